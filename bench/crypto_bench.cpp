@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/crypto/engine_crypto.h"
+#include "engine/crypto/database/buffer_crypto.h"
 
 namespace {
 

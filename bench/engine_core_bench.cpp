@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "engine/core/engine_core_init.h"
-#include "engine/core/memory_manager.h"
-#include "engine/core/read_write_lock.h"
+#include "engine/core/system/core_init.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/core/sync/read_write_lock.h"
 
 namespace {
 

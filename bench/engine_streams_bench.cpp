@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/compressed_blob_stream.h"
-#include "engine/core/compression.h"
-#include "engine/core/engine_core_init.h"
-#include "engine/core/memory_stream.h"
-#include "engine/core/temp_file_stream.h"
+#include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/compress/codecs.h"
+#include "engine/core/system/core_init.h"
+#include "engine/core/stream/memory_stream.h"
+#include "engine/core/stream/temp_file_stream.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Text formatting is on the path of every message and every number shown.
 #include <benchmark/benchmark.h>
 
-#include "rtl/code_page.h"
-#include "rtl/float_text.h"
-#include "rtl/format.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/float_text.h"
+#include "rtl/text/format.h"
 
 namespace {
 

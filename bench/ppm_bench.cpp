@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/ppm_compressor.h"
+#include "engine/core/compress/ppm/compressor.h"
 
 namespace {
 

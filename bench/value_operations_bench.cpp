@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "engine/core/adl_variant.h"
-#include "engine/core/engine_core_init.h"
-#include "rtl/date_time.h"
+#include "engine/core/value/variant.h"
+#include "engine/core/system/core_init.h"
+#include "rtl/time/date_time.h"
 
 namespace {
 

@@ -1,10 +1,28 @@
-# One library target per source folder. The folder's .cpp files (not those of
-# sub-folders, which are layers of their own) make up the library; a folder
-# that has no sources yet is an interface library, so the layer order already
-# holds before its code arrives.
+# The layer folders, lowest first. A layer's sources are every .cpp below its
+# folder except those of another layer nested inside it (rtl/db inside rtl), so
+# a layer can group its files in sub-folders by concept.
+set(ADL_LAYER_FOLDERS
+  rtl rtl/db engine/core engine/crypto engine/expr engine/table engine/storage
+  engine/dataset engine/sql ui app/support app)
+
+# The .cpp files below <base>/<folder>, without those of nested layers.
+function(adl_collect_sources out base folder)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS "${base}/${folder}/*.cpp")
+  foreach(other IN LISTS ADL_LAYER_FOLDERS)
+    string(FIND "${other}" "${folder}/" at)
+    if(at EQUAL 0)
+      list(FILTER found EXCLUDE REGEX "^${base}/${other}/")
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# One library target per layer folder; a folder that has no sources yet is an
+# interface library, so the layer order already holds before its code arrives.
 function(adl_add_layer target)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  adl_collect_sources(sources "${PROJECT_SOURCE_DIR}" "${folder}")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
@@ -16,11 +34,11 @@ function(adl_add_layer target)
   endif()
 endfunction()
 
-# One GoogleTest executable per tested folder: tests/<folder>/*.cpp, linked
-# against that folder's layer and labelled with the folder name ("engine/core"
-# becomes the label "engine-core").
+# One GoogleTest executable per tested layer: tests/<folder>/ and its concept
+# sub-folders, linked against that layer and labelled with the folder name
+# ("engine/core" becomes the label "engine-core").
 function(adl_add_tests folder layer)
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  adl_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}" "${folder}")
   if(NOT sources)
     return()
   endif()

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/engine_core_init.h"
+#include "engine/core/system/core_init.h"
 
 namespace {
 

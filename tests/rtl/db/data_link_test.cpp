@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "memory_data_set.h"
-#include "rtl/db/data_link.h"
-#include "rtl/db/data_source.h"
-#include "rtl/db/db_error.h"
+#include "rtl/db/dataset/data_link.h"
+#include "rtl/db/dataset/data_source.h"
+#include "rtl/db/dataset/db_error.h"
 
 namespace {
 

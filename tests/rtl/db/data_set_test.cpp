@@ -4,12 +4,12 @@
 #include <memory>
 
 #include "memory_data_set.h"
-#include "rtl/db/binary_fields.h"
-#include "rtl/db/data_link.h"
-#include "rtl/db/data_source.h"
-#include "rtl/db/db_error.h"
-#include "rtl/db/numeric_fields.h"
-#include "rtl/db/string_fields.h"
+#include "rtl/db/field/binary_fields.h"
+#include "rtl/db/dataset/data_link.h"
+#include "rtl/db/dataset/data_source.h"
+#include "rtl/db/dataset/db_error.h"
+#include "rtl/db/field/numeric_fields.h"
+#include "rtl/db/field/string_fields.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "memory_data_set.h"
-#include "rtl/db/db_error.h"
-#include "rtl/db/field_defs.h"
-#include "rtl/db/index_defs.h"
+#include "rtl/db/dataset/db_error.h"
+#include "rtl/db/defs/field_defs.h"
+#include "rtl/db/defs/index_defs.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "memory_data_set.h"
-#include "rtl/date_time.h"
-#include "rtl/db/binary_fields.h"
-#include "rtl/db/blob_fields.h"
-#include "rtl/db/boolean_field.h"
-#include "rtl/db/date_time_fields.h"
-#include "rtl/db/db_error.h"
-#include "rtl/db/numeric_fields.h"
-#include "rtl/db/string_fields.h"
-#include "rtl/exceptions.h"
+#include "rtl/time/date_time.h"
+#include "rtl/db/field/binary_fields.h"
+#include "rtl/db/field/blob_fields.h"
+#include "rtl/db/field/boolean_field.h"
+#include "rtl/db/field/date_time_fields.h"
+#include "rtl/db/dataset/db_error.h"
+#include "rtl/db/field/numeric_fields.h"
+#include "rtl/db/field/string_fields.h"
+#include "rtl/base/exceptions.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "rtl/db/db_messages.h"
-#include "rtl/db/field_class.h"
-#include "rtl/db/field_names.h"
-#include "rtl/text_case.h"
+#include "rtl/db/dataset/db_messages.h"
+#include "rtl/db/field/field_class.h"
+#include "rtl/db/field/field_names.h"
+#include "rtl/text/text_case.h"
 
 namespace rtl::testing {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rtl/db/data_set.h"
+#include "rtl/db/dataset/data_set.h"
 
 namespace rtl::testing {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "rtl/db/db_error.h"
-#include "rtl/db/params.h"
+#include "rtl/db/dataset/db_error.h"
+#include "rtl/db/defs/params.h"
 
 namespace {
 

@@ -1,0 +1,171 @@
+#include "engine/core/collections/bit_array.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/stream/byte_reader.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/stream/stream_helpers.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+namespace {
+
+void FreeBlock(uint8_t*& bits) {
+  void* block = bits;
+  bits = nullptr;
+  if (block != nullptr) EngineMemoryManager->FreeAndNilMem(block);
+}
+
+}  // namespace
+
+TADLBitsArray::~TADLBitsArray() {
+  try {
+    FreeBlock(FBits);
+  } catch (const rtl::Exception&) {
+    // An overrun found while freeing has no one left to report to.
+  }
+}
+
+void TADLBitsArray::SetSize(int32_t value) {
+  if (value == 0) {
+    FBitCount = 0;
+    FNonZeroBitCount = 0;
+    FreeBlock(FBits);
+    return;
+  }
+  int32_t oldCount = FBitCount;
+  int32_t byteCount = BytesFor(value);
+  if (FBits == nullptr) {
+    FBits = static_cast<uint8_t*>(EngineMemoryManager->AllocMem(byteCount));
+  } else if (byteCount != ByteCount()) {
+    void* block = FBits;
+    EngineMemoryManager->ReallocMemAndClearTail(block, byteCount);
+    FBits = static_cast<uint8_t*>(block);
+  }
+  // The old last byte may hold bits past the old size (SetAllBits sets whole
+  // bytes, shrinking keeps them); they become real bits now and must be clear.
+  if (value > oldCount && oldCount % 8 != 0) FBits[oldCount / 8] &= static_cast<uint8_t>((1u << (oldCount % 8)) - 1);
+  FBitCount = value;
+  if (value < oldCount) FNonZeroBitCount = CountSetBits(value);
+}
+
+int32_t TADLBitsArray::CountSetBits(int32_t bitCount) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < bitCount / 8; ++i) n += std::popcount(FBits[i]);
+  if (bitCount % 8 != 0) n += std::popcount(static_cast<uint8_t>(FBits[bitCount / 8] & ((1u << (bitCount % 8)) - 1)));
+  return n;
+}
+
+bool TADLBitsArray::GetBit(int32_t bitNo) const {
+  if (bitNo < 0 || bitNo >= FBitCount) throw EADLException(10394, msg::SInvalidBitNo, {bitNo, FBitCount});
+  return (FBits[bitNo / 8] >> (bitNo % 8) & 1) != 0;
+}
+
+void TADLBitsArray::SetBit(int32_t bitNo, bool value) {
+  if (bitNo < 0 || bitNo >= FBitCount) throw EADLException(10395, msg::SInvalidBitNo, {bitNo, FBitCount});
+  uint8_t mask = static_cast<uint8_t>(1u << (bitNo % 8));
+  bool old = (FBits[bitNo / 8] & mask) != 0;
+  if (old == value) return;
+  if (value) {
+    FBits[bitNo / 8] |= mask;
+    ++FNonZeroBitCount;
+  } else {
+    FBits[bitNo / 8] &= static_cast<uint8_t>(~mask);
+    --FNonZeroBitCount;
+  }
+}
+
+void TADLBitsArray::SetAllBits() {
+  if (FBits != nullptr) std::memset(FBits, 255, static_cast<std::size_t>(ByteCount()));
+  FNonZeroBitCount = FBitCount;
+}
+
+bool TADLBitsArray::Find(bool value, int32_t& bitNo) const {
+  const uint8_t skip = value ? 0 : 255;
+  for (int32_t i = 0; i < ByteCount(); ++i) {
+    if (FBits[i] == skip) continue;
+    for (int32_t bit = i * 8; bit < FBitCount && bit < i * 8 + 8; ++bit) {
+      if (((FBits[i] >> (bit % 8) & 1) != 0) == value) {
+        bitNo = bit;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int32_t TADLBitsArray::GetBitNoByBitPosition(int32_t bitPosition) const {
+  if (bitPosition < 0 || bitPosition >= FNonZeroBitCount)
+    throw EADLException(10428, msg::SInvalidBitNo, {bitPosition, FNonZeroBitCount});
+  if (FNonZeroBitCount == FBitCount) return bitPosition;
+  int32_t total = 0;
+  int32_t i = 0;
+  while (i < ByteCount() && total + std::popcount(FBits[i]) <= bitPosition) total += std::popcount(FBits[i++]);
+  if (i < ByteCount()) {
+    for (int32_t bit = 0; bit < 8; ++bit) {
+      if ((FBits[i] >> bit & 1) == 0) continue;
+      if (total++ == bitPosition && i * 8 + bit < FBitCount) return i * 8 + bit;
+    }
+  }
+  // Only a set-bit count out of step with the bits (a damaged stored form)
+  // leads here.
+  throw EADLException(10456, msg::SInvalidBitNo, {i * 8, FBitCount});
+}
+
+int32_t TADLBitsArray::GetBitPositionByBitNo(int32_t bitNo) const {
+  if (bitNo < 0 || bitNo >= FBitCount) throw EADLException(10429, msg::SInvalidBitNo, {bitNo, FBitCount});
+  if (FNonZeroBitCount == FBitCount) return bitNo;
+  int32_t n = CountSetBits(bitNo + 1);
+  return n > 0 ? n - 1 : 0;
+}
+
+void TADLBitsArray::SaveToBytes(std::vector<uint8_t>& out) const {
+  std::size_t at = out.size();
+  out.resize(at + 8 + static_cast<std::size_t>(ByteCount()));
+  rtl::PutLE<int32_t>(out.data() + at, FBitCount);
+  rtl::PutLE<int32_t>(out.data() + at + 4, FNonZeroBitCount);
+  if (FBitCount > 0) std::memcpy(out.data() + at + 8, FBits, static_cast<std::size_t>(ByteCount()));
+}
+
+std::size_t TADLBitsArray::LoadFromBytes(std::span<const uint8_t> bytes) {
+  TADLByteReader reader(bytes);
+  int32_t bitCount = reader.ReadLE<int32_t>(10401);
+  int32_t nonZeroBitCount = reader.ReadLE<int32_t>(10426);
+  if (bitCount > 0) {
+    reader.Require(static_cast<std::size_t>(BytesFor(bitCount)), 10402);
+    SetSize(0);
+    SetSize(bitCount);
+    reader.Read(FBits, static_cast<std::size_t>(ByteCount()), 10402);
+  } else {
+    SetSize(0);
+  }
+  FNonZeroBitCount = nonZeroBitCount;
+  return reader.Position();
+}
+
+void TADLBitsArray::SaveToStream(rtl::TStream& stream) const {
+  std::vector<uint8_t> form;
+  SaveToBytes(form);
+  StreamWriteBuffer(form.data(), 4, stream, 10398);
+  StreamWriteBuffer(form.data() + 4, 4, stream, 10427);
+  StreamWriteBuffer(form.data() + 8, static_cast<int64_t>(form.size()) - 8, stream, 10400);
+}
+
+void TADLBitsArray::LoadFromStream(rtl::TStream& stream) {
+  std::vector<uint8_t> form(8);
+  StreamReadBuffer(form.data(), 4, stream, 10401);
+  StreamReadBuffer(form.data() + 4, 4, stream, 10426);
+  int32_t bitCount = rtl::GetLE<int32_t>(form.data());
+  if (bitCount > 0) {
+    int32_t byteCount = BytesFor(bitCount);
+    StreamRequireBytes(stream, byteCount, 10402);
+    form.resize(form.size() + static_cast<std::size_t>(byteCount));
+    StreamReadBuffer(form.data() + 8, byteCount, stream, 10402);
+  }
+  LoadFromBytes(form);
+}
+
+}  // namespace adl

@@ -1,0 +1,270 @@
+#include "engine/core/cursor/cursor.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/stream_form.h"
+#include "engine/core/cursor/table_repair.h"
+#include "rtl/base/exceptions.h"
+
+namespace adl {
+
+TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
+
+void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
+  TADLFieldDef* def = FFieldDefs ? FFieldDefs->GetFieldDefByName(fieldName) : nullptr;
+  if (def == nullptr) throw EADLException(30345, msg::SFieldNotFound, {fieldName});
+  if (FFieldDefs->GetDefNumberByName(newFieldName) >= 0)
+    throw EADLException(30346, msg::SFieldAlreadyExists, {fieldName, newFieldName});
+  def->SetName(newFieldName);
+}
+
+bool TADLCursor::RepairTable(std::string& log, TADLBaseSession* newSession, TADLConstraintDefs* constraintDefs) {
+  return RepairTableByCopy(*this, log, newSession, constraintDefs);
+}
+
+void TADLCursor::InternalInitRecord(uint8_t* recordBuffer, bool insertMode) {
+  SetAllFieldsNull(recordBuffer, FFieldDefs->Count());
+  if (!FTemporary && insertMode) FFieldDefs->ApplyDefaultValuesToRecordBuffer(recordBuffer);
+}
+
+void TADLCursor::InternalRefresh() {
+  // Without a dataset nobody could set the filters again: they stay.
+  if (IsFilterApplied() && Dataset != nullptr) {
+    DeactivateFilters();
+    Dataset->ActivateFilters();
+  }
+  if (FCurrentRecordBuffer == nullptr ||
+      (GetRecordBuffer(grmCurrent) != grrOK && GetRecordBuffer(grmNext) != grrOK &&
+       GetRecordBuffer(grmPrior) != grrOK))
+    InternalFirst();
+}
+
+const TADLFieldDef& TADLCursor::ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
+                                             int32_t* storedFieldNo) const {
+  const int32_t fieldCount = FFieldDefs ? FFieldDefs->Count() : 0;
+  if (direct) {
+    if (fieldNo < 0 || fieldNo >= fieldCount)
+      throw EADLException(directCode, msg::SInvalidFieldNumber, {fieldNo, fieldCount});
+    *storedFieldNo = fieldNo;
+  } else {
+    const int32_t visibleCount = FVisibleFieldDefs ? FVisibleFieldDefs->Count() : 0;
+    if (fieldNo < 0 || fieldNo >= visibleCount)
+      throw EADLException(visibleCode, msg::SInvalidFieldNumber, {fieldNo, visibleCount});
+    *storedFieldNo = FVisibleFieldDefs->GetDef(fieldNo)->FieldNoReference();
+    if (*storedFieldNo < 0 || *storedFieldNo >= fieldCount)
+      throw EADLException(visibleCode, msg::SInvalidFieldNumber, {*storedFieldNo, fieldCount});
+  }
+  return *FFieldDefs->GetDef(*storedFieldNo);
+}
+
+bool TADLCursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const {
+  int32_t stored = 0;
+  ResolveField(fieldNo, false, 10005, 10005, &stored);
+  return GetFieldDataFromRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+}
+
+void TADLCursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const {
+  int32_t stored = 0;
+  ResolveField(fieldNo, false, 10006, 10006, &stored);
+  SetFieldDataInRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+}
+
+void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
+  int32_t stored = 0;
+  const TADLFieldDef& def = ResolveField(fieldNo, true, 10317, 10317, &stored);
+  value.Clear(def.BaseFieldType());
+  TADLStream* stream = OpenBLOBStream(false, stored, bomRead);
+  try {
+    const int64_t size = stream != nullptr ? stream->Size() : 0;
+    if (size > 0) {
+      if (size > std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
+      // A BLOB value's block keeps two zero bytes behind its data: the
+      // terminator of either text width.
+      value.SetDataSize(static_cast<int32_t>(size));
+      stream->Seek(0, rtl::soBeginning);
+      stream->ReadBuffer(value.PData(), size);
+    }
+  } catch (...) {
+    ReleaseBLOBStream(stream);
+    throw;
+  }
+  ReleaseBLOBStream(stream);
+}
+
+void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
+  int32_t stored = 0;
+  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
+  if (IsFieldNull(FCurrentRecordBuffer, stored)) {
+    value.Clear(bftUnknown);
+  } else if (IsBLOBFieldType(def.BaseFieldType())) {
+    GetBLOBValue(value, stored);
+  } else {
+    value.SetData(FCurrentRecordBuffer + def.MemoryOffset(), def.MemoryDataSize(), def.BaseFieldType(), copyFlag,
+                  false);
+  }
+}
+
+void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,
+                               uint8_t* recordBuffer) {
+  uint8_t* buffer = recordBuffer != nullptr ? recordBuffer : FCurrentRecordBuffer;
+  int32_t stored = 0;
+  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10318, 10738, &stored);
+  if (value.IsNull()) {
+    SetFieldNull(buffer, stored, true);
+    return;
+  }
+  if (IsBLOBFieldType(def.BaseFieldType()))
+    throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTableName});
+  TADLVariant fieldValue;
+  fieldValue.Assign(&value, false);
+  if (fieldValue.DataType() != def.BaseFieldType()) fieldValue.Cast(def.BaseFieldType());
+  WriteValueToRecordBuffer(def, fieldValue.PData(), fieldValue.DataSize(), buffer);
+  SetFieldNull(buffer, stored, false);
+}
+
+void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
+  if (!FVisibleFieldDefs) return;
+  for (TADLFieldDef* def : *FVisibleFieldDefs) {
+    int32_t fieldNoReference = 0;
+    LoadScalarFromStream(fieldNoReference, stream, 11186);
+    def->SetFieldNoReference(fieldNoReference);
+  }
+}
+
+int32_t TADLCursor::StoredBLOBFieldNo(int32_t fieldNo, int32_t invalidCode) const {
+  int32_t stored = 0;
+  ResolveField(fieldNo, false, invalidCode, invalidCode, &stored);
+  return stored;
+}
+
+TADLStream* TADLCursor::InternalCreateBlobStream(bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode) {
+  return OpenBLOBStream(toInsert, StoredBLOBFieldNo(fieldNo, 10110), openMode);
+}
+
+TADLStream* TADLCursor::OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode) {
+  if (!FBLOBStreams) throw EADLException(10113, msg::SNilPointer);
+  if (openMode != bomRead) {
+    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+      if (entry.FieldNo == storedFieldNo && entry.OpenMode != bomRead)
+        throw EADLException(10115, msg::SBLOBFieldAlreadyOpened,
+                            {storedFieldNo, FFieldDefs->GetDef(storedFieldNo)->Name()});
+    }
+  }
+  std::unique_ptr<TADLStream> stream = CreateBLOBStream(toInsert, storedFieldNo, openMode);
+  TADLStream* result = stream.get();
+  if (stream) FBLOBStreams->push_back({std::move(stream), storedFieldNo, openMode});
+  return result;
+}
+
+void TADLCursor::InternalCloseBLOB(int32_t fieldNo) {
+  const int32_t stored = StoredBLOBFieldNo(fieldNo, 10118);
+  if (!FBLOBStreams) throw EADLException(10119, msg::SNilPointer);
+  auto& streams = *FBLOBStreams;
+  for (std::size_t i = 0; i < streams.size();) {
+    if (streams[i].FieldNo != stored) {
+      ++i;
+      continue;
+    }
+    if (streams[i].OpenMode != bomRead) WriteBLOBStreamToRecordBuffer(stored, *streams[i].Stream);
+    streams.erase(streams.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void TADLCursor::ReleaseBLOBStream(const TADLStream* stream) {
+  if (!FBLOBStreams || stream == nullptr) return;
+  std::erase_if(*FBLOBStreams, [stream](const TADLCursorBLOBStream& entry) { return entry.Stream.get() == stream; });
+}
+
+void TADLCursor::ClearBLOBStreams(bool writeOnly) {
+  if (!FBLOBStreams) return;
+  std::erase_if(*FBLOBStreams,
+                [writeOnly](const TADLCursorBLOBStream& entry) { return !writeOnly || entry.OpenMode != bomRead; });
+}
+
+uint8_t* TADLCursor::AllocateRecordBuffer() {
+  if (FTempRecordBuffer == nullptr) FTempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
+}
+
+void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {
+  void* block = buffer;
+  EngineMemoryManager->FreeAndNilMem(block);
+  buffer = nullptr;
+}
+
+uint8_t* TADLCursor::AllocateKeyRecordBuffer() {
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FKeyBufferSize));
+}
+
+void TADLCursor::InternalInitKeyBuffer(uint8_t* recordBuffer) {
+  std::memset(recordBuffer, 0, static_cast<std::size_t>(FKeyBufferSize));
+  InternalInitRecord(recordBuffer, false);
+}
+
+void TADLCursor::InternalFirst() {
+  FirstPosition = true;
+  LastPosition = false;
+}
+
+void TADLCursor::InternalLast() {
+  FirstPosition = false;
+  LastPosition = true;
+}
+
+TADLSavedPosition TADLCursor::SavePosition() const { return {FirstPosition, LastPosition, CurrentRecordID}; }
+
+void TADLCursor::RestorePosition(const TADLSavedPosition& position) {
+  FirstPosition = position.FirstPosition;
+  LastPosition = position.LastPosition;
+  CurrentRecordID = position.CurrentRecordID;
+}
+
+void TADLCursor::GetCalcFieldsAndBookMarkData(bool insert) {
+  WriteBookmark(FCurrentRecordBuffer, FBookmarkOffset, CurrentRecordID,
+                insert ? BookmarkFlagInserted : BookmarkFlagStored);
+  if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FCurrentRecordBuffer);
+}
+
+int32_t TADLCursor::GetDiskRecordSize() const {
+  if (!FFieldDefs || FFieldDefs->Count() == 0) throw EADLException(11625, msg::SNoFieldsSpecified);
+  const TADLFieldDef* last = FFieldDefs->GetDef(FFieldDefs->Count() - 1);
+  return last->DiskOffset() + last->DiskDataSize();
+}
+
+bool TADLCursor::IsFilterApplied() const {
+  return FFilterExpression != nullptr || FilterRecord || FSQLFilterExpression != nullptr;
+}
+
+void TADLCursor::UpdateIndexDefinitions() {
+  if (Dataset != nullptr) Dataset->UpdateIndexDefinitions(*this);
+}
+
+void TADLCursor::SetIndexName(std::u16string_view value) {
+  FIndexName = value;
+  const TADLIndexDefs* indexDefs = GetIndexDefs();
+  const TADLIndexDef* def = indexDefs != nullptr ? indexDefs->GetIndexDefByName(value) : nullptr;
+  FIndexID = def != nullptr ? def->ObjectID() : -1;
+}
+
+void TADLCursor::SetRecordBufferLayout(const TADLRecordBufferLayout& layout) {
+  FFieldValuesOffset = layout.FieldValuesOffset;
+  FBookmarkOffset = layout.BookmarkOffset;
+  FKeyOffset = layout.KeyOffset;
+  FKeyBufferSize = layout.KeyBufferSize;
+  FRecordSize = layout.RecordSize;
+  FRecordBufferSize = layout.RecordBufferSize;
+  FCalculatedFieldsOffset = layout.CalculatedFieldsOffset;
+}
+
+void TADLCursor::FreeTempRecordBuffer() {
+  if (FTempRecordBuffer != nullptr) FreeRecordBuffer(FTempRecordBuffer);
+}
+
+void TADLCursor::FreeBLOBStreamList() { FBLOBStreams.reset(); }
+
+}  // namespace adl

@@ -1,0 +1,497 @@
+// TADLCursor: one open table, view or query result as one user of the
+// engine sees it: the table's field, index and constraint definitions,
+// record buffers (record/record_buffer.h), the current position, the selected
+// index, filters, ranges and the open BLOB streams.
+//
+// Abstract: the storage layer's local cursor implements the operations
+// declared "= 0" with the contracts written here; the others have their
+// body here. Callers outside the engine number fields as the cursor shows
+// them (VisibleFieldDefs); the engine maps each through FieldNoReference to
+// the stored field (FieldDefs). After a projection the visible list can be
+// shorter, in another order and under alias names; records keep every field.
+// The base keeps the list of open BLOB streams, which the storage makes and
+// writes back (CreateBLOBStream, WriteBLOBStreamToRecordBuffer), so that
+// every stream operation maps field numbers the same way.
+//
+// Lifecycle: closed -> open (OpenTableByFieldDefs, or attached to an open
+// table by the local cursor) -> closed (CloseTable). Table-level operations
+// (CreateTable, DeleteTable, EmptyTable, RenameTable, LoadTableFromStream)
+// close the table first and leave it closed. Record buffers belong to
+// whoever allocated them; the cursor frees its scratch buffer. Edits,
+// posts, cancels and deletes report through ErrorCode and ErrorMessage
+// instead of raising. A cursor is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/stream/engine_stream.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/cursor/owner_dataset.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_buffer.h"
+#include "engine/core/record/record_id.h"
+#include "engine/core/record/search_condition.h"
+#include "engine/core/meta/table_info.h"
+#include "rtl/stream/stream.h"
+#include "rtl/base/variant.h"
+
+namespace adl {
+
+class TADLBaseSession;
+class TADLWideStringList;
+// Of the layers above: the expression language's expressions and the table
+// engine's record bitmap. The implementation makes and frees them.
+class TADLExpression;
+class TADLRecordBitmap;
+
+enum TADLBLOBOpenMode : uint8_t { bomWrite, bomRead, bomReadWrite };
+
+// Error codes an edit, cancel, post or delete leaves in ErrorCode.
+inline constexpr int32_t CursorInsertFailed = -1;
+inline constexpr int32_t CursorUpdateFailed = -2;
+inline constexpr int32_t CursorDeleteFailed = -3;
+inline constexpr int32_t CursorConstraintFailed = -8;  // set by the table engine during a post
+inline constexpr int32_t CursorEditRefused = -9;       // on a temporary table
+inline constexpr int32_t CursorDeleteRefused = -10;
+inline constexpr int32_t CursorCancelRefused = -11;
+
+// Where a cursor stands, for SavePosition and RestorePosition.
+struct TADLSavedPosition {
+  bool FirstPosition = false;
+  bool LastPosition = false;
+  TADLRecordID CurrentRecordID;
+};
+
+// An open BLOB stream of the cursor and the stored field it belongs to.
+struct TADLCursorBLOBStream {
+  std::unique_ptr<TADLStream> Stream;
+  int32_t FieldNo = 0;  // in FieldDefs
+  TADLBLOBOpenMode OpenMode = bomRead;
+};
+
+class TADLCursor {
+public:
+  TADLCursor() = default;
+  // Frees the scratch buffer; the implementation closes the table first.
+  virtual ~TADLCursor();
+  TADLCursor(const TADLCursor&) = delete;
+  TADLCursor& operator=(const TADLCursor&) = delete;
+
+  // ---- Table-level operations ----------------------------------------
+  // Closes the table and creates TableName with these definitions (a
+  // memory or temporary table of that name is replaced); every index gets
+  // RootPageNo -1 first. 10523 "Nil pointer occured" when no table object
+  // can be made.
+  virtual void CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs, TADLConstraintDefs* constraintDefs) = 0;
+  // Closes and deletes the table; in a memory database a name that is no
+  // table is dropped as a view. Disk tables: 10838 inside a transaction;
+  // 10027 "Table not found, table name = %s".
+  virtual void DeleteTable(bool cascade) = 0;
+  // Closes the table and removes its records (10073 not found).
+  virtual void EmptyTable() = 0;
+  // Closes, renames, and sets TableName (10839 inside a transaction for
+  // disk tables; 10151 not found).
+  virtual void RenameTable(std::u16string_view newTableName) = 0;
+  // Here renames the field in FieldDefs: 30345 "Field '%s' not found",
+  // 30346 "Cannot rename field '%s'. Field '%s' already exists". The
+  // implementation renames the stored field (11165 inside a transaction for
+  // disk tables, 11166 not found).
+  virtual void RenameField(std::u16string_view fieldName, std::u16string_view newFieldName);
+  // Copies every readable record of a damaged disk table into a new table
+  // (named GenerateUniqueName(TableName + "_REPAIRED_"), in newSession's
+  // database when given) with the same fields, indexes and constraints
+  // (the foreign keys handed to constraintDefs when given), then gives it
+  // the table's name. Memory and temporary tables: true at once. Not
+  // exclusive: 11165 "Error - table '%s' is not opened in exclusive mode".
+  // A table that cannot be opened, or a copy that cannot be created: false.
+  // Problems go to log, each line ending in CR LF. Without newSession the
+  // damaged table is deleted only when every record was copied; otherwise
+  // it is kept under GenerateUniqueName(TableName + "_DAMAGED_"), the log
+  // says so, and the result is false. With newSession it stays where it is.
+  // The body here (cursor/table_repair.h) works through the other operations.
+  virtual bool RepairTable(std::string& log, TADLBaseSession* newSession, TADLConstraintDefs* constraintDefs);
+  // Need the table open (11582 / 11484 "Table not found, table name = %s")
+  // and exclusive (11583 / 11486).
+  virtual void AddForeignKey(const TADLConstraintDefForeignKey& constraintDef) = 0;
+  virtual void DeleteConstraint(std::u16string_view name, bool cascade, bool fkPartialDelete) = 0;
+  // Replaces the table the stream holds (TableName for a temporary table),
+  // deleting one of that name first; TableName ends as the loaded name.
+  // 10154 when no table object can be made.
+  virtual void LoadTableFromStream(rtl::TStream& stream) = 0;
+  // Closes the table afterwards unless doNotCloseTable. 11762 without a
+  // session, 11761 without a database object, 10154 unknown table.
+  virtual void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+                                 uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened,
+                                 bool doNotCloseTable) = 0;
+  // An SQL script that recreates the table.
+  virtual std::u16string ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
+                                          bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
+                                          bool useBracketsForNames, bool exportForeignKeys) = 0;
+
+  // ---- Opening and closing -------------------------------------------
+  // Rebuilds FieldDefs (offsets recomputed, then SetRecordBufferLayout),
+  // VisibleFieldDefs with FieldNoReference = position unless a projection
+  // is being set, and ConstraintDefs from the table.
+  virtual void InternalInitFieldDefs() = 0;
+  // Opens the table (each list may be nullptr); nothing for a view or an
+  // open cursor. A memory table that does not exist is created from the
+  // given definitions; in design mode one whose definitions differ and that
+  // holds no records is recreated. Afterwards: before the first record, new
+  // BLOB-stream list and record bitmap, IsOpen. 12434 "Table '%s' does not
+  // exist".
+  virtual void OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
+                                    TADLConstraintDefs* constraintDefs) = 0;
+  // Refreshes the copies of the definitions of an open cursor; empty here.
+  virtual void UpdateTableDefinitions() {}
+  // Frees what the open table needs (scratch buffer, record bitmap, filter
+  // expressions, definitions but the visible ones while a projection is
+  // being set, BLOB streams), releases the table, IsOpen false. Safe on a
+  // closed cursor.
+  virtual void CloseTable() = 0;
+
+  // ---- Records -------------------------------------------------------
+  // Every field NULL; in insert mode on a table that is not temporary, the
+  // fields' defaults.
+  virtual void InternalInitRecord(uint8_t* recordBuffer, bool insertMode);
+  // Moves (grmCurrent stays) and fills CurrentRecordBuffer, updating
+  // CurrentRecordID and the end flags; never raises. On grrOK then
+  // GetCalcFieldsAndBookMarkData(false).
+  virtual TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode getRecordMode) = 0;
+  // Whether the record at CurrentRecordID still exists for this session.
+  virtual bool IsRecordExists() = 0;
+  // Records visible through filters and range.
+  virtual int64_t GetRecordCount() = 0;
+  int64_t RecordCount() { return GetRecordCount(); }
+  // Record numbers count from 1 in the cursor's order; -1 off the records.
+  // SetRecNo only sets CurrentRecordID (a number past the count: the last).
+  virtual void SetRecNo(int64_t value) = 0;
+  virtual int64_t GetRecNo() = 0;
+  // With a filter applied and an owning dataset, the filters are dropped
+  // and the dataset sets them again; then, unless a current, next or prior
+  // record can be read, the cursor goes before the first record.
+  virtual void InternalRefresh();
+  virtual void InternalInsert() {}
+  // Edits (-9 on a temporary table), cancels (-11) and deletes (-10, -3)
+  // report in ErrorCode; a post gives 0, -1 ("Error adding record, table
+  // name = %s, InMemory = %s, Temporary = %s"), -2 ("Error updating
+  // record: ") or -8. An update and a delete take the record id from the
+  // buffer's bookmark; an insert stamps the new id with flag 3.
+  virtual void InternalEdit() = 0;
+  virtual void InternalCancel(bool toInsert) = 0;
+  virtual void InternalPost(bool toInsert) = 0;
+  virtual void InternalDelete() = 0;
+  virtual void DeleteVisibleRecords() = 0;
+  virtual void UpdateVisibleRecords(const TADLWideStringList& fieldNames, std::span<const TADLVariant* const> values,
+                                    bool skipFKCheck) = 0;
+
+  // ---- Indexes -------------------------------------------------------
+  // Here IndexDefs; the implementation refreshes them first. nullptr when
+  // closed.
+  virtual TADLIndexDefs* GetIndexDefs() { return FIndexDefs.get(); }
+  TADLIndexDefs* IndexDefs() { return GetIndexDefs(); }
+  // 20022 "Cannot create index '%s'. Index already exists"; refreshes the
+  // copies of the definitions.
+  virtual void AddIndex(const TADLIndexDef& indexDef) = 0;
+  // 20021 "Cannot delete index '%s'. Index not found".
+  virtual void DeleteIndex(std::u16string_view name) = 0;
+  virtual void DeleteAllIndexes() = 0;
+  // The name of an index serving these columns (TADLIndexDefs::FindIndex),
+  // empty when none.
+  virtual std::u16string FindIndex(const TADLWideStringList* fieldNamesList, const TADLWideStringList* ascDescList,
+                                   const TADLWideStringList* caseSensitivityList) = 0;
+  // False without a table.
+  virtual bool IsTemporaryTable() = 0;
+  virtual bool IsMemoryTable() = 0;
+
+  // ---- Filters, ranges, search -------------------------------------
+  // Marks the record bitmap out of date.
+  virtual void DisableRecordBitmap() = 0;
+  // Replaces VisibleFieldDefs by copies of the named fields (by name hash),
+  // renamed to their alias unless it is empty: 10321 "Error - different
+  // lists length. L1 = %d, L2 = %d", 10322 "No fields were specified while
+  // setting projection", 10323 "Cannot find field %s".
+  virtual void ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) = 0;
+  // A new dataset filter parsed from filterText; disables the bitmap.
+  virtual void ActivateFilters(std::u16string_view filterText, bool caseInsensitive, bool partialKey) = 0;
+  // Drops the dataset filter unless an SQL filter is set.
+  virtual void DeactivateFilters() = 0;
+  // Moves to the first record matching the ';'-separated fields and values.
+  virtual bool Locate(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
+                      bool partialKey) = 0;
+  // Searches the selected index for KeyBuffer's KeyFieldCount fields.
+  virtual bool FindKey(TADLSearchCondition searchCondition) = 0;
+  virtual void ResetRange() = 0;
+  // The buffers stay the caller's; disables the bitmap.
+  virtual void ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount,
+                          int32_t endKeyFieldCount, bool startExclusive, bool endExclusive) = 0;
+  // Installs a query's WHERE expression, bound to this cursor; the cursor
+  // frees it when the table closes.
+  virtual void SetSQLFilter(TADLExpression* filterExpr) = 0;
+
+  // ---- BLOB streams --------------------------------------------------
+  // A stream on the BLOB of visible field fieldNo of the current record,
+  // kept in BLOBStreams: 10110 "Invalid field number - FieldNo = %d,
+  // FieldCount = %d", 10113 "Nil pointer occured" when the cursor has no
+  // stream list (closed), 10115 "BLOB field already opened. FieldNo = %d,
+  // FieldName = %s" (the stored field) when a write or read-write stream of
+  // that field is open and so is the new one. Readers never conflict.
+  virtual TADLStream* InternalCreateBlobStream(bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode);
+  // Closes every stream of visible field fieldNo in list order, each write
+  // or read-write one first written into the record buffer (10118 bad
+  // field, 10119 no list).
+  virtual void InternalCloseBLOB(int32_t fieldNo);
+  // Closes every stream, or only the write and read-write ones, unwritten.
+  virtual void ClearBLOBStreams(bool writeOnly);
+
+  // ---- Autoinc, table state, locks ---------------------------------
+  virtual int64_t LastAutoincValue(int32_t fieldNo) = 0;
+  virtual void SetLastAutoincValue(int64_t value, int32_t fieldNo) = 0;
+  virtual TADLTableState GetTableState() = 0;
+  // The table lock for reading or writing for the cursor's session (11892
+  // when it cannot be had); only the table lock stays held.
+  virtual void LockTable(bool writeMode) = 0;
+  virtual void UnlockTable(bool writeMode) = 0;
+
+  // ---- Field access --------------------------------------------------
+  // Visible field fieldNo of recordBuffer into a dataset field buffer
+  // (record/record_buffer.h); false when NULL. 10005 for a bad fieldNo.
+  bool GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const;
+  // The reverse; a nil buffer makes the field NULL. 10006.
+  void SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const;
+  // The BLOB of stored field fieldNo (counting in FieldDefs) of the current
+  // record: NULL of the field's type when empty, else its bytes, with the
+  // zero terminator of either text width behind them (not counted in
+  // DataSize, as for every BLOB value). Other streams of the field stay
+  // open.
+  void GetBLOBValue(TADLVariant& value, int32_t fieldNo);
+  // A field of CurrentRecordBuffer: with directAccess fieldNo counts in
+  // FieldDefs (10317), else in VisibleFieldDefs (10737). NULL gives a null
+  // value of bftUnknown; a BLOB is read whole; other fields take the bytes
+  // at MemoryOffset, copied with copyFlag, else linked to the buffer.
+  void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
+  // Writes value into recordBuffer (nullptr: CurrentRecordBuffer),
+  // numbered as GetFieldValue (10318, 10738). A NULL value sets the null
+  // bit; a BLOB field is refused (11589 direct, 11591 visible); otherwise
+  // the value, cast to the field's type, takes at most MemoryDataSize bytes
+  // (a character field keeping its terminator). value is left unchanged.
+  void SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess, uint8_t* recordBuffer);
+  // Reads one 32-bit FieldNoReference per visible field (11186).
+  void ReceiveFieldNoReferences(rtl::TStream& stream);
+
+  // ---- Record buffers and position ---------------------------------
+  // RecordBufferSize bytes from the engine memory manager, not cleared;
+  // the first call also makes the scratch buffer. The caller frees it.
+  uint8_t* AllocateRecordBuffer();
+  void FreeRecordBuffer(uint8_t*& buffer);
+  uint8_t* AllocateKeyRecordBuffer();  // KeyBufferSize bytes
+  // KeyBufferSize zero bytes, then every field NULL.
+  void InternalInitKeyBuffer(uint8_t* recordBuffer);
+  void InternalFirst();
+  void InternalLast();
+  TADLSavedPosition SavePosition() const;
+  void RestorePosition(const TADLSavedPosition& position);
+  // Writes CurrentRecordID and the bookmark flag (inserted or stored) into
+  // CurrentRecordBuffer, then lets the dataset compute its calculated
+  // fields for it.
+  void GetCalcFieldsAndBookMarkData(bool insert);
+  // DiskOffset + DiskDataSize of the last field; 11625 "Error creating
+  // table - no fields were specified" without fields.
+  int32_t GetDiskRecordSize() const;
+
+  bool IsIndexApplied() const { return FIndexID != -1; }
+  bool IsFilterApplied() const;
+  bool IsRangeApplied() const { return FRangeStartBuffer != nullptr || FRangeEndBuffer != nullptr; }
+  bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied(); }
+  // Asks the dataset, when there is one, to refresh its index definitions.
+  void UpdateIndexDefinitions();
+
+  // ---- Properties ----------------------------------------------------
+  const std::u16string& TableName() const { return FTableName; }
+  void SetTableName(std::u16string_view value) { FTableName = value; }
+  const std::u16string& Comment() const { return FComment; }
+  void SetComment(std::u16string_view value) { FComment = value; }
+  const std::u16string& IndexName() const { return FIndexName; }
+  // IndexID becomes the ObjectID of the index of that name, -1 when there
+  // is none (not an error).
+  void SetIndexName(std::u16string_view value);
+  int32_t IndexID() const { return FIndexID; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool value) { FInMemory = value; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  TADLBaseSession* Session() const { return FSession; }
+  void SetSession(TADLBaseSession* value) { FSession = value; }
+  bool IsOpen() const { return FIsOpen; }
+  int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
+  void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
+  bool SettingProjection() const { return FSettingProjection; }
+  void SetSettingProjection(bool value) { FSettingProjection = value; }
+  bool IsProjectionSet() const { return FIsProjectionSet; }
+  void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  virtual void SetCaseInsensitive(bool value) { FCaseInsensitive = value; }
+  bool IsDesignMode() const { return FIsDesignMode; }
+  void SetIsDesignMode(bool value) { FIsDesignMode = value; }
+  bool Repair() const { return FRepair; }
+  void SetRepair(bool value) { FRepair = value; }
+  bool IsClientCursor() const { return FIsClientCursor; }
+  void SetIsClientCursor(bool value) { FIsClientCursor = value; }
+  bool CreateTableStarted() const { return FCreateTableStarted; }
+  void SetCreateTableStarted(bool value) { FCreateTableStarted = value; }
+  bool RandomOrder() const { return FRandomOrder; }
+  void SetRandomOrder(bool value) { FRandomOrder = value; }
+  bool SkipTableExistsCheck() const { return FSkipTableExistsCheck; }
+  void SetSkipTableExistsCheck(bool value) { FSkipTableExistsCheck = value; }
+  // Inserts keep the record's autoinc values instead of generating them.
+  bool DirectSetAutoInc() const { return FDirectSetAutoInc; }
+  void SetDirectSetAutoInc(bool value) { FDirectSetAutoInc = value; }
+  bool IsView() const { return FIsView; }
+  void SetIsView(bool value) { FIsView = value; }
+  bool IsViewWithCheckOption() const { return FIsViewWithCheckOption; }
+  void SetIsViewWithCheckOption(bool value) { FIsViewWithCheckOption = value; }
+  const std::u16string& ViewName() const { return FViewName; }
+  void SetViewName(std::u16string_view value) { FViewName = value; }
+  // The view's column names joined by ",".
+  const std::u16string& ViewColumns() const { return FViewColumns; }
+  void SetViewColumns(std::u16string_view value) { FViewColumns = value; }
+  const std::u16string& ViewSelect() const { return FViewSelect; }
+  void SetViewSelect(std::u16string_view value) { FViewSelect = value; }
+  int32_t ErrorCode() const { return FErrorCode; }
+  const std::u16string& ErrorMessage() const { return FErrorMessage; }
+
+  TADLFieldDefs* FieldDefs() const { return FFieldDefs.get(); }
+  TADLFieldDefs* VisibleFieldDefs() const { return FVisibleFieldDefs.get(); }
+  TADLConstraintDefs* ConstraintDefs() const { return FConstraintDefs.get(); }
+  // nullptr while closed.
+  std::vector<TADLCursorBLOBStream>* BLOBStreams() { return FBLOBStreams ? &*FBLOBStreams : nullptr; }
+  TADLRecordBitmap* RecordBitmap() const { return FRecordBitmap; }
+  TADLExpression* FilterExpression() const { return FFilterExpression; }
+  TADLExpression* SQLFilterExpression() const { return FSQLFilterExpression; }
+
+  int32_t RecordBufferSize() const { return FRecordBufferSize; }
+  // The dataset enlarges it by its calculated fields.
+  void SetRecordBufferSize(int32_t value) { FRecordBufferSize = value; }
+  int32_t RecordSize() const { return FRecordSize; }
+  int32_t FieldValuesOffset() const { return FFieldValuesOffset; }
+  int32_t CalculatedFieldsOffset() const { return FCalculatedFieldsOffset; }
+  int32_t BookmarkOffset() const { return FBookmarkOffset; }
+  int32_t KeyOffset() const { return FKeyOffset; }
+  int32_t KeyBufferSize() const { return FKeyBufferSize; }
+  int32_t KeyFieldCount() const { return FKeyFieldCount; }
+  void SetKeyFieldCount(int32_t value) { FKeyFieldCount = value; }
+  uint8_t* KeyBuffer() const { return FKeyBuffer; }
+  void SetKeyBuffer(uint8_t* value) { FKeyBuffer = value; }
+  uint8_t* RangeStartBuffer() const { return FRangeStartBuffer; }
+  uint8_t* RangeEndBuffer() const { return FRangeEndBuffer; }
+  bool RangeStartExclusive() const { return FRangeStartExclusive; }
+  bool RangeEndExclusive() const { return FRangeEndExclusive; }
+  int32_t RangeStartKeyFieldCount() const { return FRangeStartKeyFieldCount; }
+  int32_t RangeEndKeyFieldCount() const { return FRangeEndKeyFieldCount; }
+  uint8_t* TempRecordBuffer() const { return FTempRecordBuffer; }
+  // The buffer reads fill and posts take; the dataset points it at its own.
+  uint8_t* CurrentRecordBuffer() const { return FCurrentRecordBuffer; }
+  void SetCurrentRecordBuffer(uint8_t* value) { FCurrentRecordBuffer = value; }
+  // The old contents while a record is edited.
+  uint8_t* EditRecordBuffer() const { return FEditRecordBuffer; }
+  void SetEditRecordBuffer(uint8_t* value) { FEditRecordBuffer = value; }
+
+  TADLRecordID CurrentRecordID;
+  bool FirstPosition = false;  // before the first record
+  bool LastPosition = false;   // after the last record
+  // The owning dataset's record filter; empty when it has none.
+  TADLFilterRecordEvent FilterRecord;
+  // The owning dataset, nullptr for a cursor of the engine's own.
+  TADLCursorDataset* Dataset = nullptr;
+
+protected:
+  // The BLOB streams of the storage: a new stream on stored field fieldNo
+  // of the current record, and writing a write-mode stream back into the
+  // current record buffer.
+  virtual std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo,
+                                                       TADLBLOBOpenMode openMode) = 0;
+  virtual void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) = 0;
+
+  // The record-buffer figures of FieldDefs (its offsets computed).
+  void SetRecordBufferLayout(const TADLRecordBufferLayout& layout);
+  void FreeTempRecordBuffer();
+  void NewBLOBStreamList() { FBLOBStreams.emplace(); }
+  void FreeBLOBStreamList();
+
+  int32_t FMemoryTableAllocBy = 1000;
+  bool FSettingProjection = false;
+  bool FIsProjectionSet = false;
+  std::u16string FComment;
+  std::u16string FTableName;
+  std::u16string FIndexName;
+  int32_t FIndexID = -1;
+  bool FReadOnly = false;
+  bool FExclusive = false;
+  bool FInMemory = false;
+  bool FTemporary = false;
+  TADLBaseSession* FSession = nullptr;
+  bool FIsOpen = false;
+  uint8_t* FTempRecordBuffer = nullptr;
+  uint8_t* FCurrentRecordBuffer = nullptr;
+  uint8_t* FEditRecordBuffer = nullptr;
+  std::unique_ptr<TADLConstraintDefs> FConstraintDefs;
+  std::unique_ptr<TADLFieldDefs> FFieldDefs;
+  std::unique_ptr<TADLFieldDefs> FVisibleFieldDefs;
+  std::unique_ptr<TADLIndexDefs> FIndexDefs;
+  std::optional<std::vector<TADLCursorBLOBStream>> FBLOBStreams;
+  TADLRecordBitmap* FRecordBitmap = nullptr;
+  bool FIsClientCursor = false;
+  bool FCreateTableStarted = false;
+  bool FRandomOrder = false;
+  bool FSkipTableExistsCheck = false;
+  bool FDirectSetAutoInc = false;
+  bool FCaseInsensitive = false;
+  bool FIsView = false;
+  bool FIsViewWithCheckOption = false;
+  std::u16string FViewName;
+  std::u16string FViewColumns;
+  std::u16string FViewSelect;
+  int32_t FErrorCode = 0;
+  std::u16string FErrorMessage;
+  bool FIsDesignMode = false;
+  int32_t FRecordBufferSize = 0;
+  int32_t FRecordSize = 0;
+  int32_t FKeyBufferSize = 0;
+  int32_t FKeyOffset = 0;
+  int32_t FKeyFieldCount = 0;
+  int32_t FFieldValuesOffset = 0;
+  int32_t FCalculatedFieldsOffset = 0;
+  int32_t FBookmarkOffset = 0;
+  TADLExpression* FFilterExpression = nullptr;
+  TADLExpression* FSQLFilterExpression = nullptr;
+  uint8_t* FKeyBuffer = nullptr;
+  uint8_t* FRangeStartBuffer = nullptr;
+  uint8_t* FRangeEndBuffer = nullptr;
+  bool FRangeStartExclusive = false;
+  bool FRangeEndExclusive = false;
+  int32_t FRangeStartKeyFieldCount = 0;
+  int32_t FRangeEndKeyFieldCount = 0;
+  bool FRepair = false;
+
+private:
+  // The definition of visible (or, with direct, stored) field fieldNo.
+  const TADLFieldDef& ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
+                                   int32_t* storedFieldNo) const;
+  // Visible field fieldNo mapped to its stored number.
+  int32_t StoredBLOBFieldNo(int32_t fieldNo, int32_t invalidCode) const;
+  TADLStream* OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode);
+  // Drops one read stream of the list, leaving the field's others open.
+  void ReleaseBLOBStream(const TADLStream* stream);
+};
+
+}  // namespace adl

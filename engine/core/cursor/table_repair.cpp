@@ -1,0 +1,246 @@
+#include "engine/core/cursor/table_repair.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/system/constants.h"
+#include "engine/core/text/strings.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+namespace {
+
+// Log entries: prefix, subject, CR LF, and the failure's message, CR LF.
+void LogFailure(std::string& log, std::string_view prefix, std::u16string_view subject, const rtl::Exception& e) {
+  log.append(prefix).append(rtl::WideToAnsi(subject)).append(CRLF);
+  log.append(rtl::WideToAnsi(e.Message())).append(CRLF);
+}
+
+// GenerateUniqueName(prefix) drawn until the session has no table of that
+// name.
+std::u16string UniqueTableName(TADLBaseSession& session, std::u16string_view prefix) {
+  std::u16string name;
+  do {
+    name = rtl::AnsiToWide(GenerateUniqueName(rtl::WideToAnsi(prefix)));
+  } while (session.TableExists(name));
+  return name;
+}
+
+// Copies the records of an open damaged table into an open empty one of the
+// same fields. Complete() tells whether every record arrived.
+class TRepairCopy {
+public:
+  TRepairCopy(TADLCursor& source, TADLCursor& target, std::string& log)
+      : FSource(source), FTarget(target), FLog(log), FFieldDefs(*source.FieldDefs()),
+        FLastAutoincValues(static_cast<std::size_t>(FFieldDefs.Count())) {}
+
+  void Run();
+  bool Complete() const { return FComplete; }
+
+private:
+  // Reads in one direction until the end; a record that cannot be read
+  // ends the pass with 11167 (forward) or 11168 (backward).
+  void Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>& stopAt);
+  void CopyRecord();
+  void CopyBLOBValues(std::u16string& currentField);
+  void TrackAutoincValues();
+  void SetLastAutoincValues();
+  bool IsTrackedAutoinc(const TADLFieldDef& def) const {
+    return IsAutoIncAdvancedFieldType(def.AdvancedFieldType()) && !def.AutoincCycled();
+  }
+
+  TADLCursor& FSource;
+  TADLCursor& FTarget;
+  std::string& FLog;
+  const TADLFieldDefs& FFieldDefs;
+  // Per field, the largest autoinc value copied (the smallest for a
+  // negative increment).
+  std::vector<std::optional<int64_t>> FLastAutoincValues;
+  bool FComplete = true;
+};
+
+void TRepairCopy::Run() {
+  FSource.SetRepair(true);
+  uint8_t* sourceBuffer = FSource.AllocateRecordBuffer();
+  uint8_t* targetBuffer = FTarget.AllocateRecordBuffer();
+  FSource.SetCurrentRecordBuffer(sourceBuffer);
+  FTarget.SetCurrentRecordBuffer(targetBuffer);
+  auto finish = [&] {
+    SetLastAutoincValues();
+    FSource.SetCurrentRecordBuffer(nullptr);
+    FTarget.SetCurrentRecordBuffer(nullptr);
+    FSource.FreeRecordBuffer(sourceBuffer);
+    FTarget.FreeRecordBuffer(targetBuffer);
+    FSource.SetRepair(false);
+  };
+  try {
+    try {
+      FSource.InternalFirst();
+      Pass(grmNext, std::nullopt);
+    } catch (const rtl::Exception& e) {
+      FComplete = false;
+      LogFailure(FLog, msg::SRepairCannotGetFromFirst, FSource.TableName(), e);
+      // Read back from the end to where the forward pass stopped; all the
+      // way when it stopped before the first record.
+      std::optional<TADLRecordID> stopAt;
+      if (!FSource.FirstPosition) stopAt = FSource.CurrentRecordID;
+      try {
+        FSource.InternalLast();
+        Pass(grmPrior, stopAt);
+      } catch (const rtl::Exception& e2) {
+        LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void TRepairCopy::Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>& stopAt) {
+  const TADLGetRecordResult end = mode == grmNext ? grrEOF : grrBOF;
+  for (TADLGetRecordResult result = FSource.GetRecordBuffer(mode); result != end;
+       result = FSource.GetRecordBuffer(mode)) {
+    if (stopAt && FSource.CurrentRecordID == *stopAt) return;
+    if (result == grrOK) {
+      CopyRecord();
+    } else if (result == grrError) {
+      throw EADLException(mode == grmNext ? 11167 : 11168, msg::SRepairCannotGetRecord,
+                          {FSource.CurrentRecordID.PageNo, FSource.CurrentRecordID.PageItemNo});
+    }
+  }
+}
+
+void TRepairCopy::CopyRecord() {
+  std::u16string currentField;
+  try {
+    std::copy_n(FSource.CurrentRecordBuffer(), FSource.RecordBufferSize(), FTarget.CurrentRecordBuffer());
+    FTarget.InternalInsert();
+    if (FFieldDefs.VarcharOrBLOBFieldsExists()) CopyBLOBValues(currentField);
+    currentField.clear();
+    FTarget.InternalPost(true);
+    if (FTarget.ErrorCode() != 0) {
+      // Refused by the new table: the record is lost.
+      FComplete = false;
+      return;
+    }
+    TrackAutoincValues();
+  } catch (const rtl::Exception& e) {
+    FComplete = false;
+    FLog.append(msg::SRepairCannotInsertRecord).append(rtl::WideToAnsi(currentField)).append(".");
+    LogFailure(FLog, "", FSource.TableName(), e);
+  }
+}
+
+void TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
+  for (int32_t fieldNo = 0; fieldNo < FFieldDefs.Count(); ++fieldNo) {
+    const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
+    if (!IsBLOBFieldType(def.BaseFieldType())) continue;
+    currentField = def.Name();
+    TADLStream* target = FTarget.InternalCreateBlobStream(true, fieldNo, bomWrite);
+    try {
+      TADLStream* source = FSource.InternalCreateBlobStream(false, fieldNo, bomRead);
+      target->LoadFromStream(*source);
+      target->SetModified(true);
+    } catch (const rtl::Exception& e) {
+      FComplete = false;
+      target->SetSize(0);
+      target->SetModified(true);
+      FLog.append(msg::SRepairCannotReadBLOB).append(rtl::WideToAnsi(def.Name())).append(".");
+      LogFailure(FLog, "", FSource.TableName(), e);
+    }
+    FSource.ClearBLOBStreams(false);
+    FTarget.InternalCloseBLOB(fieldNo);
+  }
+}
+
+void TRepairCopy::TrackAutoincValues() {
+  TADLVariant value;
+  for (int32_t fieldNo = 0; fieldNo < FFieldDefs.Count(); ++fieldNo) {
+    const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
+    if (!IsTrackedAutoinc(def)) continue;
+    FTarget.GetFieldValue(value, fieldNo, true, true);
+    if (value.IsNull()) continue;
+    const int64_t copied = value.AsInt64();
+    std::optional<int64_t>& last = FLastAutoincValues[static_cast<std::size_t>(fieldNo)];
+    if (!last || (def.AutoincIncrement() < 0 ? copied < *last : copied > *last)) last = copied;
+  }
+}
+
+void TRepairCopy::SetLastAutoincValues() {
+  for (int32_t fieldNo = 0; fieldNo < FFieldDefs.Count(); ++fieldNo) {
+    const std::optional<int64_t>& last = FLastAutoincValues[static_cast<std::size_t>(fieldNo)];
+    if (last && IsTrackedAutoinc(*FFieldDefs.GetDef(fieldNo))) FTarget.SetLastAutoincValue(*last, fieldNo);
+  }
+}
+
+// The new table with the damaged one's fields, indexes and constraints, the
+// foreign keys handed to constraintDefs when given.
+void CreateRepairTarget(TADLCursor& cursor, TADLCursor& target, TADLConstraintDefs* constraintDefs) {
+  TADLConstraintDefs constraints;
+  constraints.Assign(*cursor.ConstraintDefs());
+  if (constraintDefs != nullptr) constraints.ExtractForeignKeys(constraintDefs);
+  target.CreateTable(cursor.FieldDefs(), cursor.GetIndexDefs(), &constraints);
+  target.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  target.InternalInitFieldDefs();
+}
+
+}  // namespace
+
+bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* newSession,
+                       TADLConstraintDefs* constraintDefs) {
+  if (cursor.InMemory() || cursor.Temporary()) return true;
+  if (!cursor.Exclusive()) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
+  try {
+    cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    cursor.InternalInitFieldDefs();
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+  const std::u16string tableName = cursor.TableName();
+  TADLBaseSession& targetSession = newSession != nullptr ? *newSession : *cursor.Session();
+  std::unique_ptr<TADLCursor> target = targetSession.CreateCursor(tableName, false);
+  target->SetSession(&targetSession);
+  target->SetDirectSetAutoInc(true);
+  target->SetInMemory(false);
+  target->SetTemporary(false);
+  target->SetExclusive(true);
+  target->SetTableName(UniqueTableName(targetSession, tableName + u"_REPAIRED_"));
+  try {
+    CreateRepairTarget(cursor, *target, constraintDefs);
+  } catch (const rtl::Exception&) {
+    log.append(msg::SRepairCannotCreateTable).append(rtl::WideToAnsi(target->TableName())).append(CRLF);
+    return false;
+  }
+
+  TRepairCopy copy(cursor, *target, log);
+  try {
+    copy.Run();
+  } catch (...) {
+    target->CloseTable();
+    cursor.CloseTable();
+    throw;
+  }
+  target->CloseTable();
+  cursor.CloseTable();
+  if (newSession == nullptr) {
+    if (copy.Complete()) {
+      cursor.DeleteTable(false);
+    } else {
+      const std::u16string keptName = UniqueTableName(*cursor.Session(), tableName + u"_DAMAGED_");
+      cursor.RenameTable(keptName);
+      log.append(msg::SRepairIncomplete).append(rtl::WideToAnsi(keptName)).append(CRLF);
+    }
+  }
+  target->RenameTable(tableName);
+  return copy.Complete();
+}
+
+}  // namespace adl

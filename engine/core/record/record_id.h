@@ -1,0 +1,52 @@
+// TADLRecordID: a record's address (page number, item on the page), also the
+// dataset's bookmark; and TADLNavigationInfo, one navigation request and its
+// answer between the table engine, its indexes and its record managers.
+//
+// A record id takes 6 bytes wherever it is stored (record buffers, B-tree
+// leaves, bookmarks): PageNo (4, signed) then PageItemNo (2, unsigned),
+// little-endian. Memory and temporary tables give the two fields meanings
+// of their own; the order of ids is the record-id array's business.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+
+struct TADLRecordID {
+  static constexpr std::size_t StoredSize = 6;
+
+  int32_t PageNo = 0;
+  uint16_t PageItemNo = 0;
+
+  friend bool operator==(const TADLRecordID&, const TADLRecordID&) = default;
+
+  void WriteTo(void* dest) const {
+    auto* bytes = static_cast<uint8_t*>(dest);
+    rtl::PutLE<int32_t>(bytes, PageNo);
+    rtl::PutLE<uint16_t>(bytes + 4, PageItemNo);
+  }
+  static TADLRecordID ReadFrom(const void* source) {
+    const auto* bytes = static_cast<const uint8_t*>(source);
+    return {rtl::GetLE<int32_t>(bytes), rtl::GetLE<uint16_t>(bytes + 4)};
+  }
+};
+
+enum TADLGetRecordMode { grmCurrent, grmNext, grmPrior };
+
+enum TADLGetRecordResult { grrOK, grrBOF, grrEOF, grrError, grrReloadCache };
+
+struct TADLNavigationInfo {
+  int32_t SessionID = 0;
+  TADLGetRecordMode GetRecordMode = grmCurrent;
+  int32_t IndexID = -1;  // -1: physical order
+  TADLRecordID RecordID;
+  uint8_t* RecordBuffer = nullptr;  // filled by the read
+  bool FirstPosition = false;       // before the first record
+  bool LastPosition = false;        // after the last record
+  TADLGetRecordResult GetRecordResult = grrOK;
+};
+
+}  // namespace adl

@@ -1,0 +1,77 @@
+#include "engine/core/session/sql_processor_factory.h"
+
+#include "engine/core/error/exception.h"
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/text/wide_string_list.h"
+
+namespace adl {
+namespace {
+
+TADLSQLProcessorFactory& RegisteredFactory() {
+  static TADLSQLProcessorFactory factory;
+  return factory;
+}
+
+// A prepared executor for sqlStatement; nullptr without a registered factory.
+std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& session,
+                                                            std::u16string_view sqlStatement) {
+  const TADLSQLProcessorFactory& factory = RegisteredFactory();
+  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory(session) : nullptr;
+  if (processor) {
+    processor->SetRequestLive(true);
+    processor->SetInMemory(session.InMemory());
+    processor->PrepareStatement(sqlStatement);
+  }
+  return processor;
+}
+
+}  // namespace
+
+void RegisterSQLProcessorFactory(TADLSQLProcessorFactory factory) { RegisteredFactory() = std::move(factory); }
+
+std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLViewDef& view,
+                                           std::u16string_view tableName) {
+  std::unique_ptr<TADLSQLProcessor> processor = CreateSessionSQLProcessor(session, view.SelectStatement());
+  if (!processor || processor->OpenQuery(nullptr) == nullptr)
+    throw EADLException(12574, msg::SViewNoCursorReturned, {tableName, view.SelectStatement()});
+  std::unique_ptr<TADLCursor> cursor = processor->ResetRootAOCursorInResultDataset();
+  cursor->SetIsView(true);
+  cursor->SetIsViewWithCheckOption(view.WithCheckOption());
+  cursor->SetViewName(view.Name());
+  cursor->SetComment(view.Comment());
+  cursor->SetViewSelect(view.SelectStatement());
+  std::u16string columns;
+  const TADLObjectNameArray& names = view.ColumnNames();
+  TADLFieldDefs* visible = cursor->VisibleFieldDefs();
+  for (int32_t i = 0; i < names.Count(); ++i) {
+    const std::u16string name = names.GetString(i);
+    if (i > 0) columns += u",";
+    columns += name;
+    if (visible != nullptr && i < visible->Count()) visible->GetDef(i)->SetName(name);
+  }
+  cursor->SetViewColumns(columns);
+  cursor->SetTableName(tableName);
+  cursor->SetSession(&session);
+  return cursor;
+}
+
+std::unique_ptr<TADLViewDef> CreateViewDef(TADLBaseSession& session, std::u16string_view viewName,
+                                           std::u16string_view selectStatement, const TADLWideStringList* columns,
+                                           bool withCheckOption, std::u16string_view comment) {
+  TADLWideStringList childNames;
+  std::unique_ptr<TADLSQLProcessor> processor = CreateSessionSQLProcessor(session, selectStatement);
+  const TADLCursor* result = processor ? processor->OpenQuery(&childNames) : nullptr;
+  if (childNames.Count() == 0)
+    throw EADLException(12570, msg::SViewNoTablesReturned, {viewName, selectStatement});
+  const int32_t fieldCount =
+      result != nullptr && result->VisibleFieldDefs() != nullptr ? result->VisibleFieldDefs()->Count() : 0;
+  if (columns != nullptr && columns->Count() > fieldCount)
+    throw EADLException(12577, msg::SViewInvalidColumnsCount, {viewName, columns->Count(), fieldCount, selectStatement});
+  return std::make_unique<TADLViewDef>(viewName, selectStatement, childNames, columns, withCheckOption, comment);
+}
+
+}  // namespace adl

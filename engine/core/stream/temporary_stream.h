@@ -1,0 +1,48 @@
+// TADLTemporaryStream: a stream that starts in memory and moves to a
+// temporary file (TADLTempFileStream) once a size request passes
+// MemoryLimit; it never moves back. Only SetSize moves it: writes that run
+// past the limit grow the memory stream. The move keeps the content and the
+// position. FileName is the temporary file's name once on disk, empty
+// before; the file goes with the stream. Not thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/stream/engine_stream.h"
+#include "engine/core/stream/memory_stream.h"
+#include "engine/core/stream/temp_file_stream.h"
+
+namespace adl {
+
+inline constexpr int32_t TemporaryStreamMemoryLimit = 1048576;
+inline constexpr int32_t TemporaryStreamBlockSize = 32768;
+
+class TADLTemporaryStream : public TADLStream {
+public:
+  TADLTemporaryStream();
+  ~TADLTemporaryStream() override;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override;
+  void SetSize(int64_t newSize) override;
+
+  TADLMemoryStream* MemoryStream() const { return FMemoryStream.get(); }
+  TADLTempFileStream* FileStream() const { return FFileStream.get(); }
+  std::u16string FileName() const;
+  bool InMemory() const { return FInMemory; }
+  int32_t MemoryLimit() const { return FMemoryLimit; }
+  void SetMemoryLimit(int32_t value) { FMemoryLimit = value; }
+
+private:
+  TADLStream& Active() const;
+
+  int32_t FMemoryLimit = TemporaryStreamMemoryLimit;
+  std::unique_ptr<TADLMemoryStream> FMemoryStream;
+  std::unique_ptr<TADLTempFileStream> FFileStream;
+  bool FInMemory = true;
+};
+
+}  // namespace adl

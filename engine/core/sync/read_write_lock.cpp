@@ -1,0 +1,162 @@
+#include "engine/core/sync/read_write_lock.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/sync/wait_timing.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/format.h"
+#include "rtl/base/system.h"
+
+namespace adl {
+namespace {
+
+std::string DescribeOwner(const void* owner, std::string_view ownerClassName, std::string_view ownerDesc) {
+  std::string name = owner == nullptr ? std::string("NULL Pointer") : std::string(ownerClassName);
+  if (!ownerDesc.empty()) name += " - " + std::string(ownerDesc);
+  name += " - " + rtl::WideToAnsi(rtl::Format(u"%8.8x", {reinterpret_cast<uintptr_t>(owner)}));
+  return name;
+}
+
+// Asked on every take and release: ask the system once per thread.
+int32_t CallingThread() {
+  thread_local const auto id = static_cast<int32_t>(rtl::GetCurrentThreadId());
+  return id;
+}
+
+}  // namespace
+
+TADLReadWriteThreadSync::TADLReadWriteThreadSync(const void* owner, std::string_view ownerClassName,
+                                                 std::string_view ownerDesc)
+    : FOwnerName(DescribeOwner(owner, ownerClassName, ownerDesc)) {}
+
+void TADLReadWriteThreadSync::Lock(bool exclusive) {
+  if (exclusive) {
+    WaitAndLockForWrite();
+  } else {
+    WaitAndLockForRead();
+  }
+}
+
+TADLReadWriteThreadSyncByCriticalSections::TADLReadWriteThreadSyncByCriticalSections(
+    bool /*bAllowNestedLocks*/, const void* owner, std::string_view ownerClassName, std::string_view ownerDesc,
+    uint32_t maxWaitTime)
+    : TADLReadWriteThreadSync(owner, ownerClassName, ownerDesc),
+      FMaxWaitTime(maxWaitTime) {
+  // Room for the usual few readers, so that taking a read hold never allocates.
+  FReadHolds.reserve(8);
+}
+
+void TADLReadWriteThreadSyncByCriticalSections::WaitAndLockForRead() { WaitAndLock(false); }
+
+void TADLReadWriteThreadSyncByCriticalSections::WaitAndLockForWrite() { WaitAndLock(true); }
+
+void TADLReadWriteThreadSyncByCriticalSections::WaitAndLock(bool write) {
+  const int32_t thread = CallingThread();
+  // Levels change once per step; waking more often than that (or than every
+  // 10 ms) only matters when the lock changes, which notifies.
+  const uint32_t levelStep = FMaxWaitTime <= 255 ? 1 : FMaxWaitTime / 255 + 1;
+  const auto pollPeriod = std::chrono::milliseconds(std::clamp<uint32_t>(levelStep, 1, 10));
+  std::unique_lock lock(FSect);
+  // Our own read hold would keep the write lock away until the limit.
+  if (write && FActive > 0 && FindReadHolds(thread) != FReadHolds.end())
+    throw EADLException(12363, msg::SLockTimeoutExceeded, {0, FMaxWaitTime});
+  uint8_t& maxWaitLevel = write ? FMaxWaitWriteLevel : FMaxWaitReadLevel;
+  // The first attempt has waited no time; the clock is read only once it is
+  // refused, which keeps the uncontended path off the tick source.
+  uint8_t level = GetWaitLevelAt(0, 0, FMaxWaitTime);
+  uint32_t start = 0;
+  for (bool first = true;; first = false) {
+    if (TryGrant(write, level, thread)) {
+      maxWaitLevel = 0;
+      NotifyWaiters();
+      return;
+    }
+    maxWaitLevel = std::max(maxWaitLevel, level);
+    uint32_t now = GetCurrentTicks();
+    if (first) start = now;
+    uint32_t elapsed = GetTicksElapsed(now, start);
+    if (elapsed > FMaxWaitTime) {
+      // Withdraw our claim: left standing it would hold every newcomer of
+      // this kind back for the whole limit.
+      maxWaitLevel = 0;
+      NotifyWaiters();
+      throw EADLException(write ? 12363 : 12362, msg::SLockTimeoutExceeded, {elapsed, FMaxWaitTime});
+    }
+    ++FWaiting;
+    FChanged.wait_for(lock, pollPeriod);
+    --FWaiting;
+    level = GetWaitLevel(start, FMaxWaitTime);
+  }
+}
+
+bool TADLReadWriteThreadSyncByCriticalSections::TryGrant(bool write, uint8_t level, int32_t thread) {
+  // The writing thread nests its holds at once: everybody who waits is
+  // waiting for it, so fairness cannot ask it to wait too.
+  if (FActive < 0 && thread == FActiveThreadID) {
+    --FActive;
+    return true;
+  }
+  if (write) {
+    if (FActive != 0 || level < FMaxWaitWriteLevel) return false;
+    FActive = -1;
+    FActiveThreadID = thread;
+    return true;
+  }
+  if (FActive < 0 || level < FMaxWaitReadLevel) return false;
+  if (FActive == 0) FActiveThreadID = thread;
+  ++FActive;
+  auto holds = FindReadHolds(thread);
+  if (holds == FReadHolds.end()) {
+    FReadHolds.emplace_back(thread, 1);
+  } else {
+    ++holds->second;
+  }
+  return true;
+}
+
+auto TADLReadWriteThreadSyncByCriticalSections::FindReadHolds(int32_t thread) -> ReadHoldList::iterator {
+  return std::find_if(FReadHolds.begin(), FReadHolds.end(),
+                      [thread](const auto& entry) { return entry.first == thread; });
+}
+
+void TADLReadWriteThreadSyncByCriticalSections::Unlock() {
+  std::lock_guard lock(FSect);
+  if (FActive < 0) {
+    ++FActive;
+  } else {
+    --FActive;
+    auto holds = FindReadHolds(CallingThread());
+    if (holds != FReadHolds.end() && --holds->second == 0) FReadHolds.erase(holds);
+  }
+  if (FActive == 0) FActiveThreadID = -1;
+  NotifyWaiters();
+}
+
+void TADLReadWriteThreadSyncByCriticalSections::NotifyWaiters() {
+  if (FWaiting > 0) FChanged.notify_all();
+}
+
+int32_t TADLReadWriteThreadSyncByCriticalSections::Active() const {
+  std::lock_guard lock(FSect);
+  return FActive;
+}
+
+int32_t TADLReadWriteThreadSyncByCriticalSections::ActiveThreadID() const {
+  std::lock_guard lock(FSect);
+  return FActiveThreadID;
+}
+
+uint8_t TADLReadWriteThreadSyncByCriticalSections::MaxWaitReadLevel() const {
+  std::lock_guard lock(FSect);
+  return FMaxWaitReadLevel;
+}
+
+uint8_t TADLReadWriteThreadSyncByCriticalSections::MaxWaitWriteLevel() const {
+  std::lock_guard lock(FSect);
+  return FMaxWaitWriteLevel;
+}
+
+}  // namespace adl

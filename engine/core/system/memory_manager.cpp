@@ -1,0 +1,208 @@
+#include "engine/core/system/memory_manager.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/system/constants.h"
+#include "engine/core/error/messages.h"
+#include "rtl/text/code_page.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/base/system.h"
+
+namespace adl {
+namespace {
+
+// Block layout: size (4) | kind (1) | header guard (4) | data | trailer guard (4).
+constexpr int64_t SizeOffset = 0;
+constexpr int64_t KindOffset = 4;
+constexpr int64_t GuardOffset = 5;
+constexpr int64_t HeaderSize = 9;
+constexpr int64_t Overhead = HeaderSize + 4;
+constexpr uint32_t HeaderGuard = 0xACCACCAC;
+constexpr uint32_t TrailerGuard = 0xACCEACCE;
+
+// Which system allocator the original bands name: 0 the runtime heap, 2 the
+// system's fixed global memory. Both map onto the C heap here; the kind is
+// still recorded so the header reads the same.
+constexpr uint8_t RuntimeHeap = 0;
+constexpr uint8_t GlobalMemory = 2;
+
+uint8_t AllocatorKindFor(int64_t totalSize) {
+  if (totalSize <= 726) return RuntimeHeap;
+  if (totalSize <= 64500) return GlobalMemory;
+  if (totalSize <= 1048576) return RuntimeHeap;
+  return GlobalMemory;
+}
+
+uint8_t* BlockOf(const void* buffer) {
+  return const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)) - HeaderSize;
+}
+
+bool HasHeaderGuard(const void* buffer) {
+  return rtl::GetLE<uint32_t>(BlockOf(buffer) + GuardOffset) == HeaderGuard;
+}
+
+int64_t RecordedSize(const void* buffer) { return rtl::GetLE<uint32_t>(BlockOf(buffer) + SizeOffset); }
+
+int MemoryManagerReferences = 0;
+
+}  // namespace
+
+void* TADLMemoryManager::GetMem(int64_t bufferSize) {
+  ++FGetMemCallCount;
+  return InternalGetMem(bufferSize);
+}
+
+void* TADLMemoryManager::AllocMem(int64_t bufferSize) {
+  ++FAllocMemCallCount;
+  void* buffer = InternalGetMem(bufferSize);
+  std::memset(buffer, 0, static_cast<std::size_t>(bufferSize));
+  return buffer;
+}
+
+void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
+  if (bufferSize == 0) throw EADLException(30286, msg::SCannotAllocateZeroBytes);
+  if (FMaxMemorySize != 0 && FTotalMemAllocated + bufferSize > FMaxMemorySize)
+    throw EADLException(30004, msg::SMemoryLimitExceeded, {FMaxMemorySize});
+  uint8_t* block = nullptr;
+  try {
+    if (bufferSize < 0 || bufferSize > static_cast<int64_t>(UINT32_MAX)) rtl::RaiseRangeError();
+    int64_t totalSize = bufferSize + Overhead;
+    block = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(totalSize)));
+    if (block == nullptr) throw rtl::EOutOfMemory(u"Out of memory");
+    rtl::PutLE<uint32_t>(block + SizeOffset, static_cast<uint32_t>(bufferSize));
+    block[KindOffset] = AllocatorKindFor(totalSize);
+    rtl::PutLE<uint32_t>(block + GuardOffset, HeaderGuard);
+    rtl::PutLE<uint32_t>(block + HeaderSize + bufferSize, TrailerGuard);
+  } catch (const rtl::Exception& e) {
+    throw EADLException(30015, msg::SGetMemError, {e.Message()});
+  }
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  FTotalMemAllocated += bufferSize;
+  FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
+  return block + HeaderSize;
+}
+
+bool TADLMemoryManager::InternalFree(void* buffer, int32_t invalidPointerCode) {
+  if (!HasHeaderGuard(buffer)) throw EADLException(invalidPointerCode, msg::SInvalidPointer);
+  int64_t size = RecordedSize(buffer);
+  uint8_t* block = BlockOf(buffer);
+  bool trailerIntact = rtl::GetLE<uint32_t>(block + HeaderSize + size) == TrailerGuard;
+  {
+    TADLThreadSyncGuard guard(FThreadSync, true);
+    if (size >= FTotalMemAllocated) {
+      FTotalMemAllocated = 0;
+    } else {
+      FTotalMemAllocated -= size;
+    }
+  }
+  std::free(block);
+  return trailerIntact;
+}
+
+void TADLMemoryManager::FreeAndNilMem(void*& buffer) {
+  ++FFreeMemCallCount;
+  bool trailerIntact = InternalFree(buffer, 30001);
+  buffer = nullptr;
+  if (!trailerIntact) throw EADLException(30137, msg::SMemoryOverrun);
+}
+
+void TADLMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clearTail) {
+  ++FReallocMemCallCount;
+  try {
+    if (!HasHeaderGuard(buffer)) throw EADLException(30002, msg::SInvalidPointer);
+    int64_t oldSize = RecordedSize(buffer);
+    void* newBuffer = InternalGetMem(bufferSize);
+    std::memcpy(newBuffer, buffer, static_cast<std::size_t>(std::min(oldSize, bufferSize)));
+    if (clearTail && oldSize < bufferSize)
+      std::memset(static_cast<uint8_t*>(newBuffer) + oldSize, 0, static_cast<std::size_t>(bufferSize - oldSize));
+    bool trailerIntact = InternalFree(buffer, 30002);
+    // The caller keeps the new block even when the old one was overrun.
+    buffer = newBuffer;
+    if (!trailerIntact) throw EADLException(30137, msg::SMemoryOverrun);
+  } catch (const EADLException& e) {
+    throw EADLException(30014, msg::SReallocMemError, {e.Message()});
+  }
+}
+
+int64_t TADLMemoryManager::GetMemoryBufferSize(const void* buffer) const {
+  if (buffer == nullptr) return 0;
+  if (!HasHeaderGuard(buffer)) throw EADLException(30005, msg::SInvalidPointer);
+  return RecordedSize(buffer);
+}
+
+int64_t TADLMemoryManager::GetFreeMemorySize() {
+  FFreeSystemMemorySize = static_cast<int64_t>(rtl::AvailablePhysicalMemory());
+  if (FMaxMemorySize != 0) return std::min<int64_t>(FFreeSystemMemorySize, FMaxMemorySize);
+  return FFreeSystemMemorySize;
+}
+
+void InitMemoryManager() {
+  if (EngineMemoryManager == nullptr) {
+    EngineMemoryManager = new TADLMemoryManager();
+    MaxMemoryPageCount = static_cast<int32_t>(
+        std::min<int64_t>(EngineMemoryManager->GetFreeMemorySize() / 10 / 4096, INT32_MAX));
+  }
+  ++MemoryManagerReferences;
+}
+
+void DoneMemoryManager() {
+  MemoryManagerReferences = MemoryManagerReferences < 2 ? 0 : MemoryManagerReferences - 1;
+  if (MemoryManagerReferences == 0) {
+    delete EngineMemoryManager;
+    EngineMemoryManager = nullptr;
+  }
+}
+
+TADLMemoryBlock::TADLMemoryBlock(int64_t size, bool zeroed, bool wipe)
+    : FData(static_cast<uint8_t*>(zeroed ? EngineMemoryManager->AllocMem(size)
+                                         : EngineMemoryManager->GetMem(size))),
+      FWipe(wipe) {}
+
+TADLMemoryBlock::~TADLMemoryBlock() {
+  try {
+    Free();
+  } catch (const rtl::Exception&) {
+    // An overrun found while freeing has no one left to report to.
+  }
+}
+
+TADLMemoryBlock& TADLMemoryBlock::operator=(TADLMemoryBlock&& other) {
+  if (this != &other) {
+    Free();
+    FData = std::exchange(other.FData, nullptr);
+    FWipe = other.FWipe;
+  }
+  return *this;
+}
+
+void TADLMemoryBlock::Free() {
+  if (FData == nullptr) return;
+  if (FWipe) rtl::SecureZero(FData, static_cast<std::size_t>(EngineMemoryManager->GetMemoryBufferSize(FData)));
+  void* block = FData;
+  FData = nullptr;
+  EngineMemoryManager->FreeAndNilMem(block);
+}
+
+int64_t CalcReallocDelta(int64_t size) {
+  struct Band {
+    int64_t UpTo;
+    int64_t Step;
+  };
+  static constexpr Band Bands[] = {
+      {10240, 1024},         {102400, 10240},         {1048576, 102400},      {10485760, 1048576},
+      {104857600, 2097152},  {1073741824, 10485760},
+  };
+  for (const Band& band : Bands)
+    if (size <= band.UpTo) return band.Step;
+  return 104857600;
+}
+
+void ADLMove(const void* source, void* dest, int32_t count) {
+  if (count > 0) std::memmove(dest, source, static_cast<std::size_t>(count));
+}
+
+}  // namespace adl

@@ -1,0 +1,108 @@
+// TADLMemoryManager: the allocator every engine buffer comes from, reached
+// through EngineMemoryManager.
+//
+// Each block carries a 9-byte header (requested size, allocator kind, guard
+// 0xACCACCAC) and a 4-byte trailer guard 0xACCEACCE, so that a foreign
+// pointer is refused ("Invalid pointer") and a write past the end is
+// reported when the block is freed (30137, after freeing it). The manager
+// keeps the total of the requested sizes, its peak and call counters, and may
+// refuse allocations beyond a limit (30004). Any thread may allocate and free.
+//
+// InitMemoryManager/DoneMemoryManager are called by each engine module's
+// start and stop; the first creates EngineMemoryManager, the last frees it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <utility>
+
+#include "engine/core/sync/read_write_lock.h"
+
+namespace adl {
+
+class TADLMemoryManager {
+public:
+  TADLMemoryManager() = default;
+  explicit TADLMemoryManager(int64_t maxMemorySize) : FMaxMemorySize(maxMemorySize) {}
+  TADLMemoryManager(const TADLMemoryManager&) = delete;
+  TADLMemoryManager& operator=(const TADLMemoryManager&) = delete;
+
+  // bufferSize bytes, uninitialised (GetMem) or zero-filled (AllocMem).
+  void* GetMem(int64_t bufferSize);
+  void* AllocMem(int64_t bufferSize);
+  void FreeAndNilMem(void*& buffer);
+  // Replaces the block by one of bufferSize bytes with the old content; with
+  // clearTail the bytes added by growing are zero. Every failure comes as
+  // 30014 with the inner message.
+  void ReallocMem(void*& buffer, int64_t bufferSize, bool clearTail);
+  void ReallocMemAndClearTail(void*& buffer, int64_t bufferSize) { ReallocMem(buffer, bufferSize, true); }
+  // The requested size of a block; 0 for nullptr.
+  int64_t GetMemoryBufferSize(const void* buffer) const;
+  // Available physical memory, at most MaxMemorySize when a limit is set.
+  int64_t GetFreeMemorySize();
+
+  int64_t MaxMemorySize() const { return FMaxMemorySize; }
+  int64_t TotalMemAllocated() const { return FTotalMemAllocated; }
+  int64_t MaxMemAllocated() const { return FMaxMemAllocated; }
+  int64_t AllocMemCallCount() const { return FAllocMemCallCount; }
+  int64_t GetMemCallCount() const { return FGetMemCallCount; }
+  int64_t FreeMemCallCount() const { return FFreeMemCallCount; }
+  int64_t ReallocMemCallCount() const { return FReallocMemCallCount; }
+
+private:
+  void* InternalGetMem(int64_t bufferSize);
+  // Frees the block; reports whether its trailer guard was intact.
+  bool InternalFree(void* buffer, int32_t invalidPointerCode);
+
+  int64_t FMaxMemorySize = 0;  // 0: no limit
+  std::atomic<int64_t> FTotalMemAllocated{0};
+  std::atomic<int64_t> FMaxMemAllocated{0};
+  std::atomic<int64_t> FFreeSystemMemorySize{0};
+  std::atomic<int64_t> FAllocMemCallCount{0};
+  std::atomic<int64_t> FGetMemCallCount{0};
+  std::atomic<int64_t> FFreeMemCallCount{0};
+  std::atomic<int64_t> FReallocMemCallCount{0};
+  // Keeps the total and its peak consistent with each other.
+  TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+};
+
+// Owns one block of EngineMemoryManager for a scope or an object's life.
+// With wipe set the block is zeroed before it goes back (buffers that held
+// decrypted data). An overrun found when the owner goes is dropped, since
+// destructors never throw; Free reports it.
+class TADLMemoryBlock {
+public:
+  TADLMemoryBlock() = default;
+  // size bytes, zero-filled when asked.
+  explicit TADLMemoryBlock(int64_t size, bool zeroed = false, bool wipe = false);
+  ~TADLMemoryBlock();
+  TADLMemoryBlock(TADLMemoryBlock&& other) noexcept
+      : FData(std::exchange(other.FData, nullptr)), FWipe(other.FWipe) {}
+  // Frees the block held before.
+  TADLMemoryBlock& operator=(TADLMemoryBlock&& other);
+
+  uint8_t* Data() const { return FData; }
+  // Gives the block back now (nothing when there is none).
+  void Free();
+
+private:
+  uint8_t* FData = nullptr;
+  bool FWipe = false;
+};
+
+// The engine's one manager, from the first InitMemoryManager to the last
+// DoneMemoryManager; nullptr outside.
+inline TADLMemoryManager* EngineMemoryManager = nullptr;
+
+// Takes a reference; the first creates EngineMemoryManager and sets
+// MaxMemoryPageCount from the free memory.
+void InitMemoryManager();
+// Drops a reference; the last frees EngineMemoryManager.
+void DoneMemoryManager();
+
+// Growth step for a buffer of `size` bytes.
+int64_t CalcReallocDelta(int64_t size);
+// Copies count bytes; overlapping ranges come out right.
+void ADLMove(const void* source, void* dest, int32_t count);
+
+}  // namespace adl

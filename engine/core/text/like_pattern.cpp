@@ -1,0 +1,86 @@
+#include "engine/core/text/like_pattern.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "rtl/text/text_case.h"
+
+namespace adl {
+namespace {
+
+// Single-character equality; the collation is asked once per pair of
+// characters, since a text is compared with the same pattern character
+// again and again.
+template <typename Char>
+class CharEquality {
+public:
+  explicit CharEquality(bool caseInsensitive) : FCaseInsensitive(caseInsensitive) {}
+
+  bool operator()(Char a, Char b) {
+    if (a == b) return true;
+    if (!FCaseInsensitive) return false;
+    using Unsigned = std::make_unsigned_t<Char>;
+    const uint32_t key = (uint32_t(Unsigned(a)) << 16) | Unsigned(b);
+    auto it = FKnown.find(key);
+    if (it != FKnown.end()) return it->second;
+    const bool equal = Collate(std::basic_string_view<Char>(&a, 1),
+                               std::basic_string_view<Char>(&b, 1)) == 0;
+    FKnown.emplace(key, equal);
+    return equal;
+  }
+
+private:
+  static int Collate(std::string_view a, std::string_view b) { return rtl::AnsiCompareText(a, b); }
+  static int Collate(std::u16string_view a, std::u16string_view b) {
+    return rtl::WideCompareText(a, b);
+  }
+
+  bool FCaseInsensitive;
+  std::unordered_map<uint32_t, bool> FKnown;
+};
+
+// Matches[i] after processing pattern position j tells whether str[i..]
+// matches pattern[j..]; positions are processed from the pattern's end.
+template <typename Char>
+bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern,
+           bool caseInsensitive) {
+  const std::size_t n = str.size();
+  const std::size_t m = pattern.size();
+  CharEquality<Char> equal(caseInsensitive);
+  std::vector<char> next(n + 1, 0), cur(n + 1, 0);
+  next[n] = 1;  // both at their end
+  for (std::size_t j = m; j-- > 0;) {
+    const Char p = pattern[j];
+    if (p == Char('%') && j + 1 == m) {
+      std::fill(cur.begin(), cur.end(), 1);  // a final "%" matches any rest
+    } else {
+      cur[n] = 0;  // the text ended before the pattern
+      bool anyLater = false;
+      for (std::size_t i = n; i-- > 0;) {
+        if (p == Char('%')) {
+          anyLater = anyLater || next[i];
+          cur[i] = anyLater;
+        } else {
+          cur[i] = (p == Char('_') || equal(str[i], p)) && next[i + 1];
+        }
+      }
+    }
+    std::swap(cur, next);
+  }
+  return next[0] != 0;
+}
+
+}  // namespace
+
+bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive) {
+  return Match(str, pattern, caseInsensitive);
+}
+
+bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive) {
+  return Match(str, pattern, caseInsensitive);
+}
+
+}  // namespace adl

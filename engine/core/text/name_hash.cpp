@@ -1,0 +1,41 @@
+#include "engine/core/text/name_hash.h"
+
+#include "rtl/text/text_case.h"
+
+namespace adl {
+
+uint32_t CalcCRC32(uint32_t crc, const void* data, int32_t size) {
+  if (data == nullptr) return crc;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (int32_t i = 0; i < size; ++i) crc = CRC32Byte(crc, bytes[i]);
+  return crc;
+}
+
+uint32_t GetNameHashA(std::string_view name, bool upperCase) {
+  if (name.empty()) return 0;
+  std::string text = upperCase ? rtl::AnsiUpperCase(name) : std::string(name);
+  return CalcCRC32(0, text.data(), static_cast<int32_t>(text.size()));
+}
+
+uint32_t GetNameHashW(std::u16string_view name, bool upperCase) {
+  if (name.empty()) return 0;
+  return upperCase ? WideNameCRC(rtl::WideUpperCase(name)) : WideNameCRC(name);
+}
+
+uint32_t CombineHashValues(uint32_t hash, uint32_t value, uint8_t position) {
+  // Row r gives, for result bytes 3, 2, 1, 0, the byte of `value` to mix in.
+  static constexpr uint8_t Permutations[12][4] = {
+      {0, 1, 2, 3}, {0, 3, 1, 2}, {3, 1, 2, 0}, {2, 3, 1, 0}, {2, 0, 3, 1}, {2, 1, 0, 3},
+      {3, 0, 2, 1}, {1, 3, 0, 2}, {1, 0, 3, 2}, {0, 3, 2, 1}, {2, 1, 3, 0}, {1, 0, 2, 3},
+  };
+  const uint8_t* p = Permutations[position % 12];
+  uint32_t result = 0;
+  for (int k = 3; k >= 0; --k) {
+    uint32_t valueByte = (value >> (8 * p[3 - k])) & 0xFF;
+    uint32_t hashByte = (hash >> (8 * k)) & 0xFF;
+    result |= (hashByte ^ valueByte) << (8 * k);
+  }
+  return result;
+}
+
+}  // namespace adl

@@ -1,0 +1,74 @@
+#include "engine/core/text/strings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/system/constants.h"
+#include "engine/core/sync/wait_timing.h"
+#include "engine/core/text/wide_string_list.h"
+#include "rtl/text/code_page.h"
+#include "rtl/base/system.h"
+#include "rtl/text/text_case.h"
+
+namespace adl {
+namespace {
+
+bool IsNameSeparator(char16_t c) { return c == u';' || c == u','; }
+
+std::u16string_view TrimBlanks(std::u16string_view s) {
+  while (!s.empty() && s.front() <= u' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() <= u' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::size_t ADLStrLen(const char* p) { return p == nullptr ? 0 : std::strlen(p); }
+
+std::u16string ADLWideUpperCase(std::u16string_view s) { return rtl::WideUpperCase(s); }
+
+std::u16string ADLWideLowerCase(std::u16string_view s) { return rtl::WideLowerCase(s); }
+
+int32_t ADLWideCompareStr(std::u16string_view s1, std::u16string_view s2, bool caseSensitive) {
+  return caseSensitive ? rtl::WideCompareStr(s1, s2) : rtl::WideCompareText(s1, s2);
+}
+
+bool HasWideChars(std::u16string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 255; });
+}
+
+void SplitNameList(std::u16string_view text, TADLWideStringList& list) {
+  if (std::none_of(text.begin(), text.end(), IsNameSeparator)) {
+    if (!text.empty()) list.Add(text);
+    return;
+  }
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && !IsNameSeparator(text[i])) continue;
+    std::u16string_view piece = text.substr(start, i - start);
+    if (!piece.empty()) list.Add(TrimBlanks(piece));
+    start = i + 1;
+  }
+}
+
+void WipeAnsiString(std::string& s, bool onlyIfEncrypted) {
+  if (!onlyIfEncrypted || EncryptionInUse) rtl::WipeAnsiString(s);
+  s.clear();
+}
+
+void WipeWideString(std::u16string& s, bool onlyIfEncrypted) {
+  if (!onlyIfEncrypted || EncryptionInUse) rtl::WipeWideString(s);
+  s.clear();
+}
+
+std::string GenerateUniqueName(std::string_view prefix) {
+  // Two draws and two tick readings, in this order, folded together.
+  uint32_t mixed = static_cast<uint32_t>(rtl::Random(2147483647));
+  mixed ^= GetCurrentTicks();
+  mixed ^= static_cast<uint32_t>(rtl::Random(2147483647));
+  mixed ^= GetCurrentTicks();
+  return std::string(prefix) + std::to_string(static_cast<int32_t>(mixed)) + "_" +
+         std::to_string(rtl::GetCurrentThreadId());
+}
+
+}  // namespace adl

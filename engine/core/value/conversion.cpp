@@ -1,0 +1,412 @@
+#include "engine/core/value/conversion.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/core/value/date_time.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/currency.h"
+#include "rtl/time/date_time_text.h"
+#include "rtl/text/float_text.h"
+#include "rtl/text/number_text.h"
+#include "rtl/text/text_case.h"
+
+namespace adl {
+namespace {
+
+// Raised inside a conversion and turned into 30051 / 30052 at the top.
+struct ConversionFailed {};
+struct NoConversionRule {};
+
+[[noreturn]] void Fail() { throw ConversionFailed{}; }
+[[noreturn]] void NoRule() { throw NoConversionRule{}; }
+
+constexpr long double Two63 = 9223372036854775808.0L;
+
+// Float text is read with "." first, whatever the locale.
+rtl::FormatSettings PointSettings(const rtl::FormatSettings& settings) {
+  rtl::FormatSettings point = settings;
+  point.DecimalSeparator = u'.';
+  return point;
+}
+
+rtl::FormatSettings& CurrentSettings() {
+  static rtl::FormatSettings settings = rtl::FormatSettings::English();
+  return settings;
+}
+
+bool IsNarrowText(TADLBaseFieldType t) {
+  return t == bftChar || t == bftVarchar || t == bftBlob || t == bftClob;
+}
+bool IsFloatType(TADLBaseFieldType t) { return t >= bftSingle && t <= bftExtended; }
+bool IsFloatOrCurrency(TADLBaseFieldType t) { return IsFloatType(t) || t == bftCurrency; }
+
+// A text read from a source block, in the width it was stored in.
+struct Text {
+  bool Wide = false;
+  std::string Narrow;
+  std::u16string WideText;
+
+  std::u16string AsWide() const { return Wide ? WideText : rtl::AnsiToWide(Narrow); }
+  std::string AsNarrow() const { return Wide ? rtl::WideToAnsi(WideText) : Narrow; }
+};
+
+// --- result blocks -------------------------------------------------------
+
+ValueBlockPtr FixedBlock(TADLBaseFieldType to, int32_t& size) {
+  size = GetValueBufferSize(to, 0);
+  return AllocValueBlock(size);
+}
+
+// An empty text result has no rule, except when the type stays the same.
+ValueBlockPtr MakeText(TADLBaseFieldType to, const Text& text, bool allowEmpty, int32_t& size) {
+  const bool empty = text.Wide ? text.WideText.empty() : text.Narrow.empty();
+  if (empty && !allowEmpty) NoRule();
+  switch (to) {
+    case bftChar:
+    case bftVarchar: return NewTextBlock(text.AsNarrow(), false, size);
+    case bftWideChar:
+    case bftWideVarchar: return NewTextBlock(text.AsWide(), false, size);
+    case bftBlob:  // binary: the bytes as they were stored
+      return text.Wide ? NewTextBlock(text.WideText, true, size)
+                       : NewTextBlock(text.Narrow, true, size);
+    case bftClob: return NewTextBlock(text.AsNarrow(), true, size);
+    case bftWideClob: return NewTextBlock(text.AsWide(), true, size);
+    default: NoRule();
+  }
+}
+
+ValueBlockPtr MakeText(TADLBaseFieldType to, std::u16string text, int32_t& size) {
+  if (!IsCharacterFieldType(to)) NoRule();
+  return MakeText(to, Text{true, {}, std::move(text)}, false, size);
+}
+
+bool FitsInteger(TADLBaseFieldType to, int64_t v) {
+  switch (to) {
+    case bftSignedInt8: return v >= INT8_MIN && v <= INT8_MAX;
+    case bftSignedInt16: return v >= INT16_MIN && v <= INT16_MAX;
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime:
+    case bftDateTime: return v >= INT32_MIN && v <= INT32_MAX;
+    case bftUnsignedInt8: return v >= 0 && v <= UINT8_MAX;
+    case bftUnsignedInt16: return v >= 0 && v <= UINT16_MAX;
+    case bftUnsignedInt32: return v >= 0 && v <= UINT32_MAX;
+    default: return true;
+  }
+}
+
+int64_t Checked(TADLBaseFieldType to, int64_t v) {
+  if (!FitsInteger(to, v)) Fail();
+  return v;
+}
+
+// Truncated toward zero; fails outside the 64-bit range (and for NaN).
+int64_t TruncToInt64(long double v) {
+  const long double t = std::trunc(v);
+  if (!(t >= -Two63 && t < Two63)) Fail();
+  return static_cast<int64_t>(t);
+}
+
+int64_t RoundToInt64(long double v) {
+  const long double r = std::nearbyint(v);
+  if (!(r >= -Two63 && r < Two63)) Fail();
+  return static_cast<int64_t>(r);
+}
+
+// Stores the low-order bits of `v` in the integer type `to`.
+ValueBlockPtr MakeInteger(TADLBaseFieldType to, int64_t v, int32_t& size) {
+  ValueBlockPtr block = FixedBlock(to, size);
+  void* p = block.get();
+  switch (to) {
+    case bftSignedInt8: rtl::PutLE(p, static_cast<int8_t>(v)); break;
+    case bftSignedInt16: rtl::PutLE(p, static_cast<int16_t>(v)); break;
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime: rtl::PutLE(p, static_cast<int32_t>(v)); break;
+    case bftSignedInt64: rtl::PutLE(p, v); break;
+    case bftUnsignedInt8: rtl::PutLE(p, static_cast<uint8_t>(v)); break;
+    case bftUnsignedInt16: rtl::PutLE(p, static_cast<uint16_t>(v)); break;
+    case bftUnsignedInt32: rtl::PutLE(p, static_cast<uint32_t>(v)); break;
+    default: NoRule();
+  }
+  return block;
+}
+
+// A float in the precision of `to`; a finite value that does not fit fails.
+ValueBlockPtr MakeFloat(TADLBaseFieldType to, long double v, int32_t& size) {
+  ValueBlockPtr block = FixedBlock(to, size);
+  switch (to) {
+    case bftSingle: {
+      const auto f = static_cast<float>(v);
+      if (std::isfinite(v) && !std::isfinite(f)) Fail();
+      rtl::PutLE(block.get(), f);
+      break;
+    }
+    case bftDouble:
+    case bftCurrency: {
+      const auto d = static_cast<double>(v);
+      if (std::isfinite(v) && !std::isfinite(d)) Fail();
+      rtl::PutLE(block.get(), d);
+      break;
+    }
+    case bftExtended: StoreExtended(block.get(), v); break;
+    default: NoRule();
+  }
+  return block;
+}
+
+ValueBlockPtr MakeDateTime(TADLDateTime v, int32_t& size) {
+  ValueBlockPtr block = FixedBlock(bftDateTime, size);
+  StoreADLDateTime(block.get(), v);
+  return block;
+}
+
+ValueBlockPtr MakeLogical(bool v, int32_t& size) {
+  ValueBlockPtr block = FixedBlock(bftLogical, size);
+  rtl::PutLE(block.get(), static_cast<int16_t>(v ? -1 : 0));
+  return block;
+}
+
+// --- conversions by source -------------------------------------------------
+
+ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldType to,
+                       int32_t& size, const rtl::FormatSettings& settings) {
+  if (IsStringFieldType(to) || to == bftBlob) return MakeText(to, text, from == to, size);
+  const std::u16string s = text.AsWide();
+  switch (to) {
+    case bftSignedInt64: {
+      int64_t v;
+      if (!rtl::TryStrToInt64(s, v)) Fail();
+      return MakeInteger(to, v, size);
+    }
+    case bftSignedInt8:
+    case bftSignedInt16:
+    case bftSignedInt32:
+    case bftUnsignedInt8:
+    case bftUnsignedInt16:
+    case bftUnsignedInt32: {
+      int32_t v;
+      if (!rtl::TryStrToInt(s, v)) Fail();
+      return MakeInteger(to, Checked(to, v), size);
+    }
+    case bftSingle:
+    case bftDouble:
+    case bftExtended: {
+      long double v;
+      if (!rtl::TryStrToFloat(s, v, PointSettings(settings)) && !rtl::TryStrToFloat(s, v, settings))
+        Fail();
+      return MakeFloat(to, v, size);
+    }
+    case bftCurrency: {
+      rtl::Currency amount;
+      if (!rtl::TryStrToCurr(s, amount, settings)) Fail();
+      return MakeFloat(to, amount.ToExtended(), size);
+    }
+    case bftDate:
+    case bftTime: {
+      double v;
+      const bool ok =
+          to == bftDate ? rtl::TryStrToDate(s, v, settings) : rtl::TryStrToTime(s, v, settings);
+      if (!ok) Fail();
+      return MakeInteger(to, to == bftDate ? DateTimeToADLDate(v) : DateTimeToADLTime(v), size);
+    }
+    case bftDateTime: {
+      double v;
+      if (!rtl::TryStrToDateTime(s, v, settings)) Fail();
+      return MakeDateTime(DateTimeToADLDateTime(v), size);
+    }
+    case bftLogical: {
+      const std::u16string upper = rtl::WideUpperCase(s);
+      return MakeLogical(upper == u"1" || upper == u"TRUE", size);
+    }
+    default: NoRule();
+  }
+}
+
+// Integers, and the day numbers and milliseconds of dates and times, as
+// numbers. With `checked` an integer target must hold the value; without,
+// it keeps the low-order bits.
+ValueBlockPtr NumberTo(int64_t v, bool checked, TADLBaseFieldType to, int32_t& size) {
+  if (IsIntegerFieldType(to)) return MakeInteger(to, checked ? Checked(to, v) : v, size);
+  if (IsFloatOrCurrency(to)) return MakeFloat(to, static_cast<long double>(v), size);
+  NoRule();
+}
+
+ValueBlockPtr FromInteger(int64_t v, bool isUnsigned, TADLBaseFieldType to, int32_t& size) {
+  switch (to) {
+    case bftDate:
+    case bftTime: return MakeInteger(to, isUnsigned ? Checked(to, v) : v, size);
+    case bftDateTime:
+      return MakeDateTime({static_cast<int32_t>(isUnsigned ? Checked(to, v) : v), ADLNullTime},
+                          size);
+    case bftLogical: return MakeLogical(v != 0, size);
+    default:
+      if (IsCharacterFieldType(to)) return MakeText(to, rtl::AnsiToWide(std::to_string(v)), size);
+      return NumberTo(v, isUnsigned, to, size);
+  }
+}
+
+ValueBlockPtr FromFloat(long double v, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
+                        const rtl::FormatSettings& settings) {
+  const bool rounds = from == bftDouble;  // Single and Extended truncate
+  if (from == bftCurrency && IsDateTimeFieldType(to)) NoRule();
+  switch (to) {
+    case bftDate: return MakeInteger(to, Checked(to, TruncToInt64(v)), size);
+    case bftTime:
+      return MakeInteger(to, (rounds ? RoundToInt64(v) : TruncToInt64(v)) % rtl::MSecsPerDay, size);
+    case bftDateTime: {
+      // The time is that of the day's absolute fraction; one rounding up to
+      // midnight belongs to the next day.
+      TADLDateTime result{static_cast<int32_t>(Checked(to, TruncToInt64(v))), 0};
+      const long double ms = std::fabs(v - std::trunc(v)) * rtl::MSecsPerDay;
+      const int64_t time = rounds ? RoundToInt64(ms) : TruncToInt64(ms);
+      if (time < rtl::MSecsPerDay) {
+        result.Time = static_cast<int32_t>(time);
+      } else {
+        result.Date = static_cast<int32_t>(Checked(to, int64_t(result.Date) + 1));
+      }
+      return MakeDateTime(result, size);
+    }
+    case bftLogical: return MakeLogical(v != 0, size);
+    default:
+      if (IsCharacterFieldType(to)) {
+        return MakeText(to,
+                        from == bftCurrency
+                            ? rtl::CurrToStr(rtl::Currency::FromExtended(v), settings)
+                            : rtl::FloatToStr(v, settings),
+                        size);
+      }
+      if (IsFloatOrCurrency(to)) return MakeFloat(to, v, size);
+      return NumberTo(TruncToInt64(v), true, to, size);
+  }
+}
+
+// Day numbers of dates and milliseconds of times, each with its null marker.
+ValueBlockPtr FromDateOrTime(int32_t v, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
+                             const rtl::FormatSettings& settings) {
+  const bool isDate = from == bftDate;
+  const int32_t null = isDate ? NullEngineDate : ADLNullTime;
+  switch (to) {
+    case bftDate: return MakeInteger(to, v, size);
+    case bftTime: return MakeInteger(to, v % rtl::MSecsPerDay, size);
+    case bftDateTime:
+      return MakeDateTime(isDate ? TADLDateTime{v, ADLNullTime} : TADLDateTime{NullEngineDate, v},
+                          size);
+    case bftLogical: return MakeLogical(v != null, size);
+    default:
+      if (IsCharacterFieldType(to)) {
+        if (v == null) NoRule();
+        return MakeText(to,
+                        isDate ? rtl::DateToStr(ADLDateToDateTime(v), settings)
+                               : rtl::TimeToStr(ADLTimeToDateTime(v), settings),
+                        size);
+      }
+      return NumberTo(v, true, to, size);
+  }
+}
+
+ValueBlockPtr FromDateTime(TADLDateTime v, TADLBaseFieldType to, int32_t& size,
+                           const rtl::FormatSettings& settings) {
+  switch (to) {
+    case bftDate: return MakeInteger(to, v.Date, size);
+    case bftTime: return MakeInteger(to, v.Time, size);
+    case bftLogical: return MakeLogical(v.Date != NullEngineDate || v.Time != ADLNullTime, size);
+    default:
+      if (IsCharacterFieldType(to)) {
+        if (v.Date == NullEngineDate && v.Time == ADLNullTime) NoRule();
+        return MakeText(to, rtl::DateTimeToStr(ADLDateTimeToDateTime(v), settings), size);
+      }
+      if (IsFloatOrCurrency(to)) {
+        long double days = v.Date == NullEngineDate ? 0 : v.Date;
+        if (v.Time != ADLNullTime) days += static_cast<long double>(v.Time) / rtl::MSecsPerDay;
+        if (to == bftCurrency) days = rtl::Currency::FromExtended(days).ToExtended();
+        return MakeFloat(to, days, size);
+      }
+      return NumberTo(v.Date, true, to, size);
+  }
+}
+
+ValueBlockPtr FromLogical(bool v, TADLBaseFieldType to, int32_t& size) {
+  if (IsCharacterFieldType(to)) return MakeText(to, v ? u"True" : u"False", size);
+  if (to == bftCurrency) NoRule();
+  return NumberTo(v ? 1 : 0, false, to, size);
+}
+
+ValueBlockPtr Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
+                      int32_t sourceSize, const rtl::FormatSettings& settings) {
+  for (TADLBaseFieldType t : {from, to})
+    if (t == bftUnknown || t >= bftBytes) NoRule();  // bytes convert to nothing
+  const bool textSource = IsStringFieldType(from) || from == bftBlob;
+  // A block shorter than its type (a size read from a stream, say) is read
+  // as if zero-filled, never past its end.
+  std::array<uint8_t, 16> padded{};
+  if (!textSource && sourceSize >= 0 && sourceSize < GetValueBufferSize(from, 0)) {
+    std::memcpy(padded.data(), p, static_cast<std::size_t>(sourceSize));
+    p = padded.data();
+  }
+  if (from == to && !textSource) {
+    ValueBlockPtr block = FixedBlock(to, size);
+    std::memcpy(block.get(), p, static_cast<std::size_t>(size));
+    return block;
+  }
+  if (IsNarrowText(from))
+    return FromText({false, LoadAnsiText(p, sourceSize), {}}, from, to, size, settings);
+  if (IsWideStringFieldType(from))
+    return FromText({true, {}, LoadWideText(p, sourceSize)}, from, to, size, settings);
+  if (IsBLOBFieldType(to)) NoRule();  // no number, date or Boolean becomes a BLOB
+  switch (from) {
+    case bftSignedInt8: return FromInteger(rtl::GetLE<int8_t>(p), false, to, size);
+    case bftSignedInt16: return FromInteger(rtl::GetLE<int16_t>(p), false, to, size);
+    case bftSignedInt32: return FromInteger(rtl::GetLE<int32_t>(p), false, to, size);
+    case bftSignedInt64: return FromInteger(rtl::GetLE<int64_t>(p), false, to, size);
+    case bftUnsignedInt8: return FromInteger(rtl::GetLE<uint8_t>(p), true, to, size);
+    case bftUnsignedInt16: return FromInteger(rtl::GetLE<uint16_t>(p), true, to, size);
+    case bftUnsignedInt32: return FromInteger(rtl::GetLE<uint32_t>(p), true, to, size);
+    case bftSingle: return FromFloat(rtl::GetLE<float>(p), from, to, size, settings);
+    case bftDouble:
+    case bftCurrency: return FromFloat(rtl::GetLE<double>(p), from, to, size, settings);
+    case bftExtended: return FromFloat(LoadExtended(p), from, to, size, settings);
+    case bftDate:
+    case bftTime: return FromDateOrTime(rtl::GetLE<int32_t>(p), from, to, size, settings);
+    case bftDateTime: return FromDateTime(LoadADLDateTime(p), to, size, settings);
+    case bftLogical: return FromLogical(rtl::GetLE<int16_t>(p) != 0, to, size);
+    default: NoRule();
+  }
+}
+
+}  // namespace
+
+const rtl::FormatSettings& ValueFormatSettings() { return CurrentSettings(); }
+
+void SetValueFormatSettings(const rtl::FormatSettings& settings) { CurrentSettings() = settings; }
+
+ValueBlockPtr ConvertValue(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
+                           int32_t& size, int32_t sourceSize, const rtl::FormatSettings& settings) {
+  auto raise = [&](int32_t code) {
+    return EADLException(code, msg::SCannotCast,
+                         {rtl::AnsiToWide(BaseFieldTypeToSQLName(fromType)),
+                          rtl::AnsiToWide(BaseFieldTypeToSQLName(toType))});
+  };
+  try {
+    return Convert(buffer, fromType, toType, size, sourceSize, settings);
+  } catch (const ConversionFailed&) {
+    throw raise(30051);
+  } catch (const NoConversionRule&) {
+    throw raise(30052);
+  } catch (const rtl::Exception&) {
+    throw raise(30051);
+  }
+}
+
+ValueBlockPtr ConvertValueBuffer(const void* buffer, TADLBaseFieldType fromType,
+                                 TADLBaseFieldType toType) {
+  int32_t size;
+  return ConvertValue(buffer, fromType, toType, size);
+}
+
+}  // namespace adl

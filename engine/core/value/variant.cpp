@@ -1,0 +1,519 @@
+#include "engine/core/value/variant.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/stream/stream_helpers.h"
+#include "engine/core/system/constants.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/text/name_hash.h"
+#include "engine/core/value/block.h"
+#include "engine/core/value/conversion.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/format.h"
+
+namespace adl {
+namespace {
+
+using FixedValue = std::array<uint8_t, 10>;
+
+template <rtl::LittleEndianField T>
+FixedValue BytesOf(T value) {
+  FixedValue bytes{};
+  rtl::PutLE(bytes.data(), value);
+  return bytes;
+}
+
+FixedValue BytesOf(long double value) {
+  FixedValue bytes{};
+  StoreExtended(bytes.data(), value);
+  return bytes;
+}
+
+FixedValue BytesOf(TADLDateTime value) {
+  FixedValue bytes{};
+  StoreADLDateTime(bytes.data(), value);
+  return bytes;
+}
+
+bool IsNarrowStringType(TADLBaseFieldType t) {
+  return IsStringFieldType(t) && !IsWideStringFieldType(t);
+}
+
+// `count` UTF-16 code units, zeros included.
+std::u16string WideUnits(const void* p, int32_t count) {
+  auto bytes = static_cast<const uint8_t*>(p);
+  std::u16string text(static_cast<std::size_t>(std::max(count, 0)), u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i] = static_cast<char16_t>(rtl::GetLE<uint16_t>(bytes + 2 * i));
+  return text;
+}
+
+// A copy of `bytes` bytes at `source` in an own block, zero-filled to
+// `blockSize`.
+void* CopyBlock(const void* source, int32_t bytes, int64_t blockSize) {
+  ValueBlockPtr block = AllocValueBlock(blockSize);
+  if (bytes > 0) std::memcpy(block.get(), source, static_cast<std::size_t>(bytes));
+  return block.release();
+}
+
+int32_t BlockTail(bool blob) { return blob ? BlobTerminatorSize : 0; }
+
+}  // namespace
+
+TADLVariant::TADLVariant(TADLBaseFieldType dataType)
+    : FDataType(dataType), FIsBLOB(IsBLOBFieldType(dataType)) {}
+
+TADLVariant::~TADLVariant() { FreeOwnBlock(); }
+
+void TADLVariant::FreeOwnBlock() {
+  if (FPData != nullptr && !FIsDataLinked) {
+    if (EncryptionInUse) rtl::SecureZero(FPData, static_cast<std::size_t>(ValueBlockSize(FPData)));
+    FreeValueBlock(FPData);
+  }
+  FPData = nullptr;
+  FIsDataLinked = false;
+}
+
+void TADLVariant::TakeBlock(void* block, int32_t size, TADLBaseFieldType dataType) {
+  FreeOwnBlock();
+  FPData = block;
+  FDataSize = block ? size : 0;
+  FDataType = dataType;
+  FIsBLOB = IsBLOBFieldType(dataType);
+  FIsNull = block == nullptr;
+}
+
+void TADLVariant::Clear(TADLBaseFieldType dataType) { TakeBlock(nullptr, 0, dataType); }
+
+void TADLVariant::SetNull(TADLBaseFieldType) { FIsNull = true; }
+
+void TADLVariant::SetDataSize(int32_t newSize) {
+  if (newSize <= 0) {
+    FIsNull = true;
+    return;
+  }
+  const int64_t blockSize = int64_t(newSize) + BlockTail(FIsBLOB);
+  if (FPData == nullptr || FIsDataLinked) {
+    // A linked block is someone else's: carry its data over into an own one.
+    FPData = CopyBlock(FPData, FPData ? std::min(FDataSize, newSize) : 0, blockSize);
+    FIsDataLinked = false;
+  } else {
+    ValueBlockPtr block(FPData);
+    ReallocValueBlock(block, blockSize);
+    FPData = block.release();
+    if (FIsBLOB) std::memset(static_cast<uint8_t*>(FPData) + newSize, 0, BlobTerminatorSize);
+  }
+  FDataSize = newSize;
+  FIsNull = false;
+}
+
+void TADLVariant::SetData(void* buffer, int32_t size, TADLBaseFieldType dataType, bool copyDataFlag,
+                          bool notLinkedBuffer) {
+  const bool blob = IsBLOBFieldType(dataType);
+  if (!copyDataFlag) {
+    Clear(bftUnknown);
+    FPData = buffer;
+  } else {
+    const int64_t blockSize = int64_t(std::max(size, 0)) + BlockTail(blob);
+    if (FPData == nullptr || FIsDataLinked || ValueBlockSize(FPData) != blockSize) {
+      Clear(bftUnknown);
+      if (blockSize > 0) FPData = AllocValueBlock(blockSize).release();
+    }
+    if (FPData != nullptr) {
+      std::memcpy(FPData, buffer, static_cast<std::size_t>(std::max(size, 0)));
+      if (blob) std::memset(static_cast<uint8_t*>(FPData) + size, 0, BlobTerminatorSize);
+    }
+  }
+  FDataSize = size;
+  FDataType = dataType;
+  FIsBLOB = blob;
+  FIsNull = false;
+  FIsDataLinked = !notLinkedBuffer && !copyDataFlag;
+}
+
+void TADLVariant::InternalSetBuffer(void* buffer, int32_t bufferSize) {
+  if (buffer == nullptr || bufferSize <= 0) {
+    Clear(FDataType);
+    return;
+  }
+  if (buffer != FPData) {
+    const bool linked = FIsDataLinked;
+    FreeOwnBlock();
+    FIsDataLinked = linked;
+  }
+  FPData = buffer;
+  FDataSize = bufferSize;
+  FIsNull = false;
+}
+
+void TADLVariant::Assign(const TADLVariant* source, bool copyDataFlag, bool) {
+  Clear(bftUnknown);
+  if (source == nullptr) throw EADLException(12442, msg::SNilPointer);
+  FDataType = source->FDataType;
+  FIsBLOB = source->FIsBLOB;
+  FDataSize = source->FDataSize;
+  FIsNull = source->FIsNull;
+  if (FMaxStrLen == 0) FMaxStrLen = source->FMaxStrLen;
+  if (source->IsNull()) return;
+
+  if (FMaxStrLen > 0 && FDataSize > 0 && IsStringFieldType(FDataType)) {
+    // Cut to MaxStrLen characters, in an own block.
+    const int32_t w = IsWideStringFieldType(FDataType) ? 2 : 1;
+    const int64_t limit = int64_t(w) * FMaxStrLen;
+    if (FIsBLOB) {
+      FDataSize = static_cast<int32_t>(std::min<int64_t>(FDataSize, limit));
+      FPData = CopyBlock(source->FPData, FDataSize, int64_t(FDataSize) + BlobTerminatorSize);
+    } else {
+      FDataSize = static_cast<int32_t>(std::min<int64_t>(FDataSize, limit + w));
+      FPData = CopyBlock(source->FPData, FDataSize - w, FDataSize);
+    }
+    return;
+  }
+  if (!copyDataFlag) {
+    FPData = source->FPData;
+    FIsDataLinked = true;
+  } else {
+    FPData = CopyBlock(source->FPData, FDataSize, int64_t(FDataSize) + BlockTail(FIsBLOB));
+  }
+}
+
+bool TADLVariant::CopyDataToAddress(void* buffer, int32_t maxSize) const {
+  if (IsNull()) return false;
+  const int32_t bytes = maxSize == -1 ? FDataSize : std::clamp(maxSize, 0, FDataSize);
+  std::memcpy(buffer, FPData, static_cast<std::size_t>(bytes));
+  return true;
+}
+
+void TADLVariant::Cast(TADLBaseFieldType newDataType) {
+  if (newDataType == FDataType) return;
+  if (IsNull()) {
+    Clear(newDataType);
+    return;
+  }
+  const auto sameText = [](TADLBaseFieldType a, TADLBaseFieldType b) {
+    return (a == bftChar && b == bftVarchar) || (a == bftWideChar && b == bftWideVarchar);
+  };
+  if (sameText(FDataType, newDataType) || sameText(newDataType, FDataType)) {
+    FDataType = newDataType;
+    return;
+  }
+  int32_t size = 0;
+  ValueBlockPtr block = ConvertValue(FPData, FDataType, newDataType, size, FDataSize);
+  TakeBlock(block.release(), size, newDataType);
+}
+
+void TADLVariant::SetDataType(TADLBaseFieldType dataType) {
+  if (IsNull()) {
+    if (FPData != nullptr) {
+      Clear(dataType);
+    } else {
+      FDataType = dataType;
+      FIsBLOB = IsBLOBFieldType(dataType);
+    }
+    return;
+  }
+  try {
+    Cast(dataType);
+  } catch (const rtl::Exception&) {
+    Clear(dataType);
+  }
+}
+
+int32_t TADLVariant::StrLen() const {
+  if (IsNull()) return -1;
+  if (FIsBLOB) return FDataSize;
+  if (!IsStringFieldType(FDataType)) return -1;
+  const int32_t bytes = StrByteLen(FPData, AdvDataType());
+  return IsWideStringFieldType(FDataType) ? bytes / 2 : bytes;
+}
+
+void TADLVariant::ConvertWideStringToAnsiStringIfNotUnicode() {
+  if (IsNull() || !IsWideStringFieldType(FDataType)) return;
+  const std::u16string text =
+      FIsBLOB ? WideUnits(FPData, FDataSize / 2) : LoadWideText(FPData, FDataSize);
+  if (text.empty() || !rtl::FitsAnsiCodePage(text)) return;
+  Cast(FIsBLOB ? bftClob : bftChar);
+}
+
+void TADLVariant::SaveToStream(rtl::TStream& stream) const {
+  const uint8_t type = FDataType;
+  const uint8_t nullFlag = FIsNull ? 255 : 0;
+  StreamWriteBuffer(&type, 1, stream, 10179);
+  StreamWriteBuffer(&nullFlag, 1, stream, 10180);
+  if (FIsNull) return;
+  const int32_t size = FPData ? FDataSize : 0;
+  uint8_t sizeBytes[4];
+  rtl::PutLE(sizeBytes, size);
+  StreamWriteBuffer(sizeBytes, 4, stream, 10181);
+  StreamWriteBuffer(FPData, size, stream, 10182);
+}
+
+void TADLVariant::LoadFromStream(rtl::TStream& stream) {
+  Clear(bftUnknown);
+  uint8_t type = 0, nullFlag = 0;
+  StreamReadBuffer(&type, 1, stream, 10183);
+  FDataType = static_cast<TADLBaseFieldType>(type);
+  FIsBLOB = IsBLOBFieldType(FDataType);
+  StreamReadBuffer(&nullFlag, 1, stream, 10184);
+  if (nullFlag != 0) return;
+  uint8_t sizeBytes[4];
+  StreamReadBuffer(sizeBytes, 4, stream, 10185);
+  const int32_t size = rtl::GetLE<int32_t>(sizeBytes);
+  if (size <= 0) return;
+  StreamRequireBytes(stream, size, 10186);
+  ValueBlockPtr block = AllocValueBlock(int64_t(size) + BlockTail(FIsBLOB));
+  StreamReadBuffer(block.get(), size, stream, 10186);
+  TakeBlock(block.release(), size, FDataType);
+}
+
+uint32_t TADLVariant::GetBinaryHash() const {
+  if (IsNull()) return NullValueHash;
+  int32_t length = FDataSize;
+  if (!FIsBLOB && IsStringFieldType(FDataType))
+    length = StrLen() * (IsWideStringFieldType(FDataType) ? 2 : 1);
+  uint32_t hash = CalcCRC32(ValueHashSeed, FPData, length);
+  if (length <= ValueHashByteSumLimit) {
+    auto bytes = static_cast<const uint8_t*>(FPData);
+    for (int32_t i = 0; i < length; ++i) hash += bytes[i];
+  }
+  return hash;
+}
+
+// --- typed reads -------------------------------------------------------------
+
+void TADLVariant::CheckNotNull() const {
+  if (IsNull()) throw EADLException(30016, msg::SValueIsNull);
+}
+
+template <typename Read>
+auto TADLVariant::InternalGetValue(TADLBaseFieldType type, Read read) const {
+  if (type == FDataType) return read(FPData, FDataSize);
+  int32_t size = 0;
+  const ValueBlockPtr block = ConvertValue(FPData, FDataType, type, size, FDataSize);
+  return read(block.get(), size);
+}
+
+std::array<uint8_t, 10> TADLVariant::FixedBytes(TADLBaseFieldType type) const {
+  CheckNotNull();
+  return InternalGetValue(type, [type](const void* p, int32_t size) {
+    FixedValue bytes{};
+    std::memcpy(bytes.data(), p,
+                static_cast<std::size_t>(std::clamp(size, 0, GetValueBufferSize(type, 0))));
+    return bytes;
+  });
+}
+
+int8_t TADLVariant::AsShortint() const {
+  return rtl::GetLE<int8_t>(FixedBytes(bftSignedInt8).data());
+}
+int16_t TADLVariant::AsSmallint() const {
+  return rtl::GetLE<int16_t>(FixedBytes(bftSignedInt16).data());
+}
+int32_t TADLVariant::AsInteger() const {
+  return rtl::GetLE<int32_t>(FixedBytes(bftSignedInt32).data());
+}
+int64_t TADLVariant::AsInt64() const {
+  return rtl::GetLE<int64_t>(FixedBytes(bftSignedInt64).data());
+}
+uint8_t TADLVariant::AsByte() const {
+  return rtl::GetLE<uint8_t>(FixedBytes(bftUnsignedInt8).data());
+}
+uint16_t TADLVariant::AsWord() const {
+  return rtl::GetLE<uint16_t>(FixedBytes(bftUnsignedInt16).data());
+}
+uint32_t TADLVariant::AsCardinal() const {
+  return rtl::GetLE<uint32_t>(FixedBytes(bftUnsignedInt32).data());
+}
+float TADLVariant::AsSingle() const { return rtl::GetLE<float>(FixedBytes(bftSingle).data()); }
+double TADLVariant::AsDouble() const { return rtl::GetLE<double>(FixedBytes(bftDouble).data()); }
+long double TADLVariant::AsExtended() const { return LoadExtended(FixedBytes(bftExtended).data()); }
+int32_t TADLVariant::AsADLDate() const { return rtl::GetLE<int32_t>(FixedBytes(bftDate).data()); }
+int32_t TADLVariant::AsADLTime() const { return rtl::GetLE<int32_t>(FixedBytes(bftTime).data()); }
+TADLDateTime TADLVariant::AsADLDateTime() const {
+  return LoadADLDateTime(FixedBytes(bftDateTime).data());
+}
+rtl::TDateTime TADLVariant::AsTDate() const { return ADLDateToDateTime(AsADLDate()); }
+rtl::TDateTime TADLVariant::AsTTime() const { return ADLTimeToDateTime(AsADLTime()); }
+rtl::TDateTime TADLVariant::AsTDateTime() const { return ADLDateTimeToDateTime(AsADLDateTime()); }
+bool TADLVariant::AsBoolean() const {
+  return rtl::GetLE<int16_t>(FixedBytes(bftLogical).data()) != 0;
+}
+double TADLVariant::AsCurrency() const {
+  return rtl::GetLE<double>(FixedBytes(bftCurrency).data());
+}
+
+std::string TADLVariant::AsString() const {
+  if (IsNull()) return {};
+  if (IsNarrowStringType(FDataType)) {
+    if (FIsBLOB)
+      return std::string(static_cast<const char*>(FPData), static_cast<std::size_t>(FDataSize));
+    return LoadAnsiText(FPData, std::max(FDataSize - 1, 0));
+  }
+  return InternalGetValue(bftVarchar,
+                          [](const void* p, int32_t size) { return LoadAnsiText(p, size - 1); });
+}
+
+std::u16string TADLVariant::AsWideString() const {
+  if (IsNull()) return {};
+  if (IsWideStringFieldType(FDataType)) {
+    if (FIsBLOB) return WideUnits(FPData, FDataSize / 2);
+    return LoadWideText(FPData, FDataSize);
+  }
+  return InternalGetValue(bftWideVarchar,
+                          [](const void* p, int32_t size) { return LoadWideText(p, size - 2); });
+}
+
+rtl::Variant TADLVariant::AsVariant() const {
+  switch (FDataType) {
+    case bftChar:
+    case bftVarchar:
+    case bftBlob: return rtl::Variant(AsString());
+    case bftWideChar:
+    case bftWideVarchar: return rtl::Variant(AsWideString());
+    case bftSignedInt8: return rtl::Variant(AsShortint());
+    case bftSignedInt16: return rtl::Variant(AsSmallint());
+    case bftSignedInt32: return rtl::Variant(AsInteger());
+    case bftSignedInt64: return rtl::Variant(AsInt64());
+    case bftUnsignedInt8: return rtl::Variant(AsByte());
+    case bftUnsignedInt16: return rtl::Variant(AsWord());
+    case bftUnsignedInt32: return rtl::Variant(AsCardinal());
+    case bftSingle:
+    case bftDouble:
+    case bftExtended:
+    case bftCurrency: return rtl::Variant(AsDouble());
+    case bftDate: return rtl::Variant(AsTDate());
+    case bftTime: return rtl::Variant(AsTTime());
+    case bftDateTime: return rtl::Variant::FromDate(AsTDateTime());
+    case bftLogical: return rtl::Variant(AsBoolean());
+    case bftBytes: {
+      if (IsNull()) return {};
+      auto p = static_cast<const uint8_t*>(FPData);
+      return rtl::Variant::FromBytes(std::vector<uint8_t>(p, p + FDataSize));
+    }
+    default:
+      if (IsNull()) return rtl::Variant::Null();
+      throw EADLException(30114, msg::SUnsupportedVariantType,
+                          {rtl::AnsiToWide(BaseFieldTypeToSQLName(FDataType))});
+  }
+}
+
+// --- typed writes ------------------------------------------------------------
+
+template <typename Source>
+void TADLVariant::InternalSetValue(TADLBaseFieldType type, Source source) {
+  constexpr bool isText = !std::is_same_v<Source, const void*>;
+  if constexpr (!isText) {
+    if (type == FDataType && FPData != nullptr && !FIsDataLinked &&
+        FDataSize == GetValueBufferSize(type, 0)) {
+      std::memcpy(FPData, source, static_cast<std::size_t>(FDataSize));
+      FIsNull = false;
+      return;
+    }
+  }
+  int32_t size = 0;
+  if (FIsBLOB) {
+    ValueBlockPtr block = CopyValueToNewBuffer(type, source, size);
+    TakeBlock(block.release(), size, type);
+    return;
+  }
+  if constexpr (isText) {
+    if (source.empty()) {
+      Clear(type);
+      return;
+    }
+  }
+  const TADLBaseFieldType own = FDataType == bftUnknown ? type : FDataType;
+  ValueBlockPtr block = CopyValueToNewBuffer(type, source, size);
+  if (own != type) {
+    const ValueBlockPtr incoming = std::move(block);
+    block = ConvertValue(incoming.get(), type, own, size, size);
+  }
+  TakeBlock(block.release(), size, own);
+}
+
+void TADLVariant::SetAsShortint(int8_t v) {
+  InternalSetValue<const void*>(bftSignedInt8, BytesOf(v).data());
+}
+void TADLVariant::SetAsSmallint(int16_t v) {
+  InternalSetValue<const void*>(bftSignedInt16, BytesOf(v).data());
+}
+void TADLVariant::SetAsInteger(int32_t v) {
+  InternalSetValue<const void*>(bftSignedInt32, BytesOf(v).data());
+}
+void TADLVariant::SetAsInt64(int64_t v) {
+  InternalSetValue<const void*>(bftSignedInt64, BytesOf(v).data());
+}
+void TADLVariant::SetAsByte(uint8_t v) {
+  InternalSetValue<const void*>(bftUnsignedInt8, BytesOf(v).data());
+}
+void TADLVariant::SetAsWord(uint16_t v) {
+  InternalSetValue<const void*>(bftUnsignedInt16, BytesOf(v).data());
+}
+void TADLVariant::SetAsCardinal(uint32_t v) {
+  InternalSetValue<const void*>(bftUnsignedInt32, BytesOf(v).data());
+}
+void TADLVariant::SetAsSingle(float v) {
+  InternalSetValue<const void*>(bftSingle, BytesOf(v).data());
+}
+void TADLVariant::SetAsDouble(double v) {
+  InternalSetValue<const void*>(bftDouble, BytesOf(v).data());
+}
+void TADLVariant::SetAsExtended(long double v) {
+  InternalSetValue<const void*>(bftExtended, BytesOf(v).data());
+}
+void TADLVariant::SetAsADLDate(int32_t v) {
+  InternalSetValue<const void*>(bftDate, BytesOf(v).data());
+}
+void TADLVariant::SetAsADLTime(int32_t v) {
+  InternalSetValue<const void*>(bftTime, BytesOf(v).data());
+}
+void TADLVariant::SetAsADLDateTime(TADLDateTime v) {
+  InternalSetValue<const void*>(bftDateTime, BytesOf(v).data());
+}
+void TADLVariant::SetAsTDate(rtl::TDateTime v) { SetAsADLDate(DateTimeToADLDate(v)); }
+void TADLVariant::SetAsTTime(rtl::TDateTime v) { SetAsADLTime(DateTimeToADLTime(v)); }
+void TADLVariant::SetAsTDateTime(rtl::TDateTime v) { SetAsADLDateTime(DateTimeToADLDateTime(v)); }
+void TADLVariant::SetAsBoolean(bool v) {
+  InternalSetValue<const void*>(bftLogical, BytesOf(static_cast<int16_t>(v ? -1 : 0)).data());
+}
+void TADLVariant::SetAsCurrency(double v) {
+  InternalSetValue<const void*>(bftCurrency, BytesOf(v).data());
+}
+void TADLVariant::SetAsString(std::string_view v) { InternalSetValue(bftVarchar, v); }
+void TADLVariant::SetAsWideString(std::u16string_view v) { InternalSetValue(bftWideVarchar, v); }
+
+void TADLVariant::SetAsVariant(const rtl::Variant& value) {
+  switch (value.VarType()) {
+    case rtl::varNull: SetNull(FDataType); return;
+    case rtl::varSmallint: SetAsSmallint(static_cast<int16_t>(value.AsInteger())); return;
+    case rtl::varInteger: SetAsInteger(value.AsInteger()); return;
+    case rtl::varSingle: SetAsSingle(static_cast<float>(value.AsDouble())); return;
+    case rtl::varDouble: SetAsDouble(value.AsDouble()); return;
+    case rtl::varCurrency: SetAsCurrency(value.AsCurrency().ToDouble()); return;
+    case rtl::varDate: SetAsTDateTime(value.AsDate()); return;
+    case rtl::varUString: SetAsWideString(value.AsString()); return;
+    case rtl::varBoolean: SetAsBoolean(value.AsBoolean()); return;
+    case rtl::varShortInt: SetAsShortint(static_cast<int8_t>(value.AsInteger())); return;
+    case rtl::varByte: SetAsByte(static_cast<uint8_t>(value.AsInteger())); return;
+    case rtl::varWord: SetAsWord(static_cast<uint16_t>(value.AsInteger())); return;
+    case rtl::varLongWord: SetAsCardinal(static_cast<uint32_t>(value.AsInt64())); return;
+    case rtl::varInt64: SetAsInt64(value.AsInt64()); return;
+    case rtl::varString: SetAsString(value.AsAnsiString()); return;
+    case rtl::varArray | rtl::varByte: {
+      const std::vector<uint8_t>& bytes = value.Bytes();
+      Clear(bftBytes);
+      SetDataSize(static_cast<int32_t>(bytes.size()));
+      if (!bytes.empty()) std::memcpy(FPData, bytes.data(), bytes.size());
+      return;
+    }
+    default:
+      throw EADLException(30113, msg::SUnsupportedVariantType,
+                          {rtl::Format(u"%d", {int32_t(value.VarType())})});
+  }
+}
+
+}  // namespace adl

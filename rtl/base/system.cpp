@@ -1,0 +1,97 @@
+#include "rtl/base/system.h"
+
+#include <sys/random.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "rtl/base/exceptions.h"
+
+namespace rtl {
+namespace {
+
+std::mutex& TickMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<uint32_t()>& TickSource() {
+  static std::function<uint32_t()> source;
+  return source;
+}
+
+struct SharedGenerator {
+  std::mutex Mutex;
+  std::mt19937_64 Engine{std::random_device{}()};
+};
+SharedGenerator& Generator() {
+  static SharedGenerator g;
+  return g;
+}
+
+}  // namespace
+
+uint32_t GetTickCount() {
+  {
+    std::lock_guard lock(TickMutex());
+    if (TickSource()) return TickSource()();
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<uint32_t>(ms.count());
+}
+
+void SetTickSource(std::function<uint32_t()> source) {
+  std::lock_guard lock(TickMutex());
+  TickSource() = std::move(source);
+}
+
+void Sleep(uint32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+
+int32_t Random(int32_t range) {
+  if (range <= 0) return 0;
+  SharedGenerator& g = Generator();
+  std::lock_guard lock(g.Mutex);
+  return std::uniform_int_distribution<int32_t>(0, range - 1)(g.Engine);
+}
+
+double Random() {
+  SharedGenerator& g = Generator();
+  std::lock_guard lock(g.Mutex);
+  return std::uniform_real_distribution<double>(0.0, 1.0)(g.Engine);
+}
+
+void RandSeed(uint64_t seed) {
+  SharedGenerator& g = Generator();
+  std::lock_guard lock(g.Mutex);
+  g.Engine.seed(seed);
+}
+
+void RandomBytes(void* buffer, std::size_t size) {
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    ssize_t n = getrandom(p, size, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOSError(errno);
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+uint64_t AvailablePhysicalMemory() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) RaiseLastOSError(errno);
+  return static_cast<uint64_t>(info.freeram) * info.mem_unit;
+}
+
+}  // namespace rtl

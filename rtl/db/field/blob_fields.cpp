@@ -1,0 +1,69 @@
+#include "rtl/db/field/blob_fields.h"
+
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/base/little_endian.h"
+
+namespace rtl {
+
+TMemoField::TMemoField() : TBlobField(ftMemo) {}
+
+TWideMemoField::TWideMemoField() : TBlobField(ftWideMemo) {}
+
+TGraphicField::TGraphicField() : TBlobField(ftGraphic) {}
+
+std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) {
+  if (DataSet() == nullptr) AccessError(u"Blob");
+  std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(this, mode);
+  if (stream == nullptr) AccessError(u"Blob");
+  return stream;
+}
+
+std::vector<uint8_t> TBlobField::GetAsBytes() {
+  std::unique_ptr<TStream> stream = OpenStream(bmRead);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return bytes;
+}
+
+void TBlobField::SetAsBytes(const std::vector<uint8_t>& value) {
+  std::unique_ptr<TStream> stream = OpenStream(bmWrite);
+  stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+}
+
+AnsiString TBlobField::GetAsAnsiString() {
+  std::vector<uint8_t> bytes = GetAsBytes();
+  return AnsiString(bytes.begin(), bytes.end());
+}
+
+void TBlobField::SetAsAnsiString(const AnsiString& value) {
+  SetAsBytes(std::vector<uint8_t>(value.begin(), value.end()));
+}
+
+Variant TBlobField::GetAsVariant() { return IsNull() ? Variant::Null() : Variant::FromBytes(GetAsBytes()); }
+
+void TBlobField::SetVarValue(const Variant& value) {
+  if (value.VarType() == (varArray | varByte)) {
+    SetAsBytes(value.Bytes());
+  } else {
+    SetAsString(value.AsString(Settings()));
+  }
+}
+
+Variant TMemoField::GetAsVariant() { return IsNull() ? Variant::Null() : Variant(GetAsAnsiString()); }
+
+std::u16string TWideMemoField::GetAsString() {
+  std::vector<uint8_t> bytes = GetAsBytes();
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = ReadLE<char16_t>(bytes, 2 * i);
+  return text;
+}
+
+void TWideMemoField::SetAsString(const std::u16string& value) {
+  std::vector<uint8_t> bytes(value.size() * 2);
+  for (std::size_t i = 0; i < value.size(); ++i) WriteLE<char16_t>(bytes, 2 * i, value[i]);
+  SetAsBytes(bytes);
+}
+
+Variant TWideMemoField::GetAsVariant() { return IsNull() ? Variant::Null() : Variant(GetAsString()); }
+
+}  // namespace rtl

@@ -1,0 +1,106 @@
+#include "rtl/db/field/string_fields.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rtl/time/date_time_text.h"
+#include "rtl/text/float_text.h"
+#include "rtl/text/number_text.h"
+
+namespace rtl {
+
+namespace {
+
+// Reads a zero-terminated text of at most `size` characters of type C from
+// the field's buffer; false when the field has no value.
+template <typename C>
+bool ReadText(TField& field, std::basic_string<C>& text) {
+  std::vector<C> buffer(static_cast<std::size_t>(field.Size()) + 1, C{});
+  if (!field.GetData(buffer.data())) return false;
+  buffer.back() = C{};  // a terminator even if the dataset filled every byte
+  text.assign(buffer.data());
+  return true;
+}
+
+// Writes `text`, cut to the field's Size, with its terminator.
+template <typename C>
+void WriteText(TField& field, std::basic_string_view<C> text) {
+  std::vector<C> buffer(static_cast<std::size_t>(field.Size()) + 1, C{});
+  std::copy_n(text.begin(), std::min(text.size(), static_cast<std::size_t>(field.Size())), buffer.begin());
+  field.SetData(buffer.data());
+}
+
+}  // namespace
+
+// --- TStringField ------------------------------------------------------------------
+
+TStringField::TStringField() : TStringField(ftString, 20) {}
+
+TStringField::TStringField(TFieldType dataType, int32_t size) : TField(dataType, size) {}
+
+void TStringField::SetFixedChar(bool value) { SetDataTypeValue(value ? ftFixedChar : ftString); }
+
+AnsiString TStringField::GetAsAnsiString() {
+  AnsiString text;
+  ReadText(*this, text);
+  return text;
+}
+
+void TStringField::SetAsAnsiString(const AnsiString& value) { WriteText<char>(*this, value); }
+
+void TStringField::SetAsString(const std::u16string& value) { SetAsAnsiString(WideToAnsi(value)); }
+
+int32_t TStringField::GetAsInteger() { return StrToInt(GetAsString()); }
+
+int64_t TStringField::GetAsLargeInt() { return StrToInt64(GetAsString()); }
+
+double TStringField::GetAsFloat() { return static_cast<double>(StrToFloat(GetAsString(), Settings())); }
+
+bool TStringField::GetAsBoolean() {
+  std::u16string text = GetAsString();
+  return !text.empty() && (text[0] == u'T' || text[0] == u't' || text[0] == u'Y' || text[0] == u'y');
+}
+
+TDateTime TStringField::GetAsDateTime() { return StrToDateTime(GetAsString(), Settings()); }
+
+void TStringField::SetAsInteger(int32_t value) { SetAsString(IntToStr(value)); }
+
+void TStringField::SetAsLargeInt(int64_t value) { SetAsString(IntToStr(value)); }
+
+void TStringField::SetAsFloat(double value) { SetAsString(FloatToStr(value, Settings())); }
+
+void TStringField::SetAsBoolean(bool value) { SetAsString(value ? u"T" : u"F"); }
+
+void TStringField::SetAsDateTime(TDateTime value) { SetAsString(DateTimeToStr(value, Settings())); }
+
+Variant TStringField::GetAsVariant() {
+  AnsiString text;
+  return ReadText(*this, text) ? Variant(std::move(text)) : Variant::Null();
+}
+
+void TStringField::SetVarValue(const Variant& value) { SetAsString(value.AsString(Settings())); }
+
+TGuidField::TGuidField() : TStringField(ftGuid, 38) {}
+
+// --- TWideStringField ---------------------------------------------------------------
+
+TWideStringField::TWideStringField() : TField(ftWideString, 20) {}
+
+void TWideStringField::SetFixedChar(bool value) { SetDataTypeValue(value ? ftFixedWideChar : ftWideString); }
+
+std::u16string TWideStringField::GetAsString() {
+  std::u16string text;
+  ReadText(*this, text);
+  return text;
+}
+
+void TWideStringField::SetAsString(const std::u16string& value) { WriteText<char16_t>(*this, value); }
+
+Variant TWideStringField::GetAsVariant() {
+  std::u16string text;
+  return ReadText(*this, text) ? Variant(std::move(text)) : Variant::Null();
+}
+
+void TWideStringField::SetVarValue(const Variant& value) { SetAsString(value.AsString(Settings())); }
+
+}  // namespace rtl

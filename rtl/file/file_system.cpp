@@ -1,0 +1,51 @@
+#include "rtl/file/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "rtl/text/code_page.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/file/file_handle.h"
+
+namespace rtl {
+namespace {
+
+std::u16string Quoted(std::u16string_view fileName) {
+  return u"\"" + std::u16string(fileName) + u"\"";
+}
+
+void RefuseWhileInUse(std::u16string_view fileName) {
+  if (IsFileInUse(fileName)) RaiseLastOSError(EBUSY, Quoted(fileName) + u" is in use");
+}
+
+}  // namespace
+
+bool FileExists(std::u16string_view fileName) {
+  struct stat st {};
+  return stat(WideToUtf8(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+void DeleteFile(std::u16string_view fileName) {
+  RefuseWhileInUse(fileName);
+  if (unlink(WideToUtf8(fileName).c_str()) < 0) RaiseLastOSError(errno, Quoted(fileName));
+}
+
+void RenameFile(std::u16string_view oldName, std::u16string_view newName) {
+  RefuseWhileInUse(oldName);
+  const std::string from = WideToUtf8(oldName);
+  const std::string to = WideToUtf8(newName);
+  const std::u16string context = Quoted(oldName) + u" to " + Quoted(newName);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) RaiseLastOSError(errno, context);
+  // File systems without RENAME_NOREPLACE: a hard link fails on an existing
+  // target just as atomically.
+  if (link(from.c_str(), to.c_str()) < 0) RaiseLastOSError(errno, context);
+  if (unlink(from.c_str()) < 0) RaiseLastOSError(errno, context);
+}
+
+}  // namespace rtl

@@ -1,0 +1,141 @@
+#include "rtl/time/date_time.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "rtl/base/exceptions.h"
+
+namespace rtl {
+namespace {
+
+constexpr int32_t kDaysPer400Years = 146097;
+constexpr int32_t kDaysPer100Years = 36524;
+constexpr int32_t kDaysPer4Years = 1461;
+
+// A value as whole days (1 = 0001-01-01) and milliseconds of the day, as the
+// platform's time stamp has it.
+struct TimeStamp {
+  int64_t Date;
+  int32_t Time;
+};
+
+TimeStamp ToTimeStamp(TDateTime value) {
+  long double ms = std::nearbyint(static_cast<long double>(value) * MSecsPerDay);
+  if (!(std::fabs(ms) < 0x1p62L)) RaiseInvalidOp();  // also NaN
+  int64_t total = static_cast<int64_t>(ms);
+  // Division truncates toward zero: the time is the fraction's absolute value.
+  return {total / MSecsPerDay + DateDelta, static_cast<int32_t>(std::llabs(total) % MSecsPerDay)};
+}
+
+}  // namespace
+
+bool IsLeapYear(uint16_t year) {
+  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
+uint16_t DaysInAMonth(uint16_t year, uint16_t month) {
+  static constexpr uint16_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) RaiseRangeError();
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool TryEncodeDate(uint16_t year, uint16_t month, uint16_t day, TDateTime& date) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInAMonth(year, month))
+    return false;
+  int32_t dayOfYear = day;
+  for (uint16_t m = 1; m < month; ++m) dayOfYear += DaysInAMonth(year, m);
+  int32_t y = year - 1;
+  date = y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - DateDelta;
+  return true;
+}
+
+bool TryEncodeTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t msec, TDateTime& time) {
+  if (hour >= HoursPerDay || minute >= 60 || second >= 60 || msec >= 1000) return false;
+  time = (hour * 3600000 + minute * 60000 + second * 1000 + msec) / static_cast<double>(MSecsPerDay);
+  return true;
+}
+
+TDateTime EncodeDate(uint16_t year, uint16_t month, uint16_t day) {
+  TDateTime date;
+  if (!TryEncodeDate(year, month, day, date)) throw EConvertError(u"Invalid argument to date encode");
+  return date;
+}
+
+TDateTime EncodeTime(uint16_t hour, uint16_t minute, uint16_t second, uint16_t msec) {
+  TDateTime time;
+  if (!TryEncodeTime(hour, minute, second, msec, time))
+    throw EConvertError(u"Invalid argument to time encode");
+  return time;
+}
+
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  return date >= 0 ? date + time : date - time;
+}
+
+void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day) {
+  int64_t days = ToTimeStamp(value).Date - 1;  // 0 = 0001-01-01
+  if (days < 0) {
+    year = month = day = 0;
+    return;
+  }
+  int64_t y = 1 + 400 * (days / kDaysPer400Years);
+  days %= kDaysPer400Years;
+  int64_t centuries = std::min<int64_t>(days / kDaysPer100Years, 3);  // the 400th year is a leap year
+  y += 100 * centuries;
+  days -= centuries * kDaysPer100Years;
+  y += 4 * (days / kDaysPer4Years);
+  days %= kDaysPer4Years;
+  int64_t years = std::min<int64_t>(days / 365, 3);  // the 4th year is a leap year
+  y += years;
+  days -= years * 365;
+  year = static_cast<uint16_t>(y);
+  month = 1;
+  for (uint16_t length; days >= (length = DaysInAMonth(year, month)); ++month) days -= length;
+  day = static_cast<uint16_t>(days + 1);
+}
+
+void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec) {
+  int32_t ms = ToTimeStamp(value).Time;
+  hour = static_cast<uint16_t>(ms / 3600000);
+  minute = static_cast<uint16_t>(ms / 60000 % 60);
+  second = static_cast<uint16_t>(ms / 1000 % 60);
+  msec = static_cast<uint16_t>(ms % 1000);
+}
+
+void DecodeDateTime(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour,
+                    uint16_t& minute, uint16_t& second, uint16_t& msec) {
+  DecodeDate(value, year, month, day);
+  DecodeTime(value, hour, minute, second, msec);
+}
+
+int DayOfWeek(TDateTime value) {
+  // Time stamp day 1, 0001-01-01, was a Monday.
+  return static_cast<int>((ToTimeStamp(value).Date % 7 + 7) % 7) + 1;
+}
+
+TDateTime Now() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  // A leap second (:60) counts as :59.
+  return ComposeDateTime(
+      EncodeDate(static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                 static_cast<uint16_t>(local.tm_mday)),
+      EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                 static_cast<uint16_t>(std::min(local.tm_sec, 59)),
+                 static_cast<uint16_t>(now.tv_nsec / 1000000)));
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+
+TDateTime Time() {
+  TDateTime now = Now();
+  return now - std::trunc(now);
+}
+
+}  // namespace rtl

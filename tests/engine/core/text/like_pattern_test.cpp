@@ -1,0 +1,56 @@
+#include "engine/core/text/like_pattern.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using adl::MatchLikePattern;
+using adl::MatchLikePatternW;
+
+TEST(LikePattern, WildcardsAndTheirEdges) {
+  struct Case {
+    const char* str;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"abc", "a%", true},   {"abc", "%", true},    {"abc", "a_c", true},  {"abc", "%c", true},
+      {"abc", "_%", true},   {"", "%", true},       {"", "", true},        {"", "_", false},
+      {"", "%x", false},     {"a", "a%", true},     {"a", "a%%", false},   {"ab", "a%%", true},
+      {"abc", "%%", true},   {"abc", "a%c%", true}, {"abc", "%b%", true},  {"abc", "ab", false},
+      {"ab", "abc", false},  {"abc", "", false},    {"abc", "%bc", true},  {"abc", "%x%", false},
+      {"abcbc", "%bc", true}, {"a", "%%", true},    {"", "%%", false},     {"abc", "___", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchLikePattern(c.str, c.pattern, false), c.match) << c.str << " LIKE " << c.pattern;
+    const std::u16string s(c.str, c.str + std::char_traits<char>::length(c.str));
+    const std::u16string p(c.pattern, c.pattern + std::char_traits<char>::length(c.pattern));
+    EXPECT_EQ(MatchLikePatternW(s, p, false), c.match) << c.str << " LIKE " << c.pattern;
+  }
+}
+
+TEST(LikePattern, CaseInsensitiveMatchingIgnoresOnlyCase) {
+  EXPECT_FALSE(MatchLikePattern("ABC", "abc", false));
+  EXPECT_TRUE(MatchLikePattern("ABC", "abc", true));
+  EXPECT_TRUE(MatchLikePattern("\xC4pfel", "\xE4%", true));  // Ä / ä in the ANSI code page
+  EXPECT_FALSE(MatchLikePattern("\xC4pfel", "a%", true));
+  EXPECT_TRUE(MatchLikePatternW(u"\u00DCBER", u"\u00FCber", true));
+  EXPECT_FALSE(MatchLikePatternW(u"\u00DCBER", u"uber", true));
+}
+
+TEST(LikePattern, WideMatchingComparesWholeCodeUnits) {
+  EXPECT_TRUE(MatchLikePatternW(u"\u0441\u0442\u043E\u043B", u"\u0441_\u043E%", false));
+  EXPECT_FALSE(MatchLikePatternW(u"\u0141", u"A", false));  // low byte 0x41 alone is not 'A'
+  EXPECT_TRUE(MatchLikePatternW(u"x\U0001F600y", u"x__y", false));  // a surrogate pair is two units
+}
+
+TEST(LikePattern, ManyPercentSignsOverALongTextFinishAtOnce) {
+  const std::string text(20000, 'a');
+  EXPECT_FALSE(MatchLikePattern(text, "%a%a%a%a%a%a%a%a%a%a%a%a%b", false));
+  EXPECT_TRUE(MatchLikePattern(text + "b", "%a%a%a%a%a%a%a%a%a%a%a%a%b", true));
+  const std::u16string wide(20000, u'a');
+  EXPECT_FALSE(MatchLikePatternW(wide, u"%a%a%a%a%a%a%a%a%a%a%a%a%b", true));
+}
+
+}  // namespace

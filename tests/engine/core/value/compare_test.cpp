@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/core/value/variant.h"
+#include "support/raised_error.h"
+#include "support/typed_values.h"
+
+namespace {
+
+using namespace adl;
+using namespace typed_values;
+
+TADLCompareResult Ordered(const TADLVariant& a, const TADLVariant& b, bool caseInsensitive = false,
+                          bool partialKey = false) {
+  return a.Compare(b, false, caseInsensitive, partialKey);
+}
+
+TEST(ValueCompare, NullsByLogicAndForOrdering) {
+  Value null = Null(bftSignedInt32);
+  Value one = Int(bftSignedInt32, 1);
+  EXPECT_EQ(null->Compare(*one, true, false, false), cmprLeftNull);
+  EXPECT_EQ(one->Compare(*null, true, false, false), cmprRightNull);
+  EXPECT_EQ(null->Compare(*Null(bftVarchar), true, false, false), cmprBothNull);
+  EXPECT_EQ(Ordered(*null, *one), cmprLower);
+  EXPECT_EQ(Ordered(*one, *null), cmprGreater);
+  EXPECT_EQ(Ordered(*null, *Null(bftVarchar)), cmprEqual);
+  // A memo against a string keeps the same mapping.
+  Value memo = Null(bftClob);
+  EXPECT_EQ(memo->Compare(*Text("a"), true, false, false), cmprLeftNull);
+  EXPECT_EQ(Text("a")->Compare(*memo, true, false, false), cmprRightNull);
+  EXPECT_EQ(Ordered(*Text("a"), *memo), cmprGreater);
+}
+
+TEST(ValueCompare, NumbersInTheirCommonType) {
+  struct Case {
+    Value Left;
+    Value Right;
+    TADLCompareResult Expected;
+  };
+  Case cases[] = {
+      {Int(bftUnsignedInt32, 4000000000), Int(bftUnsignedInt32, 1), cmprGreater},
+      {Int(bftSignedInt64, -1), Int(bftSignedInt64, 1), cmprLower},
+      {Int(bftSignedInt32, 2), Float(bftDouble, 2.5L), cmprLower},
+      {Float(bftExtended, 2.5L), Int(bftSignedInt8, 2), cmprGreater},
+      {Float(bftCurrency, 3), Int(bftSignedInt16, 3), cmprEqual},
+      {Int(bftDate, 738000), DateTime(738000, 5), cmprEqual},  // compared as dates
+      {DateTime(738000, 5), DateTime(738000, 4), cmprGreater},
+      {Logical(false), Logical(true), cmprLower},
+      {Int(bftTime, 1000), Int(bftTime, 1000), cmprEqual},
+      // Against a number a text compares as text.
+      {Text("10"), Int(bftSignedInt32, 9), cmprLower},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Ordered(*c.Left, *c.Right), c.Expected)
+        << c.Left->AsString() << " against " << c.Right->AsString();
+  }
+
+  // Any two true values are equal.
+  Value a = Null(bftLogical);
+  const int16_t minusOne = -1;
+  const int16_t one = 1;
+  a->SetData(const_cast<int16_t*>(&minusOne), 2, bftLogical, true, false);
+  Value b = Null(bftLogical);
+  b->SetData(const_cast<int16_t*>(&one), 2, bftLogical, true, false);
+  EXPECT_EQ(Ordered(*a, *b), cmprEqual);
+}
+
+TEST(ValueCompare, TextByThePinnedCollation) {
+  EXPECT_EQ(Ordered(*Text("abc"), *Text("ABD"), true), cmprLower);
+  EXPECT_EQ(Ordered(*Text("abc"), *Text("ab"), false, true), cmprEqual);  // n = 2
+  EXPECT_EQ(Ordered(*Text("ab"), *Text("abc"), false, true), cmprLower);  // n = 3
+  EXPECT_EQ(Ordered(*Text("abc"), *Text("ab")), cmprGreater);
+
+  // Umlauts: equal to their capitals ignoring case, and ordered by the
+  // collation rather than by code (0xE4 sorts before 'b').
+  EXPECT_EQ(Ordered(*Text("\xe4pfel"), *Text("\xc4PFEL"), true), cmprEqual);
+  EXPECT_NE(Ordered(*Text("\xe4pfel"), *Text("\xc4PFEL")), cmprEqual);
+  EXPECT_EQ(Ordered(*Wide(u"\u00fcber"), *Wide(u"\u00dcBER"), true), cmprEqual);
+  EXPECT_EQ(Ordered(*Text("\xe4"), *Text("b")), cmprLower);
+  EXPECT_EQ(Ordered(*Wide(u"\u00e4"), *Text("b")), cmprLower);
+  EXPECT_EQ(Ordered(*Text("b"), *Wide(u"\u00e4"), true), cmprGreater);
+}
+
+TEST(ValueCompare, MemoAgainstString) {
+  const char narrow[] = "hello world";
+  const char16_t wide[] = u"hello";
+  Value memo = Blob(bftClob, narrow, 11);
+  Value wideMemo = Blob(bftWideClob, wide, 10);
+
+  EXPECT_EQ(Ordered(*memo, *Text("hello world")), cmprEqual);
+  EXPECT_EQ(Ordered(*memo, *Text("help")), cmprLower);
+  EXPECT_EQ(Ordered(*Text("help"), *memo), cmprGreater);  // left against right either way
+  EXPECT_EQ(Ordered(*memo, *Text("HELLO"), true, true), cmprEqual);
+  EXPECT_EQ(Ordered(*Text("HELLO"), *memo, true, true), cmprEqual);  // n = the string's length
+  // Widths differ: both are compared as UTF-16.
+  EXPECT_EQ(Ordered(*wideMemo, *Text("hello")), cmprEqual);
+  EXPECT_EQ(Ordered(*memo, *Wide(u"hello world")), cmprEqual);
+  // Two memos compare as text too.
+  EXPECT_EQ(Ordered(*memo, *Blob(bftClob, "hello", 5)), cmprGreater);
+}
+
+TEST(ValueCompare, TypesWithoutAnOrder) {
+  const uint8_t bytes[] = {1, 2};
+  Value data = Blob(bftBlob, bytes, 2);
+  Value raw = Null(bftBytes);
+  raw->SetData(const_cast<uint8_t*>(bytes), 2, bftBytes, true, false);
+  EXPECT_EQ(test::CodeOf([&] { Ordered(*Text("a"), *raw); }), 30044);
+  EXPECT_EQ(test::CodeOf([&] { Ordered(*data, *Blob(bftBlob, bytes, 2)); }), 30047);
+  EXPECT_EQ(test::CodeOf([&] { Ordered(*raw, *raw); }), 30047);
+  EXPECT_EQ(test::CodeOf([&] { Ordered(*Int(bftDate, 1), *Logical(true)); }), 30044);
+}
+
+}  // namespace

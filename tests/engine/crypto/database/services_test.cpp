@@ -1,0 +1,70 @@
+#include "engine/crypto/database/services.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/core/text/blob_text.h"
+#include "engine/core/text/blob_text_codec.h"
+#include "engine/core/services/crypto_seam.h"
+#include "engine/core/system/constants.h"
+#include "engine/core/system/core_init.h"
+#include "engine/core/stream/temp_file_stream.h"
+#include "rtl/text/code_page.h"
+
+namespace {
+
+using namespace adl;
+
+std::string FileBytes(const std::u16string& name) {
+  std::ifstream in(rtl::WideToUtf8(name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The services run inside a started engine core, as after EngineInit.
+class EngineCryptoServices : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitEngineCore(); }
+  static void TearDownTestSuite() { DoneEngineCore(); }
+};
+
+TEST_F(EngineCryptoServices, TemporaryFilesAreEncryptedWithTheLibrarysCipher) {
+  RegisterEngineCryptoServices();
+  EncryptionInUse = true;
+  const std::string plain(3 * TempFileBlockSize + 100, 'p');
+  TADLTempFileStream stream;
+  ASSERT_TRUE(stream.Encrypted());
+  const auto size = static_cast<int64_t>(plain.size());
+  ASSERT_EQ(stream.Write(plain.data(), size), size);
+  stream.Seek(0, rtl::soBeginning);
+  std::string back(plain.size(), '\0');
+  ASSERT_EQ(stream.Read(back.data(), size), size);
+  EXPECT_EQ(back, plain);
+  // The first blocks have reached the file, and not in the clear.
+  const std::string onDisk = FileBytes(stream.FileName());
+  ASSERT_FALSE(onDisk.empty());
+  EXPECT_EQ(onDisk.find(std::string(64, 'p')), std::string::npos);
+}
+
+TEST_F(EngineCryptoServices, BlobTextGoesThroughTheLibrarysFormats) {
+  std::vector<uint8_t> bytes(100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  const std::u16string builtIn = BinaryToMIME64(bytes.data(), 100);
+  RegisterEngineCryptoServices();
+  EXPECT_EQ(BinaryToMIME64(bytes.data(), 100), builtIn);
+
+  int32_t size = 0;
+  ValueBlockPtr back = MIME64ToBLOB(builtIn, size);
+  ASSERT_EQ(size, 100);
+  EXPECT_EQ(std::memcmp(back.get(), bytes.data(), 100), 0);
+  back = HexToBLOB(u"00ab7F", size);
+  ASSERT_EQ(size, 3);
+  EXPECT_EQ(std::memcmp(back.get(), "\x00\xAB\x7F", 3), 0);
+  RegisterBlobTextCodec(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The layer rule, checked on the source tree: every product #include of a
+// project header must name a file of the including file's own layer or of a
+// layer below it, and a concept folder's private headers are included only
+// from inside that folder. The build cannot catch an upward include (every
+// target sees the project root), so this test does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each layer folder with the layers it may use directly or through another.
+// Nested layers (rtl/db inside rtl) are listed before their parent so that the
+// longest folder wins when a file is mapped to its layer.
+struct TLayer {
+  std::string Folder;
+  std::set<std::string> Below;
+};
+
+const std::vector<TLayer>& Layers() {
+  static const std::vector<TLayer> layers = [] {
+    std::map<std::string, std::vector<std::string>> direct = {
+        {"rtl", {}},
+        {"rtl/db", {"rtl"}},
+        {"engine/core", {"rtl/db"}},
+        {"engine/crypto", {"engine/core"}},
+        {"engine/expr", {"engine/crypto"}},
+        {"engine/table", {"engine/expr"}},
+        {"engine/storage", {"engine/table"}},
+        {"engine/dataset", {"engine/storage"}},
+        {"engine/sql", {"engine/dataset"}},
+        {"ui", {"rtl/db"}},
+        {"app/support", {"ui", "engine/dataset"}},
+        {"app", {"app/support", "engine/sql"}},
+    };
+    std::vector<TLayer> result;
+    for (const auto& [folder, uses] : direct) {
+      std::set<std::string> below;
+      std::vector<std::string> work(uses.begin(), uses.end());
+      while (!work.empty()) {
+        std::string next = work.back();
+        work.pop_back();
+        if (below.insert(next).second) {
+          for (const auto& more : direct.at(next)) work.push_back(more);
+        }
+      }
+      result.push_back({folder, below});
+    }
+    std::sort(result.begin(), result.end(),
+              [](const TLayer& a, const TLayer& b) { return a.Folder.size() > b.Folder.size(); });
+    return result;
+  }();
+  return layers;
+}
+
+// Folders whose headers are the internals of one structure or codec: only
+// the listed public header may be included from outside the folder.
+const std::map<std::string, std::string> kPrivateFolders = {
+    {"engine/core/compress/ppm/", "engine/core/compress/ppm/compressor.h"},
+};
+
+const TLayer* LayerOf(const std::string& path) {
+  for (const auto& layer : Layers()) {
+    if (path.rfind(layer.Folder + "/", 0) == 0) return &layer;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> ProductFiles() {
+  std::vector<std::string> files;
+  const fs::path root = ADL_SOURCE_DIR;
+  for (const char* top : {"rtl", "engine", "ui", "app"}) {
+    if (!fs::exists(root / top)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+      const auto ext = entry.path().extension();
+      if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp")) {
+        files.push_back(fs::relative(entry.path(), root).generic_string());
+      }
+    }
+  }
+  return files;
+}
+
+std::vector<std::string> ProjectIncludes(const std::string& file) {
+  std::ifstream in(fs::path(ADL_SOURCE_DIR) / file);
+  std::vector<std::string> result;
+  std::string line;
+  while (std::getline(in, line)) {
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#') continue;
+    const auto word = line.find_first_not_of(" \t", hash + 1);
+    if (word == std::string::npos || line.compare(word, 7, "include") != 0) continue;
+    const auto open = line.find('"', word + 7);
+    const auto close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close != std::string::npos) result.push_back(line.substr(open + 1, close - open - 1));
+  }
+  return result;
+}
+
+TEST(IncludeRules, EveryFileBelongsToALayer) {
+  for (const auto& file : ProductFiles()) {
+    EXPECT_NE(LayerOf(file), nullptr) << file;
+  }
+}
+
+TEST(IncludeRules, IncludesRunDownwardOnly) {
+  const auto files = ProductFiles();
+  ASSERT_GT(files.size(), 100u);
+  for (const auto& file : files) {
+    const TLayer* own = LayerOf(file);
+    if (own == nullptr) continue;
+    for (const auto& target : ProjectIncludes(file)) {
+      const TLayer* used = LayerOf(target);
+      ASSERT_NE(used, nullptr) << file << " includes \"" << target << "\", which is no product header";
+      EXPECT_TRUE(used == own || own->Below.count(used->Folder) > 0)
+          << file << " (" << own->Folder << ") includes " << target << " (" << used->Folder
+          << "), which is not below it";
+      EXPECT_TRUE(fs::exists(fs::path(ADL_SOURCE_DIR) / target)) << file << " includes missing " << target;
+    }
+  }
+}
+
+TEST(IncludeRules, PrivateHeadersStayInTheirFolder) {
+  for (const auto& file : ProductFiles()) {
+    for (const auto& target : ProjectIncludes(file)) {
+      for (const auto& [folder, entry] : kPrivateFolders) {
+        if (target.rfind(folder, 0) == 0 && target != entry) {
+          EXPECT_EQ(file.rfind(folder, 0), 0u) << file << " includes the private header " << target;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include "rtl/base/system.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <set>
+#include <thread>
+
+namespace {
+
+TEST(System, TickSourceCanBeReplacedAndWraps) {
+  uint32_t now = 4294967290u;
+  rtl::SetTickSource([&] { return now; });
+  EXPECT_EQ(rtl::GetTickCount(), 4294967290u);
+  now += 11;  // wraps past 2^32
+  EXPECT_EQ(rtl::GetTickCount(), 5u);
+  rtl::SetTickSource(nullptr);
+}
+
+TEST(System, SeededRandomRepeatsAndStaysInRange) {
+  rtl::RandSeed(42);
+  std::array<int32_t, 8> first{};
+  for (auto& v : first) v = rtl::Random(1000);
+  rtl::RandSeed(42);
+  for (int32_t v : first) {
+    EXPECT_EQ(rtl::Random(1000), v);
+    EXPECT_LT(v, 1000);
+    EXPECT_GE(v, 0);
+  }
+  EXPECT_EQ(rtl::Random(0), 0);
+  double d = rtl::Random();
+  EXPECT_TRUE(d >= 0.0 && d < 1.0);
+}
+
+TEST(System, ThreadIdsDifferBetweenThreads) {
+  uint32_t mine = rtl::GetCurrentThreadId();
+  uint32_t other = 0;
+  std::thread([&] { other = rtl::GetCurrentThreadId(); }).join();
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(mine, rtl::GetCurrentThreadId());
+}
+
+TEST(System, OsRandomBytesFillTheBuffer) {
+  std::array<unsigned char, 64> a{}, b{};
+  rtl::RandomBytes(a.data(), a.size());
+  rtl::RandomBytes(b.data(), b.size());
+  EXPECT_NE(a, b);
+  EXPECT_GT(rtl::AvailablePhysicalMemory(), 0u);
+}
+
+}  // namespace
