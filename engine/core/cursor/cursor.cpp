@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/cursor/table_repair.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
 
 namespace adl {
@@ -248,6 +249,33 @@ bool TADLCursor::IsFilterApplied() const {
 
 void TADLCursor::UpdateIndexDefinitions() {
   if (Dataset != nullptr) Dataset->UpdateIndexDefinitions(*this);
+}
+
+void TADLCursor::CheckInvariants() const {
+  const TDefinitions& defs = FDefinitions;
+  if (FIsOpen) {
+    ADL_ASSERT(defs.FieldDefs && defs.VisibleFieldDefs && defs.IndexDefs && defs.ConstraintDefs);
+    ADL_ASSERT(FBLOBStreams.has_value());
+  }
+  if (!defs.FieldDefs) return;
+  const int32_t fieldCount = defs.FieldDefs->Count();
+  const TADLRecordBufferLayout expected = GetRecordBufferLayout(*defs.FieldDefs);
+  const TADLRecordBufferLayout& layout = FBuffers.Layout;
+  ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
+  ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);
+  ADL_ASSERT(layout.KeyBufferSize == expected.KeyBufferSize && layout.RecordSize == expected.RecordSize);
+  ADL_ASSERT(layout.CalculatedFieldsOffset == expected.CalculatedFieldsOffset);
+  ADL_ASSERT(layout.RecordBufferSize >= layout.RecordSize);
+  if (defs.VisibleFieldDefs) {
+    for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
+      ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
+  }
+  if (FBLOBStreams) {
+    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+      ADL_ASSERT(entry.Stream != nullptr && entry.FieldNo >= 0 && entry.FieldNo < fieldCount);
+      ADL_ASSERT(IsBLOBFieldType(defs.FieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
+    }
+  }
 }
 
 void TADLCursor::SetIndexName(std::u16string_view value) {

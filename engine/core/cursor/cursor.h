@@ -352,6 +352,12 @@ public:
   bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied(); }
   // Asks the dataset, when there is one, to refresh its index definitions.
   void UpdateIndexDefinitions();
+  // The rules the cursor's parts keep (ADL_ASSERT): an open cursor has its
+  // definitions and BLOB-stream list; the record-buffer figures are those
+  // of FieldDefs, RecordBufferSize at least RecordSize; every visible field
+  // names a stored one; every open BLOB stream belongs to a stored BLOB
+  // field.
+  void CheckInvariants() const;
 
   // ---- Properties ----------------------------------------------------
   const std::u16string& TableName() const { return FTable.TableName; }
