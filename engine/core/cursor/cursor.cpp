@@ -14,7 +14,7 @@
 
 namespace adl {
 
-TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
+TADLCursor::~TADLCursor() = default;
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
   TADLFieldDefs* fieldDefs = FieldDefs();
@@ -192,8 +192,7 @@ void TADLCursor::ClearBLOBStreams(bool writeOnly) {
 
 uint8_t* TADLCursor::AllocateRecordBuffer() {
   const int32_t size = FBuffers.Layout.RecordBufferSize;
-  if (FBuffers.TempRecordBuffer == nullptr)
-    FBuffers.TempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
+  if (FBuffers.TempRecordBuffer.Data() == nullptr) FBuffers.TempRecordBuffer = TADLMemoryBlock(size);
   return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
 }
 
@@ -318,17 +317,13 @@ void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap
 }
 
 void TADLCursor::ClearOpenState() {
-  FreeTempRecordBuffer();
+  FBuffers.TempRecordBuffer.Free();
   FBLOBStreams.reset();
   FFilters = {};
   std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
   FDefinitions = {};
   if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
   FIsOpen = false;
-}
-
-void TADLCursor::FreeTempRecordBuffer() {
-  if (FBuffers.TempRecordBuffer != nullptr) FreeRecordBuffer(FBuffers.TempRecordBuffer);
 }
 
 }  // namespace adl

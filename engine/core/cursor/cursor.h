@@ -48,6 +48,7 @@
 #include "engine/core/record/record_id.h"
 #include "engine/core/record/search_condition.h"
 #include "engine/core/stream/engine_stream.h"
+#include "engine/core/system/memory_manager.h"
 #include "engine/core/meta/table_info.h"
 #include "rtl/stream/stream.h"
 #include "rtl/base/variant.h"
@@ -415,7 +416,7 @@ public:
   bool RangeEndExclusive() const { return FRange.EndExclusive; }
   int32_t RangeStartKeyFieldCount() const { return FRange.StartKeyFieldCount; }
   int32_t RangeEndKeyFieldCount() const { return FRange.EndKeyFieldCount; }
-  uint8_t* TempRecordBuffer() const { return FBuffers.TempRecordBuffer; }
+  uint8_t* TempRecordBuffer() const { return FBuffers.TempRecordBuffer.Data(); }
   // The buffer reads fill and posts take; the dataset points it at its own.
   uint8_t* CurrentRecordBuffer() const { return FBuffers.CurrentRecordBuffer; }
   void SetCurrentRecordBuffer(uint8_t* value) { FBuffers.CurrentRecordBuffer = value; }
@@ -484,7 +485,7 @@ private:
   // whoever allocated them.
   struct TRecordBuffers {
     TADLRecordBufferLayout Layout;
-    uint8_t* TempRecordBuffer = nullptr;
+    TADLMemoryBlock TempRecordBuffer;
     uint8_t* CurrentRecordBuffer = nullptr;
     uint8_t* EditRecordBuffer = nullptr;
     uint8_t* KeyBuffer = nullptr;
@@ -509,7 +510,6 @@ private:
   // Drops one read stream of the list, leaving the field's others open.
   void ReleaseBLOBStream(const TADLStream* stream);
 
-  void FreeTempRecordBuffer();
 
   TTable FTable;
   TSelectedIndex FIndex;
