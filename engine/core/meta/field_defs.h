@@ -90,6 +90,11 @@ public:
 
 private:
   bool HasCompressionInStream() const;
+  // A loaded column's types must be a pair of the type catalogue (else
+  // 10188 "Unsuported data type '%s'") and a character or bytes column's
+  // size must be 0 or more with a buffer that fits 32 bits (else 10189
+  // "Invalid data size = %d").
+  void CheckLoadedDataType() const;
 
   TADLBaseFieldType FBaseFieldType = bftUnknown;
   TADLAdvancedFieldType FAdvancedFieldType = aftUnknown;
@@ -118,7 +123,8 @@ public:
   TADLFieldDef* AddCreated() { return InternalAddCreated(); }
   TADLFieldDef* GetFieldDefByName(std::u16string_view name) const { return GetDefByName(name); }
 
-  // The count, then each column with the list's EngineVersion.
+  // The count, then each column with the list's EngineVersion; a list
+  // whose record buffer would not fit 32 bits raises 10189.
   void LoadFromStream(rtl::TStream& stream) override;
   void SaveToStream(rtl::TStream& stream) const override;
 
