@@ -78,13 +78,20 @@ TADLCompressedBLOBStream::TADLCompressedBLOBStream(rtl::TStream& stream, const T
       FCompressedStream(&stream),
       FBLOBDescriptor(blobDescriptor) {
   SetBlockSize(blobDescriptor.BlockSize);
+  // The descriptor comes from stored bytes: a start outside the host would
+  // make every later position arithmetic overflow or grow the host to it.
+  int64_t hostSize = stream.Size();
+  if (FStartPosition < 0 || FStartPosition > hostSize)
+    throw EADLException(10103, msg::SCannotSetStreamPosition, {FStartPosition, stream.Position(), hostSize});
   StreamSetPosition(stream, 10103, FStartPosition);
   if (!Compressed()) {
+    int64_t size = blobDescriptor.UncompressedSize;
+    int64_t available = hostSize - FStartPosition;
     if (toCreate) {
       FBLOBDescriptor.UncompressedSize = 0;
-    } else if (!toRepair && stream.Size() < FStartPosition + blobDescriptor.UncompressedSize) {
+    } else if (size < 0 || (!toRepair && size > available)) {
       throw EADLException(10081, msg::SStreamSizeTooSmall,
-                          {stream.Size(), FStartPosition + blobDescriptor.UncompressedSize});
+                          {hostSize, size > INT64_MAX - FStartPosition ? INT64_MAX : FStartPosition + size});
     }
     FUncompressedSize = FBLOBDescriptor.UncompressedSize;
     SizesChanged();
@@ -267,6 +274,9 @@ int64_t TADLCompressedBLOBStream::AppendAtEnd(const uint8_t* buffer, int64_t cou
 int64_t TADLCompressedBLOBStream::Seek(int64_t offset, rtl::TSeekOrigin origin) {
   int64_t target = SeekTarget(offset, origin, FPosition, FUncompressedSize);
   if (!Compressed()) {
+    // The bytes before the start belong to others; the host's positions end
+    // at the 64-bit limit.
+    target = std::clamp<int64_t>(target, 0, INT64_MAX - FStartPosition);
     FCompressedStream->Seek(FStartPosition + target, rtl::soBeginning);
     FPosition = FCompressedStream->Position() - FStartPosition;
   } else {
