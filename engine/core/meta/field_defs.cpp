@@ -170,22 +170,21 @@ void TADLFieldDefs::RecalcFieldOffsets() {
     memoryOffset += def->MemoryDataSize();
     diskOffset += def->DiskDataSize();
   }
+  TADLRecordBufferLayout& layout = FRecordBufferLayout;
+  layout.FieldValuesOffset = NullBitmapSize(Count());
+  layout.BookmarkOffset = layout.KeyOffset = memoryOffset;
+  layout.KeyBufferSize = memoryOffset + static_cast<int32_t>(TADLRecordID::StoredSize);
+  layout.RecordSize = layout.RecordBufferSize = layout.CalculatedFieldsOffset = layout.KeyBufferSize + 1;
 }
 
-int32_t TADLFieldDefs::GetMemoryRecordBufferSize() const {
-  int32_t size = NullBitmapSize(Count());
-  for (TADLFieldDef* def : *this) size += def->MemoryDataSize();
-  return size;
-}
-
-void TADLFieldDefs::ApplyDefaultValuesToRecordBuffer(uint8_t* recordBuffer) const {
+void TADLFieldDefs::ApplyDefaultValuesToRecordBuffer(const TADLRecordView& record) const {
   if (!FDefaultValuesExists) return;
   for (int32_t fieldNo = 0; fieldNo < Count(); ++fieldNo) {
     const TADLFieldDef* def = GetDef(fieldNo);
     const TADLVariant& value = def->DefaultValue();
     if (value.IsNull()) continue;
-    WriteValueToRecordBuffer(*def, value.PData(), value.DataSize(), recordBuffer);
-    SetFieldNull(recordBuffer, fieldNo, false);
+    record.WriteValue(*def, value.PData(), value.DataSize());
+    record.SetFieldNull(fieldNo, false);
   }
 }
 
