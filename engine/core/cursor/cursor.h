@@ -13,6 +13,13 @@
 // writes back (CreateBLOBStream, WriteBLOBStreamToRecordBuffer), so that
 // every stream operation maps field numbers the same way.
 //
+// State: private, in parts by concern. The flags callers set and the
+// description of a view are plain structs (Flags, View); the rest the
+// implementation sets through the protected operations (the definitions,
+// SetOpenState and ClearOpenState, filters, range, error message). The
+// filter expressions and the record bitmap of the layers above are owned
+// through bases of this layer (cursor/filter_objects.h).
+//
 // Lifecycle: closed -> open (OpenTableByFieldDefs, or attached to an open
 // table by the local cursor) -> closed (CloseTable). Table-level operations
 // (CreateTable, DeleteTable, EmptyTable, RenameTable, LoadTableFromStream)
@@ -180,16 +187,14 @@ public:
   // open cursor. A memory table that does not exist is created from the
   // given definitions; in design mode one whose definitions differ and that
   // holds no records is recreated. Afterwards: before the first record, new
-  // BLOB-stream list and record bitmap, IsOpen. 12434 "Table '%s' does not
-  // exist".
+  // BLOB-stream list and record bitmap, IsOpen (SetOpenState). 12434 "Table
+  // '%s' does not exist".
   virtual void OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
                                     TADLConstraintDefs* constraintDefs) = 0;
   // Refreshes the copies of the definitions of an open cursor; empty here.
   virtual void UpdateTableDefinitions() {}
-  // Frees what the open table needs (scratch buffer, record bitmap, filter
-  // expressions, definitions but the visible ones while a projection is
-  // being set, BLOB streams), releases the table, IsOpen false. Safe on a
-  // closed cursor.
+  // Releases the table and frees what the open table needed
+  // (ClearOpenState). Safe on a closed cursor.
   virtual void CloseTable() = 0;
 
   // ---- Records -------------------------------------------------------
