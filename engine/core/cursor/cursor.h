@@ -328,6 +328,11 @@ public:
   void ReceiveFieldNoReferences(rtl::TStream& stream);
 
   // ---- Record buffers and position ---------------------------------
+  // A view of the part every buffer of this cursor holds, record or key
+  // buffer: its first KeyBufferSize bytes (bitmap, fields, record id). A
+  // nil buffer gives a view without bytes.
+  TADLRecordView RecordView(uint8_t* buffer) const;
+  TADLConstRecordView RecordView(const uint8_t* buffer) const;
   // RecordBufferSize bytes from the engine memory manager, not cleared;
   // the first call also makes the scratch buffer. The caller frees it.
   uint8_t* AllocateRecordBuffer();

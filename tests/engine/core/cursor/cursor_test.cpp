@@ -86,8 +86,9 @@ protected:
     record.Bytes.assign(FBuffer, FBuffer + FCursor.BookmarkOffset());
     if (!memo.empty()) record.Blobs[Memo] = memo;
     if (!wideMemo.empty()) record.Blobs[WMemo] = wideMemo;
-    SetFieldNull(record.Bytes.data(), Memo, memo.empty());
-    SetFieldNull(record.Bytes.data(), WMemo, wideMemo.empty());
+    const TADLRecordView stored(record.Bytes, *FCursor.FieldDefs());
+    stored.SetFieldNull(Memo, memo.empty());
+    stored.SetFieldNull(WMemo, wideMemo.empty());
     FSession.Table(u"T").Records.push_back(std::move(record));
   }
 
@@ -124,12 +125,12 @@ TEST_F(CursorTest, DefaultsOnlyWhenInsertingIntoATableThatIsNotTemporary) {
   FCursor.InternalInitRecord(FBuffer, false);
   EXPECT_EQ(FBuffer[0], 0xFF);  // every field NULL
   FCursor.InternalInitRecord(FBuffer, true);
-  EXPECT_FALSE(IsFieldNull(FBuffer, Name));
-  EXPECT_TRUE(IsFieldNull(FBuffer, Id));
+  EXPECT_FALSE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Id));
   EXPECT_STREQ(reinterpret_cast<const char*>(FBuffer + 5), "abc");
   FCursor.Flags().Temporary = true;
   FCursor.InternalInitRecord(FBuffer, true);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
 
   std::vector<uint8_t> key(static_cast<std::size_t>(FCursor.KeyBufferSize()), 0xAB);
   FCursor.InternalInitKeyBuffer(key.data());
@@ -166,7 +167,7 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   FCursor.GetFieldValue(value, Price, true, true);
   EXPECT_EQ(value.AsDouble(), 4.0);
   FCursor.SetFieldData(1, nullptr, FBuffer);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
 
   EXPECT_EQ(test::RaisedBy([&] { FCursor.GetFieldValue(value, 2, false, true); }).Message(),
             u"Invalid field number - FieldNo = 2, FieldCount = 2 - Native error: 10737");
@@ -213,14 +214,14 @@ TEST_F(CursorTest, SetFieldValueCastsCutsAndRefusesBLOBs) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(FBuffer + 5), 11), std::string("a text far\0", 11));
 
   FCursor.SetFieldValue(TADLVariant(bftSignedInt32), Id, true, nullptr);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Id));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Id));
 
   TADLVariant blob;
   blob.SetAsString("x");
   EXPECT_EQ(test::RaisedBy([&] { FCursor.SetFieldValue(blob, Memo, true, nullptr); }).Message(),
             u"Setting blob field value is not allowed in this method, FieldNo = 2, TableName = T - Native error: 11589");
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldValue(blob, Memo, false, nullptr); }), 11591);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Memo));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Memo));
 }
 
 TEST_F(CursorTest, BLOBValuesEndInATerminatorAndEmptyOnesAreNull) {
@@ -307,7 +308,8 @@ TEST_F(CursorTest, BookmarkAndCalculatedFields) {
   FCursor.Dataset = &dataset;
   FCursor.CurrentRecordID = {0x01020304, 0x0506};
   FCursor.GetCalcFieldsAndBookMarkData(true);
-  EXPECT_EQ(ReadBookmarkRecordID(FBuffer, 42), (TADLRecordID{0x01020304, 0x0506}));
+  const TADLConstRecordView record({FBuffer, static_cast<std::size_t>(FCursor.RecordSize())}, *FCursor.FieldDefs());
+  EXPECT_EQ(record.BookmarkRecordID(), (TADLRecordID{0x01020304, 0x0506}));
   EXPECT_EQ(std::vector<uint8_t>(FBuffer + 42, FBuffer + 49),
             (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01, 0x06, 0x05, BookmarkFlagInserted}));
   ASSERT_EQ(dataset.CalcFieldBuffers.size(), 1u);
@@ -315,7 +317,7 @@ TEST_F(CursorTest, BookmarkAndCalculatedFields) {
 
   AddRecord(1, "a", 1);
   ASSERT_EQ(FCursor.GetRecordBuffer(grmNext), grrOK);
-  EXPECT_EQ(ReadBookmarkFlag(FBuffer, 42), BookmarkFlagStored);
+  EXPECT_EQ(record.BookmarkFlag(), BookmarkFlagStored);
   EXPECT_EQ(dataset.CalcFieldBuffers.size(), 2u);
 
   FCursor.UpdateIndexDefinitions();

@@ -53,7 +53,7 @@ protected:
     TADLVariant value;
     value.SetAsInteger(id);
     writer.SetFieldValue(value, Id, true, nullptr);
-    SetFieldNull(buffer, Memo, false);
+    writer.RecordView(buffer).SetFieldNull(Memo, false);
     writer.FPendingBlobs[Memo] = memo;
     writer.InternalPost(true);
     writer.FreeRecordBuffer(buffer);
