@@ -210,6 +210,7 @@ bool IsDateTimeFieldType(TADLBaseFieldType t) { return InRange(t, bftDate, bftDa
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t) { return InRange(t, aftChar, aftTimeStamp); }
 
 int32_t GetValueBufferSize(TADLBaseFieldType type, int32_t length) {
+  if (const int32_t fixed = FixedValueSize(type); fixed > 0) return fixed;
   switch (type) {
     case bftChar:
     case bftVarchar:
@@ -217,29 +218,10 @@ int32_t GetValueBufferSize(TADLBaseFieldType type, int32_t length) {
     case bftWideChar:
     case bftWideVarchar:
       return (length + 1) * 2;
-    case bftSignedInt8:
-    case bftUnsignedInt8:
-      return 1;
-    case bftSignedInt16:
-    case bftUnsignedInt16:
-    case bftLogical:
-      return 2;
-    case bftSignedInt32:
-    case bftUnsignedInt32:
-    case bftSingle:
-    case bftDate:
-    case bftTime:
-      return 4;
-    case bftSignedInt64:
-    case bftDouble:
-    case bftDateTime:
     case bftBlob:
     case bftClob:
     case bftWideClob:
-    case bftCurrency:
       return 8;
-    case bftExtended:
-      return 10;
     case bftBytes:
     case bftVarBytes:
       return length;

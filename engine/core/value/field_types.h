@@ -125,6 +125,30 @@ bool IsIntegerFieldType(TADLBaseFieldType t);
 bool IsDateTimeFieldType(TADLBaseFieldType t);
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t);
 
+// Bytes of a fixed-width value: numbers, dates and times, Booleans and
+// currency; 0 for the text, BLOB, byte and unknown types. Inline, since the
+// per-row value operations ask it on every call.
+constexpr int32_t FixedValueSize(TADLBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8:
+    case bftUnsignedInt8: return 1;
+    case bftSignedInt16:
+    case bftUnsignedInt16:
+    case bftLogical: return 2;
+    case bftSignedInt32:
+    case bftUnsignedInt32:
+    case bftSingle:
+    case bftDate:
+    case bftTime: return 4;
+    case bftSignedInt64:
+    case bftDouble:
+    case bftDateTime:
+    case bftCurrency: return 8;
+    case bftExtended: return 10;
+    default: return 0;
+  }
+}
+
 // Bytes a value of `type` takes in a record or value buffer; `length` is the
 // number of characters for the character types and the byte count for
 // bftBytes and bftVarBytes. BLOB types take 8 (a reference). bftUnknown,
