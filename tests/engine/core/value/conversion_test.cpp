@@ -200,7 +200,7 @@ TEST(ValueConversion, SourceSizeBoundsTheTextRead) {
   const char unterminated[] = {'4', '2', '7'};
   int32_t size = 0;
   ValueBlockPtr block = ConvertValue(unterminated, bftChar, bftSignedInt32, size, 2);
-  EXPECT_EQ(rtl::GetLE<int32_t>(block.get()), 42);
+  EXPECT_EQ(rtl::ReadLE<int32_t>({static_cast<const uint8_t*>(block.get()), static_cast<std::size_t>(size)}, 0), 42);
 }
 
 }  // namespace
