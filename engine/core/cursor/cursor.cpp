@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/cursor/table_repair.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
 
 namespace adl {
@@ -23,7 +24,7 @@ TADLRecordViewOf<Byte> ViewOf(Byte* buffer, int32_t size, const TADLFieldDefs& f
 
 }  // namespace
 
-TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
+TADLCursor::~TADLCursor() = default;
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
   TADLFieldDefs* fieldDefs = FieldDefs();
@@ -211,8 +212,7 @@ TADLConstRecordView TADLCursor::RecordView(const uint8_t* buffer) const {
 
 uint8_t* TADLCursor::AllocateRecordBuffer() {
   const int32_t size = FBuffers.Layout.RecordBufferSize;
-  if (FBuffers.TempRecordBuffer == nullptr)
-    FBuffers.TempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
+  if (FBuffers.TempRecordBuffer.Data() == nullptr) FBuffers.TempRecordBuffer = TADLMemoryBlock(size);
   return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
 }
 
@@ -271,6 +271,33 @@ void TADLCursor::UpdateIndexDefinitions() {
   if (Dataset != nullptr) Dataset->UpdateIndexDefinitions(*this);
 }
 
+void TADLCursor::CheckInvariants() const {
+  const TDefinitions& defs = FDefinitions;
+  if (FIsOpen) {
+    ADL_ASSERT(defs.FieldDefs && defs.VisibleFieldDefs && defs.IndexDefs && defs.ConstraintDefs);
+    ADL_ASSERT(FBLOBStreams.has_value());
+  }
+  if (!defs.FieldDefs) return;
+  const int32_t fieldCount = defs.FieldDefs->Count();
+  const TADLRecordBufferLayout expected = GetRecordBufferLayout(*defs.FieldDefs);
+  const TADLRecordBufferLayout& layout = FBuffers.Layout;
+  ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
+  ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);
+  ADL_ASSERT(layout.KeyBufferSize == expected.KeyBufferSize && layout.RecordSize == expected.RecordSize);
+  ADL_ASSERT(layout.CalculatedFieldsOffset == expected.CalculatedFieldsOffset);
+  ADL_ASSERT(layout.RecordBufferSize >= layout.RecordSize);
+  if (defs.VisibleFieldDefs) {
+    for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
+      ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
+  }
+  if (FBLOBStreams) {
+    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+      ADL_ASSERT(entry.Stream != nullptr && entry.FieldNo >= 0 && entry.FieldNo < fieldCount);
+      ADL_ASSERT(IsBLOBFieldType(defs.FieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
+    }
+  }
+}
+
 void TADLCursor::SetIndexName(std::u16string_view value) {
   FIndex.IndexName = value;
   const TADLIndexDefs* indexDefs = GetIndexDefs();
@@ -311,17 +338,13 @@ void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap
 }
 
 void TADLCursor::ClearOpenState() {
-  FreeTempRecordBuffer();
+  FBuffers.TempRecordBuffer.Free();
   FBLOBStreams.reset();
   FFilters = {};
   std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
   FDefinitions = {};
   if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
   FIsOpen = false;
-}
-
-void TADLCursor::FreeTempRecordBuffer() {
-  if (FBuffers.TempRecordBuffer != nullptr) FreeRecordBuffer(FBuffers.TempRecordBuffer);
 }
 
 }  // namespace adl

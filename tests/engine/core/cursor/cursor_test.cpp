@@ -56,8 +56,12 @@ protected:
     FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
     FBuffer = FCursor.AllocateRecordBuffer();
     FCursor.SetCurrentRecordBuffer(FBuffer);
+    FCursor.CheckInvariants();
   }
-  void TearDown() override { FCursor.FreeRecordBuffer(FBuffer); }
+  void TearDown() override {
+    FCursor.CheckInvariants();
+    FCursor.FreeRecordBuffer(FBuffer);
+  }
 
   static TADLAdvancedFieldType aftFloat() { return aftDouble; }
   static TADLFieldDef* AddField(TADLFieldDefs& defs, std::u16string_view name, TADLAdvancedFieldType type,
@@ -94,6 +98,7 @@ protected:
     for (const char16_t* field : fields) fieldList.Add(field);
     for (const char16_t* alias : aliases) aliasList.Add(alias);
     FCursor.ApplyProjection(fieldList, aliasList);
+    FCursor.CheckInvariants();
   }
 
   TFakeSession FSession;
@@ -264,6 +269,7 @@ TEST_F(CursorTest, BLOBStreamsOfAField) {
   TADLStream* writer = FCursor.InternalCreateBlobStream(false, Memo, bomWrite);
   EXPECT_EQ(test::RaisedBy([&] { FCursor.InternalCreateBlobStream(false, Memo, bomReadWrite); }).Message(),
             u"BLOB field already opened. FieldNo = 2, FieldName = Memo - Native error: 10115");
+  FCursor.CheckInvariants();
 
   // Reading the value leaves the other streams of the field open.
   TADLVariant value;
@@ -375,6 +381,7 @@ TEST_F(CursorTest, FiltersAndTheRecordBitmapGoWithTheTable) {
   EXPECT_EQ(expressions, 1);
 
   FCursor.CloseTable();
+  FCursor.CheckInvariants();
   EXPECT_EQ(bitmaps, 0);
   EXPECT_EQ(expressions, 0);
   EXPECT_FALSE(FCursor.IsFilterApplied());
@@ -393,7 +400,9 @@ TEST_F(CursorTest, AProjectionBeingSetOutlivesClosingAndReopening) {
   FCursor.Flags().SettingProjection = true;
   FCursor.CloseTable();
   ASSERT_NE(FCursor.VisibleFieldDefs(), nullptr);
+  FCursor.CheckInvariants();
   FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  FCursor.CheckInvariants();
   ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 2);
   EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->Name(), u"Title");
   EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->FieldNoReference(), Name);
@@ -405,6 +414,14 @@ TEST_F(CursorTest, AProjectionBeingSetOutlivesClosingAndReopening) {
   ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 6);
   EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(WMemo)->FieldNoReference(), WMemo);
 }
+
+#ifdef ADL_ASSERTIONS
+TEST_F(CursorTest, InvariantsCatchAFieldMapPointingNowhere) {
+  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(6);
+  EXPECT_DEATH(FCursor.CheckInvariants(), "FieldNoReference");
+  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(Price);
+}
+#endif
 
 TEST_F(CursorTest, PositionsIndexNamesAndFieldNames) {
   FCursor.SetIndexName(u"byname");

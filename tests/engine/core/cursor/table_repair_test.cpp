@@ -41,6 +41,7 @@ protected:
     FCursor.SetTableName(u"T");
     FCursor.Flags().Exclusive = true;
   }
+  void TearDown() override { FCursor.CheckInvariants(); }
 
   void AddRecord(int32_t id, const std::string& memo) {
     TFakeCursor writer(&FSession);
