@@ -136,4 +136,12 @@ inline constexpr std::u16string_view SCacheModificationStarted =
     u"%d, State = %d, ClassName = %s, Self = %s";
 inline constexpr std::u16string_view SInvalidTableID = u"Error - invalid TableID = %d";
 
+// Table engine: B-tree keys, key paths, pages and indexes.
+inline constexpr std::u16string_view SPointerIsNil = u"Pointer is nil";
+inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
+inline constexpr std::u16string_view SKeyPathInvalidItemNo =
+    u"Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, EntryNo = %d, "
+    u"EntryCount = %d";
+inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
+
 }  // namespace adl::msg
