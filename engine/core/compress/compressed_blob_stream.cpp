@@ -10,6 +10,7 @@
 #include "engine/core/text/name_hash.h"
 #include "engine/core/stream/stream_helpers.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -278,17 +279,15 @@ void TADLCompressedBLOBStream::SetSize(int64_t newSize) {
 void TADLCompressedBLOBStream::Grow(int64_t newSize) {
   int64_t position = FPosition;
   TADLMemoryBlock zeros(BlockSize(), true);
-  try {
-    while (FUncompressedSize < newSize) {
-      FPosition = FUncompressedSize;
-      int64_t n = std::min(BlockSize() - FUncompressedSize % BlockSize(), newSize - FUncompressedSize);
-      StreamWriteBuffer(zeros.Data(), n, *this, 10097);
-    }
-  } catch (...) {
-    FPosition = position;
-    throw;
-  }
-  FPosition = position;
+  rtl::Finally(
+      [&] {
+        while (FUncompressedSize < newSize) {
+          FPosition = FUncompressedSize;
+          int64_t n = std::min(BlockSize() - FUncompressedSize % BlockSize(), newSize - FUncompressedSize);
+          StreamWriteBuffer(zeros.Data(), n, *this, 10097);
+        }
+      },
+      [&] { FPosition = position; });
 }
 
 // Keeps the whole blocks below newSize; a block cut inside is compressed

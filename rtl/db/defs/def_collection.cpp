@@ -1,11 +1,11 @@
 #include "rtl/db/defs/def_collection.h"
 
-#include <cassert>
-
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/base/assert.h"
 
 namespace rtl {
 
@@ -72,27 +72,25 @@ void TDefCollection::Clear() {
 void TDefCollection::AssignItems(const TDefCollection& source) {
   if (&source == this) return;
   BeginUpdate();
-  try {
-    FItems.clear();
-    for (const auto& from : source.FItems) {
-      auto item = CreateItem();
-      item->FCollection = this;
-      item->FName = from->FName;
-      item->AssignItem(*from);
-      FItems.push_back(std::move(item));
-    }
-    FChangedWhileUpdating = true;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  Finally(
+      [&] {
+        FItems.clear();
+        for (const auto& from : source.FItems) {
+          auto item = CreateItem();
+          item->FCollection = this;
+          item->FName = from->FName;
+          item->AssignItem(*from);
+          FItems.push_back(std::move(item));
+        }
+        FChangedWhileUpdating = true;
+      },
+      [&] { EndUpdate(); });
 }
 
 void TDefCollection::BeginUpdate() { ++FUpdateCount; }
 
 void TDefCollection::EndUpdate() {
-  assert(FUpdateCount > 0);
+  ADL_ASSERT(FUpdateCount > 0);
   if (--FUpdateCount == 0 && FChangedWhileUpdating) {
     FChangedWhileUpdating = false;
     Changed();
@@ -111,15 +109,10 @@ void TDefCollection::UpdateDefs(const std::function<void()>& method) {
   if (FUpdated) return;
   ++FInternalUpdateCount;
   BeginUpdate();
-  try {
-    method();
-  } catch (...) {
+  Finally(method, [&] {
     EndUpdate();
     --FInternalUpdateCount;
-    throw;
-  }
-  EndUpdate();
-  --FInternalUpdateCount;
+  });
   FUpdated = true;
 }
 

@@ -4,6 +4,7 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/db/field/field_class.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -43,19 +44,16 @@ TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int3
   if (name.empty()) DatabaseError(dbmsg::SFieldNameMissing, DataSet());
   if (IndexOf(name) >= 0) DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
   BeginUpdate();
-  TFieldDef* def = nullptr;
-  try {
-    def = AddFieldDef();
-    def->SetName(name);
-    def->SetDataType(dataType);
-    def->SetSize(size);
-    def->SetRequired(required);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
-  return def;
+  return Finally(
+      [&] {
+        TFieldDef* def = AddFieldDef();
+        def->SetName(name);
+        def->SetDataType(dataType);
+        def->SetSize(size);
+        def->SetRequired(required);
+        return def;
+      },
+      [&] { EndUpdate(); });
 }
 
 TFieldDef* TFieldDefs::Find(std::u16string_view name) const {

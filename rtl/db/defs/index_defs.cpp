@@ -4,6 +4,7 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -49,18 +50,15 @@ TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fie
   if (IndexOf(name) >= 0)
     DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
   BeginUpdate();
-  TIndexDef* def = nullptr;
-  try {
-    def = AddIndexDef();
-    def->SetName(name);
-    def->SetFields(fields);
-    def->SetOptions(options);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
-  return def;
+  return Finally(
+      [&] {
+        TIndexDef* def = AddIndexDef();
+        def->SetName(name);
+        def->SetFields(fields);
+        def->SetOptions(options);
+        return def;
+      },
+      [&] { EndUpdate(); });
 }
 
 TIndexDef* TIndexDefs::Find(std::u16string_view name) const {
