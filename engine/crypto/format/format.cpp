@@ -2,6 +2,7 @@
 #include "engine/crypto/format/format.h"
 
 #include "engine/crypto/base/exceptions.h"
+#include "engine/core/error/messages.h"
 #include "engine/crypto/base/messages.h"
 #include "engine/crypto/format/text_coding.h"
 #include "rtl/text/format.h"
@@ -85,7 +86,7 @@ rtl::AnsiString TFormat_HEX::DecodeData(const void* value, int32_t size) const {
       v = textcoding::TablePosition(table, 16, static_cast<char>(c - 'a' + 'A'));
     if (v < 0) {
       throw ECryptException(
-          rtl::Format(cryptmsg::SInvalidFormatData, {ShortClassName(&ClassType())}));
+          rtl::Format(msg::SInvalidTextFormat, {ShortClassName(&ClassType())}));
     }
     return v;
   });
