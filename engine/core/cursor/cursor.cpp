@@ -17,9 +17,10 @@ namespace adl {
 TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
-  TADLFieldDef* def = FFieldDefs ? FFieldDefs->GetFieldDefByName(fieldName) : nullptr;
+  TADLFieldDefs* fieldDefs = FieldDefs();
+  TADLFieldDef* def = fieldDefs != nullptr ? fieldDefs->GetFieldDefByName(fieldName) : nullptr;
   if (def == nullptr) throw EADLException(30345, msg::SFieldNotFound, {fieldName});
-  if (FFieldDefs->GetDefNumberByName(newFieldName) >= 0)
+  if (fieldDefs->GetDefNumberByName(newFieldName) >= 0)
     throw EADLException(30346, msg::SFieldAlreadyExists, {fieldName, newFieldName});
   def->SetName(newFieldName);
 }
@@ -29,8 +30,8 @@ bool TADLCursor::RepairTable(std::string& log, TADLBaseSession* newSession, TADL
 }
 
 void TADLCursor::InternalInitRecord(uint8_t* recordBuffer, bool insertMode) {
-  SetAllFieldsNull(recordBuffer, FFieldDefs->Count());
-  if (!FTemporary && insertMode) FFieldDefs->ApplyDefaultValuesToRecordBuffer(recordBuffer);
+  SetAllFieldsNull(recordBuffer, FieldDefs()->Count());
+  if (!FFlags.Temporary && insertMode) FieldDefs()->ApplyDefaultValuesToRecordBuffer(recordBuffer);
 }
 
 void TADLCursor::InternalRefresh() {
@@ -39,7 +40,7 @@ void TADLCursor::InternalRefresh() {
     DeactivateFilters();
     Dataset->ActivateFilters();
   }
-  if (FCurrentRecordBuffer == nullptr ||
+  if (FBuffers.CurrentRecordBuffer == nullptr ||
       (GetRecordBuffer(grmCurrent) != grrOK && GetRecordBuffer(grmNext) != grrOK &&
        GetRecordBuffer(grmPrior) != grrOK))
     InternalFirst();
@@ -47,32 +48,34 @@ void TADLCursor::InternalRefresh() {
 
 const TADLFieldDef& TADLCursor::ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
                                              int32_t* storedFieldNo) const {
-  const int32_t fieldCount = FFieldDefs ? FFieldDefs->Count() : 0;
+  const TADLFieldDefs* fieldDefs = FieldDefs();
+  const TADLFieldDefs* visibleFieldDefs = VisibleFieldDefs();
+  const int32_t fieldCount = fieldDefs != nullptr ? fieldDefs->Count() : 0;
   if (direct) {
     if (fieldNo < 0 || fieldNo >= fieldCount)
       throw EADLException(directCode, msg::SInvalidFieldNumber, {fieldNo, fieldCount});
     *storedFieldNo = fieldNo;
   } else {
-    const int32_t visibleCount = FVisibleFieldDefs ? FVisibleFieldDefs->Count() : 0;
+    const int32_t visibleCount = visibleFieldDefs != nullptr ? visibleFieldDefs->Count() : 0;
     if (fieldNo < 0 || fieldNo >= visibleCount)
       throw EADLException(visibleCode, msg::SInvalidFieldNumber, {fieldNo, visibleCount});
-    *storedFieldNo = FVisibleFieldDefs->GetDef(fieldNo)->FieldNoReference();
+    *storedFieldNo = visibleFieldDefs->GetDef(fieldNo)->FieldNoReference();
     if (*storedFieldNo < 0 || *storedFieldNo >= fieldCount)
       throw EADLException(visibleCode, msg::SInvalidFieldNumber, {*storedFieldNo, fieldCount});
   }
-  return *FFieldDefs->GetDef(*storedFieldNo);
+  return *fieldDefs->GetDef(*storedFieldNo);
 }
 
 bool TADLCursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10005, 10005, &stored);
-  return GetFieldDataFromRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+  return GetFieldDataFromRecordBuffer(stored, *FieldDefs(), buffer, recordBuffer);
 }
 
 void TADLCursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10006, 10006, &stored);
-  SetFieldDataInRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+  SetFieldDataInRecordBuffer(stored, *FieldDefs(), buffer, recordBuffer);
 }
 
 void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
@@ -98,19 +101,19 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  if (IsFieldNull(FCurrentRecordBuffer, stored)) {
-    value.Clear(bftUnknown);
+  if (IsFieldNull(FBuffers.CurrentRecordBuffer, stored)) {
+    value.Clear(def.BaseFieldType());
   } else if (IsBLOBFieldType(def.BaseFieldType())) {
     GetBLOBValue(value, stored);
   } else {
-    value.SetData(FCurrentRecordBuffer + def.MemoryOffset(), def.MemoryDataSize(), def.BaseFieldType(), copyFlag,
+    value.SetData(FBuffers.CurrentRecordBuffer + def.MemoryOffset(), def.MemoryDataSize(), def.BaseFieldType(), copyFlag,
                   false);
   }
 }
 
 void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,
                                uint8_t* recordBuffer) {
-  uint8_t* buffer = recordBuffer != nullptr ? recordBuffer : FCurrentRecordBuffer;
+  uint8_t* buffer = recordBuffer != nullptr ? recordBuffer : FBuffers.CurrentRecordBuffer;
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10318, 10738, &stored);
   if (value.IsNull()) {
@@ -118,7 +121,7 @@ void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool d
     return;
   }
   if (IsBLOBFieldType(def.BaseFieldType()))
-    throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTableName});
+    throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTable.TableName});
   TADLVariant fieldValue;
   fieldValue.Assign(&value, false);
   if (fieldValue.DataType() != def.BaseFieldType()) fieldValue.Cast(def.BaseFieldType());
@@ -127,8 +130,8 @@ void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool d
 }
 
 void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
-  if (!FVisibleFieldDefs) return;
-  for (TADLFieldDef* def : *FVisibleFieldDefs) {
+  if (VisibleFieldDefs() == nullptr) return;
+  for (TADLFieldDef* def : *VisibleFieldDefs()) {
     int32_t fieldNoReference = 0;
     LoadScalarFromStream(fieldNoReference, stream, 11186);
     def->SetFieldNoReference(fieldNoReference);
@@ -151,7 +154,7 @@ TADLStream* TADLCursor::OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TAD
     for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
       if (entry.FieldNo == storedFieldNo && entry.OpenMode != bomRead)
         throw EADLException(10115, msg::SBLOBFieldAlreadyOpened,
-                            {storedFieldNo, FFieldDefs->GetDef(storedFieldNo)->Name()});
+                            {storedFieldNo, FieldDefs()->GetDef(storedFieldNo)->Name()});
     }
   }
   std::unique_ptr<TADLStream> stream = CreateBLOBStream(toInsert, storedFieldNo, openMode);
@@ -186,8 +189,10 @@ void TADLCursor::ClearBLOBStreams(bool writeOnly) {
 }
 
 uint8_t* TADLCursor::AllocateRecordBuffer() {
-  if (FTempRecordBuffer == nullptr) FTempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
-  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
+  const int32_t size = FBuffers.Layout.RecordBufferSize;
+  if (FBuffers.TempRecordBuffer == nullptr)
+    FBuffers.TempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
 }
 
 void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {
@@ -197,11 +202,11 @@ void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {
 }
 
 uint8_t* TADLCursor::AllocateKeyRecordBuffer() {
-  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FKeyBufferSize));
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FBuffers.Layout.KeyBufferSize));
 }
 
 void TADLCursor::InternalInitKeyBuffer(uint8_t* recordBuffer) {
-  std::memset(recordBuffer, 0, static_cast<std::size_t>(FKeyBufferSize));
+  std::memset(recordBuffer, 0, static_cast<std::size_t>(FBuffers.Layout.KeyBufferSize));
   InternalInitRecord(recordBuffer, false);
 }
 
@@ -224,19 +229,20 @@ void TADLCursor::RestorePosition(const TADLSavedPosition& position) {
 }
 
 void TADLCursor::GetCalcFieldsAndBookMarkData(bool insert) {
-  WriteBookmark(FCurrentRecordBuffer, FBookmarkOffset, CurrentRecordID,
+  WriteBookmark(FBuffers.CurrentRecordBuffer, FBuffers.Layout.BookmarkOffset, CurrentRecordID,
                 insert ? BookmarkFlagInserted : BookmarkFlagStored);
-  if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FCurrentRecordBuffer);
+  if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FBuffers.CurrentRecordBuffer);
 }
 
 int32_t TADLCursor::GetDiskRecordSize() const {
-  if (!FFieldDefs || FFieldDefs->Count() == 0) throw EADLException(11625, msg::SNoFieldsSpecified);
-  const TADLFieldDef* last = FFieldDefs->GetDef(FFieldDefs->Count() - 1);
+  const TADLFieldDefs* fieldDefs = FieldDefs();
+  if (fieldDefs == nullptr || fieldDefs->Count() == 0) throw EADLException(11625, msg::SNoFieldsSpecified);
+  const TADLFieldDef* last = fieldDefs->GetDef(fieldDefs->Count() - 1);
   return last->DiskOffset() + last->DiskDataSize();
 }
 
 bool TADLCursor::IsFilterApplied() const {
-  return FFilterExpression != nullptr || FilterRecord || FSQLFilterExpression != nullptr;
+  return FFilters.FilterExpression != nullptr || FilterRecord || FFilters.SQLFilterExpression != nullptr;
 }
 
 void TADLCursor::UpdateIndexDefinitions() {
@@ -244,26 +250,56 @@ void TADLCursor::UpdateIndexDefinitions() {
 }
 
 void TADLCursor::SetIndexName(std::u16string_view value) {
-  FIndexName = value;
+  FIndex.IndexName = value;
   const TADLIndexDefs* indexDefs = GetIndexDefs();
   const TADLIndexDef* def = indexDefs != nullptr ? indexDefs->GetIndexDefByName(value) : nullptr;
-  FIndexID = def != nullptr ? def->ObjectID() : -1;
+  FIndex.IndexID = def != nullptr ? def->ObjectID() : -1;
 }
 
-void TADLCursor::SetRecordBufferLayout(const TADLRecordBufferLayout& layout) {
-  FFieldValuesOffset = layout.FieldValuesOffset;
-  FBookmarkOffset = layout.BookmarkOffset;
-  FKeyOffset = layout.KeyOffset;
-  FKeyBufferSize = layout.KeyBufferSize;
-  FRecordSize = layout.RecordSize;
-  FRecordBufferSize = layout.RecordBufferSize;
-  FCalculatedFieldsOffset = layout.CalculatedFieldsOffset;
+void TADLCursor::AssignFieldDefs(const TADLFieldDefs& fieldDefs) {
+  auto copy = std::make_unique<TADLFieldDefs>();
+  copy->Assign(fieldDefs);
+  copy->RecalcFieldOffsets();
+  FBuffers.Layout = GetRecordBufferLayout(*copy);
+  FDefinitions.FieldDefs = std::move(copy);
+  if (FFlags.SettingProjection) return;
+  auto visible = std::make_unique<TADLFieldDefs>();
+  visible->Assign(*FDefinitions.FieldDefs);
+  for (int32_t i = 0; i < visible->Count(); ++i) visible->GetDef(i)->SetFieldNoReference(i);
+  FDefinitions.VisibleFieldDefs = std::move(visible);
+}
+
+void TADLCursor::AssignIndexDefs(const TADLIndexDefs& indexDefs) {
+  auto copy = std::make_unique<TADLIndexDefs>();
+  copy->Assign(indexDefs);
+  FDefinitions.IndexDefs = std::move(copy);
+}
+
+void TADLCursor::AssignConstraintDefs(const TADLConstraintDefs& constraintDefs) {
+  auto copy = std::make_unique<TADLConstraintDefs>();
+  copy->Assign(constraintDefs);
+  FDefinitions.ConstraintDefs = std::move(copy);
+}
+
+void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap) {
+  InternalFirst();
+  FBLOBStreams.emplace();
+  FFilters.RecordBitmap = std::move(recordBitmap);
+  FIsOpen = true;
+}
+
+void TADLCursor::ClearOpenState() {
+  FreeTempRecordBuffer();
+  FBLOBStreams.reset();
+  FFilters = {};
+  std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
+  FDefinitions = {};
+  if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
+  FIsOpen = false;
 }
 
 void TADLCursor::FreeTempRecordBuffer() {
-  if (FTempRecordBuffer != nullptr) FreeRecordBuffer(FTempRecordBuffer);
+  if (FBuffers.TempRecordBuffer != nullptr) FreeRecordBuffer(FBuffers.TempRecordBuffer);
 }
-
-void TADLCursor::FreeBLOBStreamList() { FBLOBStreams.reset(); }
 
 }  // namespace adl

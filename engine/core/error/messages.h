@@ -31,6 +31,7 @@ inline constexpr std::u16string_view SInvalidKeySize =
     u"Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d";
 inline constexpr std::u16string_view SInvalidHashCount = u"Invalid count = %d, max count = %d";
 inline constexpr std::u16string_view SInvalidDataSize = u"Invalid data size = %d";
+inline constexpr std::u16string_view SInvalidAllocBy = u"Invalid allocation step = %d";
 // The short-read text of the engine's checked stream reads, also raised when
 // a stored form held in memory comes short.
 inline constexpr std::u16string_view SCannotReadFromStream =

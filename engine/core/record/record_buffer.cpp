@@ -58,12 +58,14 @@ TADLRecordBufferLayout GetRecordBufferLayout(const TADLFieldDefs& fieldDefs) {
 }
 
 void WriteBookmark(uint8_t* recordBuffer, int32_t bookmarkOffset, const TADLRecordID& recordID, uint8_t flag) {
-  recordID.WriteTo(recordBuffer + bookmarkOffset);
-  recordBuffer[bookmarkOffset + TADLRecordID::StoredSize] = flag;
+  rtl::TByteWriter writer({recordBuffer + bookmarkOffset, TADLRecordID::StoredSize + 1});
+  recordID.WriteTo(writer);
+  writer.Write<uint8_t>(flag);
 }
 
 TADLRecordID ReadBookmarkRecordID(const uint8_t* recordBuffer, int32_t bookmarkOffset) {
-  return TADLRecordID::ReadFrom(recordBuffer + bookmarkOffset);
+  rtl::TByteReader reader({recordBuffer + bookmarkOffset, TADLRecordID::StoredSize});
+  return TADLRecordID::ReadFrom(reader);
 }
 
 uint8_t ReadBookmarkFlag(const uint8_t* recordBuffer, int32_t bookmarkOffset) {

@@ -39,11 +39,12 @@ std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLV
   if (!processor || processor->OpenQuery(nullptr) == nullptr)
     throw EADLException(12574, msg::SViewNoCursorReturned, {tableName, view.SelectStatement()});
   std::unique_ptr<TADLCursor> cursor = processor->ResetRootAOCursorInResultDataset();
-  cursor->SetIsView(true);
-  cursor->SetIsViewWithCheckOption(view.WithCheckOption());
-  cursor->SetViewName(view.Name());
+  TADLCursorView& cursorView = cursor->View();
+  cursorView.IsView = true;
+  cursorView.IsViewWithCheckOption = view.WithCheckOption();
+  cursorView.ViewName = view.Name();
+  cursorView.ViewSelect = view.SelectStatement();
   cursor->SetComment(view.Comment());
-  cursor->SetViewSelect(view.SelectStatement());
   std::u16string columns;
   const TADLObjectNameArray& names = view.ColumnNames();
   TADLFieldDefs* visible = cursor->VisibleFieldDefs();
@@ -53,7 +54,7 @@ std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLV
     columns += name;
     if (visible != nullptr && i < visible->Count()) visible->GetDef(i)->SetName(name);
   }
-  cursor->SetViewColumns(columns);
+  cursorView.ViewColumns = columns;
   cursor->SetTableName(tableName);
   cursor->SetSession(&session);
   return cursor;

@@ -9,9 +9,11 @@
 namespace adl {
 
 // Takes a reference on the engine memory manager (creating it on the first
-// start), clears EncryptionInUse, completes the database file signature,
-// detects the platform family, and sets MaxSessionCount (405) and the
-// internal-file compression threshold (1433 bytes).
+// start), completes the database file signature ("ADL5"), detects the
+// platform family, and sets MaxSessionCount (405) and the internal-file
+// compression threshold (1433 bytes). EncryptionInUse is left alone: once
+// the crypto layer has set it, it stays set for the life of the process, so
+// a later engine start cannot stop the wiping of secrets it still holds.
 void InitEngineCore();
 // Drops the memory manager reference; the last one frees the manager.
 void DoneEngineCore();

@@ -83,14 +83,14 @@ int32_t TADLSQLParams::FindByNameCRC(uint32_t nameCRC) const {
 void TADLSQLParams::LoadFromStream(rtl::TStream& stream) {
   uint8_t countBytes[4];
   StreamReadBuffer(countBytes, 4, stream, 11188);
-  const int32_t count = rtl::GetLE<int32_t>(countBytes);
+  const int32_t count = rtl::ReadLE<int32_t>(countBytes, 0);
   Clear();
   for (int32_t i = 0; i < count; ++i) AddCreated()->LoadFromStream(stream);
 }
 
 void TADLSQLParams::SaveToStream(rtl::TStream& stream) const {
   uint8_t countBytes[4];
-  rtl::PutLE(countBytes, Count());
+  rtl::WriteLE<int32_t>(countBytes, 0, Count());
   StreamWriteBuffer(countBytes, 4, stream, 11189);
   for (const auto& param : FParamList) param->SaveToStream(stream);
 }

@@ -122,7 +122,7 @@ TEST_F(CursorTest, DefaultsOnlyWhenInsertingIntoATableThatIsNotTemporary) {
   EXPECT_FALSE(IsFieldNull(FBuffer, Name));
   EXPECT_TRUE(IsFieldNull(FBuffer, Id));
   EXPECT_STREQ(reinterpret_cast<const char*>(FBuffer + 5), "abc");
-  FCursor.SetTemporary(true);
+  FCursor.Flags().Temporary = true;
   FCursor.InternalInitRecord(FBuffer, true);
   EXPECT_TRUE(IsFieldNull(FBuffer, Name));
 
@@ -146,9 +146,6 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   EXPECT_TRUE(value.IsDataLinked());  // without the copy flag it points into the buffer
   FCursor.GetFieldValue(value, Id, true, true);
   EXPECT_EQ(value.AsInteger(), 7);
-  FCursor.GetFieldValue(value, Flag, true, true);
-  EXPECT_TRUE(value.IsNull());
-  EXPECT_EQ(value.DataType(), bftUnknown);
 
   TADLVariant title;
   title.SetAsString("Book");
@@ -173,6 +170,26 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldValue(value, -1, true, nullptr); }), 10318);
   EXPECT_EQ(CodeOf([&] { FCursor.GetFieldData(2, &price, FBuffer); }), 10005);
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldData(2, &price, FBuffer); }), 10006);
+}
+
+// Foreign-key checks and repair take the type of a NULL value from it.
+TEST_F(CursorTest, NullFieldsKeepTheirStorageType) {
+  FCursor.InternalInitRecord(FBuffer, false);
+  const std::vector<TADLBaseFieldType> storageTypes = {bftSignedInt32, bftVarchar, bftClob,
+                                                       bftDouble,      bftLogical, bftWideClob};
+  TADLVariant value;
+  value.SetAsInteger(1);
+  for (int32_t fieldNo = Id; fieldNo <= WMemo; ++fieldNo) {
+    SCOPED_TRACE(fieldNo);
+    FCursor.GetFieldValue(value, fieldNo, true, true);
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_EQ(value.DataType(), storageTypes[static_cast<std::size_t>(fieldNo)]);
+  }
+  Project({u"Flag", u"Memo"}, {u"", u""});
+  FCursor.GetFieldValue(value, 0, false, true);
+  EXPECT_EQ(value.DataType(), bftLogical);
+  FCursor.GetFieldValue(value, 1, false, true);
+  EXPECT_EQ(value.DataType(), bftClob);
 }
 
 TEST_F(CursorTest, SetFieldValueCastsCutsAndRefusesBLOBs) {
@@ -326,6 +343,65 @@ TEST_F(CursorTest, RefreshSetsTheFiltersAgainAndKeepsAReadableRecord) {
   FCursor.InternalRefresh();
   EXPECT_EQ(FCursor.DeactivateFiltersCount, 2);
   EXPECT_TRUE(FCursor.IsFilterApplied());
+}
+
+// Counts the live objects of a kind the layers above hand to a cursor.
+template <typename TBase>
+class TCounted : public TBase {
+public:
+  explicit TCounted(int32_t& alive) : FAlive(alive) { ++FAlive; }
+  ~TCounted() override { --FAlive; }
+
+private:
+  int32_t& FAlive;
+};
+
+TEST_F(CursorTest, FiltersAndTheRecordBitmapGoWithTheTable) {
+  int32_t bitmaps = 0;
+  int32_t expressions = 0;
+  FCursor.CloseTable();
+  FCursor.MakeRecordBitmap = [&] { return std::make_unique<TCounted<TADLRecordBitmapBase>>(bitmaps); };
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  EXPECT_NE(FCursor.RecordBitmap(), nullptr);
+  EXPECT_FALSE(FCursor.IsFilterApplied());
+  auto filter = std::make_unique<TCounted<TADLExpressionBase>>(expressions);
+  const TADLExpressionBase* installed = filter.get();
+  FCursor.SetSQLFilter(std::move(filter));
+  EXPECT_EQ(FCursor.SQLFilterExpression(), installed);
+  EXPECT_TRUE(FCursor.IsFilterApplied());
+  EXPECT_EQ(bitmaps, 1);
+  EXPECT_EQ(expressions, 1);
+
+  FCursor.CloseTable();
+  EXPECT_EQ(bitmaps, 0);
+  EXPECT_EQ(expressions, 0);
+  EXPECT_FALSE(FCursor.IsFilterApplied());
+  EXPECT_FALSE(FCursor.IsOpen());
+  EXPECT_EQ(FCursor.FieldDefs(), nullptr);
+  EXPECT_EQ(FCursor.BLOBStreams(), nullptr);
+
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  EXPECT_EQ(bitmaps, 1);  // a new one with each open
+  FCursor.CloseTable();
+  EXPECT_EQ(bitmaps, 0);
+}
+
+TEST_F(CursorTest, AProjectionBeingSetOutlivesClosingAndReopening) {
+  Project({u"Price", u"Name"}, {u"", u"Title"});
+  FCursor.Flags().SettingProjection = true;
+  FCursor.CloseTable();
+  ASSERT_NE(FCursor.VisibleFieldDefs(), nullptr);
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 2);
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->Name(), u"Title");
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->FieldNoReference(), Name);
+
+  FCursor.Flags().SettingProjection = false;
+  FCursor.CloseTable();
+  EXPECT_EQ(FCursor.VisibleFieldDefs(), nullptr);
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 6);
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(WMemo)->FieldNoReference(), WMemo);
 }
 
 TEST_F(CursorTest, PositionsIndexNamesAndFieldNames) {

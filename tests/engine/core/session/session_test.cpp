@@ -153,12 +153,12 @@ TEST_F(SessionViewTest, ViewCursorIsTheQueryResultUnderTheViewsNames) {
   std::unique_ptr<TADLCursor> cursor = OpenViewCursor(FSession, view, u"v");
   ASSERT_NE(cursor, nullptr);
   EXPECT_TRUE(cursor->IsOpen());
-  EXPECT_TRUE(cursor->IsView());
-  EXPECT_TRUE(cursor->IsViewWithCheckOption());
-  EXPECT_EQ(cursor->ViewName(), u"V");
+  EXPECT_TRUE(cursor->View().IsView);
+  EXPECT_TRUE(cursor->View().IsViewWithCheckOption);
+  EXPECT_EQ(cursor->View().ViewName, u"V");
   EXPECT_EQ(cursor->Comment(), u"about V");
-  EXPECT_EQ(cursor->ViewSelect(), u"select A, B from Base");
-  EXPECT_EQ(cursor->ViewColumns(), u"X,Y");
+  EXPECT_EQ(cursor->View().ViewSelect, u"select A, B from Base");
+  EXPECT_EQ(cursor->View().ViewColumns, u"X,Y");
   EXPECT_EQ(cursor->VisibleFieldDefs()->GetDef(1)->Name(), u"Y");
   EXPECT_EQ(cursor->TableName(), u"v");
   EXPECT_EQ(cursor->Session(), &FSession);
