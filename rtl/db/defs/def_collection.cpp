@@ -4,7 +4,6 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
-#include "rtl/base/scope_guard.h"
 #include "rtl/base/assert.h"
 
 namespace rtl {
@@ -71,20 +70,17 @@ void TDefCollection::Clear() {
 
 void TDefCollection::AssignItems(const TDefCollection& source) {
   if (&source == this) return;
-  BeginUpdate();
-  Finally(
-      [&] {
-        FItems.clear();
-        for (const auto& from : source.FItems) {
-          auto item = CreateItem();
-          item->FCollection = this;
-          item->FName = from->FName;
-          item->AssignItem(*from);
-          FItems.push_back(std::move(item));
-        }
-        FChangedWhileUpdating = true;
-      },
-      [&] { EndUpdate(); });
+  Updating([&] {
+    FItems.clear();
+    for (const auto& from : source.FItems) {
+      auto item = CreateItem();
+      item->FCollection = this;
+      item->FName = from->FName;
+      item->AssignItem(*from);
+      FItems.push_back(std::move(item));
+    }
+    FChangedWhileUpdating = true;
+  });
 }
 
 void TDefCollection::BeginUpdate() { ++FUpdateCount; }

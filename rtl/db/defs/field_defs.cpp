@@ -4,7 +4,6 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/db/field/field_class.h"
-#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -43,17 +42,14 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
   if (name.empty()) DatabaseError(dbmsg::SFieldNameMissing, DataSet());
   if (IndexOf(name) >= 0) DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
-  BeginUpdate();
-  return Finally(
-      [&] {
-        TFieldDef* def = AddFieldDef();
-        def->SetName(name);
-        def->SetDataType(dataType);
-        def->SetSize(size);
-        def->SetRequired(required);
-        return def;
-      },
-      [&] { EndUpdate(); });
+  return Updating([&] {
+    TFieldDef* def = AddFieldDef();
+    def->SetName(name);
+    def->SetDataType(dataType);
+    def->SetSize(size);
+    def->SetRequired(required);
+    return def;
+  });
 }
 
 TFieldDef* TFieldDefs::Find(std::u16string_view name) const {

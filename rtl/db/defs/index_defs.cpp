@@ -4,7 +4,6 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
-#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -49,16 +48,13 @@ TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fie
                            TIndexOptions options) {
   if (IndexOf(name) >= 0)
     DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
-  BeginUpdate();
-  return Finally(
-      [&] {
-        TIndexDef* def = AddIndexDef();
-        def->SetName(name);
-        def->SetFields(fields);
-        def->SetOptions(options);
-        return def;
-      },
-      [&] { EndUpdate(); });
+  return Updating([&] {
+    TIndexDef* def = AddIndexDef();
+    def->SetName(name);
+    def->SetFields(fields);
+    def->SetOptions(options);
+    return def;
+  });
 }
 
 TIndexDef* TIndexDefs::Find(std::u16string_view name) const {
