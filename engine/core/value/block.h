@@ -9,6 +9,7 @@
 // Thread-safe.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,10 @@ int64_t ValueBlockSize(const void* block);
 // A damaged block (a write past its end) ends the program here: it is
 // found while freeing, where nothing can be raised.
 void FreeValueBlock(void* block) noexcept;
+
+// Room for any fixed-width value (FixedValueSize); an Extended is the widest.
+inline constexpr int32_t MaxFixedValueSize = 10;
+using FixedValueBytes = std::array<uint8_t, MaxFixedValueSize>;
 
 // Scalars in a block go through rtl::GetLE / rtl::PutLE unchecked: these
 // are the per-row reads of compare, convert and arithmetic, and a block of
