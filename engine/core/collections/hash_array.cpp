@@ -9,6 +9,11 @@
 #include "engine/core/error/messages.h"
 #include "rtl/base/little_endian.h"
 
+// Elements are read and written with the unchecked rtl::GetLE/PutLE: this is
+// per-row work (DISTINCT, grouping), and every element address is in range
+// by construction — a bucket below MaxKeyCount + 1 in the key block, a value
+// index below the count its block was grown for.
+
 namespace adl {
 namespace {
 

@@ -123,4 +123,43 @@ inline constexpr std::string_view SRepairCannotGetFromLast =
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
 
+// Table engine: pages, page arrays, page managers and the page cache.
+inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
+inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
+inline constexpr std::u16string_view SElementNotFound = u"Error - element not found. Key = %d, itemCount = %d";
+inline constexpr std::u16string_view SInvalidPageBufferNil = u"Invalid page buffer. Buffer is Nil";
+inline constexpr std::u16string_view SInvalidPageModification = u"Invalid page modification";
+inline constexpr std::u16string_view SCacheInvalidGetPageParams =
+    u"Error in TADLCache.GetPage - invalid parameters. PageNo = %d, SessionID = %d";
+inline constexpr std::u16string_view SCacheModificationStarted =
+    u"Error in TADLCache - data modification already started. SessionID = %d, FActiveSessionID = %d, StateType = "
+    u"%d, State = %d, ClassName = %s, Self = %s";
+inline constexpr std::u16string_view SInvalidTableID = u"Error - invalid TableID = %d";
+
+// Index-scan search conditions.
+inline constexpr std::u16string_view SInvalidScanCondition = u"Invalid scan condition - indexID = %d, count = %d";
+inline constexpr std::u16string_view SInvalidItemNumber = u"Invalid item number - ItemNo = %d, ItemCount = %d";
+inline constexpr std::u16string_view SPointerIsNil = u"Pointer is nil";
+
+// The expression language: lexer, nodes, parser and expressions.
+inline constexpr std::u16string_view SMissingRightParenthesis = u"Missing symbol ')' at line %d, column %d";
+inline constexpr std::u16string_view SUnexpectedRightParenthesis = u"Unexpected symbol ')' found at line %d, column %d";
+inline constexpr std::u16string_view SUnterminatedString = u"Unterminated string at line %d, column %d";
+inline constexpr std::u16string_view SInvalidNumericSymbol = u"Invalid numeric symbol '%s' at line %d, column %d";
+inline constexpr std::u16string_view SCannotMakeCopy =
+    u"Error in %s object - cannot make a copy of the command. Self = %s";
+inline constexpr std::u16string_view SInvalidSourceClass =
+    u"Error in Assign method - invalid source class. Self.ClassName = %s, Source.ClassName = %s";
+inline constexpr std::u16string_view SDatasetAndAONotAssigned = u"Dataset and AO not assigned";
+inline constexpr std::u16string_view SUnknownOperator = u"Unknown operator: '%s'";
+inline constexpr std::u16string_view SInvalidIndexForSearch = u"Invalid index for search";
+inline constexpr std::u16string_view SNotStringArgument = u"Not string argument in function '%s'";
+inline constexpr std::u16string_view STypesMismatch = u"Types mismatches in SQL function %s: %d, %d";
+inline constexpr std::u16string_view SInvalidParameterCount =
+    u"Invalid number of parameters in expression. Operator = %s, Children.Count = %d, Expected Children.Count = %d";
+inline constexpr std::u16string_view SCannotConvertBLOB = u"Error - cannot convert BLOB value \"%s\", format = %d";
+inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in SQL function %s";
+inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
+inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
+
 }  // namespace adl::msg

@@ -144,8 +144,9 @@ TEST(FieldDefs, DefaultsAreCutToTheFieldAndKeepTheTerminator) {
   defs.RecalcFieldOffsets();
 
   std::vector<uint8_t> buffer(static_cast<std::size_t>(defs.GetMemoryRecordBufferSize()) + 4, 0xEE);
-  SetAllFieldsNull(buffer.data(), defs.Count());
-  defs.ApplyDefaultValuesToRecordBuffer(buffer.data());
+  const TADLRecordView record(buffer, defs);
+  record.SetAllFieldsNull();
+  defs.ApplyDefaultValuesToRecordBuffer(record);
   EXPECT_EQ(buffer[0], 0xF8);  // fields 0 to 2 took their defaults
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&buffer[1])), "abc");
   const std::vector<uint8_t> wideBytes(buffer.begin() + 5, buffer.begin() + 11);
