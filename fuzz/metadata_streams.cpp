@@ -29,11 +29,16 @@ std::unique_ptr<adl::TADLMetaObjectDefs> NewList(uint8_t kind) {
   }
 }
 
+// A record buffer as large as the columns declare is what opening the table
+// allocates; beyond this the target only lays the columns out.
+constexpr int32_t MaxRecordBufferSize = 1 << 24;
+
 // What opening a table does with its columns.
 void UseColumns(adl::TADLFieldDefs& fields) {
   fields.RecalcFieldOffsets();
   const int32_t size = fields.GetMemoryRecordBufferSize();
   FuzzCheck(size >= adl::NullBitmapSize(fields.Count()), "a record holds at least its null bitmap");
+  if (size > MaxRecordBufferSize) return;
   std::vector<uint8_t> record(static_cast<std::size_t>(size));
   const adl::TADLRecordView view(record, fields);
   view.SetAllFieldsNull();
