@@ -68,7 +68,7 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
 
 TADLVariant* TADLExprNodeField::GetDataValue() {
   if (LRecordBuffer != nullptr) {
-    if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    if ((LRecordBuffer[FFieldNo / 8] & (1u << (FFieldNo % 8))) != 0) {  // the null bitmap leads the buffer
       FValue.Clear(FBaseFieldType);
       return &FValue;
     }
