@@ -32,13 +32,14 @@ int FuzzCryptFormats(const uint8_t* data, std::size_t size);
 int FuzzRandomState(const uint8_t* data, std::size_t size);
 int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
+int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 18> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 19> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -57,6 +58,7 @@ inline constexpr std::array<TFuzzTarget, 18> FuzzTargets = {{
     {"random_state", FuzzRandomState},
     {"crypto_header", FuzzCryptoHeader},
     {"parse_sql", FuzzParseSQL},
+    {"database_open", FuzzDatabaseOpen},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto
