@@ -2,6 +2,7 @@
 // and then used, and a hash array of any shape fed any hash values: every
 // operation must stay inside the blocks and fail only with the documented
 // errors.
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/collections/bit_array.h"
@@ -24,7 +25,11 @@ void UseBits(TFuzzInput& input) {
   int32_t found = 0;
   Try([&] { bits.Find(true, found); });
   Try([&] { bits.Find(false, found); });
-  for (int32_t probe : {0, 1, 7, 8, bits.Size() / 2, bits.Size() - 1, bits.Size(), bits.NonZeroBitCount() - 1}) {
+  // Both counts are stored, so either may be any 32-bit number.
+  const int64_t size = bits.Size();
+  const int64_t setBits = bits.NonZeroBitCount();
+  for (int64_t wide : {int64_t{0}, int64_t{1}, int64_t{8}, size / 2, size - 1, size, setBits - 1, setBits}) {
+    const auto probe = static_cast<int32_t>(std::clamp<int64_t>(wide, INT32_MIN, INT32_MAX));
     Try([&] { (void)bits.GetBit(probe); });
     Try([&] { (void)bits.GetBitNoByBitPosition(probe); });
     Try([&] { (void)bits.GetBitPositionByBitNo(probe); });
