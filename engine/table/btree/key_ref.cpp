@@ -9,7 +9,6 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
-#include "engine/core/record/record_buffer.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/text_case.h"
 
@@ -119,9 +118,10 @@ void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record,
       continue;
     }
     key[0] = 0;
-    const auto value = record.Bytes().subspan(static_cast<std::size_t>(part.OffsetInRecordBuffer),
-                                              static_cast<std::size_t>(part.Size - 1));
-    std::copy(value.begin(), value.end(), key.begin() + 1);
+    std::span<const uint8_t> bytes = record.Bytes();
+    if (part.OffsetInRecordBuffer < 0 || static_cast<std::size_t>(part.OffsetInRecordBuffer) + part.Size - 1 > bytes.size())
+      rtl::RaiseRangeError();
+    std::memcpy(key.data() + 1, bytes.data() + part.OffsetInRecordBuffer, static_cast<std::size_t>(part.Size - 1));
   }
 }
 

@@ -54,6 +54,8 @@ public:
 
   // A zero-filled key buffer.
   std::vector<uint8_t> AllocKeyBuffer() const { return std::vector<uint8_t>(static_cast<std::size_t>(FKeySize), 0); }
+  // The key of a record of the layout's table; parts outside the record's
+  // bytes raise ERangeError.
   void MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const;
   // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
   // a type that has no order.

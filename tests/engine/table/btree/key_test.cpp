@@ -137,7 +137,7 @@ TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
   std::vector<uint8_t> record(static_cast<std::size_t>(fields.GetMemoryRecordBufferSize()), 0);
   rtl::PutLE<int32_t>(record.data() + fields.GetDef(0)->MemoryOffset(), 42);
   std::memcpy(record.data() + fields.GetDef(1)->MemoryOffset(), "Bob", 3);
-  const TADLRecordView view(record, fields);
+  TADLRecordView view(record, fields);
   view.SetFieldNull(1, true);
   std::vector<uint8_t> key = keyRef.AllocKeyBuffer();
   keyRef.MakeKeyFromRecordBuffer(view, key);
