@@ -180,7 +180,7 @@ protected:
     std::string content(static_cast<std::size_t>(stream.Size()), '\0');
     stream.SetPosition(0);
     stream.ReadBuffer(content.data(), stream.Size());
-    SetFieldNull(CurrentRecordBuffer(), fieldNo, content.empty());
+    RecordView(CurrentRecordBuffer()).SetFieldNull(fieldNo, content.empty());
     FPendingBlobs[fieldNo] = content;
   }
 

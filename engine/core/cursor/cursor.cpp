@@ -9,11 +9,23 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/cursor/table_repair.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
+namespace {
 
-TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
+// A view of `size` bytes of a cursor's buffer; one without bytes for nil.
+template <typename Byte>
+TADLRecordViewOf<Byte> ViewOf(Byte* buffer, int32_t size, const TADLFieldDefs& fieldDefs) {
+  if (buffer == nullptr) return {{}, fieldDefs};
+  return {{buffer, static_cast<std::size_t>(size)}, fieldDefs};
+}
+
+}  // namespace
+
+TADLCursor::~TADLCursor() = default;
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
   TADLFieldDefs* fieldDefs = FieldDefs();
@@ -29,8 +41,9 @@ bool TADLCursor::RepairTable(std::string& log, TADLBaseSession* newSession, TADL
 }
 
 void TADLCursor::InternalInitRecord(uint8_t* recordBuffer, bool insertMode) {
-  SetAllFieldsNull(recordBuffer, FieldDefs()->Count());
-  if (!FFlags.Temporary && insertMode) FieldDefs()->ApplyDefaultValuesToRecordBuffer(recordBuffer);
+  const TADLRecordView record = RecordView(recordBuffer);
+  record.SetAllFieldsNull();
+  if (!FFlags.Temporary && insertMode) FieldDefs()->ApplyDefaultValuesToRecordBuffer(record);
 }
 
 void TADLCursor::InternalRefresh() {
@@ -68,13 +81,13 @@ const TADLFieldDef& TADLCursor::ResolveField(int32_t fieldNo, bool direct, int32
 bool TADLCursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10005, 10005, &stored);
-  return GetFieldDataFromRecordBuffer(stored, *FieldDefs(), buffer, recordBuffer);
+  return RecordView(recordBuffer).GetFieldData(stored, buffer);
 }
 
 void TADLCursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10006, 10006, &stored);
-  SetFieldDataInRecordBuffer(stored, *FieldDefs(), buffer, recordBuffer);
+  RecordView(recordBuffer).SetFieldData(stored, buffer);
 }
 
 void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
@@ -82,43 +95,42 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
   const TADLFieldDef& def = ResolveField(fieldNo, true, 10317, 10317, &stored);
   value.Clear(def.BaseFieldType());
   TADLStream* stream = OpenBLOBStream(false, stored, bomRead);
-  try {
-    const int64_t size = stream != nullptr ? stream->Size() : 0;
-    if (size > 0) {
-      if (size > std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
-      // A BLOB value's block keeps two zero bytes behind its data: the
-      // terminator of either text width.
-      value.SetDataSize(static_cast<int32_t>(size));
-      stream->Seek(0, rtl::soBeginning);
-      stream->ReadBuffer(value.PData(), size);
-    }
-  } catch (...) {
-    ReleaseBLOBStream(stream);
-    throw;
-  }
-  ReleaseBLOBStream(stream);
+  rtl::Finally(
+      [&] {
+        const int64_t size = stream != nullptr ? stream->Size() : 0;
+        if (size > 0) {
+          if (size > std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
+          // A BLOB value's block keeps two zero bytes behind its data: the
+          // terminator of either text width.
+          value.SetDataSize(static_cast<int32_t>(size));
+          stream->Seek(0, rtl::soBeginning);
+          stream->ReadBuffer(value.PData(), size);
+        }
+      },
+      [&] { ReleaseBLOBStream(stream); });
 }
 
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  if (IsFieldNull(FBuffers.CurrentRecordBuffer, stored)) {
+  const TADLRecordView record = RecordView(FBuffers.CurrentRecordBuffer);
+  if (record.IsFieldNull(stored)) {
     value.Clear(def.BaseFieldType());
   } else if (IsBLOBFieldType(def.BaseFieldType())) {
     GetBLOBValue(value, stored);
   } else {
-    value.SetData(FBuffers.CurrentRecordBuffer + def.MemoryOffset(), def.MemoryDataSize(), def.BaseFieldType(), copyFlag,
-                  false);
+    const std::span<uint8_t> field = record.FieldBytes(def);
+    value.SetData(field.data(), static_cast<int32_t>(field.size()), def.BaseFieldType(), copyFlag, false);
   }
 }
 
 void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,
                                uint8_t* recordBuffer) {
-  uint8_t* buffer = recordBuffer != nullptr ? recordBuffer : FBuffers.CurrentRecordBuffer;
+  const TADLRecordView record = RecordView(recordBuffer != nullptr ? recordBuffer : FBuffers.CurrentRecordBuffer);
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10318, 10738, &stored);
   if (value.IsNull()) {
-    SetFieldNull(buffer, stored, true);
+    record.SetFieldNull(stored, true);
     return;
   }
   if (IsBLOBFieldType(def.BaseFieldType()))
@@ -126,8 +138,8 @@ void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool d
   TADLVariant fieldValue;
   fieldValue.Assign(&value, false);
   if (fieldValue.DataType() != def.BaseFieldType()) fieldValue.Cast(def.BaseFieldType());
-  WriteValueToRecordBuffer(def, fieldValue.PData(), fieldValue.DataSize(), buffer);
-  SetFieldNull(buffer, stored, false);
+  record.WriteValue(def, fieldValue.PData(), fieldValue.DataSize());
+  record.SetFieldNull(stored, false);
 }
 
 void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
@@ -189,10 +201,17 @@ void TADLCursor::ClearBLOBStreams(bool writeOnly) {
                 [writeOnly](const TADLCursorBLOBStream& entry) { return !writeOnly || entry.OpenMode != bomRead; });
 }
 
+TADLRecordView TADLCursor::RecordView(uint8_t* buffer) const {
+  return ViewOf(buffer, FBuffers.Layout.KeyBufferSize, *FieldDefs());
+}
+
+TADLConstRecordView TADLCursor::RecordView(const uint8_t* buffer) const {
+  return ViewOf(buffer, FBuffers.Layout.KeyBufferSize, *FieldDefs());
+}
+
 uint8_t* TADLCursor::AllocateRecordBuffer() {
   const int32_t size = FBuffers.Layout.RecordBufferSize;
-  if (FBuffers.TempRecordBuffer == nullptr)
-    FBuffers.TempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
+  if (FBuffers.TempRecordBuffer.Data() == nullptr) FBuffers.TempRecordBuffer = TADLMemoryBlock(size);
   return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
 }
 
@@ -230,8 +249,9 @@ void TADLCursor::RestorePosition(const TADLSavedPosition& position) {
 }
 
 void TADLCursor::GetCalcFieldsAndBookMarkData(bool insert) {
-  WriteBookmark(FBuffers.CurrentRecordBuffer, FBuffers.Layout.BookmarkOffset, CurrentRecordID,
-                insert ? BookmarkFlagInserted : BookmarkFlagStored);
+  // The current buffer is a whole record buffer: the bookmark flag is there.
+  const TADLRecordView record = ViewOf(FBuffers.CurrentRecordBuffer, FBuffers.Layout.RecordSize, *FieldDefs());
+  record.WriteBookmark(CurrentRecordID, insert ? BookmarkFlagInserted : BookmarkFlagStored);
   if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FBuffers.CurrentRecordBuffer);
 }
 
@@ -250,6 +270,33 @@ void TADLCursor::UpdateIndexDefinitions() {
   if (Dataset != nullptr) Dataset->UpdateIndexDefinitions(*this);
 }
 
+void TADLCursor::CheckInvariants() const {
+  const TDefinitions& defs = FDefinitions;
+  if (FIsOpen) {
+    ADL_ASSERT(defs.FieldDefs && defs.VisibleFieldDefs && defs.IndexDefs && defs.ConstraintDefs);
+    ADL_ASSERT(FBLOBStreams.has_value());
+  }
+  if (!defs.FieldDefs) return;
+  const int32_t fieldCount = defs.FieldDefs->Count();
+  const TADLRecordBufferLayout& expected = defs.FieldDefs->RecordBufferLayout();
+  const TADLRecordBufferLayout& layout = FBuffers.Layout;
+  ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
+  ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);
+  ADL_ASSERT(layout.KeyBufferSize == expected.KeyBufferSize && layout.RecordSize == expected.RecordSize);
+  ADL_ASSERT(layout.CalculatedFieldsOffset == expected.CalculatedFieldsOffset);
+  ADL_ASSERT(layout.RecordBufferSize >= layout.RecordSize);
+  if (defs.VisibleFieldDefs) {
+    for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
+      ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
+  }
+  if (FBLOBStreams) {
+    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+      ADL_ASSERT(entry.Stream != nullptr && entry.FieldNo >= 0 && entry.FieldNo < fieldCount);
+      ADL_ASSERT(IsBLOBFieldType(defs.FieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
+    }
+  }
+}
+
 void TADLCursor::SetIndexName(std::u16string_view value) {
   FIndex.IndexName = value;
   const TADLIndexDefs* indexDefs = GetIndexDefs();
@@ -261,7 +308,7 @@ void TADLCursor::AssignFieldDefs(const TADLFieldDefs& fieldDefs) {
   auto copy = std::make_unique<TADLFieldDefs>();
   copy->Assign(fieldDefs);
   copy->RecalcFieldOffsets();
-  FBuffers.Layout = GetRecordBufferLayout(*copy);
+  FBuffers.Layout = copy->RecordBufferLayout();
   FDefinitions.FieldDefs = std::move(copy);
   if (FFlags.SettingProjection) return;
   auto visible = std::make_unique<TADLFieldDefs>();
@@ -290,17 +337,13 @@ void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap
 }
 
 void TADLCursor::ClearOpenState() {
-  FreeTempRecordBuffer();
+  FBuffers.TempRecordBuffer.Free();
   FBLOBStreams.reset();
   FFilters = {};
   std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
   FDefinitions = {};
   if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
   FIsOpen = false;
-}
-
-void TADLCursor::FreeTempRecordBuffer() {
-  if (FBuffers.TempRecordBuffer != nullptr) FreeRecordBuffer(FBuffers.TempRecordBuffer);
 }
 
 }  // namespace adl

@@ -13,6 +13,13 @@
 // writes back (CreateBLOBStream, WriteBLOBStreamToRecordBuffer), so that
 // every stream operation maps field numbers the same way.
 //
+// State: private, in parts by concern. The flags callers set and the
+// description of a view are plain structs (Flags, View); the rest the
+// implementation sets through the protected operations (the definitions,
+// SetOpenState and ClearOpenState, filters, range, error message). The
+// filter expressions and the record bitmap of the layers above are owned
+// through bases of this layer (cursor/filter_objects.h).
+//
 // Lifecycle: closed -> open (OpenTableByFieldDefs, or attached to an open
 // table by the local cursor) -> closed (CloseTable). Table-level operations
 // (CreateTable, DeleteTable, EmptyTable, RenameTable, LoadTableFromStream)
@@ -41,6 +48,7 @@
 #include "engine/core/record/record_id.h"
 #include "engine/core/record/search_condition.h"
 #include "engine/core/stream/engine_stream.h"
+#include "engine/core/system/memory_manager.h"
 #include "engine/core/meta/table_info.h"
 #include "rtl/stream/stream.h"
 #include "rtl/base/variant.h"
@@ -180,16 +188,14 @@ public:
   // open cursor. A memory table that does not exist is created from the
   // given definitions; in design mode one whose definitions differ and that
   // holds no records is recreated. Afterwards: before the first record, new
-  // BLOB-stream list and record bitmap, IsOpen. 12434 "Table '%s' does not
-  // exist".
+  // BLOB-stream list and record bitmap, IsOpen (SetOpenState). 12434 "Table
+  // '%s' does not exist".
   virtual void OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
                                     TADLConstraintDefs* constraintDefs) = 0;
   // Refreshes the copies of the definitions of an open cursor; empty here.
   virtual void UpdateTableDefinitions() {}
-  // Frees what the open table needs (scratch buffer, record bitmap, filter
-  // expressions, definitions but the visible ones while a projection is
-  // being set, BLOB streams), releases the table, IsOpen false. Safe on a
-  // closed cursor.
+  // Releases the table and frees what the open table needed
+  // (ClearOpenState). Safe on a closed cursor.
   virtual void CloseTable() = 0;
 
   // ---- Records -------------------------------------------------------
@@ -322,6 +328,11 @@ public:
   void ReceiveFieldNoReferences(rtl::TStream& stream);
 
   // ---- Record buffers and position ---------------------------------
+  // A view of the part every buffer of this cursor holds, record or key
+  // buffer: its first KeyBufferSize bytes (bitmap, fields, record id). A
+  // nil buffer gives a view without bytes.
+  TADLRecordView RecordView(uint8_t* buffer) const;
+  TADLConstRecordView RecordView(const uint8_t* buffer) const;
   // RecordBufferSize bytes from the engine memory manager, not cleared;
   // the first call also makes the scratch buffer. The caller frees it.
   uint8_t* AllocateRecordBuffer();
@@ -347,6 +358,12 @@ public:
   bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied(); }
   // Asks the dataset, when there is one, to refresh its index definitions.
   void UpdateIndexDefinitions();
+  // The rules the cursor's parts keep (ADL_ASSERT): an open cursor has its
+  // definitions and BLOB-stream list; the record-buffer figures are those
+  // of FieldDefs, RecordBufferSize at least RecordSize; every visible field
+  // names a stored one; every open BLOB stream belongs to a stored BLOB
+  // field.
+  void CheckInvariants() const;
 
   // ---- Properties ----------------------------------------------------
   const std::u16string& TableName() const { return FTable.TableName; }
@@ -404,7 +421,7 @@ public:
   bool RangeEndExclusive() const { return FRange.EndExclusive; }
   int32_t RangeStartKeyFieldCount() const { return FRange.StartKeyFieldCount; }
   int32_t RangeEndKeyFieldCount() const { return FRange.EndKeyFieldCount; }
-  uint8_t* TempRecordBuffer() const { return FBuffers.TempRecordBuffer; }
+  uint8_t* TempRecordBuffer() const { return FBuffers.TempRecordBuffer.Data(); }
   // The buffer reads fill and posts take; the dataset points it at its own.
   uint8_t* CurrentRecordBuffer() const { return FBuffers.CurrentRecordBuffer; }
   void SetCurrentRecordBuffer(uint8_t* value) { FBuffers.CurrentRecordBuffer = value; }
@@ -473,7 +490,7 @@ private:
   // whoever allocated them.
   struct TRecordBuffers {
     TADLRecordBufferLayout Layout;
-    uint8_t* TempRecordBuffer = nullptr;
+    TADLMemoryBlock TempRecordBuffer;
     uint8_t* CurrentRecordBuffer = nullptr;
     uint8_t* EditRecordBuffer = nullptr;
     uint8_t* KeyBuffer = nullptr;
@@ -498,7 +515,6 @@ private:
   // Drops one read stream of the list, leaving the field's others open.
   void ReleaseBLOBStream(const TADLStream* stream);
 
-  void FreeTempRecordBuffer();
 
   TTable FTable;
   TSelectedIndex FIndex;

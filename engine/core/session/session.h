@@ -39,8 +39,15 @@ class TADLSQLParams;
 class TADLVariant;
 class TADLViewDef;
 class TADLWideStringList;
-// Of the layers above: the component layer's session manager, the SQL
-// processor's stored functions and the expression language's lexer.
+// Types of the layers above that the session only keeps or passes on, never
+// calls (seams, listed in docs/architecture.md):
+//   TADLSessionComponentManager  engine/dataset: the session manager the
+//                                session belongs to (kept)
+//   TADLStoredFunction           engine/sql: a parsed stored function
+//   TADLLexer, TToken            engine/expr: the lexer and its current token
+//                                while a stored function is parsed
+//   TADLExpressions              engine/expr: a stored-function call's
+//                                arguments
 class TADLSessionComponentManager;
 class TADLStoredFunction;
 class TADLLexer;

@@ -6,21 +6,17 @@
 #include "engine/core/session/session.h"
 #include "engine/core/session/sql_processor.h"
 #include "engine/core/meta/view_defs.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/text/wide_string_list.h"
 
 namespace adl {
 namespace {
 
-TADLSQLProcessorFactory& RegisteredFactory() {
-  static TADLSQLProcessorFactory factory;
-  return factory;
-}
-
 // A prepared executor for sqlStatement; nullptr without a registered factory.
 std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& session,
                                                             std::u16string_view sqlStatement) {
-  const TADLSQLProcessorFactory& factory = RegisteredFactory();
-  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory(session) : nullptr;
+  const TADLSQLProcessorFactory* factory = TADLServices::Find<TADLSQLProcessorFactory>();
+  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory->CreateSQLProcessor(session) : nullptr;
   if (processor) {
     processor->SetRequestLive(true);
     processor->SetInMemory(session.InMemory());
@@ -30,8 +26,6 @@ std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& ses
 }
 
 }  // namespace
-
-void RegisterSQLProcessorFactory(TADLSQLProcessorFactory factory) { RegisteredFactory() = std::move(factory); }
 
 std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLViewDef& view,
                                            std::u16string_view tableName) {

@@ -1,9 +1,12 @@
 // The engine core's part of the engine's start and stop.
 //
 // EngineInit calls InitEngineCore before anything else of the engine runs,
+// then each upper layer's registration of its services (services/registry.h),
 // and EngineDone calls DoneEngineCore last. Nothing of the core depends on
 // static initialisation order: its tables are constants, and the settings
-// below are filled in here.
+// below are filled in here. The registry is left alone: it is filled by the
+// layers above, and registering again at a later start replaces what is
+// there.
 #pragma once
 
 namespace adl {

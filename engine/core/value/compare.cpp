@@ -67,7 +67,10 @@ bool IsNarrowText(TADLBaseFieldType t) { return IsStringFieldType(t) && !IsWideS
 class Operand {
 public:
   Operand(const TADLVariant& v, TADLBaseFieldType common) {
-    if (v.DataType() == common || IsCompatibleStringType(v.DataType(), common) ||
+    // A fixed-width block shorter than its type goes through the conversion,
+    // which reads it as if zero-filled instead of past its end.
+    const bool complete = v.DataSize() >= FixedValueSize(common);
+    if ((v.DataType() == common && complete) || IsCompatibleStringType(v.DataType(), common) ||
         (IsNarrowText(v.DataType()) && IsWideStringFieldType(common) &&
          !AnsiTextView(v.PData(), v.DataSize()).empty())) {
       Type = v.DataType();

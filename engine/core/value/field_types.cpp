@@ -131,6 +131,11 @@ TADLBaseFieldType AdvancedFieldTypeToBaseFieldType(TADLAdvancedFieldType t) {
   return row ? row->BaseFieldType : bftUnknown;
 }
 
+bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType advanced) {
+  return FindRow([=](const TSQLFieldType& r) { return r.BaseFieldType == base && r.AdvancedFieldType == advanced; }) !=
+         nullptr;
+}
+
 TADLAdvancedFieldType BaseFieldTypeToAdvancedFieldType(TADLBaseFieldType t) {
   auto row = FindRow([t](const TSQLFieldType& r) { return r.BaseFieldType == t; });
   return row ? row->AdvancedFieldType : aftUnknown;
@@ -232,13 +237,12 @@ bool IsCompatibleStringType(TADLBaseFieldType type1, TADLBaseFieldType type2) {
   return IsWideStringFieldType(type1) == IsWideStringFieldType(type2);
 }
 
-int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type) {
+int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type, int32_t maxBytes) {
   if (buffer == nullptr) return 0;
   auto p = static_cast<const uint8_t*>(buffer);
-  if (!IsWideStringAdvancedFieldType(type))
-    return static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(p)));
+  const int32_t width = IsWideStringAdvancedFieldType(type) ? 2 : 1;
   int32_t n = 0;
-  while (p[n] != 0 || p[n + 1] != 0) n += 2;
+  while ((maxBytes < 0 || maxBytes - n >= width) && (p[n] != 0 || (width == 2 && p[n + 1] != 0))) n += width;
   return n;
 }
 

@@ -105,6 +105,8 @@ TADLAdvancedFieldType FieldTypeToAdvancedFieldType(rtl::TFieldType t);        //
 rtl::TFieldType AdvancedFieldTypeToFieldType(TADLAdvancedFieldType t);        // ftUnknown
 std::string_view AdvancedFieldTypeToSQLName(TADLAdvancedFieldType t);         // "Unknown"
 std::string_view BaseFieldTypeToSQLName(TADLBaseFieldType t);                 // "Unknown"
+// Whether some row of the catalogue pairs these two types.
+bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType advanced);
 // By name hash only, ignoring case: names with equal hashes are not told apart.
 TADLBaseFieldType SQLNameToBaseFieldType(std::string_view name);              // bftUnknown
 
@@ -162,6 +164,10 @@ constexpr int32_t FixedValueSize(TADLBaseFieldType type) {
   }
 }
 
+// The types whose values take GetValueBufferSize(type, 0) bytes whatever
+// their length: numbers, dates and times, Booleans, currency.
+constexpr bool IsFixedWidthFieldType(TADLBaseFieldType t) { return FixedValueSize(t) > 0; }
+
 // Bytes a value of `type` takes in a record or value buffer; `length` is the
 // number of characters for the character types and the byte count for
 // bftBytes and bftVarBytes. BLOB types take 8 (a reference). bftUnknown,
@@ -180,7 +186,9 @@ bool IsCompatibleStringType(TADLBaseFieldType type1, TADLBaseFieldType type2);
 
 // Bytes before the terminator of the zero-terminated text at `buffer`:
 // counted in 16-bit units for aftWideChar, aftWideString and aftWideMemo,
-// else in bytes; 0 for nullptr. The buffer need not be aligned.
-int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type);
+// else in bytes; 0 for nullptr. The buffer need not be aligned. With
+// maxBytes >= 0 no byte at or past maxBytes is read: a text without a
+// terminator before it measures the whole characters there.
+int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type, int32_t maxBytes = -1);
 
 }  // namespace adl

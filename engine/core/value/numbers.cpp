@@ -27,9 +27,25 @@ int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type) {
   }
 }
 
+void StoreInteger(TADLVariant& v, int64_t value) {
+  // The accessor of the value's own type writes in place; a 64-bit write
+  // into a narrower type would keep the same low-order bits, converted.
+  switch (v.DataType()) {
+    case bftSignedInt8: v.SetAsShortint(static_cast<int8_t>(value)); return;
+    case bftSignedInt16: v.SetAsSmallint(static_cast<int16_t>(value)); return;
+    case bftSignedInt32: v.SetAsInteger(static_cast<int32_t>(value)); return;
+    case bftUnsignedInt8: v.SetAsByte(static_cast<uint8_t>(value)); return;
+    case bftUnsignedInt16: v.SetAsWord(static_cast<uint16_t>(value)); return;
+    case bftUnsignedInt32: v.SetAsCardinal(static_cast<uint32_t>(value)); return;
+    case bftDate: v.SetAsADLDate(static_cast<int32_t>(value)); return;
+    case bftTime: v.SetAsADLTime(static_cast<int32_t>(value)); return;
+    default: v.SetAsInt64(value); return;
+  }
+}
+
 void StoreCheckedInteger(TADLVariant& v, int64_t value) {
   if (!FitsIntegerType(v.DataType(), value)) rtl::RaiseRangeError();
-  v.SetAsInt64(value);
+  StoreInteger(v, value);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }

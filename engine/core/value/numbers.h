@@ -75,8 +75,10 @@ inline bool StoredInteger(const TADLVariant& value, int64_t& result) {
 // `value` read through the accessor of the integer-like `type` (converted
 // when it has another type).
 int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type);
-// Writes `value` into v's own integer-like type; ERangeError when it does
-// not fit.
+// Writes the low-order bits of `value` into v's own integer-like type, as
+// SetAsInt64 does.
+void StoreInteger(TADLVariant& v, int64_t value);
+// The same; ERangeError when `value` does not fit.
 void StoreCheckedInteger(TADLVariant& v, int64_t value);
 
 // a / b rounded toward minus infinity; b > 0.

@@ -71,7 +71,10 @@ TADLSQLParam* TADLSQLParams::GetParamByName(std::u16string_view name) const {
 }
 
 int32_t TADLSQLParams::GetParamIndexByName(std::u16string_view name) const {
-  return FindByNameCRC(GetNameHashW(name, true));
+  const uint32_t crc = GetNameHashW(name, true);
+  for (int32_t i = 0; i < Count(); ++i)
+    if (IsSameName(crc, name, FParamList[i]->NameCRC(), FParamList[i]->Name())) return i;
+  return -1;
 }
 
 int32_t TADLSQLParams::FindByNameCRC(uint32_t nameCRC) const {

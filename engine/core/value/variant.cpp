@@ -260,7 +260,7 @@ int32_t TADLVariant::StrLen() const {
   if (IsNull()) return -1;
   if (FIsBLOB) return FDataSize;
   if (!IsStringFieldType(FDataType)) return -1;
-  const int32_t bytes = StrByteLen(FPData, AdvDataType());
+  const int32_t bytes = StrByteLen(FPData, AdvDataType(), FDataSize);
   return IsWideStringFieldType(FDataType) ? bytes / 2 : bytes;
 }
 
@@ -280,7 +280,7 @@ void TADLVariant::SaveToStream(rtl::TStream& stream) const {
   if (FIsNull) return;
   const int32_t size = FPData ? FDataSize : 0;
   uint8_t sizeBytes[4];
-  rtl::PutLE(sizeBytes, size);
+  rtl::WriteLE<int32_t>(sizeBytes, 0, size);
   StreamWriteBuffer(sizeBytes, 4, stream, 10181);
   StreamWriteBuffer(FPData, size, stream, 10182);
 }
@@ -295,11 +295,21 @@ void TADLVariant::LoadFromStream(rtl::TStream& stream) {
   if (nullFlag != 0) return;
   uint8_t sizeBytes[4];
   StreamReadBuffer(sizeBytes, 4, stream, 10185);
-  const int32_t size = rtl::GetLE<int32_t>(sizeBytes);
+  const int32_t size = rtl::ReadLE<int32_t>(sizeBytes, 0);
   if (size <= 0) return;
+  // A stored value is outside input: a fixed-width value must hold its
+  // type's bytes and a character value at least its terminator, so that
+  // every reader of the block stays inside it.
+  const int32_t terminator = IsWideStringFieldType(FDataType) ? 2 : 1;
+  if ((IsFixedWidthFieldType(FDataType) && size != GetValueBufferSize(FDataType, 0)) ||
+      (IsCharacterFieldType(FDataType) && (size < terminator || size % terminator != 0)))
+    throw EADLException(10185, msg::SInvalidDataSize, {size});
   StreamRequireBytes(stream, size, 10186);
   ValueBlockPtr block = AllocValueBlock(int64_t(size) + BlockTail(FIsBLOB));
   StreamReadBuffer(block.get(), size, stream, 10186);
+  const auto* end = static_cast<const uint8_t*>(block.get()) + size;
+  if (IsCharacterFieldType(FDataType) && (end[-1] != 0 || end[-terminator] != 0))
+    throw EADLException(10185, msg::SInvalidDataSize, {size});
   TakeBlock(block.release(), size, FDataType);
 }
 

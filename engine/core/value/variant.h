@@ -53,8 +53,11 @@ public:
   // null; nothing follows a null), the data size (32-bit) and the data (a
   // string's with its terminator, a BLOB's without the zero bytes behind it).
   // Short reads and writes raise 10183..10186 and 10179..10182; a size that
-  // passes the stream's end fails before anything is allocated. A failed
-  // load leaves the value partly loaded.
+  // passes the stream's end fails before anything is allocated. A size that
+  // does not fit the type raises 10185 "Invalid data size = %d": a
+  // fixed-width value other than its type's width, a character value
+  // without its terminator (or of odd size when wide). A failed load leaves
+  // the value partly loaded.
   virtual void LoadFromStream(rtl::TStream& stream);
   virtual void SaveToStream(rtl::TStream& stream) const;
 

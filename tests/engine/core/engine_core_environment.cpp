@@ -1,36 +1,11 @@
 // Starts the engine core once for the whole test program, as EngineInit
-// would, so that the memory manager exists for every test. The engine's
-// temporary files go to a folder of this process's own, so that tests can
-// see exactly which files the engine left behind.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <string>
-
+// would, so that the memory manager exists for every test.
 #include "engine/core/system/core_init.h"
+#include "support/engine_environment.h"
 
 namespace {
 
-class EngineCoreEnvironment : public ::testing::Environment {
-public:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "engine-core-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FTempDir = pattern;
-    setenv("TMPDIR", FTempDir.c_str(), 1);
-    adl::InitEngineCore();
-  }
-  void TearDown() override {
-    adl::DoneEngineCore();
-    std::error_code ignored;
-    std::filesystem::remove_all(FTempDir, ignored);
-  }
-
-private:
-  std::string FTempDir;
-};
-
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new EngineCoreEnvironment);
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new adl::test::EngineEnvironment(
+    "engine-core-test", [] { adl::InitEngineCore(); }, [] { adl::DoneEngineCore(); }));
 
 }  // namespace

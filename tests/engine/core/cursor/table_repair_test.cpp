@@ -41,6 +41,7 @@ protected:
     FCursor.SetTableName(u"T");
     FCursor.Flags().Exclusive = true;
   }
+  void TearDown() override { FCursor.CheckInvariants(); }
 
   void AddRecord(int32_t id, const std::string& memo) {
     TFakeCursor writer(&FSession);
@@ -52,7 +53,7 @@ protected:
     TADLVariant value;
     value.SetAsInteger(id);
     writer.SetFieldValue(value, Id, true, nullptr);
-    SetFieldNull(buffer, Memo, false);
+    writer.RecordView(buffer).SetFieldNull(Memo, false);
     writer.FPendingBlobs[Memo] = memo;
     writer.InternalPost(true);
     writer.FreeRecordBuffer(buffer);

@@ -174,7 +174,7 @@ TEST(ADLVariant, ALinkedBlockIsNeverResizedWrittenOrFreed) {
 TEST(ADLVariant, HandedOverBlocksAreFreedByTheValue) {
   TADLVariant v;
   ValueBlockPtr block = AllocValueBlock(4);
-  rtl::PutLE(block.get(), int32_t(5));
+  rtl::WriteLE<int32_t>({static_cast<uint8_t*>(block.get()), 4}, 0, 5);
   v.SetData(block.release(), 4, bftSignedInt32, false, true);
   EXPECT_FALSE(v.IsDataLinked());
   EXPECT_EQ(v.AsInteger(), 5);
@@ -252,6 +252,34 @@ TEST(ADLVariant, StrLenCountsCharacters) {
   TADLVariant number;
   number.SetAsInteger(1);
   EXPECT_EQ(number.StrLen(), -1);
+}
+
+// Blocks handed over without a terminator, or shorter than their type, are
+// read no further than their size by every reader.
+TEST(ADLVariant, ReadersStayInsideTheBlock) {
+  char abc[] = {'a', 'b', 'c'};
+  TADLVariant text;
+  text.SetData(abc, 3, bftVarchar, true, false);
+  TADLVariant terminated;
+  terminated.SetAsString("abc");
+  EXPECT_EQ(text.StrLen(), 3);
+  EXPECT_EQ(text.GetBinaryHash(), terminated.GetBinaryHash());
+  EXPECT_EQ(terminated.Compare(text, false, false, true), cmprEqual);  // a partial key of three characters
+
+  uint8_t ab[] = {'a', 0, 'b', 0};
+  TADLVariant wide;
+  wide.SetData(ab, 4, bftWideVarchar, true, false);
+  EXPECT_EQ(wide.StrLen(), 2);
+  EXPECT_EQ(wide.AsWideString(), u"ab");
+
+  // A fixed-width block shorter than its type reads as if zero-filled.
+  uint8_t one[] = {1, 0};
+  TADLVariant shortInteger;
+  shortInteger.SetData(one, 2, bftSignedInt32, true, false);
+  TADLVariant integer;
+  integer.SetAsInteger(1);
+  EXPECT_EQ(shortInteger.Compare(integer, false, false, false), cmprEqual);
+  EXPECT_EQ(integer.Compare(shortInteger, false, false, false), cmprEqual);
 }
 
 TEST(ADLVariant, WideTextNarrowsOnlyWhenNothingIsLost) {

@@ -1,0 +1,435 @@
+// The scanner reads one character at a time. A token stays open while the
+// characters that follow belong to it; operators, parentheses, commas and
+// quoted strings close at once. Line and column are counted as characters
+// are consumed: LF starts a new line, CR counts nothing.
+#include "engine/expr/lexer/lexer.h"
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/text/strings.h"
+#include "engine/core/value/sql_params.h"
+#include "engine/core/value/variant.h"
+
+namespace adl {
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n' || c == u' '; }
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexLetter(char16_t c) { return (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+int32_t HexDigitValue(char16_t c) {
+  if (IsDigit(c)) return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return 0;
+}
+
+std::u16string Int64ToText(int64_t value) {
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace
+
+int64_t HexStrToInt64(std::u16string_view digits) {
+  uint64_t result = 0;
+  const std::size_t count = digits.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t shift = (4 * (count - 1 - i)) % 64;
+    result += static_cast<uint64_t>(HexDigitValue(digits[i])) << shift;
+  }
+  return static_cast<int64_t>(result);
+}
+
+TADLLexer::TADLLexer(std::u16string_view sqlScript, TADLSQLParams* sqlParams)
+    : FSQL(sqlScript), FSQLParams(sqlParams), FSQLScriptLength(static_cast<int32_t>(sqlScript.size())) {}
+
+TADLLexer::~TADLLexer() {
+  ReleaseTokens();
+  WipeWideString(FSQL, false);
+}
+
+void TADLLexer::ReleaseTokens() {
+  for (TToken& token : FCurrentCommand.Tokens) WipeWideString(token.Text, false);
+  FCurrentCommand.Tokens.clear();
+  FCurrentCommand.NumTokens = 0;
+  FParamValues.clear();
+}
+
+bool TADLLexer::GetNextCommand() {
+  ReleaseTokens();
+  ++FCurrentCommandNo;
+  ScanCommand();
+  FCurrentCommand.CurrentTokenNo = 0;
+  return FCurrentCommand.NumTokens > 0;
+}
+
+bool TADLLexer::GetCurrentToken(TToken& token) const {
+  const int32_t no = FCurrentCommand.CurrentTokenNo;
+  if (no >= 0 && no < FCurrentCommand.NumTokens) {
+    token = FCurrentCommand.Tokens[static_cast<std::size_t>(no)];
+    return true;
+  }
+  token.TokenType = tktNone;
+  return false;
+}
+
+bool TADLLexer::LookNextToken(TToken& token) const {
+  const int32_t no = FCurrentCommand.CurrentTokenNo + 1;
+  if (no >= 0 && no < FCurrentCommand.NumTokens) {
+    token = FCurrentCommand.Tokens[static_cast<std::size_t>(no)];
+    return true;
+  }
+  token.TokenType = tktNone;
+  return false;
+}
+
+bool TADLLexer::GetNextToken(TToken& token) {
+  const bool result = LookNextToken(token);
+  ++FCurrentCommand.CurrentTokenNo;
+  return result;
+}
+
+bool TADLLexer::SetCurrentTokenNo(int32_t tokenNo, TToken& token) {
+  FCurrentCommand.CurrentTokenNo = tokenNo;
+  return GetCurrentToken(token);
+}
+
+void TADLLexer::SetNumTokensInCurrentCommand(int32_t newNumTokens) {
+  if (newNumTokens < 0) newNumTokens = 0;
+  FCurrentCommand.Tokens.resize(static_cast<std::size_t>(newNumTokens));
+  FCurrentCommand.NumTokens = newNumTokens;
+  FCurrentCommand.CurrentTokenNo = 0;
+}
+
+char16_t TADLLexer::Next() const {
+  return FCurrentPos + 1 < FSQLScriptLength ? FSQL[static_cast<std::size_t>(FCurrentPos) + 1] : u' ';
+}
+
+void TADLLexer::Advance() {
+  const char16_t c = Current();
+  if (c == u'\n') {
+    ++line;
+    column = 1;
+  } else if (c != u'\r') {
+    ++column;
+  }
+  ++FCurrentPos;
+}
+
+void TADLLexer::ScanCommand() {
+  FScan = TScanState();
+  column = 1;
+  while (FCurrentPos < FSQLScriptLength) {
+    const char16_t c = Current();
+    if (c == u';') {
+      if (FScan.Depth <= 0) {
+        FinishCommand();
+        Advance();
+        return;
+      }
+      Advance();  // inside parentheses a ';' makes nothing
+      continue;
+    }
+    const char16_t next = Next();
+    if ((c == u'-' && next == u'-') || (c == u'/' && next == u'/')) {
+      SkipComment(true);
+      continue;
+    }
+    if (c == u'/' && next == u'*') {
+      SkipComment(false);
+      continue;
+    }
+    if (FScan.TokenOpen && IsBlank(c)) CloseToken();
+    if (StartsNewToken(c)) {
+      CloseToken();
+      StartToken(c);
+      if (FCurrentPos >= FSQLScriptLength) break;
+      if ((c == u'<' || c == u'>' || c == u'&' || c == u'|' || c == u'=') && Next() == c) {
+        Advance();
+        OpenToken().Text += c;
+      }
+    } else if (FScan.TokenOpen && !IsBlank(c)) {
+      AddToOpenToken(c);
+    }
+    FScan.Previous = Current();
+    Advance();
+  }
+  FCurrentPos = FSQLScriptLength;
+  FinishCommand();
+}
+
+// A comment ends the open token: "a/*x*/b" is two names.
+void TADLLexer::SkipComment(bool lineComment) {
+  CloseToken();
+  Advance();
+  Advance();
+  if (lineComment) {
+    while (FCurrentPos < FSQLScriptLength && Current() != u'\n') Advance();
+    if (FCurrentPos < FSQLScriptLength) Advance();
+    return;
+  }
+  while (FCurrentPos < FSQLScriptLength && !(Current() == u'*' && Next() == u'/')) Advance();
+  if (FCurrentPos < FSQLScriptLength) {
+    Advance();
+    Advance();
+  }
+}
+
+bool TADLLexer::StartsNewToken(char16_t c) const {
+  if (!FScan.TokenOpen) return !IsBlank(c);
+  switch (c) {
+    case u'>': case u'<': case u'=': case u'(': case u')': case u',': case u'/': case u'*': case u':': case u'|':
+      return true;
+    default:
+      break;
+  }
+  const TTokenType type = FCurrentCommand.Tokens.back().TokenType;
+  if (c == u'.' && type != tktInt) return true;
+  if (type == tktDot && !IsDigit(c)) return true;
+  if (type == tktString && (c == u'+' || c == u'-')) return true;
+  return type == tktInt && (c == u'+' || c == u'-') && FScan.Previous != u'E' && FScan.Previous != u'e';
+}
+
+void TADLLexer::StartToken(char16_t c) {
+  if (!FScan.Started) {
+    FCurrentCommand.Tokens.clear();
+    FCurrentCommand.NumTokens = 0;
+    FScan.Started = true;
+    FScan.Depth = 0;
+  }
+  TToken token;
+  token.Text = std::u16string(1, c);
+  token.LineNum = line;
+  token.ColumnNum = column;
+  FCurrentCommand.Tokens.push_back(std::move(token));
+  FCurrentCommand.NumTokens = static_cast<int32_t>(FCurrentCommand.Tokens.size());
+  FScan.TokenOpen = true;
+  FScan.Hex = false;
+
+  if (c == u':') {
+    Advance();
+    while (FCurrentPos < FSQLScriptLength && IsBlank(Current())) Advance();
+    if (FCurrentPos >= FSQLScriptLength) {
+      OpenToken().TokenType = tktString;
+      OpenToken().Parameter = 1;
+      CloseToken();
+      return;
+    }
+    const char16_t d = Current();
+    OpenToken().Text = std::u16string(u":") + d;
+    if (d == u'=') {
+      OpenToken().TokenType = tktAssign;
+    } else {
+      OpenToken().TokenType = tktString;
+      OpenToken().Parameter = 1;
+    }
+  }
+
+  const char16_t current = Current();
+  TToken& open = OpenToken();
+  switch (current) {
+    case u'\'': case u'"': case u'`': case u'[':
+      open.TokenType = current == u'`' ? tktBackQuotedString : current == u'[' ? tktBracketedString : tktQuotedString;
+      open.Text = open.Parameter == 1 ? u":" : u"";
+      ScanString(current == u'[' ? u']' : current);
+      CloseToken();
+      return;
+    case u'$':
+      open.TokenType = tktInt;
+      open.Text.clear();
+      FScan.Hex = true;
+      return;
+    case u'!':
+      open.TokenType = tktString;
+      if (Next() == u'=') {
+        Advance();
+        open.Text = u"!=";
+      } else {
+        open.Text = u"!";
+      }
+      CloseToken();
+      return;
+    case u'~':
+      open.TokenType = tktString;
+      CloseToken();
+      return;
+    case u'(':
+      open.TokenType = tktLeftParenthesis;
+      CloseToken();
+      ++FScan.Depth;
+      FScan.OpenLine = line;
+      FScan.OpenColumn = column;
+      return;
+    case u')':
+      --FScan.Depth;
+      FScan.CloseLine = line;
+      FScan.CloseColumn = column;
+      open.TokenType = tktRightParenthesis;
+      CloseToken();
+      return;
+    case u'.':
+      open.TokenType = tktDot;
+      return;
+    case u',':
+      open.TokenType = tktComma;
+      CloseToken();
+      return;
+    default:
+      if (open.TokenType == tktNone) open.TokenType = IsDigit(current) ? tktInt : tktString;
+      break;
+  }
+  switch (current) {
+    case u'-': case u'+': case u'*': case u'/': case u'=':
+      CloseToken();
+      break;
+    case u'|':
+      if (Next() == u'|') {
+        Advance();
+        open.Text += u'|';
+      }
+      CloseToken();
+      break;
+    case u'<':
+      if (Next() == u'=' || Next() == u'>') {
+        Advance();
+        open.Text += Current();
+      }
+      CloseToken();
+      break;
+    case u'>':
+      if (Next() == u'=') {
+        Advance();
+        open.Text += u'=';
+      }
+      CloseToken();
+      break;
+    default:
+      break;
+  }
+}
+
+// Reads a delimited string from its opening delimiter at the scan position;
+// leaves the position on the closing delimiter, or at the script's end when
+// there is none.
+void TADLLexer::ScanString(char16_t closing) {
+  FScan.StringLine = line;
+  FScan.StringColumn = column;
+  FScan.Unterminated = true;
+  TToken& open = OpenToken();
+  Advance();
+  while (FCurrentPos < FSQLScriptLength) {
+    const char16_t c = Current();
+    if (c == closing) {
+      if (Next() == closing) {
+        open.Text += closing;
+        Advance();
+        Advance();
+        continue;
+      }
+      FScan.Unterminated = false;
+      return;
+    }
+    open.Text += c;
+    Advance();
+  }
+}
+
+void TADLLexer::AddToOpenToken(char16_t c) {
+  TToken& open = OpenToken();
+  if ((open.TokenType == tktInt || open.TokenType == tktFloat) && !IsDigit(c) && c != u'.' && !IsHexLetter(c) &&
+      c != u'+' && c != u'-' && c != u'x') {
+    throw EADLException(30062, msg::SInvalidNumericSymbol, {std::u16string(1, c), line, column});
+  }
+  if (open.TokenType == tktDot && IsDigit(c)) open.TokenType = tktInt;
+  if (c == u'x' && open.TokenType == tktInt) {
+    open.Text.clear();
+    FScan.Hex = true;
+    return;
+  }
+  open.Text += c;
+}
+
+void TADLLexer::CloseToken() {
+  if (!FScan.TokenOpen) return;
+  FScan.TokenOpen = false;
+  TToken& token = OpenToken();
+  if (token.TokenType == tktInt) {
+    if (token.Text.find(u'.') != std::u16string::npos ||
+        ADLWideUpperCase(token.Text).find(u'E') != std::u16string::npos) {
+      token.TokenType = tktFloat;
+    }
+    if (FScan.Hex) token.Text = Int64ToText(HexStrToInt64(token.Text));
+  }
+  if (token.Parameter == 1 &&
+      (token.TokenType == tktString || token.TokenType == tktQuotedString || token.TokenType == tktBackQuotedString)) {
+    token.TokenType = tktParameter;
+    if (!token.Text.empty() && token.Text.front() == u':') token.Text.erase(0, 1);
+    if (FSQLParams != nullptr) {
+      auto value = std::make_unique<TADLVariant>(bftUnknown);
+      if (const TADLSQLParam* param = FSQLParams->GetParamByName(token.Text)) value->Assign(param, true);
+      token.ParamValue = value.get();
+      FParamValues.push_back(std::move(value));
+    }
+  }
+  if (token.TokenType == tktString) {
+    const TReservedWord word = FindReservedWord(token.Text);
+    if (word != rwNone && word != rwABSOLUTE) {
+      token.TokenType = tktReservedWord;
+      token.ReservedWord = word;
+    }
+  }
+}
+
+void TADLLexer::FinishCommand() {
+  CloseToken();
+  FScan.Started = false;
+  if (FScan.Depth > 0) throw EADLException(30059, msg::SMissingRightParenthesis, {FScan.OpenLine, FScan.OpenColumn});
+  if (FScan.Depth < 0)
+    throw EADLException(30060, msg::SUnexpectedRightParenthesis, {FScan.CloseLine, FScan.CloseColumn});
+  if (FScan.Unterminated) throw EADLException(30061, msg::SUnterminatedString, {FScan.StringLine, FScan.StringColumn});
+}
+
+void TADLLexer::StartSaveScript() {
+  if (FSaveScript) return;
+  FSaveScript = true;
+  FSaveScriptStart = FCurrentPos;
+  while (FSaveScriptStart < FSQLScriptLength &&
+         (FSQL[static_cast<std::size_t>(FSaveScriptStart)] == u';' || IsBlank(FSQL[static_cast<std::size_t>(FSaveScriptStart)])))
+    ++FSaveScriptStart;
+}
+
+std::u16string TADLLexer::StopSaveScript(bool getResult) {
+  if (!FSaveScript) return {};
+  std::u16string result;
+  if (getResult) {
+    const int32_t start = FSaveScriptStart;
+    int32_t n = FCurrentPos - start + 1;
+    auto at = [&](int32_t pos) { return FSQL[static_cast<std::size_t>(pos)]; };
+    if (start + n < FSQLScriptLength && at(start + n - 1) == u';') ++n;
+    if (start + n < FSQLScriptLength && at(start + n - 1) == u'\r') ++n;
+    if (start < FSQLScriptLength && n > 0) result = FSQL.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(n));
+  }
+  FSaveScript = false;
+  FSaveScriptStart = -1;
+  return result;
+}
+
+bool TADLLexer::ADLIsBoooleanOperator() const {
+  TToken token;
+  if (!GetCurrentToken(token)) return false;
+  if (IsReservedWord(token, rwNOT)) {
+    TToken next;
+    return LookNextToken(next) && IsReservedWord(next, rwLIKE);
+  }
+  if (IsReservedWord(token, rwAND) || IsReservedWord(token, rwBETWEEN) || IsReservedWord(token, rwIN) ||
+      IsReservedWord(token, rwIS) || IsReservedWord(token, rwLIKE) || IsReservedWord(token, rwOR))
+    return true;
+  static constexpr std::u16string_view operators[] = {u">", u"<", u"=", u"==", u"<>", u"!=", u">=", u"<="};
+  for (std::u16string_view op : operators)
+    if (token.Text == op) return true;
+  return false;
+}
+
+}  // namespace adl

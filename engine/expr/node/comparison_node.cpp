@@ -1,0 +1,228 @@
+#include "engine/expr/node/comparison_node.h"
+
+#include <cstring>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/search_condition.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/expr/node/const_node.h"
+#include "engine/expr/node/field_node.h"
+#include "engine/expr/seams/ao.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+
+namespace {
+
+// The SQL processor's stored-function variable serves as a key like a
+// constant; its class lives above this layer.
+bool IsKeyValueNode(const TADLExprNode* node) {
+  return dynamic_cast<const TADLExprNodeConst*>(node) != nullptr ||
+         std::strcmp(node->ClassName(), "TADLExprNodeVariable") == 0;
+}
+
+// The operator as seen from a column that stands second.
+TADLDataOperator Mirrored(TADLDataOperator op) {
+  switch (op) {
+    case doGT: return doLT;
+    case doLT: return doGT;
+    case doGE: return doLE;
+    case doLE: return doGE;
+    default: return op;
+  }
+}
+
+TADLSearchCondition SearchConditionFor(TADLDataOperator op, bool descending) {
+  switch (op) {
+    case doEQ: return scEqual;
+    case doGT: return descending ? scLower : scGreater;
+    case doLT: return descending ? scGreater : scLower;
+    case doGE: return descending ? scLowerEqual : scGreaterEqual;
+    case doLE: return descending ? scGreaterEqual : scLowerEqual;
+    default: return scNone;
+  }
+}
+
+bool FoundIn(TADLAO* ao, const TADLExprNodeField& field) {
+  return ao != nullptr && ao->FieldExists(field.FieldName(), field.TableName(), true, nullptr, false) >= 1;
+}
+
+}  // namespace
+
+TADLExprNodeComparison::TADLExprNodeComparison(TADLExpression* parentExpr, TADLDataOperator op, TNodePtr node1,
+                                               TNodePtr node2, bool trueFalseNullLogic, bool caseInsensitive,
+                                               bool partialKey)
+    : TADLExprNode(parentExpr, op, std::move(node1), std::move(node2), caseInsensitive, partialKey),
+      F3ValueLogic(trueFalseNullLogic) {
+  OrderOperands();
+  FValue.SetAsBoolean(false);
+}
+
+void TADLExprNodeComparison::OrderOperands() {
+  TADLExprNode* first = Children.size() > 0 ? Children[0].get() : nullptr;
+  TADLExprNode* second = Children.size() > 1 ? Children[1].get() : nullptr;
+  if (FOperator == doEQ && dynamic_cast<TADLExprNodeField*>(first) == nullptr) std::swap(first, second);
+  FNode1 = first;
+  FNode2 = second;
+}
+
+void TADLExprNodeComparison::FindColumnAndKey(TADLExprNodeField*& field, TADLExprNode*& key) const {
+  field = nullptr;
+  key = nullptr;
+  for (const auto& child : Children) {
+    if (!child) continue;
+    if (auto* column = dynamic_cast<TADLExprNodeField*>(child.get()))
+      field = column;
+    else if (IsKeyValueNode(child.get()))
+      key = child.get();
+  }
+}
+
+void TADLExprNodeComparison::AdjustConstantTypes() {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* constant = nullptr;
+  for (const auto& child : Children) {
+    if (!child) continue;
+    if (auto* column = dynamic_cast<TADLExprNodeField*>(child.get())) field = column;
+    if (dynamic_cast<TADLExprNodeConst*>(child.get()) != nullptr) constant = child.get();
+  }
+  if (field == nullptr || constant == nullptr) return;
+  const TADLAdvancedFieldType columnType = field->GetDataType();
+  const TADLAdvancedFieldType constantType = constant->GetDataType();
+  if ((columnType == aftChar || columnType == aftString) &&
+      (constantType == aftWideChar || constantType == aftWideString || constantType == aftWideMemo))
+    constant->Value().Cast(bftVarchar);
+}
+
+bool TADLExprNodeComparison::Evaluate() {
+  if (FNode1 == nullptr) throw EADLException(12384, msg::SNilPointer);
+  if (FOperator == doISNULL || FOperator == doISNOTNULL) {
+    const TADLVariant* value = FNode1->GetDataValue();
+    const bool isNull = value == nullptr || value->IsNull();
+    return FOperator == doISNULL ? isNull : !isNull;
+  }
+  if (FNode2 == nullptr) throw EADLException(12384, msg::SNilPointer);
+  const TADLVariant* left = FNode1->GetDataValue();
+  const TADLVariant* right = FNode2->GetDataValue();
+  if (left == nullptr || right == nullptr) throw EADLException(12384, msg::SNilPointer);
+  const TADLCompareResult r = left->Compare(*right, F3ValueLogic, FCaseInsensitive, FPartialKey);
+  switch (FOperator) {
+    case doEQ: return r == cmprEqual;
+    // Under three-valued logic a NULL operand makes <> unknown, hence false.
+    case doNE: return r == cmprLower || r == cmprGreater;
+    case doGT: return r == cmprGreater;
+    case doLT: return r == cmprLower;
+    case doGE: return r == cmprEqual || r == cmprGreater;
+    case doLE: return r == cmprEqual || r == cmprLower;
+    default:
+      throw EADLException(12383, msg::SUnknownOperator, {std::string(DataOperatorToStr(FOperator))});
+  }
+}
+
+TADLVariant* TADLExprNodeComparison::GetDataValue() {
+  FValue.SetAsBoolean(Evaluate());
+  return &FValue;
+}
+
+bool TADLExprNodeComparison::GetBooleanValue() {
+  const bool result = Evaluate();
+  FValue.SetAsBoolean(result);
+  return result;
+}
+
+bool TADLExprNodeComparison::IsJoinCondition(TADLAO* ao1, TADLAO* ao2) {
+  if (FOperator != doEQ || Children.size() != 2) return false;
+  auto* left = dynamic_cast<TADLExprNodeField*>(Children[0].get());
+  auto* right = dynamic_cast<TADLExprNodeField*>(Children[1].get());
+  if (left == nullptr || right == nullptr) return false;
+  return (FoundIn(ao1, *left) || FoundIn(ao2, *left)) && (FoundIn(ao1, *right) || FoundIn(ao2, *right));
+}
+
+TADLExprNode::TNodePtr TADLExprNodeComparison::CreateEmptyCopy(TADLExpression* parentExpr) const {
+  return std::make_unique<TADLExprNodeComparison>(parentExpr, doUNDEFINED, nullptr, nullptr, false,
+                                                  FCaseInsensitive, FPartialKey);
+}
+
+void TADLExprNodeComparison::Assign(const TADLExprNode* source) {
+  TADLExprNode::Assign(source);
+  F3ValueLogic = static_cast<const TADLExprNodeComparison&>(*source).F3ValueLogic;
+  OrderOperands();
+}
+
+TADLExprNode* TADLExprNodeComparison::FindComaprisonEQWithField(uint32_t fieldNameCRC, TADLExprNode*& node1,
+                                                                TADLExprNode*& node2) {
+  auto* field = dynamic_cast<TADLExprNodeField*>(FNode1);
+  if (field == nullptr || field->FieldNameCRC() != fieldNameCRC) return nullptr;
+  node1 = FNode1;
+  node2 = FNode2;
+  return this;
+}
+
+bool TADLExprNodeComparison::CanUseIndex(const TADLIndexDef& indexDef) {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* key = nullptr;
+  FindColumnAndKey(field, key);
+  if (field == nullptr || key == nullptr || FPartialKey) return false;
+  if (FOperator != doEQ && FOperator != doGT && FOperator != doLT && FOperator != doGE && FOperator != doLE)
+    return false;
+  if (indexDef.ColumnCount() == 0) return false;
+  const TADLIndexColumn& column = indexDef.GetIndexColumn(0);
+  if (column.NameCRC() != field->FieldNameCRC()) return false;
+  return !IsStringFieldType(field->BaseFieldType()) || column.CaseInsensitive() == FCaseInsensitive;
+}
+
+void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArray& scanConditions,
+                                                     const TADLIndexDef& indexDef,
+                                                     TADLExtractedConditions& extractedConditionsInfo,
+                                                     TADLExpression* expression) {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* key = nullptr;
+  FindColumnAndKey(field, key);
+  if (field == nullptr || key == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  TADLCursor* cursor = field->Cursor();
+  if (cursor == nullptr) throw EADLException(20054, msg::SPointerIsNil);
+  if (indexDef.ColumnCount() == 0) throw EADLException(20057, msg::SInvalidIndexForSearch);
+
+  const bool columnFirst = !Children.empty() && Children[0].get() == field;
+  const TADLDataOperator op = columnFirst ? FOperator : Mirrored(FOperator);
+  TADLScanSearchCondition condition;
+  condition.Condition = SearchConditionFor(op, indexDef.GetIndexColumn(0).Descending());
+  const TADLVariant* keyValue = key->GetDataValue();
+  if (keyValue == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+
+  uint8_t* keyBuffer = cursor->AllocateRecordBuffer();
+  try {
+    cursor->InternalInitKeyBuffer(keyBuffer);
+    cursor->SetFieldValue(*keyValue, field->FieldNo(), true, keyBuffer);
+    condition.KeyRecordBuffer = keyBuffer;
+    condition.KeyFieldCount = 1;
+    condition.IndexID = indexDef.ObjectID();
+    scanConditions.AddCondition(condition);
+    extractedConditionsInfo.push_back({keyBuffer, this, expression});
+  } catch (...) {
+    cursor->FreeRecordBuffer(keyBuffer);
+    throw;
+  }
+}
+
+bool TADLExprNodeComparison::IsIncompatible() {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* key = nullptr;
+  FindColumnAndKey(field, key);
+  if (field == nullptr || dynamic_cast<TADLExprNodeConst*>(key) == nullptr || FOperator != doEQ) return false;
+  if (!IsStringFieldType(field->BaseFieldType()) || key->Value().IsNull()) return false;
+  return key->Value().StrLen() > field->FieldSize();
+}
+
+void TADLExprNodeComparison::CheckOwnInvariants() const {
+  ADL_ASSERT(Children.size() <= 2);
+  ADL_ASSERT(FValue.DataType() == bftLogical && !FValue.IsNull());
+  const TADLExprNode* first = Children.size() > 0 ? Children[0].get() : nullptr;
+  const TADLExprNode* second = Children.size() > 1 ? Children[1].get() : nullptr;
+  ADL_ASSERT((FNode1 == first && FNode2 == second) || (FOperator == doEQ && FNode1 == second && FNode2 == first));
+}
+
+}  // namespace adl

@@ -1,0 +1,94 @@
+// TADLExprNodeField: a column reference. Bound to a cursor it reads the
+// column from a record buffer in place (its Value points at the field's
+// bytes; BLOBs are read through the cursor); bound to a relational-algebra
+// operator it asks the operator for the current row's value. Names are
+// matched by their upper-cased name hashes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/expr/node/expr_node.h"
+
+namespace adl {
+
+class TADLExprNodeField : public TADLExprNode {
+public:
+  // Binds to cursor when one is given.
+  TADLExprNodeField(TADLExpression* parentExpr, TADLCursor* cursor, std::u16string_view fieldName,
+                    std::u16string_view tableName);
+  // Wipes both names.
+  ~TADLExprNodeField() override;
+
+  const char* ClassName() const override { return "TADLExprNodeField"; }
+
+  bool RefersOnlyToSourceDataset(TADLAO* ao) override;
+  bool FieldLinkedToAOExists(TADLAO* ao) override { return CanBeAssigned(ao); }
+  // Null of the storage type when the buffer's null bit is set; else the
+  // field's bytes in the buffer (linked), a BLOB read through the cursor, or
+  // the operator's value. 11300 without cursor, 30196 without buffer and
+  // operator.
+  TADLVariant* GetDataValue() override;
+  // Resolves the name among the operator's fields: 30197 unless exactly one.
+  void AssignAO(TADLAO* ao) override;
+  // Resolves the name in the cursor's FieldDefs, else through its
+  // VisibleFieldDefs' FieldNoReference: 30202 without cursor, 30115 not
+  // found. Then reads the cursor's current record buffer.
+  void AssignCursor(TADLCursor* cursor) override;
+  // Ignored while bound to an operator.
+  void AssignCursorBuffer(uint8_t* buffer) override;
+  TADLAdvancedFieldType GetDataType() override { return FFieldType; }
+  int32_t GetDataSize() override { return FFieldSize; }
+  // Exactly one of ao's fields matches.
+  bool CanBeAssigned(TADLAO* ao) override;
+  // Takes the names of the first non-expression item whose alias is the
+  // column's unqualified name.
+  void ReplacePseudonyms(std::span<TADLSelectListItem> selectList) override;
+  bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes, std::unique_ptr<TADLList>& constNodes,
+                                    TADLAO* ao) override;
+  // 11764 "Field '%s' not found".
+  void CheckInvalidFieldNames() override;
+  TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
+  // Every field, the binding included.
+  void Assign(const TADLExprNode* source) override;
+
+  // The item names this column and has no value expression.
+  void FillItem(TADLSelectListItem& item) const;
+
+  const std::u16string& TableName() const { return FTableName; }
+  const std::u16string& FieldName() const { return FFieldName; }
+  int32_t FieldNo() const { return FFieldNo; }
+  int32_t FieldOffsetInBuffer() const { return FFieldOffsetInBuffer; }
+  int32_t FieldSize() const { return FFieldSize; }
+  TADLBaseFieldType BaseFieldType() const { return FBaseFieldType; }
+  uint32_t TableNameCRC() const { return FTableNameCRC; }
+  uint32_t FieldNameCRC() const { return FFieldNameCRC; }
+  TADLCursor* Cursor() const { return LCursor; }
+  TADLAO* AO() const { return LAO; }
+
+protected:
+  void CheckOwnInvariants() const override;
+  std::string DescriptionArguments() const override;
+
+private:
+  void SetNames(std::u16string_view fieldName, std::u16string_view tableName);
+  // "table.column", or the column alone without a table name.
+  std::u16string QualifiedName() const;
+
+  TADLCursor* LCursor = nullptr;
+  TADLAO* LAO = nullptr;
+  uint8_t* LRecordBuffer = nullptr;
+  std::u16string FTableName;
+  uint32_t FTableNameCRC = 0;
+  std::u16string FFieldName;
+  uint32_t FFieldNameCRC = 0;
+  int32_t FFieldNo = -1;
+  int32_t FFieldOffsetInBuffer = 0;
+  TADLAdvancedFieldType FFieldType = aftUnknown;
+  TADLBaseFieldType FBaseFieldType = bftUnknown;
+  int32_t FFieldSize = 0;
+  int32_t FFieldPrecision = 0;
+  bool FIsBlob = false;
+};
+
+}  // namespace adl
