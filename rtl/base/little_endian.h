@@ -14,6 +14,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "rtl/base/exceptions.h"
@@ -53,14 +54,26 @@ constexpr void StoreBytes(uint8_t* b, T value) {
 }
 }  // namespace detail
 
+// On a little-endian host a field is one unaligned load or store: these sit
+// in the per-row paths of values, records and pages.
 template <LittleEndianField T>
 T GetLE(const void* p) {
-  return detail::LoadBytes<T>(static_cast<const uint8_t*>(p));
+  if constexpr (std::endian::native == std::endian::little) {
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    return value;
+  } else {
+    return detail::LoadBytes<T>(static_cast<const uint8_t*>(p));
+  }
 }
 
 template <LittleEndianField T>
 void PutLE(void* p, T value) {
-  detail::StoreBytes<T>(static_cast<uint8_t*>(p), value);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, sizeof(T));
+  } else {
+    detail::StoreBytes<T>(static_cast<uint8_t*>(p), value);
+  }
 }
 
 template <LittleEndianField T>

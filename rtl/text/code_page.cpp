@@ -16,6 +16,15 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// Every byte's UTF-16 code unit, for converting whole texts a table look-up
+// per byte.
+constexpr std::array<char16_t, 256> kAnsiToWide = [] {
+  std::array<char16_t, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b)
+    table[b] = (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
+  return table;
+}();
+
 // Returns -1 when the code unit has no place in the code page.
 int AnsiByteOf(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
@@ -54,19 +63,21 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 
 }  // namespace
 
-char16_t AnsiCharToWide(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 0x80 && b < 0xA0) ? kHighControls[b - 0x80] : static_cast<char16_t>(b);
-}
+char16_t AnsiCharToWide(char c) { return kAnsiToWide[static_cast<unsigned char>(c)]; }
 
 char WideCharToAnsi(char16_t c) {
   int b = AnsiByteOf(c);
   return b < 0 ? '?' : static_cast<char>(b);
 }
 
+void AnsiToWide(std::string_view ansi, char16_t* out) {
+  for (std::size_t i = 0; i < ansi.size(); ++i)
+    out[i] = kAnsiToWide[static_cast<unsigned char>(ansi[i])];
+}
+
 WideString AnsiToWide(std::string_view ansi) {
   WideString out(ansi.size(), u'\0');
-  for (std::size_t i = 0; i < ansi.size(); ++i) out[i] = AnsiCharToWide(ansi[i]);
+  AnsiToWide(ansi, out.data());
   return out;
 }
 

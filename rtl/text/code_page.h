@@ -16,6 +16,8 @@ using UnicodeString = std::u16string;
 using AnsiString = std::string;
 
 WideString AnsiToWide(std::string_view ansi);
+// The same into `out`, which takes ansi.size() code units.
+void AnsiToWide(std::string_view ansi, char16_t* out);
 AnsiString WideToAnsi(std::u16string_view wide);
 // True when every character of `wide` has a place in the ANSI code page.
 bool FitsAnsiCodePage(std::u16string_view wide);

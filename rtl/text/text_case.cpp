@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "rtl/text/code_page.h"
+#include "rtl/text/wide_text_buffer.h"
 #include "rtl/base/exceptions.h"
 
 namespace rtl {
@@ -24,7 +25,10 @@ CollatorPtr OpenRootCollator(UColAttributeValue strength) {
   return c;
 }
 
-// Collators are immutable once set up; ucol_strcoll on a shared one is safe.
+// One collator per strength for the whole process. Once set up they are
+// only passed to ucol_strcoll, which takes a const collator: ICU makes its
+// services safe for concurrent use through const APIs, so no clone per
+// thread and no lock are needed.
 const UCollator* Collator(bool caseSensitive) {
   static const CollatorPtr exact = OpenRootCollator(UCOL_TERTIARY);
   static const CollatorPtr ignoringCase = OpenRootCollator(UCOL_SECONDARY);
@@ -83,10 +87,12 @@ std::string AnsiLowerCase(std::string_view s) {
 int WideCompareStr(std::u16string_view a, std::u16string_view b) { return Collate(a, b, true); }
 int WideCompareText(std::u16string_view a, std::u16string_view b) { return Collate(a, b, false); }
 int AnsiCompareStr(std::string_view a, std::string_view b) {
-  return Collate(AnsiToWide(a), AnsiToWide(b), true);
+  TWideTextBuffer wideA, wideB;
+  return Collate(wideA.AssignAnsi(a), wideB.AssignAnsi(b), true);
 }
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  return Collate(AnsiToWide(a), AnsiToWide(b), false);
+  TWideTextBuffer wideA, wideB;
+  return Collate(wideA.AssignAnsi(a), wideB.AssignAnsi(b), false);
 }
 
 bool SameText(std::u16string_view a, std::u16string_view b) {

@@ -98,7 +98,7 @@ void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
     if (narrow) {
       StoreCheckedInteger(v, r);
     } else {
-      v.SetAsInt64(r);  // keeps the low-order bits
+      StoreInteger(v, r);  // keeps the low-order bits
     }
     return;
   }

@@ -1,5 +1,6 @@
 #include "engine/core/value/block.h"
 
+#include <bit>
 #include <cstring>
 
 #include "engine/core/system/memory_manager.h"
@@ -32,22 +33,72 @@ void FreeValueBlock(void* block) noexcept {
   if (block != nullptr) EngineMemoryManager->FreeAndNilMem(block);
 }
 
-std::string LoadAnsiText(const void* p, int64_t maxBytes) {
+std::string_view AnsiTextView(const void* p, int64_t maxBytes) {
   auto chars = static_cast<const char*>(p);
-  std::size_t n = 0;
-  while ((maxBytes < 0 || int64_t(n) < maxBytes) && chars[n] != 0) ++n;
-  return std::string(chars, n);
+  if (maxBytes < 0) return {chars, std::strlen(chars)};
+  const auto bytes = static_cast<std::size_t>(maxBytes);
+  auto end = static_cast<const char*>(std::memchr(chars, 0, bytes));
+  return {chars, end ? static_cast<std::size_t>(end - chars) : bytes};
 }
+
+std::string LoadAnsiText(const void* p, int64_t maxBytes) {
+  return std::string(AnsiTextView(p, maxBytes));
+}
+
+namespace {
+
+// Code units before the first zero one, in whole units within maxBytes.
+std::size_t WideTextLength(const uint8_t* bytes, int64_t maxBytes) {
+  std::size_t n = 0;
+  while ((maxBytes < 0 || int64_t(2 * n) + 1 < maxBytes) &&
+         (bytes[2 * n] != 0 || bytes[2 * n + 1] != 0))
+    ++n;
+  return n;
+}
+
+void CopyWideUnits(const uint8_t* bytes, std::size_t count, char16_t* out) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(out, bytes, count * 2);
+  } else {
+    for (std::size_t i = 0; i < count; ++i)
+      out[i] = static_cast<char16_t>(rtl::GetLE<uint16_t>(bytes + 2 * i));
+  }
+}
+
+// Code units before the first zero one among the `count` at `text`, four at
+// a time: a word has a zero unit when subtracting one from each borrows
+// into a unit's top bit that was clear.
+std::size_t ZeroUnitIndex(const char16_t* text, std::size_t count) {
+  constexpr uint64_t ones = 0x0001000100010001;
+  constexpr uint64_t tops = 0x8000800080008000;
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    uint64_t units;
+    std::memcpy(&units, text + i, sizeof units);
+    if (((units - ones) & ~units & tops) != 0) break;
+  }
+  while (i < count && text[i] != 0) ++i;
+  return i;
+}
+
+}  // namespace
 
 std::u16string LoadWideText(const void* p, int64_t maxBytes) {
   auto bytes = static_cast<const uint8_t*>(p);
-  std::u16string text;
-  for (int64_t i = 0; maxBytes < 0 || i + 1 < maxBytes; i += 2) {
-    const auto c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    if (c == 0) break;
-    text += c;
-  }
+  std::u16string text(WideTextLength(bytes, maxBytes), u'\0');
+  CopyWideUnits(bytes, text.size(), text.data());
   return text;
+}
+
+std::u16string_view LoadWideText(const void* p, int64_t maxBytes, rtl::TWideTextBuffer& buffer) {
+  auto bytes = static_cast<const uint8_t*>(p);
+  if (maxBytes < 0) maxBytes = int64_t(2 * WideTextLength(bytes, maxBytes)) + 1;
+  // Every whole unit in one copy, then cut at the first zero one.
+  const auto units = static_cast<std::size_t>(maxBytes / 2);
+  char16_t* text = buffer.Reserve(units);
+  CopyWideUnits(bytes, units, text);
+  buffer.Shorten(ZeroUnitIndex(text, units));
+  return buffer.View();
 }
 
 ValueBlockPtr NewTextBlock(std::string_view text, bool blob, int32_t& size) {

@@ -18,6 +18,7 @@
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/field_types.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/text/wide_text_buffer.h"
 
 namespace adl {
 
@@ -68,6 +69,11 @@ inline void StoreADLDateTime(void* p, TADLDateTime v) {
 // at no more than `maxBytes` bytes (-1: the text is known to be terminated).
 std::string LoadAnsiText(const void* p, int64_t maxBytes);
 std::u16string LoadWideText(const void* p, int64_t maxBytes);
+// The same texts without a copy to own: 8-bit text as a view of the block,
+// UTF-16 text in the caller's buffer (blocks carry no alignment). For the
+// per-row comparisons.
+std::string_view AnsiTextView(const void* p, int64_t maxBytes);
+std::u16string_view LoadWideText(const void* p, int64_t maxBytes, rtl::TWideTextBuffer& buffer);
 
 // New blocks holding a text. A character value's block holds the text and
 // its terminator, both counted in `size`; a BLOB's holds the data and the

@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/conversion.h"
+#include "engine/core/value/numbers.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/text_case.h"
 
@@ -38,44 +39,72 @@ TADLCompareResult MapNulls(TADLCompareResult r, bool trueFalseNullLogic) {
 }
 
 // The first `n` characters; all of them when n < 0.
-template <typename Text>
-Text Prefix(Text text, int32_t n) {
-  if (n >= 0 && text.size() > static_cast<std::size_t>(n)) text.resize(static_cast<std::size_t>(n));
-  return text;
+template <typename View>
+View Prefix(View text, int32_t n) {
+  return n >= 0 ? text.substr(0, static_cast<std::size_t>(n)) : text;
 }
 
-TADLCompareResult CompareTexts(const std::string& a, const std::string& b, bool caseInsensitive,
+TADLCompareResult CompareTexts(std::string_view a, std::string_view b, bool caseInsensitive,
                                int32_t n) {
-  const std::string l = Prefix(a, n);
-  const std::string r = Prefix(b, n);
+  const std::string_view l = Prefix(a, n);
+  const std::string_view r = Prefix(b, n);
   return Order(caseInsensitive ? rtl::AnsiCompareText(l, r) : rtl::AnsiCompareStr(l, r), 0);
 }
 
-TADLCompareResult CompareTexts(const std::u16string& a, const std::u16string& b,
+TADLCompareResult CompareTexts(std::u16string_view a, std::u16string_view b,
                                bool caseInsensitive, int32_t n) {
-  const std::u16string l = Prefix(a, n);
-  const std::u16string r = Prefix(b, n);
+  const std::u16string_view l = Prefix(a, n);
+  const std::u16string_view r = Prefix(b, n);
   return Order(caseInsensitive ? rtl::WideCompareText(l, r) : rtl::WideCompareStr(l, r), 0);
 }
 
-// An operand's data in the common type: its own block, or a converted copy.
-struct Operand {
+bool IsNarrowText(TADLBaseFieldType t) { return IsStringFieldType(t) && !IsWideStringFieldType(t); }
+
+// An operand's data in the common type: its own block, the fixed-width
+// value converted into Fixed, or a converted copy of any other kind. 8-bit
+// text under a wide common type is kept as it is and widened when read,
+// which gives the characters the conversion would.
+class Operand {
+public:
+  Operand(const TADLVariant& v, TADLBaseFieldType common) {
+    // A fixed-width block shorter than its type goes through the conversion,
+    // which reads it as if zero-filled instead of past its end.
+    const bool complete = v.DataSize() >= FixedValueSize(common);
+    if ((v.DataType() == common && complete) || IsCompatibleStringType(v.DataType(), common) ||
+        (IsNarrowText(v.DataType()) && IsWideStringFieldType(common) &&
+         !AnsiTextView(v.PData(), v.DataSize()).empty())) {
+      Type = v.DataType();
+      Data = v.PData();
+      Size = v.DataSize();
+      return;
+    }
+    Type = common;
+    if (FixedValueSize(common) > 0) {
+      Size = ConvertFixedValue(v.PData(), v.DataType(), common, Fixed, v.DataSize());
+      Data = Fixed.data();
+      return;
+    }
+    // Raises where the conversion has no rule, as for an empty text.
+    Converted = ConvertValue(v.PData(), v.DataType(), common, Size, v.DataSize());
+    Data = Converted.get();
+  }
+  Operand(const Operand&) = delete;
+  Operand& operator=(const Operand&) = delete;
+
+  // The text as UTF-16, in `buffer`.
+  std::u16string_view WideText(rtl::TWideTextBuffer& buffer) const {
+    if (IsNarrowText(Type)) return buffer.AssignAnsi(AnsiTextView(Data, Size));
+    return LoadWideText(Data, Size, buffer);
+  }
+
+  TADLBaseFieldType Type;  // of Data: the common type, unless text is widened on reading
   const void* Data;
-  int32_t Size;
+  int32_t Size = 0;
+
+private:
+  FixedValueBytes Fixed;
   ValueBlockPtr Converted;
 };
-
-Operand InType(const TADLVariant& v, TADLBaseFieldType common) {
-  // A fixed-width block shorter than its type goes through the conversion,
-  // which reads it as if zero-filled instead of past its end.
-  const bool complete = !IsFixedWidthFieldType(common) || v.DataSize() >= GetValueBufferSize(common, 0);
-  if ((v.DataType() == common && complete) || IsCompatibleStringType(v.DataType(), common))
-    return {v.PData(), v.DataSize(), nullptr};
-  int32_t size = 0;
-  ValueBlockPtr block = ConvertValue(v.PData(), v.DataType(), common, size, v.DataSize());
-  const void* data = block.get();
-  return {data, size, std::move(block)};
-}
 
 TADLCompareResult CompareData(TADLBaseFieldType common, const Operand& l, const Operand& r,
                               bool caseInsensitive, int32_t n) {
@@ -85,11 +114,13 @@ TADLCompareResult CompareData(TADLBaseFieldType common, const Operand& l, const 
     case bftChar:
     case bftVarchar:
     case bftClob:
-      return CompareTexts(LoadAnsiText(a, l.Size), LoadAnsiText(b, r.Size), caseInsensitive, n);
+      return CompareTexts(AnsiTextView(a, l.Size), AnsiTextView(b, r.Size), caseInsensitive, n);
     case bftWideChar:
     case bftWideVarchar:
-    case bftWideClob:
-      return CompareTexts(LoadWideText(a, l.Size), LoadWideText(b, r.Size), caseInsensitive, n);
+    case bftWideClob: {
+      rtl::TWideTextBuffer left, right;
+      return CompareTexts(l.WideText(left), r.WideText(right), caseInsensitive, n);
+    }
     case bftSignedInt8: return Order(rtl::GetLE<int8_t>(a), rtl::GetLE<int8_t>(b));
     case bftSignedInt16: return Order(rtl::GetLE<int16_t>(a), rtl::GetLE<int16_t>(b));
     case bftSignedInt32:
@@ -127,6 +158,13 @@ std::u16string WideTextOf(const TADLVariant& v) {
 
 TADLCompareResult TADLVariant::Compare(const TADLVariant& value, bool trueFalseNullLogic,
                                        bool caseInsensitive, bool partialKey) const {
+  // Two integers that the common type holds as they are: no conversion.
+  int64_t a = 0, b = 0;
+  if (StoredInteger(*this, a) && StoredInteger(value, b)) {
+    const TADLBaseFieldType common = GetCompatibleBaseFieldType(FDataType, value.FDataType);
+    if (IsIntegerFieldType(common) && FitsIntegerType(common, a) && FitsIntegerType(common, b))
+      return Order(a, b);
+  }
   if (!IsNull() && !value.IsNull() && FIsBLOB != value.FIsBLOB) {
     const TADLVariant& blob = FIsBLOB ? *this : value;
     const TADLVariant& str = FIsBLOB ? value : *this;
@@ -146,7 +184,7 @@ TADLCompareResult TADLVariant::Compare(const TADLVariant& value, bool trueFalseN
                            rtl::AnsiToWide(BaseFieldTypeToSQLName(value.FDataType))});
     }
   }
-  return CompareData(common, InType(*this, common), InType(value, common), caseInsensitive, n);
+  return CompareData(common, Operand(*this, common), Operand(value, common), caseInsensitive, n);
 }
 
 TADLCompareResult TADLVariant::CompareMemoAndAnsiString(bool reverseResult,

@@ -168,7 +168,9 @@ void MakeFloat(TADLBaseFieldType to, long double v, Result& out) {
   }
 }
 
-void MakeDateTime(TADLDateTime v, Result& out) { StoreADLDateTime(FixedBytes(bftDateTime, out), v); }
+void MakeDateTime(TADLDateTime v, Result& out) {
+  StoreADLDateTime(FixedBytes(bftDateTime, out), v);
+}
 
 void MakeLogical(bool v, Result& out) {
   rtl::PutLE(FixedBytes(bftLogical, out), static_cast<int16_t>(v ? -1 : 0));

@@ -170,8 +170,6 @@ TADLBaseFieldType SQLNameToBaseFieldType(std::string_view name) {
   return bftUnknown;
 }
 
-bool IsBLOBFieldType(TADLBaseFieldType t) { return t == bftBlob || t == bftClob || t == bftWideClob; }
-
 bool IsBLOBAdvancedFieldType(TADLAdvancedFieldType t) {
   return t == aftBlob || t == aftGraphic || t == aftMemo || t == aftFormattedMemo ||
          t == aftWideMemo;
@@ -183,20 +181,7 @@ bool IsVarcharAdvancedFieldType(TADLAdvancedFieldType t) {
   return t == aftString || t == aftWideString;
 }
 
-bool IsStringFieldType(TADLBaseFieldType t) {
-  return IsCharacterFieldType(t) || t == bftClob || t == bftWideClob;
-}
-
-bool IsCharacterFieldType(TADLBaseFieldType t) { return InRange(t, bftChar, bftWideVarchar); }
-
-bool IsFixedWidthFieldType(TADLBaseFieldType t) {
-  return InRange(t, bftSignedInt8, bftDateTime) || t == bftLogical || t == bftCurrency;
-}
 bool IsCharacterFieldType(TADLAdvancedFieldType t) { return InRange(t, aftChar, aftWideString); }
-
-bool IsWideStringFieldType(TADLBaseFieldType t) {
-  return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
-}
 
 bool IsWideStringAdvancedFieldType(TADLAdvancedFieldType t) {
   return t == aftWideChar || t == aftWideString || t == aftWideMemo;
@@ -207,14 +192,6 @@ bool IsBytesAdvancedFieldType(TADLAdvancedFieldType t) { return t == aftBytes ||
 bool IsAutoIncAdvancedFieldType(TADLAdvancedFieldType t) {
   return InRange(t, aftAutoInc, aftAutoIncCardinal);
 }
-
-bool IsNumericFieldType(TADLBaseFieldType t) {
-  return InRange(t, bftSignedInt8, bftExtended) || t == bftCurrency;
-}
-
-bool IsIntegerFieldType(TADLBaseFieldType t) { return InRange(t, bftSignedInt8, bftUnsignedInt32); }
-
-bool IsDateTimeFieldType(TADLBaseFieldType t) { return InRange(t, bftDate, bftDateTime); }
 
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t) { return InRange(t, aftChar, aftTimeStamp); }
 

@@ -110,25 +110,35 @@ bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType adv
 // By name hash only, ignoring case: names with equal hashes are not told apart.
 TADLBaseFieldType SQLNameToBaseFieldType(std::string_view name);              // bftUnknown
 
-bool IsBLOBFieldType(TADLBaseFieldType t);
+// The storage-type classes are inline: every value operation asks them.
+constexpr bool IsBLOBFieldType(TADLBaseFieldType t) {
+  return t == bftBlob || t == bftClob || t == bftWideClob;
+}
 bool IsBLOBAdvancedFieldType(TADLAdvancedFieldType t);
 bool IsVarcharFieldType(TADLBaseFieldType t);
 bool IsVarcharAdvancedFieldType(TADLAdvancedFieldType t);
-bool IsStringFieldType(TADLBaseFieldType t);
 // The four non-BLOB character types, ordinals 1 to 4 in both enumerations.
-bool IsCharacterFieldType(TADLBaseFieldType t);
+constexpr bool IsCharacterFieldType(TADLBaseFieldType t) {
+  return t >= bftChar && t <= bftWideVarchar;
+}
 bool IsCharacterFieldType(TADLAdvancedFieldType t);
-bool IsWideStringFieldType(TADLBaseFieldType t);
+constexpr bool IsStringFieldType(TADLBaseFieldType t) {
+  return IsCharacterFieldType(t) || t == bftClob || t == bftWideClob;
+}
+constexpr bool IsWideStringFieldType(TADLBaseFieldType t) {
+  return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
+}
 bool IsWideStringAdvancedFieldType(TADLAdvancedFieldType t);
 bool IsBytesAdvancedFieldType(TADLAdvancedFieldType t);
 bool IsAutoIncAdvancedFieldType(TADLAdvancedFieldType t);
-bool IsNumericFieldType(TADLBaseFieldType t);
-bool IsIntegerFieldType(TADLBaseFieldType t);
-bool IsDateTimeFieldType(TADLBaseFieldType t);
+constexpr bool IsNumericFieldType(TADLBaseFieldType t) {
+  return (t >= bftSignedInt8 && t <= bftExtended) || t == bftCurrency;
+}
+constexpr bool IsIntegerFieldType(TADLBaseFieldType t) {
+  return t >= bftSignedInt8 && t <= bftUnsignedInt32;
+}
+constexpr bool IsDateTimeFieldType(TADLBaseFieldType t) { return t >= bftDate && t <= bftDateTime; }
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t);
-// The types whose values take GetValueBufferSize(type, 0) bytes whatever
-// their length: numbers, dates and times, Booleans, currency.
-bool IsFixedWidthFieldType(TADLBaseFieldType t);
 
 // Bytes of a fixed-width value: numbers, dates and times, Booleans and
 // currency; 0 for the text, BLOB, byte and unknown types. Inline, since the
@@ -153,6 +163,10 @@ constexpr int32_t FixedValueSize(TADLBaseFieldType type) {
     default: return 0;
   }
 }
+
+// The types whose values take GetValueBufferSize(type, 0) bytes whatever
+// their length: numbers, dates and times, Booleans, currency.
+constexpr bool IsFixedWidthFieldType(TADLBaseFieldType t) { return FixedValueSize(t) > 0; }
 
 // Bytes a value of `type` takes in a record or value buffer; `length` is the
 // number of characters for the character types and the byte count for

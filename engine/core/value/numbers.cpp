@@ -9,43 +9,11 @@ namespace {
 
 constexpr long double Two63 = 9223372036854775808.0L;
 
-struct IntegerRange {
-  int64_t Min;
-  int64_t Max;
-};
-
-IntegerRange RangeOf(TADLBaseFieldType type) {
-  switch (type) {
-    case bftSignedInt8: return {INT8_MIN, INT8_MAX};
-    case bftSignedInt16: return {INT16_MIN, INT16_MAX};
-    case bftSignedInt32:
-    case bftDate:
-    case bftTime: return {INT32_MIN, INT32_MAX};
-    case bftUnsignedInt8: return {0, UINT8_MAX};
-    case bftUnsignedInt16: return {0, UINT16_MAX};
-    case bftUnsignedInt32: return {0, UINT32_MAX};
-    default: return {INT64_MIN, INT64_MAX};
-  }
-}
-
 }  // namespace
 
-bool IsFloatOrCurrencyType(TADLBaseFieldType type) {
-  return type == bftSingle || type == bftDouble || type == bftExtended || type == bftCurrency;
-}
-
-bool IsIntegerLikeType(TADLBaseFieldType type) {
-  return IsIntegerFieldType(type) || type == bftDate || type == bftTime;
-}
-
-bool FitsIntegerType(TADLBaseFieldType type, int64_t value) {
-  const IntegerRange range = RangeOf(type);
-  return value >= range.Min && value <= range.Max;
-}
-
-int64_t IntegerTypeMin(TADLBaseFieldType type) { return RangeOf(type).Min; }
-
 int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type) {
+  int64_t stored = 0;
+  if (StoredInteger(value, stored) && FitsIntegerType(type, stored)) return stored;
   switch (type) {
     case bftSignedInt8: return value.AsShortint();
     case bftSignedInt16: return value.AsSmallint();
@@ -59,9 +27,25 @@ int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type) {
   }
 }
 
+void StoreInteger(TADLVariant& v, int64_t value) {
+  // The accessor of the value's own type writes in place; a 64-bit write
+  // into a narrower type would keep the same low-order bits, converted.
+  switch (v.DataType()) {
+    case bftSignedInt8: v.SetAsShortint(static_cast<int8_t>(value)); return;
+    case bftSignedInt16: v.SetAsSmallint(static_cast<int16_t>(value)); return;
+    case bftSignedInt32: v.SetAsInteger(static_cast<int32_t>(value)); return;
+    case bftUnsignedInt8: v.SetAsByte(static_cast<uint8_t>(value)); return;
+    case bftUnsignedInt16: v.SetAsWord(static_cast<uint16_t>(value)); return;
+    case bftUnsignedInt32: v.SetAsCardinal(static_cast<uint32_t>(value)); return;
+    case bftDate: v.SetAsADLDate(static_cast<int32_t>(value)); return;
+    case bftTime: v.SetAsADLTime(static_cast<int32_t>(value)); return;
+    default: v.SetAsInt64(value); return;
+  }
+}
+
 void StoreCheckedInteger(TADLVariant& v, int64_t value) {
   if (!FitsIntegerType(v.DataType(), value)) rtl::RaiseRangeError();
-  v.SetAsInt64(value);
+  StoreInteger(v, value);
 }
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }

@@ -10,22 +10,75 @@
 #include <initializer_list>
 
 #include "engine/core/value/variant.h"
+#include "rtl/base/little_endian.h"
 
 namespace adl {
 
-bool IsFloatOrCurrencyType(TADLBaseFieldType type);
+// The type classes and integer ranges are inline: arithmetic and comparison
+// ask them per row.
+constexpr bool IsFloatOrCurrencyType(TADLBaseFieldType type) {
+  return type == bftSingle || type == bftDouble || type == bftExtended || type == bftCurrency;
+}
 // Integer types and the 32-bit day numbers and milliseconds of bftDate and
 // bftTime.
-bool IsIntegerLikeType(TADLBaseFieldType type);
-bool FitsIntegerType(TADLBaseFieldType type, int64_t value);
+constexpr bool IsIntegerLikeType(TADLBaseFieldType type) {
+  return IsIntegerFieldType(type) || type == bftDate || type == bftTime;
+}
+
+// The range of an integer-like type; any other type gives the 64-bit range.
+struct IntegerRange {
+  int64_t Min;
+  int64_t Max;
+};
+
+constexpr IntegerRange IntegerRangeOf(TADLBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8: return {INT8_MIN, INT8_MAX};
+    case bftSignedInt16: return {INT16_MIN, INT16_MAX};
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime: return {INT32_MIN, INT32_MAX};
+    case bftUnsignedInt8: return {0, UINT8_MAX};
+    case bftUnsignedInt16: return {0, UINT16_MAX};
+    case bftUnsignedInt32: return {0, UINT32_MAX};
+    default: return {INT64_MIN, INT64_MAX};
+  }
+}
+
+constexpr bool FitsIntegerType(TADLBaseFieldType type, int64_t value) {
+  const IntegerRange range = IntegerRangeOf(type);
+  return value >= range.Min && value <= range.Max;
+}
+
 // The smallest value the integer-like type holds.
-int64_t IntegerTypeMin(TADLBaseFieldType type);
+constexpr int64_t IntegerTypeMin(TADLBaseFieldType type) { return IntegerRangeOf(type).Min; }
+
+// The number a value of an integer type holds, read from its block as it
+// is; false for a NULL value, another type or a block shorter than its
+// type. Reading it in an integer-like type that holds it converts nothing.
+inline bool StoredInteger(const TADLVariant& value, int64_t& result) {
+  const TADLBaseFieldType type = value.DataType();
+  if (value.IsNull() || value.DataSize() < FixedValueSize(type)) return false;
+  const void* p = value.PData();
+  switch (type) {
+    case bftSignedInt8: result = rtl::GetLE<int8_t>(p); return true;
+    case bftSignedInt16: result = rtl::GetLE<int16_t>(p); return true;
+    case bftSignedInt32: result = rtl::GetLE<int32_t>(p); return true;
+    case bftSignedInt64: result = rtl::GetLE<int64_t>(p); return true;
+    case bftUnsignedInt8: result = rtl::GetLE<uint8_t>(p); return true;
+    case bftUnsignedInt16: result = rtl::GetLE<uint16_t>(p); return true;
+    case bftUnsignedInt32: result = rtl::GetLE<uint32_t>(p); return true;
+    default: return false;
+  }
+}
 
 // `value` read through the accessor of the integer-like `type` (converted
 // when it has another type).
 int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type);
-// Writes `value` into v's own integer-like type; ERangeError when it does
-// not fit.
+// Writes the low-order bits of `value` into v's own integer-like type, as
+// SetAsInt64 does.
+void StoreInteger(TADLVariant& v, int64_t value);
+// The same; ERangeError when `value` does not fit.
 void StoreCheckedInteger(TADLVariant& v, int64_t value);
 
 // a / b rounded toward minus infinity; b > 0.

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unicode/ucol.h>
+
 #include <cstdint>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
 
 #include "engine/core/value/variant.h"
+#include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 #include "support/typed_values.h"
 
@@ -80,6 +87,67 @@ TEST(ValueCompare, TextByThePinnedCollation) {
   EXPECT_EQ(Ordered(*Text("\xe4"), *Text("b")), cmprLower);
   EXPECT_EQ(Ordered(*Wide(u"\u00e4"), *Text("b")), cmprLower);
   EXPECT_EQ(Ordered(*Text("b"), *Wide(u"\u00e4"), true), cmprGreater);
+}
+
+// Text values order exactly as the root collator orders their UTF-16 text,
+// whatever the widths and lengths (short texts are read into stack
+// buffers, long ones onto the heap), at both strengths.
+TEST(ValueCompare, TextOrdersAsTheCollatorOverRandomTexts) {
+  struct Collator {
+    UCollator* Handle;
+    explicit Collator(UColAttributeValue strength) {
+      UErrorCode status = U_ZERO_ERROR;
+      Handle = ucol_open("", &status);
+      ucol_setStrength(Handle, strength);
+    }
+    ~Collator() { ucol_close(Handle); }
+    TADLCompareResult Order(std::u16string_view a, std::u16string_view b) const {
+      switch (ucol_strcoll(Handle, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()))) {
+        case UCOL_LESS: return cmprLower;
+        case UCOL_GREATER: return cmprGreater;
+        default: return cmprEqual;
+      }
+    }
+  };
+  const Collator exact(UCOL_TERTIARY);
+  const Collator ignoringCase(UCOL_SECONDARY);
+
+  // Characters of the ANSI code page, its 0x80..0x9F block among them, and
+  // for wide texts some beyond it.
+  const std::string ansiPool = "aAbBeEzZ09 -_.,'\xe4\xc4\xe9\xc9\xdf\xf8\x80\x8a\x9a\x8c\x9c\xff";
+  const std::u16string widePool = u"\u0391\u03b1\u4e2d\u00a0\U0001F600";
+  std::mt19937 random(35);
+  const auto randomText = [&](bool wide) {
+    const std::size_t lengths[] = {1, 2, 5, 12, 30, 140};
+    std::u16string text;
+    const std::size_t length = lengths[random() % std::size(lengths)];
+    while (text.size() < length) {
+      if (wide && random() % 4 == 0) {
+        text += widePool[random() % widePool.size()];
+      } else {
+        text += rtl::AnsiCharToWide(ansiPool[random() % ansiPool.size()]);
+      }
+    }
+    // Texts sharing a prefix, as keys of one index do.
+    if (random() % 3 == 0) text = u"Wissensdatenbank " + text;
+    return text;
+  };
+  const auto valueOf = [](const std::u16string& text, bool wide) {
+    return wide ? Wide(text) : Text(rtl::WideToAnsi(text));
+  };
+
+  for (int i = 0; i < 3000; ++i) {
+    const bool leftWide = i % 3 == 1;
+    const bool rightWide = i % 3 != 0;
+    std::u16string left = randomText(leftWide);
+    std::u16string right = random() % 5 == 0 ? left : randomText(rightWide);
+    if (!rightWide) right = rtl::AnsiToWide(rtl::WideToAnsi(right));
+    if (!leftWide) left = rtl::AnsiToWide(rtl::WideToAnsi(left));
+    const Value l = valueOf(left, leftWide);
+    const Value r = valueOf(right, rightWide);
+    ASSERT_EQ(Ordered(*l, *r), exact.Order(left, right)) << i;
+    ASSERT_EQ(Ordered(*l, *r, true), ignoringCase.Order(left, right)) << i;
+  }
 }
 
 TEST(ValueCompare, MemoAgainstString) {

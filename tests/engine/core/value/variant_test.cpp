@@ -6,6 +6,7 @@
 
 #include "engine/core/error/exception.h"
 #include "support/raised_error.h"
+#include "engine/core/system/memory_manager.h"
 #include "engine/core/value/block.h"
 
 namespace {
@@ -193,6 +194,52 @@ TEST(ADLVariant, BlobDataIsFollowedByTwoZeroBytes) {
   EXPECT_EQ(std::memcmp(v.PData(), "a\0\0\0\0\0\0\0", 8), 0);
   v.Cast(bftVarchar);
   EXPECT_EQ(v.AsString(), "a");
+}
+
+// Values computed per row (every fixed-width value, short texts) keep their
+// data inside themselves: no call reaches the memory manager.
+TEST(ADLVariant, FixedWidthWorkNeedsNoHeap) {
+  TADLVariant total(bftSignedInt64);
+  TADLVariant one(bftSignedInt32);
+  TADLVariant ratio(bftDouble);
+  TADLVariant small(bftSignedInt8);
+  TADLVariant wide(bftUnsignedInt16);
+  const int64_t allocationsBefore =
+      EngineMemoryManager->AllocMemCallCount() + EngineMemoryManager->GetMemCallCount();
+  total.SetAsInt64(40);
+  one.SetAsInteger(2);
+  ratio.SetAsDouble(0.5);
+  small.SetAsShortint(-1);
+  wide.SetAsWord(5);
+  total.Add(one);
+  one.Add(total);  // cast to the common type first
+  one.Mul(ratio);
+  EXPECT_EQ(total.AsInt64(), 42);
+  EXPECT_EQ(one.DataType(), bftDouble);
+  EXPECT_EQ(one.AsDouble(), 22.0);
+  EXPECT_EQ(total.Compare(one, false, false, false), cmprGreater);
+  // -1 read as an unsigned 16-bit number, as the conversion into the
+  // common type gives it.
+  EXPECT_EQ(small.Compare(wide, false, false, false), cmprGreater);
+  EXPECT_EQ(EngineMemoryManager->AllocMemCallCount() + EngineMemoryManager->GetMemCallCount(),
+            allocationsBefore);
+}
+
+TEST(ADLVariant, AnInlineBlockMovesToTheHeapWhenItGrows) {
+  TADLVariant v;
+  v.SetData(const_cast<char*>("abc"), 4, bftVarchar, true, false);
+  const void* inside = v.PData();
+  v.SetDataSize(3);
+  EXPECT_EQ(v.PData(), inside);
+  v.SetDataSize(40);
+  EXPECT_NE(v.PData(), inside);
+  EXPECT_EQ(std::memcmp(v.PData(), "abc\0\0\0", 6), 0);
+  EXPECT_EQ(v.AsString(), "abc");
+  // A copied value of either kind is its own.
+  TADLVariant copy;
+  copy.Assign(&v, true);
+  v.SetAsString("xyz");
+  EXPECT_EQ(copy.AsString(), "abc");
 }
 
 TEST(ADLVariant, StrLenCountsCharacters) {
