@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rtl/base/exceptions.h"
+
 namespace fuzz {
 
 int FuzzPPMDecompress(const uint8_t* data, std::size_t size);
@@ -65,5 +67,15 @@ void StartFuzzEngine();
 
 // Aborts with a message when a property the target checks does not hold.
 void FuzzCheck(bool condition, const char* what);
+
+// Runs one operation on decoded data, letting its documented errors (the
+// runtime's exception family) pass.
+template <typename Operation>
+void Try(Operation operation) {
+  try {
+    operation();
+  } catch (const rtl::Exception&) {
+  }
+}
 
 }  // namespace fuzz

@@ -162,6 +162,13 @@ inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in 
 inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
 inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
 
+// Table engine: B-tree keys, key paths, pages and indexes.
+inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
+inline constexpr std::u16string_view SKeyPathInvalidItemNo =
+    u"Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, EntryNo = %d, "
+    u"EntryCount = %d";
+inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
+
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
 inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
