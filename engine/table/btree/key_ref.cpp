@@ -114,7 +114,7 @@ void TADLBTreeKeyRef::Layout() {
 void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const {
   for (const TADLKeyPart& part : Parts) {
     std::span<uint8_t> key = keyBuffer.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
-    if (IsFieldNull(recordBuffer, part.FieldNo)) {
+    if ((recordBuffer[part.FieldNo / 8] & (1u << (part.FieldNo % 8))) != 0) {  // the null bitmap leads the record
       key[0] = 1;
       continue;
     }
