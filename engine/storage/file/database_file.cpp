@@ -151,8 +151,6 @@ void TADLDatabaseFile::RaiseTransfer(int32_t errorCode, std::u16string_view text
 
 void TADLDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode) {
   RequireOpened(u"ReadBuffer");
-  int64_t size = Size();
-  if (pos + count > size) throw EADLException(11673, msg::SReadBeyondEOF, {pos, count, size});
   int64_t done = 0;
   try {
     done = FHandle->Read(buffer, count, pos);
@@ -160,8 +158,13 @@ void TADLDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
     RaiseTransfer(errorCode, msg::SCannotReadFile, pos, count, e.ErrorCode());
   }
   FPosition = pos + done;
-  // The file was cut under us: the bytes asked for are not all there.
-  if (done != count) RaiseTransfer(errorCode, msg::SCannotReadFile, pos, count, EIO);
+  // A read ends early only at the end of the file; the length is asked only
+  // then, so that a page read stays one system call.
+  if (done != count) {
+    const int64_t size = Size();
+    if (pos + count > size) throw EADLException(11673, msg::SReadBeyondEOF, {pos, count, size});
+    RaiseTransfer(errorCode, msg::SCannotReadFile, pos, count, EIO);
+  }
 }
 
 void TADLDatabaseFile::CountWrite(const void* buffer, int64_t count, int64_t pos, int32_t errorCode) {

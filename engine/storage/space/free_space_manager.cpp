@@ -308,14 +308,17 @@ void TADLDatabaseFreeSpaceManager::TruncateFreeTail() {
 }
 
 void TADLDatabaseFreeSpaceManager::AllocatePages(TADLPageArray& pages, uint32_t count, bool consecutiveOrder) {
-  for (uint32_t i = 0; i < count; ++i) {
-    int32_t pageNo = 0;
-    if (consecutiveOrder) {
-      pageNo = AppendPage();
-    } else {
-      pageNo = AllocatePage();
-    }
-    pages.Insert(pageNo);
+  // The list is sized once: the numbers handed out are distinct, so the
+  // duplicate search of an insert per number would only make this quadratic.
+  const int32_t first = pages.Count();
+  pages.SetSize(first + static_cast<int32_t>(count));
+  int32_t done = 0;
+  try {
+    for (; done < static_cast<int32_t>(count); ++done)
+      pages.SetItem(first + done, consecutiveOrder ? AppendPage() : AllocatePage());
+  } catch (...) {
+    pages.SetSize(first + done);
+    throw;
   }
   ReleaseFSMPages();
 }
