@@ -51,8 +51,9 @@ void UseColumns(adl::TADLFieldDefs& fields) {
   const int32_t size = fields.GetMemoryRecordBufferSize();
   FuzzCheck(size >= adl::NullBitmapSize(fields.Count()), "a record holds at least its null bitmap");
   std::vector<uint8_t> record(static_cast<std::size_t>(size));
-  adl::SetAllFieldsNull(record.data(), fields.Count());
-  fields.ApplyDefaultValuesToRecordBuffer(record.data());
+  const adl::TADLRecordView view(record, fields);
+  view.SetAllFieldsNull();
+  fields.ApplyDefaultValuesToRecordBuffer(view);
 }
 
 }  // namespace

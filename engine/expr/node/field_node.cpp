@@ -68,11 +68,12 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
 
 TADLVariant* TADLExprNodeField::GetDataValue() {
   if (LRecordBuffer != nullptr) {
-    if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    // The buffer follows the cursor's layout: without a cursor there is none.
+    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
+    if (LCursor->RecordView(LRecordBuffer).IsFieldNull(FFieldNo)) {
       FValue.Clear(FBaseFieldType);
       return &FValue;
     }
-    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
     if (FIsBlob) {
       TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
       LCursor->GetBLOBValue(FValue, FFieldNo);
