@@ -17,6 +17,7 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/file/file_text.h"
 #include "rtl/collections/lists.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -64,13 +65,7 @@ public:
   template <typename F>
   void Update(F&& change) {
     BeginUpdate();
-    try {
-      change();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    Finally(change, [&] { EndUpdate(); });
   }
 
   // The encoding comes from the file's byte-order mark and is kept for

@@ -15,6 +15,7 @@
 
 #include "rtl/text/code_page.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 namespace {
@@ -227,37 +228,36 @@ TFileHandle::TFileHandle(std::u16string_view fileName, const TFileMode& mode)
   if (mode.Creation == fcCreateNew) flags |= O_CREAT | O_EXCL;
   FFd = OpenDescriptor(osName, flags);
   if (FFd < 0) RaiseLastOSError(errno, Quoted(fileName));
-  try {
-    struct stat st {};
-    if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, Quoted(fileName));
-    if (S_ISDIR(st.st_mode)) RaiseLastOSError(EISDIR, Quoted(fileName));
-    if (mode.Access != faRead) {
-      FLockFd = FFd;
-    } else if (mode.ByteLocks) {
-      FLockFd = OpenDescriptor(osName, O_RDWR);
-      struct stat lockSt {};
-      if (FLockFd < 0 || fstat(FLockFd, &lockSt) < 0) {
-        RaiseLastOSError(errno,
-                         Quoted(fileName) +
-                             u" can only be read by this process, so it cannot take the byte locks "
-                             u"that shared use of the file needs");
-      }
-      if (lockSt.st_dev != st.st_dev || lockSt.st_ino != st.st_ino) {
-        RaiseLastOSError(ESTALE, Quoted(fileName) + u" was replaced while it was being opened");
-      }
-    }
-    if (!TakeShareRecords(FFd, mode.Access, mode.Share)) {
-      RaiseLastOSError(
-          EBUSY, Quoted(fileName) + u" is in use and its share mode does not allow this open");
-    }
-    if (mode.Creation == fcCreateAlways && st.st_size > 0 && ftruncate(FFd, 0) < 0) {
-      RaiseLastOSError(errno, Quoted(fileName));
-    }
-    FShared = FileRegistry::Instance().Attach(this, st);
-  } catch (...) {
-    CloseDescriptors();
-    throw;
-  }
+  OnFailure(
+      [&] {
+        struct stat st {};
+        if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, Quoted(fileName));
+        if (S_ISDIR(st.st_mode)) RaiseLastOSError(EISDIR, Quoted(fileName));
+        if (mode.Access != faRead) {
+          FLockFd = FFd;
+        } else if (mode.ByteLocks) {
+          FLockFd = OpenDescriptor(osName, O_RDWR);
+          struct stat lockSt {};
+          if (FLockFd < 0 || fstat(FLockFd, &lockSt) < 0) {
+            RaiseLastOSError(errno,
+                             Quoted(fileName) +
+                                 u" can only be read by this process, so it cannot take the byte locks "
+                                 u"that shared use of the file needs");
+          }
+          if (lockSt.st_dev != st.st_dev || lockSt.st_ino != st.st_ino) {
+            RaiseLastOSError(ESTALE, Quoted(fileName) + u" was replaced while it was being opened");
+          }
+        }
+        if (!TakeShareRecords(FFd, mode.Access, mode.Share)) {
+          RaiseLastOSError(
+              EBUSY, Quoted(fileName) + u" is in use and its share mode does not allow this open");
+        }
+        if (mode.Creation == fcCreateAlways && st.st_size > 0 && ftruncate(FFd, 0) < 0) {
+          RaiseLastOSError(errno, Quoted(fileName));
+        }
+        FShared = FileRegistry::Instance().Attach(this, st);
+      },
+      [&] { CloseDescriptors(); });
 }
 
 TFileHandle::~TFileHandle() {
@@ -398,15 +398,7 @@ bool IsFileInUse(std::u16string_view fileName) {
   // The link itself is what a delete or rename affects, so links are not followed.
   int fd = OpenDescriptor(WideToUtf8(fileName), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  bool inUse = false;
-  try {
-    inUse = OthersHold(fd, kShareRecords, kShareRecordCount);
-  } catch (...) {
-    close(fd);
-    throw;
-  }
-  close(fd);
-  return inUse;
+  return Finally([&] { return OthersHold(fd, kShareRecords, kShareRecordCount); }, [&] { close(fd); });
 }
 
 }  // namespace rtl

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -74,10 +75,11 @@ const TLayer* LayerOf(const std::string& path) {
   return nullptr;
 }
 
-std::vector<std::string> ProductFiles() {
+// The .h and .cpp files below the given top folders, relative to the root.
+std::vector<std::string> SourceFiles(std::initializer_list<const char*> tops) {
   std::vector<std::string> files;
   const fs::path root = ADL_SOURCE_DIR;
-  for (const char* top : {"rtl", "engine", "ui", "app"}) {
+  for (const char* top : tops) {
     if (!fs::exists(root / top)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
       const auto ext = entry.path().extension();
@@ -88,6 +90,8 @@ std::vector<std::string> ProductFiles() {
   }
   return files;
 }
+
+std::vector<std::string> ProductFiles() { return SourceFiles({"rtl", "engine", "ui", "app"}); }
 
 std::vector<std::string> ProjectIncludes(const std::string& file) {
   std::ifstream in(fs::path(ADL_SOURCE_DIR) / file);
@@ -136,6 +140,21 @@ TEST(IncludeRules, PrivateHeadersStayInTheirFolder) {
           EXPECT_EQ(file.rfind(folder, 0), 0u) << file << " includes the private header " << target;
         }
       }
+    }
+  }
+}
+
+// Tests include product headers by their full path, the shared helpers of
+// tests/support as "support/...", and a helper of their own folder by its
+// bare name; a helper is never included as if it were a product header.
+TEST(IncludeRules, TestsTakeHelpersFromSupportOrTheirOwnFolder) {
+  const fs::path root = ADL_SOURCE_DIR;
+  for (const auto& file : SourceFiles({"tests"})) {
+    for (const auto& target : ProjectIncludes(file)) {
+      bool product = LayerOf(target) != nullptr && fs::exists(root / target);
+      bool support = target.rfind("support/", 0) == 0 && fs::exists(root / "tests" / target);
+      bool local = target.find('/') == std::string::npos && fs::exists(root / fs::path(file).parent_path() / target);
+      EXPECT_TRUE(product || support || local) << file << " includes \"" << target << "\"";
     }
   }
 }

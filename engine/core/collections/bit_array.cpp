@@ -8,6 +8,7 @@
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/stream_helpers.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 
 namespace adl {
@@ -45,11 +46,18 @@ void TADLBitsArray::SetSize(int32_t value) {
     EngineMemoryManager->ReallocMemAndClearTail(block, byteCount);
     FBits = static_cast<uint8_t*>(block);
   }
-  // The old last byte may hold bits past the old size (SetAllBits sets whole
-  // bytes, shrinking keeps them); they become real bits now and must be clear.
-  if (value > oldCount && oldCount % 8 != 0) FBits[oldCount / 8] &= static_cast<uint8_t>((1u << (oldCount % 8)) - 1);
+  // Growing turns the old last byte's padding into real bits, which must
+  // start clear; shrinking makes padding of the bits cut off.
+  ADL_ASSERT(value <= oldCount || oldCount % 8 == 0 || (FBits[oldCount / 8] & ~LastByteMask()) == 0);
   FBitCount = value;
-  if (value < oldCount) FNonZeroBitCount = CountSetBits(value);
+  if (value < oldCount) {
+    ClearPadding();
+    FNonZeroBitCount = CountSetBits(value);
+  }
+}
+
+void TADLBitsArray::ClearPadding() {
+  if (FBitCount % 8 != 0) FBits[FBitCount / 8] &= LastByteMask();
 }
 
 int32_t TADLBitsArray::CountSetBits(int32_t bitCount) const {
@@ -79,7 +87,9 @@ void TADLBitsArray::SetBit(int32_t bitNo, bool value) {
 }
 
 void TADLBitsArray::SetAllBits() {
-  if (FBits != nullptr) std::memset(FBits, 255, static_cast<std::size_t>(ByteCount()));
+  if (FBits == nullptr) return;
+  std::memset(FBits, 255, static_cast<std::size_t>(ByteCount()));
+  ClearPadding();
   FNonZeroBitCount = FBitCount;
 }
 
@@ -143,6 +153,7 @@ std::size_t TADLBitsArray::LoadFromBytes(std::span<const uint8_t> bytes) {
     SetSize(0);
     SetSize(bitCount);
     reader.ReadBytes({FBits, static_cast<std::size_t>(ByteCount())});
+    ClearPadding();
   } else {
     SetSize(0);
   }
@@ -170,6 +181,18 @@ void TADLBitsArray::LoadFromStream(rtl::TStream& stream) {
     StreamReadBuffer(form.data() + 8, byteCount, stream, 10402);
   }
   LoadFromBytes(form);
+}
+
+void TADLBitsArray::CheckInvariants() const {
+  ADL_ASSERT(FBitCount >= 0);
+  ADL_ASSERT((FBits == nullptr) == (FBitCount == 0));
+  if (FBits == nullptr) {
+    ADL_ASSERT(FNonZeroBitCount == 0);
+    return;
+  }
+  ADL_ASSERT(EngineMemoryManager->GetMemoryBufferSize(FBits) == ByteCount());
+  ADL_ASSERT(FBitCount % 8 == 0 || (FBits[FBitCount / 8] & ~LastByteMask()) == 0);
+  ADL_ASSERT(FNonZeroBitCount == CountSetBits(FBitCount));
 }
 
 }  // namespace adl

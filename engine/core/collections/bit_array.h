@@ -38,6 +38,12 @@ public:
   // 0..bitNo, less one when positive) (10429).
   int32_t GetBitPositionByBitNo(int32_t bitNo) const;
 
+  // Checks (ADL_ASSERT) that the block has ceil(Size / 8) bytes, that the
+  // bits past Size in its last byte are clear, and that NonZeroBitCount
+  // counts the bits set. The last holds unless a stored form with a wrong
+  // set-bit count was loaded (loading takes the count as stored).
+  void CheckInvariants() const;
+
   // The stored form, appended to `out`.
   void SaveToBytes(std::vector<uint8_t>& out) const;
   // Loads the stored form at the start of `bytes` (the set-bit count as
@@ -54,6 +60,10 @@ private:
   int32_t ByteCount() const { return BytesFor(FBitCount); }
   static int32_t BytesFor(int32_t bitCount) { return static_cast<int32_t>((int64_t{bitCount} + 7) / 8); }
   int32_t CountSetBits(int32_t bitCount) const;
+  // Mask of the bits below Size in the last byte; 0 when Size is a multiple of 8.
+  uint8_t LastByteMask() const { return static_cast<uint8_t>((1u << (FBitCount % 8)) - 1); }
+  // Clears the bits past Size in the last byte.
+  void ClearPadding();
 
   uint8_t* FBits = nullptr;
   int32_t FBitCount = 0;

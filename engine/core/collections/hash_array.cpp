@@ -7,6 +7,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/error/messages.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 
 // Elements are read and written with the unchecked rtl::GetLE/PutLE: this is
@@ -66,6 +67,8 @@ uint8_t* TADLHashArray::KeyElement(uint32_t bucket) const {
   return FKeyData + static_cast<std::size_t>(bucket) * static_cast<std::size_t>(FKeyElementSize);
 }
 
+uint32_t TADLHashArray::BucketOf(uint32_t hashKey) const { return hashKey >> (HashArrayHashBits - FKeySize); }
+
 uint32_t TADLHashArray::GetHashKey(uint32_t hashValue) const {
   if (FGetHashKeyPtr) return FGetHashKeyPtr(hashValue, 0);
   return (hashValue & FKeyMask) << (HashArrayHashBits - FKeySize - FKeyStartBitNo);
@@ -98,7 +101,7 @@ uint32_t TADLHashArray::BucketValueCount(uint32_t bucket) const {
 
 bool TADLHashArray::Append(uint32_t hashValue, const void* data) {
   uint32_t hashKey = GetHashKey(hashValue);
-  uint8_t* element = KeyElement(hashKey >> (HashArrayHashBits - FKeySize));
+  uint8_t* element = KeyElement(BucketOf(hashKey));
   uint32_t blockRef = rtl::GetLE<uint32_t>(element + HashArrayHashSize);
   if (blockRef == 0) {
     if (data != nullptr && FDataSize < 1) throw EADLException(11665, msg::SInvalidDataSize, {FDataSize});
@@ -113,6 +116,7 @@ bool TADLHashArray::Append(uint32_t hashValue, const void* data) {
     ++FValueElementCount;
     return true;
   }
+  ADL_ASSERT(blockRef <= FValueBlocks.size());
   void*& block = FValueBlocks[blockRef - 1];
   uint32_t storedKey = rtl::GetLE<uint32_t>(element);
   uint32_t n = GetCountFromHashKey(storedKey) + 1;
@@ -129,10 +133,36 @@ bool TADLHashArray::Append(uint32_t hashValue, const void* data) {
     FDataMemAllocated += FPageSize;
     FTotalMemAllocated += FPageSize;
   }
+  ADL_ASSERT(EngineMemoryManager->GetMemoryBufferSize(block) >= int64_t{FValueElementSize} * (int64_t{n} + 1));
   WriteValue(static_cast<uint8_t*>(block), n, hashValue, data);
   rtl::PutLE<uint32_t>(element, newKey);
   ++FValueElementCount;
   return true;
+}
+
+void TADLHashArray::CheckInvariants() const {
+  ADL_ASSERT(FTotalMemAllocated == FKeyMemAllocated + FDataMemAllocated);
+  ADL_ASSERT(FKeyElementCount == FValueBlocks.size());
+  std::vector<bool> referenced(FValueBlocks.size(), false);
+  uint64_t values = 0;
+  for (uint32_t bucket = 0; bucket <= FMaxKeyCount; ++bucket) {
+    const uint8_t* element = KeyElement(bucket);
+    uint32_t blockRef = rtl::GetLE<uint32_t>(element + HashArrayHashSize);
+    if (blockRef == 0) continue;
+    ADL_ASSERT(blockRef <= FValueBlocks.size() && !referenced[blockRef - 1]);
+    referenced[blockRef - 1] = true;
+    const auto* block = static_cast<const uint8_t*>(FValueBlocks[blockRef - 1]);
+    uint32_t n = BucketValueCount(bucket);
+    ADL_ASSERT(EngineMemoryManager->GetMemoryBufferSize(block) >= int64_t{FValueElementSize} * n);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t hashValue = rtl::GetLE<uint32_t>(block + static_cast<std::size_t>(i) * FValueElementSize);
+      ADL_ASSERT(BucketOf(GetHashKey(hashValue)) == bucket);
+      for (uint32_t j = 0; j < i; ++j)
+        ADL_ASSERT(rtl::GetLE<uint32_t>(block + static_cast<std::size_t>(j) * FValueElementSize) != hashValue);
+    }
+    values += n;
+  }
+  ADL_ASSERT(values == FValueElementCount);
 }
 
 }  // namespace adl

@@ -47,6 +47,12 @@ public:
   // Values stored in bucket `bucket` (0..MaxKeyCount).
   uint32_t BucketValueCount(uint32_t bucket) const;
 
+  // Checks (ADL_ASSERT) that the counters agree with the buckets: every used
+  // bucket refers to its own value block, holds no more values than the
+  // block has room for, each value lying in that bucket once; the memory
+  // totals add up.
+  void CheckInvariants() const;
+
   void SetGetHashKeyFromHashFunction(TGetHashKeyFunction f) { FGetHashKeyPtr = std::move(f); }
   void SetGetCountFromHashKeyPtr(TGetCountFromHashKey f) { FGetCountFromHashKeyPtr = std::move(f); }
   void SetSetCountToHashKeyPtr(TSetCountToHashKey f) { FSetCountToHashKeyPtr = std::move(f); }
@@ -56,6 +62,7 @@ private:
   uint32_t GetCountFromHashKey(uint32_t hashKey) const;
   uint32_t SetCountToHashKey(uint32_t hashKey, uint32_t count) const;
   uint8_t* KeyElement(uint32_t bucket) const;
+  uint32_t BucketOf(uint32_t hashKey) const;
   void WriteValue(uint8_t* block, uint32_t index, uint32_t hashValue, const void* data) const;
 
   int32_t FDataSize;

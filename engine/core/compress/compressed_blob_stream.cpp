@@ -9,7 +9,9 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/stream/stream_helpers.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/byte_io.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -203,6 +205,7 @@ int64_t TADLCompressedBLOBStream::Read(void* buffer, int64_t count) {
   int64_t copied = 0;
   while (copied < count && FPosition < FUncompressedSize) {
     FCurrentHeader = static_cast<int32_t>(FPosition / BlockSize());
+    ADL_ASSERT(FCurrentHeader < FHeaders.ItemCount);
     std::vector<uint8_t> data = LoadBlock(FCurrentHeader);
     int64_t offset = FPosition % BlockSize();
     int64_t n = std::min({BlockSize() - offset, count - copied, FUncompressedSize - FPosition,
@@ -247,6 +250,7 @@ int64_t TADLCompressedBLOBStream::AppendAtEnd(const uint8_t* buffer, int64_t cou
   int64_t partial = FUncompressedSize % BlockSize();
   if (partial > 0) {
     auto last = static_cast<int32_t>(FHeaders.ItemCount - 1);
+    ADL_ASSERT(last >= 0 && FHeaders.Items[last].UncompressedSize == partial);
     std::vector<uint8_t> data = LoadBlock(last);
     int64_t n = std::min(BlockSize() - partial, count);
     data.insert(data.end(), buffer, buffer + n);
@@ -303,17 +307,15 @@ void TADLCompressedBLOBStream::SetSize(int64_t newSize) {
 void TADLCompressedBLOBStream::Grow(int64_t newSize) {
   int64_t position = FPosition;
   TADLMemoryBlock zeros(BlockSize(), true);
-  try {
-    while (FUncompressedSize < newSize) {
-      FPosition = FUncompressedSize;
-      int64_t n = std::min(BlockSize() - FUncompressedSize % BlockSize(), newSize - FUncompressedSize);
-      StreamWriteBuffer(zeros.Data(), n, *this, 10097);
-    }
-  } catch (...) {
-    FPosition = position;
-    throw;
-  }
-  FPosition = position;
+  rtl::Finally(
+      [&] {
+        while (FUncompressedSize < newSize) {
+          FPosition = FUncompressedSize;
+          int64_t n = std::min(BlockSize() - FUncompressedSize % BlockSize(), newSize - FUncompressedSize);
+          StreamWriteBuffer(zeros.Data(), n, *this, 10097);
+        }
+      },
+      [&] { FPosition = position; });
 }
 
 // Keeps the whole blocks below newSize; a block cut inside is compressed
@@ -349,6 +351,31 @@ void TADLCompressedBLOBStream::SizesChanged() {
   FBLOBDescriptor.NumBlocks = FHeaders.ItemCount;
   FCompressedSize = 0;
   for (int64_t i = 0; i < FHeaders.ItemCount; ++i) FCompressedSize += FHeaders.Items[i].CompressedSize;
+}
+
+void TADLCompressedBLOBStream::CheckInvariants() const {
+  ADL_ASSERT(FPosition >= 0);
+  ADL_ASSERT(FBLOBDescriptor.UncompressedSize == FUncompressedSize);
+  if (!Compressed()) {
+    ADL_ASSERT(FHeaders.ItemCount == 0 && FCompressedSize == FUncompressedSize);
+    return;
+  }
+  ADL_ASSERT(FBLOBDescriptor.NumBlocks == FHeaders.ItemCount);
+  int64_t uncompressed = 0;
+  int64_t compressed = 0;
+  int64_t position = FStartPosition;
+  for (int64_t i = 0; i < FHeaders.ItemCount; ++i) {
+    const THeader& header = FHeaders.Items[i];
+    ADL_ASSERT(FHeaders.Positions[i] == position);
+    ADL_ASSERT(header.CompressedSize >= 0 &&
+               header.OffsetToNextHeader == CompressedBlockHeaderSize + int64_t{header.CompressedSize});
+    ADL_ASSERT(header.UncompressedSize > 0 && header.UncompressedSize <= BlockSize());
+    ADL_ASSERT(i == FHeaders.ItemCount - 1 || header.UncompressedSize == BlockSize());
+    uncompressed += header.UncompressedSize;
+    compressed += header.CompressedSize;
+    position += header.OffsetToNextHeader;
+  }
+  ADL_ASSERT(uncompressed == FUncompressedSize && compressed == FCompressedSize);
 }
 
 double TADLCompressedBLOBStream::CompressionRate() const {

@@ -64,6 +64,11 @@ public:
   int64_t CompressedSize() const { return FCompressedStream->Size(); }
   const TADLBLOBDescriptor& BLOBDescriptor() const { return FBLOBDescriptor; }
 
+  // Checks (ADL_ASSERT) that the headers chain from StartPosition, each
+  // framing its codec output, every block full but the last; that the sizes
+  // and the descriptor agree with them; and that the position is not negative.
+  void CheckInvariants() const;
+
 private:
   bool Compressed() const { return FCompressionAlgorithm != 0; }
   void LoadHeaders();

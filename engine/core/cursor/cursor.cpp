@@ -11,6 +11,7 @@
 #include "engine/core/cursor/table_repair.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -94,21 +95,19 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
   const TADLFieldDef& def = ResolveField(fieldNo, true, 10317, 10317, &stored);
   value.Clear(def.BaseFieldType());
   TADLStream* stream = OpenBLOBStream(false, stored, bomRead);
-  try {
-    const int64_t size = stream != nullptr ? stream->Size() : 0;
-    if (size > 0) {
-      if (size > std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
-      // A BLOB value's block keeps two zero bytes behind its data: the
-      // terminator of either text width.
-      value.SetDataSize(static_cast<int32_t>(size));
-      stream->Seek(0, rtl::soBeginning);
-      stream->ReadBuffer(value.PData(), size);
-    }
-  } catch (...) {
-    ReleaseBLOBStream(stream);
-    throw;
-  }
-  ReleaseBLOBStream(stream);
+  rtl::Finally(
+      [&] {
+        const int64_t size = stream != nullptr ? stream->Size() : 0;
+        if (size > 0) {
+          if (size > std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
+          // A BLOB value's block keeps two zero bytes behind its data: the
+          // terminator of either text width.
+          value.SetDataSize(static_cast<int32_t>(size));
+          stream->Seek(0, rtl::soBeginning);
+          stream->ReadBuffer(value.PData(), size);
+        }
+      },
+      [&] { ReleaseBLOBStream(stream); });
 }
 
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {

@@ -12,6 +12,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
 #include "rtl/text/code_page.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -79,29 +80,27 @@ void TRepairCopy::Run() {
     FTarget.FreeRecordBuffer(targetBuffer);
     FSource.Flags().Repair = false;
   };
-  try {
-    try {
-      FSource.InternalFirst();
-      Pass(grmNext, std::nullopt);
-    } catch (const rtl::Exception& e) {
-      FComplete = false;
-      LogFailure(FLog, msg::SRepairCannotGetFromFirst, FSource.TableName(), e);
-      // Read back from the end to where the forward pass stopped; all the
-      // way when it stopped before the first record.
-      std::optional<TADLRecordID> stopAt;
-      if (!FSource.FirstPosition) stopAt = FSource.CurrentRecordID;
-      try {
-        FSource.InternalLast();
-        Pass(grmPrior, stopAt);
-      } catch (const rtl::Exception& e2) {
-        LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
-      }
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  rtl::Finally(
+      [&] {
+        try {
+          FSource.InternalFirst();
+          Pass(grmNext, std::nullopt);
+        } catch (const rtl::Exception& e) {
+          FComplete = false;
+          LogFailure(FLog, msg::SRepairCannotGetFromFirst, FSource.TableName(), e);
+          // Read back from the end to where the forward pass stopped; all the
+          // way when it stopped before the first record.
+          std::optional<TADLRecordID> stopAt;
+          if (!FSource.FirstPosition) stopAt = FSource.CurrentRecordID;
+          try {
+            FSource.InternalLast();
+            Pass(grmPrior, stopAt);
+          } catch (const rtl::Exception& e2) {
+            LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
+          }
+        }
+      },
+      finish);
 }
 
 void TRepairCopy::Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>& stopAt) {
@@ -222,15 +221,11 @@ bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* ne
   }
 
   TRepairCopy copy(cursor, *target, log);
-  try {
-    copy.Run();
-  } catch (...) {
-    target->CloseTable();
-    cursor.CloseTable();
-    throw;
-  }
-  target->CloseTable();
-  cursor.CloseTable();
+  rtl::Finally([&] { copy.Run(); },
+               [&] {
+                 target->CloseTable();
+                 cursor.CloseTable();
+               });
   if (newSession == nullptr) {
     if (copy.Complete()) {
       cursor.DeleteTable(false);

@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "rtl/file/file_system.h"
 #include "rtl/base/system.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -30,22 +31,21 @@ void DiscardFile(std::unique_ptr<TADLFileStream>& fileStream, const std::u16stri
 TADLTempFileStream::TADLTempFileStream(rtl::TStream* source) {
   SetBlockSize(TempFileBlockSize);
   std::u16string fileName = ADLGetTempFileName();
-  try {
-    FFileStream = std::make_unique<TADLFileStream>(fileName, rtl::fmCreate);
-    bool encrypting = EncryptionInUse;
-    FCachedBlock = TADLMemoryBlock(B, true, encrypting);
-    if (encrypting) {
-      FTempBlock = TADLMemoryBlock(B, false, true);
-      FCryptoInfo.CryptoAlgorithm = BufferCryptoBlowfish;
-      FCryptoInfo.CryptoMode = BufferCryptoModeCTS;
-      FCryptoInfo.KeySize = static_cast<uint16_t>(FCryptoInfo.Key.size());
-      rtl::RandomBytes(FCryptoInfo.Key.data(), FCryptoInfo.Key.size());
-    }
-    if (source != nullptr) LoadFromStream(*source);
-  } catch (...) {
-    DiscardFile(FFileStream, fileName);
-    throw;
-  }
+  rtl::OnFailure(
+      [&] {
+        FFileStream = std::make_unique<TADLFileStream>(fileName, rtl::fmCreate);
+        bool encrypting = EncryptionInUse;
+        FCachedBlock = TADLMemoryBlock(B, true, encrypting);
+        if (encrypting) {
+          FTempBlock = TADLMemoryBlock(B, false, true);
+          FCryptoInfo.CryptoAlgorithm = BufferCryptoBlowfish;
+          FCryptoInfo.CryptoMode = BufferCryptoModeCTS;
+          FCryptoInfo.KeySize = static_cast<uint16_t>(FCryptoInfo.Key.size());
+          rtl::RandomBytes(FCryptoInfo.Key.data(), FCryptoInfo.Key.size());
+        }
+        if (source != nullptr) LoadFromStream(*source);
+      },
+      [&] { DiscardFile(FFileStream, fileName); });
 }
 
 TADLTempFileStream::~TADLTempFileStream() {

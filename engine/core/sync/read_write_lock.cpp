@@ -86,6 +86,7 @@ void TADLReadWriteThreadSyncByCriticalSections::WaitAndLock(bool write) {
       throw EADLException(write ? 12363 : 12362, msg::SLockTimeoutExceeded, {elapsed, FMaxWaitTime});
     }
     ++FWaiting;
+    ++FRefusals;
     FChanged.wait_for(lock, pollPeriod);
     --FWaiting;
     level = GetWaitLevel(start, FMaxWaitTime);
@@ -157,6 +158,16 @@ uint8_t TADLReadWriteThreadSyncByCriticalSections::MaxWaitReadLevel() const {
 uint8_t TADLReadWriteThreadSyncByCriticalSections::MaxWaitWriteLevel() const {
   std::lock_guard lock(FSect);
   return FMaxWaitWriteLevel;
+}
+
+int32_t TADLReadWriteThreadSyncByCriticalSections::Waiting() const {
+  std::lock_guard lock(FSect);
+  return FWaiting;
+}
+
+uint64_t TADLReadWriteThreadSyncByCriticalSections::Refusals() const {
+  std::lock_guard lock(FSect);
+  return FRefusals;
 }
 
 }  // namespace adl

@@ -19,6 +19,7 @@
 // (TADLThreadSyncGuard does it). A lock must be free when it is destroyed.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -75,6 +76,10 @@ public:
   int32_t ActiveThreadID() const;
   uint8_t MaxWaitReadLevel() const;
   uint8_t MaxWaitWriteLevel() const;
+  // Threads waiting now, and refusals so far (each refused attempt of a
+  // waiter counts once): what lets a test see a thread held back.
+  int32_t Waiting() const;
+  uint64_t Refusals() const;
 
 private:
   void WaitAndLock(bool write);
@@ -91,6 +96,7 @@ private:
   uint8_t FMaxWaitWriteLevel = 0;
   int32_t FActiveThreadID = -1;
   int32_t FWaiting = 0;  // threads in FChanged.wait_for
+  uint64_t FRefusals = 0;
   uint32_t FMaxWaitTime;
   // Read holds per thread, so that a thread asking for the write lock while
   // it reads is refused at once.
@@ -101,12 +107,22 @@ class TADLReadWriteThreadSyncBySingleCriticalSection : public TADLReadWriteThrea
 public:
   TADLReadWriteThreadSyncBySingleCriticalSection() = default;
 
-  void WaitAndLockForRead() override { FSect.lock(); }
-  void WaitAndLockForWrite() override { FSect.lock(); }
+  void WaitAndLockForRead() override { WaitAndLock(); }
+  void WaitAndLockForWrite() override { WaitAndLock(); }
   void Unlock() override { FSect.unlock(); }
+  // Threads waiting for the lock now, for tests.
+  int32_t Waiting() const { return FWaiting; }
 
 private:
+  void WaitAndLock() {
+    if (FSect.try_lock()) return;
+    ++FWaiting;
+    FSect.lock();
+    --FWaiting;
+  }
+
   std::recursive_mutex FSect;
+  std::atomic<int32_t> FWaiting{0};
 };
 
 // Holds a lock for a scope.

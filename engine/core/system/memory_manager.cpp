@@ -9,6 +9,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/core/error/messages.h"
 #include "rtl/text/code_page.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/base/system.h"
 
@@ -85,6 +86,7 @@ void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
   TADLThreadSyncGuard guard(FThreadSync, true);
   FTotalMemAllocated += bufferSize;
   FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
+  ++FBlockCount;
   return block + HeaderSize;
 }
 
@@ -95,6 +97,7 @@ bool TADLMemoryManager::InternalFree(void* buffer, int32_t invalidPointerCode) {
   bool trailerIntact = rtl::GetLE<uint32_t>(block + HeaderSize + size) == TrailerGuard;
   {
     TADLThreadSyncGuard guard(FThreadSync, true);
+    --FBlockCount;
     if (size >= FTotalMemAllocated) {
       FTotalMemAllocated = 0;
     } else {
@@ -134,6 +137,13 @@ int64_t TADLMemoryManager::GetMemoryBufferSize(const void* buffer) const {
   if (buffer == nullptr) return 0;
   if (!HasHeaderGuard(buffer)) throw EADLException(30005, msg::SInvalidPointer);
   return RecordedSize(buffer);
+}
+
+void TADLMemoryManager::CheckInvariants() const {
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  ADL_ASSERT(FBlockCount >= 0);
+  ADL_ASSERT(FTotalMemAllocated >= FBlockCount);
+  ADL_ASSERT(FMaxMemAllocated >= FTotalMemAllocated);
 }
 
 int64_t TADLMemoryManager::GetFreeMemorySize() {

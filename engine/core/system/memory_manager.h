@@ -48,6 +48,12 @@ public:
   int64_t GetMemCallCount() const { return FGetMemCallCount; }
   int64_t FreeMemCallCount() const { return FFreeMemCallCount; }
   int64_t ReallocMemCallCount() const { return FReallocMemCallCount; }
+  // Blocks given out and not yet freed.
+  int64_t BlockCount() const { return FBlockCount; }
+
+  // Checks (ADL_ASSERT) that the total of the live blocks' sizes is at least
+  // their count (every block has a byte at least) and at most its peak.
+  void CheckInvariants() const;
 
 private:
   void* InternalGetMem(int64_t bufferSize);
@@ -62,8 +68,9 @@ private:
   std::atomic<int64_t> FGetMemCallCount{0};
   std::atomic<int64_t> FFreeMemCallCount{0};
   std::atomic<int64_t> FReallocMemCallCount{0};
-  // Keeps the total and its peak consistent with each other.
-  TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+  std::atomic<int64_t> FBlockCount{0};
+  // Keeps the total, its peak and the block count consistent with each other.
+  mutable TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
 };
 
 // Owns one block of EngineMemoryManager for a scope or an object's life.

@@ -14,6 +14,7 @@
 #include "rtl/file/file_text.h"
 #include "rtl/text/format.h"
 #include "rtl/collections/string_list.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -60,14 +61,12 @@ TADLWideStringList::~TADLWideStringList() {
 
 template <typename Operation>
 void TADLWideStringList::Signalled(Operation&& operation) {
-  try {
-    TADLThreadSyncGuard guard(FThreadSync, true);
-    operation();
-  } catch (...) {
-    Changed();
-    throw;
-  }
-  Changed();
+  rtl::Finally(
+      [&] {
+        TADLThreadSyncGuard guard(FThreadSync, true);
+        operation();
+      },
+      [&] { Changed(); });
 }
 
 void TADLWideStringList::Changed() {
@@ -153,13 +152,7 @@ void TADLWideStringList::Clear() {
 }
 
 void TADLWideStringList::Assign(const rtl::TPersistent& source) {
-  std::vector<std::u16string> strings;
-  try {
-    strings = SourceStrings(source);
-  } catch (...) {
-    Changed();
-    throw;
-  }
+  std::vector<std::u16string> strings = rtl::OnFailure([&] { return SourceStrings(source); }, [&] { Changed(); });
   Signalled([&] {
     InternalSetSize(0);
     for (const std::u16string& s : strings) InternalAdd(s);

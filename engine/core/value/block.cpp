@@ -5,6 +5,7 @@
 #include "engine/core/system/memory_manager.h"
 #include "rtl/base/byte_io.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 
@@ -20,13 +21,7 @@ void ReallocValueBlock(ValueBlockPtr& block, int64_t newSize) {
     return;
   }
   void* p = block.release();
-  try {
-    EngineMemoryManager->ReallocMem(p, newSize, true);
-  } catch (...) {
-    block.reset(p);
-    throw;
-  }
-  block.reset(p);
+  rtl::Finally([&] { EngineMemoryManager->ReallocMem(p, newSize, true); }, [&] { block.reset(p); });
 }
 
 int64_t ValueBlockSize(const void* block) {

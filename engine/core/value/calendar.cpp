@@ -1,21 +1,15 @@
 #include "engine/core/value/calendar.h"
 
+#include "rtl/time/date_time.h"
+
 namespace adl {
 
 int32_t GetMonthDays(int32_t month, int32_t year) {
-  switch (month) {
-    case 2: {
-      bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-      return leap ? 29 : 28;
-    }
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-      return 30;
-    default:
-      return 31;
-  }
+  if (month < 1 || month > 12) return 31;
+  // The leap-year rule repeats every 400 years; folding the year keeps it in
+  // the runtime's range whatever its sign or size.
+  auto cycleYear = static_cast<uint16_t>((year % 400 + 400) % 400);
+  return rtl::DaysInAMonth(cycleYear, static_cast<uint16_t>(month));
 }
 
 }  // namespace adl

@@ -2,7 +2,8 @@
 // The cipher library raises ECryptException with them; the engine's crypto
 // calls and the crypto parameter object raise EADLException with their
 // native codes. Texts are used exactly as written (their spelling is what callers and
-// stored messages have always seen).
+// stored messages have always seen). A text the engine core raises too lives in
+// the core's table (engine/core/error/messages.h) and is used from there.
 #pragma once
 
 #include <string_view>
@@ -42,13 +43,9 @@ inline constexpr std::u16string_view SCipherMessageLength =
 inline constexpr std::u16string_view SCipherInvalidMACMode = u"Invalid Cipher mode to compute MAC";
 
 // Engine crypto calls (EADLException 10027, 10028).
-inline constexpr std::u16string_view SUnknownCryptoAlgorithm =
-    u"Error - unknown crypto algorithm = %d";
 inline constexpr std::u16string_view SUnknownCryptoMode = u"Error - unknown crypto mode = %d";
 
 // Crypto parameter object (EADLException 10717 to 10723, 11984, 11985).
-inline constexpr std::u16string_view SInvalidCryptoKeySize =
-    u"Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d";
 inline constexpr std::u16string_view SInvalidCryptoKeyIndex =
     u"Error setting Key, invalid index = %d. Index should be >= 0 and < %d";
 inline constexpr std::u16string_view SInvalidInitVectorIndex =

@@ -11,6 +11,7 @@
 #include "engine/crypto/format/string_format.h"
 #include "rtl/file/file_handle.h"
 #include "rtl/stream/file_stream.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -51,13 +52,7 @@ bool SameFile(std::u16string_view source, std::u16string_view dest) {
 template <class Work>
 void Coding(TProtection& p, TPAction action, Work work) {
   p.BeginCoding(action);
-  try {
-    work();
-  } catch (...) {
-    p.EndCoding(action);
-    throw;
-  }
-  p.EndCoding(action);
+  rtl::Finally(work, [&] { p.EndCoding(action); });
 }
 
 }  // namespace
@@ -124,23 +119,21 @@ void TProtection::CodeStream(rtl::TStream& source, rtl::TStream* dest, TPAction 
   int64_t targetPos = target.Position();
   TEventProgress progress(*this);
   Coding(*this, action, [&] {
-    try {
-      CodeStreamChunks(source, dataSize, KChunkSize, &progress, [&](uint8_t* data, int32_t size) {
-        CodeChunk(data, size, action);
-        if (action == paCalc) return;
-        // The target may be the source itself: write at its own position, then
-        // go on reading where the chunk ended.
-        const int64_t next = source.Position();
-        target.SetPosition(targetPos);
-        target.WriteBuffer(data, size);
-        targetPos += size;
-        source.SetPosition(next);
-      });
-    } catch (...) {
-      NotifyProgress(*this, 0, 0);
-      throw;
-    }
-    NotifyProgress(*this, 0, 0);
+    rtl::Finally(
+        [&] {
+          CodeStreamChunks(source, dataSize, KChunkSize, &progress, [&](uint8_t* data, int32_t size) {
+            CodeChunk(data, size, action);
+            if (action == paCalc) return;
+            // The target may be the source itself: write at its own position,
+            // then go on reading where the chunk ended.
+            const int64_t next = source.Position();
+            target.SetPosition(targetPos);
+            target.WriteBuffer(data, size);
+            targetPos += size;
+            source.SetPosition(next);
+          });
+        },
+        [&] { NotifyProgress(*this, 0, 0); });
   });
 }
 

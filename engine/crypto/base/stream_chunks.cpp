@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/crypto/base/utils.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 
@@ -24,19 +25,17 @@ void CodeStreamChunks(rtl::TStream& source, int64_t size, int64_t chunkLength,
     WipeBuffer(buffer.data(), static_cast<int32_t>(buffer.size()));
     if (progress) progress->ReportProgress(start, start + size, start + size);
   };
-  try {
-    for (int64_t done = 0; done < size;) {
-      if (progress) progress->ReportProgress(start, start + size, source.Position());
-      const auto n = static_cast<int32_t>(std::min(chunkLength, size - done));
-      source.ReadBuffer(buffer.data(), n);
-      code(buffer.data(), n);
-      done += n;
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+  rtl::Finally(
+      [&] {
+        for (int64_t done = 0; done < size;) {
+          if (progress) progress->ReportProgress(start, start + size, source.Position());
+          const auto n = static_cast<int32_t>(std::min(chunkLength, size - done));
+          source.ReadBuffer(buffer.data(), n);
+          code(buffer.data(), n);
+          done += n;
+        }
+      },
+      finish);
 }
 
 }  // namespace adl

@@ -1,10 +1,10 @@
 #include "engine/crypto/cipher/blowfish.h"
 
 #include <array>
-#include <cassert>
 #include <cstring>
 
 #include "engine/crypto/cipher/block_words.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 namespace {
@@ -253,13 +253,13 @@ void TCipher_Blowfish::SetupKey(const uint8_t* key, int32_t size) {
 }
 
 void TCipher_Blowfish::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  assert(size == 8);
+  ADL_ASSERT(size == 8);
   (void)size;
   CryptBlock(Schedule(User()), source, dest, false);
 }
 
 void TCipher_Blowfish::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  assert(size == 8);
+  ADL_ASSERT(size == 8);
   (void)size;
   CryptBlock(Schedule(User()), source, dest, true);
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstring>
 #include <utility>
 
 #include "engine/crypto/cipher/block_words.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 namespace {
@@ -204,7 +204,7 @@ void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {
 }
 
 void TCipher_1DES::CodeParts(const uint8_t* source, uint8_t* dest, int32_t size, bool decrypt) {
-  assert(size == InitVectorSize());
+  ADL_ASSERT(size == InitVectorSize());
   if (dest != source) std::memcpy(dest, source, static_cast<std::size_t>(size));
   const int parts = size / 8;
   const int* steps = (decrypt ? kDecryptSteps : kEncryptSteps)[FKeyCount - 1];

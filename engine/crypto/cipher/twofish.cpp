@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstring>
 
 #include "engine/crypto/cipher/block_words.h"
 #include "engine/crypto/cipher/galois_field.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 namespace {
@@ -144,7 +144,7 @@ void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
 }
 
 void TCipher_Twofish::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  assert(size == 16);
+  ADL_ASSERT(size == 16);
   (void)size;
   const Schedule ks(User());
   uint32_t r[4];
@@ -166,7 +166,7 @@ void TCipher_Twofish::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t 
 }
 
 void TCipher_Twofish::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
-  assert(size == 16);
+  ADL_ASSERT(size == 16);
   (void)size;
   const Schedule ks(User());
   uint32_t r[4];

@@ -13,6 +13,7 @@
 #include "engine/crypto/cipher/twofish.h"
 #include "engine/crypto/base/utils.h"
 #include "engine/crypto/hash/ripemd.h"
+#include "engine/core/error/messages.h"
 #include "engine/crypto/base/messages.h"
 
 namespace adl {
@@ -33,7 +34,7 @@ std::unique_ptr<TCryptCipher> CreateCipher(TADLCryptoAlgorithm algorithm) {
     case craDES_Triple_16: return std::make_unique<TCipher_3DDES>();
     case craDES_Triple_24: return std::make_unique<TCipher_3TDES>();
     default:
-      throw EADLException(10027, cryptmsg::SUnknownCryptoAlgorithm, {static_cast<int>(algorithm)});
+      throw EADLException(10027, msg::SUnknownCryptoAlgorithm, {static_cast<int>(algorithm)});
   }
 }
 

@@ -1,6 +1,14 @@
 #include "engine/crypto/database/info.h"
 
+#include "engine/core/services/crypto_seam.h"
+
 namespace adl {
+
+// The core names the numbers its temporary files encrypt with without
+// seeing these enums; they must stay the same numbers.
+static_assert(BufferCryptoBlowfish == craBlowfish);
+static_assert(BufferCryptoModeCTS == acmCTS);
+static_assert(std::tuple_size_v<decltype(TADLBufferCryptoKey::Key)> == MaxCryptoKeySize);
 
 TADLCryptoInfo& TADLCryptoInfo::operator=(const TADLCryptoInfo& other) {
   if (this == &other) return *this;

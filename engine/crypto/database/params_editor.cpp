@@ -2,18 +2,24 @@
 
 #include <cstring>
 
+#include "engine/core/compress/codecs.h"
 #include "engine/core/error/exception.h"
 #include "engine/crypto/database/settings.h"
 #include "engine/crypto/random/os_random.h"
+#include "engine/core/error/messages.h"
 #include "engine/crypto/base/messages.h"
 
 namespace adl {
+
+// The editor's compression numbers are the core's codec numbers.
+static_assert(+caNone == +acaNone && +caZLIB == +acaZLIB && +caBZIP == +acaBZIP && +caPPM == +acaPPM);
+
 namespace {
 
 // The bound itself is accepted although the texts read "< %d".
 void CheckKeySize(int32_t keySize, int32_t code) {
   if (keySize < 0 || keySize > MaxCryptoKeySize)
-    throw EADLException(code, cryptmsg::SInvalidCryptoKeySize, {keySize, MaxCryptoKeySize});
+    throw EADLException(code, msg::SInvalidKeySize, {keySize, MaxCryptoKeySize});
 }
 
 void CheckKeyIndex(int32_t index, int32_t keySize, int32_t code) {

@@ -4,6 +4,7 @@
 
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/db/dataset/db_messages.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -61,13 +62,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
   FUpdating = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    FUpdating = false;
-    throw;
-  }
-  FUpdating = false;
+  Finally([&] { UpdateData(); }, [&] { FUpdating = false; });
 }
 
 void TDataLink::DataEvent(TDataEvent event, intptr_t info) {

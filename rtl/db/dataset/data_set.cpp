@@ -1,13 +1,14 @@
 #include "rtl/db/dataset/data_set.h"
 
 #include <algorithm>
-#include <cassert>
 
 #include "rtl/db/dataset/data_link.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/db/field/field_class.h"
 #include "rtl/db/field/field_names.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/base/assert.h"
 
 namespace rtl {
 
@@ -32,7 +33,7 @@ TDataSet::TDataSet(TComponent* owner)
 TDataSet::~TDataSet() {
   // A descendant closes the dataset in its own destructor: its hooks are
   // gone by now.
-  assert(FBuffers.empty());
+  ADL_ASSERT(FBuffers.empty());
   while (!FDataSources.empty()) {
     TDataSource* source = FDataSources.back();
     FDataSources.pop_back();
@@ -51,16 +52,15 @@ void TDataSet::SetActive(bool value) {
   if (Active() == value) return;
   if (value) {
     DoBeforeOpen();
-    try {
-      OpenCursor(false);
-    } catch (...) {
-      // The open failed: leave the dataset closed, report the first error.
-      try {
-        OpenCursorComplete();
-      } catch (const Exception&) {
-      }
-      throw;
-    }
+    OnFailure(
+        [&] { OpenCursor(false); },
+        [&] {
+          // The open failed: leave the dataset closed, report the first error.
+          try {
+            OpenCursorComplete();
+          } catch (const Exception&) {
+          }
+        });
     OpenCursorComplete();
   } else {
     bool destroying = IsDestroying();
@@ -113,13 +113,7 @@ void TDataSet::InitFieldDefs() {
     InternalInitFieldDefs();
     return;
   }
-  try {
-    OpenCursor(true);
-  } catch (...) {
-    CloseCursor();
-    throw;
-  }
-  CloseCursor();
+  Finally([&] { OpenCursor(true); }, [&] { CloseCursor(); });
 }
 
 void TDataSet::Loaded() {
@@ -246,13 +240,7 @@ void TDataSet::GetCalcFields(TRecordBuffer buffer) {
   if (FCalcFieldsSize == 0 && !FInternalCalcFields) return;
   TDataSetState saved = FState;
   FState = dsCalcFields;
-  try {
-    CalculateFields(buffer);
-  } catch (...) {
-    FState = saved;
-    throw;
-  }
-  FState = saved;
+  Finally([&] { CalculateFields(buffer); }, [&] { FState = saved; });
 }
 
 void TDataSet::CalculateFields(TRecordBuffer buffer) {
@@ -504,23 +492,22 @@ void TDataSet::MoveToEnd(bool last) {
   DoBeforeScroll();
   ClearBuffers();
   bool& atEnd = last ? FEOF : FBOF;
-  try {
-    if (last) {
-      InternalLast();
-      GetPriorRecord();
-      GetPriorRecords();
-    } else {
-      InternalFirst();
-      GetNextRecord();
-      GetNextRecords();
-    }
-  } catch (...) {
-    atEnd = true;
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  atEnd = true;
-  DataEvent(deDataSetChange, 0);
+  Finally(
+      [&] {
+        if (last) {
+          InternalLast();
+          GetPriorRecord();
+          GetPriorRecords();
+        } else {
+          InternalFirst();
+          GetNextRecord();
+          GetNextRecords();
+        }
+      },
+      [&] {
+        atEnd = true;
+        DataEvent(deDataSetChange, 0);
+      });
   DoAfterScroll();
 }
 
@@ -534,42 +521,40 @@ int TDataSet::MoveBy(int distance) {
     // How far the ring's contents moved: -1 for each record dropped at the
     // front, +1 for each dropped at the back.
     int scrollCount = 0;
-    try {
-      while (distance > 0) {
-        if (FActiveRecord < FRecordCount - 1) {
-          ++FActiveRecord;
-        } else {
-          int shift = FRecordCount < FBufferCount ? 0 : 1;
-          if (!GetNextRecord()) {
-            FEOF = true;
-            break;
+    Finally(
+        [&] {
+          while (distance > 0) {
+            if (FActiveRecord < FRecordCount - 1) {
+              ++FActiveRecord;
+            } else {
+              int shift = FRecordCount < FBufferCount ? 0 : 1;
+              if (!GetNextRecord()) {
+                FEOF = true;
+                break;
+              }
+              scrollCount -= shift;
+              if (FActiveRecord < FRecordCount - 1) ++FActiveRecord;
+            }
+            --distance;
+            ++result;
           }
-          scrollCount -= shift;
-          if (FActiveRecord < FRecordCount - 1) ++FActiveRecord;
-        }
-        --distance;
-        ++result;
-      }
-      while (distance < 0) {
-        if (FActiveRecord > 0) {
-          --FActiveRecord;
-        } else {
-          int shift = FRecordCount < FBufferCount ? 0 : 1;
-          if (!GetPriorRecord()) {
-            FBOF = true;
-            break;
+          while (distance < 0) {
+            if (FActiveRecord > 0) {
+              --FActiveRecord;
+            } else {
+              int shift = FRecordCount < FBufferCount ? 0 : 1;
+              if (!GetPriorRecord()) {
+                FBOF = true;
+                break;
+              }
+              scrollCount += shift;
+              if (FActiveRecord > 0) --FActiveRecord;
+            }
+            ++distance;
+            --result;
           }
-          scrollCount += shift;
-          if (FActiveRecord > 0) --FActiveRecord;
-        }
-        ++distance;
-        --result;
-      }
-    } catch (...) {
-      DataEvent(deDataSetScroll, scrollCount);
-      throw;
-    }
-    DataEvent(deDataSetScroll, scrollCount);
+        },
+        [&] { DataEvent(deDataSetScroll, scrollCount); });
     DoAfterScroll();
   }
   return result;
@@ -590,15 +575,13 @@ void TDataSet::Resync(TResyncModes mode) {
   int count = mode.Contains(rmCenter) ? (FBufferCount - 1) / 2 : FActiveRecord;
   MoveBuffer(FRecordCount, 0);
   ActivateBuffers();
-  try {
-    while (count > 0 && GetPriorRecord()) --count;
-    GetNextRecords();
-    GetPriorRecords();
-  } catch (...) {
-    DataEvent(deDataSetChange, 0);
-    throw;
-  }
-  DataEvent(deDataSetChange, 0);
+  Finally(
+      [&] {
+        while (count > 0 && GetPriorRecord()) --count;
+        GetNextRecords();
+        GetPriorRecords();
+      },
+      [&] { DataEvent(deDataSetChange, 0); });
 }
 
 void TDataSet::Refresh() {
@@ -663,13 +646,12 @@ void TDataSet::BeginInsertAppend() {
 
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
-  try {
-    DoOnNewRecord();
-  } catch (...) {
-    SetState(dsBrowse);
-    DropInsertedRecord();
-    throw;
-  }
+  OnFailure(
+      [&] { DoOnNewRecord(); },
+      [&] {
+        SetState(dsBrowse);
+        DropInsertedRecord();
+      });
   FModified = false;
   DataEvent(deDataSetChange, 0);
   DoAfterInsert();
@@ -690,12 +672,7 @@ void TDataSet::Insert() {
     SetBookmarkData(buffer, current.data());
   }
   if (FRecordCount < FBufferCount) ++FRecordCount;
-  try {
-    InternalInsert();
-  } catch (...) {
-    DropInsertedRecord();
-    throw;
-  }
+  OnFailure([&] { InternalInsert(); }, [&] { DropInsertedRecord(); });
   EndInsertAppend();
 }
 
@@ -715,12 +692,7 @@ void TDataSet::Append() {
   FRecordCount = 1;
   FBOF = false;
   GetPriorRecords();
-  try {
-    InternalInsert();
-  } catch (...) {
-    DropInsertedRecord();
-    throw;
-  }
+  OnFailure([&] { InternalInsert(); }, [&] { DropInsertedRecord(); });
   EndInsertAppend();
 }
 

@@ -1,11 +1,10 @@
 #include "rtl/db/defs/def_collection.h"
 
-#include <cassert>
-
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
+#include "rtl/base/assert.h"
 
 namespace rtl {
 
@@ -71,8 +70,7 @@ void TDefCollection::Clear() {
 
 void TDefCollection::AssignItems(const TDefCollection& source) {
   if (&source == this) return;
-  BeginUpdate();
-  try {
+  Updating([&] {
     FItems.clear();
     for (const auto& from : source.FItems) {
       auto item = CreateItem();
@@ -82,17 +80,13 @@ void TDefCollection::AssignItems(const TDefCollection& source) {
       FItems.push_back(std::move(item));
     }
     FChangedWhileUpdating = true;
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TDefCollection::BeginUpdate() { ++FUpdateCount; }
 
 void TDefCollection::EndUpdate() {
-  assert(FUpdateCount > 0);
+  ADL_ASSERT(FUpdateCount > 0);
   if (--FUpdateCount == 0 && FChangedWhileUpdating) {
     FChangedWhileUpdating = false;
     Changed();
@@ -111,15 +105,10 @@ void TDefCollection::UpdateDefs(const std::function<void()>& method) {
   if (FUpdated) return;
   ++FInternalUpdateCount;
   BeginUpdate();
-  try {
-    method();
-  } catch (...) {
+  Finally(method, [&] {
     EndUpdate();
     --FInternalUpdateCount;
-    throw;
-  }
-  EndUpdate();
-  --FInternalUpdateCount;
+  });
   FUpdated = true;
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/base/scope_guard.h"
+
 namespace rtl {
 
 class TDataSet;
@@ -67,6 +69,13 @@ public:
   // Changes between BeginUpdate and EndUpdate are reported once, at the end.
   void BeginUpdate();
   void EndUpdate();
+  // Runs `change` between BeginUpdate and EndUpdate, also when it raises;
+  // returns what `change` returns.
+  template <typename F>
+  auto Updating(F&& change) {
+    BeginUpdate();
+    return Finally(change, [this] { EndUpdate(); });
+  }
   std::function<void(TDefCollection*)> OnUpdate;
 
 protected:

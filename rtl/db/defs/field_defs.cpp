@@ -42,20 +42,14 @@ TFieldDef* TFieldDefs::AddFieldDef() {
 TFieldDef* TFieldDefs::Add(const std::u16string& name, TFieldType dataType, int32_t size, bool required) {
   if (name.empty()) DatabaseError(dbmsg::SFieldNameMissing, DataSet());
   if (IndexOf(name) >= 0) DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
-  BeginUpdate();
-  TFieldDef* def = nullptr;
-  try {
-    def = AddFieldDef();
+  return Updating([&] {
+    TFieldDef* def = AddFieldDef();
     def->SetName(name);
     def->SetDataType(dataType);
     def->SetSize(size);
     def->SetRequired(required);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
-  return def;
+    return def;
+  });
 }
 
 TFieldDef* TFieldDefs::Find(std::u16string_view name) const {

@@ -48,19 +48,13 @@ TIndexDef* TIndexDefs::Add(const std::u16string& name, const std::u16string& fie
                            TIndexOptions options) {
   if (IndexOf(name) >= 0)
     DatabaseErrorFmt(dbmsg::SDuplicateName, {name, ClassName()}, DataSet());
-  BeginUpdate();
-  TIndexDef* def = nullptr;
-  try {
-    def = AddIndexDef();
+  return Updating([&] {
+    TIndexDef* def = AddIndexDef();
     def->SetName(name);
     def->SetFields(fields);
     def->SetOptions(options);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
-  return def;
+    return def;
+  });
 }
 
 TIndexDef* TIndexDefs::Find(std::u16string_view name) const {

@@ -6,6 +6,7 @@
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
+#include "rtl/base/scope_guard.h"
 
 namespace rtl {
 
@@ -84,15 +85,11 @@ void TField::Validate(const void* buffer) {
   if (!OnValidate) return;
   FValueBuffer = buffer;
   FValidating = true;
-  try {
-    OnValidate(this);
-  } catch (...) {
-    FValidating = false;
-    FValueBuffer = nullptr;
-    throw;
-  }
-  FValidating = false;
-  FValueBuffer = nullptr;
+  Finally([&] { OnValidate(this); },
+          [&] {
+            FValidating = false;
+            FValueBuffer = nullptr;
+          });
 }
 
 void TField::Change() {

@@ -6,6 +6,7 @@
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/db/field/field_class.h"
 #include "rtl/db/field/field_names.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/text_case.h"
 
 namespace rtl::testing {
@@ -130,13 +131,7 @@ bool TMemoryDataSet::Accepts(TRecordBuffer buffer) {
   TDataSetState saved = SetTempState(dsFilter);
   FFilterBuffer = buffer;
   bool accept = true;
-  try {
-    OnFilterRecord()(this, accept);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
+  Finally([&] { OnFilterRecord()(this, accept); }, [&] { RestoreState(saved); });
   return accept;
 }
 
@@ -446,16 +441,12 @@ Variant TMemoryDataSet::Lookup(const std::u16string& keyFields, const Variant& k
   TRecordBuffer buffer = TempBuffer();
   FillBuffer(buffer, index);
   TDataSetState saved = SetTempState(dsCalcFields);
-  Variant result;
-  try {
-    CalculateFields(buffer);
-    result = GetFieldValues(resultFields);
-  } catch (...) {
-    RestoreState(saved);
-    throw;
-  }
-  RestoreState(saved);
-  return result;
+  return Finally(
+      [&] {
+        CalculateFields(buffer);
+        return GetFieldValues(resultFields);
+      },
+      [&] { RestoreState(saved); });
 }
 
 }  // namespace rtl::testing

@@ -1,3 +1,6 @@
+// What each runtime stream does beyond the rules every stream keeps; those
+// rules are checked for all stream classes at once in
+// tests/engine/core/stream/stream_contract_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,43 +21,6 @@ std::string ReadAll(rtl::TStream& s) {
   std::string text(static_cast<std::size_t>(s.Size()), '\0');
   s.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
   return text;
-}
-
-TEST(MemoryStream, ReadsStopAtTheEndAndReadBufferRaises) {
-  rtl::TMemoryStream m;
-  m.WriteBuffer("abcdef", 6);
-  EXPECT_EQ(m.Position(), 6);
-  m.SetPosition(4);
-  char buffer[8] = {};
-  EXPECT_EQ(m.Read(buffer, 8), 2);
-  EXPECT_EQ(std::string(buffer, 2), "ef");
-  EXPECT_EQ(m.Read(buffer, 8), 0);
-  m.SetPosition(3);
-  EXPECT_THROW(m.ReadBuffer(buffer, 4), rtl::EReadError);
-  m.Seek(-2, rtl::soEnd);
-  m.ReadBuffer(buffer, 2);
-  EXPECT_EQ(std::string(buffer, 2), "ef");
-  EXPECT_EQ(m.Seek(-10, rtl::soCurrent), -4);
-  EXPECT_EQ(m.Read(buffer, 1), 0) << "nothing moves at a negative position";
-  EXPECT_EQ(m.Write("x", 1), 0);
-}
-
-TEST(MemoryStream, SetSizeShrinkMovesThePositionAndRegrowthReadsZeros) {
-  rtl::TMemoryStream m;
-  m.WriteBuffer("0123456789", 10);
-  m.SetSize(4);
-  EXPECT_EQ(m.Position(), 4);
-  EXPECT_EQ(m.Size(), 4);
-  m.SetPosition(2);
-  m.SetSize(8);
-  EXPECT_EQ(m.Position(), 2) << "a position inside the new size stays";
-  EXPECT_EQ(ReadAll(m), std::string("0123") + std::string(4, '\0'));
-  // A write beyond the end leaves zeros in the gap, also where old bytes were.
-  m.SetSize(2);
-  m.SetPosition(6);
-  m.WriteBuffer("z", 1);
-  EXPECT_EQ(ReadAll(m), std::string("01") + std::string(4, '\0') + "z");
-  EXPECT_GE(m.Capacity(), m.Size());
 }
 
 TEST(MemoryStream, BuffersAreAdoptedAndReleasedWithoutCopies) {
@@ -107,24 +73,7 @@ TEST_F(FileStreamTest, CreatesWritesAndReadsBack) {
   }
   rtl::TFileStream in(Name, rtl::fmOpenRead | rtl::fmShareDenyWrite);
   EXPECT_EQ(ReadAll(in), "01ab456789");
-  EXPECT_EQ(in.Seek(-3, rtl::soEnd), 7);
-  EXPECT_EQ(in.Seek(-8, rtl::soCurrent), -1);
-  EXPECT_EQ(in.Position(), 7) << "a failed seek leaves the position";
   EXPECT_THROW(in.WriteBuffer("x", 1), rtl::EOSError);
-}
-
-TEST_F(FileStreamTest, SetSizeShrinkMovesThePosition) {
-  rtl::TFileStream f(Name, rtl::fmCreate);
-  f.WriteBuffer("0123456789", 10);
-  f.SetSize(4);
-  EXPECT_EQ(f.Position(), 4);
-  EXPECT_EQ(f.Size(), 4);
-  f.SetPosition(1);
-  f.SetSize(6);
-  EXPECT_EQ(f.Position(), 1);
-  char buffer[8];
-  EXPECT_EQ(f.Read(buffer, 8), 5);
-  EXPECT_THROW(f.ReadBuffer(buffer, 1), rtl::EReadError);
 }
 
 TEST_F(FileStreamTest, OpenFailuresCarryTheSystemError) {

@@ -17,25 +17,32 @@ using test::CodeOf;
 
 TADLBitsArray* WithBits(TADLBitsArray& bits, int32_t size, std::initializer_list<int32_t> set) {
   bits.SetSize(size);
-  for (int32_t n : set) bits.SetBit(n, true);
+  bits.CheckInvariants();
+  for (int32_t n : set) {
+    bits.SetBit(n, true);
+    bits.CheckInvariants();
+  }
   return &bits;
 }
 
 TEST(BitsArray, SetAndCount) {
   TADLBitsArray bits;
-  bits.SetSize(10);
+  WithBits(bits, 10, {3});
   EXPECT_EQ(EngineMemoryManager->GetMemoryBufferSize(nullptr), 0);
   bits.SetBit(3, true);
-  bits.SetBit(3, true);
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 1);
   EXPECT_TRUE(bits.GetBit(3));
   EXPECT_FALSE(bits.GetBit(4));
   bits.SetBit(3, false);
+  bits.CheckInvariants();
   bits.SetBit(3, false);
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 0);
   EXPECT_EQ(CodeOf([&] { bits.GetBit(10); }), 10394);
   EXPECT_EQ(CodeOf([&] { bits.SetBit(10, true); }), 10395);
   EXPECT_EQ(CodeOf([&] { bits.GetBit(-1); }), 10394);
+  bits.CheckInvariants();
 }
 
 TEST(BitsArray, RankAndSelect) {
@@ -52,6 +59,7 @@ TEST(BitsArray, RankAndSelect) {
   EXPECT_EQ(CodeOf([&] { bits.GetBitPositionByBitNo(12); }), 10429);
 
   bits.SetAllBits();
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 12);
   for (int32_t k = 0; k < 12; ++k) {
     EXPECT_EQ(bits.GetBitNoByBitPosition(k), k);
@@ -68,6 +76,7 @@ TEST(BitsArray, RankAndSelectAgreeWithAScan) {
     if (rtl::Random(3) == 0) {
       bits.SetBit(n, true);
       set.push_back(n);
+      bits.CheckInvariants();
     }
   }
   ASSERT_EQ(bits.NonZeroBitCount(), static_cast<int32_t>(set.size()));
@@ -88,8 +97,10 @@ TEST(BitsArray, Find) {
   EXPECT_TRUE(bits.Find(false, bitNo));
   EXPECT_EQ(bitNo, 0);
   bits.SetAllBits();
-  EXPECT_FALSE(bits.Find(false, bitNo));  // the padding bits past 20 do not count
+  bits.CheckInvariants();
+  EXPECT_FALSE(bits.Find(false, bitNo));
   bits.SetBit(19, false);
+  bits.CheckInvariants();
   EXPECT_TRUE(bits.Find(false, bitNo));
   EXPECT_EQ(bitNo, 19);
 }
@@ -99,16 +110,19 @@ TEST(BitsArray, ResizingKeepsTheCountTrue) {
   bits.SetSize(12);
   bits.SetAllBits();
   bits.SetSize(10);
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 10);
   // Growing brings back no stale bits: from SetAllBits' padding nor from
   // the bits cut off before.
   bits.SetSize(30);
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 10);
   for (int32_t n = 10; n < 30; ++n) EXPECT_FALSE(bits.GetBit(n)) << n;
   int32_t bitNo = 0;
   ASSERT_TRUE(bits.Find(false, bitNo));
   EXPECT_EQ(bitNo, 10);
   bits.SetSize(0);
+  bits.CheckInvariants();
   EXPECT_EQ(bits.NonZeroBitCount(), 0);
   EXPECT_EQ(bits.Size(), 0);
 }
@@ -122,6 +136,7 @@ TEST(BitsArray, StoredForm) {
 
   TADLBitsArray loaded;
   EXPECT_EQ(loaded.LoadFromBytes(bytes), 10u);
+  loaded.CheckInvariants();
   EXPECT_EQ(loaded.Size(), 12);
   EXPECT_EQ(loaded.NonZeroBitCount(), 3);
   EXPECT_EQ(loaded.GetBitNoByBitPosition(2), 9);
@@ -139,6 +154,27 @@ TEST(BitsArray, StoredForm) {
   const std::vector<uint8_t> huge = {0xFF, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0};
   EXPECT_EQ(CodeOf([&] { loaded.LoadFromBytes(huge); }), 10402);
   EXPECT_EQ(loaded.Size(), 12);
+  loaded.CheckInvariants();
+
+  // Padding bits in a stored form do not come in; SetAllBits stores none.
+  const std::vector<uint8_t> padded = {12, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0xFF};
+  loaded.LoadFromBytes(padded);
+  loaded.CheckInvariants();
+  loaded.SetSize(16);
+  loaded.CheckInvariants();
+  EXPECT_FALSE(loaded.GetBit(12));
+  loaded.SetSize(12);
+  loaded.SetAllBits();
+  bytes.clear();
+  loaded.SaveToBytes(bytes);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{12, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0x0F}));
+
+#ifdef ADL_ASSERTIONS
+  // A set-bit count is loaded as stored; the check finds it out of step.
+  const std::vector<uint8_t> miscounted = {12, 0, 0, 0, 2, 0, 0, 0, 0x12, 0x02};
+  loaded.LoadFromBytes(miscounted);
+  EXPECT_DEATH(loaded.CheckInvariants(), "FNonZeroBitCount == CountSetBits");
+#endif
 }
 
 TEST(BitsArray, StreamForm) {
@@ -151,6 +187,7 @@ TEST(BitsArray, StreamForm) {
   stream.SetPosition(1);
   TADLBitsArray loaded;
   loaded.LoadFromStream(stream);
+  loaded.CheckInvariants();
   EXPECT_EQ(stream.Position(), 11);
   EXPECT_EQ(loaded.NonZeroBitCount(), 3);
   EXPECT_TRUE(loaded.GetBit(9));

@@ -16,11 +16,15 @@ TEST(HashArray, BucketsAndDuplicates) {
   EXPECT_EQ(hashes.KeyMask(), 0xFFu);
   EXPECT_EQ(hashes.KeyMemAllocated(), 8 * 256);
   EXPECT_TRUE(hashes.Append(0x105, nullptr));
+  hashes.CheckInvariants();
   EXPECT_FALSE(hashes.Append(0x105, nullptr));
+  hashes.CheckInvariants();
   EXPECT_TRUE(hashes.Append(0x205, nullptr));
+  hashes.CheckInvariants();
   EXPECT_EQ(hashes.BucketValueCount(5), 2u);
   EXPECT_EQ(hashes.BucketValueCount(1), 0u);
   EXPECT_TRUE(hashes.Append(0x101, nullptr));
+  hashes.CheckInvariants();
   EXPECT_EQ(hashes.BucketValueCount(1), 1u);
   EXPECT_EQ(hashes.KeyElementCount(), 2u);
   EXPECT_EQ(hashes.ValueElementCount(), 3u);
@@ -32,8 +36,12 @@ TEST(HashArray, ValueBlocksGrowByPages) {
   TADLHashArray hashes(4, 2, 8, 4);  // payload 4 bytes, 2 values a page, key bits 8..11
   EXPECT_EQ(hashes.KeyMask(), 0xF00u);
   const uint32_t payload = 0xDEADBEEF;
-  for (uint32_t i = 0; i < 5; ++i) EXPECT_TRUE(hashes.Append(0x300 + (i << 16), &payload)) << i;
+  for (uint32_t i = 0; i < 5; ++i) {
+    EXPECT_TRUE(hashes.Append(0x300 + (i << 16), &payload)) << i;
+    hashes.CheckInvariants();
+  }
   EXPECT_FALSE(hashes.Append(0x300 + (4u << 16), &payload));
+  hashes.CheckInvariants();
   EXPECT_EQ(hashes.BucketValueCount(3), 5u);
   EXPECT_EQ(hashes.ReallocMemCount(), 2);
   EXPECT_EQ(hashes.DataMemAllocated(), 3 * 2 * 8);
@@ -59,12 +67,14 @@ TEST(HashArray, BadShapesAndDataAreRefused) {
   TADLHashArray topBit(0, 4, 31, 1);
   EXPECT_EQ(topBit.KeyMask(), 0x80000000u);
   EXPECT_TRUE(topBit.Append(0x80000001, nullptr));
+  topBit.CheckInvariants();
   EXPECT_EQ(topBit.BucketValueCount(1), 1u);
 
   TADLHashArray noPayload(0, 4, 0, 8);
   const uint32_t data = 1;
   EXPECT_EQ(CodeOf([&] { noPayload.Append(7, &data); }), 11665);
   EXPECT_EQ(noPayload.ValueElementCount(), 0u);
+  noPayload.CheckInvariants();
 }
 
 TEST(HashArray, AFullBucketRefusesInsteadOfSpillingIntoTheBucketBits) {
@@ -82,6 +92,7 @@ TEST(HashArray, AFullBucketRefusesInsteadOfSpillingIntoTheBucketBits) {
   EXPECT_EQ(hashes.BucketValueCount(9), 4096u);
   EXPECT_EQ(hashes.BucketValueCount(10), 0u);
   EXPECT_EQ(hashes.ValueElementCount(), 4096u);
+  hashes.CheckInvariants();
   EXPECT_FALSE(hashes.Append(4095, nullptr));
 }
 
@@ -91,7 +102,9 @@ TEST(HashArray, KeyArithmeticCanBeReplaced) {
     return ((hashValue >> 24) << 24) | count;  // bucket from the top byte
   });
   EXPECT_TRUE(hashes.Append(0x07000001, nullptr));
+  hashes.CheckInvariants();
   EXPECT_TRUE(hashes.Append(0x07000002, nullptr));
+  hashes.CheckInvariants();
   EXPECT_EQ(hashes.BucketValueCount(7), 2u);
   EXPECT_EQ(hashes.BucketValueCount(1), 0u);
 }

@@ -44,7 +44,9 @@ protected:
   }
   std::unique_ptr<TADLCompressedBLOBStream> Open(const TADLBLOBDescriptor& descriptor, bool toCreate = false,
                                                  bool toRepair = false) {
-    return std::make_unique<TADLCompressedBLOBStream>(FHost, descriptor, toCreate, toRepair);
+    auto blob = std::make_unique<TADLCompressedBLOBStream>(FHost, descriptor, toCreate, toRepair);
+    blob->CheckInvariants();
+    return blob;
   }
   static Bytes ReadAll(TADLCompressedBLOBStream& blob) {
     blob.SetPosition(0);
@@ -91,6 +93,7 @@ protected:
   TADLBLOBDescriptor Written(const Bytes& data) {
     auto blob = Open(NewDescriptor(), true);
     EXPECT_EQ(blob->Write(data.data(), static_cast<int64_t>(data.size())), static_cast<int64_t>(data.size()));
+    blob->CheckInvariants();
     return blob->BLOBDescriptor();
   }
 };
@@ -129,6 +132,7 @@ TEST_P(CompressedBLOB, FramingAndRoundTrip) {
   EXPECT_EQ(piece, Bytes(data.begin() + 4000, data.begin() + 9000));
   EXPECT_EQ(blob->Read(piece.data(), 5000), 1000);
   EXPECT_EQ(blob->Read(piece.data(), 5000), 0);
+  blob->CheckInvariants();
 }
 
 TEST_P(CompressedBLOB, AppendingRecompressesOnlyTheLastPartialBlock) {
@@ -140,6 +144,7 @@ TEST_P(CompressedBLOB, AppendingRecompressesOnlyTheLastPartialBlock) {
     auto blob = Open(descriptor);
     blob->Seek(0, rtl::soEnd);
     blob->WriteBuffer(data.data() + 5000, 5000);
+    blob->CheckInvariants();
     descriptor = blob->BLOBDescriptor();
   }
   EXPECT_EQ(descriptor.NumBlocks, 3);
@@ -153,10 +158,13 @@ TEST_P(CompressedBLOB, WritingPastTheEndFillsTheGapWithZeros) {
   auto blob = Open(NewDescriptor(), true);
   blob->WriteBuffer("abcde", 5);
   blob->Seek(10, rtl::soEnd);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->Write("z", 1), 1);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->Size(), 16);
   blob->SetPosition(9000);
   blob->WriteBuffer("y", 1);
+  blob->CheckInvariants();
   Bytes expected(9001, 0);
   std::copy_n("abcde", 5, expected.begin());
   expected[15] = 'z';
@@ -171,6 +179,7 @@ TEST_P(CompressedBLOB, WritingInsideTheContentIsRefused) {
   blob->SetPosition(0);
   EXPECT_EQ(blob->Write("x", 1), 0);
   EXPECT_EQ(CodeOf([&] { StreamWriteBuffer("x", 1, *blob, 10555); }), 10555);
+  blob->CheckInvariants();
   EXPECT_EQ(ReadAll(*blob), (Bytes{'a', 'b', 'c', 'd', 'e'}));
 }
 
@@ -180,10 +189,12 @@ TEST_P(CompressedBLOB, SetSize) {
   int64_t hostSize = FHost.Size();
   // On a block boundary only the headers go.
   blob->SetSize(2 * BS);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 2);
   EXPECT_EQ(FHost.Size(), hostSize);
   // Inside a block, that block is compressed again and the host cut after it.
   blob->SetSize(5000);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 2);
   int64_t second = Chain(2)[1];
   EXPECT_EQ(HeaderAt(second).UncompressedSize, 5000 - BS);
@@ -192,11 +203,13 @@ TEST_P(CompressedBLOB, SetSize) {
 
   blob->SetPosition(4999);
   blob->SetSize(6000);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->Position(), 4999);
   Bytes expected(data.begin(), data.begin() + 5000);
   expected.resize(6000);
   EXPECT_EQ(ReadAll(*blob), expected);
   blob->SetSize(0);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 0);
   EXPECT_EQ(blob->Size(), 0);
 }
@@ -306,11 +319,13 @@ TEST_F(BLOBStream, LargeZlibBlocks) {
   Bytes data = test::TextBytes(600000);
   auto blob = Open(Descriptor(acaZLIB, 1, 0), true);
   blob->WriteBuffer(data.data(), 300000);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 1);
   StoredHeader first = HeaderAt(Start);
   EXPECT_EQ(first.UncompressedSize, 300000);
   EXPECT_EQ(first.OffsetToNextHeader, 20 + first.CompressedSize);
   blob->WriteBuffer(data.data() + 300000, 300000);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 2);
   std::vector<int64_t> chain = Chain(2);
   EXPECT_EQ(HeaderAt(chain[0]).UncompressedSize, 524288);
@@ -319,9 +334,11 @@ TEST_F(BLOBStream, LargeZlibBlocks) {
 
   int64_t hostSize = FHost.Size();
   blob->SetSize(524288);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().NumBlocks, 1);
   EXPECT_EQ(FHost.Size(), hostSize);
   blob->SetSize(1000);
+  blob->CheckInvariants();
   EXPECT_EQ(HeaderAt(Start).UncompressedSize, 1000);
   EXPECT_EQ(FHost.Size(), Start + 20 + HeaderAt(Start).CompressedSize);
 }
@@ -329,6 +346,7 @@ TEST_F(BLOBStream, LargeZlibBlocks) {
 TEST_F(BLOBStream, AHugeCompressedSizeIsCheckedBeforeReading) {
   auto blob = Open(Descriptor(acaZLIB, 1, 4096), true);
   blob->WriteBuffer("abc", 3);
+  blob->CheckInvariants();
   TADLBLOBDescriptor descriptor = blob->BLOBDescriptor();
   blob.reset();
   uint8_t header[20];
@@ -346,6 +364,7 @@ TEST_F(BLOBStream, AHugeCompressedSizeIsCheckedBeforeReading) {
 TEST_F(BLOBStream, UncompressedBLOBsLieInTheHostAsTheyAre) {
   auto blob = Open(Descriptor(acaNone, 0, 0), true);
   blob->WriteBuffer("hello world", 11);
+  blob->CheckInvariants();
   EXPECT_EQ(blob->BLOBDescriptor().UncompressedSize, 11);
   EXPECT_EQ(Content(FHost), Bytes({'p', 'r', 'e', 'f', 'i', 'x', '!', 'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o',
                                    'r', 'l', 'd'}));
@@ -355,6 +374,7 @@ TEST_F(BLOBStream, UncompressedBLOBsLieInTheHostAsTheyAre) {
   EXPECT_EQ(std::string(buffer, 5), "world");
   EXPECT_EQ(blob->Position(), 11);
   blob->SetSize(5);
+  blob->CheckInvariants();
   EXPECT_EQ(FHost.Size(), Start + 5);
   EXPECT_EQ(blob->CompressionRate(), 0);
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "tests/support/raised_error.h"
+#include "support/raised_error.h"
 
 namespace adl {
 namespace {

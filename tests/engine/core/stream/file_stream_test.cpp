@@ -24,26 +24,16 @@ protected:
   std::string FAnsiName = rtl::WideToAnsi(FName);
 };
 
-TEST_F(FileStream, ReadsWritesAndCutsAFile) {
+// The stream rules themselves are in stream_contract_test.cpp.
+TEST_F(FileStream, WritesAndCutsTheNamedFile) {
   TADLFileStream stream(FName, rtl::fmCreate);
   EXPECT_EQ(stream.UnicodeFileName(), FName);
   EXPECT_EQ(stream.FileName(), FAnsiName);
   EXPECT_EQ(stream.Mode(), rtl::fmCreate);
   stream.WriteBuffer("0123456789", 10);
-  EXPECT_EQ(stream.Size(), 10);
-  char buffer[16] = {};
-  stream.SetPosition(4);
-  EXPECT_EQ(stream.Read(buffer, 16), 6);
-  EXPECT_EQ(std::string(buffer, 6), "456789");
-
-  stream.SetPosition(3);
-  stream.SetSize(20);
-  EXPECT_EQ(stream.Position(), 3);
+  EXPECT_EQ(ReadFileBytes(FName), "0123456789");
   stream.SetSize(2);
-  EXPECT_EQ(stream.Position(), 2);
   EXPECT_EQ(ReadFileBytes(FName), "01");
-  EXPECT_EQ(stream.Seek(-1, rtl::soBeginning), -1);
-  EXPECT_EQ(stream.Position(), 2);
 }
 
 TEST_F(FileStream, FailuresToCreateOrOpen) {

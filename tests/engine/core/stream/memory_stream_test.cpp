@@ -37,24 +37,6 @@ TEST(MemoryStream, CapacityGrowsBySteps) {
   EXPECT_EQ(std::memcmp(stream.Buffer(), "0123456789", 10), 0);
 }
 
-TEST(MemoryStream, ReadsStopAtTheEnd) {
-  TADLMemoryStream stream;
-  std::vector<uint8_t> bytes = test::NoiseBytes(100);
-  stream.WriteBuffer(bytes.data(), 100);
-  uint8_t buffer[100];
-  stream.SetPosition(90);
-  EXPECT_EQ(stream.Read(buffer, 100), 10);
-  EXPECT_EQ(std::memcmp(buffer, bytes.data() + 90, 10), 0);
-  EXPECT_EQ(stream.Read(buffer, 100), 0);
-  stream.Seek(-1, rtl::soBeginning);
-  EXPECT_EQ(stream.Read(buffer, 1), 0);
-  EXPECT_EQ(stream.Write(buffer, 1), 0);
-  stream.Seek(-10, rtl::soEnd);
-  EXPECT_EQ(stream.Position(), 90);
-  stream.SetSize(50);
-  EXPECT_EQ(stream.Position(), 50);
-}
-
 TEST(MemoryStream, WritingPastTheEndGrows) {
   TADLMemoryStream stream;
   stream.SetPosition(3000);

@@ -47,9 +47,23 @@ private:
   std::thread FThread;
 };
 
+// Polls until `done` holds: how a test sees another thread reach a state
+// (held back by a lock, say). False when it never does, so that a broken
+// lock fails the test instead of hanging it.
 template <typename Predicate>
-void WaitUntil(Predicate done) {
-  while (!done()) std::this_thread::sleep_for(5ms);
+bool Eventually(Predicate done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// True once a waiter was refused after `refusals` was read: it tried the
+// lock in the state the test set up before that, and was held back.
+bool RefusedAgain(const Lock& lock, uint64_t refusals) {
+  return Eventually([&] { return lock.Refusals() > refusals; });
 }
 
 class FakeTicks {
@@ -71,15 +85,16 @@ TEST(ReadWriteLock, ReadersShareAndAWriterWaitsForAllOfThem) {
   EXPECT_EQ(lock.Active(), 2);
 
   std::atomic<bool> written{false};
-  std::thread writer([&] {
+  std::jthread writer([&] {
     lock.WaitAndLockForWrite();
     written = true;
     lock.Unlock();
   });
-  std::this_thread::sleep_for(30ms);
+  ASSERT_TRUE(Eventually([&] { return lock.Waiting() == 1; }));
   EXPECT_FALSE(written);
   lock.Unlock();
-  std::this_thread::sleep_for(30ms);
+  // One reader left: the writer, woken by the unlock, is refused again.
+  ASSERT_TRUE(RefusedAgain(lock, lock.Refusals()));
   EXPECT_FALSE(written);
   otherReader.Release();
   writer.join();
@@ -146,13 +161,15 @@ TEST(ReadWriteLock, WaitsEndWithTheTimeoutErrors) {
 }
 
 // Moves the fake clock on until `level` reports a refused waiter of level 3.
+// Each step waits for the waiter to be refused at the new time, so that the
+// clock never runs ahead of it into the time-out.
 template <typename Level>
-void AgeWaiter(FakeTicks& ticks, Level level) {
-  uint32_t now = 1000;
-  WaitUntil([&] {
+void AgeWaiter(FakeTicks& ticks, const Lock& lock, Level level) {
+  for (uint32_t now = 1000; level() < 3;) {
+    uint64_t refusals = lock.Refusals();
     ticks.Set(now += 40);
-    return level() >= 3;
-  });
+    ASSERT_TRUE(RefusedAgain(lock, refusals));
+  }
 }
 
 TEST(ReadWriteLock, AnOlderWaitingWriterGoesFirstEvenWhenTheLockIsFree) {
@@ -170,13 +187,13 @@ TEST(ReadWriteLock, AnOlderWaitingWriterGoesFirstEvenWhenTheLockIsFree) {
   };
 
   lock.WaitAndLockForRead();
-  std::thread older(writer, 'A');
-  AgeWaiter(ticks, [&] { return lock.MaxWaitWriteLevel(); });
-  std::thread newer(writer, 'B');  // level 0: refused while A waits
-  std::this_thread::sleep_for(20ms);
+  std::jthread older(writer, 'A');
+  AgeWaiter(ticks, lock, [&] { return lock.MaxWaitWriteLevel(); });
   lock.Unlock();
+  // A newcomer the moment the lock is free, at level 0 against A's 3: it
+  // waits for A to be served first.
+  writer('B');
   older.join();
-  newer.join();
   EXPECT_EQ(order, (std::vector<char>{'A', 'B'}));
   EXPECT_EQ(lock.MaxWaitWriteLevel(), 0);
 }
@@ -185,11 +202,11 @@ TEST(ReadWriteLock, TheWritersNestedReadDoesNotQueueBehindWaitingReaders) {
   FakeTicks ticks(1000);
   Lock lock;
   lock.WaitAndLockForWrite();
-  std::thread reader([&] {
+  std::jthread reader([&] {
     lock.WaitAndLockForRead();
     lock.Unlock();
   });
-  AgeWaiter(ticks, [&] { return lock.MaxWaitReadLevel(); });
+  AgeWaiter(ticks, lock, [&] { return lock.MaxWaitReadLevel(); });
   // Level 0 against a waiting reader's 3; the clock stands still, so this
   // would never return if the nested hold had to queue.
   lock.WaitAndLockForRead();
@@ -205,12 +222,13 @@ TEST(ReadWriteLock, PlainKindIsReentrantAndExclusive) {
   lock.WaitAndLockForRead();
   lock.WaitAndLockForWrite();
   std::atomic<bool> entered{false};
-  std::thread other([&] {
+  std::jthread other([&] {
     TADLThreadSyncGuard guard(lock, false);
     entered = true;
   });
   lock.Unlock();
-  std::this_thread::sleep_for(20ms);
+  // Still held once: the other thread's read waits.
+  ASSERT_TRUE(Eventually([&] { return lock.Waiting() == 1; }));
   EXPECT_FALSE(entered);
   lock.Unlock();
   other.join();

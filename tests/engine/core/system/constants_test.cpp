@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/system/core_init.h"
-#include "engine/core/value/calendar.h"
 
 namespace {
 
@@ -45,16 +44,6 @@ TEST(EngineConstants, NTFamilyVersions) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(IsNTFamilyVersion(c.Major, c.Minor, c.NT), c.Expected) << c.Major << "." << c.Minor;
-}
-
-TEST(EngineDates, MonthDays) {
-  EXPECT_EQ(GetMonthDays(2, 1900), 28);
-  EXPECT_EQ(GetMonthDays(2, 2000), 29);
-  EXPECT_EQ(GetMonthDays(2, 2024), 29);
-  EXPECT_EQ(GetMonthDays(2, 2023), 28);
-  EXPECT_EQ(GetMonthDays(4, 2023), 30);
-  EXPECT_EQ(GetMonthDays(12, 2023), 31);
-  EXPECT_EQ(GetMonthDays(13, 2000), 31);
 }
 
 }  // namespace

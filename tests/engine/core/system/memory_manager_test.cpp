@@ -24,20 +24,24 @@ TEST(MemoryManager, SizeBandsPickTheAllocatorKind) {
                         {64488, 0},      {1048563, 0},  {1048564, 2}};
   for (const Case& c : cases) {
     void* p = mm.GetMem(c.Size);
+    mm.CheckInvariants();
     EXPECT_EQ(KindOf(p), c.Kind) << c.Size;
     EXPECT_EQ(mm.GetMemoryBufferSize(p), c.Size);
     mm.FreeAndNilMem(p);
+    mm.CheckInvariants();
     EXPECT_EQ(p, nullptr);
   }
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
   EXPECT_EQ(mm.MaxMemAllocated(), 1048564);
   EXPECT_EQ(mm.GetMemCallCount(), 7);
   EXPECT_EQ(mm.FreeMemCallCount(), 7);
+  EXPECT_EQ(mm.BlockCount(), 0);
 }
 
 TEST(MemoryManager, BlockHeaderAndGuards) {
   TADLMemoryManager mm;
   auto* p = static_cast<uint8_t*>(mm.AllocMem(3));
+  mm.CheckInvariants();
   const uint8_t header[9] = {3, 0, 0, 0, 0, 0xAC, 0xCC, 0xCA, 0xAC};
   EXPECT_EQ(std::memcmp(p - 9, header, 9), 0);
   const uint8_t data[3] = {0, 0, 0};
@@ -48,41 +52,51 @@ TEST(MemoryManager, BlockHeaderAndGuards) {
   EXPECT_EQ(mm.GetMemCallCount(), 0);
   void* block = p;
   mm.FreeAndNilMem(block);
+  mm.CheckInvariants();
   EXPECT_EQ(mm.GetMemoryBufferSize(nullptr), 0);
 }
 
 TEST(MemoryManager, OverrunIsReportedAfterFreeing) {
   TADLMemoryManager mm;
   void* kept = mm.GetMem(100);
+  mm.CheckInvariants();
   void* p = mm.GetMem(10);
+  mm.CheckInvariants();
   static_cast<uint8_t*>(p)[10] = 0;  // one byte past the end
   EADLException e = RaisedBy([&] { mm.FreeAndNilMem(p); });
+  mm.CheckInvariants();
   EXPECT_EQ(e.NativeError(), 30137);
   EXPECT_EQ(e.Message(), u"Memory overrun detected - Native error: 30137");
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(mm.TotalMemAllocated(), 100);
   mm.FreeAndNilMem(kept);
+  mm.CheckInvariants();
 }
 
 TEST(MemoryManager, ForeignPointersAreRefusedAndNothingChanges) {
   TADLMemoryManager mm;
   void* block = mm.GetMem(64);
+  mm.CheckInvariants();
   void* middle = static_cast<uint8_t*>(block) + 16;
   EXPECT_EQ(RaisedBy([&] { mm.FreeAndNilMem(middle); }).Message(), u"Invalid pointer - Native error: 30001");
   EXPECT_NE(middle, nullptr);
   EXPECT_EQ(RaisedBy([&] { mm.GetMemoryBufferSize(middle); }).NativeError(), 30005);
   EADLException e = RaisedBy([&] { mm.ReallocMem(middle, 100, false); });
+  mm.CheckInvariants();
   EXPECT_EQ(e.NativeError(), 30014);
   EXPECT_EQ(e.Message(), u"ReallocMem error: Invalid pointer - Native error: 30002 - Native error: 30014");
   EXPECT_EQ(mm.TotalMemAllocated(), 64);
   mm.FreeAndNilMem(block);
+  mm.CheckInvariants();
 }
 
 TEST(MemoryManager, ReallocKeepsTheContentAndCountsOnlyAsRealloc) {
   TADLMemoryManager mm;
   void* p = mm.GetMem(10);
+  mm.CheckInvariants();
   std::memset(p, 0x5A, 10);
   mm.ReallocMemAndClearTail(p, 20);
+  mm.CheckInvariants();
   auto* bytes = static_cast<uint8_t*>(p);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(bytes[i], 0x5A) << i;
   for (int i = 10; i < 20; ++i) EXPECT_EQ(bytes[i], 0) << i;
@@ -91,39 +105,49 @@ TEST(MemoryManager, ReallocKeepsTheContentAndCountsOnlyAsRealloc) {
   EXPECT_EQ(mm.GetMemCallCount(), 1);
   EXPECT_EQ(mm.FreeMemCallCount(), 0);
   EXPECT_EQ(mm.ReallocMemCallCount(), 1);
+  EXPECT_EQ(mm.BlockCount(), 1);
   mm.ReallocMem(p, 4, false);
+  mm.CheckInvariants();
   EXPECT_EQ(static_cast<uint8_t*>(p)[3], 0x5A);
   EXPECT_EQ(mm.TotalMemAllocated(), 4);
   mm.FreeAndNilMem(p);
+  mm.CheckInvariants();
 }
 
 TEST(MemoryManager, ReallocOfAnOverrunBlockReportsButKeepsTheNewBlock) {
   TADLMemoryManager mm;
   void* p = mm.GetMem(8);
+  mm.CheckInvariants();
   static_cast<uint8_t*>(p)[8] = 0;
   EADLException e = RaisedBy([&] { mm.ReallocMem(p, 16, true); });
+  mm.CheckInvariants();
   EXPECT_EQ(e.NativeError(), 30014);
   EXPECT_NE(e.Message().find(u"Memory overrun detected"), std::u16string::npos);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(mm.GetMemoryBufferSize(p), 16);
   mm.FreeAndNilMem(p);
+  mm.CheckInvariants();
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
 }
 
 TEST(MemoryManager, ErrorsOfGetMem) {
   TADLMemoryManager limited(100);
   void* first = limited.GetMem(60);
+  limited.CheckInvariants();
   EADLException e = RaisedBy([&] { limited.GetMem(60); });
+  limited.CheckInvariants();
   EXPECT_EQ(e.NativeError(), 30004);
   EXPECT_EQ(e.Message(), u"Memory limit exceeded (Limit = 100 bytes) - Native error: 30004");
   EXPECT_EQ(limited.TotalMemAllocated(), 60);
   EXPECT_EQ(limited.GetFreeMemorySize(), 100);
   limited.FreeAndNilMem(first);
+  limited.CheckInvariants();
 
   TADLMemoryManager mm;
   EXPECT_EQ(RaisedBy([&] { mm.GetMem(0); }).Message(), u"Cannot alocate 0 bytes - Native error: 30286");
   EXPECT_EQ(RaisedBy([&] { mm.AllocMem(0); }).NativeError(), 30286);
   e = RaisedBy([&] { mm.GetMem(int64_t{1} << 33); });
+  mm.CheckInvariants();
   EXPECT_EQ(e.NativeError(), 30015);
   EXPECT_EQ(e.Message().rfind(u"GetMem error: ", 0), 0u);
   EXPECT_EQ(mm.TotalMemAllocated(), 0);
