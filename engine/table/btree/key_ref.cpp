@@ -10,6 +10,7 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_buffer.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/text_case.h"
 
@@ -111,15 +112,17 @@ void TADLBTreeKeyRef::Layout() {
   FCompareFieldCount = PartCount();
 }
 
-void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const {
+void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const {
   for (const TADLKeyPart& part : Parts) {
     std::span<uint8_t> key = keyBuffer.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
-    if (IsFieldNull(recordBuffer, part.FieldNo)) {
+    if (record.IsFieldNull(part.FieldNo)) {
       key[0] = 1;
       continue;
     }
     key[0] = 0;
-    std::memcpy(key.data() + 1, recordBuffer + part.OffsetInRecordBuffer, static_cast<std::size_t>(part.Size - 1));
+    const std::span<const uint8_t> field = record.FieldBytes(*record.FieldDefs().GetDef(part.FieldNo));
+    ADL_ASSERT(field.size() + 1 == key.size());
+    std::ranges::copy(field, key.begin() + 1);
   }
 }
 
