@@ -68,10 +68,9 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
 
 TADLVariant* TADLExprNodeField::GetDataValue() {
   if (LRecordBuffer != nullptr) {
+    // The buffer follows the cursor's layout: without a cursor there is none.
     if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
-    const TADLConstRecordView record(
-        {LRecordBuffer, static_cast<std::size_t>(LCursor->RecordBufferSize())}, *LCursor->FieldDefs());
-    if (record.IsFieldNull(FFieldNo)) {
+    if (LCursor->RecordView(LRecordBuffer).IsFieldNull(FFieldNo)) {
       FValue.Clear(FBaseFieldType);
       return &FValue;
     }

@@ -2,32 +2,44 @@
 
 #include <algorithm>
 
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
+namespace {
+
+constexpr void WriteFields(rtl::TByteWriter& writer, const TADLDiskPageHeader& header) {
+  writer.WriteBytes(header.Signature);
+  writer.Write<int32_t>(header.NextPageNo);
+  writer.Write<int32_t>(header.ObjectID);
+  writer.Write<uint32_t>(header.CRC32);
+  writer.Write<uint16_t>(header.PageType);
+  writer.Write<uint8_t>(header.CRCType);
+  writer.Write<uint8_t>(header.CipherType);
+  writer.Write<uint8_t>(header.Reserved);
+}
+
+static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { WriteFields(w, {}); }) ==
+              std::size_t{DiskPageHeaderSize});
+
+}  // namespace
 
 TADLDiskPageHeader ReadDiskPageHeader(std::span<const uint8_t> buffer) {
+  rtl::TByteReader reader(buffer);
   TADLDiskPageHeader header;
-  for (int32_t i = 0; i < 4; ++i) header.Signature[i] = rtl::ReadLE<uint8_t>(buffer, PageHeaderSignatureOffset + i);
-  header.NextPageNo = rtl::ReadLE<int32_t>(buffer, PageHeaderNextPageNoOffset);
-  header.ObjectID = rtl::ReadLE<int32_t>(buffer, PageHeaderObjectIDOffset);
-  header.CRC32 = rtl::ReadLE<uint32_t>(buffer, PageHeaderCRC32Offset);
-  header.PageType = rtl::ReadLE<uint16_t>(buffer, PageHeaderPageTypeOffset);
-  header.CRCType = rtl::ReadLE<uint8_t>(buffer, PageHeaderCRCTypeOffset);
-  header.CipherType = rtl::ReadLE<uint8_t>(buffer, PageHeaderCipherTypeOffset);
-  header.Reserved = rtl::ReadLE<uint8_t>(buffer, PageHeaderReservedOffset);
+  reader.ReadBytes(header.Signature);
+  header.NextPageNo = reader.Read<int32_t>();
+  header.ObjectID = reader.Read<int32_t>();
+  header.CRC32 = reader.Read<uint32_t>();
+  header.PageType = reader.Read<uint16_t>();
+  header.CRCType = reader.Read<uint8_t>();
+  header.CipherType = reader.Read<uint8_t>();
+  header.Reserved = reader.Read<uint8_t>();
   return header;
 }
 
 void WriteDiskPageHeader(std::span<uint8_t> buffer, const TADLDiskPageHeader& header) {
-  for (int32_t i = 0; i < 4; ++i) rtl::WriteLE<uint8_t>(buffer, PageHeaderSignatureOffset + i, header.Signature[i]);
-  rtl::WriteLE<int32_t>(buffer, PageHeaderNextPageNoOffset, header.NextPageNo);
-  rtl::WriteLE<int32_t>(buffer, PageHeaderObjectIDOffset, header.ObjectID);
-  rtl::WriteLE<uint32_t>(buffer, PageHeaderCRC32Offset, header.CRC32);
-  rtl::WriteLE<uint16_t>(buffer, PageHeaderPageTypeOffset, header.PageType);
-  rtl::WriteLE<uint8_t>(buffer, PageHeaderCRCTypeOffset, header.CRCType);
-  rtl::WriteLE<uint8_t>(buffer, PageHeaderCipherTypeOffset, header.CipherType);
-  rtl::WriteLE<uint8_t>(buffer, PageHeaderReservedOffset, header.Reserved);
+  rtl::TByteWriter writer(buffer);
+  WriteFields(writer, header);
 }
 
 TADLDiskPageHeader FreshDiskPageHeader() {

@@ -1,8 +1,10 @@
 // TADLDiskPageHeader: the 21-byte header at the start of every stored page
 // that is not a B-tree page, and the fresh header every new page buffer gets.
 //
-// The header is read and written field by field at fixed offsets, never by
-// copying a struct, so its stored form does not depend on the compiler.
+// Stored form, little-endian, fields back to back in the order below
+// (Signature 4, NextPageNo 4, ObjectID 4, CRC32 4, PageType 2, CRCType 1,
+// CipherType 1, Reserved 1), read and written through the checked byte
+// reader and writer, never by copying a struct.
 #pragma once
 
 #include <cstdint>
@@ -21,17 +23,7 @@ struct TADLDiskPageHeader {
   uint8_t Reserved = 0;
 };
 
-// Offsets of the stored fields.
-inline constexpr int32_t PageHeaderSignatureOffset = 0;
-inline constexpr int32_t PageHeaderNextPageNoOffset = 4;
-inline constexpr int32_t PageHeaderObjectIDOffset = 8;
-inline constexpr int32_t PageHeaderCRC32Offset = 12;
-inline constexpr int32_t PageHeaderPageTypeOffset = 16;
-inline constexpr int32_t PageHeaderCRCTypeOffset = 18;
-inline constexpr int32_t PageHeaderCipherTypeOffset = 19;
-inline constexpr int32_t PageHeaderReservedOffset = 20;
 inline constexpr int32_t DiskPageHeaderSize = 21;
-static_assert(PageHeaderReservedOffset + 1 == DiskPageHeaderSize);
 
 inline constexpr uint8_t PageSignature[4] = {'A', 'D', 'S', 'P'};
 

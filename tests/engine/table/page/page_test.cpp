@@ -43,7 +43,7 @@ TEST(PageTest, FreshBufferCarriesTheFreshHeaderByteForByte) {
   EXPECT_EQ(header.ObjectID, -1);
   header.PageType = 12;
   page.SetPageHeader(header);
-  EXPECT_EQ(page.PageBuffer()[PageHeaderPageTypeOffset], 12);
+  EXPECT_EQ(page.PageBuffer()[16], 12);  // PageType, after signature, next page, object id and CRC
 }
 
 TEST(PageTest, PageDataSkipsTheHeaderOfItsStore) {
