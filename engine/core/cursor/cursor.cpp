@@ -278,7 +278,7 @@ void TADLCursor::CheckInvariants() const {
   }
   if (!defs.FieldDefs) return;
   const int32_t fieldCount = defs.FieldDefs->Count();
-  const TADLRecordBufferLayout expected = GetRecordBufferLayout(*defs.FieldDefs);
+  const TADLRecordBufferLayout& expected = defs.FieldDefs->RecordBufferLayout();
   const TADLRecordBufferLayout& layout = FBuffers.Layout;
   ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
   ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);

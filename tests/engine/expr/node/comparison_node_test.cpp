@@ -5,7 +5,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/search_condition.h"
 #include "engine/core/system/memory_manager.h"
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 
