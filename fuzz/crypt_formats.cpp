@@ -16,14 +16,6 @@ namespace {
 
 constexpr int32_t TextFormats[] = {1, 16, 1016, 4196, 21845, 22616};
 
-template <typename Operation>
-void Try(Operation operation) {
-  try {
-    operation();
-  } catch (const rtl::Exception&) {
-  }
-}
-
 }  // namespace
 
 int FuzzCryptFormats(const uint8_t* data, std::size_t size) {

@@ -14,14 +14,6 @@
 namespace fuzz {
 namespace {
 
-template <typename Operation>
-void Try(Operation operation) {
-  try {
-    operation();
-  } catch (const rtl::Exception&) {
-  }
-}
-
 void UseBits(TFuzzInput& input) {
   adl::TADLBitsArray bits;
   try {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rtl/base/exceptions.h"
+
 namespace fuzz {
 
 int FuzzPPMDecompress(const uint8_t* data, std::size_t size);
@@ -30,13 +32,14 @@ int FuzzCryptFormats(const uint8_t* data, std::size_t size);
 int FuzzRandomState(const uint8_t* data, std::size_t size);
 int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
+int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 18> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 19> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -55,6 +58,7 @@ inline constexpr std::array<TFuzzTarget, 18> FuzzTargets = {{
     {"random_state", FuzzRandomState},
     {"crypto_header", FuzzCryptoHeader},
     {"parse_sql", FuzzParseSQL},
+    {"database_open", FuzzDatabaseOpen},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto
@@ -63,5 +67,15 @@ void StartFuzzEngine();
 
 // Aborts with a message when a property the target checks does not hold.
 void FuzzCheck(bool condition, const char* what);
+
+// Runs one operation on decoded data, letting its documented errors (the
+// runtime's exception family) pass.
+template <typename Operation>
+void Try(Operation operation) {
+  try {
+    operation();
+  } catch (const rtl::Exception&) {
+  }
+}
 
 }  // namespace fuzz

@@ -11,9 +11,9 @@
 #include "engine/core/meta/sequence_defs.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/record/record_buffer.h"
-#include "engine/core/stream/memory_stream.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/stored_form.h"
 #include "rtl/base/exceptions.h"
 
 namespace fuzz {
@@ -29,30 +29,20 @@ std::unique_ptr<adl::TADLMetaObjectDefs> NewList(uint8_t kind) {
   }
 }
 
-std::vector<uint8_t> Saved(const adl::TADLMetaObjectDefs& list) {
-  adl::TADLMemoryStream stream;
-  list.SaveToStream(stream);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-  stream.SetPosition(0);
-  stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return bytes;
-}
-
-void Load(adl::TADLMetaObjectDefs& list, std::span<const uint8_t> bytes) {
-  adl::TADLMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
-  list.LoadFromStream(stream);
-}
+// A record buffer as large as the columns declare is what opening the table
+// allocates; beyond this the target only lays the columns out.
+constexpr int32_t MaxRecordBufferSize = 1 << 24;
 
 // What opening a table does with its columns.
 void UseColumns(adl::TADLFieldDefs& fields) {
   fields.RecalcFieldOffsets();
   const int32_t size = fields.GetMemoryRecordBufferSize();
   FuzzCheck(size >= adl::NullBitmapSize(fields.Count()), "a record holds at least its null bitmap");
+  if (size > MaxRecordBufferSize) return;
   std::vector<uint8_t> record(static_cast<std::size_t>(size));
-  adl::SetAllFieldsNull(record.data(), fields.Count());
-  fields.ApplyDefaultValuesToRecordBuffer(record.data());
+  const adl::TADLRecordView view(record, fields);
+  view.SetAllFieldsNull();
+  fields.ApplyDefaultValuesToRecordBuffer(view);
 }
 
 }  // namespace
@@ -64,16 +54,16 @@ int FuzzMetaDataStreams(const uint8_t* data, std::size_t size) {
   std::span<const uint8_t> bytes = input.Rest();
   std::unique_ptr<adl::TADLMetaObjectDefs> list = NewList(kind);
   try {
-    Load(*list, bytes);
+    LoadBytes(*list, bytes);
   } catch (const rtl::Exception&) {
     return 0;
   }
   try {
     if (auto* fields = dynamic_cast<adl::TADLFieldDefs*>(list.get())) UseColumns(*fields);
-    const std::vector<uint8_t> first = Saved(*list);
+    const std::vector<uint8_t> first = SavedBytes(*list);
     std::unique_ptr<adl::TADLMetaObjectDefs> reloaded = NewList(kind);
-    Load(*reloaded, first);
-    FuzzCheck(Saved(*reloaded) == first, "loaded definitions save and load to the same bytes");
+    LoadBytes(*reloaded, first);
+    FuzzCheck(SavedBytes(*reloaded) == first, "loaded definitions save and load to the same bytes");
   } catch (const rtl::Exception&) {
   }
   return 0;

@@ -25,7 +25,9 @@ int FuzzNumberDateText(const uint8_t* data, std::size_t size) {
   if (rtl::TryStrToInt64(text, integer))
     FuzzCheck(rtl::StrToInt64(rtl::IntToStr(integer)) == integer, "an integer prints and reads back");
   int32_t small = 0;
-  if (rtl::TryStrToInt(text, small)) FuzzCheck(small == integer, "32-bit and 64-bit reading agree");
+  // Hexadecimal text may fill all 32 bits ("$FFFFFFFF" is -1), as on the platform.
+  if (rtl::TryStrToInt(text, small))
+    FuzzCheck(small == integer || static_cast<uint32_t>(small) == integer, "32-bit and 64-bit reading agree");
   long double number = 0;
   if (rtl::TryStrToFloat(text, number, settings)) (void)rtl::FloatToStr(number, settings);
   rtl::Currency amount{};

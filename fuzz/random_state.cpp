@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/stream/memory_stream.h"
 #include "engine/crypto/random/lcg_random.h"
 #include "engine/crypto/random/lfsr_random.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/stored_form.h"
 #include "rtl/base/exceptions.h"
 
 namespace fuzz {
@@ -38,10 +38,7 @@ int FuzzRandomState(const uint8_t* data, std::size_t size) {
   std::unique_ptr<adl::TRandom> generator = NewGenerator(kind, stateSize);
   try {
     if (asStream) {
-      adl::TADLMemoryStream stream;
-      stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-      stream.SetPosition(0);
-      generator->LoadFromStream(stream);
+      LoadBytes(*generator, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     } else {
       generator->SetState(bytes);
     }

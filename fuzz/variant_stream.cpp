@@ -3,46 +3,22 @@
 // its block, and what loads must save and load again to the same bytes.
 #include <vector>
 
-#include "engine/core/stream/memory_stream.h"
 #include "engine/core/value/variant.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/stored_form.h"
 #include "rtl/base/exceptions.h"
 
 namespace fuzz {
-namespace {
-
-std::vector<uint8_t> Saved(const adl::TADLVariant& value) {
-  adl::TADLMemoryStream stream;
-  value.SaveToStream(stream);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-  stream.SetPosition(0);
-  stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return bytes;
-}
-
-// Runs one reader, letting the value's documented errors pass.
-template <typename Reader>
-void Try(Reader reader) {
-  try {
-    reader();
-  } catch (const rtl::Exception&) {
-  }
-}
-
-}  // namespace
 
 int FuzzVariantStream(const uint8_t* data, std::size_t size) {
   StartFuzzEngine();
   TFuzzInput input(data, size);
   const uint8_t options = input.Byte();
   std::span<const uint8_t> bytes = input.Rest();
-  adl::TADLMemoryStream stream;
-  stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  stream.SetPosition(0);
   adl::TADLVariant value;
   try {
-    value.LoadFromStream(stream);
+    LoadBytes(value, bytes);
   } catch (const rtl::Exception&) {
     return 0;
   }
@@ -62,13 +38,10 @@ int FuzzVariantStream(const uint8_t* data, std::size_t size) {
     cast.Cast(static_cast<adl::TADLBaseFieldType>((options >> 3) % (adl::bftBFile + 1)));
   });
   Try([&] {
-    const std::vector<uint8_t> first = Saved(value);
-    adl::TADLMemoryStream again;
-    again.WriteBuffer(first.data(), static_cast<int64_t>(first.size()));
-    again.SetPosition(0);
+    const std::vector<uint8_t> first = SavedBytes(value);
     adl::TADLVariant reloaded;
-    reloaded.LoadFromStream(again);
-    FuzzCheck(Saved(reloaded) == first, "a loaded value saves and loads to the same bytes");
+    LoadBytes(reloaded, first);
+    FuzzCheck(SavedBytes(reloaded) == first, "a loaded value saves and loads to the same bytes");
   });
   return 0;
 }

@@ -3,9 +3,9 @@
 // once more must give the same bytes.
 #include <vector>
 
-#include "engine/core/stream/memory_stream.h"
 #include "engine/core/text/wide_string_list.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/stored_form.h"
 #include "rtl/base/exceptions.h"
 
 namespace fuzz {
@@ -17,34 +17,18 @@ std::vector<std::u16string> Items(const adl::TADLWideStringList& list) {
   return items;
 }
 
-std::vector<uint8_t> Saved(adl::TADLWideStringList& list) {
-  adl::TADLMemoryStream stream;
-  list.SaveToStream(stream);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-  stream.SetPosition(0);
-  stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return bytes;
-}
-
-void Load(adl::TADLWideStringList& list, const uint8_t* data, std::size_t size) {
-  adl::TADLMemoryStream stream;
-  stream.WriteBuffer(data, static_cast<int64_t>(size));
-  stream.SetPosition(0);
-  list.LoadFromStream(stream);
-}
-
 }  // namespace
 
 int FuzzWideStringList(const uint8_t* data, std::size_t size) {
   StartFuzzEngine();
   try {
     adl::TADLWideStringList list;
-    Load(list, data, size);
-    const std::vector<uint8_t> saved = Saved(list);
+    LoadBytes(list, std::span<const uint8_t>(data, size));
+    const std::vector<uint8_t> saved = SavedBytes(list);
     adl::TADLWideStringList reloaded;
-    Load(reloaded, saved.data(), saved.size());
+    LoadBytes(reloaded, saved);
     FuzzCheck(Items(reloaded) == Items(list), "a loaded list saves and loads to the same strings");
-    FuzzCheck(Saved(reloaded) == saved, "a reloaded list saves to the same bytes");
+    FuzzCheck(SavedBytes(reloaded) == saved, "a reloaded list saves to the same bytes");
   } catch (const rtl::Exception&) {
   }
   return 0;

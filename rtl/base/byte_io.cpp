@@ -4,11 +4,16 @@
 
 namespace rtl {
 
+template <typename Byte>
+void TByteSpanCursor<Byte>::RaiseOverrun(std::size_t) const {
+  RaiseRangeError();
+}
+
+template class TByteSpanCursor<const uint8_t>;
+template class TByteSpanCursor<uint8_t>;
+
 long double TByteReader::ReadExtended() {
-  Require(kExtendedSize);
-  long double value = rtl::ReadExtended(FBytes, FPosition);
-  FPosition += kExtendedSize;
-  return value;
+  return rtl::ReadExtended(ReadSpan(kExtendedSize), 0);
 }
 
 void TByteReader::ReadBytes(std::span<uint8_t> dest) {
@@ -23,19 +28,13 @@ std::u16string TByteReader::ReadUTF16(std::size_t units) {
   return text;
 }
 
-void TByteReader::RaiseOverrun(std::size_t) const { RaiseRangeError(); }
-
 void TByteWriter::WriteExtended(long double value) {
-  Require(kExtendedSize);
-  rtl::WriteExtended(FBytes, FPosition, value);
-  FPosition += kExtendedSize;
+  rtl::WriteExtended(Take(kExtendedSize), 0, value);
 }
 
 void TByteWriter::WriteUTF16(std::u16string_view text) {
   if (text.size() > Remaining() / 2) RaiseOverrun(text.size() > SIZE_MAX / 2 ? SIZE_MAX : 2 * text.size());
   for (char16_t c : text) Write<uint16_t>(c);
 }
-
-void TByteWriter::RaiseOverrun(std::size_t) const { RaiseRangeError(); }
 
 }  // namespace rtl

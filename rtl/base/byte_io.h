@@ -21,10 +21,15 @@
 
 namespace rtl {
 
-class TByteReader {
+// What the reader and writer share: the span, the position and the checks.
+// Byte is const uint8_t for the reader, uint8_t for the writer.
+template <typename Byte>
+class TByteSpanCursor {
 public:
-  constexpr explicit TByteReader(std::span<const uint8_t> bytes) : FBytes(bytes) {}
-  constexpr virtual ~TByteReader() {}
+  using TBytes = std::span<Byte>;
+
+  constexpr explicit TByteSpanCursor(std::span<Byte> bytes) : FBytes(bytes) {}
+  constexpr virtual ~TByteSpanCursor() {}
 
   constexpr std::size_t Position() const { return FPosition; }
   constexpr std::size_t Size() const { return FBytes.size(); }
@@ -34,91 +39,70 @@ public:
     if (position > FBytes.size()) RaiseOverrun(position - FPosition);
     FPosition = position;
   }
-
   // Raises unless `count` more bytes follow the position.
   constexpr void Require(std::size_t count) const {
     if (count > Remaining()) RaiseOverrun(count);
   }
-  constexpr void Skip(std::size_t count) {
-    Require(count);
-    FPosition += count;
-  }
+  // Passes `count` bytes, leaving them as they are.
+  constexpr void Skip(std::size_t count) { Take(count); }
 
-  template <LittleEndianField T>
-  constexpr T Read() {
-    Require(sizeof(T));
-    T value = detail::LoadBytes<T>(FBytes.data() + FPosition);
-    FPosition += sizeof(T);
-    return value;
-  }
-  // The 10-byte extended form.
-  long double ReadExtended();
-  // The next `count` bytes, in place.
-  constexpr std::span<const uint8_t> ReadSpan(std::size_t count) {
+protected:
+  // The next `count` bytes, in place; the position moves past them.
+  constexpr std::span<Byte> Take(std::size_t count) {
     Require(count);
-    std::span<const uint8_t> bytes = FBytes.subspan(FPosition, count);
+    std::span<Byte> bytes = FBytes.subspan(FPosition, count);
     FPosition += count;
     return bytes;
   }
-  void ReadBytes(std::span<uint8_t> dest);
-  // `units` UTF-16 code units.
-  std::u16string ReadUTF16(std::size_t units);
-
-protected:
   // Called with the bytes asked for when they are not there; raises.
   [[noreturn]] virtual void RaiseOverrun(std::size_t count) const;
 
 private:
-  std::span<const uint8_t> FBytes;
+  std::span<Byte> FBytes;
   std::size_t FPosition = 0;
 };
 
-class TByteWriter {
+extern template class TByteSpanCursor<const uint8_t>;
+extern template class TByteSpanCursor<uint8_t>;
+
+class TByteReader : public TByteSpanCursor<const uint8_t> {
 public:
-  constexpr explicit TByteWriter(std::span<uint8_t> bytes) : FBytes(bytes) {}
-  constexpr virtual ~TByteWriter() {}
+  using TByteSpanCursor::TByteSpanCursor;
+  // Spelled out: GCC needs the destructor defined for the constexpr use.
+  constexpr ~TByteReader() override {}
 
-  constexpr std::size_t Position() const { return FPosition; }
-  constexpr std::size_t Size() const { return FBytes.size(); }
-  constexpr std::size_t Remaining() const { return FBytes.size() - FPosition; }
-  // Raises for a position past the end.
-  constexpr void Seek(std::size_t position) {
-    if (position > FBytes.size()) RaiseOverrun(position - FPosition);
-    FPosition = position;
+  template <LittleEndianField T>
+  constexpr T Read() {
+    return detail::LoadBytes<T>(Take(sizeof(T)).data());
   }
+  // The 10-byte extended form.
+  long double ReadExtended();
+  // The next `count` bytes, in place.
+  constexpr std::span<const uint8_t> ReadSpan(std::size_t count) { return Take(count); }
+  void ReadBytes(std::span<uint8_t> dest);
+  // `units` UTF-16 code units.
+  std::u16string ReadUTF16(std::size_t units);
+};
 
-  constexpr void Require(std::size_t count) const {
-    if (count > Remaining()) RaiseOverrun(count);
-  }
-  // Passes `count` bytes, leaving them as they are.
-  constexpr void Skip(std::size_t count) {
-    Require(count);
-    FPosition += count;
-  }
+class TByteWriter : public TByteSpanCursor<uint8_t> {
+public:
+  using TByteSpanCursor::TByteSpanCursor;
+  // Spelled out: GCC needs the destructor defined for the constexpr use.
+  constexpr ~TByteWriter() override {}
 
   template <LittleEndianField T>
   constexpr void Write(T value) {
-    Require(sizeof(T));
-    detail::StoreBytes<T>(FBytes.data() + FPosition, value);
-    FPosition += sizeof(T);
+    detail::StoreBytes<T>(Take(sizeof(T)).data(), value);
   }
   void WriteExtended(long double value);
   constexpr void WriteBytes(std::span<const uint8_t> bytes) {
-    Require(bytes.size());
-    for (uint8_t b : bytes) FBytes[FPosition++] = b;
+    std::span<uint8_t> to = Take(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) to[i] = bytes[i];
   }
   constexpr void Fill(std::size_t count, uint8_t value) {
-    Require(count);
-    for (std::size_t i = 0; i < count; ++i) FBytes[FPosition++] = value;
+    for (uint8_t& b : Take(count)) b = value;
   }
   void WriteUTF16(std::u16string_view text);
-
-protected:
-  [[noreturn]] virtual void RaiseOverrun(std::size_t count) const;
-
-private:
-  std::span<uint8_t> FBytes;
-  std::size_t FPosition = 0;
 };
 
 // The bytes a form's writer puts down, counted at compile time: with

@@ -2,8 +2,10 @@
 
 #include <sys/random.h>
 #include <sys/sysinfo.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <mutex>
@@ -23,6 +25,9 @@ std::function<uint32_t()>& TickSource() {
   static std::function<uint32_t()> source;
   return source;
 }
+// Whether a source replaces the clock, so that reading the clock (every
+// page hit of the engine's cache) takes no lock.
+std::atomic<bool> TickSourceSet{false};
 
 struct SharedGenerator {
   std::mutex Mutex;
@@ -36,7 +41,7 @@ SharedGenerator& Generator() {
 }  // namespace
 
 uint32_t GetTickCount() {
-  {
+  if (TickSourceSet.load(std::memory_order_acquire)) {
     std::lock_guard lock(TickMutex());
     if (TickSource()) return TickSource()();
   }
@@ -45,9 +50,17 @@ uint32_t GetTickCount() {
   return static_cast<uint32_t>(ms.count());
 }
 
+uint32_t GetCoarseTickCount() {
+  if (TickSourceSet.load(std::memory_order_acquire)) return GetTickCount();
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
 void SetTickSource(std::function<uint32_t()> source) {
   std::lock_guard lock(TickMutex());
   TickSource() = std::move(source);
+  TickSourceSet.store(static_cast<bool>(TickSource()), std::memory_order_release);
 }
 
 void Sleep(uint32_t milliseconds) {

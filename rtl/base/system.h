@@ -14,6 +14,11 @@
 namespace rtl {
 
 uint32_t GetTickCount();
+// The same count read from the coarse monotonic clock: a few times cheaper,
+// never ahead of GetTickCount and at most a scheduler tick (a few ms)
+// behind it. For time stamps on hot paths. A replaced tick source serves
+// both.
+uint32_t GetCoarseTickCount();
 // Replaces the tick source (nullptr restores the monotonic clock).
 void SetTickSource(std::function<uint32_t()> source);
 void Sleep(uint32_t milliseconds);

@@ -162,4 +162,71 @@ inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in 
 inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
 inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
 
+// Table engine: B-tree keys, key paths, pages and indexes.
+inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
+inline constexpr std::u16string_view SKeyPathInvalidItemNo =
+    u"Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, EntryNo = %d, "
+    u"EntryCount = %d";
+inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
+
+// Database file, file layout, page manager and free-space map.
+inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
+inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
+inline constexpr std::u16string_view SFileClosed = u"Cannot perform this operation (%s) on a closed file";
+inline constexpr std::u16string_view SFileOpened = u"Cannot perform this operation (%s) on a opened file";
+inline constexpr std::u16string_view SReadBeyondEOF =
+    u"Disk file read error - cannot read beyond EOF. Position = %d, Count = %d, File size = %d";
+inline constexpr std::u16string_view SCannotReadFile =
+    u"Cannot Read from file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. "
+    u"ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotWriteFile =
+    u"Cannot Write to file: '%s' Position = %d, Count = %d, FilePosition = %d, FileSize = %d, ErrorCode:%d. "
+    u"ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotCreateDatabaseFile = u"Cannot create file: '%s' Error code: %d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotDeleteFile = u"Cannot delete file: '%s' Error code: %d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotOpenDatabaseFile = u"Cannot open file:'%s' Error code: %d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotCloseFile = u"Cannot close file:'%s' Error code: %d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotTruncateFile =
+    u"Cannot Truncate File '%s' to %d bytes. ErrorCode:%d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotGetFileSize =
+    u"Cannot Get File Size for file: '%s'. ErrorCode:%d. ErrorMessage: %s";
+inline constexpr std::u16string_view SBlankFileName = u"Cannot create file with blank FileName";
+inline constexpr std::u16string_view SCannotRenameFile =
+    u"Cannot rename file '%s' to '%s' ErrorCode:%d. ErrorMessage: %s";
+inline constexpr std::u16string_view SCannotFlushFile =
+    u"Cannot flush file buffers for file: '%s'. ErrorCode:%d. ErrorMessage: %s";
+inline constexpr std::u16string_view SDatabaseFileNotExists = u"Error - database file '%s' does not exists";
+inline constexpr std::u16string_view SDatabaseFileNotOpened = u"Error - database file is not opened.";
+inline constexpr std::u16string_view SDatabaseFileInUse = u"Error - database file %s is in use.";
+inline constexpr std::u16string_view SInvalidSignature = u"Invalid signature = %s. Should be %s";
+inline constexpr std::u16string_view SInvalidPageNo = u"Invalid PageNo = %d";
+inline constexpr std::u16string_view SInvalidPageOffset = u"Error - invalid page offset = %d, page size = %d";
+inline constexpr std::u16string_view SInvalidVersion = u"Invalid version number = %f. Should be %f";
+inline constexpr std::u16string_view SInvalidEncryptionKey =
+    u"Error opening database file '%s', invalid encryption key";
+inline constexpr std::u16string_view SSignatureNotFound = u"Invalid database file %s - Ardavel signature not found";
+inline constexpr std::u16string_view SInvalidDatabaseFileName =
+    u"Invalid parameter DatabaseFileName = %s, FDatabaseFile.FileName = %s";
+inline constexpr std::u16string_view SDatabaseNotOpened = u"Database is not opened";
+inline constexpr std::u16string_view SPageHeaderCorrupted =
+    u"Error - cannot write page. Page header is corrupted, pageNo = %d, StateType = %d, PageManager.ClassName = %s, "
+    u"PageManager = %s";
+inline constexpr std::u16string_view SLockFreeSpaceManager = u"Error locking FreeSpaceManager in database '%s'";
+inline constexpr std::u16string_view SUnlockFreeSpaceManager = u"Error unlocking FreeSpaceManager in database '%s'";
+// A header whose sizes cannot describe a database (fixed here; the stored
+// geometry is otherwise trusted).
+inline constexpr std::u16string_view SDatabaseHeaderCorrupted =
+    u"Database file %s is corrupted - invalid header: %s";
+inline constexpr std::u16string_view SFSMGetPageFailed =
+    u"Error in FreeSpaceManager - GetPage failed. PageNo = %d, PageType = %s.\r\n%s";
+inline constexpr std::u16string_view SFSMPageNotFree = u"Error in FreeSpaceManager - page is not free";
+inline constexpr std::u16string_view SFSMSystemPage =
+    u"Invalid PageNo = %d - system page. TotalPageCount = %d, PagePerExt = %d, PagePerPFSPage = %d";
+inline constexpr std::u16string_view SFSMInvalidPageNo = u"Invalid PageNo = %d, TotalPageCount = %d";
+inline constexpr std::u16string_view SFSMPageAlreadyDeleted = u"Error - page is already deleted. PageNo = %d";
+inline constexpr std::u16string_view SFSMInvalidBitNo = u"Error - invalid BitNo = %d, PageDataSize = %d";
+inline constexpr std::u16string_view SFSMTooSmallExtent = u"Error - Too small ExtentPageCount: < 4";
+inline constexpr std::u16string_view SFSMInvalidGeometry =
+    u"Error - PageDataSize * 8 = %d is no multiple of ExtentPageCount = %d";
+
 }  // namespace adl::msg

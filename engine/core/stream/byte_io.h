@@ -15,10 +15,12 @@
 
 namespace adl {
 
-class TADLByteReader : public rtl::TByteReader {
+// Base is rtl::TByteReader or rtl::TByteWriter.
+template <typename Base>
+class TADLNativeByteIO : public Base {
 public:
-  TADLByteReader(std::span<const uint8_t> bytes, int32_t nativeErrorCode)
-      : rtl::TByteReader(bytes), FNativeErrorCode(nativeErrorCode) {}
+  TADLNativeByteIO(typename Base::TBytes bytes, int32_t nativeErrorCode)
+      : Base(bytes), FNativeErrorCode(nativeErrorCode) {}
   void SetNativeErrorCode(int32_t value) { FNativeErrorCode = value; }
 
 protected:
@@ -28,17 +30,10 @@ private:
   int32_t FNativeErrorCode;
 };
 
-class TADLByteWriter : public rtl::TByteWriter {
-public:
-  TADLByteWriter(std::span<uint8_t> bytes, int32_t nativeErrorCode)
-      : rtl::TByteWriter(bytes), FNativeErrorCode(nativeErrorCode) {}
-  void SetNativeErrorCode(int32_t value) { FNativeErrorCode = value; }
+using TADLByteReader = TADLNativeByteIO<rtl::TByteReader>;
+using TADLByteWriter = TADLNativeByteIO<rtl::TByteWriter>;
 
-protected:
-  [[noreturn]] void RaiseOverrun(std::size_t count) const override;
-
-private:
-  int32_t FNativeErrorCode;
-};
+extern template class TADLNativeByteIO<rtl::TByteReader>;
+extern template class TADLNativeByteIO<rtl::TByteWriter>;
 
 }  // namespace adl

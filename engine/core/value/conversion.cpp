@@ -352,7 +352,8 @@ void Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType to, Result
     p = padded.data();
   }
   if (from == to && !textSource) {
-    std::memcpy(FixedBytes(to, out), p, static_cast<std::size_t>(out.Size));
+    uint8_t* bytes = FixedBytes(to, out);  // sets out.Size: before the copy reads it
+    std::memcpy(bytes, p, static_cast<std::size_t>(out.Size));
     return;
   }
   if (IsNarrowText(from))

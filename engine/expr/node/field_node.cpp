@@ -68,11 +68,13 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
 
 TADLVariant* TADLExprNodeField::GetDataValue() {
   if (LRecordBuffer != nullptr) {
-    if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
+    const TADLConstRecordView record(
+        {LRecordBuffer, static_cast<std::size_t>(LCursor->RecordBufferSize())}, *LCursor->FieldDefs());
+    if (record.IsFieldNull(FFieldNo)) {
       FValue.Clear(FBaseFieldType);
       return &FValue;
     }
-    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
     if (FIsBlob) {
       TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
       LCursor->GetBLOBValue(FValue, FFieldNo);

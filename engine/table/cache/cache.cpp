@@ -12,6 +12,7 @@
 #include "engine/table/cache/cache_manager.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/base/assert.h"
+#include "rtl/base/system.h"
 
 namespace adl {
 namespace {
@@ -84,7 +85,7 @@ TADLPage* TADLCache::CreatePage(int32_t pageNo, TADLDBStateType stateType, TADLS
   return page.release();
 }
 
-void TADLCache::Touch(TADLPage* page) const { page->SetLastAccessTime(GetCurrentTicks()); }
+void TADLCache::Touch(TADLPage* page) const { page->SetLastAccessTime(rtl::GetCoarseTickCount()); }
 
 void TADLCache::StartModification(int32_t sessionID, TADLDBStateType stateType, uint32_t state) {
   int32_t active = FActiveSessionID.load();
@@ -175,7 +176,6 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     TADLThreadSyncGuard active(FActiveSync, false);
     if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
       page->Acquire();
-      Touch(page);
       return page;
     }
   }
@@ -187,8 +187,9 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     page = FSharedPages.Find(pageNo);
     if (page != nullptr) {
       // Held before the lock goes, so the cache-manager thread leaves it.
+      // Its access time is set when it is given back: only unheld pages
+      // are evicted, and for them that stamp is the later one.
       page->Acquire();
-      Touch(page);
       stale = readPage && (page->State() != state || page->StateType() != stateType);
     }
   }

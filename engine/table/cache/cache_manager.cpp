@@ -74,9 +74,10 @@ bool TADLCacheManagerThread::WaitForPassAfter(uint64_t count) {
 
 void TADLCacheManagerThread::Execute() {
   while (!Terminated()) {
-    if (GetTicksElapsed(GetCurrentTicks(), FLastPass) > CacheThreadPeriod) {
-      ClearCaches();
-      FLastPass = GetCurrentTicks();
+    uint32_t now = GetCurrentTicks();
+    if (GetTicksElapsed(now, FLastPass) > CacheThreadPeriod) {
+      ClearCaches(now);
+      FLastPass = now;
     }
     std::unique_lock lock(FWaitMutex);
     FWaitChanged.wait_for(lock, std::chrono::milliseconds(CacheThreadStep),
@@ -90,8 +91,7 @@ void TADLCacheManagerThread::Execute() {
   FWaitChanged.notify_all();
 }
 
-void TADLCacheManagerThread::ClearCaches() {
-  uint32_t now = GetCurrentTicks();
+void TADLCacheManagerThread::ClearCaches(uint32_t now) {
   int64_t memoryAllocated = CacheMemoryAllocated();
   for (auto [sync, list] : {std::pair{&FTableThreadSync, &FTableCacheList},
                             std::pair{&FDatabaseThreadSync, &FDatabaseCacheList}}) {

@@ -53,7 +53,8 @@ protected:
   void Execute() override;
 
 private:
-  void ClearCaches();
+  // One pass at the tick `now`, which also starts the next period.
+  void ClearCaches(uint32_t now);
 
   std::vector<TADLCache*> FDatabaseCacheList;
   std::vector<TADLCache*> FTableCacheList;

@@ -14,7 +14,14 @@ TEST(System, TickSourceCanBeReplacedAndWraps) {
   EXPECT_EQ(rtl::GetTickCount(), 4294967290u);
   now += 11;  // wraps past 2^32
   EXPECT_EQ(rtl::GetTickCount(), 5u);
+  EXPECT_EQ(rtl::GetCoarseTickCount(), 5u);  // the source serves both
   rtl::SetTickSource(nullptr);
+}
+
+TEST(System, CoarseTickLagsTheTickByAtMostASchedulerTick) {
+  uint32_t coarse = rtl::GetCoarseTickCount();
+  uint32_t precise = rtl::GetTickCount();
+  EXPECT_LE(precise - coarse, 50u);  // never ahead (no wrap), a few ms behind
 }
 
 TEST(System, SeededRandomRepeatsAndStaysInRange) {

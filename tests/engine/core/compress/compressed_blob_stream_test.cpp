@@ -11,7 +11,7 @@
 #include "engine/core/text/name_hash.h"
 #include "engine/core/stream/stream_helpers.h"
 #include "support/raised_error.h"
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 #include "support/test_streams.h"
 
 namespace {
@@ -56,9 +56,14 @@ protected:
   }
   StoredHeader HeaderAt(int64_t position) {
     Bytes host = Content(FHost);
-    const uint8_t* p = host.data() + position;
-    return {rtl::GetLE<int32_t>(p), rtl::GetLE<int32_t>(p + 4), rtl::GetLE<uint32_t>(p + 8),
-            rtl::GetLE<int64_t>(p + 12)};
+    rtl::TByteReader reader(host);
+    reader.Seek(static_cast<std::size_t>(position));
+    StoredHeader header;
+    header.CompressedSize = reader.Read<int32_t>();
+    header.UncompressedSize = reader.Read<int32_t>();
+    header.Crc32 = reader.Read<uint32_t>();
+    header.OffsetToNextHeader = reader.Read<int64_t>();
+    return header;
   }
   // The host position of every header, following the chain from Start.
   std::vector<int64_t> Chain(int64_t numBlocks) {
@@ -251,7 +256,7 @@ TEST_P(CompressedBLOB, HeadersThatDoNotDescribeABlockAreRefused) {
     FHost.SetPosition(0);
     FHost.WriteBuffer(sound.data(), static_cast<int64_t>(sound.size()));
     uint8_t field[8] = {};
-    rtl::PutLE<int64_t>(field, damage.Value);
+    rtl::WriteLE<int64_t>(field, 0, damage.Value);
     Poke(chain[damage.Block] + damage.Offset, field, damage.Offset == 12 ? 8 : 4);
     EXPECT_EQ(CodeOf([&] { Open(descriptor); }), 10084);
     // Repair keeps the sound blocks before the damaged one (for a short
@@ -345,10 +350,11 @@ TEST_F(BLOBStream, AHugeCompressedSizeIsCheckedBeforeReading) {
   TADLBLOBDescriptor descriptor = blob->BLOBDescriptor();
   blob.reset();
   uint8_t header[20];
-  rtl::PutLE<int32_t>(header, 0x7FFFFFF0);
-  rtl::PutLE<int32_t>(header + 4, 3);
-  rtl::PutLE<uint32_t>(header + 8, 0);
-  rtl::PutLE<int64_t>(header + 12, 20 + int64_t{0x7FFFFFF0});
+  rtl::TByteWriter writer(header);
+  writer.Write<int32_t>(0x7FFFFFF0);
+  writer.Write<int32_t>(3);
+  writer.Write<uint32_t>(0);
+  writer.Write<int64_t>(20 + int64_t{0x7FFFFFF0});
   Poke(Start, header, 20);
   blob = Open(descriptor);
   uint8_t bytes[3];

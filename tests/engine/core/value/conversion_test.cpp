@@ -200,7 +200,14 @@ TEST(ValueConversion, SourceSizeBoundsTheTextRead) {
   const char unterminated[] = {'4', '2', '7'};
   int32_t size = 0;
   ValueBlockPtr block = ConvertValue(unterminated, bftChar, bftSignedInt32, size, 2);
-  EXPECT_EQ(rtl::GetLE<int32_t>(block.get()), 42);
+  EXPECT_EQ(rtl::ReadLE<int32_t>({static_cast<const uint8_t*>(block.get()), static_cast<std::size_t>(size)}, 0), 42);
+
+  // A fixed-width source shorter than its type reads as if zero-filled,
+  // also when the type stays the same.
+  const uint8_t two[] = {0x2A, 0x01};
+  block = ConvertValue(two, bftSignedInt32, bftSignedInt32, size, 2);
+  ASSERT_EQ(size, 4);
+  EXPECT_EQ(rtl::ReadLE<int32_t>({static_cast<const uint8_t*>(block.get()), 4}, 0), 0x12A);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(ADLVariant, ALinkedBlockIsNeverResizedWrittenOrFreed) {
 TEST(ADLVariant, HandedOverBlocksAreFreedByTheValue) {
   TADLVariant v;
   ValueBlockPtr block = AllocValueBlock(4);
-  rtl::PutLE(block.get(), int32_t(5));
+  rtl::WriteLE<int32_t>({static_cast<uint8_t*>(block.get()), 4}, 0, 5);
   v.SetData(block.release(), 4, bftSignedInt32, false, true);
   EXPECT_FALSE(v.IsDataLinked());
   EXPECT_EQ(v.AsInteger(), 5);

@@ -75,9 +75,9 @@ TEST_F(FieldNodeTest, BindsThroughTheVisibleFields) {
   TADLWideStringList names, aliases;
   names.Add(u"D");
   aliases.Add(u"Price");
-  FCursor.SetSettingProjection(true);
+  FCursor.Flags().SettingProjection = true;
   FCursor.ApplyProjection(names, aliases);
-  FCursor.SetSettingProjection(false);
+  FCursor.Flags().SettingProjection = false;
   TADLVariant price;
   price.SetAsDouble(2.5);
   FCursor.SetFieldValue(price, D, true, FBuffer);

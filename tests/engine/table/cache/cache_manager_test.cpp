@@ -52,7 +52,7 @@ protected:
     ASSERT_TRUE(thread->WaitForPassAfter(before));
   }
 
-  std::atomic<uint32_t> FNow{1000};
+  std::atomic<uint32_t> FNow{4000000000u};
 };
 
 TEST_F(CacheManagerTest, PassesReleaseIdlePagesAndAllUnusedOnesOverTheMemoryLimit) {
@@ -63,9 +63,11 @@ TEST_F(CacheManagerTest, PassesReleaseIdlePagesAndAllUnusedOnesOverTheMemoryLimi
   TADLTableCache& cache = *table.Cache();
   TADLPage* held = table.GetPage(1, 0, dbstData, 0, true, false, false);
   table.PutPage(table.GetPage(1, 1, dbstData, 0, true, false, false));
-  FNow += CacheIdleTime - 5000;
   table.PutPage(table.GetPage(1, 2, dbstData, 0, true, false, false));
   manager.PutPage(manager.GetPage(1, 5, dbstData, 0, true, false, false));
+  // Page 1 was last used long ago. (The clock itself only moves in RunPass,
+  // so that the thread never starts a pass of its own in between.)
+  cache.FindSharedPage(1)->SetLastAccessTime(FNow - (CacheIdleTime - 5000));
 
   RunPass();  // page 1 idle for CacheIdleTime - 5000 + 10001 ms
   cache.CheckInvariants();

@@ -1,0 +1,576 @@
+#include "engine/storage/page/disk_page_manager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/system/constants.h"
+#include "engine/core/system/files.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/crypto/database/buffer_crypto.h"
+#include "engine/storage/space/free_space_manager.h"
+#include "engine/table/page/page_arrays.h"
+
+namespace adl {
+
+namespace {
+
+constexpr int32_t StandardHeaderSize = 298;
+constexpr int32_t StandardFSMHeaderSize = 12;
+constexpr int32_t StandardTLHeaderSize = 12;
+constexpr int32_t StandardLockedBytesCount = 3;
+constexpr int64_t SFMHeaderSize = 8;
+constexpr uint32_t MinLockWait = 10000;
+// Longest pause between two attempts at a lock byte.
+constexpr int32_t MaxLockBackoffMs = 32;
+
+bool HasSFMHeader(double version) { return std::isnan(version) || version >= DBVersionWithSFM; }
+
+std::u16string JoinNames(std::string_view fileName, std::u16string_view fileNameUnicode) {
+  return rtl::AnsiToWide(fileName) + std::u16string(fileNameUnicode);
+}
+
+uint8_t RandomFillByte() {
+  thread_local std::minstd_rand generator(std::random_device{}());
+  return static_cast<uint8_t>((generator() ^ GetCurrentTicks()) & 0xFF);
+}
+
+}  // namespace
+
+TADLDiskPageManager::TADLDiskPageManager(const TADLLockParams& aLockParams)
+    : FFSMThreadSync(false, this, "TADLDiskPageManager", "FreeSpaceManager"),
+      FTLThreadSync(false, this, "TADLDiskPageManager", "TablesList"),
+      FDatabaseFile(std::make_unique<TADLDatabaseFile>()),
+      FLockParams(aLockParams) {
+  FDiskPageManager = true;
+}
+
+TADLDiskPageManager::~TADLDiskPageManager() {
+  try {
+    CloseDatabase();
+  } catch (const rtl::Exception&) {
+    // A destructor reports nothing; the file closes with its object.
+  }
+  FDatabaseFreeSpaceManager.reset();
+  FDatabaseFile.reset();
+  FCryptoInfo.Wipe();
+  FCryptoInfo = TADLCryptoInfo();
+}
+
+int64_t TADLDiskPageManager::GetPageOffset(int32_t pageNo) const {
+  if (pageNo == -1) throw EADLException(10471, msg::SInvalidPageNo, {pageNo});
+  return FOffsetToFirstPage + static_cast<int64_t>(pageNo) * PageSize();
+}
+
+void TADLDiskPageManager::RaiseCorrupted(std::u16string_view what) const {
+  throw EADLException(10639, msg::SDatabaseHeaderCorrupted, {GetFileNameText(), what});
+}
+
+// ---- Stored headers -------------------------------------------------------
+
+void TADLDiskPageManager::InitDBHeader() {
+  FDBHeader = TADLDBHeader();
+  FDBHeader.Signature = DatabaseFileSignature;
+  FDBHeader.Version = DBVersionCurrent;
+  FDBHeader.CryptoHeader.SetCryptoAlgorithm(craNone);
+  FDBHeader.HeaderSize = StandardHeaderSize;
+  FDBHeader.ReservedSize = 0;
+  FDBHeader.FSMHeaderSize = StandardFSMHeaderSize;
+  FDBHeader.TLHeaderSize = StandardTLHeaderSize;
+  FDBHeader.LockedBytesCount = StandardLockedBytesCount;
+  FDBHeader.MaxSessionCount = 1;
+  FOffsetToDBHeader = 0;
+  SetOffsetsFromHeader();
+}
+
+void TADLDiskPageManager::SetOffsetsFromHeader() {
+  FOffsetToFSMHeader = FOffsetToDBHeader + FDBHeader.HeaderSize;
+  FOffsetToTLHeader = FOffsetToFSMHeader + FDBHeader.FSMHeaderSize;
+  if (HasSFMHeader(FDBHeader.Version)) {
+    FOffsetToSFMHeader = FOffsetToTLHeader + FDBHeader.TLHeaderSize;
+    FOffsetToLockedBytes = FOffsetToSFMHeader + SFMHeaderSize;
+  } else {
+    FOffsetToSFMHeader = -1;
+    FOffsetToLockedBytes = FOffsetToTLHeader + FDBHeader.TLHeaderSize;
+  }
+  FOffsetToFirstPage = FOffsetToLockedBytes + FDBHeader.LockedBytesCount + FDBHeader.ReservedSize;
+}
+
+void TADLDiskPageManager::ReadDBHeader() {
+  if (!FDatabaseFile->IsOpened()) throw EADLException(10459, msg::SDatabaseFileNotOpened);
+  std::array<uint8_t, TADLDBHeader::Size> bytes{};
+  FDatabaseFile->ReadBuffer(bytes.data(), bytes.size(), FOffsetToDBHeader, 10464);
+  rtl::TByteReader reader(bytes);
+  FDBHeader.ReadFields(reader);
+}
+
+void TADLDiskPageManager::WriteDBHeader() {
+  if ((FReadOnly && !FExclusive) || !FDatabaseFile->IsOpened()) return;
+  std::array<uint8_t, TADLDBHeader::Size> bytes{};
+  rtl::TByteWriter writer(bytes);
+  FDBHeader.WriteFields(writer);
+  WriteFileBuffer(bytes.data(), bytes.size(), FOffsetToDBHeader, 10462);
+}
+
+namespace {
+
+template <typename Header>
+void ReadFixedArea(TADLDiskPageManager& pm, Header& header, int64_t offset, int32_t errorCode) {
+  std::array<uint8_t, Header::Size> bytes{};
+  pm.ReadFileBuffer(bytes.data(), bytes.size(), offset, errorCode);
+  rtl::TByteReader reader(bytes);
+  header.ReadFields(reader);
+}
+
+template <typename Header>
+void WriteFixedArea(TADLDiskPageManager& pm, const Header& header, int64_t offset, int32_t errorCode) {
+  std::array<uint8_t, Header::Size> bytes{};
+  rtl::TByteWriter writer(bytes);
+  header.WriteFields(writer);
+  pm.WriteFileBuffer(bytes.data(), bytes.size(), offset, errorCode);
+}
+
+}  // namespace
+
+void TADLDiskPageManager::ReadFSMHeader(TADLFSMHeader& header) { ReadFixedArea(*this, header, FOffsetToFSMHeader, 11780); }
+void TADLDiskPageManager::WriteFSMHeader(const TADLFSMHeader& header) {
+  WriteFixedArea(*this, header, FOffsetToFSMHeader, 11781);
+}
+void TADLDiskPageManager::ReadTLHeader(TADLTLHeader& header) { ReadFixedArea(*this, header, FOffsetToTLHeader, 11782); }
+void TADLDiskPageManager::WriteTLHeader(const TADLTLHeader& header) {
+  WriteFixedArea(*this, header, FOffsetToTLHeader, 11783);
+}
+void TADLDiskPageManager::ReadSFMHeader(TADLSFMHeader& header) {
+  if (FOffsetToSFMHeader > 0) ReadFixedArea(*this, header, FOffsetToSFMHeader, 12173);
+}
+void TADLDiskPageManager::WriteSFMHeader(const TADLSFMHeader& header) {
+  if (FOffsetToSFMHeader > 0) WriteFixedArea(*this, header, FOffsetToSFMHeader, 12174);
+}
+
+// ---- Create, open, close --------------------------------------------------
+
+void TADLDiskPageManager::CreateAndOpenDatabase(std::string_view fileName, std::u16string_view fileNameUnicode,
+                                                uint32_t maxSessionCount, uint16_t pageSize, uint16_t extentPageCount,
+                                                bool unicodeNames) {
+  if (FDatabaseFile->IsOpened()) throw EADLException(10461, msg::SDatabaseFileInUse, {FDatabaseFile->FileName()});
+  FDatabaseFile->CreateAndOpenFile(fileName, fileNameUnicode);
+  try {
+    InitDBHeader();
+    FDBHeader.FUnicodeNames = unicodeNames ? 255 : 0;
+    FDBHeader.MaxSessionCount = maxSessionCount;
+    FDBHeader.PageSize = pageSize;
+    FDBHeader.ExtentPageCount = extentPageCount;
+    MakeCryptoHeader(FCryptoInfo, FDBHeader.CryptoHeader);
+    if (pageSize <= DiskPageHeaderSize) RaiseCorrupted(u"PageSize");
+    SetPageSizes(pageSize, DiskPageHeaderSize);
+    FExclusive = true;
+    FReadOnly = false;
+    WriteDBHeader();
+    FDatabaseFreeSpaceManager = std::make_unique<TADLDatabaseFreeSpaceManager>(this, FLockParams);
+    FDatabaseFreeSpaceManager->CreateFreeSpaceManager();
+  } catch (...) {
+    FDatabaseFreeSpaceManager.reset();
+    FOffsetToDBHeader = -1;
+    if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
+    FDatabaseFile->DeleteFile();
+    throw;
+  }
+  if (IsEncrypted()) EncryptionInUse = true;
+}
+
+// The stored sizes must describe a file this engine can lay out: a header
+// that holds its own fields, pages with room for data, and extents that fit
+// a PFS page. A file that fails is refused rather than read on.
+void TADLDiskPageManager::CheckDBHeader() {
+  const TADLDBHeader& h = FDBHeader;
+  if (h.HeaderSize < StandardHeaderSize) RaiseCorrupted(u"HeaderSize");
+  if (h.FSMHeaderSize < StandardFSMHeaderSize) RaiseCorrupted(u"FSMHeaderSize");
+  if (h.TLHeaderSize < StandardTLHeaderSize) RaiseCorrupted(u"TLHeaderSize");
+  if (h.LockedBytesCount < StandardLockedBytesCount) RaiseCorrupted(u"LockedBytesCount");
+  if (h.PageSize <= DiskPageHeaderSize) RaiseCorrupted(u"PageSize");
+  if (h.ExtentPageCount < 4) RaiseCorrupted(u"ExtentPageCount");
+  const int64_t pagePerPFSPage = int64_t{h.PageSize - DiskPageHeaderSize} * 8;
+  if (pagePerPFSPage % h.ExtentPageCount != 0 || pagePerPFSPage * h.ExtentPageCount > INT32_MAX)
+    RaiseCorrupted(u"ExtentPageCount");
+}
+
+void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string_view fileNameUnicode,
+                                       bool& aReadOnly, bool aExclusive, bool doNotCheckPassword) {
+  FExclusive = aExclusive;
+  FReadOnly = aReadOnly;
+  if (FDatabaseFile->IsOpened()) throw EADLException(10462, msg::SDatabaseFileInUse, {FDatabaseFile->FileName()});
+  TADLAccessMode access = FReadOnly ? amReadOnly : amReadWrite;
+  TADLShareMode share = FExclusive ? smExclusive : smShared;
+  FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, false);
+  aReadOnly = access == amReadOnly;
+  FReadOnly = aReadOnly;
+  FOffsetToDBHeader = GetOffsetToDBHeader();
+  if (FOffsetToDBHeader < 0) throw EADLException(11289, msg::SSignatureNotFound, {fileName});
+  ReadDBHeader();
+  SetOffsetsFromHeader();
+  if (FDBHeader.Signature != DatabaseFileSignature) {
+    std::string found(FDBHeader.Signature.begin(), FDBHeader.Signature.end());
+    std::string expected(DatabaseFileSignature.begin(), DatabaseFileSignature.end());
+    throw EADLException(10470, msg::SInvalidSignature, {found, expected});
+  }
+  const double version = FDBHeader.Version;
+  if (std::isnan(version) || version < DBVersionMin || version > DBVersionMax)
+    throw EADLException(10637, msg::SInvalidVersion, {version, DBVersionCurrent});
+  CheckDBHeader();
+  SetPageSizes(FDBHeader.PageSize, DiskPageHeaderSize);
+  FCryptoInfo.CryptoAlgorithm = FDBHeader.CryptoHeader.CryptoAlgorithm();
+  FCryptoInfo.CryptoMode = FDBHeader.CryptoHeader.CryptoMode();
+  if (!doNotCheckPassword) {
+    if (!CheckCryptoHeader(FDBHeader.CryptoHeader, FCryptoInfo))
+      throw EADLException(10712, msg::SInvalidEncryptionKey, {GetFileNameText()});
+    // The flag stays set once set: temporary files of another database
+    // still open may hold its data.
+    if (IsEncrypted()) EncryptionInUse = true;
+  }
+  FDatabaseFreeSpaceManager = std::make_unique<TADLDatabaseFreeSpaceManager>(this, FLockParams);
+  if (FExclusive) ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
+  if (!LockFreeSpaceManager(true))
+    throw EADLException(12297, msg::SLockFreeSpaceManager, {FDatabaseFile->FileName()});
+  try {
+    const TADLFSMHeader& fsm = FDatabaseFreeSpaceManager->Header();
+    if (fsm.TotalPageCount < 3 || fsm.FreePageCount < 0 || fsm.FreePageCount >= fsm.TotalPageCount)
+      RaiseCorrupted(u"TotalPageCount");
+    AdjustFileSize();
+  } catch (...) {
+    UnlockFreeSpaceManager();
+    throw;
+  }
+  UnlockFreeSpaceManager();
+}
+
+void TADLDiskPageManager::CloseDatabase() {
+  if (FDatabaseFile->IsOpened() && FOffsetToDBHeader >= 0) {
+    try {
+      if (FDatabaseFreeSpaceManager) {
+        if (!LockFreeSpaceManager(true))
+          throw EADLException(12298, msg::SLockFreeSpaceManager, {FDatabaseFile->FileName()});
+        try {
+          AdjustFileSize();
+        } catch (...) {
+          UnlockFreeSpaceManager();
+          throw;
+        }
+        UnlockFreeSpaceManager();
+      }
+      FDatabaseFile->CloseFile();
+    } catch (...) {
+      FDatabaseFreeSpaceManager.reset();
+      throw;
+    }
+  }
+  FDatabaseFreeSpaceManager.reset();
+}
+
+void TADLDiskPageManager::AdjustFileSize() {
+  if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite) return;
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  const int32_t total = FDatabaseFreeSpaceManager->Header().TotalPageCount;
+  const int64_t target = FOffsetToFirstPage + int64_t{total} * PageSize();
+  const int64_t size = FDatabaseFile->Size();
+  if (size == target) return;
+  if (size > target) {
+    // Only pages the map shows free (or its own pages) are cut; a page in
+    // use past the end means the count is wrong, and the data stays.
+    for (int32_t pageNo = total; GetPageOffset(pageNo) < size; ++pageNo) {
+      if (!FDatabaseFreeSpaceManager->IsFSMPage(pageNo) && FDatabaseFreeSpaceManager->IsPageMarkedInFile(pageNo))
+        return;
+    }
+  }
+  FDatabaseFile->SetSize(target);
+}
+
+int64_t TADLDiskPageManager::GetOffsetToDBHeader() {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->GetOffsetToSignature(DatabaseFileSignature, 0);
+}
+
+bool TADLDiskPageManager::IsArdavelDatabaseFile(std::string_view fileName, std::u16string_view fileNameUnicode) {
+  if (FDatabaseFile->IsOpened()) {
+    if (FDatabaseFile->FileName() != fileName && FDatabaseFile->FileNameUnicode() != fileNameUnicode)
+      throw EADLException(11296, msg::SInvalidDatabaseFileName,
+                          {JoinNames(fileName, fileNameUnicode), FDatabaseFile->FileName()});
+    return true;
+  }
+  if (!ADLFileExists(fileName, fileNameUnicode)) return false;
+  bool result = false;
+  try {
+    TADLAccessMode access = amReadWrite;
+    TADLShareMode share = smShared;
+    FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, true);
+    result = GetOffsetToDBHeader() >= 0;
+    FDatabaseFile->CloseFile();
+  } catch (const rtl::Exception&) {
+    try {
+      if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
+    } catch (const rtl::Exception&) {
+    }
+    return false;
+  }
+  return result;
+}
+
+void TADLDiskPageManager::RemoveDatabaseFromExe(std::string_view fileName, std::u16string_view fileNameUnicode) {
+  if (FDatabaseFile->IsOpened())
+    throw EADLException(11832, msg::SDatabaseFileInUse, {JoinNames(fileName, fileNameUnicode)});
+  if (!ADLFileExists(fileName, fileNameUnicode)) return;
+  try {
+    TADLAccessMode access = amReadWrite;
+    TADLShareMode share = smExclusive;
+    FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, true);
+    FOffsetToDBHeader = GetOffsetToDBHeader();
+    if (FOffsetToDBHeader >= 0) FDatabaseFile->SetSize(FOffsetToDBHeader);
+    FDatabaseFile->CloseFile();
+  } catch (...) {
+    try {
+      if (FDatabaseFile->IsOpened()) FDatabaseFile->CloseFile();
+    } catch (const rtl::Exception&) {
+    }
+    throw;
+  }
+}
+
+int32_t TADLDiskPageManager::GetTotalPageCount() {
+  if (!FDatabaseFile->IsOpened() || !FDatabaseFreeSpaceManager) throw EADLException(11778, msg::SDatabaseNotOpened);
+  if (!LockFreeSpaceManager(false))
+    throw EADLException(12299, msg::SLockFreeSpaceManager, {FDatabaseFile->FileName()});
+  const int32_t result = FDatabaseFreeSpaceManager->Header().TotalPageCount;
+  UnlockFreeSpaceManager();
+  return result;
+}
+
+int32_t TADLDiskPageManager::GetFreePageCount() {
+  if (!FDatabaseFile->IsOpened() || !FDatabaseFreeSpaceManager) throw EADLException(11779, msg::SDatabaseNotOpened);
+  if (!LockFreeSpaceManager(false))
+    throw EADLException(12300, msg::SLockFreeSpaceManager, {FDatabaseFile->FileName()});
+  const int32_t result = FDatabaseFreeSpaceManager->Header().FreePageCount;
+  UnlockFreeSpaceManager();
+  return result;
+}
+
+// ---- Pages ------------------------------------------------------------------
+
+int32_t TADLDiskPageManager::DirectAddPage() {
+  const int32_t pageNo = FDatabaseFreeSpaceManager->GetPage();
+  if (pageNo == -1 || pageNo >= FDatabaseFreeSpaceManager->Header().TotalPageCount)
+    throw EADLException(10707, msg::SInvalidPageNo, {pageNo});
+  return pageNo;
+}
+
+void TADLDiskPageManager::InitPage(TADLPage* aPage) {
+  aPage->AllocPageBuffer();
+  if (IsEncrypted()) std::memset(aPage->PageBuffer(), RandomFillByte(), static_cast<std::size_t>(PageSize()));
+  TADLDiskPageHeader header = aPage->PageHeader();
+  std::copy(std::begin(PageSignature), std::end(PageSignature), header.Signature);
+  header.PageType = 1;
+  header.NextPageNo = -1;
+  header.ObjectID = -1;
+  aPage->SetPageHeader(header);
+}
+
+void TADLDiskPageManager::InternalAddPages(TADLPageArray& pages, int32_t count, bool consecutiveOrder) {
+  FDatabaseFreeSpaceManager->GetPages(pages, static_cast<uint32_t>(count), consecutiveOrder);
+}
+
+void TADLDiskPageManager::InternalRemovePages(const TADLPageArray& pages, int32_t numPagesFromEnd) {
+  FDatabaseFreeSpaceManager->FreePages(pages, static_cast<uint32_t>(numPagesFromEnd));
+}
+
+void TADLDiskPageManager::InternalAddPage(TADLPage* aPage) {
+  aPage->SetPageNo(DirectAddPage());
+  InitPage(aPage);
+}
+
+void TADLDiskPageManager::InternalRemovePage(int32_t pageNo) { FDatabaseFreeSpaceManager->FreePage(pageNo); }
+
+bool TADLDiskPageManager::IsUnencryptedPage(const TADLPage* aPage) const {
+  if (aPage->StateType() == dbstFreeSpaceManager || aPage->StateType() == dbstTableLockFile) return true;
+  if (aPage->PageBuffer() == nullptr) return false;
+  const uint16_t pageType = aPage->PageHeader().PageType;
+  return pageType == 6 || pageType == 9;
+}
+
+void TADLDiskPageManager::TransferPage(TADLPage* aPage, bool writing) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  if (aPage->PageBuffer() == nullptr) aPage->AllocPageBuffer();
+  const int64_t offset = GetPageOffset(aPage->PageNo());
+  const int32_t size = PageSize();
+  if (!IsEncrypted() || IsUnencryptedPage(aPage)) {
+    if (writing) {
+      FDatabaseFile->WriteBuffer(aPage->PageBuffer(), size, offset, 10469);
+    } else {
+      FDatabaseFile->ReadBuffer(aPage->PageBuffer(), size, offset, 10466);
+    }
+    return;
+  }
+  // The cached page stays plain; the cipher works on a wiped scratch copy.
+  TADLMemoryBlock temp(size, false, true);
+  if (writing) {
+    std::memcpy(temp.Data(), aPage->PageBuffer(), static_cast<std::size_t>(size));
+    EncryptBuffer(FCryptoInfo, temp.Data(), size);
+    FDatabaseFile->WriteBuffer(temp.Data(), size, offset, 10715);
+  } else {
+    FDatabaseFile->ReadBuffer(temp.Data(), size, offset, 10716);
+    DecryptBuffer(FCryptoInfo, temp.Data(), size);
+    std::memcpy(aPage->PageBuffer(), temp.Data(), static_cast<std::size_t>(size));
+  }
+}
+
+void TADLDiskPageManager::InternalReadPage(TADLPage* aPage) { TransferPage(aPage, false); }
+
+void TADLDiskPageManager::InternalWritePage(TADLPage* aPage) {
+  if (aPage == nullptr) throw EADLException(12290, msg::SNilPointer);
+  if (aPage->IsHeaderCorrupted()) {
+    char identity[32];
+    std::snprintf(identity, sizeof identity, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+    throw EADLException(12291, msg::SPageHeaderCorrupted,
+                        {aPage->PageNo(), static_cast<int32_t>(aPage->StateType()), "TADLDiskPageManager", identity});
+  }
+  TransferPage(aPage, true);
+}
+
+bool TADLDiskPageManager::IsSystemPage(int32_t pageNo) { return pageNo < (HasSFMHeader(FDBHeader.Version) ? 7 : 6); }
+
+void TADLDiskPageManager::FlushFileBuffers() {
+  if (FReadOnly) return;
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FDatabaseFile->FlushFileBuffers();
+}
+
+void TADLDiskPageManager::ReadPageBuffer(void* buffer, int32_t pageNo, int32_t offset, int32_t count,
+                                         bool doNotEncrypt) {
+  if (offset + count > PageSize()) throw EADLException(10476, msg::SInvalidPageOffset, {offset + count, PageSize()});
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  const bool decrypt = IsEncrypted() && !doNotEncrypt;
+  FDatabaseFile->ReadBuffer(buffer, count, GetPageOffset(pageNo) + offset, decrypt ? 10724 : 10474);
+  if (decrypt) DecryptBuffer(FCryptoInfo, buffer, count);
+}
+
+void TADLDiskPageManager::WritePageBuffer(const void* buffer, int32_t pageNo, int32_t offset, int32_t count,
+                                          bool doNotEncrypt) {
+  if (offset + count > PageSize()) throw EADLException(10477, msg::SInvalidPageOffset, {offset + count, PageSize()});
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  if (!IsEncrypted() || doNotEncrypt) {
+    FDatabaseFile->WriteBuffer(buffer, count, GetPageOffset(pageNo) + offset, 10475);
+    return;
+  }
+  TADLMemoryBlock temp(count, false, true);
+  std::memcpy(temp.Data(), buffer, static_cast<std::size_t>(count));
+  EncryptBuffer(FCryptoInfo, temp.Data(), count);
+  FDatabaseFile->WriteBuffer(temp.Data(), count, GetPageOffset(pageNo) + offset, 10725);
+}
+
+void TADLDiskPageManager::ReadFileBuffer(void* buffer, int64_t count, int64_t position, int32_t errorCode) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FDatabaseFile->ReadBuffer(buffer, count, position, errorCode);
+}
+
+void TADLDiskPageManager::WriteFileBuffer(const void* buffer, int64_t count, int64_t position, int32_t errorCode) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FDatabaseFile->WriteBuffer(buffer, count, position, errorCode);
+}
+
+bool TADLDiskPageManager::IsFileRegionLocked(int64_t offset, int32_t count) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->IsRegionLocked(offset, count);
+}
+
+// ---- System locks -------------------------------------------------------------
+
+bool TADLDiskPageManager::WaitForLockByte(int64_t offset) {
+  const uint32_t timeout = std::max(GetLockWaitTimeout(FLockParams), MinLockWait);
+  const uint32_t start = GetCurrentTicks();
+  int32_t pauseMs = 0;
+  for (;;) {
+    {
+      TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+      if (FDatabaseFile->LockByte(offset, 1)) return true;
+    }
+    if (GetTicksElapsed(GetCurrentTicks(), start) > timeout) return false;
+    // Back off: the holder needs the processor more than a spinning waiter.
+    if (pauseMs == 0) {
+      std::this_thread::yield();
+      pauseMs = 1;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+      pauseMs = std::min(pauseMs * 2, MaxLockBackoffMs);
+    }
+  }
+}
+
+bool TADLDiskPageManager::LockFreeSpaceManager(bool exclusive) {
+  if (!FExclusive) {
+    if (!WaitForLockByte(FOffsetToLockedBytes)) return false;
+  }
+  FFSMThreadSync.Lock(exclusive);
+  if (!FExclusive) {
+    try {
+      ReadFSMHeader(FDatabaseFreeSpaceManager->Header());
+    } catch (...) {
+      UnlockFreeSpaceManager();
+      throw;
+    }
+  }
+  return true;
+}
+
+bool TADLDiskPageManager::UnlockFreeSpaceManager() {
+  bool result = true;
+  if (!FExclusive) {
+    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+    result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes, 1);
+  }
+  FFSMThreadSync.Unlock();
+  return result;
+}
+
+bool TADLDiskPageManager::LockTablesList(bool exclusive) {
+  if (!FExclusive && !WaitForLockByte(FOffsetToLockedBytes + 1)) return false;
+  FTLThreadSync.Lock(exclusive);
+  return true;
+}
+
+bool TADLDiskPageManager::UnlockTablesList() {
+  bool result = true;
+  if (!FExclusive) {
+    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+    result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes + 1, 1);
+  }
+  FTLThreadSync.Unlock();
+  return result;
+}
+
+bool TADLDiskPageManager::LockStoredFunctions() { return FExclusive || WaitForLockByte(FOffsetToLockedBytes + 2); }
+
+bool TADLDiskPageManager::UnlockStoredFunctions() {
+  if (FExclusive) return true;
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->UnlockByte(FOffsetToLockedBytes + 2, 1);
+}
+
+bool TADLDiskPageManager::LockPageByte(int32_t pageNo, uint16_t byteOffset) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->LockByte(GetPageOffset(pageNo) + byteOffset, 1);
+}
+
+bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->UnlockByte(GetPageOffset(pageNo) + byteOffset, 1);
+}
+
+bool TADLDiskPageManager::IsPageByteLocked(int32_t pageNo, uint16_t byteOffset) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->IsByteLocked(GetPageOffset(pageNo) + byteOffset);
+}
+
+}  // namespace adl

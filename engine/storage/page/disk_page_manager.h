@@ -1,0 +1,142 @@
+// TADLDiskPageManager: the page store of one disk database file. It lays
+// out the file (database header, the free-space map, table-list and
+// stored-function headers, three lock bytes, then the pages), creates, opens
+// and closes the file, reads and writes whole and partial pages through the
+// encryption hook, hands page numbers out and takes them back through the
+// free-space manager, and owns the three system byte locks.
+//
+// Layout, from H (the header's offset: 0, or behind another file) and the
+// header's own sizes: header (298), free-space header (12), table-list
+// header (12), stored-function header (8, format 5.1 on), lock bytes (3),
+// reserved bytes, page 0. Each page starts with the 21-byte page header.
+//
+// Encrypted databases: pages are encrypted whole on their way to the file;
+// the cached page stays plain. The headers, the free-space map pages and
+// page types 6 and 9 are stored plain.
+//
+// Threads: one object per open database and process. Every file transfer
+// runs inside FDatabaseFileThreadSync. Between processes the lock bytes
+// guard the free-space map, the table list and the stored functions; the
+// lock byte is taken before the thread sync and released before it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/sync/read_write_lock.h"
+#include "engine/core/sync/wait_timing.h"
+#include "engine/crypto/database/info.h"
+#include "engine/storage/file/database_file.h"
+#include "engine/storage/file/database_header.h"
+#include "engine/table/page/page_manager.h"
+
+namespace adl {
+
+class TADLDatabaseFreeSpaceManager;
+
+class TADLDiskPageManager : public TADLPageManager {
+public:
+  explicit TADLDiskPageManager(const TADLLockParams& aLockParams);
+  ~TADLDiskPageManager() override;
+
+  // Copied in before a file is created or opened.
+  TADLCryptoInfo& CryptoInfo() { return FCryptoInfo; }
+  const TADLDBHeader& DBHeader() const { return FDBHeader; }
+  TADLDatabaseFile& DatabaseFile() { return *FDatabaseFile; }
+  TADLDatabaseFreeSpaceManager* FreeSpaceManager() const { return FDatabaseFreeSpaceManager.get(); }
+  int64_t OffsetToDBHeader() const { return FOffsetToDBHeader; }
+  int64_t OffsetToFSMHeader() const { return FOffsetToFSMHeader; }
+  int64_t OffsetToTLHeader() const { return FOffsetToTLHeader; }
+  int64_t OffsetToSFMHeader() const { return FOffsetToSFMHeader; }
+  int64_t OffsetToLockedBytes() const { return FOffsetToLockedBytes; }
+  int64_t OffsetToFirstPage() const { return FOffsetToFirstPage; }
+
+  // The page store's operations.
+  int32_t GetPageCount() override { return GetTotalPageCount(); }
+  int32_t DirectAddPage() override;
+  void InitPage(TADLPage* aPage) override;
+  void InternalAddPages(TADLPageArray& pages, int32_t count, bool consecutiveOrder) override;
+  void InternalRemovePages(const TADLPageArray& pages, int32_t numPagesFromEnd) override;
+  void InternalAddPage(TADLPage* aPage) override;
+  void InternalRemovePage(int32_t pageNo) override;
+  void InternalReadPage(TADLPage* aPage) override;
+  void InternalWritePage(TADLPage* aPage) override;
+  bool IsSystemPage(int32_t pageNo) override;
+  void FlushFileBuffers() override;
+
+  // Database operations.
+  void CreateAndOpenDatabase(std::string_view fileName, std::u16string_view fileNameUnicode,
+                             uint32_t maxSessionCount, uint16_t pageSize, uint16_t extentPageCount,
+                             bool unicodeNames);
+  void OpenDatabase(std::string_view fileName, std::u16string_view fileNameUnicode, bool& aReadOnly,
+                    bool aExclusive, bool doNotCheckPassword);
+  void CloseDatabase();
+  int64_t GetOffsetToDBHeader();
+  bool IsArdavelDatabaseFile(std::string_view fileName, std::u16string_view fileNameUnicode);
+  void RemoveDatabaseFromExe(std::string_view fileName, std::u16string_view fileNameUnicode);
+  int32_t GetTotalPageCount();
+  int32_t GetFreePageCount();
+
+  // For the other parts of the storage layer.
+  void ReadDBHeader();
+  void WriteDBHeader();
+  void ReadFSMHeader(TADLFSMHeader& header);
+  void WriteFSMHeader(const TADLFSMHeader& header);
+  void ReadTLHeader(TADLTLHeader& header);
+  void WriteTLHeader(const TADLTLHeader& header);
+  void ReadSFMHeader(TADLSFMHeader& header);
+  void WriteSFMHeader(const TADLSFMHeader& header);
+  bool IsDatabaseOpened() const { return FDatabaseFile->IsOpened(); }
+  int64_t GetPageOffset(int32_t pageNo) const;
+  std::u16string GetFileNameText() const { return FDatabaseFile->NamesText(); }
+  // Sets the file length from TotalPageCount. A longer file is cut only when
+  // every page past the end is free or a map page; otherwise the header is
+  // damaged and a corruption error is raised.
+  void AdjustFileSize();
+  void ReadPageBuffer(void* buffer, int32_t pageNo, int32_t offset, int32_t count, bool doNotEncrypt);
+  void WritePageBuffer(const void* buffer, int32_t pageNo, int32_t offset, int32_t count, bool doNotEncrypt);
+  void ReadFileBuffer(void* buffer, int64_t count, int64_t position, int32_t errorCode);
+  void WriteFileBuffer(const void* buffer, int64_t count, int64_t position, int32_t errorCode);
+  bool IsFileRegionLocked(int64_t offset, int32_t count);
+  bool IsUnencryptedPage(const TADLPage* aPage) const;
+
+  // The system locks; false when the lock byte stayed taken past the wait.
+  bool LockFreeSpaceManager(bool exclusive);
+  bool UnlockFreeSpaceManager();
+  bool LockTablesList(bool exclusive);
+  bool UnlockTablesList();
+  bool LockStoredFunctions();
+  bool UnlockStoredFunctions();
+  bool LockPageByte(int32_t pageNo, uint16_t byteOffset);
+  bool UnlockPageByte(int32_t pageNo, uint16_t byteOffset);
+  bool IsPageByteLocked(int32_t pageNo, uint16_t byteOffset);
+
+private:
+  void InitDBHeader();
+  void SetOffsetsFromHeader();
+  void CheckDBHeader();
+  [[noreturn]] void RaiseCorrupted(std::u16string_view what) const;
+  // Tries the lock byte until it is had or the wait is over, backing off.
+  bool WaitForLockByte(int64_t offset);
+  bool IsEncrypted() const { return FCryptoInfo.CryptoAlgorithm != craNone; }
+  void TransferPage(TADLPage* aPage, bool writing);
+
+  TADLReadWriteThreadSyncBySingleCriticalSection FDatabaseFileThreadSync;
+  TADLReadWriteThreadSyncByCriticalSections FFSMThreadSync;
+  TADLReadWriteThreadSyncByCriticalSections FTLThreadSync;
+  std::unique_ptr<TADLDatabaseFreeSpaceManager> FDatabaseFreeSpaceManager;
+  std::unique_ptr<TADLDatabaseFile> FDatabaseFile;
+  TADLDBHeader FDBHeader;
+  int64_t FOffsetToDBHeader = -1;
+  int64_t FOffsetToFSMHeader = -1;
+  int64_t FOffsetToTLHeader = -1;
+  int64_t FOffsetToSFMHeader = -1;
+  int64_t FOffsetToLockedBytes = -1;
+  int64_t FOffsetToFirstPage = -1;
+  TADLLockParams FLockParams;
+  TADLCryptoInfo FCryptoInfo;
+};
+
+}  // namespace adl

@@ -1,0 +1,147 @@
+#include "engine/table/btree/key_ref.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_buffer.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/text/text_case.h"
+
+namespace adl {
+namespace {
+
+template <typename T>
+int32_t Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+template <typename T>
+int32_t CompareAs(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return Order(rtl::ReadLE<T>(a, 0), rtl::ReadLE<T>(b, 0));
+}
+
+// Text up to its terminator or the end of the part, whichever comes first.
+std::string_view AnsiText(std::span<const uint8_t> data) {
+  const auto* begin = reinterpret_cast<const char*>(data.data());
+  return {begin, static_cast<std::size_t>(std::find(data.begin(), data.end(), 0) - data.begin())};
+}
+
+std::u16string WideText(std::span<const uint8_t> data) {
+  std::u16string text;
+  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
+    char16_t unit = rtl::ReadLE<uint16_t>(data, i);
+    if (unit == 0) break;
+    text.push_back(unit);
+  }
+  return text;
+}
+
+int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+int32_t CompareData(const TADLKeyPart& part, std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  switch (part.DataType) {
+    case bftChar:
+    case bftVarchar:
+    case bftClob:
+      return Sign(part.CaseInsensitive ? rtl::AnsiCompareText(AnsiText(a), AnsiText(b))
+                                       : rtl::AnsiCompareStr(AnsiText(a), AnsiText(b)));
+    case bftWideChar:
+    case bftWideVarchar:
+    case bftWideClob:
+      return Sign(part.CaseInsensitive ? rtl::WideCompareText(WideText(a), WideText(b))
+                                       : rtl::WideCompareStr(WideText(a), WideText(b)));
+    case bftSignedInt8: return CompareAs<int8_t>(a, b);
+    case bftSignedInt16: return CompareAs<int16_t>(a, b);
+    case bftSignedInt32:
+    case bftDate:
+    case bftTime: return CompareAs<int32_t>(a, b);
+    case bftSignedInt64: return CompareAs<int64_t>(a, b);
+    case bftUnsignedInt8: return CompareAs<uint8_t>(a, b);
+    case bftUnsignedInt16: return CompareAs<uint16_t>(a, b);
+    case bftUnsignedInt32: return CompareAs<uint32_t>(a, b);
+    case bftSingle: return CompareAs<float>(a, b);
+    case bftDouble:
+    case bftCurrency: return CompareAs<double>(a, b);
+    case bftExtended: return Order(rtl::ReadExtended(a, 0), rtl::ReadExtended(b, 0));
+    case bftDateTime: {
+      int32_t first = CompareAs<int32_t>(a, b);
+      return first != 0 ? first : CompareAs<int32_t>(a.subspan(4), b.subspan(4));
+    }
+    case bftLogical: return Order(rtl::ReadLE<uint16_t>(a, 0) != 0, rtl::ReadLE<uint16_t>(b, 0) != 0);
+    default:
+      throw EADLException(30047, msg::SUnknownDataType, {BaseFieldTypeToSQLName(part.DataType)});
+  }
+}
+
+}  // namespace
+
+void TADLBTreeKeyRef::Assign(const TADLIndexDef& indexDef, const TADLFieldDefs* fieldDefs) {
+  if (fieldDefs == nullptr) throw EADLException(20045, msg::SPointerIsNil);
+  std::vector<TADLKeyPart> parts;
+  for (int32_t i = 0; i < indexDef.ColumnCount(); ++i) {
+    const TADLIndexColumn& column = indexDef.GetIndexColumn(i);
+    int32_t fieldNo = fieldDefs->GetDefNumberByName(column.FieldName());
+    if (fieldNo < 0) throw EADLException(20043, msg::SCannotFindIndexField, {column.FieldName()});
+    const TADLFieldDef* field = fieldDefs->GetDef(fieldNo);
+    TADLKeyPart part;
+    part.OffsetInRecordBuffer = field->MemoryOffset();
+    part.FieldNo = fieldNo;
+    part.Size = field->MemoryDataSize() + 1;
+    part.DataType = field->BaseFieldType();
+    part.Descending = column.Descending();
+    part.CaseInsensitive = column.CaseInsensitive();
+    parts.push_back(part);
+  }
+  Parts = std::move(parts);
+  Layout();
+}
+
+void TADLBTreeKeyRef::Layout() {
+  FKeySize = 0;
+  for (TADLKeyPart& part : Parts) {
+    part.OffsetInKeyBuffer = FKeySize;
+    FKeySize += part.Size;
+  }
+  FCompareFieldCount = PartCount();
+}
+
+void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const {
+  for (const TADLKeyPart& part : Parts) {
+    std::span<uint8_t> key = keyBuffer.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
+    if (IsFieldNull(recordBuffer, part.FieldNo)) {
+      key[0] = 1;
+      continue;
+    }
+    key[0] = 0;
+    std::memcpy(key.data() + 1, recordBuffer + part.OffsetInRecordBuffer, static_cast<std::size_t>(part.Size - 1));
+  }
+}
+
+int32_t TADLBTreeKeyRef::CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
+  int32_t count = std::min(FCompareFieldCount, PartCount());
+  for (int32_t i = 0; i < count; ++i) {
+    const TADLKeyPart& part = Parts[i];
+    std::span<const uint8_t> a = key1.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
+    std::span<const uint8_t> b = key2.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
+    int32_t result;
+    if (a[0] != 0 || b[0] != 0)
+      result = a[0] != 0 && b[0] != 0 ? 0 : (a[0] != 0 ? -1 : 1);
+    else
+      result = CompareData(part, a.subspan(1), b.subspan(1));
+    if (part.Descending) result = -result;
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+bool TADLBTreeKeyRef::CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size) {
+  return std::memcmp(reference1, reference2, static_cast<std::size_t>(size)) == 0;
+}
+
+}  // namespace adl

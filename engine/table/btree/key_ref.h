@@ -1,0 +1,70 @@
+// TADLBTreeKeyRef: the key layout of one B-tree index. It builds the
+// fixed-size key of a record from the indexed fields of its record buffer and
+// orders keys part by part.
+//
+// Key format: the parts one after another, each a flag byte (1: the field is
+// NULL, 0: a value follows) and Size - 1 data bytes copied from the record
+// buffer's in-memory form of the field. NULL sorts before every value;
+// a descending part negates its order (so NULLs come last there). Text
+// parts compare with the engine's pinned collation and are read only up to
+// their own end, whatever the stored bytes hold.
+//
+// Not thread-safe: CompareFieldCount changes while a partial-key search runs.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "engine/core/value/field_types.h"
+
+namespace adl {
+
+class TADLIndexDef;
+class TADLFieldDefs;
+
+struct TADLKeyPart {
+  int32_t OffsetInKeyBuffer = 0;
+  int32_t OffsetInRecordBuffer = 0;
+  int32_t FieldNo = 0;
+  int32_t Size = 0;  // the field's in-memory size + 1
+  TADLBaseFieldType DataType = bftUnknown;
+  bool Descending = false;
+  bool CaseInsensitive = false;
+};
+
+class TADLBTreeKeyRef {
+public:
+  int32_t KeySize() const { return FKeySize; }
+  uint16_t ReferenceSize() const { return FReferenceSize; }
+  void SetReferenceSize(uint16_t value) { FReferenceSize = value; }
+  int32_t CompareFieldCount() const { return FCompareFieldCount; }
+  void SetCompareFieldCount(int32_t value) { FCompareFieldCount = value; }
+  int32_t PartCount() const { return static_cast<int32_t>(Parts.size()); }
+  void SetPartCount(int32_t value) { Parts.resize(static_cast<std::size_t>(value)); }
+
+  // One part per column of the index, in column order from offset 0, for
+  // the table's field definitions: 20045 without them, 20043 for a column
+  // whose field is missing.
+  void Assign(const TADLIndexDef& indexDef, const TADLFieldDefs* fieldDefs);
+  // Lays the parts out from offset 0 and sets the key size and the compare
+  // count (for parts filled in directly).
+  void Layout();
+
+  // A zero-filled key buffer.
+  std::vector<uint8_t> AllocKeyBuffer() const { return std::vector<uint8_t>(static_cast<std::size_t>(FKeySize), 0); }
+  void MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const;
+  // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
+  // a type that has no order.
+  int32_t CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;
+  static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
+
+  std::vector<TADLKeyPart> Parts;
+
+private:
+  int32_t FKeySize = 0;
+  uint16_t FReferenceSize = 0;
+  int32_t FCompareFieldCount = 0;
+};
+
+}  // namespace adl

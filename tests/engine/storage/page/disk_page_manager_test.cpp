@@ -1,0 +1,214 @@
+// The disk page manager: the stored layout of a new file, older formats,
+// databases behind other files, damaged headers, the file length, and
+// encrypted pages.
+#include "engine/storage/page/disk_page_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/system/constants.h"
+#include "engine/storage/storage_test_util.h"
+#include "engine/table/page/page.h"
+#include "support/raised_error.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out.push_back(static_cast<char>(v));
+  return out;
+}
+
+std::string Signature() { return std::string(DatabaseFileSignature.begin(), DatabaseFileSignature.end()); }
+
+// The fresh header of a map page, and its data: the given first byte, then zeros.
+std::string MapPage(int firstDataByte) {
+  std::string page = "ADSP" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+  page.push_back(static_cast<char>(firstDataByte));
+  page.resize(4096, '\0');
+  return page;
+}
+
+class DiskPageManagerTest : public ::testing::Test {
+protected:
+  test::TDiskDatabase DB;
+
+  std::string Stored() { return ReadFileBytes(DB.Name); }
+  // A page written and read back outside the cache.
+  std::string WriteDataPage(const std::string& text) {
+    TADLPage page(DB.PM.get(), nullptr);
+    page.SetPageNo(DB.PM->DirectAddPage());
+    DB.PM->InitPage(&page);
+    std::memcpy(page.PageData().data(), text.data(), text.size());
+    DB.PM->DirectWritePage(&page);
+    return std::string(reinterpret_cast<const char*>(page.PageBuffer()), 4096);
+  }
+  std::string ReadPage(int32_t pageNo) {
+    TADLPage page(DB.PM.get(), nullptr);
+    page.SetPageNo(pageNo);
+    page.AllocPageBuffer();
+    DB.PM->DirectReadPage(&page);
+    return std::string(reinterpret_cast<const char*>(page.PageBuffer()), 4096);
+  }
+};
+
+TEST_F(DiskPageManagerTest, NewFileHasTheDocumentedBytes) {
+  DB.Create(4096, 8);
+  DB.PM->CloseDatabase();
+  const std::string file = Stored();
+  ASSERT_EQ(file.size(), 333u + 3 * 4096);
+  std::string header = Signature() + Bytes({0, 0, 0, 0, 0, 0, 0x30, 0x40}) +  // 16.0
+                       Bytes({0x00, 0x10, 0x2A, 0x01, 0x08, 0x00}) +          // 4096, 298, 8
+                       Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + std::string(268, '\0') + Bytes({12, 12, 3, 0xFF});
+  EXPECT_EQ(file.substr(0, 298), header);
+  EXPECT_EQ(file.substr(298, 12), Bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(file.substr(310, 23), std::string(23, '\0'));  // table list, stored functions, lock bytes
+  EXPECT_EQ(file.substr(333, 4096), MapPage(0x07));
+  EXPECT_EQ(file.substr(333 + 4096, 4096), MapPage(0x01));
+  EXPECT_EQ(file.substr(333 + 2 * 4096, 4096), MapPage(0x00));
+}
+
+TEST_F(DiskPageManagerTest, LayoutFollowsTheHeaderAndItsOffset) {
+  DB.Create();
+  EXPECT_EQ(DB.PM->OffsetToLockedBytes(), 330);
+  EXPECT_EQ(DB.PM->OffsetToFirstPage(), 333);
+  EXPECT_EQ(CodeOf([&] { DB.PM->GetPageOffset(-1); }), 10471);
+  EXPECT_TRUE(DB.PM->IsSystemPage(6));
+  EXPECT_FALSE(DB.PM->IsSystemPage(7));
+  EXPECT_EQ(DB.PM->DirectAddPage(), 3);
+  DB.PM->CloseDatabase();
+  const std::string database = Stored();
+
+  // The older format has no stored-function header.
+  std::string old = database.substr(0, 322) + database.substr(330);
+  std::string version = Bytes({0, 0, 0, 0, 0, 0, 0x14, 0x40});  // 5.0
+  old.replace(4, 8, version);
+  WriteFileBytes(DB.Name, old);
+  DB.Reopen();
+  EXPECT_EQ(DB.PM->OffsetToSFMHeader(), -1);
+  EXPECT_EQ(DB.PM->OffsetToLockedBytes(), 322);
+  EXPECT_EQ(DB.PM->OffsetToFirstPage(), 325);
+  EXPECT_TRUE(DB.PM->IsSystemPage(5));
+  EXPECT_FALSE(DB.PM->IsSystemPage(6));
+  EXPECT_EQ(DB.PM->GetTotalPageCount(), 4);
+  EXPECT_EQ(ReadPage(0).substr(0, 4), "ADSP");
+  DB.PM->CloseDatabase();
+
+  // Behind other bytes, with a false signature in front.
+  for (int junk : {5000, 4094}) {
+    SCOPED_TRACE(junk);
+    std::string front(junk, 'x');
+    front.replace(10, 4, Signature());
+    WriteFileBytes(DB.Name, front + database);
+    DB.Reopen(false);
+    EXPECT_EQ(DB.PM->OffsetToDBHeader(), junk);
+    EXPECT_EQ(DB.PM->OffsetToFirstPage(), junk + 333);
+    EXPECT_EQ(ReadPage(1), database.substr(333 + 4096, 4096));
+    DB.PM->CloseDatabase();
+    EXPECT_EQ(Stored(), front + database);
+    EXPECT_TRUE(DB.PM->IsArdavelDatabaseFile("", DB.Name));
+    DB.PM->RemoveDatabaseFromExe("", DB.Name);
+    EXPECT_EQ(Stored(), front);
+    EXPECT_FALSE(DB.PM->IsArdavelDatabaseFile("", DB.Name));
+  }
+}
+
+// Header fields that cannot describe a database are refused at open.
+TEST_F(DiskPageManagerTest, DamagedHeadersAreRefused) {
+  DB.Create(128, 4);
+  DB.PM->CloseDatabase();
+  const std::string good = Stored();
+  struct Case {
+    int Offset;
+    std::string Bytes;
+    int32_t Code;
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {12, Bytes({21, 0}), 10639},                                  // no room for data
+           {12, Bytes({0, 0}), 10639},
+           {16, Bytes({0, 0}), 10639},                                   // extent 0
+           {16, Bytes({5, 0}), 10639},                                   // extent does not fit a PFS page
+           {12, Bytes({0x15, 0x40, 0x2A, 0x01, 0x00, 0x80}), 10639},     // region beyond 2^31 pages
+           {14, Bytes({10, 0}), 10639},                                  // header size
+           {296, Bytes({1}), 10639},                                     // lock bytes
+           {298, Bytes({0, 0, 0, 0}), 10639},                            // page count
+           {302, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), 10639},                // free count
+           {4, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x7F}), 10637},            // version NaN
+           {286, Bytes({99}), 10027},                                    // unknown cipher
+       }) {
+    std::string damaged = good;
+    damaged.replace(c.Offset, c.Bytes.size(), c.Bytes);
+    WriteFileBytes(DB.Name, damaged);
+    EXPECT_EQ(CodeOf([&] { DB.Reopen(); }), c.Code) << c.Offset;
+  }
+  WriteFileBytes(DB.Name, std::string(5000, 'x'));
+  EXPECT_EQ(CodeOf([&] { DB.Reopen(); }), 11289);
+}
+
+// The length is put right at open, but pages the map shows in use are
+// never cut off.
+TEST_F(DiskPageManagerTest, FileLengthFollowsThePageCount) {
+  DB.Create();
+  WriteDataPage("kept");
+  DB.PM->CloseDatabase();
+  const std::string database = Stored();
+  WriteFileBytes(DB.Name, database + std::string(5000, 'z'));
+  DB.Reopen();
+  EXPECT_EQ(Stored(), database);
+  DB.PM->CloseDatabase();
+  WriteFileBytes(DB.Name, database.substr(0, database.size() - 100));
+  DB.Reopen();
+  EXPECT_EQ(Stored().size(), database.size());
+  DB.PM->CloseDatabase();
+  // A page count too small for the pages in use: nothing is cut.
+  std::string damaged = database;
+  damaged[298] = 3;
+  WriteFileBytes(DB.Name, damaged);
+  DB.Reopen();
+  DB.PM->CloseDatabase();
+  EXPECT_EQ(Stored().size(), database.size());
+}
+
+TEST_F(DiskPageManagerTest, EncryptedPagesAreStoredEncryptedAndReadPlain) {
+  EncryptionInUse = false;
+  DB.PM->CryptoInfo().CryptoAlgorithm = craRijndael_128;
+  DB.PM->CryptoInfo().CryptoMode = acmCBC;
+  DB.PM->CryptoInfo().Password = "a secret";
+  DB.Create();
+  EXPECT_TRUE(EncryptionInUse);
+  const std::string written = WriteDataPage("plain text of a page");
+  DB.PM->CloseDatabase();
+  const std::string file = Stored();
+  // Map pages stay plain (their unset header bytes hold the fill byte).
+  EXPECT_EQ(file.substr(333, 12), MapPage(0x0F).substr(0, 12));
+  EXPECT_EQ(file.substr(333 + 16, 2), MapPage(0x0F).substr(16, 2));
+  EXPECT_EQ(file.substr(333 + 21, 4075), MapPage(0x0F).substr(21));
+  EXPECT_EQ(file.find("plain text"), std::string::npos);
+  EXPECT_EQ(file.find("ADSP", 333 + 3 * 4096), std::string::npos);
+
+  auto reopen = [&](const char* password, bool doNotCheck) {
+    DB.PM = std::make_unique<TADLDiskPageManager>(TADLLockParams{});
+    DB.PM->CryptoInfo().Password = password;
+    bool readOnly = false;
+    DB.PM->OpenDatabase("", DB.Name, readOnly, true, doNotCheck);
+  };
+  reopen("a secret", false);
+  EXPECT_EQ(ReadPage(3), written);
+  EXPECT_EQ(CodeOf([&] { reopen("wrong", false); }), 10712);
+  reopen("wrong", true);
+  EXPECT_EQ(DB.PM->GetTotalPageCount(), 4);
+
+  // Opening a plain database leaves the flag set.
+  test::TDiskDatabase plain;
+  plain.Create();
+  plain.Reopen();
+  EXPECT_TRUE(EncryptionInUse);
+}
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,203 @@
+// B-tree keys (built from record buffers, compared part by part) and key
+// paths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_buffer.h"
+#include "engine/table/btree/key_path.h"
+#include "engine/table/btree/key_ref.h"
+#include "rtl/base/little_endian.h"
+#include "support/raised_error.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+
+// A layout of parts of the given types and data sizes, built directly.
+TADLBTreeKeyRef Layout(std::initializer_list<TADLKeyPart> parts) {
+  TADLBTreeKeyRef keyRef;
+  keyRef.Parts = parts;
+  keyRef.Layout();
+  return keyRef;
+}
+
+TADLKeyPart Part(TADLBaseFieldType type, int32_t dataSize, bool descending = false, bool caseInsensitive = false) {
+  TADLKeyPart part;
+  part.DataType = type;
+  part.Size = dataSize + 1;
+  part.Descending = descending;
+  part.CaseInsensitive = caseInsensitive;
+  return part;
+}
+
+// A one-part key: NULL, or the value's bytes.
+std::vector<uint8_t> Key(int32_t size, const void* value, int32_t valueSize) {
+  std::vector<uint8_t> key(static_cast<std::size_t>(size + 1), 0);
+  if (value == nullptr)
+    key[0] = 1;
+  else
+    std::memcpy(key.data() + 1, value, static_cast<std::size_t>(valueSize));
+  return key;
+}
+template <typename T>
+std::vector<uint8_t> KeyOf(T value) {
+  return Key(sizeof(T), &value, sizeof(T));
+}
+std::vector<uint8_t> NullKey(int32_t size) { return Key(size, nullptr, 0); }
+std::vector<uint8_t> TextKey(int32_t size, std::string_view text) { return Key(size, text.data(), text.size()); }
+std::vector<uint8_t> WideKey(int32_t size, std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<uint8_t>(c));
+    bytes.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return Key(size, bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+TEST(BTreeKeyTest, CompareKeysPartByPart) {
+  struct Case {
+    TADLKeyPart Part;
+    std::vector<uint8_t> A, B;
+    int32_t Result;
+  };
+  const Case cases[] = {
+      {Part(bftSignedInt32, 4), NullKey(4), KeyOf<int32_t>(-100), -1},
+      {Part(bftSignedInt32, 4), KeyOf<int32_t>(-100), NullKey(4), 1},
+      {Part(bftSignedInt32, 4), NullKey(4), NullKey(4), 0},
+      {Part(bftSignedInt32, 4), KeyOf<int32_t>(-5), KeyOf<int32_t>(3), -1},
+      {Part(bftSignedInt32, 4, true), KeyOf<int32_t>(5), KeyOf<int32_t>(3), -1},
+      {Part(bftSignedInt32, 4, true), NullKey(4), KeyOf<int32_t>(3), 1},  // NULLs last when descending
+      {Part(bftUnsignedInt32, 4), KeyOf<uint32_t>(0x80000000u), KeyOf<uint32_t>(1), 1},
+      {Part(bftSignedInt64, 8), KeyOf<int64_t>(-1), KeyOf<int64_t>(1), -1},
+      {Part(bftDouble, 8), KeyOf<double>(-0.5), KeyOf<double>(0.25), -1},
+      {Part(bftCurrency, 8), KeyOf<double>(2.5), KeyOf<double>(2.5), 0},
+      {Part(bftLogical, 2), KeyOf<uint16_t>(0xFFFF), KeyOf<uint16_t>(1), 0},
+      {Part(bftLogical, 2), KeyOf<uint16_t>(0), KeyOf<uint16_t>(1), -1},
+      {Part(bftDateTime, 8), KeyOf<int64_t>(int64_t{2} << 32 | 7), KeyOf<int64_t>(int64_t{1} << 32 | 7), 1},
+      {Part(bftChar, 8, false, true), TextKey(8, "abc"), TextKey(8, "ABC"), 0},
+      {Part(bftChar, 8), TextKey(8, "abc"), TextKey(8, "abd"), -1},
+      {Part(bftWideChar, 8, false, true), WideKey(8, u"\u00e4x"), WideKey(8, u"\u00c4X"), 0},
+      {Part(bftWideChar, 8), WideKey(8, u"b"), WideKey(8, u"ab"), 1},
+      // Text filling its part without a terminator is read up to the part's end.
+      {Part(bftChar, 4), TextKey(4, "abcd"), TextKey(4, "abce"), -1},
+  };
+  for (const Case& c : cases) {
+    TADLBTreeKeyRef keyRef = Layout({c.Part});
+    EXPECT_EQ(keyRef.CompareKeys(c.A, c.B), c.Result) << int(c.Part.DataType);
+  }
+  TADLBTreeKeyRef blob = Layout({Part(bftBlob, 6)});
+  std::vector<uint8_t> a = Key(6, "aaaaaa", 6), b = Key(6, "bbbbbb", 6);
+  EXPECT_EQ(blob.CompareKeys(NullKey(6), a), -1);  // NULL decides before the type
+  EXPECT_EQ(CodeOf([&] { blob.CompareKeys(a, b); }), 30047);
+}
+
+TEST(BTreeKeyTest, CompareFieldCountLimitsThePartsCompared) {
+  TADLBTreeKeyRef keyRef = Layout({Part(bftSignedInt32, 4), Part(bftSignedInt32, 4)});
+  std::vector<uint8_t> a = KeyOf<int32_t>(1), b = KeyOf<int32_t>(1);
+  std::vector<uint8_t> a2 = KeyOf<int32_t>(5), b2 = KeyOf<int32_t>(6);
+  a.insert(a.end(), a2.begin(), a2.end());
+  b.insert(b.end(), b2.begin(), b2.end());
+  EXPECT_EQ(keyRef.KeySize(), 10);
+  EXPECT_EQ(keyRef.CompareKeys(a, b), -1);
+  keyRef.SetCompareFieldCount(1);
+  EXPECT_EQ(keyRef.CompareKeys(a, b), 0);
+  keyRef.SetCompareFieldCount(0);
+  EXPECT_EQ(keyRef.CompareKeys(a, b), 0);
+}
+
+TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
+  TADLFieldDefs fields;
+  for (auto [name, type, size] : {std::tuple{u"ID", aftInteger, 0}, std::tuple{u"NAME", aftString, 10}}) {
+    TADLFieldDef* field = fields.AddCreated();
+    field->SetName(name);
+    field->SetFieldDefDataType(type, size);
+  }
+  fields.RecalcFieldOffsets();
+  TADLIndexDef index;
+  index.SetColumnCount(2);
+  index.GetIndexColumn(0).SetFieldName(u"name");
+  index.GetIndexColumn(0).SetCaseInsensitive(true);
+  index.GetIndexColumn(1).SetFieldName(u"ID");
+  index.GetIndexColumn(1).SetDescending(true);
+  TADLBTreeKeyRef keyRef;
+  keyRef.Assign(index, &fields);
+  ASSERT_EQ(keyRef.PartCount(), 2);
+  EXPECT_EQ(keyRef.Parts[0].FieldNo, 1);
+  EXPECT_EQ(keyRef.Parts[0].OffsetInKeyBuffer, 0);
+  EXPECT_EQ(keyRef.Parts[1].OffsetInKeyBuffer, fields.GetDef(1)->MemoryDataSize() + 1);
+  EXPECT_EQ(keyRef.KeySize(), fields.GetDef(1)->MemoryDataSize() + 1 + 5);
+  EXPECT_EQ(keyRef.CompareFieldCount(), 2);
+
+  std::vector<uint8_t> record(static_cast<std::size_t>(fields.GetMemoryRecordBufferSize()), 0);
+  rtl::PutLE<int32_t>(record.data() + fields.GetDef(0)->MemoryOffset(), 42);
+  std::memcpy(record.data() + fields.GetDef(1)->MemoryOffset(), "Bob", 3);
+  SetFieldNull(record.data(), 1, true);
+  std::vector<uint8_t> key = keyRef.AllocKeyBuffer();
+  keyRef.MakeKeyFromRecordBuffer(record.data(), key);
+  EXPECT_EQ(key[0], 1);  // NAME is NULL
+  EXPECT_EQ(key[keyRef.Parts[1].OffsetInKeyBuffer], 0);
+  EXPECT_EQ(rtl::GetLE<int32_t>(key.data() + keyRef.Parts[1].OffsetInKeyBuffer + 1), 42);
+  SetFieldNull(record.data(), 1, false);
+  std::vector<uint8_t> named = keyRef.AllocKeyBuffer();
+  keyRef.MakeKeyFromRecordBuffer(record.data(), named);
+  EXPECT_EQ(named[0], 0);
+  EXPECT_EQ(keyRef.CompareKeys(key, named), -1);
+
+  EXPECT_EQ(CodeOf([&] { keyRef.Assign(index, nullptr); }), 20045);
+  index.GetIndexColumn(1).SetFieldName(u"MISSING");
+  auto missing = test::RaisedBy([&] { keyRef.Assign(index, &fields); });
+  EXPECT_EQ(missing.NativeError(), 20043);
+  EXPECT_NE(missing.Message().find(u"'MISSING'"), std::u16string::npos);
+  EXPECT_EQ(keyRef.PartCount(), 2);  // a failed Assign keeps the layout
+}
+
+TEST(KeyPathTest, ItemsLevelsAndDepthLimit) {
+  TADLKeyPath path;
+  for (int32_t level = 0; level < TADLKeyPath::MaxLevels; ++level) path.AddItem(level + 100, 0, 1);
+  EXPECT_EQ(path.Count(), 32);
+  EXPECT_TRUE(path.PageExists(131));
+  EXPECT_FALSE(path.PageExists(132));
+  EXPECT_EQ(CodeOf([&] { path.AddItem(1, 2, 3); }), 11660);
+  path.DecLevel();
+  EXPECT_EQ(path.CurrentPageNo(), 131);
+  path.DeleteLastItem();
+  EXPECT_EQ(path.Count(), 31);
+  EXPECT_FALSE(path.PageExists(131));
+}
+
+TEST(KeyPathTest, CompareAndApproximatePosition) {
+  TADLKeyPath a, b, shallow;
+  a.AddItem(0, 1, 4);
+  a.AddItem(7, 5, 10);
+  b.AddItem(0, 1, 4);
+  b.AddItem(7, 6, 10);
+  shallow.AddItem(9, 3, 10);
+  EXPECT_EQ(a.Compare(b), -1);
+  EXPECT_EQ(b.Compare(a), 1);
+  EXPECT_EQ(a.Compare(a), 0);
+  EXPECT_EQ(CodeOf([&] { a.Compare(shallow); }), 20051);
+  TADLKeyPath other;
+  other.AddItem(0, 1, 4);
+  other.AddItem(8, 5, 10);
+  EXPECT_EQ(CodeOf([&] { a.Compare(other); }), 20052);
+  EXPECT_DOUBLE_EQ(shallow.GetApproxRecNoInPercents(), 0.3);
+  EXPECT_DOUBLE_EQ(a.GetApproxRecNoInPercents(), 0.375);
+  // 32 full levels: the product of the counts leaves 64 bits.
+  TADLKeyPath deep;
+  for (int32_t level = 0; level < TADLKeyPath::MaxLevels; ++level) deep.AddItem(level, 65534, 65535);
+  double position = deep.GetApproxRecNoInPercents();
+  EXPECT_GT(position, 0.9999);
+  EXPECT_LE(position, 1.0);
+  TADLKeyPath copy;
+  copy.Assign(a);
+  EXPECT_EQ(copy.Compare(a), 0);
+}
+
+}  // namespace
+}  // namespace adl
