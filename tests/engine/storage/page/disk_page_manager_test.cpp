@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/system/constants.h"
-#include "engine/storage/storage_test_util.h"
+#include "support/storage_test_util.h"
 #include "engine/table/page/page.h"
 #include "support/raised_error.h"
 

@@ -5,9 +5,9 @@
 #include <set>
 #include <string>
 
-#include "engine/storage/helper_process.h"
+#include "support/helper_process.h"
 #include "engine/storage/page/disk_page_manager.h"
-#include "engine/storage/storage_test_util.h"
+#include "support/storage_test_util.h"
 #include "engine/storage/space/free_space_manager.h"
 
 namespace adl {

@@ -10,7 +10,7 @@
 
 #include "engine/storage/file/file_faults.h"
 #include "engine/table/page/page_arrays.h"
-#include "engine/storage/storage_test_util.h"
+#include "support/storage_test_util.h"
 #include "support/raised_error.h"
 
 namespace adl {
