@@ -111,15 +111,17 @@ void TADLBTreeKeyRef::Layout() {
   FCompareFieldCount = PartCount();
 }
 
-void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const {
+void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const {
   for (const TADLKeyPart& part : Parts) {
     std::span<uint8_t> key = keyBuffer.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
-    if (IsFieldNull(recordBuffer, part.FieldNo)) {
+    if (record.IsFieldNull(part.FieldNo)) {
       key[0] = 1;
       continue;
     }
     key[0] = 0;
-    std::memcpy(key.data() + 1, recordBuffer + part.OffsetInRecordBuffer, static_cast<std::size_t>(part.Size - 1));
+    const auto value = record.Bytes().subspan(static_cast<std::size_t>(part.OffsetInRecordBuffer),
+                                              static_cast<std::size_t>(part.Size - 1));
+    std::copy(value.begin(), value.end(), key.begin() + 1);
   }
 }
 

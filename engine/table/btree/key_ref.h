@@ -16,6 +16,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/core/record/record_buffer.h"
 #include "engine/core/value/field_types.h"
 
 namespace adl {
@@ -53,7 +54,7 @@ public:
 
   // A zero-filled key buffer.
   std::vector<uint8_t> AllocKeyBuffer() const { return std::vector<uint8_t>(static_cast<std::size_t>(FKeySize), 0); }
-  void MakeKeyFromRecordBuffer(const uint8_t* recordBuffer, std::span<uint8_t> keyBuffer) const;
+  void MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const;
   // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
   // a type that has no order.
   int32_t CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;

@@ -137,15 +137,16 @@ TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
   std::vector<uint8_t> record(static_cast<std::size_t>(fields.GetMemoryRecordBufferSize()), 0);
   rtl::PutLE<int32_t>(record.data() + fields.GetDef(0)->MemoryOffset(), 42);
   std::memcpy(record.data() + fields.GetDef(1)->MemoryOffset(), "Bob", 3);
-  SetFieldNull(record.data(), 1, true);
+  const TADLRecordView view(record, fields);
+  view.SetFieldNull(1, true);
   std::vector<uint8_t> key = keyRef.AllocKeyBuffer();
-  keyRef.MakeKeyFromRecordBuffer(record.data(), key);
+  keyRef.MakeKeyFromRecordBuffer(view, key);
   EXPECT_EQ(key[0], 1);  // NAME is NULL
   EXPECT_EQ(key[keyRef.Parts[1].OffsetInKeyBuffer], 0);
   EXPECT_EQ(rtl::GetLE<int32_t>(key.data() + keyRef.Parts[1].OffsetInKeyBuffer + 1), 42);
-  SetFieldNull(record.data(), 1, false);
+  view.SetFieldNull(1, false);
   std::vector<uint8_t> named = keyRef.AllocKeyBuffer();
-  keyRef.MakeKeyFromRecordBuffer(record.data(), named);
+  keyRef.MakeKeyFromRecordBuffer(view, named);
   EXPECT_EQ(named[0], 0);
   EXPECT_EQ(keyRef.CompareKeys(key, named), -1);
 
