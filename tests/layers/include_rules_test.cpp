@@ -145,9 +145,9 @@ TEST(IncludeRules, PrivateHeadersStayInTheirFolder) {
 }
 
 // Tests include product headers by their full path, the shared helpers of
-// tests/support as "support/...", the fuzz targets they replay as
-// "fuzz/...", and a helper of their own folder by its
-// bare name; a helper is never included as if it were a product header.
+// tests/support as "support/...", a helper of their own folder by its bare
+// name and the fuzz targets they replay as "fuzz/..."; a helper is never
+// included as if it were a product header.
 TEST(IncludeRules, TestsTakeHelpersFromSupportOrTheirOwnFolder) {
   const fs::path root = ADL_SOURCE_DIR;
   for (const auto& file : SourceFiles({"tests"})) {
@@ -155,8 +155,8 @@ TEST(IncludeRules, TestsTakeHelpersFromSupportOrTheirOwnFolder) {
       bool product = LayerOf(target) != nullptr && fs::exists(root / target);
       bool support = target.rfind("support/", 0) == 0 && fs::exists(root / "tests" / target);
       bool local = target.find('/') == std::string::npos && fs::exists(root / fs::path(file).parent_path() / target);
-      bool fuzzTarget = target.rfind("fuzz/", 0) == 0 && fs::exists(root / target);
-      EXPECT_TRUE(product || support || local || fuzzTarget) << file << " includes \"" << target << "\"";
+      bool fuzz = target.rfind("fuzz/", 0) == 0 && fs::exists(root / target);
+      EXPECT_TRUE(product || support || local || fuzz) << file << " includes \"" << target << "\"";
     }
   }
 }
