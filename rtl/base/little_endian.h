@@ -35,23 +35,32 @@ using BitsOf = std::conditional_t<sizeof(T) == 1, uint8_t,
 inline void CheckField(std::size_t bufferSize, std::size_t offset, std::size_t size) {
   if (offset > bufferSize || bufferSize - offset < size) RaiseRangeError();
 }
-}  // namespace detail
 
+// On byte pointers, so that the reader and writer stay constexpr.
 template <LittleEndianField T>
-constexpr T GetLE(const void* p) {
-  using Bits = detail::BitsOf<T>;
-  const auto* b = static_cast<const uint8_t*>(p);
+constexpr T LoadBytes(const uint8_t* b) {
+  using Bits = BitsOf<T>;
   Bits bits = 0;
   for (std::size_t i = 0; i < sizeof(T); ++i) bits |= static_cast<Bits>(Bits{b[i]} << (8 * i));
   return std::bit_cast<T>(bits);
 }
 
 template <LittleEndianField T>
-constexpr void PutLE(void* p, T value) {
-  using Bits = detail::BitsOf<T>;
-  auto* b = static_cast<uint8_t*>(p);
+constexpr void StoreBytes(uint8_t* b, T value) {
+  using Bits = BitsOf<T>;
   Bits bits = std::bit_cast<Bits>(value);
   for (std::size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+}  // namespace detail
+
+template <LittleEndianField T>
+T GetLE(const void* p) {
+  return detail::LoadBytes<T>(static_cast<const uint8_t*>(p));
+}
+
+template <LittleEndianField T>
+void PutLE(void* p, T value) {
+  detail::StoreBytes<T>(static_cast<uint8_t*>(p), value);
 }
 
 template <LittleEndianField T>

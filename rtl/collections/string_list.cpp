@@ -156,6 +156,9 @@ std::u16string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(std::u16string_view text) {
+  // The text ends at its first U+0000, which neither separates nor belongs
+  // to an item.
+  text = text.substr(0, text.find(u'\0'));
   Update([&] {
     Clear();
     std::size_t pos = 0;

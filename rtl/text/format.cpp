@@ -59,7 +59,7 @@ private:
     if (i >= FFormat.size() || FFormat[i] < u'0' || FFormat[i] > u'9') return -1;
     int n = 0;
     while (i < FFormat.size() && FFormat[i] >= u'0' && FFormat[i] <= u'9') {
-      n = std::min(n * 10 + (FFormat[i] - u'0'), 1 << 20);
+      n = std::min(n * 10 + (FFormat[i] - u'0'), MaxFormatWidth + 1);
       ++i;
     }
     return n;
@@ -85,7 +85,7 @@ private:
       ++i;
       precision = std::max(Number(i), 0);
     }
-    if (i >= FFormat.size()) Invalid();
+    if (i >= FFormat.size() || width > MaxFormatWidth || precision > MaxFormatWidth) Invalid();
     char16_t type = FFormat[i++];
     if (type >= u'A' && type <= u'Z') type = static_cast<char16_t>(type - u'A' + u'a');
     std::u16string text = Convert(type, precision, NextArg());

@@ -6,7 +6,9 @@
 // e f g n (floats; f and n default to 2 decimals, e and g to 15 digits),
 // s (strings and characters; precision = maximum length), p (pointers).
 // An argument of the wrong kind or a missing one raises EConvertError, so
-// callers can fall back. Argument views must outlive the call.
+// callers can fall back; so do a width or precision above MaxFormatWidth,
+// which keeps a format or "*" argument from outside from asking for
+// gigabytes of padding. Argument views must outlive the call.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,8 @@
 #include "rtl/text/number_text.h"
 
 namespace rtl {
+
+inline constexpr int MaxFormatWidth = 4096;
 
 class FormatArg {
 public:

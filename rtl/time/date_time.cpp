@@ -77,6 +77,12 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
 }
 
 void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day) {
+  int64_t fullYear = 0;
+  DecodeDateFullYear(value, fullYear, month, day);
+  year = static_cast<uint16_t>(fullYear);
+}
+
+void DecodeDateFullYear(TDateTime value, int64_t& year, uint16_t& month, uint16_t& day) {
   int64_t days = ToTimeStamp(value).Date - 1;  // 0 = 0001-01-01
   if (days < 0) {
     year = month = day = 0;
@@ -92,9 +98,12 @@ void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day)
   int64_t years = std::min<int64_t>(days / 365, 3);  // the 4th year is a leap year
   y += years;
   days -= years * 365;
-  year = static_cast<uint16_t>(y);
+  year = y;
+  // Leap years repeat every 400 years, so the month lengths of the year
+  // within its cycle serve any year.
+  const auto cycleYear = static_cast<uint16_t>((y - 1) % 400 + 1);
   month = 1;
-  for (uint16_t length; days >= (length = DaysInAMonth(year, month)); ++month) days -= length;
+  for (uint16_t length; days >= (length = DaysInAMonth(cycleYear, month)); ++month) days -= length;
   day = static_cast<uint16_t>(days + 1);
 }
 

@@ -37,7 +37,10 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
 // Before 0001-01-01 the date parts are 0. A value too large to count in
 // milliseconds, infinity or NaN raises EInvalidOp.
+// DecodeDate keeps the platform's 16-bit year, which cuts years beyond 65535;
+// DecodeDateFullYear gives them whole, for callers that must tell them apart.
 void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day);
+void DecodeDateFullYear(TDateTime value, int64_t& year, uint16_t& month, uint16_t& day);
 void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec);
 void DecodeDateTime(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour,
                     uint16_t& minute, uint16_t& second, uint16_t& msec);

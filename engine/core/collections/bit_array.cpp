@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/error/exception.h"
-#include "engine/core/stream/byte_reader.h"
+#include "engine/core/stream/byte_io.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/stream_helpers.h"
@@ -124,21 +124,25 @@ int32_t TADLBitsArray::GetBitPositionByBitNo(int32_t bitNo) const {
 
 void TADLBitsArray::SaveToBytes(std::vector<uint8_t>& out) const {
   std::size_t at = out.size();
-  out.resize(at + 8 + static_cast<std::size_t>(ByteCount()));
-  rtl::PutLE<int32_t>(out.data() + at, FBitCount);
-  rtl::PutLE<int32_t>(out.data() + at + 4, FNonZeroBitCount);
-  if (FBitCount > 0) std::memcpy(out.data() + at + 8, FBits, static_cast<std::size_t>(ByteCount()));
+  const auto byteCount = static_cast<std::size_t>(ByteCount());
+  out.resize(at + 8 + byteCount);
+  TADLByteWriter writer(std::span<uint8_t>(out).subspan(at), 10398);
+  writer.Write<int32_t>(FBitCount);
+  writer.Write<int32_t>(FNonZeroBitCount);
+  if (FBitCount > 0) writer.WriteBytes({FBits, byteCount});
 }
 
 std::size_t TADLBitsArray::LoadFromBytes(std::span<const uint8_t> bytes) {
-  TADLByteReader reader(bytes);
-  int32_t bitCount = reader.ReadLE<int32_t>(10401);
-  int32_t nonZeroBitCount = reader.ReadLE<int32_t>(10426);
+  TADLByteReader reader(bytes, 10401);
+  int32_t bitCount = reader.Read<int32_t>();
+  reader.SetNativeErrorCode(10426);
+  int32_t nonZeroBitCount = reader.Read<int32_t>();
+  reader.SetNativeErrorCode(10402);
   if (bitCount > 0) {
-    reader.Require(static_cast<std::size_t>(BytesFor(bitCount)), 10402);
+    reader.Require(static_cast<std::size_t>(BytesFor(bitCount)));
     SetSize(0);
     SetSize(bitCount);
-    reader.Read(FBits, static_cast<std::size_t>(ByteCount()), 10402);
+    reader.ReadBytes({FBits, static_cast<std::size_t>(ByteCount())});
   } else {
     SetSize(0);
   }
@@ -158,7 +162,7 @@ void TADLBitsArray::LoadFromStream(rtl::TStream& stream) {
   std::vector<uint8_t> form(8);
   StreamReadBuffer(form.data(), 4, stream, 10401);
   StreamReadBuffer(form.data() + 4, 4, stream, 10426);
-  int32_t bitCount = rtl::GetLE<int32_t>(form.data());
+  int32_t bitCount = rtl::ReadLE<int32_t>(form, 0);
   if (bitCount > 0) {
     int32_t byteCount = BytesFor(bitCount);
     StreamRequireBytes(stream, byteCount, 10402);

@@ -9,6 +9,11 @@
 #include "engine/core/error/messages.h"
 #include "rtl/base/little_endian.h"
 
+// Elements are read and written with the unchecked rtl::GetLE/PutLE: this is
+// per-row work (DISTINCT, grouping), and every element address is in range
+// by construction — a bucket below MaxKeyCount + 1 in the key block, a value
+// index below the count its block was grown for.
+
 namespace adl {
 namespace {
 
@@ -24,11 +29,17 @@ TADLHashArray::TADLHashArray(int32_t dataSize, int32_t allocBy, int32_t keyStart
       FAllocBy(allocBy),
       FKeyStartBitNo(keyStartBitNo),
       FKeySize(keySize),
-      FKeyElementSize(HashArrayHashSize + HashArrayBlockRefSize),
-      FValueElementSize(HashArrayHashSize + dataSize) {
+      FKeyElementSize(HashArrayHashSize + HashArrayBlockRefSize) {
   // A key reaching past bit 31 would shift by a negative amount.
   if (keySize < 1 || keySize >= KeySizeLimit(keyStartBitNo))
     throw EADLException(11662, msg::SInvalidKeySize, {keySize, KeySizeLimit(keyStartBitNo)});
+  // Append sizes and fills value blocks from these; a negative payload or an
+  // empty growth step would write outside the blocks.
+  if (dataSize < 0 || dataSize > INT32_MAX - HashArrayHashSize)
+    throw EADLException(11665, msg::SInvalidDataSize, {dataSize});
+  FValueElementSize = HashArrayHashSize + dataSize;
+  if (allocBy < 1 || int64_t{allocBy} * FValueElementSize > INT32_MAX)
+    throw EADLException(11665, msg::SInvalidAllocBy, {allocBy});
   FPageSize = FAllocBy * FValueElementSize;
   FMaxKeyCount = (uint32_t{1} << keySize) - 1;
   FMaxElementCount = uint32_t{1} << (HashArrayHashBits - keySize);

@@ -22,7 +22,9 @@ public:
   using TGetCountFromHashKey = std::function<uint32_t(uint32_t hashKey)>;
   using TSetCountToHashKey = std::function<uint32_t(uint32_t hashKey, uint32_t count)>;
 
-  // KeySize 1..31 with KeyStartBitNo + KeySize <= 32, else 11662.
+  // KeySize 1..31 with KeyStartBitNo + KeySize <= 32, else 11662. A negative
+  // DataSize, an AllocBy below 1, or a page (AllocBy values) beyond 2 GB
+  // raise 11665.
   TADLHashArray(int32_t dataSize, int32_t allocBy, int32_t keyStartBitNo, int32_t keySize);
   ~TADLHashArray();
   TADLHashArray(const TADLHashArray&) = delete;

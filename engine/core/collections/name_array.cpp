@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/core/error/exception.h"
-#include "engine/core/stream/byte_reader.h"
+#include "engine/core/stream/byte_io.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/stream_helpers.h"
@@ -41,20 +41,16 @@ void ResizeBlock(uint8_t*& buffer, int32_t size) {
 // The offsets of a block's names, checked against the block's size: a
 // stored form is not trusted to stay inside itself.
 std::vector<int32_t> NameOffsets(std::span<const uint8_t> block) {
-  const auto total = static_cast<int32_t>(block.size());
-  auto damaged = [total](int32_t at, int32_t needed) {
-    return EADLException(11956, msg::SCannotReadFromStream, {at, total, needed, std::max(0, total - at)});
-  };
-  int32_t count = rtl::GetLE<int32_t>(block.data() + CountOffset);
-  if (count < 0) throw damaged(CountOffset, ByteCountSize);
+  TADLByteReader reader(block, 11956);
+  reader.Seek(CountOffset);
+  int32_t count = reader.Read<int32_t>();
+  // A negative count asks for more than any block holds.
+  if (count < 0) reader.Require(SIZE_MAX);
   std::vector<int32_t> offsets;
-  int32_t offset = HeaderSize;
   for (int32_t i = 0; i < count; ++i) {
-    if (total - offset < ByteCountSize) throw damaged(offset, ByteCountSize);
-    int32_t byteCount = rtl::GetLE<int32_t>(block.data() + offset);
-    if (byteCount < 0 || byteCount > total - offset - ByteCountSize) throw damaged(offset, ByteCountSize + byteCount);
-    offsets.push_back(offset);
-    offset += ByteCountSize + byteCount;
+    offsets.push_back(static_cast<int32_t>(reader.Position()));
+    int32_t byteCount = reader.Read<int32_t>();
+    reader.Skip(byteCount < 0 ? SIZE_MAX : static_cast<std::size_t>(byteCount));
   }
   return offsets;
 }
@@ -72,18 +68,24 @@ TADLObjectNameArray::~TADLObjectNameArray() {
   }
 }
 
-int32_t TADLObjectNameArray::Count() const { return rtl::GetLE<int32_t>(FBuffer + CountOffset); }
+std::span<uint8_t> TADLObjectNameArray::Block() const {
+  return {FBuffer, static_cast<std::size_t>(FAllocatedSize)};
+}
 
-int32_t TADLObjectNameArray::TotalSize() const { return rtl::GetLE<int32_t>(FBuffer); }
+int32_t TADLObjectNameArray::Count() const { return rtl::ReadLE<int32_t>(Block(), CountOffset); }
 
-void TADLObjectNameArray::SetCount(int32_t count) { rtl::PutLE<int32_t>(FBuffer + CountOffset, count); }
+int32_t TADLObjectNameArray::TotalSize() const { return rtl::ReadLE<int32_t>(Block(), 0); }
 
-int32_t TADLObjectNameArray::ByteCountAt(int32_t offset) const { return rtl::GetLE<int32_t>(FBuffer + offset); }
+void TADLObjectNameArray::SetCount(int32_t count) { rtl::WriteLE<int32_t>(Block(), CountOffset, count); }
+
+int32_t TADLObjectNameArray::ByteCountAt(int32_t offset) const {
+  return rtl::ReadLE<int32_t>(Block(), static_cast<std::size_t>(offset));
+}
 
 void TADLObjectNameArray::Clear() {
   if (FBuffer == nullptr || FAllocatedSize != HeaderSize) ResizeBlock(FBuffer, HeaderSize);
   FAllocatedSize = HeaderSize;
-  rtl::PutLE<int32_t>(FBuffer, HeaderSize);
+  rtl::WriteLE<int32_t>(Block(), 0, HeaderSize);
   SetCount(0);
   FItemOffsets.SetSize(0);
 }
@@ -97,16 +99,14 @@ void TADLObjectNameArray::SetUsedSize(int32_t size) {
     ResizeBlock(FBuffer, size);
     FAllocatedSize = size;
   }
-  rtl::PutLE<int32_t>(FBuffer, size);
+  rtl::WriteLE<int32_t>(Block(), 0, size);
 }
 
 void TADLObjectNameArray::WriteName(int32_t offset, std::u16string_view name) {
-  rtl::PutLE<int32_t>(FBuffer + offset, static_cast<int32_t>(name.size() * 2));
-  uint8_t* at = FBuffer + offset + ByteCountSize;
-  for (char16_t c : name) {
-    rtl::PutLE<uint16_t>(at, c);
-    at += 2;
-  }
+  rtl::TByteWriter writer(Block());
+  writer.Seek(static_cast<std::size_t>(offset));
+  writer.Write<int32_t>(static_cast<int32_t>(name.size() * 2));
+  writer.WriteUTF16(name);
 }
 
 void TADLObjectNameArray::Add(std::u16string_view name) {
@@ -122,13 +122,9 @@ std::u16string TADLObjectNameArray::GetString(int32_t itemIndex) const {
   int32_t offset = FItemOffsets.Items[itemIndex];
   int32_t byteCount = ByteCountAt(offset);
   if (byteCount <= 0) return {};
-  std::u16string name(static_cast<std::size_t>(byteCount / 2), u'\0');
-  const uint8_t* at = FBuffer + offset + ByteCountSize;
-  for (char16_t& c : name) {
-    c = rtl::GetLE<uint16_t>(at);
-    at += 2;
-  }
-  return name;
+  rtl::TByteReader reader(Block());
+  reader.Seek(static_cast<std::size_t>(offset + ByteCountSize));
+  return reader.ReadUTF16(static_cast<std::size_t>(byteCount / 2));
 }
 
 void TADLObjectNameArray::SetString(int32_t itemIndex, std::u16string_view name) {
@@ -176,15 +172,16 @@ int32_t TADLObjectNameArray::SaveToBytes(std::vector<uint8_t>& out, bool countSi
 }
 
 std::size_t TADLObjectNameArray::LoadFromBytes(std::span<const uint8_t> bytes) {
-  TADLByteReader reader(bytes);
-  int32_t total = reader.ReadLE<int32_t>(11955);
+  TADLByteReader reader(bytes, 11955);
+  int32_t total = reader.Read<int32_t>();
   if (total <= 0) {
     Clear();
     return reader.Position();
   }
   if (total < HeaderSize)
     throw EADLException(11956, msg::SCannotReadFromStream, {ByteCountSize, total, HeaderSize, total});
-  reader.Require(static_cast<std::size_t>(total - ByteCountSize), 11956);
+  reader.SetNativeErrorCode(11956);
+  reader.Require(static_cast<std::size_t>(total - ByteCountSize));
   std::span<const uint8_t> block = bytes.first(static_cast<std::size_t>(total));
   std::vector<int32_t> offsets = NameOffsets(block);
   ResizeBlock(FBuffer, total);
@@ -205,7 +202,7 @@ int32_t TADLObjectNameArray::SaveToStream(rtl::TStream& stream, bool countSize) 
 void TADLObjectNameArray::LoadFromStream(rtl::TStream& stream) {
   std::vector<uint8_t> form(ByteCountSize);
   StreamReadBuffer(form.data(), ByteCountSize, stream, 11955);
-  int32_t total = rtl::GetLE<int32_t>(form.data());
+  int32_t total = rtl::ReadLE<int32_t>(form, 0);
   if (total > ByteCountSize) {
     StreamRequireBytes(stream, total - ByteCountSize, 11956);
     form.resize(static_cast<std::size_t>(total));

@@ -53,6 +53,8 @@ public:
   void LoadFromStream(rtl::TStream& stream);
 
 private:
+  // The allocated block.
+  std::span<uint8_t> Block() const;
   // Sets the used total to `size`, growing or trimming the block first.
   void SetUsedSize(int32_t size);
   void SetCount(int32_t count);

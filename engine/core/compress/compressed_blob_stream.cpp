@@ -9,50 +9,63 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/stream/stream_helpers.h"
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
 namespace {
 
 using THeader = TADLCompressedStreamBlockHeader;
 
-void PutHeader(uint8_t* bytes, const THeader& header) {
-  rtl::PutLE<int32_t>(bytes, header.CompressedSize);
-  rtl::PutLE<int32_t>(bytes + 4, header.UncompressedSize);
-  rtl::PutLE<uint32_t>(bytes + 8, header.Crc32);
-  rtl::PutLE<int64_t>(bytes + 12, header.OffsetToNextHeader);
+constexpr void WriteHeader(rtl::TByteWriter& writer, const THeader& header) {
+  writer.Write<int32_t>(header.CompressedSize);
+  writer.Write<int32_t>(header.UncompressedSize);
+  writer.Write<uint32_t>(header.Crc32);
+  writer.Write<int64_t>(header.OffsetToNextHeader);
 }
 
-THeader GetHeader(const uint8_t* bytes) {
+THeader ReadHeader(rtl::TByteReader& reader) {
   THeader header;
-  header.CompressedSize = rtl::GetLE<int32_t>(bytes);
-  header.UncompressedSize = rtl::GetLE<int32_t>(bytes + 4);
-  header.Crc32 = rtl::GetLE<uint32_t>(bytes + 8);
-  header.OffsetToNextHeader = rtl::GetLE<int64_t>(bytes + 12);
+  header.CompressedSize = reader.Read<int32_t>();
+  header.UncompressedSize = reader.Read<int32_t>();
+  header.Crc32 = reader.Read<uint32_t>();
+  header.OffsetToNextHeader = reader.Read<int64_t>();
   return header;
 }
+
+constexpr void WriteDescriptor(rtl::TByteWriter& writer, const TADLBLOBDescriptor& descriptor) {
+  writer.Write<int32_t>(descriptor.BlockSize);
+  writer.Write<int64_t>(descriptor.NumBlocks);
+  writer.Write<int64_t>(descriptor.UncompressedSize);
+  writer.Write<int64_t>(descriptor.StartPosition);
+  writer.Write<uint8_t>(descriptor.CompressionAlgorithm);
+  writer.Write<uint8_t>(descriptor.CompressionMode);
+  writer.Write<uint16_t>(descriptor.Reserved);
+}
+
+static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { WriteHeader(w, {}); }) ==
+              CompressedBlockHeaderSize);
+static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { WriteDescriptor(w, {}); }) ==
+              TADLBLOBDescriptor::StoredSize);
 
 }  // namespace
 
 void TADLBLOBDescriptor::SaveToBytes(std::span<uint8_t> bytes, std::size_t offset) const {
-  rtl::WriteLE<int32_t>(bytes, offset, BlockSize);
-  rtl::WriteLE<int64_t>(bytes, offset + 4, NumBlocks);
-  rtl::WriteLE<int64_t>(bytes, offset + 12, UncompressedSize);
-  rtl::WriteLE<int64_t>(bytes, offset + 20, StartPosition);
-  rtl::WriteLE<uint8_t>(bytes, offset + 28, CompressionAlgorithm);
-  rtl::WriteLE<uint8_t>(bytes, offset + 29, CompressionMode);
-  rtl::WriteLE<uint16_t>(bytes, offset + 30, Reserved);
+  rtl::TByteWriter writer(bytes);
+  writer.Seek(offset);
+  WriteDescriptor(writer, *this);
 }
 
 TADLBLOBDescriptor TADLBLOBDescriptor::LoadFromBytes(std::span<const uint8_t> bytes, std::size_t offset) {
+  rtl::TByteReader reader(bytes);
+  reader.Seek(offset);
   TADLBLOBDescriptor descriptor;
-  descriptor.BlockSize = rtl::ReadLE<int32_t>(bytes, offset);
-  descriptor.NumBlocks = rtl::ReadLE<int64_t>(bytes, offset + 4);
-  descriptor.UncompressedSize = rtl::ReadLE<int64_t>(bytes, offset + 12);
-  descriptor.StartPosition = rtl::ReadLE<int64_t>(bytes, offset + 20);
-  descriptor.CompressionAlgorithm = rtl::ReadLE<uint8_t>(bytes, offset + 28);
-  descriptor.CompressionMode = rtl::ReadLE<uint8_t>(bytes, offset + 29);
-  descriptor.Reserved = rtl::ReadLE<uint16_t>(bytes, offset + 30);
+  descriptor.BlockSize = reader.Read<int32_t>();
+  descriptor.NumBlocks = reader.Read<int64_t>();
+  descriptor.UncompressedSize = reader.Read<int64_t>();
+  descriptor.StartPosition = reader.Read<int64_t>();
+  descriptor.CompressionAlgorithm = reader.Read<uint8_t>();
+  descriptor.CompressionMode = reader.Read<uint8_t>();
+  descriptor.Reserved = reader.Read<uint16_t>();
   return descriptor;
 }
 
@@ -65,13 +78,20 @@ TADLCompressedBLOBStream::TADLCompressedBLOBStream(rtl::TStream& stream, const T
       FCompressedStream(&stream),
       FBLOBDescriptor(blobDescriptor) {
   SetBlockSize(blobDescriptor.BlockSize);
+  // The descriptor comes from stored bytes: a start outside the host would
+  // make every later position arithmetic overflow or grow the host to it.
+  int64_t hostSize = stream.Size();
+  if (FStartPosition < 0 || FStartPosition > hostSize)
+    throw EADLException(10103, msg::SCannotSetStreamPosition, {FStartPosition, stream.Position(), hostSize});
   StreamSetPosition(stream, 10103, FStartPosition);
   if (!Compressed()) {
+    int64_t size = blobDescriptor.UncompressedSize;
+    int64_t available = hostSize - FStartPosition;
     if (toCreate) {
       FBLOBDescriptor.UncompressedSize = 0;
-    } else if (!toRepair && stream.Size() < FStartPosition + blobDescriptor.UncompressedSize) {
+    } else if (size < 0 || (!toRepair && size > available)) {
       throw EADLException(10081, msg::SStreamSizeTooSmall,
-                          {stream.Size(), FStartPosition + blobDescriptor.UncompressedSize});
+                          {hostSize, size > INT64_MAX - FStartPosition ? INT64_MAX : FStartPosition + size});
     }
     FUncompressedSize = FBLOBDescriptor.UncompressedSize;
     SizesChanged();
@@ -100,7 +120,8 @@ void TADLCompressedBLOBStream::LoadHeaders() {
     }
     uint8_t bytes[CompressedBlockHeaderSize];
     StreamReadBuffer(bytes, CompressedBlockHeaderSize, *FCompressedStream, 10082);
-    THeader header = GetHeader(bytes);
+    rtl::TByteReader reader(bytes);
+    THeader header = ReadHeader(reader);
     // Sizes from the host drive allocations and seeks: they must describe a
     // block of this BLOB, and only the last block may be short.
     bool sound = header.CompressedSize >= 0 &&
@@ -165,7 +186,8 @@ void TADLCompressedBLOBStream::WriteBlock(int64_t position, int32_t seekCode, co
   };
   StreamSetPosition(host, seekCode, position);
   uint8_t bytes[CompressedBlockHeaderSize];
-  PutHeader(bytes, header);
+  rtl::TByteWriter writer(bytes);
+  WriteHeader(writer, header);
   write(bytes, CompressedBlockHeaderSize, headerCode);
   write(data.data(), static_cast<int64_t>(data.size()), dataCode);
 }
@@ -252,6 +274,9 @@ int64_t TADLCompressedBLOBStream::AppendAtEnd(const uint8_t* buffer, int64_t cou
 int64_t TADLCompressedBLOBStream::Seek(int64_t offset, rtl::TSeekOrigin origin) {
   int64_t target = SeekTarget(offset, origin, FPosition, FUncompressedSize);
   if (!Compressed()) {
+    // The bytes before the start belong to others; the host's positions end
+    // at the 64-bit limit.
+    target = std::clamp<int64_t>(target, 0, INT64_MAX - FStartPosition);
     FCompressedStream->Seek(FStartPosition + target, rtl::soBeginning);
     FPosition = FCompressedStream->Position() - FStartPosition;
   } else {

@@ -9,16 +9,28 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/cursor/table_repair.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
 
 namespace adl {
+namespace {
 
-TADLCursor::~TADLCursor() { FreeTempRecordBuffer(); }
+// A view of `size` bytes of a cursor's buffer; one without bytes for nil.
+template <typename Byte>
+TADLRecordViewOf<Byte> ViewOf(Byte* buffer, int32_t size, const TADLFieldDefs& fieldDefs) {
+  if (buffer == nullptr) return {{}, fieldDefs};
+  return {{buffer, static_cast<std::size_t>(size)}, fieldDefs};
+}
+
+}  // namespace
+
+TADLCursor::~TADLCursor() = default;
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
-  TADLFieldDef* def = FFieldDefs ? FFieldDefs->GetFieldDefByName(fieldName) : nullptr;
+  TADLFieldDefs* fieldDefs = FieldDefs();
+  TADLFieldDef* def = fieldDefs != nullptr ? fieldDefs->GetFieldDefByName(fieldName) : nullptr;
   if (def == nullptr) throw EADLException(30345, msg::SFieldNotFound, {fieldName});
-  if (FFieldDefs->GetDefNumberByName(newFieldName) >= 0)
+  if (fieldDefs->GetDefNumberByName(newFieldName) >= 0)
     throw EADLException(30346, msg::SFieldAlreadyExists, {fieldName, newFieldName});
   def->SetName(newFieldName);
 }
@@ -28,8 +40,9 @@ bool TADLCursor::RepairTable(std::string& log, TADLBaseSession* newSession, TADL
 }
 
 void TADLCursor::InternalInitRecord(uint8_t* recordBuffer, bool insertMode) {
-  SetAllFieldsNull(recordBuffer, FFieldDefs->Count());
-  if (!FTemporary && insertMode) FFieldDefs->ApplyDefaultValuesToRecordBuffer(recordBuffer);
+  const TADLRecordView record = RecordView(recordBuffer);
+  record.SetAllFieldsNull();
+  if (!FFlags.Temporary && insertMode) FieldDefs()->ApplyDefaultValuesToRecordBuffer(record);
 }
 
 void TADLCursor::InternalRefresh() {
@@ -38,7 +51,7 @@ void TADLCursor::InternalRefresh() {
     DeactivateFilters();
     Dataset->ActivateFilters();
   }
-  if (FCurrentRecordBuffer == nullptr ||
+  if (FBuffers.CurrentRecordBuffer == nullptr ||
       (GetRecordBuffer(grmCurrent) != grrOK && GetRecordBuffer(grmNext) != grrOK &&
        GetRecordBuffer(grmPrior) != grrOK))
     InternalFirst();
@@ -46,32 +59,34 @@ void TADLCursor::InternalRefresh() {
 
 const TADLFieldDef& TADLCursor::ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
                                              int32_t* storedFieldNo) const {
-  const int32_t fieldCount = FFieldDefs ? FFieldDefs->Count() : 0;
+  const TADLFieldDefs* fieldDefs = FieldDefs();
+  const TADLFieldDefs* visibleFieldDefs = VisibleFieldDefs();
+  const int32_t fieldCount = fieldDefs != nullptr ? fieldDefs->Count() : 0;
   if (direct) {
     if (fieldNo < 0 || fieldNo >= fieldCount)
       throw EADLException(directCode, msg::SInvalidFieldNumber, {fieldNo, fieldCount});
     *storedFieldNo = fieldNo;
   } else {
-    const int32_t visibleCount = FVisibleFieldDefs ? FVisibleFieldDefs->Count() : 0;
+    const int32_t visibleCount = visibleFieldDefs != nullptr ? visibleFieldDefs->Count() : 0;
     if (fieldNo < 0 || fieldNo >= visibleCount)
       throw EADLException(visibleCode, msg::SInvalidFieldNumber, {fieldNo, visibleCount});
-    *storedFieldNo = FVisibleFieldDefs->GetDef(fieldNo)->FieldNoReference();
+    *storedFieldNo = visibleFieldDefs->GetDef(fieldNo)->FieldNoReference();
     if (*storedFieldNo < 0 || *storedFieldNo >= fieldCount)
       throw EADLException(visibleCode, msg::SInvalidFieldNumber, {*storedFieldNo, fieldCount});
   }
-  return *FFieldDefs->GetDef(*storedFieldNo);
+  return *fieldDefs->GetDef(*storedFieldNo);
 }
 
 bool TADLCursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10005, 10005, &stored);
-  return GetFieldDataFromRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+  return RecordView(recordBuffer).GetFieldData(stored, buffer);
 }
 
 void TADLCursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10006, 10006, &stored);
-  SetFieldDataInRecordBuffer(stored, *FFieldDefs, buffer, recordBuffer);
+  RecordView(recordBuffer).SetFieldData(stored, buffer);
 }
 
 void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
@@ -99,37 +114,38 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  if (IsFieldNull(FCurrentRecordBuffer, stored)) {
-    value.Clear(bftUnknown);
+  const TADLRecordView record = RecordView(FBuffers.CurrentRecordBuffer);
+  if (record.IsFieldNull(stored)) {
+    value.Clear(def.BaseFieldType());
   } else if (IsBLOBFieldType(def.BaseFieldType())) {
     GetBLOBValue(value, stored);
   } else {
-    value.SetData(FCurrentRecordBuffer + def.MemoryOffset(), def.MemoryDataSize(), def.BaseFieldType(), copyFlag,
-                  false);
+    const std::span<uint8_t> field = record.FieldBytes(def);
+    value.SetData(field.data(), static_cast<int32_t>(field.size()), def.BaseFieldType(), copyFlag, false);
   }
 }
 
 void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,
                                uint8_t* recordBuffer) {
-  uint8_t* buffer = recordBuffer != nullptr ? recordBuffer : FCurrentRecordBuffer;
+  const TADLRecordView record = RecordView(recordBuffer != nullptr ? recordBuffer : FBuffers.CurrentRecordBuffer);
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10318, 10738, &stored);
   if (value.IsNull()) {
-    SetFieldNull(buffer, stored, true);
+    record.SetFieldNull(stored, true);
     return;
   }
   if (IsBLOBFieldType(def.BaseFieldType()))
-    throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTableName});
+    throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTable.TableName});
   TADLVariant fieldValue;
   fieldValue.Assign(&value, false);
   if (fieldValue.DataType() != def.BaseFieldType()) fieldValue.Cast(def.BaseFieldType());
-  WriteValueToRecordBuffer(def, fieldValue.PData(), fieldValue.DataSize(), buffer);
-  SetFieldNull(buffer, stored, false);
+  record.WriteValue(def, fieldValue.PData(), fieldValue.DataSize());
+  record.SetFieldNull(stored, false);
 }
 
 void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
-  if (!FVisibleFieldDefs) return;
-  for (TADLFieldDef* def : *FVisibleFieldDefs) {
+  if (VisibleFieldDefs() == nullptr) return;
+  for (TADLFieldDef* def : *VisibleFieldDefs()) {
     int32_t fieldNoReference = 0;
     LoadScalarFromStream(fieldNoReference, stream, 11186);
     def->SetFieldNoReference(fieldNoReference);
@@ -152,7 +168,7 @@ TADLStream* TADLCursor::OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TAD
     for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
       if (entry.FieldNo == storedFieldNo && entry.OpenMode != bomRead)
         throw EADLException(10115, msg::SBLOBFieldAlreadyOpened,
-                            {storedFieldNo, FFieldDefs->GetDef(storedFieldNo)->Name()});
+                            {storedFieldNo, FieldDefs()->GetDef(storedFieldNo)->Name()});
     }
   }
   std::unique_ptr<TADLStream> stream = CreateBLOBStream(toInsert, storedFieldNo, openMode);
@@ -186,9 +202,18 @@ void TADLCursor::ClearBLOBStreams(bool writeOnly) {
                 [writeOnly](const TADLCursorBLOBStream& entry) { return !writeOnly || entry.OpenMode != bomRead; });
 }
 
+TADLRecordView TADLCursor::RecordView(uint8_t* buffer) const {
+  return ViewOf(buffer, FBuffers.Layout.KeyBufferSize, *FieldDefs());
+}
+
+TADLConstRecordView TADLCursor::RecordView(const uint8_t* buffer) const {
+  return ViewOf(buffer, FBuffers.Layout.KeyBufferSize, *FieldDefs());
+}
+
 uint8_t* TADLCursor::AllocateRecordBuffer() {
-  if (FTempRecordBuffer == nullptr) FTempRecordBuffer = static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
-  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FRecordBufferSize));
+  const int32_t size = FBuffers.Layout.RecordBufferSize;
+  if (FBuffers.TempRecordBuffer.Data() == nullptr) FBuffers.TempRecordBuffer = TADLMemoryBlock(size);
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
 }
 
 void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {
@@ -198,11 +223,11 @@ void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {
 }
 
 uint8_t* TADLCursor::AllocateKeyRecordBuffer() {
-  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FKeyBufferSize));
+  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(FBuffers.Layout.KeyBufferSize));
 }
 
 void TADLCursor::InternalInitKeyBuffer(uint8_t* recordBuffer) {
-  std::memset(recordBuffer, 0, static_cast<std::size_t>(FKeyBufferSize));
+  std::memset(recordBuffer, 0, static_cast<std::size_t>(FBuffers.Layout.KeyBufferSize));
   InternalInitRecord(recordBuffer, false);
 }
 
@@ -225,46 +250,101 @@ void TADLCursor::RestorePosition(const TADLSavedPosition& position) {
 }
 
 void TADLCursor::GetCalcFieldsAndBookMarkData(bool insert) {
-  WriteBookmark(FCurrentRecordBuffer, FBookmarkOffset, CurrentRecordID,
-                insert ? BookmarkFlagInserted : BookmarkFlagStored);
-  if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FCurrentRecordBuffer);
+  // The current buffer is a whole record buffer: the bookmark flag is there.
+  const TADLRecordView record = ViewOf(FBuffers.CurrentRecordBuffer, FBuffers.Layout.RecordSize, *FieldDefs());
+  record.WriteBookmark(CurrentRecordID, insert ? BookmarkFlagInserted : BookmarkFlagStored);
+  if (Dataset != nullptr) Dataset->ClearAndGetCalcFields(FBuffers.CurrentRecordBuffer);
 }
 
 int32_t TADLCursor::GetDiskRecordSize() const {
-  if (!FFieldDefs || FFieldDefs->Count() == 0) throw EADLException(11625, msg::SNoFieldsSpecified);
-  const TADLFieldDef* last = FFieldDefs->GetDef(FFieldDefs->Count() - 1);
+  const TADLFieldDefs* fieldDefs = FieldDefs();
+  if (fieldDefs == nullptr || fieldDefs->Count() == 0) throw EADLException(11625, msg::SNoFieldsSpecified);
+  const TADLFieldDef* last = fieldDefs->GetDef(fieldDefs->Count() - 1);
   return last->DiskOffset() + last->DiskDataSize();
 }
 
 bool TADLCursor::IsFilterApplied() const {
-  return FFilterExpression != nullptr || FilterRecord || FSQLFilterExpression != nullptr;
+  return FFilters.FilterExpression != nullptr || FilterRecord || FFilters.SQLFilterExpression != nullptr;
 }
 
 void TADLCursor::UpdateIndexDefinitions() {
   if (Dataset != nullptr) Dataset->UpdateIndexDefinitions(*this);
 }
 
+void TADLCursor::CheckInvariants() const {
+  const TDefinitions& defs = FDefinitions;
+  if (FIsOpen) {
+    ADL_ASSERT(defs.FieldDefs && defs.VisibleFieldDefs && defs.IndexDefs && defs.ConstraintDefs);
+    ADL_ASSERT(FBLOBStreams.has_value());
+  }
+  if (!defs.FieldDefs) return;
+  const int32_t fieldCount = defs.FieldDefs->Count();
+  const TADLRecordBufferLayout& expected = defs.FieldDefs->RecordBufferLayout();
+  const TADLRecordBufferLayout& layout = FBuffers.Layout;
+  ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
+  ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);
+  ADL_ASSERT(layout.KeyBufferSize == expected.KeyBufferSize && layout.RecordSize == expected.RecordSize);
+  ADL_ASSERT(layout.CalculatedFieldsOffset == expected.CalculatedFieldsOffset);
+  ADL_ASSERT(layout.RecordBufferSize >= layout.RecordSize);
+  if (defs.VisibleFieldDefs) {
+    for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
+      ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
+  }
+  if (FBLOBStreams) {
+    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+      ADL_ASSERT(entry.Stream != nullptr && entry.FieldNo >= 0 && entry.FieldNo < fieldCount);
+      ADL_ASSERT(IsBLOBFieldType(defs.FieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
+    }
+  }
+}
+
 void TADLCursor::SetIndexName(std::u16string_view value) {
-  FIndexName = value;
+  FIndex.IndexName = value;
   const TADLIndexDefs* indexDefs = GetIndexDefs();
   const TADLIndexDef* def = indexDefs != nullptr ? indexDefs->GetIndexDefByName(value) : nullptr;
-  FIndexID = def != nullptr ? def->ObjectID() : -1;
+  FIndex.IndexID = def != nullptr ? def->ObjectID() : -1;
 }
 
-void TADLCursor::SetRecordBufferLayout(const TADLRecordBufferLayout& layout) {
-  FFieldValuesOffset = layout.FieldValuesOffset;
-  FBookmarkOffset = layout.BookmarkOffset;
-  FKeyOffset = layout.KeyOffset;
-  FKeyBufferSize = layout.KeyBufferSize;
-  FRecordSize = layout.RecordSize;
-  FRecordBufferSize = layout.RecordBufferSize;
-  FCalculatedFieldsOffset = layout.CalculatedFieldsOffset;
+void TADLCursor::AssignFieldDefs(const TADLFieldDefs& fieldDefs) {
+  auto copy = std::make_unique<TADLFieldDefs>();
+  copy->Assign(fieldDefs);
+  copy->RecalcFieldOffsets();
+  FBuffers.Layout = copy->RecordBufferLayout();
+  FDefinitions.FieldDefs = std::move(copy);
+  if (FFlags.SettingProjection) return;
+  auto visible = std::make_unique<TADLFieldDefs>();
+  visible->Assign(*FDefinitions.FieldDefs);
+  for (int32_t i = 0; i < visible->Count(); ++i) visible->GetDef(i)->SetFieldNoReference(i);
+  FDefinitions.VisibleFieldDefs = std::move(visible);
 }
 
-void TADLCursor::FreeTempRecordBuffer() {
-  if (FTempRecordBuffer != nullptr) FreeRecordBuffer(FTempRecordBuffer);
+void TADLCursor::AssignIndexDefs(const TADLIndexDefs& indexDefs) {
+  auto copy = std::make_unique<TADLIndexDefs>();
+  copy->Assign(indexDefs);
+  FDefinitions.IndexDefs = std::move(copy);
 }
 
-void TADLCursor::FreeBLOBStreamList() { FBLOBStreams.reset(); }
+void TADLCursor::AssignConstraintDefs(const TADLConstraintDefs& constraintDefs) {
+  auto copy = std::make_unique<TADLConstraintDefs>();
+  copy->Assign(constraintDefs);
+  FDefinitions.ConstraintDefs = std::move(copy);
+}
+
+void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap) {
+  InternalFirst();
+  FBLOBStreams.emplace();
+  FFilters.RecordBitmap = std::move(recordBitmap);
+  FIsOpen = true;
+}
+
+void TADLCursor::ClearOpenState() {
+  FBuffers.TempRecordBuffer.Free();
+  FBLOBStreams.reset();
+  FFilters = {};
+  std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
+  FDefinitions = {};
+  if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
+  FIsOpen = false;
+}
 
 }  // namespace adl

@@ -13,6 +13,13 @@
 // writes back (CreateBLOBStream, WriteBLOBStreamToRecordBuffer), so that
 // every stream operation maps field numbers the same way.
 //
+// State: private, in parts by concern. The flags callers set and the
+// description of a view are plain structs (Flags, View); the rest the
+// implementation sets through the protected operations (the definitions,
+// SetOpenState and ClearOpenState, filters, range, error message). The
+// filter expressions and the record bitmap of the layers above are owned
+// through bases of this layer (cursor/filter_objects.h).
+//
 // Lifecycle: closed -> open (OpenTableByFieldDefs, or attached to an open
 // table by the local cursor) -> closed (CloseTable). Table-level operations
 // (CreateTable, DeleteTable, EmptyTable, RenameTable, LoadTableFromStream)
@@ -28,16 +35,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "engine/core/stream/engine_stream.h"
-#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/cursor/filter_objects.h"
 #include "engine/core/cursor/owner_dataset.h"
+#include "engine/core/cursor/sql_export_options.h"
+#include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/record/record_id.h"
 #include "engine/core/record/search_condition.h"
+#include "engine/core/stream/engine_stream.h"
+#include "engine/core/system/memory_manager.h"
 #include "engine/core/meta/table_info.h"
 #include "rtl/stream/stream.h"
 #include "rtl/base/variant.h"
@@ -46,10 +57,6 @@ namespace adl {
 
 class TADLBaseSession;
 class TADLWideStringList;
-// Of the layers above: the expression language's expressions and the table
-// engine's record bitmap. The implementation makes and frees them.
-class TADLExpression;
-class TADLRecordBitmap;
 
 enum TADLBLOBOpenMode : uint8_t { bomWrite, bomRead, bomReadWrite };
 
@@ -69,6 +76,46 @@ struct TADLSavedPosition {
   TADLRecordID CurrentRecordID;
 };
 
+// Flags callers set on a cursor and the engine reads; nothing else in the
+// cursor depends on them but SettingProjection (closing and reopening keep
+// VisibleFieldDefs while it is set).
+struct TADLCursorFlags {
+  int32_t MemoryTableAllocBy = 1000;  // growth step of memory tables
+  bool ReadOnly = false;
+  bool Exclusive = false;
+  bool InMemory = false;              // a memory table
+  bool Temporary = false;             // a temporary table
+  bool IsClientCursor = false;        // closing a temporary one also frees its session
+  bool CreateTableStarted = false;    // a table is being created
+  bool RandomOrder = false;           // the table engine returns records in random order
+  bool SkipTableExistsCheck = false;  // the table engine skips its table-exists test
+  bool DirectSetAutoInc = false;      // inserts keep the record's autoinc values
+  bool IsDesignMode = false;          // the owning component is in design mode
+  bool Repair = false;                // the table is opened for repair
+  bool SettingProjection = false;     // a projection is being set
+  bool IsProjectionSet = false;       // a projection is in force
+};
+
+// What a cursor over a view's result knows of the view.
+struct TADLCursorView {
+  bool IsView = false;
+  bool IsViewWithCheckOption = false;
+  std::u16string ViewName;
+  std::u16string ViewColumns;  // the view's column names joined by ","
+  std::u16string ViewSelect;
+};
+
+// A key range (ApplyRange): each limit a key buffer that stays its owner's,
+// nullptr for none, with the key fields it uses.
+struct TADLCursorRange {
+  uint8_t* StartBuffer = nullptr;
+  uint8_t* EndBuffer = nullptr;
+  int32_t StartKeyFieldCount = 0;
+  int32_t EndKeyFieldCount = 0;
+  bool StartExclusive = false;
+  bool EndExclusive = false;
+};
+
 // An open BLOB stream of the cursor and the stored field it belongs to.
 struct TADLCursorBLOBStream {
   std::unique_ptr<TADLStream> Stream;
@@ -79,7 +126,7 @@ struct TADLCursorBLOBStream {
 class TADLCursor {
 public:
   TADLCursor() = default;
-  // Frees the scratch buffer; the implementation closes the table first.
+  // Frees what the cursor owns; the implementation closes the table first.
   virtual ~TADLCursor();
   TADLCursor(const TADLCursor&) = delete;
   TADLCursor& operator=(const TADLCursor&) = delete;
@@ -131,29 +178,24 @@ public:
                                  uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened,
                                  bool doNotCloseTable) = 0;
   // An SQL script that recreates the table.
-  virtual std::u16string ExportTableToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                          bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                          bool useBracketsForNames, bool exportForeignKeys) = 0;
+  virtual std::u16string ExportTableToSQL(const TADLTableExportOptions& options) = 0;
 
   // ---- Opening and closing -------------------------------------------
-  // Rebuilds FieldDefs (offsets recomputed, then SetRecordBufferLayout),
-  // VisibleFieldDefs with FieldNoReference = position unless a projection
-  // is being set, and ConstraintDefs from the table.
+  // Rebuilds FieldDefs, VisibleFieldDefs and ConstraintDefs from the table
+  // (AssignFieldDefs, AssignConstraintDefs).
   virtual void InternalInitFieldDefs() = 0;
   // Opens the table (each list may be nullptr); nothing for a view or an
   // open cursor. A memory table that does not exist is created from the
   // given definitions; in design mode one whose definitions differ and that
   // holds no records is recreated. Afterwards: before the first record, new
-  // BLOB-stream list and record bitmap, IsOpen. 12434 "Table '%s' does not
-  // exist".
+  // BLOB-stream list and record bitmap, IsOpen (SetOpenState). 12434 "Table
+  // '%s' does not exist".
   virtual void OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
                                     TADLConstraintDefs* constraintDefs) = 0;
   // Refreshes the copies of the definitions of an open cursor; empty here.
   virtual void UpdateTableDefinitions() {}
-  // Frees what the open table needs (scratch buffer, record bitmap, filter
-  // expressions, definitions but the visible ones while a projection is
-  // being set, BLOB streams), releases the table, IsOpen false. Safe on a
-  // closed cursor.
+  // Releases the table and frees what the open table needed
+  // (ClearOpenState). Safe on a closed cursor.
   virtual void CloseTable() = 0;
 
   // ---- Records -------------------------------------------------------
@@ -194,7 +236,7 @@ public:
   // ---- Indexes -------------------------------------------------------
   // Here IndexDefs; the implementation refreshes them first. nullptr when
   // closed.
-  virtual TADLIndexDefs* GetIndexDefs() { return FIndexDefs.get(); }
+  virtual TADLIndexDefs* GetIndexDefs() { return FDefinitions.IndexDefs.get(); }
   TADLIndexDefs* IndexDefs() { return GetIndexDefs(); }
   // 20022 "Cannot create index '%s'. Index already exists"; refreshes the
   // copies of the definitions.
@@ -232,8 +274,8 @@ public:
   virtual void ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount,
                           int32_t endKeyFieldCount, bool startExclusive, bool endExclusive) = 0;
   // Installs a query's WHERE expression, bound to this cursor; the cursor
-  // frees it when the table closes.
-  virtual void SetSQLFilter(TADLExpression* filterExpr) = 0;
+  // owns it until the table closes.
+  virtual void SetSQLFilter(std::unique_ptr<TADLExpressionBase> filterExpr) = 0;
 
   // ---- BLOB streams --------------------------------------------------
   // A stream on the BLOB of visible field fieldNo of the current record,
@@ -273,7 +315,7 @@ public:
   void GetBLOBValue(TADLVariant& value, int32_t fieldNo);
   // A field of CurrentRecordBuffer: with directAccess fieldNo counts in
   // FieldDefs (10317), else in VisibleFieldDefs (10737). NULL gives a null
-  // value of bftUnknown; a BLOB is read whole; other fields take the bytes
+  // value of the field's storage type; a BLOB is read whole; other fields take the bytes
   // at MemoryOffset, copied with copyFlag, else linked to the buffer.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
   // Writes value into recordBuffer (nullptr: CurrentRecordBuffer),
@@ -286,6 +328,11 @@ public:
   void ReceiveFieldNoReferences(rtl::TStream& stream);
 
   // ---- Record buffers and position ---------------------------------
+  // A view of the part every buffer of this cursor holds, record or key
+  // buffer: its first KeyBufferSize bytes (bitmap, fields, record id). A
+  // nil buffer gives a view without bytes.
+  TADLRecordView RecordView(uint8_t* buffer) const;
+  TADLConstRecordView RecordView(const uint8_t* buffer) const;
   // RecordBufferSize bytes from the engine memory manager, not cleared;
   // the first call also makes the scratch buffer. The caller frees it.
   uint8_t* AllocateRecordBuffer();
@@ -305,106 +352,82 @@ public:
   // table - no fields were specified" without fields.
   int32_t GetDiskRecordSize() const;
 
-  bool IsIndexApplied() const { return FIndexID != -1; }
+  bool IsIndexApplied() const { return FIndex.IndexID != -1; }
   bool IsFilterApplied() const;
-  bool IsRangeApplied() const { return FRangeStartBuffer != nullptr || FRangeEndBuffer != nullptr; }
+  bool IsRangeApplied() const { return FRange.StartBuffer != nullptr || FRange.EndBuffer != nullptr; }
   bool IsViewRestricted() const { return IsFilterApplied() || IsRangeApplied(); }
   // Asks the dataset, when there is one, to refresh its index definitions.
   void UpdateIndexDefinitions();
+  // The rules the cursor's parts keep (ADL_ASSERT): an open cursor has its
+  // definitions and BLOB-stream list; the record-buffer figures are those
+  // of FieldDefs, RecordBufferSize at least RecordSize; every visible field
+  // names a stored one; every open BLOB stream belongs to a stored BLOB
+  // field.
+  void CheckInvariants() const;
 
   // ---- Properties ----------------------------------------------------
-  const std::u16string& TableName() const { return FTableName; }
-  void SetTableName(std::u16string_view value) { FTableName = value; }
-  const std::u16string& Comment() const { return FComment; }
-  void SetComment(std::u16string_view value) { FComment = value; }
-  const std::u16string& IndexName() const { return FIndexName; }
+  const std::u16string& TableName() const { return FTable.TableName; }
+  void SetTableName(std::u16string_view value) { FTable.TableName = value; }
+  const std::u16string& Comment() const { return FTable.Comment; }
+  void SetComment(std::u16string_view value) { FTable.Comment = value; }
+  TADLBaseSession* Session() const { return FTable.Session; }
+  void SetSession(TADLBaseSession* value) { FTable.Session = value; }
+  const std::u16string& IndexName() const { return FIndex.IndexName; }
   // IndexID becomes the ObjectID of the index of that name, -1 when there
   // is none (not an error).
   void SetIndexName(std::u16string_view value);
-  int32_t IndexID() const { return FIndexID; }
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool value) { FReadOnly = value; }
-  bool Exclusive() const { return FExclusive; }
-  void SetExclusive(bool value) { FExclusive = value; }
-  bool InMemory() const { return FInMemory; }
-  void SetInMemory(bool value) { FInMemory = value; }
-  bool Temporary() const { return FTemporary; }
-  void SetTemporary(bool value) { FTemporary = value; }
-  TADLBaseSession* Session() const { return FSession; }
-  void SetSession(TADLBaseSession* value) { FSession = value; }
+  int32_t IndexID() const { return FIndex.IndexID; }
   bool IsOpen() const { return FIsOpen; }
-  int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
-  void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
-  bool SettingProjection() const { return FSettingProjection; }
-  void SetSettingProjection(bool value) { FSettingProjection = value; }
-  bool IsProjectionSet() const { return FIsProjectionSet; }
-  void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
   virtual void SetCaseInsensitive(bool value) { FCaseInsensitive = value; }
-  bool IsDesignMode() const { return FIsDesignMode; }
-  void SetIsDesignMode(bool value) { FIsDesignMode = value; }
-  bool Repair() const { return FRepair; }
-  void SetRepair(bool value) { FRepair = value; }
-  bool IsClientCursor() const { return FIsClientCursor; }
-  void SetIsClientCursor(bool value) { FIsClientCursor = value; }
-  bool CreateTableStarted() const { return FCreateTableStarted; }
-  void SetCreateTableStarted(bool value) { FCreateTableStarted = value; }
-  bool RandomOrder() const { return FRandomOrder; }
-  void SetRandomOrder(bool value) { FRandomOrder = value; }
-  bool SkipTableExistsCheck() const { return FSkipTableExistsCheck; }
-  void SetSkipTableExistsCheck(bool value) { FSkipTableExistsCheck = value; }
-  // Inserts keep the record's autoinc values instead of generating them.
-  bool DirectSetAutoInc() const { return FDirectSetAutoInc; }
-  void SetDirectSetAutoInc(bool value) { FDirectSetAutoInc = value; }
-  bool IsView() const { return FIsView; }
-  void SetIsView(bool value) { FIsView = value; }
-  bool IsViewWithCheckOption() const { return FIsViewWithCheckOption; }
-  void SetIsViewWithCheckOption(bool value) { FIsViewWithCheckOption = value; }
-  const std::u16string& ViewName() const { return FViewName; }
-  void SetViewName(std::u16string_view value) { FViewName = value; }
-  // The view's column names joined by ",".
-  const std::u16string& ViewColumns() const { return FViewColumns; }
-  void SetViewColumns(std::u16string_view value) { FViewColumns = value; }
-  const std::u16string& ViewSelect() const { return FViewSelect; }
-  void SetViewSelect(std::u16string_view value) { FViewSelect = value; }
-  int32_t ErrorCode() const { return FErrorCode; }
-  const std::u16string& ErrorMessage() const { return FErrorMessage; }
+  TADLCursorFlags& Flags() { return FFlags; }
+  const TADLCursorFlags& Flags() const { return FFlags; }
+  // Set on the result cursor of a view's query.
+  TADLCursorView& View() { return FView; }
+  const TADLCursorView& View() const { return FView; }
+  int32_t ErrorCode() const { return FLastError.ErrorCode; }
+  // The implementation sets it in every edit, cancel, post and delete; the
+  // table engine sets CursorConstraintFailed during a post.
+  void SetErrorCode(int32_t value) { FLastError.ErrorCode = value; }
+  const std::u16string& ErrorMessage() const { return FLastError.ErrorMessage; }
 
-  TADLFieldDefs* FieldDefs() const { return FFieldDefs.get(); }
-  TADLFieldDefs* VisibleFieldDefs() const { return FVisibleFieldDefs.get(); }
-  TADLConstraintDefs* ConstraintDefs() const { return FConstraintDefs.get(); }
-  // nullptr while closed.
+  // Definitions, BLOB streams and filters: nullptr while closed.
+  TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.get(); }
+  TADLFieldDefs* VisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.get(); }
+  TADLConstraintDefs* ConstraintDefs() const { return FDefinitions.ConstraintDefs.get(); }
   std::vector<TADLCursorBLOBStream>* BLOBStreams() { return FBLOBStreams ? &*FBLOBStreams : nullptr; }
-  TADLRecordBitmap* RecordBitmap() const { return FRecordBitmap; }
-  TADLExpression* FilterExpression() const { return FFilterExpression; }
-  TADLExpression* SQLFilterExpression() const { return FSQLFilterExpression; }
+  TADLRecordBitmapBase* RecordBitmap() const { return FFilters.RecordBitmap.get(); }
+  // The dataset's filter and a query's WHERE filter; nullptr when none.
+  TADLExpressionBase* FilterExpression() const { return FFilters.FilterExpression.get(); }
+  TADLExpressionBase* SQLFilterExpression() const { return FFilters.SQLFilterExpression.get(); }
 
-  int32_t RecordBufferSize() const { return FRecordBufferSize; }
+  int32_t RecordBufferSize() const { return FBuffers.Layout.RecordBufferSize; }
   // The dataset enlarges it by its calculated fields.
-  void SetRecordBufferSize(int32_t value) { FRecordBufferSize = value; }
-  int32_t RecordSize() const { return FRecordSize; }
-  int32_t FieldValuesOffset() const { return FFieldValuesOffset; }
-  int32_t CalculatedFieldsOffset() const { return FCalculatedFieldsOffset; }
-  int32_t BookmarkOffset() const { return FBookmarkOffset; }
-  int32_t KeyOffset() const { return FKeyOffset; }
-  int32_t KeyBufferSize() const { return FKeyBufferSize; }
-  int32_t KeyFieldCount() const { return FKeyFieldCount; }
-  void SetKeyFieldCount(int32_t value) { FKeyFieldCount = value; }
-  uint8_t* KeyBuffer() const { return FKeyBuffer; }
-  void SetKeyBuffer(uint8_t* value) { FKeyBuffer = value; }
-  uint8_t* RangeStartBuffer() const { return FRangeStartBuffer; }
-  uint8_t* RangeEndBuffer() const { return FRangeEndBuffer; }
-  bool RangeStartExclusive() const { return FRangeStartExclusive; }
-  bool RangeEndExclusive() const { return FRangeEndExclusive; }
-  int32_t RangeStartKeyFieldCount() const { return FRangeStartKeyFieldCount; }
-  int32_t RangeEndKeyFieldCount() const { return FRangeEndKeyFieldCount; }
-  uint8_t* TempRecordBuffer() const { return FTempRecordBuffer; }
+  void SetRecordBufferSize(int32_t value) { FBuffers.Layout.RecordBufferSize = value; }
+  int32_t RecordSize() const { return FBuffers.Layout.RecordSize; }
+  int32_t FieldValuesOffset() const { return FBuffers.Layout.FieldValuesOffset; }
+  int32_t CalculatedFieldsOffset() const { return FBuffers.Layout.CalculatedFieldsOffset; }
+  int32_t BookmarkOffset() const { return FBuffers.Layout.BookmarkOffset; }
+  int32_t KeyOffset() const { return FBuffers.Layout.KeyOffset; }
+  int32_t KeyBufferSize() const { return FBuffers.Layout.KeyBufferSize; }
+  // The key FindKey searches for and the number of its fields in use.
+  int32_t KeyFieldCount() const { return FBuffers.KeyFieldCount; }
+  void SetKeyFieldCount(int32_t value) { FBuffers.KeyFieldCount = value; }
+  uint8_t* KeyBuffer() const { return FBuffers.KeyBuffer; }
+  void SetKeyBuffer(uint8_t* value) { FBuffers.KeyBuffer = value; }
+  uint8_t* RangeStartBuffer() const { return FRange.StartBuffer; }
+  uint8_t* RangeEndBuffer() const { return FRange.EndBuffer; }
+  bool RangeStartExclusive() const { return FRange.StartExclusive; }
+  bool RangeEndExclusive() const { return FRange.EndExclusive; }
+  int32_t RangeStartKeyFieldCount() const { return FRange.StartKeyFieldCount; }
+  int32_t RangeEndKeyFieldCount() const { return FRange.EndKeyFieldCount; }
+  uint8_t* TempRecordBuffer() const { return FBuffers.TempRecordBuffer.Data(); }
   // The buffer reads fill and posts take; the dataset points it at its own.
-  uint8_t* CurrentRecordBuffer() const { return FCurrentRecordBuffer; }
-  void SetCurrentRecordBuffer(uint8_t* value) { FCurrentRecordBuffer = value; }
+  uint8_t* CurrentRecordBuffer() const { return FBuffers.CurrentRecordBuffer; }
+  void SetCurrentRecordBuffer(uint8_t* value) { FBuffers.CurrentRecordBuffer = value; }
   // The old contents while a record is edited.
-  uint8_t* EditRecordBuffer() const { return FEditRecordBuffer; }
-  void SetEditRecordBuffer(uint8_t* value) { FEditRecordBuffer = value; }
+  uint8_t* EditRecordBuffer() const { return FBuffers.EditRecordBuffer; }
+  void SetEditRecordBuffer(uint8_t* value) { FBuffers.EditRecordBuffer = value; }
 
   TADLRecordID CurrentRecordID;
   bool FirstPosition = false;  // before the first record
@@ -422,68 +445,67 @@ protected:
                                                        TADLBLOBOpenMode openMode) = 0;
   virtual void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) = 0;
 
-  // The record-buffer figures of FieldDefs (its offsets computed).
-  void SetRecordBufferLayout(const TADLRecordBufferLayout& layout);
-  void FreeTempRecordBuffer();
-  void NewBLOBStreamList() { FBLOBStreams.emplace(); }
-  void FreeBLOBStreamList();
-
-  int32_t FMemoryTableAllocBy = 1000;
-  bool FSettingProjection = false;
-  bool FIsProjectionSet = false;
-  std::u16string FComment;
-  std::u16string FTableName;
-  std::u16string FIndexName;
-  int32_t FIndexID = -1;
-  bool FReadOnly = false;
-  bool FExclusive = false;
-  bool FInMemory = false;
-  bool FTemporary = false;
-  TADLBaseSession* FSession = nullptr;
-  bool FIsOpen = false;
-  uint8_t* FTempRecordBuffer = nullptr;
-  uint8_t* FCurrentRecordBuffer = nullptr;
-  uint8_t* FEditRecordBuffer = nullptr;
-  std::unique_ptr<TADLConstraintDefs> FConstraintDefs;
-  std::unique_ptr<TADLFieldDefs> FFieldDefs;
-  std::unique_ptr<TADLFieldDefs> FVisibleFieldDefs;
-  std::unique_ptr<TADLIndexDefs> FIndexDefs;
-  std::optional<std::vector<TADLCursorBLOBStream>> FBLOBStreams;
-  TADLRecordBitmap* FRecordBitmap = nullptr;
-  bool FIsClientCursor = false;
-  bool FCreateTableStarted = false;
-  bool FRandomOrder = false;
-  bool FSkipTableExistsCheck = false;
-  bool FDirectSetAutoInc = false;
-  bool FCaseInsensitive = false;
-  bool FIsView = false;
-  bool FIsViewWithCheckOption = false;
-  std::u16string FViewName;
-  std::u16string FViewColumns;
-  std::u16string FViewSelect;
-  int32_t FErrorCode = 0;
-  std::u16string FErrorMessage;
-  bool FIsDesignMode = false;
-  int32_t FRecordBufferSize = 0;
-  int32_t FRecordSize = 0;
-  int32_t FKeyBufferSize = 0;
-  int32_t FKeyOffset = 0;
-  int32_t FKeyFieldCount = 0;
-  int32_t FFieldValuesOffset = 0;
-  int32_t FCalculatedFieldsOffset = 0;
-  int32_t FBookmarkOffset = 0;
-  TADLExpression* FFilterExpression = nullptr;
-  TADLExpression* FSQLFilterExpression = nullptr;
-  uint8_t* FKeyBuffer = nullptr;
-  uint8_t* FRangeStartBuffer = nullptr;
-  uint8_t* FRangeEndBuffer = nullptr;
-  bool FRangeStartExclusive = false;
-  bool FRangeEndExclusive = false;
-  int32_t FRangeStartKeyFieldCount = 0;
-  int32_t FRangeEndKeyFieldCount = 0;
-  bool FRepair = false;
+  // The cursor's copies of the table's definitions. AssignFieldDefs
+  // computes the field offsets and the record-buffer figures and, unless a
+  // projection is being set, makes VisibleFieldDefs the same fields with
+  // FieldNoReference = position.
+  void AssignFieldDefs(const TADLFieldDefs& fieldDefs);
+  void AssignIndexDefs(const TADLIndexDefs& indexDefs);
+  void AssignConstraintDefs(const TADLConstraintDefs& constraintDefs);
+  // Opening: before the first record, a new BLOB-stream list, the table
+  // engine's record bitmap, IsOpen.
+  void SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap);
+  // Closing: frees the scratch buffer, the record bitmap, both filter
+  // expressions, the definitions (VisibleFieldDefs stays while a projection
+  // is being set) and every BLOB stream with the list; IsOpen false.
+  void ClearOpenState();
+  void SetFilterExpression(std::unique_ptr<TADLExpressionBase> value) { FFilters.FilterExpression = std::move(value); }
+  void SetSQLFilterExpression(std::unique_ptr<TADLExpressionBase> value) {
+    FFilters.SQLFilterExpression = std::move(value);
+  }
+  void SetRange(const TADLCursorRange& value) { FRange = value; }
+  void SetErrorMessage(std::u16string_view value) { FLastError.ErrorMessage = value; }
 
 private:
+  struct TTable {
+    std::u16string TableName;
+    std::u16string Comment;
+    TADLBaseSession* Session = nullptr;
+  };
+  // IndexID follows IndexName (SetIndexName).
+  struct TSelectedIndex {
+    std::u16string IndexName;
+    int32_t IndexID = -1;
+  };
+  // Exist while the table is open (VisibleFieldDefs also while a projection
+  // is being set).
+  struct TDefinitions {
+    std::unique_ptr<TADLFieldDefs> FieldDefs;
+    std::unique_ptr<TADLFieldDefs> VisibleFieldDefs;
+    std::unique_ptr<TADLIndexDefs> IndexDefs;
+    std::unique_ptr<TADLConstraintDefs> ConstraintDefs;
+  };
+  // Layout holds the figures of FieldDefs. Only TempRecordBuffer is the
+  // cursor's own (from the engine memory manager); the others belong to
+  // whoever allocated them.
+  struct TRecordBuffers {
+    TADLRecordBufferLayout Layout;
+    TADLMemoryBlock TempRecordBuffer;
+    uint8_t* CurrentRecordBuffer = nullptr;
+    uint8_t* EditRecordBuffer = nullptr;
+    uint8_t* KeyBuffer = nullptr;
+    int32_t KeyFieldCount = 0;
+  };
+  struct TFilters {
+    std::unique_ptr<TADLExpressionBase> FilterExpression;
+    std::unique_ptr<TADLExpressionBase> SQLFilterExpression;
+    std::unique_ptr<TADLRecordBitmapBase> RecordBitmap;
+  };
+  struct TLastError {
+    int32_t ErrorCode = 0;
+    std::u16string ErrorMessage;
+  };
+
   // The definition of visible (or, with direct, stored) field fieldNo.
   const TADLFieldDef& ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
                                    int32_t* storedFieldNo) const;
@@ -492,6 +514,20 @@ private:
   TADLStream* OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode);
   // Drops one read stream of the list, leaving the field's others open.
   void ReleaseBLOBStream(const TADLStream* stream);
+
+
+  TTable FTable;
+  TSelectedIndex FIndex;
+  TADLCursorFlags FFlags;
+  TADLCursorView FView;
+  bool FIsOpen = false;
+  bool FCaseInsensitive = false;
+  TDefinitions FDefinitions;
+  TRecordBuffers FBuffers;
+  TADLCursorRange FRange;
+  TFilters FFilters;
+  TLastError FLastError;
+  std::optional<std::vector<TADLCursorBLOBStream>> FBLOBStreams;
 };
 
 }  // namespace adl

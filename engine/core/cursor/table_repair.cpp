@@ -66,7 +66,7 @@ private:
 };
 
 void TRepairCopy::Run() {
-  FSource.SetRepair(true);
+  FSource.Flags().Repair = true;
   uint8_t* sourceBuffer = FSource.AllocateRecordBuffer();
   uint8_t* targetBuffer = FTarget.AllocateRecordBuffer();
   FSource.SetCurrentRecordBuffer(sourceBuffer);
@@ -77,7 +77,7 @@ void TRepairCopy::Run() {
     FTarget.SetCurrentRecordBuffer(nullptr);
     FSource.FreeRecordBuffer(sourceBuffer);
     FTarget.FreeRecordBuffer(targetBuffer);
-    FSource.SetRepair(false);
+    FSource.Flags().Repair = false;
   };
   try {
     try {
@@ -196,8 +196,8 @@ void CreateRepairTarget(TADLCursor& cursor, TADLCursor& target, TADLConstraintDe
 
 bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* newSession,
                        TADLConstraintDefs* constraintDefs) {
-  if (cursor.InMemory() || cursor.Temporary()) return true;
-  if (!cursor.Exclusive()) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
+  if (cursor.Flags().InMemory || cursor.Flags().Temporary) return true;
+  if (!cursor.Flags().Exclusive) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
   try {
     cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
     cursor.InternalInitFieldDefs();
@@ -208,10 +208,11 @@ bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* ne
   TADLBaseSession& targetSession = newSession != nullptr ? *newSession : *cursor.Session();
   std::unique_ptr<TADLCursor> target = targetSession.CreateCursor(tableName, false);
   target->SetSession(&targetSession);
-  target->SetDirectSetAutoInc(true);
-  target->SetInMemory(false);
-  target->SetTemporary(false);
-  target->SetExclusive(true);
+  TADLCursorFlags& targetFlags = target->Flags();
+  targetFlags.DirectSetAutoInc = true;
+  targetFlags.InMemory = false;
+  targetFlags.Temporary = false;
+  targetFlags.Exclusive = true;
   target->SetTableName(UniqueTableName(targetSession, tableName + u"_REPAIRED_"));
   try {
     CreateRepairTarget(cursor, *target, constraintDefs);

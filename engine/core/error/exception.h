@@ -3,6 +3,10 @@
 // Every engine failure carries a five-digit native error code chosen at the
 // raise site; the message always ends in " - Native error: " and the code
 // written with at least five digits ("... - Native error: 02011").
+//
+// ECryptException is the cipher library's own exception (engine/crypto). It
+// is declared here because the library's hexadecimal format runs on the
+// core's codec (text/binary_text.h), which raises it.
 #pragma once
 
 #include <cstdint>
@@ -35,5 +39,10 @@ public:
 private:
   int32_t FNativeError;
 };
+
+// The declaring macro needs an unqualified base name.
+using CryptExceptionBase = rtl::Exception;
+
+RTL_DECLARE_EXCEPTION(ECryptException, CryptExceptionBase)
 
 }  // namespace adl

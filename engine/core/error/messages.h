@@ -31,6 +31,7 @@ inline constexpr std::u16string_view SInvalidKeySize =
     u"Error setting Key, invalid KeySize = %d. KeySize should be >= 0 and < %d";
 inline constexpr std::u16string_view SInvalidHashCount = u"Invalid count = %d, max count = %d";
 inline constexpr std::u16string_view SInvalidDataSize = u"Invalid data size = %d";
+inline constexpr std::u16string_view SInvalidAllocBy = u"Invalid allocation step = %d";
 // The short-read text of the engine's checked stream reads, also raised when
 // a stored form held in memory comes short.
 inline constexpr std::u16string_view SCannotReadFromStream =
@@ -121,6 +122,19 @@ inline constexpr std::string_view SRepairCannotGetFromLast =
     "Error during table repairing. Cannot get records from last, table: ";
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
+
+// Table engine: pages, page arrays, page managers and the page cache.
+inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
+inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
+inline constexpr std::u16string_view SElementNotFound = u"Error - element not found. Key = %d, itemCount = %d";
+inline constexpr std::u16string_view SInvalidPageBufferNil = u"Invalid page buffer. Buffer is Nil";
+inline constexpr std::u16string_view SInvalidPageModification = u"Invalid page modification";
+inline constexpr std::u16string_view SCacheInvalidGetPageParams =
+    u"Error in TADLCache.GetPage - invalid parameters. PageNo = %d, SessionID = %d";
+inline constexpr std::u16string_view SCacheModificationStarted =
+    u"Error in TADLCache - data modification already started. SessionID = %d, FActiveSessionID = %d, StateType = "
+    u"%d, State = %d, ClassName = %s, Self = %s";
+inline constexpr std::u16string_view SInvalidTableID = u"Error - invalid TableID = %d";
 
 // Index-scan search conditions.
 inline constexpr std::u16string_view SInvalidScanCondition = u"Invalid scan condition - indexID = %d, count = %d";

@@ -1,5 +1,7 @@
 #include "engine/core/meta/field_defs.h"
 
+#include <limits>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
@@ -75,6 +77,7 @@ void TADLFieldDef::LoadFromStream(rtl::TStream& stream) {
   LoadScalarFromStream(type, stream, 10188);
   FAdvancedFieldType = static_cast<TADLAdvancedFieldType>(type);
   LoadScalarFromStream(FFieldSize, stream, 10189);
+  CheckLoadedDataType();
   FDefaultValue.Clear(FBaseFieldType);
   if (HasCompressionInStream()) {
     LoadScalarFromStream(type, stream, 10192);
@@ -93,6 +96,18 @@ void TADLFieldDef::LoadFromStream(rtl::TStream& stream) {
     FDefaultValue.LoadFromStream(stream);
   }
   UpdateDataSizes();
+}
+
+void TADLFieldDef::CheckLoadedDataType() const {
+  if (!IsCataloguedFieldTypePair(FBaseFieldType, FAdvancedFieldType))
+    throw EADLException(10188, msg::SUnsupportedFieldDataType, {AdvancedFieldTypeToSQLName(FAdvancedFieldType)});
+  // The sized types: characters or bytes, whose buffer must fit 32 bits.
+  if (IsCharacterFieldType(FBaseFieldType) || FBaseFieldType == bftBytes || FBaseFieldType == bftVarBytes) {
+    const int64_t width = IsWideStringFieldType(FBaseFieldType) ? 2 : 1;
+    const int64_t terminated = IsCharacterFieldType(FBaseFieldType) ? 1 : 0;
+    if (FFieldSize < 0 || (FFieldSize + terminated) * width > std::numeric_limits<int32_t>::max())
+      throw EADLException(10189, msg::SInvalidDataSize, {FFieldSize});
+  }
 }
 
 void TADLFieldDef::SaveToStream(rtl::TStream& stream) const {
@@ -126,6 +141,11 @@ void TADLFieldDefs::LoadFromStream(rtl::TStream& stream) {
     def->SetEngineVersion(FEngineVersion);
     def->LoadFromStream(stream);
   }
+  // Every offset of the record layout must fit 32 bits too.
+  int64_t recordSize = NullBitmapSize(Count()) + int64_t{TADLRecordID::StoredSize} + 1;
+  for (const TADLFieldDef* def : *this) recordSize += def->MemoryDataSize();
+  if (recordSize > std::numeric_limits<int32_t>::max())
+    throw EADLException(10189, msg::SInvalidDataSize, {recordSize});
 }
 
 void TADLFieldDefs::SaveToStream(rtl::TStream& stream) const {
@@ -150,22 +170,21 @@ void TADLFieldDefs::RecalcFieldOffsets() {
     memoryOffset += def->MemoryDataSize();
     diskOffset += def->DiskDataSize();
   }
+  TADLRecordBufferLayout& layout = FRecordBufferLayout;
+  layout.FieldValuesOffset = NullBitmapSize(Count());
+  layout.BookmarkOffset = layout.KeyOffset = memoryOffset;
+  layout.KeyBufferSize = memoryOffset + static_cast<int32_t>(TADLRecordID::StoredSize);
+  layout.RecordSize = layout.RecordBufferSize = layout.CalculatedFieldsOffset = layout.KeyBufferSize + 1;
 }
 
-int32_t TADLFieldDefs::GetMemoryRecordBufferSize() const {
-  int32_t size = NullBitmapSize(Count());
-  for (TADLFieldDef* def : *this) size += def->MemoryDataSize();
-  return size;
-}
-
-void TADLFieldDefs::ApplyDefaultValuesToRecordBuffer(uint8_t* recordBuffer) const {
+void TADLFieldDefs::ApplyDefaultValuesToRecordBuffer(const TADLRecordView& record) const {
   if (!FDefaultValuesExists) return;
   for (int32_t fieldNo = 0; fieldNo < Count(); ++fieldNo) {
     const TADLFieldDef* def = GetDef(fieldNo);
     const TADLVariant& value = def->DefaultValue();
     if (value.IsNull()) continue;
-    WriteValueToRecordBuffer(*def, value.PData(), value.DataSize(), recordBuffer);
-    SetFieldNull(recordBuffer, fieldNo, false);
+    record.WriteValue(*def, value.PData(), value.DataSize());
+    record.SetFieldNull(fieldNo, false);
   }
 }
 

@@ -21,6 +21,7 @@
 #include "engine/core/compress/codecs.h"
 #include "engine/core/value/field_types.h"
 #include "engine/core/meta/object_defs.h"
+#include "engine/core/record/record_buffer.h"
 
 namespace adl {
 
@@ -90,6 +91,11 @@ public:
 
 private:
   bool HasCompressionInStream() const;
+  // A loaded column's types must be a pair of the type catalogue (else
+  // 10188 "Unsuported data type '%s'") and a character or bytes column's
+  // size must be 0 or more with a buffer that fits 32 bits (else 10189
+  // "Invalid data size = %d").
+  void CheckLoadedDataType() const;
 
   TADLBaseFieldType FBaseFieldType = bftUnknown;
   TADLAdvancedFieldType FAdvancedFieldType = aftUnknown;
@@ -118,21 +124,25 @@ public:
   TADLFieldDef* AddCreated() { return InternalAddCreated(); }
   TADLFieldDef* GetFieldDefByName(std::u16string_view name) const { return GetDefByName(name); }
 
-  // The count, then each column with the list's EngineVersion.
+  // The count, then each column with the list's EngineVersion; a list
+  // whose record buffer would not fit 32 bits raises 10189.
   void LoadFromStream(rtl::TStream& stream) override;
   void SaveToStream(rtl::TStream& stream) const override;
 
-  // Lays the columns out after the null bitmap in field order, in a record
-  // buffer (MemoryOffset) and a stored record (DiskOffset), and sets the
-  // three flags below.
+  // The one place the record layout is computed: lays the columns out
+  // after the null bitmap in field order, in a record buffer (MemoryOffset)
+  // and a stored record (DiskOffset), sets RecordBufferLayout and the three
+  // flags below.
   void RecalcFieldOffsets();
-  // The null bitmap and every column's MemoryDataSize.
-  int32_t GetMemoryRecordBufferSize() const;
-  // Writes each non-null default (WriteValueToRecordBuffer: at most the
+  // Set by RecalcFieldOffsets.
+  const TADLRecordBufferLayout& RecordBufferLayout() const { return FRecordBufferLayout; }
+  // The null bitmap and every column's MemoryDataSize (set by
+  // RecalcFieldOffsets).
+  int32_t GetMemoryRecordBufferSize() const { return FRecordBufferLayout.BookmarkOffset; }
+  // Writes each non-null default (TADLRecordView::WriteValue: at most the
   // column's MemoryDataSize, a character column keeping its terminator) and
   // clears its null bit.
-  // Needs RecalcFieldOffsets to have run.
-  void ApplyDefaultValuesToRecordBuffer(uint8_t* recordBuffer) const;
+  void ApplyDefaultValuesToRecordBuffer(const TADLRecordView& record) const;
 
   // Set by RecalcFieldOffsets.
   bool VarcharOrBLOBFieldsExists() const { return FVarcharOrBLOBFieldsExists; }
@@ -151,6 +161,7 @@ private:
   bool FVarcharOrBLOBFieldsExists = false;
   bool FAutoIncFieldsExists = false;
   bool FDefaultValuesExists = false;
+  TADLRecordBufferLayout FRecordBufferLayout;
   double FEngineVersion = 0;
 };
 

@@ -79,7 +79,9 @@ void TADLIndexDef::AssignByNames(const rtl::TStrings& fieldNames, const rtl::TSt
 int32_t TADLIndexDef::FindField(std::u16string_view fieldName) const {
   const uint32_t crc = GetNameHashW(fieldName, true);
   auto it = std::find_if(FIndexColumns.begin(), FIndexColumns.end(),
-                         [crc](const TADLIndexColumn& column) { return column.NameCRC() == crc; });
+                         [&](const TADLIndexColumn& column) {
+                           return IsSameName(crc, fieldName, column.NameCRC(), column.FieldName());
+                         });
   return it == FIndexColumns.end() ? -1 : static_cast<int32_t>(it - FIndexColumns.begin());
 }
 

@@ -112,7 +112,9 @@ void TADLMetaObjectDefs::Clear() {
 }
 
 int32_t TADLMetaObjectDefs::GetDefNumberByName(std::u16string_view name) const {
-  return GetDefNumberByCRC(GetNameHashW(name, true));
+  const uint32_t crc = GetNameHashW(name, true);
+  return FindDef(FDefsList,
+                 [&](const TADLMetaObjectDef& def) { return IsSameName(crc, name, def.NameCRC(), def.Name()); });
 }
 
 int32_t TADLMetaObjectDefs::GetDefNumberByCRC(uint32_t nameCRC) const {

@@ -17,7 +17,7 @@ namespace adl {
 template <rtl::LittleEndianField T>
 void SaveScalarToStream(T value, rtl::TStream& stream, int32_t nativeErrorCode) {
   uint8_t bytes[sizeof(T)];
-  rtl::PutLE(bytes, value);
+  rtl::WriteLE<T>(bytes, 0, value);
   StreamWriteBuffer(bytes, sizeof(T), stream, nativeErrorCode);
 }
 
@@ -25,7 +25,7 @@ template <rtl::LittleEndianField T>
 void LoadScalarFromStream(T& value, rtl::TStream& stream, int32_t nativeErrorCode) {
   uint8_t bytes[sizeof(T)];
   StreamReadBuffer(bytes, sizeof(T), stream, nativeErrorCode);
-  value = rtl::GetLE<T>(bytes);
+  value = rtl::ReadLE<T>(bytes, 0);
 }
 
 // A 32-bit count of items that take at least minItemSize bytes each.

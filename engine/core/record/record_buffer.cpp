@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/value/field_types.h"
-#include "engine/core/error/messages.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
 namespace {
@@ -21,7 +22,8 @@ int32_t TerminatorSize(TADLAdvancedFieldType type) { return IsWideStringAdvanced
 
 // Bytes of the text in a field before its terminator, looking no further
 // than the field's end.
-int32_t FieldTextLength(const uint8_t* field, int32_t fieldSize, int32_t terminator) {
+int32_t FieldTextLength(std::span<const uint8_t> field, int32_t terminator) {
+  const auto fieldSize = static_cast<int32_t>(field.size());
   for (int32_t i = 0; i + terminator <= fieldSize; i += terminator) {
     if (field[i] == 0 && (terminator == 1 || field[i + 1] == 0)) return i;
   }
@@ -30,97 +32,120 @@ int32_t FieldTextLength(const uint8_t* field, int32_t fieldSize, int32_t termina
 
 }  // namespace
 
-bool IsFieldNull(const uint8_t* recordBuffer, int32_t fieldNo) {
-  return (recordBuffer[fieldNo / 8] & (1u << (fieldNo % 8))) != 0;
+template <typename Byte>
+std::span<Byte> TADLRecordViewOf<Byte>::Slice(int64_t offset, int64_t size) const {
+  if (offset < 0 || size < 0 || offset > static_cast<int64_t>(FBytes.size()) ||
+      size > static_cast<int64_t>(FBytes.size()) - offset)
+    rtl::RaiseRangeError();
+  return FBytes.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size));
 }
 
-void SetFieldNull(uint8_t* recordBuffer, int32_t fieldNo, bool isNull) {
+template <typename Byte>
+bool TADLRecordViewOf<Byte>::IsFieldNull(int32_t fieldNo) const {
+  return (Slice(fieldNo / 8, 1)[0] & (1u << (fieldNo % 8))) != 0;
+}
+
+template <typename Byte>
+void TADLRecordViewOf<Byte>::SetFieldNull(int32_t fieldNo, bool isNull) const
+  requires Writable
+{
+  uint8_t& bits = Slice(fieldNo / 8, 1)[0];
   const auto bit = static_cast<uint8_t>(1u << (fieldNo % 8));
-  if (isNull) {
-    recordBuffer[fieldNo / 8] |= bit;
-  } else {
-    recordBuffer[fieldNo / 8] &= static_cast<uint8_t>(~bit);
-  }
+  bits = isNull ? static_cast<uint8_t>(bits | bit) : static_cast<uint8_t>(bits & ~bit);
 }
 
-void SetAllFieldsNull(uint8_t* recordBuffer, int32_t fieldCount) {
-  std::memset(recordBuffer, 255, static_cast<std::size_t>(NullBitmapSize(fieldCount)));
+template <typename Byte>
+void TADLRecordViewOf<Byte>::SetAllFieldsNull() const
+  requires Writable
+{
+  std::ranges::fill(Slice(0, NullBitmapSize(FFieldDefs->Count())), uint8_t{255});
 }
 
-TADLRecordBufferLayout GetRecordBufferLayout(const TADLFieldDefs& fieldDefs) {
-  TADLRecordBufferLayout layout;
-  layout.FieldValuesOffset = NullBitmapSize(fieldDefs.Count());
-  const int32_t end = fieldDefs.GetMemoryRecordBufferSize();
-  layout.BookmarkOffset = layout.KeyOffset = end;
-  layout.KeyBufferSize = end + static_cast<int32_t>(TADLRecordID::StoredSize);
-  layout.RecordSize = layout.RecordBufferSize = layout.CalculatedFieldsOffset = layout.KeyBufferSize + 1;
-  return layout;
+template <typename Byte>
+std::span<Byte> TADLRecordViewOf<Byte>::FieldBytes(const TADLFieldDef& def) const {
+  return Slice(def.MemoryOffset(), def.MemoryDataSize());
 }
 
-void WriteBookmark(uint8_t* recordBuffer, int32_t bookmarkOffset, const TADLRecordID& recordID, uint8_t flag) {
-  recordID.WriteTo(recordBuffer + bookmarkOffset);
-  recordBuffer[bookmarkOffset + TADLRecordID::StoredSize] = flag;
+template <typename Byte>
+void TADLRecordViewOf<Byte>::WriteBookmark(const TADLRecordID& recordID, uint8_t flag) const
+  requires Writable
+{
+  rtl::TByteWriter writer(Slice(FFieldDefs->RecordBufferLayout().BookmarkOffset, TADLRecordID::StoredSize + 1));
+  recordID.WriteTo(writer);
+  writer.Write<uint8_t>(flag);
 }
 
-TADLRecordID ReadBookmarkRecordID(const uint8_t* recordBuffer, int32_t bookmarkOffset) {
-  return TADLRecordID::ReadFrom(recordBuffer + bookmarkOffset);
+template <typename Byte>
+TADLRecordID TADLRecordViewOf<Byte>::BookmarkRecordID() const {
+  rtl::TByteReader reader(Slice(FFieldDefs->RecordBufferLayout().BookmarkOffset, TADLRecordID::StoredSize));
+  return TADLRecordID::ReadFrom(reader);
 }
 
-uint8_t ReadBookmarkFlag(const uint8_t* recordBuffer, int32_t bookmarkOffset) {
-  return recordBuffer[bookmarkOffset + TADLRecordID::StoredSize];
+template <typename Byte>
+uint8_t TADLRecordViewOf<Byte>::BookmarkFlag() const {
+  return Slice(FFieldDefs->RecordBufferLayout().BookmarkOffset + int64_t{TADLRecordID::StoredSize}, 1)[0];
 }
 
-void WriteValueToRecordBuffer(const TADLFieldDef& def, const void* data, int32_t size, uint8_t* recordBuffer) {
-  uint8_t* field = recordBuffer + def.MemoryOffset();
-  const int32_t fieldSize = def.MemoryDataSize();
+template <typename Byte>
+void TADLRecordViewOf<Byte>::WriteValue(const TADLFieldDef& def, const void* data, int32_t size) const
+  requires Writable
+{
+  const std::span<uint8_t> field = FieldBytes(def);
+  const auto fieldSize = static_cast<int32_t>(field.size());
   const int32_t copied = std::clamp(size, 0, fieldSize);
-  std::memcpy(field, data, static_cast<std::size_t>(copied));
+  if (copied > 0) std::memcpy(field.data(), data, static_cast<std::size_t>(copied));
   if (IsCharacterFieldType(def.BaseFieldType()) && size >= fieldSize) {
     const int32_t terminator = IsWideStringFieldType(def.BaseFieldType()) ? 2 : 1;
-    std::memset(field + fieldSize - terminator, 0, static_cast<std::size_t>(terminator));
+    std::ranges::fill(field.last(static_cast<std::size_t>(std::min(terminator, fieldSize))), uint8_t{0});
   }
 }
 
-bool GetFieldDataFromRecordBuffer(int32_t fieldNo, const TADLFieldDefs& fieldDefs, void* buffer,
-                                  const uint8_t* recordBuffer) {
-  const TADLFieldDef& def = CheckedField(fieldNo, fieldDefs, 10000);
-  if (recordBuffer == nullptr) throw EADLException(10003, msg::SNilPointer);
-  if (IsFieldNull(recordBuffer, fieldNo)) return false;
+template <typename Byte>
+bool TADLRecordViewOf<Byte>::GetFieldData(int32_t fieldNo, void* buffer) const {
+  const TADLFieldDef& def = CheckedField(fieldNo, *FFieldDefs, 10000);
+  if (FBytes.empty()) throw EADLException(10003, msg::SNilPointer);
+  if (IsFieldNull(fieldNo)) return false;
   if (buffer == nullptr) return true;
   const TADLAdvancedFieldType type = def.AdvancedFieldType();
   if (IsBLOBAdvancedFieldType(type)) return true;
-  const uint8_t* field = recordBuffer + def.MemoryOffset();
-  int32_t size = def.MemoryDataSize();
+  const std::span<const uint8_t> field = FieldBytes(def);
+  auto size = static_cast<int32_t>(field.size());
   if (IsCharacterFieldType(type)) {
     const int32_t terminator = TerminatorSize(type);
-    size = std::min(FieldTextLength(field, size, terminator) + terminator, size);
+    size = std::min(FieldTextLength(field, terminator) + terminator, size);
   }
-  std::memcpy(buffer, field, static_cast<std::size_t>(size));
+  if (size > 0) std::memcpy(buffer, field.data(), static_cast<std::size_t>(size));
   return true;
 }
 
-void SetFieldDataInRecordBuffer(int32_t fieldNo, const TADLFieldDefs& fieldDefs, const void* buffer,
-                                uint8_t* recordBuffer) {
-  const TADLFieldDef& def = CheckedField(fieldNo, fieldDefs, 10004);
+template <typename Byte>
+void TADLRecordViewOf<Byte>::SetFieldData(int32_t fieldNo, const void* buffer) const
+  requires Writable
+{
+  const TADLFieldDef& def = CheckedField(fieldNo, *FFieldDefs, 10004);
   if (buffer == nullptr) {
-    SetFieldNull(recordBuffer, fieldNo, true);
+    SetFieldNull(fieldNo, true);
     return;
   }
-  SetFieldNull(recordBuffer, fieldNo, false);
-  uint8_t* field = recordBuffer + def.MemoryOffset();
+  SetFieldNull(fieldNo, false);
+  const std::span<uint8_t> field = FieldBytes(def);
   const TADLAdvancedFieldType type = def.AdvancedFieldType();
   if (!IsCharacterFieldType(type)) {
-    std::memcpy(field, buffer, static_cast<std::size_t>(def.MemoryDataSize()));
+    if (!field.empty()) std::memcpy(field.data(), buffer, field.size());
     return;
   }
   const int32_t terminator = TerminatorSize(type);
-  const int32_t length = std::min(StrByteLen(buffer, type), def.MemoryDataSize() - terminator);
+  // The caller's text is measured no further than the field can take.
+  const int32_t length = StrByteLen(buffer, type, static_cast<int32_t>(field.size()) - terminator);
   if (length <= 0) {
-    SetFieldNull(recordBuffer, fieldNo, true);
+    SetFieldNull(fieldNo, true);
     return;
   }
-  std::memcpy(field, buffer, static_cast<std::size_t>(length));
-  std::memset(field + length, 0, static_cast<std::size_t>(terminator));
+  std::memcpy(field.data(), buffer, static_cast<std::size_t>(length));
+  std::ranges::fill(field.subspan(static_cast<std::size_t>(length), static_cast<std::size_t>(terminator)), uint8_t{0});
 }
+
+template class TADLRecordViewOf<uint8_t>;
+template class TADLRecordViewOf<const uint8_t>;
 
 }  // namespace adl

@@ -14,10 +14,18 @@
 // record id. A stored record has the same bitmap with the fields at their
 // DiskOffset. Character values are zero-terminated within their field; BLOB
 // fields hold a fixed-size reference, their contents are reached through
-// BLOB streams. Pure routines; the caller owns the buffers.
+// BLOB streams.
+//
+// The layout is computed in one place, TADLFieldDefs::RecalcFieldOffsets,
+// and a buffer is reached only through a record view: the buffer's bytes
+// and the field list whose layout they follow. Every field, bit and
+// bookmark is checked against the view's bytes (ERangeError past them).
+// Views own nothing; the caller owns the buffer and the field list.
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <type_traits>
 
 #include "engine/core/record/record_id.h"
 
@@ -33,13 +41,7 @@ inline constexpr TADLRecordID NewRecordID = {-1, 65535};
 
 constexpr int32_t NullBitmapSize(int32_t fieldCount) { return (fieldCount + 7) / 8; }
 
-bool IsFieldNull(const uint8_t* recordBuffer, int32_t fieldNo);
-void SetFieldNull(uint8_t* recordBuffer, int32_t fieldNo, bool isNull);
-// Every field NULL.
-void SetAllFieldsNull(uint8_t* recordBuffer, int32_t fieldCount);
-
-// The figures of a record buffer for a list of fields whose offsets are
-// computed (TADLFieldDefs::RecalcFieldOffsets).
+// The figures of a record buffer for a field list (RecalcFieldOffsets).
 struct TADLRecordBufferLayout {
   int32_t FieldValuesOffset = 0;       // the first field, after the bitmap
   int32_t BookmarkOffset = 0;          // the end of the field data
@@ -50,30 +52,67 @@ struct TADLRecordBufferLayout {
   int32_t CalculatedFieldsOffset = 0;  // = RecordSize
 };
 
-TADLRecordBufferLayout GetRecordBufferLayout(const TADLFieldDefs& fieldDefs);
+// Byte is uint8_t for a view that writes, const uint8_t for one that reads.
+template <typename Byte>
+class TADLRecordViewOf {
+  static constexpr bool Writable = !std::is_const_v<Byte>;
 
-// The record id and bookmark flag at bookmarkOffset.
-void WriteBookmark(uint8_t* recordBuffer, int32_t bookmarkOffset, const TADLRecordID& recordID, uint8_t flag);
-TADLRecordID ReadBookmarkRecordID(const uint8_t* recordBuffer, int32_t bookmarkOffset);
-uint8_t ReadBookmarkFlag(const uint8_t* recordBuffer, int32_t bookmarkOffset);
+public:
+  // `bytes` may be empty for a nil buffer: GetFieldData then raises 10003.
+  TADLRecordViewOf(std::span<Byte> bytes, const TADLFieldDefs& fieldDefs) : FBytes(bytes), FFieldDefs(&fieldDefs) {}
+  // A writable view reads too.
+  template <typename Other>
+    requires(std::is_const_v<Byte> && !std::is_const_v<Other>)
+  TADLRecordViewOf(const TADLRecordViewOf<Other>& other) : FBytes(other.Bytes()), FFieldDefs(&other.FieldDefs()) {}
 
-// Writes a value's bytes into the field's place: at most its
-// MemoryDataSize bytes, a character field keeping its terminator when the
-// value is cut. The null bit is the caller's.
-void WriteValueToRecordBuffer(const TADLFieldDef& def, const void* data, int32_t size, uint8_t* recordBuffer);
+  std::span<Byte> Bytes() const { return FBytes; }
+  const TADLFieldDefs& FieldDefs() const { return *FFieldDefs; }
 
-// Field fieldNo of recordBuffer into a dataset field buffer: false when the
-// field is NULL; true without copying for a nil buffer (only the NULL
-// question) and for a BLOB field; a character field up to and with its
-// terminator but at most its MemoryDataSize, others MemoryDataSize bytes.
-// Raises 10000 for a fieldNo outside fieldDefs, then 10003 "Nil pointer
-// occured" for a nil record buffer.
-bool GetFieldDataFromRecordBuffer(int32_t fieldNo, const TADLFieldDefs& fieldDefs, void* buffer,
-                                  const uint8_t* recordBuffer);
-// The reverse: a nil buffer makes the field NULL; an empty text is stored
-// as NULL; a text longer than the field is cut to MemoryDataSize less the
-// terminator, which always follows. Raises 10004 for a bad fieldNo.
-void SetFieldDataInRecordBuffer(int32_t fieldNo, const TADLFieldDefs& fieldDefs, const void* buffer,
-                                uint8_t* recordBuffer);
+  bool IsFieldNull(int32_t fieldNo) const;
+  void SetFieldNull(int32_t fieldNo, bool isNull) const
+    requires Writable;
+  // Every field NULL.
+  void SetAllFieldsNull() const
+    requires Writable;
+  // The MemoryDataSize bytes of a field of the list.
+  std::span<Byte> FieldBytes(const TADLFieldDef& def) const;
+
+  // The record id and bookmark flag at the layout's BookmarkOffset.
+  void WriteBookmark(const TADLRecordID& recordID, uint8_t flag) const
+    requires Writable;
+  TADLRecordID BookmarkRecordID() const;
+  uint8_t BookmarkFlag() const;
+
+  // Writes a value's bytes into the field's place: at most its
+  // MemoryDataSize bytes, a character field keeping its terminator when the
+  // value is cut. The null bit is the caller's.
+  void WriteValue(const TADLFieldDef& def, const void* data, int32_t size) const
+    requires Writable;
+
+  // Field fieldNo into a dataset field buffer: false when the field is
+  // NULL; true without copying for a nil buffer (only the NULL question)
+  // and for a BLOB field; a character field up to and with its terminator
+  // but at most its MemoryDataSize, others MemoryDataSize bytes. Raises
+  // 10000 for a fieldNo outside the list, then 10003 "Nil pointer occured"
+  // for a view without bytes.
+  bool GetFieldData(int32_t fieldNo, void* buffer) const;
+  // The reverse: a nil buffer makes the field NULL; an empty text is stored
+  // as NULL; a text longer than the field is cut to MemoryDataSize less the
+  // terminator, which always follows. Raises 10004 for a bad fieldNo.
+  void SetFieldData(int32_t fieldNo, const void* buffer) const
+    requires Writable;
+
+private:
+  std::span<Byte> Slice(int64_t offset, int64_t size) const;
+
+  std::span<Byte> FBytes;
+  const TADLFieldDefs* FFieldDefs;
+};
+
+using TADLRecordView = TADLRecordViewOf<uint8_t>;
+using TADLConstRecordView = TADLRecordViewOf<const uint8_t>;
+
+extern template class TADLRecordViewOf<uint8_t>;
+extern template class TADLRecordViewOf<const uint8_t>;
 
 }  // namespace adl

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
 
@@ -23,16 +23,20 @@ struct TADLRecordID {
 
   friend bool operator==(const TADLRecordID&, const TADLRecordID&) = default;
 
-  void WriteTo(void* dest) const {
-    auto* bytes = static_cast<uint8_t*>(dest);
-    rtl::PutLE<int32_t>(bytes, PageNo);
-    rtl::PutLE<uint16_t>(bytes + 4, PageItemNo);
+  constexpr void WriteTo(rtl::TByteWriter& writer) const {
+    writer.Write<int32_t>(PageNo);
+    writer.Write<uint16_t>(PageItemNo);
   }
-  static TADLRecordID ReadFrom(const void* source) {
-    const auto* bytes = static_cast<const uint8_t*>(source);
-    return {rtl::GetLE<int32_t>(bytes), rtl::GetLE<uint16_t>(bytes + 4)};
+  static TADLRecordID ReadFrom(rtl::TByteReader& reader) {
+    TADLRecordID id;
+    id.PageNo = reader.Read<int32_t>();
+    id.PageItemNo = reader.Read<uint16_t>();
+    return id;
   }
 };
+
+static_assert(rtl::StoredSizeOf<16>([](rtl::TByteWriter& w) { TADLRecordID{}.WriteTo(w); }) ==
+              TADLRecordID::StoredSize);
 
 enum TADLGetRecordMode { grmCurrent, grmNext, grmPrior };
 

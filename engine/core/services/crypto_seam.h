@@ -1,13 +1,13 @@
-// The core's door to the encryption layer, which sits above it and fills the
-// door in at engine start.
+// The core's seam to the encryption layer, which sits above it and registers
+// its TADLBufferCrypto in the services registry (services/registry.h) at
+// engine start.
 //
 // The core encrypts only its temporary-file blocks, each with the file's own
 // random key: TADLBufferCryptoKey carries what such a call needs (the
 // encryption layer's algorithm and mode numbers and an explicit key, no init
-// vector, no password). The registered calls encrypt or decrypt `size` bytes
-// in place, size unchanged, starting afresh on every call, so a buffer
-// decrypts only as a whole. Registration happens before the engine runs
-// (EngineInit); calls may then come from any thread.
+// vector, no password). The calls encrypt or decrypt `size` bytes in place,
+// size unchanged, starting afresh on every call, so a buffer decrypts only
+// as a whole. Calls may come from any thread.
 #pragma once
 
 #include <array>
@@ -28,17 +28,15 @@ struct TADLBufferCryptoKey {
 inline constexpr uint8_t BufferCryptoBlowfish = 3;
 inline constexpr uint8_t BufferCryptoModeCTS = 0;
 
-using TADLBufferCryptoCall = void (*)(const TADLBufferCryptoKey& key, void* buffer, int32_t size);
-
-struct TADLBufferCrypto {
-  TADLBufferCryptoCall EncryptBuffer = nullptr;
-  TADLBufferCryptoCall DecryptBuffer = nullptr;
+// The service the encryption layer registers.
+class TADLBufferCrypto {
+public:
+  virtual ~TADLBufferCrypto() = default;
+  virtual void EncryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const = 0;
+  virtual void DecryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const = 0;
 };
 
-// Installs the encryption layer's calls; an empty record removes them.
-void RegisterBufferCrypto(const TADLBufferCrypto& crypto);
-
-// Run the registered call; without one they raise 10027 "Error - unknown
+// Run the registered service; without one they raise 10027 "Error - unknown
 // crypto algorithm = %d", as the encryption layer does for an algorithm it
 // cannot run.
 void EncryptBufferWithKey(const TADLBufferCryptoKey& key, void* buffer, int32_t size);

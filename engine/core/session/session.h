@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/compress/codecs.h"
+#include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/table_info.h"
 #include "engine/core/sync/wait_timing.h"
 
@@ -38,8 +39,15 @@ class TADLSQLParams;
 class TADLVariant;
 class TADLViewDef;
 class TADLWideStringList;
-// Of the layers above: the component layer's session manager, the SQL
-// processor's stored functions and the expression language's lexer.
+// Types of the layers above that the session only keeps or passes on, never
+// calls (seams, listed in docs/architecture.md):
+//   TADLSessionComponentManager  engine/dataset: the session manager the
+//                                session belongs to (kept)
+//   TADLStoredFunction           engine/sql: a parsed stored function
+//   TADLLexer, TToken            engine/expr: the lexer and its current token
+//                                while a stored function is parsed
+//   TADLExpressions              engine/expr: a stored-function call's
+//                                arguments
 class TADLSessionComponentManager;
 class TADLStoredFunction;
 class TADLLexer;
@@ -138,10 +146,7 @@ public:
   // All zero when not connected.
   virtual TADLTableState GetTableState(std::u16string_view tableName) = 0;
   virtual bool TableExists(std::u16string_view tableName) = 0;
-  virtual std::u16string ExportDatabaseToSQL(bool exportStructure, bool addDropTableCommand, bool exportIndexes,
-                                             bool addDropIndexCommand, bool exportData, bool exportBLOBFields,
-                                             bool useBracketsForNames, bool exportForeignKeys,
-                                             bool exportStoredFunctions, bool exportViews) = 0;
+  virtual std::u16string ExportDatabaseToSQL(const TADLDatabaseExportOptions& options) = 0;
   virtual void LoadDatabaseFromStream(rtl::TStream& stream) = 0;
   virtual void SaveDatabaseToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
                                     uint8_t compressionMode, int32_t blockSize) = 0;

@@ -21,7 +21,8 @@ namespace adl {
 
 class TADLCursor;
 class TADLWideStringList;
-// The query component of the dataset layer that owns a processor.
+// The query component (engine/dataset) that owns a processor: kept, never
+// called here (a seam, listed in docs/architecture.md).
 class TADLQuery;
 
 class TADLSQLProcessor {

@@ -6,21 +6,17 @@
 #include "engine/core/session/session.h"
 #include "engine/core/session/sql_processor.h"
 #include "engine/core/meta/view_defs.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/text/wide_string_list.h"
 
 namespace adl {
 namespace {
 
-TADLSQLProcessorFactory& RegisteredFactory() {
-  static TADLSQLProcessorFactory factory;
-  return factory;
-}
-
 // A prepared executor for sqlStatement; nullptr without a registered factory.
 std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& session,
                                                             std::u16string_view sqlStatement) {
-  const TADLSQLProcessorFactory& factory = RegisteredFactory();
-  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory(session) : nullptr;
+  const TADLSQLProcessorFactory* factory = TADLServices::Find<TADLSQLProcessorFactory>();
+  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory->CreateSQLProcessor(session) : nullptr;
   if (processor) {
     processor->SetRequestLive(true);
     processor->SetInMemory(session.InMemory());
@@ -31,19 +27,18 @@ std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& ses
 
 }  // namespace
 
-void RegisterSQLProcessorFactory(TADLSQLProcessorFactory factory) { RegisteredFactory() = std::move(factory); }
-
 std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLViewDef& view,
                                            std::u16string_view tableName) {
   std::unique_ptr<TADLSQLProcessor> processor = CreateSessionSQLProcessor(session, view.SelectStatement());
   if (!processor || processor->OpenQuery(nullptr) == nullptr)
     throw EADLException(12574, msg::SViewNoCursorReturned, {tableName, view.SelectStatement()});
   std::unique_ptr<TADLCursor> cursor = processor->ResetRootAOCursorInResultDataset();
-  cursor->SetIsView(true);
-  cursor->SetIsViewWithCheckOption(view.WithCheckOption());
-  cursor->SetViewName(view.Name());
+  TADLCursorView& cursorView = cursor->View();
+  cursorView.IsView = true;
+  cursorView.IsViewWithCheckOption = view.WithCheckOption();
+  cursorView.ViewName = view.Name();
+  cursorView.ViewSelect = view.SelectStatement();
   cursor->SetComment(view.Comment());
-  cursor->SetViewSelect(view.SelectStatement());
   std::u16string columns;
   const TADLObjectNameArray& names = view.ColumnNames();
   TADLFieldDefs* visible = cursor->VisibleFieldDefs();
@@ -53,7 +48,7 @@ std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLV
     columns += name;
     if (visible != nullptr && i < visible->Count()) visible->GetDef(i)->SetName(name);
   }
-  cursor->SetViewColumns(columns);
+  cursorView.ViewColumns = columns;
   cursor->SetTableName(tableName);
   cursor->SetSession(&session);
   return cursor;

@@ -1,14 +1,13 @@
 // How a session runs SQL: the SQL layer, above the storage layer that
-// implements sessions, registers a factory for its executor at engine
-// start, and the two things a session runs through it are built here: the
-// cursor of a view and the definition of a new view.
+// implements sessions, registers its TADLSQLProcessorFactory in the services
+// registry (services/registry.h) at engine start, and the two things a
+// session runs through it are built here: the cursor of a view and the
+// definition of a new view.
 //
-// Register before any session runs SQL; the calls may then come from any
-// thread. Without a registered factory no query runs: a view yields no
-// cursor (12574) and a new view no tables (12570).
+// The calls may come from any thread. Without a registered factory no query
+// runs: a view yields no cursor (12574) and a new view no tables (12570).
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -20,12 +19,14 @@ class TADLSQLProcessor;
 class TADLViewDef;
 class TADLWideStringList;
 
-// A new executor for session, without query component, with the session's
-// CaseInsensitive and its database parameters (SetDatabaseParams).
-using TADLSQLProcessorFactory = std::function<std::unique_ptr<TADLSQLProcessor>(TADLBaseSession& session)>;
-
-// An empty factory removes the registered one.
-void RegisterSQLProcessorFactory(TADLSQLProcessorFactory factory);
+// The service the SQL layer registers.
+class TADLSQLProcessorFactory {
+public:
+  virtual ~TADLSQLProcessorFactory() = default;
+  // A new executor for session, without query component, with the session's
+  // CaseInsensitive and its database parameters (SetDatabaseParams).
+  virtual std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session) const = 0;
+};
 
 // The open result cursor of the view's query, marked as the view
 // (IsView, IsViewWithCheckOption, ViewName, Comment, ViewSelect), its

@@ -52,9 +52,13 @@ public:
   void Reset();
 
 protected:
-  // The position a Seek aims at, from the stream's own position and size.
+  // The position a Seek aims at, from the stream's own position and size;
+  // a sum beyond the 64-bit range stops at its limit.
   static int64_t SeekTarget(int64_t offset, rtl::TSeekOrigin origin, int64_t position, int64_t size) {
-    return offset + (origin == rtl::soBeginning ? 0 : (origin == rtl::soCurrent ? position : size));
+    int64_t base = origin == rtl::soBeginning ? 0 : (origin == rtl::soCurrent ? position : size);
+    int64_t target = 0;
+    if (__builtin_add_overflow(offset, base, &target)) return offset < 0 ? INT64_MIN : INT64_MAX;
+    return target;
   }
 
 private:

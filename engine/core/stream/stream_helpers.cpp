@@ -5,7 +5,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
-#include "rtl/base/little_endian.h"
+#include "engine/core/stream/byte_io.h"
 
 namespace adl {
 
@@ -33,22 +33,22 @@ void StreamRequireBytes(rtl::TStream& stream, int64_t size, int32_t nativeErrorC
 
 void SaveWideStringToStream(std::u16string_view s, rtl::TStream& stream, int32_t nativeErrorCode) {
   std::vector<uint8_t> bytes(4 + 2 * s.size());
-  rtl::PutLE<int32_t>(bytes.data(), static_cast<int32_t>(2 * s.size()));
-  for (std::size_t i = 0; i < s.size(); ++i) rtl::PutLE<uint16_t>(bytes.data() + 4 + 2 * i, s[i]);
+  TADLByteWriter writer(bytes, nativeErrorCode);
+  writer.Write<int32_t>(static_cast<int32_t>(2 * s.size()));
+  writer.WriteUTF16(s);
   StreamWriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), stream, nativeErrorCode);
 }
 
 void LoadWideStringFromStream(std::u16string& s, rtl::TStream& stream, int32_t nativeErrorCode) {
   uint8_t countBytes[4];
   StreamReadBuffer(countBytes, 4, stream, nativeErrorCode);
-  int32_t byteCount = rtl::GetLE<int32_t>(countBytes);
+  int32_t byteCount = rtl::ReadLE<int32_t>(countBytes, 0);
   s.clear();
   if (byteCount <= 0) return;
   StreamRequireBytes(stream, byteCount, nativeErrorCode);
   std::vector<uint8_t> bytes(static_cast<std::size_t>(byteCount));
   StreamReadBuffer(bytes.data(), byteCount, stream, nativeErrorCode);
-  s.resize(bytes.size() / 2);
-  for (std::size_t i = 0; i < s.size(); ++i) s[i] = rtl::GetLE<uint16_t>(bytes.data() + 2 * i);
+  s = TADLByteReader(bytes, nativeErrorCode).ReadUTF16(bytes.size() / 2);
 }
 
 void SaveBooleanToStream(bool value, rtl::TStream& stream, int32_t nativeErrorCode) {

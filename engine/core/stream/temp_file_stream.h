@@ -8,7 +8,7 @@
 // write per block. Reads of the pending block are served from the cache.
 // When encryption is in use at creation, the stream encrypts every stored
 // block as one unit of its used length with a random 56-byte key of its
-// own, through the encryption layer (engine/core/crypto_seam.h), for its
+// own, through the encryption layer (services/crypto_seam.h), for its
 // whole life. The file is deleted when the stream goes; nothing is written
 // back. Short block transfers raise 11697 (read) and 11698 (write). Not
 // thread-safe.

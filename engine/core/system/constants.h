@@ -64,7 +64,7 @@ inline constexpr std::u16string_view GUIDText = u"GUID";
 //
 // The first byte of the database file signature is filled in at start, so
 // that the program image never holds the four signature bytes together.
-inline std::array<uint8_t, 4> DatabaseFileSignature = {0x00, 0x43, 0x52, 0x35};
+inline std::array<uint8_t, 4> DatabaseFileSignature = {0x00, 0x44, 0x4C, 0x35};
 // Pages a temporary page manager keeps in memory before it spills to a
 // temporary stream; InitMemoryManager sets it from the free memory.
 inline int32_t MaxMemoryPageCount = 1000;

@@ -7,7 +7,6 @@ namespace adl {
 
 void InitEngineCore() {
   InitMemoryManager();
-  EncryptionInUse = false;
   DatabaseFileSignature[0] = 'A';
   DetectWindowsVersion();
   MaxSessionCount = 405;

@@ -16,6 +16,8 @@ namespace adl {
 namespace {
 
 // Block layout: size (4) | kind (1) | header guard (4) | data | trailer guard (4).
+// An in-memory header, never stored: read with the unchecked rtl::GetLE
+// because a caller's pointer carries no span; the guard is what checks it.
 constexpr int64_t SizeOffset = 0;
 constexpr int64_t KindOffset = 4;
 constexpr int64_t GuardOffset = 5;

@@ -1,7 +1,8 @@
 // BLOB values as text: a table's BLOB becomes TOBLOB('<Base64>', MIME64) when
 // it is written out as SQL, and the BLOB literal turns such text back into
-// bytes. Through the codec of text/blob_text_codec.h; decoding failures pass to
-// the caller. Thread-safe.
+// bytes. Through the hexadecimal and Base64 codec of text/binary_text.h, with
+// its rules; decoding failures (ECryptException for hexadecimal text the
+// format cannot read) pass to the caller. Thread-safe.
 #pragma once
 
 #include <cstdint>

@@ -22,6 +22,10 @@ uint32_t GetNameHashW(std::u16string_view name, bool upperCase) {
   return upperCase ? WideNameCRC(rtl::WideUpperCase(name)) : WideNameCRC(name);
 }
 
+bool IsSameName(uint32_t hash, std::u16string_view name, uint32_t storedHash, std::u16string_view storedName) {
+  return hash == storedHash && rtl::SameText(name, storedName);
+}
+
 uint32_t CombineHashValues(uint32_t hash, uint32_t value, uint8_t position) {
   // Row r gives, for result bytes 3, 2, 1, 0, the byte of `value` to mix in.
   static constexpr uint8_t Permutations[12][4] = {

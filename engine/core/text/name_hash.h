@@ -51,6 +51,9 @@ constexpr uint32_t WideNameCRC(std::u16string_view name) {
 uint32_t GetNameHashA(std::string_view name, bool upperCase);
 uint32_t GetNameHashW(std::u16string_view name, bool upperCase);
 
+// The rule above: a name with its hash matches a stored name with its hash.
+bool IsSameName(uint32_t hash, std::u16string_view name, uint32_t storedHash, std::u16string_view storedName);
+
 uint32_t CombineHashValues(uint32_t hash, uint32_t value, uint8_t position);
 
 }  // namespace adl

@@ -20,6 +20,13 @@ namespace {
 
 bool IsLineBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\0'; }
 
+// The stored form is UTF-16 when it has an even number of bytes, more than
+// one, starting with FF FE.
+bool IsUTF16Form(std::string_view bytes) {
+  return bytes.size() > 1 && bytes.size() % 2 == 0 && static_cast<uint8_t>(bytes[0]) == UnicodeBOM[0] &&
+         static_cast<uint8_t>(bytes[1]) == UnicodeBOM[1];
+}
+
 // A source's strings, read before the target takes its own lock, so that
 // two lists assigned to each other cannot wait for each other.
 std::vector<std::u16string> SourceStrings(const rtl::TPersistent& source) {
@@ -253,9 +260,7 @@ void TADLWideStringList::LoadFromStream(rtl::TStream& stream) {
   Signalled([&] {
     std::string bytes(static_cast<std::size_t>(std::max<int64_t>(stream.Size() - stream.Position(), 0)), '\0');
     StreamReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), stream, 11949);
-    bool wide = bytes.size() > 1 && bytes.size() % 2 == 0 && static_cast<uint8_t>(bytes[0]) == UnicodeBOM[0] &&
-                static_cast<uint8_t>(bytes[1]) == UnicodeBOM[1];
-    std::u16string text = wide ? rtl::DecodeText(bytes).Text : rtl::AnsiToWide(bytes);
+    std::u16string text = IsUTF16Form(bytes) ? rtl::DecodeText(bytes).Text : rtl::AnsiToWide(bytes);
     WipeAnsiString(bytes, true);
     InternalSetText(text);
     WipeWideString(text, true);
@@ -265,17 +270,29 @@ void TADLWideStringList::LoadFromStream(rtl::TStream& stream) {
 void TADLWideStringList::SaveToStream(rtl::TStream& stream) {
   TADLThreadSyncGuard guard(FThreadSync, true);
   std::u16string text = InternalText();
-  if (FUnicode) {
-    text.resize(text.size() - std::min(text.size(), WideCRLF.size()));
-    std::string bytes = rtl::EncodeText(text, rtl::teUtf16LE);
+  std::string bytes;
+  // The 8-bit form serves only where it reads back as the same list: every
+  // character in the code page, and no FF FE in front that would make it
+  // read as UTF-16.
+  bool wide = FUnicode;
+  if (!wide) {
+    bytes = rtl::WideToAnsi(text);
+    std::u16string readBack = rtl::AnsiToWide(bytes);
+    wide = IsUTF16Form(bytes) || readBack != text;
+    WipeWideString(readBack, true);
+  }
+  if (wide) {
+    WipeAnsiString(bytes, true);
+    // The final CR LF is left out, except after an empty last string: a
+    // break at the very end adds no line when read, so that string needs it.
+    if (FItemCount > 0 && !FItems[FItemCount - 1].empty()) text.resize(text.size() - WideCRLF.size());
+    bytes = rtl::EncodeText(text, rtl::teUtf16LE);
     StreamWriteBuffer(bytes.data(), 2, stream, 11950);
     StreamWriteBuffer(bytes.data() + 2, static_cast<int64_t>(bytes.size()) - 2, stream, 11951);
-    WipeAnsiString(bytes, true);
   } else {
-    std::string bytes = rtl::WideToAnsi(text);
     StreamWriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), stream, 11953);
-    WipeAnsiString(bytes, true);
   }
+  WipeAnsiString(bytes, true);
   WipeWideString(text, true);
 }
 

@@ -7,8 +7,11 @@
 // changing operation (SetStrings, SetText, Clear, Assign, Add, Delete,
 // LoadFromStream), also when it failed, outside the lock. Unicode says a
 // string holds a character above U+00FF: the list is then saved as UTF-16
-// LE with FF FE in front and without the last CR LF, else as 8-bit text in
-// the ANSI code page with every line ending in CR LF. Bad indexes are
+// LE with FF FE in front and without the last CR LF (kept after an empty
+// last string), else as 8-bit text in the ANSI code page with every line
+// ending in CR LF; 8-bit text that would not read back as the same list
+// (characters outside the code page, FF FE in front) is saved as UTF-16
+// too. Bad indexes are
 // ignored (reads give the empty string). Dropped strings are wiped while
 // encryption is in use.
 #pragma once

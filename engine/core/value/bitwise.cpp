@@ -3,7 +3,7 @@
 // platform's compiler did, and must fit the type again.
 #include "engine/core/error/exception.h"
 #include "engine/core/value/variant.h"
-#include "engine/core/text/blob_text_codec.h"
+#include "engine/core/text/binary_text.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/value/numbers.h"
 #include "rtl/text/code_page.h"
@@ -106,9 +106,10 @@ void TADLVariant::HexData(TADLHexStringFormat format) {
   if (IsNull()) return;
   std::u16string digits;
   if (IsStringDataType()) {
-    // The bytes in memory order, up to the terminator.
-    digits = rtl::AnsiToWide(
-        BlobTextCodec().Encode(btfHex, FPData, StrByteLen(FPData, AdvDataType())));
+    // The bytes in memory order, up to the terminator; a BLOB's by its size,
+    // as the zero bytes behind an odd-sized one end no wide text.
+    const int32_t size = FIsBLOB ? FDataSize : StrByteLen(FPData, AdvDataType());
+    digits = rtl::AnsiToWide(textcoding::HexEncode(FPData, size));
   } else if (IsIntegerDataType()) {
     digits = IntegerHex(*this);
   } else {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/core/system/memory_manager.h"
+#include "rtl/base/byte_io.h"
 #include "rtl/base/exceptions.h"
 
 namespace adl {
@@ -65,11 +66,7 @@ ValueBlockPtr NewTextBlock(std::string_view text, bool blob, int32_t& size) {
 ValueBlockPtr NewTextBlock(std::u16string_view text, bool blob, int32_t& size) {
   const int64_t bytes = static_cast<int64_t>(text.size()) * 2;
   ValueBlockPtr block = AllocValueBlock(bytes + BlobTerminatorSize);
-  auto p = static_cast<uint8_t*>(block.get());
-  for (char16_t c : text) {
-    rtl::PutLE(p, static_cast<uint16_t>(c));
-    p += 2;
-  }
+  rtl::TByteWriter({static_cast<uint8_t*>(block.get()), static_cast<std::size_t>(bytes)}).WriteUTF16(text);
   size = static_cast<int32_t>(bytes) + (blob ? 0 : 2);
   return block;
 }

@@ -9,6 +9,7 @@
 // Thread-safe.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,8 +36,15 @@ int64_t ValueBlockSize(const void* block);
 // found while freeing, where nothing can be raised.
 void FreeValueBlock(void* block) noexcept;
 
-// Scalars in a block go through rtl::GetLE / rtl::PutLE; the two compound
-// forms below through the same runtime fields.
+// Room for any fixed-width value (FixedValueSize); an Extended is the widest.
+inline constexpr int32_t MaxFixedValueSize = 10;
+using FixedValueBytes = std::array<uint8_t, MaxFixedValueSize>;
+
+// Scalars in a block go through rtl::GetLE / rtl::PutLE unchecked: these
+// are the per-row reads of compare, convert and arithmetic, and a block of
+// a fixed-width type always holds GetValueBufferSize(type) bytes (values
+// loaded from outside are refused when shorter, TADLVariant::LoadFromStream).
+// The two compound forms below go through the same runtime fields.
 inline long double LoadExtended(const void* p) {
   return rtl::ReadExtended({static_cast<const uint8_t*>(p), rtl::kExtendedSize}, 0);
 }

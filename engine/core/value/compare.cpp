@@ -66,7 +66,10 @@ struct Operand {
 };
 
 Operand InType(const TADLVariant& v, TADLBaseFieldType common) {
-  if (v.DataType() == common || IsCompatibleStringType(v.DataType(), common))
+  // A fixed-width block shorter than its type goes through the conversion,
+  // which reads it as if zero-filled instead of past its end.
+  const bool complete = !IsFixedWidthFieldType(common) || v.DataSize() >= GetValueBufferSize(common, 0);
+  if ((v.DataType() == common && complete) || IsCompatibleStringType(v.DataType(), common))
     return {v.PData(), v.DataSize(), nullptr};
   int32_t size = 0;
   ValueBlockPtr block = ConvertValue(v.PData(), v.DataType(), common, size, v.DataSize());

@@ -8,6 +8,7 @@
 #include "engine/core/value/date_time.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "rtl/base/assert.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/currency.h"
 #include "rtl/time/date_time_text.h"
@@ -55,34 +56,44 @@ struct Text {
   std::string AsNarrow() const { return Wide ? rtl::WideToAnsi(WideText) : Narrow; }
 };
 
-// --- result blocks -------------------------------------------------------
+// --- results ---------------------------------------------------------------
 
-ValueBlockPtr FixedBlock(TADLBaseFieldType to, int32_t& size) {
-  size = GetValueBufferSize(to, 0);
-  return AllocValueBlock(size);
+// Where a conversion leaves its result: a fixed-width value in the caller's
+// bytes (no allocation, so per-row arithmetic and comparison stay off the
+// heap), a text in a new block.
+struct Result {
+  uint8_t* Fixed;
+  ValueBlockPtr Block;
+  int32_t Size = 0;
+};
+
+uint8_t* FixedBytes(TADLBaseFieldType to, Result& out) {
+  out.Size = GetValueBufferSize(to, 0);
+  return out.Fixed;
 }
 
 // An empty text result has no rule, except when the type stays the same.
-ValueBlockPtr MakeText(TADLBaseFieldType to, const Text& text, bool allowEmpty, int32_t& size) {
+void MakeText(TADLBaseFieldType to, const Text& text, bool allowEmpty, Result& out) {
   const bool empty = text.Wide ? text.WideText.empty() : text.Narrow.empty();
   if (empty && !allowEmpty) NoRule();
   switch (to) {
     case bftChar:
-    case bftVarchar: return NewTextBlock(text.AsNarrow(), false, size);
+    case bftVarchar: out.Block = NewTextBlock(text.AsNarrow(), false, out.Size); return;
     case bftWideChar:
-    case bftWideVarchar: return NewTextBlock(text.AsWide(), false, size);
+    case bftWideVarchar: out.Block = NewTextBlock(text.AsWide(), false, out.Size); return;
     case bftBlob:  // binary: the bytes as they were stored
-      return text.Wide ? NewTextBlock(text.WideText, true, size)
-                       : NewTextBlock(text.Narrow, true, size);
-    case bftClob: return NewTextBlock(text.AsNarrow(), true, size);
-    case bftWideClob: return NewTextBlock(text.AsWide(), true, size);
+      out.Block = text.Wide ? NewTextBlock(text.WideText, true, out.Size)
+                            : NewTextBlock(text.Narrow, true, out.Size);
+      return;
+    case bftClob: out.Block = NewTextBlock(text.AsNarrow(), true, out.Size); return;
+    case bftWideClob: out.Block = NewTextBlock(text.AsWide(), true, out.Size); return;
     default: NoRule();
   }
 }
 
-ValueBlockPtr MakeText(TADLBaseFieldType to, std::u16string text, int32_t& size) {
+void MakeText(TADLBaseFieldType to, std::u16string text, Result& out) {
   if (!IsCharacterFieldType(to)) NoRule();
-  return MakeText(to, Text{true, {}, std::move(text)}, false, size);
+  MakeText(to, Text{true, {}, std::move(text)}, false, out);
 }
 
 bool FitsInteger(TADLBaseFieldType to, int64_t v) {
@@ -119,9 +130,8 @@ int64_t RoundToInt64(long double v) {
 }
 
 // Stores the low-order bits of `v` in the integer type `to`.
-ValueBlockPtr MakeInteger(TADLBaseFieldType to, int64_t v, int32_t& size) {
-  ValueBlockPtr block = FixedBlock(to, size);
-  void* p = block.get();
+void MakeInteger(TADLBaseFieldType to, int64_t v, Result& out) {
+  uint8_t* p = FixedBytes(to, out);
   switch (to) {
     case bftSignedInt8: rtl::PutLE(p, static_cast<int8_t>(v)); break;
     case bftSignedInt16: rtl::PutLE(p, static_cast<int16_t>(v)); break;
@@ -134,55 +144,47 @@ ValueBlockPtr MakeInteger(TADLBaseFieldType to, int64_t v, int32_t& size) {
     case bftUnsignedInt32: rtl::PutLE(p, static_cast<uint32_t>(v)); break;
     default: NoRule();
   }
-  return block;
 }
 
 // A float in the precision of `to`; a finite value that does not fit fails.
-ValueBlockPtr MakeFloat(TADLBaseFieldType to, long double v, int32_t& size) {
-  ValueBlockPtr block = FixedBlock(to, size);
+void MakeFloat(TADLBaseFieldType to, long double v, Result& out) {
+  uint8_t* p = FixedBytes(to, out);
   switch (to) {
     case bftSingle: {
       const auto f = static_cast<float>(v);
       if (std::isfinite(v) && !std::isfinite(f)) Fail();
-      rtl::PutLE(block.get(), f);
+      rtl::PutLE(p, f);
       break;
     }
     case bftDouble:
     case bftCurrency: {
       const auto d = static_cast<double>(v);
       if (std::isfinite(v) && !std::isfinite(d)) Fail();
-      rtl::PutLE(block.get(), d);
+      rtl::PutLE(p, d);
       break;
     }
-    case bftExtended: StoreExtended(block.get(), v); break;
+    case bftExtended: StoreExtended(p, v); break;
     default: NoRule();
   }
-  return block;
 }
 
-ValueBlockPtr MakeDateTime(TADLDateTime v, int32_t& size) {
-  ValueBlockPtr block = FixedBlock(bftDateTime, size);
-  StoreADLDateTime(block.get(), v);
-  return block;
-}
+void MakeDateTime(TADLDateTime v, Result& out) { StoreADLDateTime(FixedBytes(bftDateTime, out), v); }
 
-ValueBlockPtr MakeLogical(bool v, int32_t& size) {
-  ValueBlockPtr block = FixedBlock(bftLogical, size);
-  rtl::PutLE(block.get(), static_cast<int16_t>(v ? -1 : 0));
-  return block;
+void MakeLogical(bool v, Result& out) {
+  rtl::PutLE(FixedBytes(bftLogical, out), static_cast<int16_t>(v ? -1 : 0));
 }
 
 // --- conversions by source -------------------------------------------------
 
-ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldType to,
-                       int32_t& size, const rtl::FormatSettings& settings) {
-  if (IsStringFieldType(to) || to == bftBlob) return MakeText(to, text, from == to, size);
+void FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldType to, Result& out,
+              const rtl::FormatSettings& settings) {
+  if (IsStringFieldType(to) || to == bftBlob) return MakeText(to, text, from == to, out);
   const std::u16string s = text.AsWide();
   switch (to) {
     case bftSignedInt64: {
       int64_t v;
       if (!rtl::TryStrToInt64(s, v)) Fail();
-      return MakeInteger(to, v, size);
+      return MakeInteger(to, v, out);
     }
     case bftSignedInt8:
     case bftSignedInt16:
@@ -192,7 +194,7 @@ ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldTy
     case bftUnsignedInt32: {
       int32_t v;
       if (!rtl::TryStrToInt(s, v)) Fail();
-      return MakeInteger(to, Checked(to, v), size);
+      return MakeInteger(to, Checked(to, v), out);
     }
     case bftSingle:
     case bftDouble:
@@ -200,12 +202,12 @@ ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldTy
       long double v;
       if (!rtl::TryStrToFloat(s, v, PointSettings(settings)) && !rtl::TryStrToFloat(s, v, settings))
         Fail();
-      return MakeFloat(to, v, size);
+      return MakeFloat(to, v, out);
     }
     case bftCurrency: {
       rtl::Currency amount;
       if (!rtl::TryStrToCurr(s, amount, settings)) Fail();
-      return MakeFloat(to, amount.ToExtended(), size);
+      return MakeFloat(to, amount.ToExtended(), out);
     }
     case bftDate:
     case bftTime: {
@@ -213,16 +215,16 @@ ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldTy
       const bool ok =
           to == bftDate ? rtl::TryStrToDate(s, v, settings) : rtl::TryStrToTime(s, v, settings);
       if (!ok) Fail();
-      return MakeInteger(to, to == bftDate ? DateTimeToADLDate(v) : DateTimeToADLTime(v), size);
+      return MakeInteger(to, to == bftDate ? DateTimeToADLDate(v) : DateTimeToADLTime(v), out);
     }
     case bftDateTime: {
       double v;
       if (!rtl::TryStrToDateTime(s, v, settings)) Fail();
-      return MakeDateTime(DateTimeToADLDateTime(v), size);
+      return MakeDateTime(DateTimeToADLDateTime(v), out);
     }
     case bftLogical: {
       const std::u16string upper = rtl::WideUpperCase(s);
-      return MakeLogical(upper == u"1" || upper == u"TRUE", size);
+      return MakeLogical(upper == u"1" || upper == u"TRUE", out);
     }
     default: NoRule();
   }
@@ -231,34 +233,34 @@ ValueBlockPtr FromText(const Text& text, TADLBaseFieldType from, TADLBaseFieldTy
 // Integers, and the day numbers and milliseconds of dates and times, as
 // numbers. With `checked` an integer target must hold the value; without,
 // it keeps the low-order bits.
-ValueBlockPtr NumberTo(int64_t v, bool checked, TADLBaseFieldType to, int32_t& size) {
-  if (IsIntegerFieldType(to)) return MakeInteger(to, checked ? Checked(to, v) : v, size);
-  if (IsFloatOrCurrency(to)) return MakeFloat(to, static_cast<long double>(v), size);
+void NumberTo(int64_t v, bool checked, TADLBaseFieldType to, Result& out) {
+  if (IsIntegerFieldType(to)) return MakeInteger(to, checked ? Checked(to, v) : v, out);
+  if (IsFloatOrCurrency(to)) return MakeFloat(to, static_cast<long double>(v), out);
   NoRule();
 }
 
-ValueBlockPtr FromInteger(int64_t v, bool isUnsigned, TADLBaseFieldType to, int32_t& size) {
+void FromInteger(int64_t v, bool isUnsigned, TADLBaseFieldType to, Result& out) {
   switch (to) {
     case bftDate:
-    case bftTime: return MakeInteger(to, isUnsigned ? Checked(to, v) : v, size);
+    case bftTime: return MakeInteger(to, isUnsigned ? Checked(to, v) : v, out);
     case bftDateTime:
       return MakeDateTime({static_cast<int32_t>(isUnsigned ? Checked(to, v) : v), ADLNullTime},
-                          size);
-    case bftLogical: return MakeLogical(v != 0, size);
+                          out);
+    case bftLogical: return MakeLogical(v != 0, out);
     default:
-      if (IsCharacterFieldType(to)) return MakeText(to, rtl::AnsiToWide(std::to_string(v)), size);
-      return NumberTo(v, isUnsigned, to, size);
+      if (IsCharacterFieldType(to)) return MakeText(to, rtl::AnsiToWide(std::to_string(v)), out);
+      return NumberTo(v, isUnsigned, to, out);
   }
 }
 
-ValueBlockPtr FromFloat(long double v, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
-                        const rtl::FormatSettings& settings) {
+void FromFloat(long double v, TADLBaseFieldType from, TADLBaseFieldType to, Result& out,
+               const rtl::FormatSettings& settings) {
   const bool rounds = from == bftDouble;  // Single and Extended truncate
   if (from == bftCurrency && IsDateTimeFieldType(to)) NoRule();
   switch (to) {
-    case bftDate: return MakeInteger(to, Checked(to, TruncToInt64(v)), size);
+    case bftDate: return MakeInteger(to, Checked(to, TruncToInt64(v)), out);
     case bftTime:
-      return MakeInteger(to, (rounds ? RoundToInt64(v) : TruncToInt64(v)) % rtl::MSecsPerDay, size);
+      return MakeInteger(to, (rounds ? RoundToInt64(v) : TruncToInt64(v)) % rtl::MSecsPerDay, out);
     case bftDateTime: {
       // The time is that of the day's absolute fraction; one rounding up to
       // midnight belongs to the next day.
@@ -270,75 +272,75 @@ ValueBlockPtr FromFloat(long double v, TADLBaseFieldType from, TADLBaseFieldType
       } else {
         result.Date = static_cast<int32_t>(Checked(to, int64_t(result.Date) + 1));
       }
-      return MakeDateTime(result, size);
+      return MakeDateTime(result, out);
     }
-    case bftLogical: return MakeLogical(v != 0, size);
+    case bftLogical: return MakeLogical(v != 0, out);
     default:
       if (IsCharacterFieldType(to)) {
         return MakeText(to,
                         from == bftCurrency
                             ? rtl::CurrToStr(rtl::Currency::FromExtended(v), settings)
                             : rtl::FloatToStr(v, settings),
-                        size);
+                        out);
       }
-      if (IsFloatOrCurrency(to)) return MakeFloat(to, v, size);
-      return NumberTo(TruncToInt64(v), true, to, size);
+      if (IsFloatOrCurrency(to)) return MakeFloat(to, v, out);
+      return NumberTo(TruncToInt64(v), true, to, out);
   }
 }
 
 // Day numbers of dates and milliseconds of times, each with its null marker.
-ValueBlockPtr FromDateOrTime(int32_t v, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
-                             const rtl::FormatSettings& settings) {
+void FromDateOrTime(int32_t v, TADLBaseFieldType from, TADLBaseFieldType to, Result& out,
+                    const rtl::FormatSettings& settings) {
   const bool isDate = from == bftDate;
   const int32_t null = isDate ? NullEngineDate : ADLNullTime;
   switch (to) {
-    case bftDate: return MakeInteger(to, v, size);
-    case bftTime: return MakeInteger(to, v % rtl::MSecsPerDay, size);
+    case bftDate: return MakeInteger(to, v, out);
+    case bftTime: return MakeInteger(to, v % rtl::MSecsPerDay, out);
     case bftDateTime:
       return MakeDateTime(isDate ? TADLDateTime{v, ADLNullTime} : TADLDateTime{NullEngineDate, v},
-                          size);
-    case bftLogical: return MakeLogical(v != null, size);
+                          out);
+    case bftLogical: return MakeLogical(v != null, out);
     default:
       if (IsCharacterFieldType(to)) {
         if (v == null) NoRule();
         return MakeText(to,
                         isDate ? rtl::DateToStr(ADLDateToDateTime(v), settings)
                                : rtl::TimeToStr(ADLTimeToDateTime(v), settings),
-                        size);
+                        out);
       }
-      return NumberTo(v, true, to, size);
+      return NumberTo(v, true, to, out);
   }
 }
 
-ValueBlockPtr FromDateTime(TADLDateTime v, TADLBaseFieldType to, int32_t& size,
-                           const rtl::FormatSettings& settings) {
+void FromDateTime(TADLDateTime v, TADLBaseFieldType to, Result& out,
+                  const rtl::FormatSettings& settings) {
   switch (to) {
-    case bftDate: return MakeInteger(to, v.Date, size);
-    case bftTime: return MakeInteger(to, v.Time, size);
-    case bftLogical: return MakeLogical(v.Date != NullEngineDate || v.Time != ADLNullTime, size);
+    case bftDate: return MakeInteger(to, v.Date, out);
+    case bftTime: return MakeInteger(to, v.Time, out);
+    case bftLogical: return MakeLogical(v.Date != NullEngineDate || v.Time != ADLNullTime, out);
     default:
       if (IsCharacterFieldType(to)) {
         if (v.Date == NullEngineDate && v.Time == ADLNullTime) NoRule();
-        return MakeText(to, rtl::DateTimeToStr(ADLDateTimeToDateTime(v), settings), size);
+        return MakeText(to, rtl::DateTimeToStr(ADLDateTimeToDateTime(v), settings), out);
       }
       if (IsFloatOrCurrency(to)) {
         long double days = v.Date == NullEngineDate ? 0 : v.Date;
         if (v.Time != ADLNullTime) days += static_cast<long double>(v.Time) / rtl::MSecsPerDay;
         if (to == bftCurrency) days = rtl::Currency::FromExtended(days).ToExtended();
-        return MakeFloat(to, days, size);
+        return MakeFloat(to, days, out);
       }
-      return NumberTo(v.Date, true, to, size);
+      return NumberTo(v.Date, true, to, out);
   }
 }
 
-ValueBlockPtr FromLogical(bool v, TADLBaseFieldType to, int32_t& size) {
-  if (IsCharacterFieldType(to)) return MakeText(to, v ? u"True" : u"False", size);
+void FromLogical(bool v, TADLBaseFieldType to, Result& out) {
+  if (IsCharacterFieldType(to)) return MakeText(to, v ? u"True" : u"False", out);
   if (to == bftCurrency) NoRule();
-  return NumberTo(v ? 1 : 0, false, to, size);
+  return NumberTo(v ? 1 : 0, false, to, out);
 }
 
-ValueBlockPtr Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType to, int32_t& size,
-                      int32_t sourceSize, const rtl::FormatSettings& settings) {
+void Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType to, Result& out,
+             int32_t sourceSize, const rtl::FormatSettings& settings) {
   for (TADLBaseFieldType t : {from, to})
     if (t == bftUnknown || t >= bftBytes) NoRule();  // bytes convert to nothing
   const bool textSource = IsStringFieldType(from) || from == bftBlob;
@@ -350,31 +352,30 @@ ValueBlockPtr Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType t
     p = padded.data();
   }
   if (from == to && !textSource) {
-    ValueBlockPtr block = FixedBlock(to, size);
-    std::memcpy(block.get(), p, static_cast<std::size_t>(size));
-    return block;
+    std::memcpy(FixedBytes(to, out), p, static_cast<std::size_t>(out.Size));
+    return;
   }
   if (IsNarrowText(from))
-    return FromText({false, LoadAnsiText(p, sourceSize), {}}, from, to, size, settings);
+    return FromText({false, LoadAnsiText(p, sourceSize), {}}, from, to, out, settings);
   if (IsWideStringFieldType(from))
-    return FromText({true, {}, LoadWideText(p, sourceSize)}, from, to, size, settings);
+    return FromText({true, {}, LoadWideText(p, sourceSize)}, from, to, out, settings);
   if (IsBLOBFieldType(to)) NoRule();  // no number, date or Boolean becomes a BLOB
   switch (from) {
-    case bftSignedInt8: return FromInteger(rtl::GetLE<int8_t>(p), false, to, size);
-    case bftSignedInt16: return FromInteger(rtl::GetLE<int16_t>(p), false, to, size);
-    case bftSignedInt32: return FromInteger(rtl::GetLE<int32_t>(p), false, to, size);
-    case bftSignedInt64: return FromInteger(rtl::GetLE<int64_t>(p), false, to, size);
-    case bftUnsignedInt8: return FromInteger(rtl::GetLE<uint8_t>(p), true, to, size);
-    case bftUnsignedInt16: return FromInteger(rtl::GetLE<uint16_t>(p), true, to, size);
-    case bftUnsignedInt32: return FromInteger(rtl::GetLE<uint32_t>(p), true, to, size);
-    case bftSingle: return FromFloat(rtl::GetLE<float>(p), from, to, size, settings);
+    case bftSignedInt8: return FromInteger(rtl::GetLE<int8_t>(p), false, to, out);
+    case bftSignedInt16: return FromInteger(rtl::GetLE<int16_t>(p), false, to, out);
+    case bftSignedInt32: return FromInteger(rtl::GetLE<int32_t>(p), false, to, out);
+    case bftSignedInt64: return FromInteger(rtl::GetLE<int64_t>(p), false, to, out);
+    case bftUnsignedInt8: return FromInteger(rtl::GetLE<uint8_t>(p), true, to, out);
+    case bftUnsignedInt16: return FromInteger(rtl::GetLE<uint16_t>(p), true, to, out);
+    case bftUnsignedInt32: return FromInteger(rtl::GetLE<uint32_t>(p), true, to, out);
+    case bftSingle: return FromFloat(rtl::GetLE<float>(p), from, to, out, settings);
     case bftDouble:
-    case bftCurrency: return FromFloat(rtl::GetLE<double>(p), from, to, size, settings);
-    case bftExtended: return FromFloat(LoadExtended(p), from, to, size, settings);
+    case bftCurrency: return FromFloat(rtl::GetLE<double>(p), from, to, out, settings);
+    case bftExtended: return FromFloat(LoadExtended(p), from, to, out, settings);
     case bftDate:
-    case bftTime: return FromDateOrTime(rtl::GetLE<int32_t>(p), from, to, size, settings);
-    case bftDateTime: return FromDateTime(LoadADLDateTime(p), to, size, settings);
-    case bftLogical: return FromLogical(rtl::GetLE<int16_t>(p) != 0, to, size);
+    case bftTime: return FromDateOrTime(rtl::GetLE<int32_t>(p), from, to, out, settings);
+    case bftDateTime: return FromDateTime(LoadADLDateTime(p), to, out, settings);
+    case bftLogical: return FromLogical(rtl::GetLE<int16_t>(p) != 0, to, out);
     default: NoRule();
   }
 }
@@ -385,15 +386,18 @@ const rtl::FormatSettings& ValueFormatSettings() { return CurrentSettings(); }
 
 void SetValueFormatSettings(const rtl::FormatSettings& settings) { CurrentSettings() = settings; }
 
-ValueBlockPtr ConvertValue(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
-                           int32_t& size, int32_t sourceSize, const rtl::FormatSettings& settings) {
+namespace {
+
+// Runs a conversion, turning its failures into the engine's errors.
+void RunConversion(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
+                   Result& out, int32_t sourceSize, const rtl::FormatSettings& settings) {
   auto raise = [&](int32_t code) {
     return EADLException(code, msg::SCannotCast,
                          {rtl::AnsiToWide(BaseFieldTypeToSQLName(fromType)),
                           rtl::AnsiToWide(BaseFieldTypeToSQLName(toType))});
   };
   try {
-    return Convert(buffer, fromType, toType, size, sourceSize, settings);
+    Convert(buffer, fromType, toType, out, sourceSize, settings);
   } catch (const ConversionFailed&) {
     throw raise(30051);
   } catch (const NoConversionRule&) {
@@ -401,6 +405,29 @@ ValueBlockPtr ConvertValue(const void* buffer, TADLBaseFieldType fromType, TADLB
   } catch (const rtl::Exception&) {
     throw raise(30051);
   }
+}
+
+}  // namespace
+
+ValueBlockPtr ConvertValue(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
+                           int32_t& size, int32_t sourceSize, const rtl::FormatSettings& settings) {
+  FixedValueBytes fixed;
+  Result out{fixed.data(), nullptr};
+  RunConversion(buffer, fromType, toType, out, sourceSize, settings);
+  size = out.Size;
+  if (out.Block) return std::move(out.Block);
+  ValueBlockPtr block = AllocValueBlock(out.Size);
+  std::memcpy(block.get(), fixed.data(), static_cast<std::size_t>(out.Size));
+  return block;
+}
+
+int32_t ConvertFixedValue(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
+                          FixedValueBytes& value, int32_t sourceSize,
+                          const rtl::FormatSettings& settings) {
+  ADL_ASSERT(FixedValueSize(toType) > 0);
+  Result out{value.data(), nullptr};
+  RunConversion(buffer, fromType, toType, out, sourceSize, settings);
+  return out.Size;
 }
 
 ValueBlockPtr ConvertValueBuffer(const void* buffer, TADLBaseFieldType fromType,

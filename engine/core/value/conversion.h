@@ -35,6 +35,11 @@ void SetValueFormatSettings(const rtl::FormatSettings& settings);
 ValueBlockPtr ConvertValue(const void* buffer, TADLBaseFieldType fromType,
                            TADLBaseFieldType toType, int32_t& size, int32_t sourceSize = -1,
                            const rtl::FormatSettings& settings = ValueFormatSettings());
+// The same for a fixed-width `toType` (FixedValueSize above 0), written
+// into `value` without allocating; returns its size.
+int32_t ConvertFixedValue(const void* buffer, TADLBaseFieldType fromType, TADLBaseFieldType toType,
+                          FixedValueBytes& value, int32_t sourceSize = -1,
+                          const rtl::FormatSettings& settings = ValueFormatSettings());
 ValueBlockPtr ConvertValueBuffer(const void* buffer, TADLBaseFieldType fromType,
                                  TADLBaseFieldType toType);
 

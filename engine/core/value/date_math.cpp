@@ -34,9 +34,13 @@ int64_t UnitMSecs(TADLDatePart part) {
   }
 }
 
+// Years are decoded whole: a date far beyond 9999 must fail, not come back
+// as some year of the calendar.
 DateParts Split(rtl::TDateTime value) {
-  uint16_t y, m, d, h, n, s, ms;
-  rtl::DecodeDateTime(value, y, m, d, h, n, s, ms);
+  int64_t y;
+  uint16_t m, d, h, n, s, ms;
+  rtl::DecodeDateFullYear(value, y, m, d);
+  rtl::DecodeTime(value, h, n, s, ms);
   return {y, m, d, ((int64_t(h) * 60 + n) * 60 + s) * 1000 + ms};
 }
 

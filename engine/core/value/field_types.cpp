@@ -131,6 +131,11 @@ TADLBaseFieldType AdvancedFieldTypeToBaseFieldType(TADLAdvancedFieldType t) {
   return row ? row->BaseFieldType : bftUnknown;
 }
 
+bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType advanced) {
+  return FindRow([=](const TSQLFieldType& r) { return r.BaseFieldType == base && r.AdvancedFieldType == advanced; }) !=
+         nullptr;
+}
+
 TADLAdvancedFieldType BaseFieldTypeToAdvancedFieldType(TADLBaseFieldType t) {
   auto row = FindRow([t](const TSQLFieldType& r) { return r.BaseFieldType == t; });
   return row ? row->AdvancedFieldType : aftUnknown;
@@ -183,6 +188,10 @@ bool IsStringFieldType(TADLBaseFieldType t) {
 }
 
 bool IsCharacterFieldType(TADLBaseFieldType t) { return InRange(t, bftChar, bftWideVarchar); }
+
+bool IsFixedWidthFieldType(TADLBaseFieldType t) {
+  return InRange(t, bftSignedInt8, bftDateTime) || t == bftLogical || t == bftCurrency;
+}
 bool IsCharacterFieldType(TADLAdvancedFieldType t) { return InRange(t, aftChar, aftWideString); }
 
 bool IsWideStringFieldType(TADLBaseFieldType t) {
@@ -210,6 +219,7 @@ bool IsDateTimeFieldType(TADLBaseFieldType t) { return InRange(t, bftDate, bftDa
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t) { return InRange(t, aftChar, aftTimeStamp); }
 
 int32_t GetValueBufferSize(TADLBaseFieldType type, int32_t length) {
+  if (const int32_t fixed = FixedValueSize(type); fixed > 0) return fixed;
   switch (type) {
     case bftChar:
     case bftVarchar:
@@ -217,29 +227,10 @@ int32_t GetValueBufferSize(TADLBaseFieldType type, int32_t length) {
     case bftWideChar:
     case bftWideVarchar:
       return (length + 1) * 2;
-    case bftSignedInt8:
-    case bftUnsignedInt8:
-      return 1;
-    case bftSignedInt16:
-    case bftUnsignedInt16:
-    case bftLogical:
-      return 2;
-    case bftSignedInt32:
-    case bftUnsignedInt32:
-    case bftSingle:
-    case bftDate:
-    case bftTime:
-      return 4;
-    case bftSignedInt64:
-    case bftDouble:
-    case bftDateTime:
     case bftBlob:
     case bftClob:
     case bftWideClob:
-    case bftCurrency:
       return 8;
-    case bftExtended:
-      return 10;
     case bftBytes:
     case bftVarBytes:
       return length;
@@ -269,13 +260,12 @@ bool IsCompatibleStringType(TADLBaseFieldType type1, TADLBaseFieldType type2) {
   return IsWideStringFieldType(type1) == IsWideStringFieldType(type2);
 }
 
-int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type) {
+int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type, int32_t maxBytes) {
   if (buffer == nullptr) return 0;
   auto p = static_cast<const uint8_t*>(buffer);
-  if (!IsWideStringAdvancedFieldType(type))
-    return static_cast<int32_t>(std::strlen(reinterpret_cast<const char*>(p)));
+  const int32_t width = IsWideStringAdvancedFieldType(type) ? 2 : 1;
   int32_t n = 0;
-  while (p[n] != 0 || p[n + 1] != 0) n += 2;
+  while ((maxBytes < 0 || maxBytes - n >= width) && (p[n] != 0 || (width == 2 && p[n + 1] != 0))) n += width;
   return n;
 }
 

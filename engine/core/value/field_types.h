@@ -105,6 +105,8 @@ TADLAdvancedFieldType FieldTypeToAdvancedFieldType(rtl::TFieldType t);        //
 rtl::TFieldType AdvancedFieldTypeToFieldType(TADLAdvancedFieldType t);        // ftUnknown
 std::string_view AdvancedFieldTypeToSQLName(TADLAdvancedFieldType t);         // "Unknown"
 std::string_view BaseFieldTypeToSQLName(TADLBaseFieldType t);                 // "Unknown"
+// Whether some row of the catalogue pairs these two types.
+bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType advanced);
 // By name hash only, ignoring case: names with equal hashes are not told apart.
 TADLBaseFieldType SQLNameToBaseFieldType(std::string_view name);              // bftUnknown
 
@@ -124,6 +126,33 @@ bool IsNumericFieldType(TADLBaseFieldType t);
 bool IsIntegerFieldType(TADLBaseFieldType t);
 bool IsDateTimeFieldType(TADLBaseFieldType t);
 bool IsScalarAdvancedFieldType(TADLAdvancedFieldType t);
+// The types whose values take GetValueBufferSize(type, 0) bytes whatever
+// their length: numbers, dates and times, Booleans, currency.
+bool IsFixedWidthFieldType(TADLBaseFieldType t);
+
+// Bytes of a fixed-width value: numbers, dates and times, Booleans and
+// currency; 0 for the text, BLOB, byte and unknown types. Inline, since the
+// per-row value operations ask it on every call.
+constexpr int32_t FixedValueSize(TADLBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8:
+    case bftUnsignedInt8: return 1;
+    case bftSignedInt16:
+    case bftUnsignedInt16:
+    case bftLogical: return 2;
+    case bftSignedInt32:
+    case bftUnsignedInt32:
+    case bftSingle:
+    case bftDate:
+    case bftTime: return 4;
+    case bftSignedInt64:
+    case bftDouble:
+    case bftDateTime:
+    case bftCurrency: return 8;
+    case bftExtended: return 10;
+    default: return 0;
+  }
+}
 
 // Bytes a value of `type` takes in a record or value buffer; `length` is the
 // number of characters for the character types and the byte count for
@@ -143,7 +172,9 @@ bool IsCompatibleStringType(TADLBaseFieldType type1, TADLBaseFieldType type2);
 
 // Bytes before the terminator of the zero-terminated text at `buffer`:
 // counted in 16-bit units for aftWideChar, aftWideString and aftWideMemo,
-// else in bytes; 0 for nullptr. The buffer need not be aligned.
-int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type);
+// else in bytes; 0 for nullptr. The buffer need not be aligned. With
+// maxBytes >= 0 no byte at or past maxBytes is read: a text without a
+// terminator before it measures the whole characters there.
+int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type, int32_t maxBytes = -1);
 
 }  // namespace adl

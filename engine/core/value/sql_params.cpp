@@ -71,7 +71,10 @@ TADLSQLParam* TADLSQLParams::GetParamByName(std::u16string_view name) const {
 }
 
 int32_t TADLSQLParams::GetParamIndexByName(std::u16string_view name) const {
-  return FindByNameCRC(GetNameHashW(name, true));
+  const uint32_t crc = GetNameHashW(name, true);
+  for (int32_t i = 0; i < Count(); ++i)
+    if (IsSameName(crc, name, FParamList[i]->NameCRC(), FParamList[i]->Name())) return i;
+  return -1;
 }
 
 int32_t TADLSQLParams::FindByNameCRC(uint32_t nameCRC) const {
@@ -83,14 +86,14 @@ int32_t TADLSQLParams::FindByNameCRC(uint32_t nameCRC) const {
 void TADLSQLParams::LoadFromStream(rtl::TStream& stream) {
   uint8_t countBytes[4];
   StreamReadBuffer(countBytes, 4, stream, 11188);
-  const int32_t count = rtl::GetLE<int32_t>(countBytes);
+  const int32_t count = rtl::ReadLE<int32_t>(countBytes, 0);
   Clear();
   for (int32_t i = 0; i < count; ++i) AddCreated()->LoadFromStream(stream);
 }
 
 void TADLSQLParams::SaveToStream(rtl::TStream& stream) const {
   uint8_t countBytes[4];
-  rtl::PutLE(countBytes, Count());
+  rtl::WriteLE<int32_t>(countBytes, 0, Count());
   StreamWriteBuffer(countBytes, 4, stream, 11189);
   for (const auto& param : FParamList) param->SaveToStream(stream);
 }

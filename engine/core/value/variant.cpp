@@ -18,23 +18,21 @@
 namespace adl {
 namespace {
 
-using FixedValue = std::array<uint8_t, 10>;
-
 template <rtl::LittleEndianField T>
-FixedValue BytesOf(T value) {
-  FixedValue bytes{};
+FixedValueBytes BytesOf(T value) {
+  FixedValueBytes bytes{};
   rtl::PutLE(bytes.data(), value);
   return bytes;
 }
 
-FixedValue BytesOf(long double value) {
-  FixedValue bytes{};
+FixedValueBytes BytesOf(long double value) {
+  FixedValueBytes bytes{};
   StoreExtended(bytes.data(), value);
   return bytes;
 }
 
-FixedValue BytesOf(TADLDateTime value) {
-  FixedValue bytes{};
+FixedValueBytes BytesOf(TADLDateTime value) {
+  FixedValueBytes bytes{};
   StoreADLDateTime(bytes.data(), value);
   return bytes;
 }
@@ -52,14 +50,6 @@ std::u16string WideUnits(const void* p, int32_t count) {
   return text;
 }
 
-// A copy of `bytes` bytes at `source` in an own block, zero-filled to
-// `blockSize`.
-void* CopyBlock(const void* source, int32_t bytes, int64_t blockSize) {
-  ValueBlockPtr block = AllocValueBlock(blockSize);
-  if (bytes > 0) std::memcpy(block.get(), source, static_cast<std::size_t>(bytes));
-  return block.release();
-}
-
 int32_t BlockTail(bool blob) { return blob ? BlobTerminatorSize : 0; }
 
 }  // namespace
@@ -70,12 +60,33 @@ TADLVariant::TADLVariant(TADLBaseFieldType dataType)
 TADLVariant::~TADLVariant() { FreeOwnBlock(); }
 
 void TADLVariant::FreeOwnBlock() {
-  if (FPData != nullptr && !FIsDataLinked) {
+  if (HasInlineBlock()) {
+    if (EncryptionInUse) rtl::SecureZero(FInlineBlock.data(), FInlineBlock.size());
+  } else if (FPData != nullptr && !FIsDataLinked) {
     if (EncryptionInUse) rtl::SecureZero(FPData, static_cast<std::size_t>(ValueBlockSize(FPData)));
     FreeValueBlock(FPData);
   }
   FPData = nullptr;
   FIsDataLinked = false;
+}
+
+void* TADLVariant::NewOwnBlock(int64_t blockSize) {
+  if (blockSize <= InlineBlockSize && !HasInlineBlock()) {
+    FInlineBlock.fill(0);
+    return FInlineBlock.data();
+  }
+  return AllocValueBlock(blockSize).release();
+}
+
+void* TADLVariant::CopyBlock(const void* source, int32_t bytes, int64_t blockSize) {
+  void* block = NewOwnBlock(blockSize);
+  if (bytes > 0) std::memcpy(block, source, static_cast<std::size_t>(bytes));
+  return block;
+}
+
+void TADLVariant::TakeFixedValue(const void* value, int32_t size, TADLBaseFieldType dataType) {
+  FreeOwnBlock();
+  TakeBlock(CopyBlock(value, size, size), size, dataType);
 }
 
 void TADLVariant::TakeBlock(void* block, int32_t size, TADLBaseFieldType dataType) {
@@ -97,10 +108,20 @@ void TADLVariant::SetDataSize(int32_t newSize) {
     return;
   }
   const int64_t blockSize = int64_t(newSize) + BlockTail(FIsBLOB);
+  const int32_t kept = FPData ? std::min(FDataSize, newSize) : 0;
   if (FPData == nullptr || FIsDataLinked) {
     // A linked block is someone else's: carry its data over into an own one.
-    FPData = CopyBlock(FPData, FPData ? std::min(FDataSize, newSize) : 0, blockSize);
+    FPData = CopyBlock(FPData, kept, blockSize);
     FIsDataLinked = false;
+  } else if (HasInlineBlock()) {
+    if (blockSize <= InlineBlockSize) {
+      std::fill(FInlineBlock.begin() + kept, FInlineBlock.end(), uint8_t{0});
+    } else {
+      ValueBlockPtr block = AllocValueBlock(blockSize);
+      std::memcpy(block.get(), FInlineBlock.data(), static_cast<std::size_t>(kept));
+      FreeOwnBlock();
+      FPData = block.release();
+    }
   } else {
     ValueBlockPtr block(FPData);
     ReallocValueBlock(block, blockSize);
@@ -119,13 +140,19 @@ void TADLVariant::SetData(void* buffer, int32_t size, TADLBaseFieldType dataType
     FPData = buffer;
   } else {
     const int64_t blockSize = int64_t(std::max(size, 0)) + BlockTail(blob);
-    if (FPData == nullptr || FIsDataLinked || ValueBlockSize(FPData) != blockSize) {
+    const bool inPlace = FPData != nullptr && !FIsDataLinked &&
+                         (HasInlineBlock() ? blockSize <= InlineBlockSize
+                                           : ValueBlockSize(FPData) == blockSize);
+    if (!inPlace) {
       Clear(bftUnknown);
-      if (blockSize > 0) FPData = AllocValueBlock(blockSize).release();
+      if (blockSize > 0) FPData = NewOwnBlock(blockSize);
     }
     if (FPData != nullptr) {
-      std::memcpy(FPData, buffer, static_cast<std::size_t>(std::max(size, 0)));
-      if (blob) std::memset(static_cast<uint8_t*>(FPData) + size, 0, BlobTerminatorSize);
+      const auto bytes = static_cast<std::size_t>(std::max(size, 0));
+      std::memmove(FPData, buffer, bytes);
+      // Zero what follows: a BLOB's terminator, the rest of the inline block.
+      const std::size_t end = HasInlineBlock() ? FInlineBlock.size() : std::size_t(blockSize);
+      std::memset(static_cast<uint8_t*>(FPData) + bytes, 0, end - bytes);
     }
   }
   FDataSize = size;
@@ -202,6 +229,12 @@ void TADLVariant::Cast(TADLBaseFieldType newDataType) {
     return;
   }
   int32_t size = 0;
+  if (FixedValueSize(newDataType) > 0) {
+    FixedValueBytes value{};
+    size = ConvertFixedValue(FPData, FDataType, newDataType, value, FDataSize);
+    TakeFixedValue(value.data(), size, newDataType);
+    return;
+  }
   ValueBlockPtr block = ConvertValue(FPData, FDataType, newDataType, size, FDataSize);
   TakeBlock(block.release(), size, newDataType);
 }
@@ -227,7 +260,7 @@ int32_t TADLVariant::StrLen() const {
   if (IsNull()) return -1;
   if (FIsBLOB) return FDataSize;
   if (!IsStringFieldType(FDataType)) return -1;
-  const int32_t bytes = StrByteLen(FPData, AdvDataType());
+  const int32_t bytes = StrByteLen(FPData, AdvDataType(), FDataSize);
   return IsWideStringFieldType(FDataType) ? bytes / 2 : bytes;
 }
 
@@ -247,7 +280,7 @@ void TADLVariant::SaveToStream(rtl::TStream& stream) const {
   if (FIsNull) return;
   const int32_t size = FPData ? FDataSize : 0;
   uint8_t sizeBytes[4];
-  rtl::PutLE(sizeBytes, size);
+  rtl::WriteLE<int32_t>(sizeBytes, 0, size);
   StreamWriteBuffer(sizeBytes, 4, stream, 10181);
   StreamWriteBuffer(FPData, size, stream, 10182);
 }
@@ -262,11 +295,21 @@ void TADLVariant::LoadFromStream(rtl::TStream& stream) {
   if (nullFlag != 0) return;
   uint8_t sizeBytes[4];
   StreamReadBuffer(sizeBytes, 4, stream, 10185);
-  const int32_t size = rtl::GetLE<int32_t>(sizeBytes);
+  const int32_t size = rtl::ReadLE<int32_t>(sizeBytes, 0);
   if (size <= 0) return;
+  // A stored value is outside input: a fixed-width value must hold its
+  // type's bytes and a character value at least its terminator, so that
+  // every reader of the block stays inside it.
+  const int32_t terminator = IsWideStringFieldType(FDataType) ? 2 : 1;
+  if ((IsFixedWidthFieldType(FDataType) && size != GetValueBufferSize(FDataType, 0)) ||
+      (IsCharacterFieldType(FDataType) && (size < terminator || size % terminator != 0)))
+    throw EADLException(10185, msg::SInvalidDataSize, {size});
   StreamRequireBytes(stream, size, 10186);
   ValueBlockPtr block = AllocValueBlock(int64_t(size) + BlockTail(FIsBLOB));
   StreamReadBuffer(block.get(), size, stream, 10186);
+  const auto* end = static_cast<const uint8_t*>(block.get()) + size;
+  if (IsCharacterFieldType(FDataType) && (end[-1] != 0 || end[-terminator] != 0))
+    throw EADLException(10185, msg::SInvalidDataSize, {size});
   TakeBlock(block.release(), size, FDataType);
 }
 
@@ -297,14 +340,16 @@ auto TADLVariant::InternalGetValue(TADLBaseFieldType type, Read read) const {
   return read(block.get(), size);
 }
 
-std::array<uint8_t, 10> TADLVariant::FixedBytes(TADLBaseFieldType type) const {
+FixedValueBytes TADLVariant::FixedBytes(TADLBaseFieldType type) const {
   CheckNotNull();
-  return InternalGetValue(type, [type](const void* p, int32_t size) {
-    FixedValue bytes{};
-    std::memcpy(bytes.data(), p,
-                static_cast<std::size_t>(std::clamp(size, 0, GetValueBufferSize(type, 0))));
-    return bytes;
-  });
+  FixedValueBytes bytes{};
+  if (type == FDataType) {
+    std::memcpy(bytes.data(), FPData,
+                static_cast<std::size_t>(std::clamp(FDataSize, 0, FixedValueSize(type))));
+  } else {
+    ConvertFixedValue(FPData, FDataType, type, bytes, FDataSize);
+  }
+  return bytes;
 }
 
 int8_t TADLVariant::AsShortint() const {
@@ -408,25 +453,33 @@ void TADLVariant::InternalSetValue(TADLBaseFieldType type, Source source) {
   constexpr bool isText = !std::is_same_v<Source, const void*>;
   if constexpr (!isText) {
     if (type == FDataType && FPData != nullptr && !FIsDataLinked &&
-        FDataSize == GetValueBufferSize(type, 0)) {
+        FDataSize == FixedValueSize(type)) {
       std::memcpy(FPData, source, static_cast<std::size_t>(FDataSize));
       FIsNull = false;
       return;
     }
   }
   int32_t size = 0;
-  if (FIsBLOB) {
-    ValueBlockPtr block = CopyValueToNewBuffer(type, source, size);
-    TakeBlock(block.release(), size, type);
-    return;
-  }
   if constexpr (isText) {
     if (source.empty()) {
       Clear(type);
       return;
     }
   }
-  const TADLBaseFieldType own = FDataType == bftUnknown ? type : FDataType;
+  // A BLOB value, like an unknown-typed one, takes the accessor's type.
+  const TADLBaseFieldType own = FIsBLOB || FDataType == bftUnknown ? type : FDataType;
+  if constexpr (!isText) {
+    if (own == type) {
+      TakeFixedValue(source, FixedValueSize(type), type);
+      return;
+    }
+    if (FixedValueSize(own) > 0) {
+      FixedValueBytes value{};
+      size = ConvertFixedValue(source, type, own, value, FixedValueSize(type));
+      TakeFixedValue(value.data(), size, own);
+      return;
+    }
+  }
   ValueBlockPtr block = CopyValueToNewBuffer(type, source, size);
   if (own != type) {
     const ValueBlockPtr incoming = std::move(block);

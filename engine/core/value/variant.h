@@ -2,8 +2,9 @@
 // data block. Field values, constants, expression results, parameters and
 // defaults are all TADLVariants.
 //
-// The block is either the value's own (from value/block.h, freed, and wiped
-// first once the process uses encryption, when the value lets go of it) or
+// The block is either the value's own (held inside the value when it is
+// small, else from value/block.h; wiped once the process uses encryption
+// and freed when the value lets go of it) or
 // linked: it belongs to someone else (a record buffer, another value) who
 // keeps it alive while the value uses it, and the value never resizes or
 // frees it; a value that must change a linked block copies it first.
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/value/block.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/field_types.h"
 #include "engine/core/value/operations.h"
@@ -51,8 +53,11 @@ public:
   // null; nothing follows a null), the data size (32-bit) and the data (a
   // string's with its terminator, a BLOB's without the zero bytes behind it).
   // Short reads and writes raise 10183..10186 and 10179..10182; a size that
-  // passes the stream's end fails before anything is allocated. A failed
-  // load leaves the value partly loaded.
+  // passes the stream's end fails before anything is allocated. A size that
+  // does not fit the type raises 10185 "Invalid data size = %d": a
+  // fixed-width value other than its type's width, a character value
+  // without its terminator (or of odd size when wide). A failed load leaves
+  // the value partly loaded.
   virtual void LoadFromStream(rtl::TStream& stream);
   virtual void SaveToStream(rtl::TStream& stream) const;
 
@@ -291,15 +296,28 @@ public:
                                              bool partialKey) const;
 
 private:
+  // Own blocks of up to InlineBlockSize bytes, every fixed-width value among
+  // them, live inside the value, so that values computed per row never
+  // touch the heap.
+  static constexpr int32_t InlineBlockSize = 16;
+
   void FreeOwnBlock();
   void TakeBlock(void* block, int32_t size, TADLBaseFieldType dataType);
+  // A new own block, zero-filled: the inline one when it fits and is free.
+  void* NewOwnBlock(int64_t blockSize);
+  // A new own block holding `bytes` bytes of `source`.
+  void* CopyBlock(const void* source, int32_t bytes, int64_t blockSize);
+  // Makes the `size` bytes at `value`, of the fixed-width `dataType`, the
+  // value's data; `value` must not lie in the value's own block.
+  void TakeFixedValue(const void* value, int32_t size, TADLBaseFieldType dataType);
+  bool HasInlineBlock() const { return FPData == FInlineBlock.data(); }
   void CheckNotNull() const;
   // The value's data as `type`: directly when it already is, else through a
   // converted copy; `read` receives the block and its size.
   template <typename Read>
   auto InternalGetValue(TADLBaseFieldType type, Read read) const;
   // The bytes of a fixed-width `type`, for the scalar reads.
-  std::array<uint8_t, 10> FixedBytes(TADLBaseFieldType type) const;
+  FixedValueBytes FixedBytes(TADLBaseFieldType type) const;
   // Source: the bytes of a fixed-width `type`, or a text of a string type.
   template <typename Source>
   void InternalSetValue(TADLBaseFieldType type, Source source);
@@ -311,6 +329,7 @@ private:
   bool FIsDataLinked = false;
   int32_t FMaxStrLen = 0;
   bool FIsBLOB = false;
+  alignas(8) std::array<uint8_t, InlineBlockSize> FInlineBlock{};
 };
 
 }  // namespace adl

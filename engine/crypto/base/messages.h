@@ -14,8 +14,8 @@ inline constexpr std::u16string_view SDuplicateIdentity =
     u"Another class \"%s\" with the same identity as \"%s\" has already been registered.";
 inline constexpr std::u16string_view SNegativeSize = u"Size must not be negative";
 
-// Format classes and string formats.
-inline constexpr std::u16string_view SInvalidFormatData = u"Input is not an valid %s format.";
+// Format classes and string formats (the hexadecimal format's own text is the
+// core's SInvalidTextFormat, raised by the codec it runs on).
 inline constexpr std::u16string_view SStringFormatNotExists = u"String Format \"%d\" not exists.";
 inline constexpr std::u16string_view SCannotConvertToFormat =
     u"Input can not be convert to %s Format.";

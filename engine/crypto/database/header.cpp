@@ -2,38 +2,24 @@
 
 #include "engine/crypto/random/os_random.h"
 #include "engine/crypto/database/buffer_crypto.h"
-#include "rtl/base/little_endian.h"
-
 namespace adl {
 
-static_assert(TADLCryptoHeader::ReservedOffset + 5 == TADLCryptoHeader::Size);
+static_assert(rtl::StoredSizeOf<512>([](rtl::TByteWriter& w) { TADLCryptoHeader{}.WriteFields(w); }) ==
+              TADLCryptoHeader::Size);
 
-uint32_t TADLCryptoHeader::ControlBlockCRC() const {
-  return rtl::ReadLE<uint32_t>(FBytes, ControlBlockCRCOffset);
+void TADLCryptoHeader::SaveToBytes(std::span<uint8_t, Size> bytes) const {
+  rtl::TByteWriter writer(bytes);
+  WriteFields(writer);
 }
 
-void TADLCryptoHeader::SetControlBlockCRC(uint32_t value) {
-  rtl::WriteLE<uint32_t>(FBytes, ControlBlockCRCOffset, value);
-}
-
-TADLCryptoAlgorithm TADLCryptoHeader::CryptoAlgorithm() const {
-  return static_cast<TADLCryptoAlgorithm>(FBytes[CryptoAlgorithmOffset]);
-}
-
-void TADLCryptoHeader::SetCryptoAlgorithm(TADLCryptoAlgorithm value) {
-  FBytes[CryptoAlgorithmOffset] = value;
-}
-
-TADLCryptoMode TADLCryptoHeader::CryptoMode() const {
-  return static_cast<TADLCryptoMode>(FBytes[CryptoModeOffset]);
-}
-
-void TADLCryptoHeader::SetCryptoMode(TADLCryptoMode value) { FBytes[CryptoModeOffset] = value; }
-
-bool TADLCryptoHeader::CryptoAskPassword() const { return FBytes[CryptoAskPasswordOffset] != 0; }
-
-void TADLCryptoHeader::SetCryptoAskPassword(bool value) {
-  FBytes[CryptoAskPasswordOffset] = value ? 1 : 0;
+void TADLCryptoHeader::LoadFromBytes(std::span<const uint8_t, Size> bytes) {
+  rtl::TByteReader reader(bytes);
+  reader.ReadBytes(FControlBlock);
+  FControlBlockCRC = reader.Read<uint32_t>();
+  FCryptoAlgorithm = reader.Read<uint8_t>();
+  FCryptoMode = reader.Read<uint8_t>();
+  FCryptoAskPassword = reader.Read<uint8_t>();
+  reader.ReadBytes(FReserverd);
 }
 
 void MakeCryptoHeader(const TADLCryptoInfo& cryptoInfo, TADLCryptoHeader& header) {

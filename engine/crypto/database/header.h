@@ -4,13 +4,15 @@
 // encryption, so that a later caller can check its parameters without the
 // key being stored.
 //
-// Layout (little-endian, fields back to back):
-//   0  256  ControlBlock      the random bytes, encrypted
-//   256  4  ControlBlockCRC   BufferCRC32(0, bytes before encryption, 256)
-//   260  1  CryptoAlgorithm   0 (craNone) for an unencrypted database
-//   261  1  CryptoMode
-//   262  1  CryptoAskPassword 1 when the parameters carried a password
-//   263  5  Reserverd         never written here: the caller's bytes stay
+// Stored form (little-endian, fields back to back, 268 bytes):
+//   256  ControlBlock      the random bytes, encrypted
+//     4  ControlBlockCRC   BufferCRC32(0, bytes before encryption, 256)
+//     1  CryptoAlgorithm   0 (craNone) for an unencrypted database
+//     1  CryptoMode
+//     1  CryptoAskPassword 1 when the parameters carried a password
+//     5  Reserverd         never set here: loaded bytes are saved back as
+//                          they were
+// The one-byte fields keep whatever byte was loaded until set.
 #pragma once
 
 #include <array>
@@ -18,37 +20,48 @@
 #include <span>
 
 #include "engine/crypto/database/info.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
 
 class TADLCryptoHeader {
 public:
   static constexpr std::size_t Size = 268;
-  static constexpr std::size_t ControlBlockOffset = 0;
   static constexpr std::size_t ControlBlockSize = 256;
-  static constexpr std::size_t ControlBlockCRCOffset = 256;
-  static constexpr std::size_t CryptoAlgorithmOffset = 260;
-  static constexpr std::size_t CryptoModeOffset = 261;
-  static constexpr std::size_t CryptoAskPasswordOffset = 262;
-  static constexpr std::size_t ReservedOffset = 263;
+  static constexpr std::size_t ReserverdSize = 5;
 
-  // The header's bytes as stored; a new header is all zero.
-  std::span<uint8_t, Size> Bytes() { return FBytes; }
-  std::span<const uint8_t, Size> Bytes() const { return FBytes; }
+  // A new header is all zero.
+  void SaveToBytes(std::span<uint8_t, Size> bytes) const;
+  void LoadFromBytes(std::span<const uint8_t, Size> bytes);
 
-  uint8_t* ControlBlock() { return FBytes.data() + ControlBlockOffset; }
-  const uint8_t* ControlBlock() const { return FBytes.data() + ControlBlockOffset; }
-  uint32_t ControlBlockCRC() const;
-  void SetControlBlockCRC(uint32_t value);
-  TADLCryptoAlgorithm CryptoAlgorithm() const;
-  void SetCryptoAlgorithm(TADLCryptoAlgorithm value);
-  TADLCryptoMode CryptoMode() const;
-  void SetCryptoMode(TADLCryptoMode value);
-  bool CryptoAskPassword() const;
-  void SetCryptoAskPassword(bool value);
+  uint8_t* ControlBlock() { return FControlBlock.data(); }
+  const uint8_t* ControlBlock() const { return FControlBlock.data(); }
+  uint32_t ControlBlockCRC() const { return FControlBlockCRC; }
+  void SetControlBlockCRC(uint32_t value) { FControlBlockCRC = value; }
+  TADLCryptoAlgorithm CryptoAlgorithm() const { return static_cast<TADLCryptoAlgorithm>(FCryptoAlgorithm); }
+  void SetCryptoAlgorithm(TADLCryptoAlgorithm value) { FCryptoAlgorithm = value; }
+  TADLCryptoMode CryptoMode() const { return static_cast<TADLCryptoMode>(FCryptoMode); }
+  void SetCryptoMode(TADLCryptoMode value) { FCryptoMode = value; }
+  bool CryptoAskPassword() const { return FCryptoAskPassword != 0; }
+  void SetCryptoAskPassword(bool value) { FCryptoAskPassword = value ? 1 : 0; }
+
+  // Writes the stored form; constexpr so that its size is checked.
+  constexpr void WriteFields(rtl::TByteWriter& writer) const {
+    writer.WriteBytes(FControlBlock);
+    writer.Write<uint32_t>(FControlBlockCRC);
+    writer.Write<uint8_t>(FCryptoAlgorithm);
+    writer.Write<uint8_t>(FCryptoMode);
+    writer.Write<uint8_t>(FCryptoAskPassword);
+    writer.WriteBytes(FReserverd);
+  }
 
 private:
-  std::array<uint8_t, Size> FBytes{};
+  std::array<uint8_t, ControlBlockSize> FControlBlock{};
+  uint32_t FControlBlockCRC = 0;
+  uint8_t FCryptoAlgorithm = 0;
+  uint8_t FCryptoMode = 0;
+  uint8_t FCryptoAskPassword = 0;
+  std::array<uint8_t, ReserverdSize> FReserverd{};
 };
 
 // Fills a header for these parameters: with craNone only the algorithm byte

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/core/text/blob_text_codec.h"
 #include "engine/core/services/crypto_seam.h"
-#include "engine/crypto/format/format.h"
-#include "engine/crypto/database/info.h"
+#include "engine/core/services/registry.h"
 #include "engine/crypto/database/buffer_crypto.h"
+#include "engine/crypto/database/info.h"
 
 namespace adl {
 namespace {
@@ -22,38 +21,20 @@ TADLCryptoInfo InfoFor(const TADLBufferCryptoKey& key) {
   return info;
 }
 
-void EncryptWithKey(const TADLBufferCryptoKey& key, void* buffer, int32_t size) {
-  EncryptBuffer(InfoFor(key), buffer, size);
-}
-
-void DecryptWithKey(const TADLBufferCryptoKey& key, void* buffer, int32_t size) {
-  DecryptBuffer(InfoFor(key), buffer, size);
-}
-
-class TCryptFormatCodec : public TBlobTextCodec {
+class TLibraryBufferCrypto final : public TADLBufferCrypto {
 public:
-  std::string Encode(TBlobTextFormat format, const void* data, int32_t size) const override {
-    if (size <= 0) return {};
-    return Format(format).Encode(data, size);
+  void EncryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const override {
+    adl::EncryptBuffer(InfoFor(key), buffer, size);
   }
-  std::string Decode(TBlobTextFormat format, std::string_view text) const override {
-    return Format(format).Decode(text);
+  void DecryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const override {
+    adl::DecryptBuffer(InfoFor(key), buffer, size);
   }
-
-private:
-  static const TCryptFormat& Format(TBlobTextFormat format) {
-    if (format == btfHex) return FHex;
-    return FMime64;
-  }
-  static inline const TFormat_HEX FHex{};
-  static inline const TFormat_MIME64 FMime64{};
 };
 
 }  // namespace
 
 void RegisterEngineCryptoServices() {
-  RegisterBufferCrypto({&EncryptWithKey, &DecryptWithKey});
-  RegisterBlobTextCodec(std::make_unique<TCryptFormatCodec>());
+  TADLServices::Register<TADLBufferCrypto>(std::make_unique<TLibraryBufferCrypto>());
 }
 
 }  // namespace adl

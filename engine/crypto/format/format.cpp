@@ -1,10 +1,9 @@
 // The format classes: see format/format.h.
 #include "engine/crypto/format/format.h"
 
-#include "engine/crypto/base/exceptions.h"
-#include "engine/crypto/base/messages.h"
+#include "engine/core/text/binary_text.h"
 #include "engine/crypto/format/text_coding.h"
-#include "rtl/text/format.h"
+#include "rtl/base/exceptions.h"
 
 namespace adl {
 
@@ -15,7 +14,11 @@ ADL_DEFINE_CRYPT_CLASS(TFormat_MIME64, TFormat_HEX)
 
 namespace {
 
-const uint8_t* Bytes(const void* value) { return static_cast<const uint8_t*>(value); }
+// The text of a DecodeData call; none for a size of 0 or less.
+std::string_view Text(const void* value, int32_t size) {
+  if (size <= 0) return {};
+  return {static_cast<const char*>(value), static_cast<std::size_t>(size)};
+}
 
 // The string forms index the string's first byte, which an empty one lacks.
 const char* FirstByte(std::string_view value) {
@@ -74,21 +77,11 @@ bool TFormat_Copy::IsValidData(const void*, int32_t size) const { return size >=
 std::string_view TFormat_HEX::CharTable() const { return textcoding::KHexTable; }
 
 rtl::AnsiString TFormat_HEX::EncodeData(const void* value, int32_t size) const {
-  return textcoding::HexEncode(Bytes(value), size, CharTable());
+  return textcoding::HexEncode(value, size, CharTable());
 }
 
 rtl::AnsiString TFormat_HEX::DecodeData(const void* value, int32_t size) const {
-  const std::string_view table = CharTable();
-  return textcoding::HexDecode(static_cast<const char*>(value), size, [&](char c) {
-    int v = textcoding::TablePosition(table, 18, c);
-    if (v < 0 && c >= 'a' && c <= 'z')
-      v = textcoding::TablePosition(table, 16, static_cast<char>(c - 'a' + 'A'));
-    if (v < 0) {
-      throw ECryptException(
-          rtl::Format(cryptmsg::SInvalidFormatData, {ShortClassName(&ClassType())}));
-    }
-    return v;
-  });
+  return textcoding::HexDecode(Text(value, size), CharTable(), ShortClassName(&ClassType()));
 }
 
 bool TFormat_HEX::IsValidData(const void* value, int32_t size) const {
@@ -98,35 +91,11 @@ bool TFormat_HEX::IsValidData(const void* value, int32_t size) const {
 std::string_view TFormat_MIME64::CharTable() const { return textcoding::KMime64Table; }
 
 rtl::AnsiString TFormat_MIME64::EncodeData(const void* value, int32_t size) const {
-  return textcoding::Base64Encode(Bytes(value), size);
+  return textcoding::Base64Encode(value, size);
 }
 
 rtl::AnsiString TFormat_MIME64::DecodeData(const void* value, int32_t size) const {
-  const char* text = static_cast<const char*>(value);
-  const std::string_view table = CharTable();
-  rtl::AnsiString out;
-  int32_t i = 0;
-  bool atEnd = size <= 0;
-  while (!atEnd) {
-    uint32_t group = 0;
-    int digits = 0;
-    while (digits < 4 && i < size) {
-      const int v = textcoding::TablePosition(table, textcoding::KMime64Pad + 1, text[i++]);
-      if (v < 0) continue;
-      if (v == textcoding::KMime64Pad) {
-        atEnd = true;
-        break;
-      }
-      group |= static_cast<uint32_t>(v) << (18 - 6 * digits);
-      ++digits;
-    }
-    if (i >= size) atEnd = true;
-    if (digits == 0) break;
-    // Missing digits count as zero bits; each one costs a byte of the group.
-    const int keep = digits == 4 ? 3 : digits - 1;
-    for (int k = 0; k < keep; ++k) out.push_back(static_cast<char>(group >> (16 - 8 * k)));
-  }
-  return out;
+  return textcoding::Base64Decode(Text(value, size), CharTable());
 }
 
 }  // namespace adl

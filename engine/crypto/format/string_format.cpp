@@ -80,14 +80,15 @@ bool TStringFormat::IsValid(const char*, int32_t, bool) const { return true; }
 rtl::AnsiString TStringFormat_HEX::ToStr(const char* value, int32_t len) const {
   const std::string_view table = CharTable();
   const bool upper = UpperCaseInput();
-  return textcoding::HexDecode(value, len, [&](char c) {
+  const std::string_view text = len > 0 ? std::string_view(value, static_cast<std::size_t>(len)) : std::string_view();
+  return textcoding::HexDecodeWith(text, [&](char c) {
     if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return textcoding::TablePosition(table, 18, c);
+    return textcoding::TablePosition(table, textcoding::KHexMarkerFirst + 2, c);
   });
 }
 
 rtl::AnsiString TStringFormat_HEX::StrTo(const char* value, int32_t len) const {
-  return textcoding::HexEncode(Bytes(value), len, CharTable());
+  return textcoding::HexEncode(value, len, CharTable());
 }
 
 std::string_view TStringFormat_HEX::Name() const { return "Hexadecimal"; }
@@ -140,7 +141,7 @@ rtl::AnsiString TStringFormat_MIME64::ToStr(const char* value, int32_t len) cons
 }
 
 rtl::AnsiString TStringFormat_MIME64::StrTo(const char* value, int32_t len) const {
-  return textcoding::Base64Encode(Bytes(value), len);
+  return textcoding::Base64Encode(value, len);
 }
 
 std::string_view TStringFormat_MIME64::Name() const { return "MIME Base 64"; }

@@ -10,7 +10,7 @@
 #include "engine/crypto/base/messages.h"
 #include "engine/crypto/format/string_format.h"
 #include "rtl/file/file_handle.h"
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 #include "rtl/text/number_text.h"
 #include "rtl/stream/file_stream.h"
 #include "rtl/base/system.h"
@@ -192,17 +192,19 @@ void TRandom::CodeChunk(void* buffer, int32_t size, TPAction action) {
 std::size_t TRandom::StateFieldsSize() const { return 12; }
 
 void TRandom::WriteStateFields(std::span<uint8_t> fields) const {
-  rtl::WriteLE(fields, 0, FBasicSeed);
-  rtl::WriteLE(fields, 4, FCount);
-  rtl::WriteLE(fields, 8, FRegister);
+  rtl::TByteWriter writer(fields);
+  writer.Write<uint32_t>(FBasicSeed);
+  writer.Write<uint32_t>(FCount);
+  writer.Write<uint32_t>(FRegister);
 }
 
 bool TRandom::ApplyState(int32_t size, std::span<const uint8_t> fields) {
   if (fields.size() != StateFieldsSize()) return false;
   SetSize(size);
-  FBasicSeed = rtl::ReadLE<uint32_t>(fields, 0);
-  FCount = rtl::ReadLE<uint32_t>(fields, 4);
-  FRegister = rtl::ReadLE<uint32_t>(fields, 8);
+  rtl::TByteReader reader(fields);
+  FBasicSeed = reader.Read<uint32_t>();
+  FCount = reader.Read<uint32_t>();
+  FRegister = reader.Read<uint32_t>();
   return true;
 }
 

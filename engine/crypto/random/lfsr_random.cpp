@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "rtl/text/code_page.h"
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace adl {
 namespace {
@@ -110,23 +110,28 @@ void TRandom_LFSR::Buffer(void* buffer, int32_t size) {
 std::size_t TRandom_LFSR::StateFieldsSize() const { return KRegisterBytes + 16; }
 
 void TRandom_LFSR::WriteStateFields(std::span<uint8_t> fields) const {
-  std::memcpy(fields.data(), FRegister, KRegisterBytes);
-  rtl::WriteLE(fields, KRegisterBytes, FBasicSeed);
-  rtl::WriteLE(fields, KRegisterBytes + 4, FCount);
-  rtl::WriteLE(fields, KRegisterBytes + 8, FPtr);
-  rtl::WriteLE(fields, KRegisterBytes + 12, FLast);
+  rtl::TByteWriter writer(fields);
+  writer.WriteBytes({FRegister, KRegisterBytes});
+  writer.Write<uint32_t>(FBasicSeed);
+  writer.Write<uint32_t>(FCount);
+  writer.Write<int32_t>(FPtr);
+  writer.Write<int32_t>(FLast);
 }
 
 bool TRandom_LFSR::ApplyState(int32_t size, std::span<const uint8_t> fields) {
   if (fields.size() != StateFieldsSize()) return false;
-  const auto ptr = rtl::ReadLE<int32_t>(fields, KRegisterBytes + 8);
-  const auto last = rtl::ReadLE<int32_t>(fields, KRegisterBytes + 12);
+  rtl::TByteReader reader(fields);
+  const std::span<const uint8_t> registerBytes = reader.ReadSpan(KRegisterBytes);
+  const auto basicSeed = reader.Read<uint32_t>();
+  const auto count = reader.Read<uint32_t>();
+  const auto ptr = reader.Read<int32_t>();
+  const auto last = reader.Read<int32_t>();
   // The position and length must fit the register the size selects.
   if (last != SelectSize(size).Bits / 8 - 1 || ptr < 0 || ptr > last) return false;
   SetSize(size);
-  std::memcpy(FRegister, fields.data(), KRegisterBytes);
-  FBasicSeed = rtl::ReadLE<uint32_t>(fields, KRegisterBytes);
-  FCount = rtl::ReadLE<uint32_t>(fields, KRegisterBytes + 4);
+  std::memcpy(FRegister, registerBytes.data(), KRegisterBytes);
+  FBasicSeed = basicSeed;
+  FCount = count;
   FPtr = ptr;
   FLast = last;
   return true;

@@ -99,6 +99,18 @@ void TADLExprNodeVarcharResultFunction::Assign(const TADLExprNode* source) {
   FSize = other.FSize;
 }
 
+TADLAdvancedFieldType TADLExprNodeVarcharResultFunction::GetDataType() {
+  DetectResultType();
+  return FType;
+}
+
+int32_t TADLExprNodeVarcharResultFunction::GetDataSize() {
+  DetectResultType();
+  return FSize;
+}
+
+bool TADLExprNodeVarcharResultFunction::HasNullValues() { return GetDataValue()->IsNull(); }
+
 bool TADLExprNodeVarcharResultFunction::IsExcludedFromResultType(int32_t) const { return false; }
 
 void TADLExprNodeVarcharResultFunction::DetectResultType() {
@@ -148,18 +160,6 @@ TADLVariant* TADLExprNodeCoalesceFunction::GetDataValue() {
   return &FValue;
 }
 
-TADLAdvancedFieldType TADLExprNodeCoalesceFunction::GetDataType() {
-  DetectResultType();
-  return FType;
-}
-
-int32_t TADLExprNodeCoalesceFunction::GetDataSize() {
-  DetectResultType();
-  return FSize;
-}
-
-bool TADLExprNodeCoalesceFunction::HasNullValues() { return GetDataValue()->IsNull(); }
-
 TADLExprNode::TNodePtr TADLExprNodeCoalesceFunction::CreateEmptyCopy(TADLExpression* parentExpr) const {
   return std::make_unique<TADLExprNodeCoalesceFunction>(parentExpr, std::vector<TNodePtr>());
 }
@@ -199,18 +199,6 @@ TADLVariant* TADLExprNodeCase::GetDataValue() {
     FValue.Assign(Children[elsePosition]->GetDataValue(), false);
   return &FValue;
 }
-
-TADLAdvancedFieldType TADLExprNodeCase::GetDataType() {
-  DetectResultType();
-  return FType;
-}
-
-int32_t TADLExprNodeCase::GetDataSize() {
-  DetectResultType();
-  return FSize;
-}
-
-bool TADLExprNodeCase::HasNullValues() { return GetDataValue()->IsNull(); }
 
 TADLExprNode::TNodePtr TADLExprNodeCase::CreateEmptyCopy(TADLExpression* parentExpr) const {
   return std::make_unique<TADLExprNodeCase>(parentExpr, false, 0, std::vector<TNodePtr>());

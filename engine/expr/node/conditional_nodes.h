@@ -52,6 +52,11 @@ class TADLExprNodeVarcharResultFunction : public TADLExprNode {
 public:
   using TADLExprNode::TADLExprNode;
 
+  // The detected result type and size.
+  TADLAdvancedFieldType GetDataType() override;
+  int32_t GetDataSize() override;
+  // Whether the result is NULL.
+  bool HasNullValues() override;
   void Assign(const TADLExprNode* source) override;
   // Whether child `index` cannot be the result (a CASE's WHEN values and
   // conditions).
@@ -77,9 +82,6 @@ public:
   // The first non-NULL argument, limited to the declared size and cast to
   // the result type; the last argument's NULL when all are.
   TADLVariant* GetDataValue() override;
-  TADLAdvancedFieldType GetDataType() override;
-  int32_t GetDataSize() override;
-  bool HasNullValues() override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
 };
 
@@ -95,9 +97,6 @@ public:
   // The first matching clause's result, linked and not cast; the ELSE
   // result, or NULL.
   TADLVariant* GetDataValue() override;
-  TADLAdvancedFieldType GetDataType() override;
-  int32_t GetDataSize() override;
-  bool HasNullValues() override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
   void Assign(const TADLExprNode* source) override;
   bool IsExcludedFromResultType(int32_t index) const override;

@@ -16,6 +16,28 @@ bool IsNumericDatePart(TADLDataOperator op) {
          op == doISOWEEK || op == doWEEK;
 }
 
+// DATEADD and DATEDIFF keep their two operands as children, in order, and
+// in two fields: these make and check that pairing.
+void SetOperandPair(std::vector<TADLExprNode::TNodePtr>& children, TADLExprNode::TNodePtr first,
+                    TADLExprNode::TNodePtr second, TADLExprNode*& firstField, TADLExprNode*& secondField) {
+  children.clear();
+  firstField = first.get();
+  secondField = second.get();
+  if (first) children.push_back(std::move(first));
+  if (second) children.push_back(std::move(second));
+}
+
+TADLExprNode::TNodePtr CopyOf(const TADLExprNode* node, TADLExpression* parentExpr) {
+  return node != nullptr ? node->MakeCopy(parentExpr) : nullptr;
+}
+
+void CheckOperandPair(const std::vector<TADLExprNode::TNodePtr>& children, const TADLExprNode* first,
+                      const TADLExprNode* second) {
+  ADL_ASSERT(children.size() == static_cast<std::size_t>((first != nullptr) + (second != nullptr)));
+  ADL_ASSERT(first == nullptr || children.front().get() == first);
+  ADL_ASSERT(second == nullptr || children.back().get() == second);
+}
+
 [[noreturn]] void RaiseUnknownOperator(int32_t code, TADLDataOperator op) {
   throw EADLException(code, msg::SUnknownOperator, {std::string(DataOperatorToStr(op))});
 }
@@ -143,10 +165,8 @@ void TADLExprNodeDateFunction::Assign(const TADLExprNode* source) {
 
 TADLExprNodeDateAddFunction::TADLExprNodeDateAddFunction(TADLExpression* parentExpr, TADLDatePart datePart,
                                                          TNodePtr number, TNodePtr date)
-    : TADLExprNode(parentExpr, doUNDEFINED, true, false), FDatePart(datePart), FNumber(number.get()),
-      FDate(date.get()) {
-  if (date) AddChild(std::move(date));
-  if (number) AddChild(std::move(number));
+    : TADLExprNode(parentExpr, doUNDEFINED, true, false), FDatePart(datePart) {
+  SetOperandPair(Children, std::move(date), std::move(number), FDate, FNumber);
 }
 
 TADLVariant* TADLExprNodeDateAddFunction::GetDataValue() {
@@ -170,29 +190,17 @@ void TADLExprNodeDateAddFunction::Assign(const TADLExprNode* source) {
   const auto& other = static_cast<const TADLExprNodeDateAddFunction&>(*source);
   TADLExprNode::Assign(source);
   FDatePart = other.FDatePart;
-  Clear();
-  TNodePtr date = other.FDate ? other.FDate->MakeCopy(LParentExpr) : nullptr;
-  TNodePtr number = other.FNumber ? other.FNumber->MakeCopy(LParentExpr) : nullptr;
-  FDate = date.get();
-  FNumber = number.get();
-  if (date) AddChild(std::move(date));
-  if (number) AddChild(std::move(number));
+  SetOperandPair(Children, CopyOf(other.FDate, LParentExpr), CopyOf(other.FNumber, LParentExpr), FDate, FNumber);
 }
 
-void TADLExprNodeDateAddFunction::CheckOwnInvariants() const {
-  ADL_ASSERT(Children.size() <= 2);
-  ADL_ASSERT(FDate == nullptr || Children.at(0).get() == FDate);
-  ADL_ASSERT(FNumber == nullptr || Children.back().get() == FNumber);
-}
+void TADLExprNodeDateAddFunction::CheckOwnInvariants() const { CheckOperandPair(Children, FDate, FNumber); }
 
 // ---- DATEDIFF ---------------------------------------------------------------
 
 TADLExprNodeDateDiffFunction::TADLExprNodeDateDiffFunction(TADLExpression* parentExpr, TADLDatePart datePart,
                                                            TNodePtr startDate, TNodePtr endDate)
-    : TADLExprNode(parentExpr, doUNDEFINED, true, false), FDatePart(datePart), FStartDate(startDate.get()),
-      FEndDate(endDate.get()) {
-  if (startDate) AddChild(std::move(startDate));
-  if (endDate) AddChild(std::move(endDate));
+    : TADLExprNode(parentExpr, doUNDEFINED, true, false), FDatePart(datePart) {
+  SetOperandPair(Children, std::move(startDate), std::move(endDate), FStartDate, FEndDate);
 }
 
 TADLVariant* TADLExprNodeDateDiffFunction::GetDataValue() {
@@ -212,19 +220,12 @@ void TADLExprNodeDateDiffFunction::Assign(const TADLExprNode* source) {
   const auto& other = static_cast<const TADLExprNodeDateDiffFunction&>(*source);
   TADLExprNode::Assign(source);
   FDatePart = other.FDatePart;
-  Clear();
-  TNodePtr start = other.FStartDate ? other.FStartDate->MakeCopy(LParentExpr) : nullptr;
-  TNodePtr end = other.FEndDate ? other.FEndDate->MakeCopy(LParentExpr) : nullptr;
-  FStartDate = start.get();
-  FEndDate = end.get();
-  if (start) AddChild(std::move(start));
-  if (end) AddChild(std::move(end));
+  SetOperandPair(Children, CopyOf(other.FStartDate, LParentExpr), CopyOf(other.FEndDate, LParentExpr), FStartDate,
+                 FEndDate);
 }
 
 void TADLExprNodeDateDiffFunction::CheckOwnInvariants() const {
-  ADL_ASSERT(Children.size() <= 2);
-  ADL_ASSERT(FStartDate == nullptr || Children.at(0).get() == FStartDate);
-  ADL_ASSERT(FEndDate == nullptr || Children.back().get() == FEndDate);
+  CheckOperandPair(Children, FStartDate, FEndDate);
 }
 
 }  // namespace adl

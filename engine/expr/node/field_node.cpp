@@ -68,11 +68,12 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
 
 TADLVariant* TADLExprNodeField::GetDataValue() {
   if (LRecordBuffer != nullptr) {
-    if (IsFieldNull(LRecordBuffer, FFieldNo)) {
+    // A buffer is read through the cursor it belongs to.
+    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
+    if (LCursor->RecordView(static_cast<const uint8_t*>(LRecordBuffer)).IsFieldNull(FFieldNo)) {
       FValue.Clear(FBaseFieldType);
       return &FValue;
     }
-    if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
     if (FIsBlob) {
       TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
       LCursor->GetBLOBValue(FValue, FFieldNo);
@@ -151,8 +152,10 @@ bool TADLExprNodeField::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& 
   if (CanBeAssigned(ao)) return false;
   if (!fieldNodes) fieldNodes = std::make_unique<TADLList>(0, 16, 1024);
   if (!constNodes) constNodes = std::make_unique<TADLList>(0, 16, 1024);
+  auto placeholder = std::make_unique<TADLExprNodeConst>(LParentExpr, true, false);
   fieldNodes->Add(this);
-  constNodes->Add(new TADLExprNodeConst(LParentExpr, true, false));
+  constNodes->Add(placeholder.get());
+  static_cast<void>(placeholder.release());  // the parent takes it into the tree
   return true;
 }
 

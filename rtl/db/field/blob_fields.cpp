@@ -1,7 +1,7 @@
 #include "rtl/db/field/blob_fields.h"
 
 #include "rtl/db/dataset/data_set.h"
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace rtl {
 
@@ -53,14 +53,12 @@ Variant TMemoField::GetAsVariant() { return IsNull() ? Variant::Null() : Variant
 
 std::u16string TWideMemoField::GetAsString() {
   std::vector<uint8_t> bytes = GetAsBytes();
-  std::u16string text(bytes.size() / 2, u'\0');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = ReadLE<char16_t>(bytes, 2 * i);
-  return text;
+  return TByteReader(bytes).ReadUTF16(bytes.size() / 2);
 }
 
 void TWideMemoField::SetAsString(const std::u16string& value) {
   std::vector<uint8_t> bytes(value.size() * 2);
-  for (std::size_t i = 0; i < value.size(); ++i) WriteLE<char16_t>(bytes, 2 * i, value[i]);
+  TByteWriter(bytes).WriteUTF16(value);
   SetAsBytes(bytes);
 }
 

@@ -1,11 +1,11 @@
 #include "rtl/db/field/numeric_fields.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/dataset/db_messages.h"
+#include "rtl/base/little_endian.h"
 #include "rtl/text/float_text.h"
 #include "rtl/text/number_text.h"
 
@@ -13,16 +13,15 @@ namespace rtl {
 
 namespace {
 
+// A field buffer holds the record's bytes: little-endian, as stored.
 template <typename T>
 T Load(const uint8_t* buffer) {
-  T value;
-  std::memcpy(&value, buffer, sizeof value);
-  return value;
+  return ReadLE<T>({buffer, sizeof(T)}, 0);
 }
 
 template <typename T>
 void Store(uint8_t* buffer, T value) {
-  std::memcpy(buffer, &value, sizeof value);
+  WriteLE<T>({buffer, sizeof(T)}, 0, value);
 }
 
 [[noreturn]] void RangeError(const TField& field, const std::u16string& value, const std::u16string& low,

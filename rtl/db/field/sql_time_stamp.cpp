@@ -2,31 +2,40 @@
 
 #include <span>
 
-#include "rtl/base/little_endian.h"
+#include "rtl/base/byte_io.h"
 
 namespace rtl {
+namespace {
+
+constexpr void WriteFields(TByteWriter& writer, const TSQLTimeStamp& value) {
+  writer.Write<int16_t>(value.Year);
+  writer.Write<uint16_t>(value.Month);
+  writer.Write<uint16_t>(value.Day);
+  writer.Write<uint16_t>(value.Hour);
+  writer.Write<uint16_t>(value.Minute);
+  writer.Write<uint16_t>(value.Second);
+  writer.Write<uint32_t>(value.Fractions);
+}
+
+static_assert(StoredSizeOf<32>([](TByteWriter& w) { WriteFields(w, {}); }) == std::size_t{SQLTimeStampSize});
+
+}  // namespace
 
 void WriteSQLTimeStamp(uint8_t* buffer, const TSQLTimeStamp& value) {
-  std::span<uint8_t> out(buffer, SQLTimeStampSize);
-  WriteLE<int16_t>(out, 0, value.Year);
-  WriteLE<uint16_t>(out, 2, value.Month);
-  WriteLE<uint16_t>(out, 4, value.Day);
-  WriteLE<uint16_t>(out, 6, value.Hour);
-  WriteLE<uint16_t>(out, 8, value.Minute);
-  WriteLE<uint16_t>(out, 10, value.Second);
-  WriteLE<uint32_t>(out, 12, value.Fractions);
+  TByteWriter writer({buffer, SQLTimeStampSize});
+  WriteFields(writer, value);
 }
 
 TSQLTimeStamp ReadSQLTimeStamp(const uint8_t* buffer) {
-  std::span<const uint8_t> in(buffer, SQLTimeStampSize);
+  TByteReader reader({buffer, SQLTimeStampSize});
   TSQLTimeStamp value;
-  value.Year = ReadLE<int16_t>(in, 0);
-  value.Month = ReadLE<uint16_t>(in, 2);
-  value.Day = ReadLE<uint16_t>(in, 4);
-  value.Hour = ReadLE<uint16_t>(in, 6);
-  value.Minute = ReadLE<uint16_t>(in, 8);
-  value.Second = ReadLE<uint16_t>(in, 10);
-  value.Fractions = ReadLE<uint32_t>(in, 12);
+  value.Year = reader.Read<int16_t>();
+  value.Month = reader.Read<uint16_t>();
+  value.Day = reader.Read<uint16_t>();
+  value.Hour = reader.Read<uint16_t>();
+  value.Minute = reader.Read<uint16_t>();
+  value.Second = reader.Read<uint16_t>();
+  value.Fractions = reader.Read<uint32_t>();
   return value;
 }
 

@@ -1,8 +1,11 @@
-// The engine core runs for the whole test program.
-#include "support/engine_core_environment.h"
+// Starts the engine core once for the whole test program, as EngineInit
+// would, so that the memory manager exists for every test.
+#include "engine/core/system/core_init.h"
+#include "support/engine_environment.h"
 
 namespace {
 
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new adl::test::EngineCoreEnvironment);
+const auto* const Environment = ::testing::AddGlobalTestEnvironment(new adl::test::EngineEnvironment(
+    "engine-core-test", [] { adl::InitEngineCore(); }, [] { adl::DoneEngineCore(); }));
 
 }  // namespace

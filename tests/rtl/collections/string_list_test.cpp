@@ -102,6 +102,17 @@ TEST(StringList, CommaText) {
   rtl::TStringList list;
   list.SetCommaText(u"  one two, \"th\"\"ree\" ,");
   EXPECT_EQ(Lines(list), (std::vector<std::u16string>{u"one", u"two", u"th\"ree", u""}));
+  // The text ends at U+0000, also inside an item or quotes.
+  using namespace std::string_literals;
+  const Case ended[] = {
+      {{u"a", u"b"}, u"a,b\0c,d"s},
+      {{u"a", u"b"}, u"a,\"b\0\",c"s},
+      {{}, u"\0a"s},
+  };
+  for (const Case& c : ended) {
+    list.SetCommaText(c.Text);
+    EXPECT_EQ(Lines(list), c.Lines);
+  }
 }
 
 TEST(StringList, ChangeEventsWaitForTheEndOfAnUpdate) {

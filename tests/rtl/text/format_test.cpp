@@ -58,6 +58,13 @@ TEST(Format, MissingOrMistypedArgumentsRaise) {
   EXPECT_THROW(Format(u"%s", {3}), rtl::EConvertError);
   EXPECT_THROW(Format(u"%q", {3}), rtl::EConvertError);
   EXPECT_THROW(Format(u"abc %", {3}), rtl::EConvertError);
+  // Width and precision stop at MaxFormatWidth, given or taken from "*".
+  EXPECT_EQ(Format(u"%*d", {rtl::MaxFormatWidth, 1}).size(), std::size_t{rtl::MaxFormatWidth});
+  EXPECT_EQ(Format(u"%.4096d", {1}).size(), 4096u);
+  EXPECT_THROW(Format(u"%*d", {300000000, 1}), rtl::EConvertError);
+  EXPECT_THROW(Format(u"%.*s", {rtl::MaxFormatWidth + 1, u"x"}), rtl::EConvertError);
+  EXPECT_THROW(Format(u"%4097d", {1}), rtl::EConvertError);
+  EXPECT_THROW(Format(u"%.99999999999f", {1.5}), rtl::EConvertError);
   try {
     Format(u"A %d", {});
     FAIL();

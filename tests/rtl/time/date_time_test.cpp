@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "rtl/base/exceptions.h"
 
@@ -38,6 +39,14 @@ TEST(DateTime, AnchorsAndTheSignRuleOfNegativeValues) {
   uint16_t y, m, d;
   rtl::DecodeDate(-rtl::DateDelta - 1.0, y, m, d);  // before 0001-01-01
   EXPECT_EQ(y + m + d, 0);
+  // 200 cycles of 400 years past 2020-02-29: the full year, and the
+  // platform's 16-bit cut of it.
+  const double far = rtl::EncodeDate(2020, 2, 29) + 146097.0 * 200;
+  int64_t fullYear = 0;
+  rtl::DecodeDateFullYear(far, fullYear, m, d);
+  EXPECT_EQ(std::tuple(fullYear, m, d), std::tuple(int64_t{82020}, 2, 29));
+  rtl::DecodeDate(far, y, m, d);
+  EXPECT_EQ(y, 82020 % 65536);
 }
 
 TEST(DateTime, DayOfWeekStartsOnSunday) {

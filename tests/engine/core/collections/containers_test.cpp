@@ -151,10 +151,12 @@ TEST(RecordIDArray, UnsortedArraysAreScanned) {
 
 TEST(RecordIDArray, StoredFormIsSixBytes) {
   uint8_t bytes[6];
-  TADLRecordID{-2, 0x1234}.WriteTo(bytes);
+  rtl::TByteWriter writer(bytes);
+  TADLRecordID{-2, 0x1234}.WriteTo(writer);
   const uint8_t expected[6] = {0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12};
   EXPECT_TRUE(std::equal(bytes, bytes + 6, expected));
-  EXPECT_EQ(TADLRecordID::ReadFrom(bytes), (TADLRecordID{-2, 0x1234}));
+  rtl::TByteReader reader(bytes);
+  EXPECT_EQ(TADLRecordID::ReadFrom(reader), (TADLRecordID{-2, 0x1234}));
 }
 
 TEST(BlockHeadersArray, FindPosition) {

@@ -44,6 +44,12 @@ TEST(HashArray, BadShapesAndDataAreRefused) {
   EXPECT_EQ(CodeOf([] { TADLHashArray(0, 4, 0, 32); }), 11662);
   // A key reaching past bit 31.
   EXPECT_EQ(CodeOf([] { TADLHashArray(0, 4, 30, 4); }), 11662);
+  // Shapes whose Append would write outside its value blocks.
+  EXPECT_EQ(CodeOf([] { TADLHashArray(-1, 4, 0, 8); }), 11665);
+  EXPECT_EQ(CodeOf([] { TADLHashArray(INT32_MAX, 4, 0, 8); }), 11665);
+  EXPECT_EQ(CodeOf([] { TADLHashArray(0, 0, 0, 8); }), 11665);
+  EXPECT_EQ(CodeOf([] { TADLHashArray(0, -3, 0, 8); }), 11665);
+  EXPECT_EQ(CodeOf([] { TADLHashArray(1000, 1 << 22, 0, 8); }), 11665);
   try {
     TADLHashArray(0, 4, 0, 32);
   } catch (const EADLException& e) {

@@ -359,4 +359,54 @@ TEST_F(BLOBStream, UncompressedBLOBsLieInTheHostAsTheyAre) {
   EXPECT_EQ(ReadAll(*Open(blob->BLOBDescriptor())), (Bytes{'h', 'e', 'l', 'l', 'o'}));
 }
 
+// A stored descriptor is checked against the host before any position is
+// computed from it: the host here holds 7 bytes of others and 11 of the BLOB.
+TEST_F(BLOBStream, DescriptorsOutsideTheHostAreRefused) {
+  auto created = Open(Descriptor(acaNone, 0, 0), true);
+  created->WriteBuffer("hello world", 11);
+  created.reset();
+  struct Case {
+    uint8_t Algorithm;
+    int64_t StartPosition, UncompressedSize;
+    bool Repair;
+    int32_t Code;
+  };
+  const Case cases[] = {
+      {acaNone, INT64_MAX - 50, 100, false, 10103},  // start + size wraps below the host size
+      {acaNone, -1, 5, false, 10103},
+      {acaNone, Start, -5, false, 10081},
+      {acaNone, Start, -5, true, 10081},
+      {acaNone, Start, INT64_MAX, false, 10081},
+      {acaZLIB, -20, 0, false, 10103},  // a negative start for the header chain
+      {acaZLIB, 100, 0, true, 10103},   // repair would append at 100, growing the host
+      {acaZLIB, INT64_MAX, 0, true, 10103},
+  };
+  for (const Case& c : cases) {
+    TADLBLOBDescriptor descriptor = Descriptor(c.Algorithm, 1, 16);
+    descriptor.StartPosition = c.StartPosition;
+    descriptor.UncompressedSize = c.UncompressedSize;
+    descriptor.NumBlocks = c.Algorithm == acaNone ? 0 : 1;
+    EXPECT_EQ(CodeOf([&] { Open(descriptor, false, c.Repair); }), c.Code) << c.StartPosition;
+    EXPECT_EQ(FHost.Size(), Start + 11);
+  }
+}
+
+TEST_F(BLOBStream, SeeksStopAtTheRangeOfTheBLOB) {
+  auto raw = Open(Descriptor(acaNone, 0, 0), true);
+  raw->WriteBuffer("hello world", 11);
+  EXPECT_EQ(raw->Seek(-3, rtl::soBeginning), 0);  // the prefix is not the BLOB's
+  EXPECT_EQ(raw->Seek(INT64_MAX, rtl::soBeginning), INT64_MAX - Start);
+  EXPECT_EQ(raw->Seek(INT64_MAX, rtl::soCurrent), INT64_MAX - Start);
+  raw.reset();
+
+  auto blob = Open(Descriptor(acaZLIB, 1, 16), true);
+  blob->WriteBuffer("abc", 3);
+  EXPECT_EQ(blob->Seek(INT64_MAX, rtl::soEnd), INT64_MAX);
+  EXPECT_EQ(blob->Seek(INT64_MAX, rtl::soCurrent), INT64_MAX);
+  EXPECT_EQ(blob->Seek(INT64_MIN, rtl::soCurrent), 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(blob->Read(&byte, 1), 1);
+  EXPECT_EQ(byte, 'a');
+}
+
 }  // namespace

@@ -56,8 +56,12 @@ protected:
     FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
     FBuffer = FCursor.AllocateRecordBuffer();
     FCursor.SetCurrentRecordBuffer(FBuffer);
+    FCursor.CheckInvariants();
   }
-  void TearDown() override { FCursor.FreeRecordBuffer(FBuffer); }
+  void TearDown() override {
+    FCursor.CheckInvariants();
+    FCursor.FreeRecordBuffer(FBuffer);
+  }
 
   static TADLAdvancedFieldType aftFloat() { return aftDouble; }
   static TADLFieldDef* AddField(TADLFieldDefs& defs, std::u16string_view name, TADLAdvancedFieldType type,
@@ -82,8 +86,9 @@ protected:
     record.Bytes.assign(FBuffer, FBuffer + FCursor.BookmarkOffset());
     if (!memo.empty()) record.Blobs[Memo] = memo;
     if (!wideMemo.empty()) record.Blobs[WMemo] = wideMemo;
-    SetFieldNull(record.Bytes.data(), Memo, memo.empty());
-    SetFieldNull(record.Bytes.data(), WMemo, wideMemo.empty());
+    const TADLRecordView stored(record.Bytes, *FCursor.FieldDefs());
+    stored.SetFieldNull(Memo, memo.empty());
+    stored.SetFieldNull(WMemo, wideMemo.empty());
     FSession.Table(u"T").Records.push_back(std::move(record));
   }
 
@@ -93,6 +98,7 @@ protected:
     for (const char16_t* field : fields) fieldList.Add(field);
     for (const char16_t* alias : aliases) aliasList.Add(alias);
     FCursor.ApplyProjection(fieldList, aliasList);
+    FCursor.CheckInvariants();
   }
 
   TFakeSession FSession;
@@ -119,12 +125,12 @@ TEST_F(CursorTest, DefaultsOnlyWhenInsertingIntoATableThatIsNotTemporary) {
   FCursor.InternalInitRecord(FBuffer, false);
   EXPECT_EQ(FBuffer[0], 0xFF);  // every field NULL
   FCursor.InternalInitRecord(FBuffer, true);
-  EXPECT_FALSE(IsFieldNull(FBuffer, Name));
-  EXPECT_TRUE(IsFieldNull(FBuffer, Id));
+  EXPECT_FALSE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Id));
   EXPECT_STREQ(reinterpret_cast<const char*>(FBuffer + 5), "abc");
-  FCursor.SetTemporary(true);
+  FCursor.Flags().Temporary = true;
   FCursor.InternalInitRecord(FBuffer, true);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
 
   std::vector<uint8_t> key(static_cast<std::size_t>(FCursor.KeyBufferSize()), 0xAB);
   FCursor.InternalInitKeyBuffer(key.data());
@@ -146,9 +152,6 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   EXPECT_TRUE(value.IsDataLinked());  // without the copy flag it points into the buffer
   FCursor.GetFieldValue(value, Id, true, true);
   EXPECT_EQ(value.AsInteger(), 7);
-  FCursor.GetFieldValue(value, Flag, true, true);
-  EXPECT_TRUE(value.IsNull());
-  EXPECT_EQ(value.DataType(), bftUnknown);
 
   TADLVariant title;
   title.SetAsString("Book");
@@ -164,7 +167,7 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   FCursor.GetFieldValue(value, Price, true, true);
   EXPECT_EQ(value.AsDouble(), 4.0);
   FCursor.SetFieldData(1, nullptr, FBuffer);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Name));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Name));
 
   EXPECT_EQ(test::RaisedBy([&] { FCursor.GetFieldValue(value, 2, false, true); }).Message(),
             u"Invalid field number - FieldNo = 2, FieldCount = 2 - Native error: 10737");
@@ -173,6 +176,26 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldValue(value, -1, true, nullptr); }), 10318);
   EXPECT_EQ(CodeOf([&] { FCursor.GetFieldData(2, &price, FBuffer); }), 10005);
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldData(2, &price, FBuffer); }), 10006);
+}
+
+// Foreign-key checks and repair take the type of a NULL value from it.
+TEST_F(CursorTest, NullFieldsKeepTheirStorageType) {
+  FCursor.InternalInitRecord(FBuffer, false);
+  const std::vector<TADLBaseFieldType> storageTypes = {bftSignedInt32, bftVarchar, bftClob,
+                                                       bftDouble,      bftLogical, bftWideClob};
+  TADLVariant value;
+  value.SetAsInteger(1);
+  for (int32_t fieldNo = Id; fieldNo <= WMemo; ++fieldNo) {
+    SCOPED_TRACE(fieldNo);
+    FCursor.GetFieldValue(value, fieldNo, true, true);
+    EXPECT_TRUE(value.IsNull());
+    EXPECT_EQ(value.DataType(), storageTypes[static_cast<std::size_t>(fieldNo)]);
+  }
+  Project({u"Flag", u"Memo"}, {u"", u""});
+  FCursor.GetFieldValue(value, 0, false, true);
+  EXPECT_EQ(value.DataType(), bftLogical);
+  FCursor.GetFieldValue(value, 1, false, true);
+  EXPECT_EQ(value.DataType(), bftClob);
 }
 
 TEST_F(CursorTest, SetFieldValueCastsCutsAndRefusesBLOBs) {
@@ -191,14 +214,14 @@ TEST_F(CursorTest, SetFieldValueCastsCutsAndRefusesBLOBs) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(FBuffer + 5), 11), std::string("a text far\0", 11));
 
   FCursor.SetFieldValue(TADLVariant(bftSignedInt32), Id, true, nullptr);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Id));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Id));
 
   TADLVariant blob;
   blob.SetAsString("x");
   EXPECT_EQ(test::RaisedBy([&] { FCursor.SetFieldValue(blob, Memo, true, nullptr); }).Message(),
             u"Setting blob field value is not allowed in this method, FieldNo = 2, TableName = T - Native error: 11589");
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldValue(blob, Memo, false, nullptr); }), 11591);
-  EXPECT_TRUE(IsFieldNull(FBuffer, Memo));
+  EXPECT_TRUE(FCursor.RecordView(FBuffer).IsFieldNull(Memo));
 }
 
 TEST_F(CursorTest, BLOBValuesEndInATerminatorAndEmptyOnesAreNull) {
@@ -246,6 +269,7 @@ TEST_F(CursorTest, BLOBStreamsOfAField) {
   TADLStream* writer = FCursor.InternalCreateBlobStream(false, Memo, bomWrite);
   EXPECT_EQ(test::RaisedBy([&] { FCursor.InternalCreateBlobStream(false, Memo, bomReadWrite); }).Message(),
             u"BLOB field already opened. FieldNo = 2, FieldName = Memo - Native error: 10115");
+  FCursor.CheckInvariants();
 
   // Reading the value leaves the other streams of the field open.
   TADLVariant value;
@@ -284,7 +308,8 @@ TEST_F(CursorTest, BookmarkAndCalculatedFields) {
   FCursor.Dataset = &dataset;
   FCursor.CurrentRecordID = {0x01020304, 0x0506};
   FCursor.GetCalcFieldsAndBookMarkData(true);
-  EXPECT_EQ(ReadBookmarkRecordID(FBuffer, 42), (TADLRecordID{0x01020304, 0x0506}));
+  const TADLConstRecordView record({FBuffer, static_cast<std::size_t>(FCursor.RecordSize())}, *FCursor.FieldDefs());
+  EXPECT_EQ(record.BookmarkRecordID(), (TADLRecordID{0x01020304, 0x0506}));
   EXPECT_EQ(std::vector<uint8_t>(FBuffer + 42, FBuffer + 49),
             (std::vector<uint8_t>{0x04, 0x03, 0x02, 0x01, 0x06, 0x05, BookmarkFlagInserted}));
   ASSERT_EQ(dataset.CalcFieldBuffers.size(), 1u);
@@ -292,7 +317,7 @@ TEST_F(CursorTest, BookmarkAndCalculatedFields) {
 
   AddRecord(1, "a", 1);
   ASSERT_EQ(FCursor.GetRecordBuffer(grmNext), grrOK);
-  EXPECT_EQ(ReadBookmarkFlag(FBuffer, 42), BookmarkFlagStored);
+  EXPECT_EQ(record.BookmarkFlag(), BookmarkFlagStored);
   EXPECT_EQ(dataset.CalcFieldBuffers.size(), 2u);
 
   FCursor.UpdateIndexDefinitions();
@@ -327,6 +352,76 @@ TEST_F(CursorTest, RefreshSetsTheFiltersAgainAndKeepsAReadableRecord) {
   EXPECT_EQ(FCursor.DeactivateFiltersCount, 2);
   EXPECT_TRUE(FCursor.IsFilterApplied());
 }
+
+// Counts the live objects of a kind the layers above hand to a cursor.
+template <typename TBase>
+class TCounted : public TBase {
+public:
+  explicit TCounted(int32_t& alive) : FAlive(alive) { ++FAlive; }
+  ~TCounted() override { --FAlive; }
+
+private:
+  int32_t& FAlive;
+};
+
+TEST_F(CursorTest, FiltersAndTheRecordBitmapGoWithTheTable) {
+  int32_t bitmaps = 0;
+  int32_t expressions = 0;
+  FCursor.CloseTable();
+  FCursor.MakeRecordBitmap = [&] { return std::make_unique<TCounted<TADLRecordBitmapBase>>(bitmaps); };
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  EXPECT_NE(FCursor.RecordBitmap(), nullptr);
+  EXPECT_FALSE(FCursor.IsFilterApplied());
+  auto filter = std::make_unique<TCounted<TADLExpressionBase>>(expressions);
+  const TADLExpressionBase* installed = filter.get();
+  FCursor.SetSQLFilter(std::move(filter));
+  EXPECT_EQ(FCursor.SQLFilterExpression(), installed);
+  EXPECT_TRUE(FCursor.IsFilterApplied());
+  EXPECT_EQ(bitmaps, 1);
+  EXPECT_EQ(expressions, 1);
+
+  FCursor.CloseTable();
+  FCursor.CheckInvariants();
+  EXPECT_EQ(bitmaps, 0);
+  EXPECT_EQ(expressions, 0);
+  EXPECT_FALSE(FCursor.IsFilterApplied());
+  EXPECT_FALSE(FCursor.IsOpen());
+  EXPECT_EQ(FCursor.FieldDefs(), nullptr);
+  EXPECT_EQ(FCursor.BLOBStreams(), nullptr);
+
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  EXPECT_EQ(bitmaps, 1);  // a new one with each open
+  FCursor.CloseTable();
+  EXPECT_EQ(bitmaps, 0);
+}
+
+TEST_F(CursorTest, AProjectionBeingSetOutlivesClosingAndReopening) {
+  Project({u"Price", u"Name"}, {u"", u"Title"});
+  FCursor.Flags().SettingProjection = true;
+  FCursor.CloseTable();
+  ASSERT_NE(FCursor.VisibleFieldDefs(), nullptr);
+  FCursor.CheckInvariants();
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  FCursor.CheckInvariants();
+  ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 2);
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->Name(), u"Title");
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(1)->FieldNoReference(), Name);
+
+  FCursor.Flags().SettingProjection = false;
+  FCursor.CloseTable();
+  EXPECT_EQ(FCursor.VisibleFieldDefs(), nullptr);
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  ASSERT_EQ(FCursor.VisibleFieldDefs()->Count(), 6);
+  EXPECT_EQ(FCursor.VisibleFieldDefs()->GetDef(WMemo)->FieldNoReference(), WMemo);
+}
+
+#ifdef ADL_ASSERTIONS
+TEST_F(CursorTest, InvariantsCatchAFieldMapPointingNowhere) {
+  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(6);
+  EXPECT_DEATH(FCursor.CheckInvariants(), "FieldNoReference");
+  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(Price);
+}
+#endif
 
 TEST_F(CursorTest, PositionsIndexNamesAndFieldNames) {
   FCursor.SetIndexName(u"byname");

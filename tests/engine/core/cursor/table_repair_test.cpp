@@ -39,8 +39,9 @@ protected:
     FSession.Tables[u"T"] = std::move(table);
     for (int32_t id = 1; id <= 5; ++id) AddRecord(id * 10, "memo " + std::to_string(id));
     FCursor.SetTableName(u"T");
-    FCursor.SetExclusive(true);
+    FCursor.Flags().Exclusive = true;
   }
+  void TearDown() override { FCursor.CheckInvariants(); }
 
   void AddRecord(int32_t id, const std::string& memo) {
     TFakeCursor writer(&FSession);
@@ -52,7 +53,7 @@ protected:
     TADLVariant value;
     value.SetAsInteger(id);
     writer.SetFieldValue(value, Id, true, nullptr);
-    SetFieldNull(buffer, Memo, false);
+    writer.RecordView(buffer).SetFieldNull(Memo, false);
     writer.FPendingBlobs[Memo] = memo;
     writer.InternalPost(true);
     writer.FreeRecordBuffer(buffer);
@@ -95,7 +96,7 @@ TEST_F(TableRepairTest, ACompleteCopyReplacesTheTable) {
   ASSERT_EQ(FSession.Table(u"T").Constraints.Count(), 1);
   ASSERT_EQ(foreignKeys.Count(), 1);
   EXPECT_EQ(foreignKeys.GetDef(0)->Name(), u"FK");
-  EXPECT_FALSE(FCursor.Repair());
+  EXPECT_FALSE(FCursor.Flags().Repair);
   EXPECT_FALSE(FCursor.IsOpen());
 }
 
@@ -124,7 +125,7 @@ TEST_F(TableRepairTest, BackwardPassesStopAtTheDamageOrFailThemselves) {
 
   TFakeCursor again(&FSession);
   again.SetTableName(TableStartingWith(FSession, u"T_DAMAGED_"));
-  again.SetExclusive(true);
+  again.Flags().Exclusive = true;
   const std::u16string name = again.TableName();
   FSession.Table(name).Records[0].Damaged = false;
   FSession.Table(name).Records[1].Damaged = true;
@@ -149,7 +150,7 @@ TEST_F(TableRepairTest, LostBLOBsAndRefusedRecordsMakeTheCopyPartial) {
 
   TFakeCursor refused(&FSession);
   refused.SetTableName(u"T");
-  refused.SetExclusive(true);
+  refused.Flags().Exclusive = true;
   FSession.RefuseInsertsInNewTables = true;
   std::string log;
   EXPECT_FALSE(refused.RepairTable(log, nullptr, nullptr));
@@ -169,14 +170,14 @@ TEST_F(TableRepairTest, IntoAnotherDatabaseTheOriginalStays) {
 }
 
 TEST_F(TableRepairTest, MemoryTablesAndNonExclusiveCursors) {
-  FCursor.SetInMemory(true);
+  FCursor.Flags().InMemory = true;
   EXPECT_TRUE(FCursor.RepairTable(FLog, nullptr, nullptr));
   EXPECT_EQ(FSession.Tables.size(), 1u);
-  FCursor.SetInMemory(false);
-  FCursor.SetExclusive(false);
+  FCursor.Flags().InMemory = false;
+  FCursor.Flags().Exclusive = false;
   EXPECT_EQ(test::RaisedBy([&] { FCursor.RepairTable(FLog, nullptr, nullptr); }).Message(),
             u"Error - table 'T' is not opened in exclusive mode - Native error: 11165");
-  FCursor.SetExclusive(true);
+  FCursor.Flags().Exclusive = true;
   FCursor.SetTableName(u"Missing");
   EXPECT_FALSE(FCursor.RepairTable(FLog, nullptr, nullptr));  // cannot be opened
   EXPECT_EQ(FLog, "");

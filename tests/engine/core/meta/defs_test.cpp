@@ -11,6 +11,7 @@
 #include "engine/core/meta/sequence_defs.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/text/wide_string_list.h"
+#include "support/colliding_names.h"
 #include "support/raised_error.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/collections/string_list.h"
@@ -143,8 +144,9 @@ TEST(FieldDefs, DefaultsAreCutToTheFieldAndKeepTheTerminator) {
   defs.RecalcFieldOffsets();
 
   std::vector<uint8_t> buffer(static_cast<std::size_t>(defs.GetMemoryRecordBufferSize()) + 4, 0xEE);
-  SetAllFieldsNull(buffer.data(), defs.Count());
-  defs.ApplyDefaultValuesToRecordBuffer(buffer.data());
+  const TADLRecordView record(buffer, defs);
+  record.SetAllFieldsNull();
+  defs.ApplyDefaultValuesToRecordBuffer(record);
   EXPECT_EQ(buffer[0], 0xF8);  // fields 0 to 2 took their defaults
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&buffer[1])), "abc");
   const std::vector<uint8_t> wideBytes(buffer.begin() + 5, buffer.begin() + 11);
@@ -164,6 +166,12 @@ TEST(MetaObjectDefs, FindsByNameHashWhateverTheCase) {
   EXPECT_EQ(defs.GetDefByObjectId(12), defs.GetDef(1));
   EXPECT_EQ(defs.GetDefByName(u"none"), nullptr);
   EXPECT_THROW(defs.GetDef(2), rtl::ERangeError);
+  // A name sharing another's hash is still told apart by its text.
+  defs.AddCreated()->SetName(test::CollidingName1);
+  EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName2), -1);
+  defs.AddCreated()->SetName(u"fn7ihv3g");
+  EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName2), 3);
+  EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName1), 2);
 }
 
 TEST(MetaObjectDefs, ListOperationsOwnAndReorder) {
@@ -271,6 +279,9 @@ TEST(IndexDef, AssignByNamesAndFindField) {
   EXPECT_TRUE(index.GetIndexColumn(0).CaseInsensitive());
   EXPECT_EQ(index.FindField(u"CITY"), 1);
   EXPECT_EQ(index.FindField(u"Street"), -1);
+  fields.SetText(std::u16string(test::CollidingName1) + u"\r\nfn7ihv3g\r\n");
+  index.AssignByNames(fields, directions, cases);
+  EXPECT_EQ(index.FindField(test::CollidingName2), 1);
   EXPECT_EQ(CodeOf([&] { index.AssignByNames(fields, shortList, cases); }), 10278);
   EXPECT_EQ(CodeOf([&] { index.AssignByNames(fields, directions, shortList); }), 10279);
   EXPECT_THROW(index.GetIndexColumn(2), rtl::ERangeError);

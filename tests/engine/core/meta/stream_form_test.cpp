@@ -312,6 +312,48 @@ TEST(MetadataStream, CountsAreCheckedAgainstTheBytesLeft) {
   EXPECT_EQ(CodeOf([&] { fields.LoadFromStream(*stream); }), 10159);
 }
 
+// A column's types and size come from outside: pairs the type catalogue
+// does not map and sizes no record buffer can hold are refused at load.
+TEST(MetadataStream, ColumnTypesAndSizesAreChecked) {
+  const struct {
+    uint8_t Base;
+    uint8_t Advanced;
+    int32_t Size;
+    int32_t Code;
+  } cases[] = {
+      {bftChar, aftWideString, 4, 10188},         // a narrow storage under a wide declared type
+      {bftUnknown, aftUnknown, 0, 10188},         //
+      {bftBFile, aftBlob, 0, 10188},              //
+      {bftVarchar, aftString, -1, 10189},         // negative
+      {bftWideVarchar, aftWideString, 0x40000000, 10189},  // a buffer past 32 bits
+      {bftChar, aftChar, 0x7FFFFFFF, 10189},      //
+      {bftBytes, aftBytes, -100, 10189},          //
+  };
+  for (const auto& c : cases) {
+    TBytes bytes;
+    bytes.I32(1).Head(u"F", 1).U8(c.Base).U8(c.Advanced).I32(c.Size).U8(c.Base).U8(255);
+    auto stream = StreamOf(bytes.Bytes());
+    TADLFieldDefs fields;
+    EXPECT_EQ(CodeOf([&] { fields.LoadFromStream(*stream); }), c.Code) << int(c.Base) << " " << c.Size;
+  }
+  // Each column fits, the record does not.
+  TBytes two;
+  two.I32(2);
+  for (int32_t id : {1, 2}) two.Head(u"F", id).U8(bftBytes).U8(aftBytes).I32(0x7FFFFF00).U8(bftBytes).U8(255);
+  auto stream = StreamOf(two.Bytes());
+  TADLFieldDefs fields;
+  EXPECT_EQ(CodeOf([&] { fields.LoadFromStream(*stream); }), 10189);
+  // The largest sizes that fit still load.
+  TBytes largest;
+  largest.I32(1).Head(u"F", 1).U8(bftWideVarchar).U8(aftWideString).I32(0x3FFFFFF0).U8(acaNone).U8(0).I32(0);
+  largest.U8(bftWideVarchar).U8(255);
+  stream = StreamOf(largest.Bytes());
+  TADLFieldDefs loaded;
+  loaded.SetEngineVersion(16.0);
+  loaded.LoadFromStream(*stream);
+  EXPECT_EQ(loaded.GetDef(0)->MemoryDataSize(), 0x7FFFFFE2);
+}
+
 TEST(MetadataStream, DamagedStreamsRaiseTheReadCode) {
   TBytes unknownType;
   unknownType.I32(1).U8(9).Head(u"X", 1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/services/registry.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/session/sql_processor.h"
@@ -119,6 +120,23 @@ TEST(SQLProcessor, ChangedParametersAreBoundAgainOnLaterOpens) {
 // A session whose SQL runs through TFakeProcessor over its table Base.
 class SessionViewTest : public ::testing::Test {
 protected:
+  // Makes processors that run the statement as the fixture says.
+  class TFakeProcessorFactory final : public TADLSQLProcessorFactory {
+  public:
+    explicit TFakeProcessorFactory(SessionViewTest& test) : FTest(test) {}
+    std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session) const override {
+      auto processor = std::make_unique<TFakeProcessor>();
+      processor->Session = static_cast<TFakeSession*>(&session);
+      processor->ResultTable = FTest.FResultTable;
+      processor->ReadTables = FTest.FReadTables;
+      processor->RunText = &FTest.FRunText;
+      return processor;
+    }
+
+  private:
+    SessionViewTest& FTest;
+  };
+
   void SetUp() override {
     auto table = std::make_unique<test::TFakeTable>();
     for (const char16_t* name : {u"A", u"B"}) {
@@ -127,17 +145,9 @@ protected:
       field->SetFieldDefDataType(aftInteger, 0);
     }
     FSession.Tables[u"Base"] = std::move(table);
-    RegisterSQLProcessorFactory([this](TADLBaseSession& session) {
-      auto processor = std::make_unique<TFakeProcessor>();
-      processor->Session = static_cast<TFakeSession*>(&session);
-      processor->ResultTable = FResultTable;
-      processor->ReadTables = FReadTables;
-      processor->RunText = &FRunText;
-      return processor;
-    });
   }
-  void TearDown() override { RegisterSQLProcessorFactory(nullptr); }
 
+  TADLScopedService<TADLSQLProcessorFactory> FFactory{std::make_unique<TFakeProcessorFactory>(*this)};
   TFakeSession FSession;
   std::u16string FResultTable = u"Base";
   std::vector<std::u16string> FReadTables = {u"Base"};
@@ -153,12 +163,12 @@ TEST_F(SessionViewTest, ViewCursorIsTheQueryResultUnderTheViewsNames) {
   std::unique_ptr<TADLCursor> cursor = OpenViewCursor(FSession, view, u"v");
   ASSERT_NE(cursor, nullptr);
   EXPECT_TRUE(cursor->IsOpen());
-  EXPECT_TRUE(cursor->IsView());
-  EXPECT_TRUE(cursor->IsViewWithCheckOption());
-  EXPECT_EQ(cursor->ViewName(), u"V");
+  EXPECT_TRUE(cursor->View().IsView);
+  EXPECT_TRUE(cursor->View().IsViewWithCheckOption);
+  EXPECT_EQ(cursor->View().ViewName, u"V");
   EXPECT_EQ(cursor->Comment(), u"about V");
-  EXPECT_EQ(cursor->ViewSelect(), u"select A, B from Base");
-  EXPECT_EQ(cursor->ViewColumns(), u"X,Y");
+  EXPECT_EQ(cursor->View().ViewSelect, u"select A, B from Base");
+  EXPECT_EQ(cursor->View().ViewColumns, u"X,Y");
   EXPECT_EQ(cursor->VisibleFieldDefs()->GetDef(1)->Name(), u"Y");
   EXPECT_EQ(cursor->TableName(), u"v");
   EXPECT_EQ(cursor->Session(), &FSession);
@@ -167,7 +177,7 @@ TEST_F(SessionViewTest, ViewCursorIsTheQueryResultUnderTheViewsNames) {
   EXPECT_EQ(test::RaisedBy([&] { OpenViewCursor(FSession, view, u"v"); }).Message(),
             u"Error - cannot create view 'v'. Invalid SQL statement - no cursor returned: \r\n"
             u"select A, B from Base - Native error: 12574");
-  RegisterSQLProcessorFactory(nullptr);
+  const TADLScopedService<TADLSQLProcessorFactory> none(nullptr);
   EXPECT_EQ(CodeOf([&] { OpenViewCursor(FSession, view, u"v"); }), 12574);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/core/services/crypto_seam.h"
+#include "engine/core/services/registry.h"
 #include "support/raised_error.h"
 #include "support/test_streams.h"
 
@@ -119,6 +120,7 @@ TEST(StreamHelpers, RefusedSeekRaises) {
 }
 
 TEST(CryptoSeam, WithoutARegisteredCipherTheCallFails) {
+  const TADLScopedService<TADLBufferCrypto> none(nullptr);
   TADLBufferCryptoKey key;
   key.CryptoAlgorithm = BufferCryptoBlowfish;
   uint8_t buffer[4] = {};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/services/crypto_seam.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/system/constants.h"
 #include "engine/core/stream/memory_stream.h"
 #include "support/raised_error.h"
@@ -38,6 +39,28 @@ void TestCipher(const TADLBufferCryptoKey& key, void* buffer, int32_t size) {
     bytes[i] ^= static_cast<uint8_t>(key.Key[static_cast<std::size_t>(i) % key.Key.size()] ^ (size * 131 + i * 7));
 }
 
+struct TTestBufferCrypto final : TADLBufferCrypto {
+  void EncryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const override {
+    TestCipher(key, buffer, size);
+  }
+  void DecryptBuffer(const TADLBufferCryptoKey& key, void* buffer, int32_t size) const override {
+    TestCipher(key, buffer, size);
+  }
+};
+
+// The test cipher in place of the encryption layer, with encryption in use.
+class TTestEncryption {
+public:
+  TTestEncryption() { EncryptionInUse = true; }
+  ~TTestEncryption() {
+    EncryptionInUse = false;
+    LastKey.reset();
+  }
+
+private:
+  TADLScopedService<TADLBufferCrypto> FCrypto{std::make_unique<TTestBufferCrypto>()};
+};
+
 Bytes Plain(const Bytes& stored) {
   Bytes bytes = stored;
   TestCipher(*LastKey, bytes.data(), static_cast<int32_t>(bytes.size()));
@@ -64,16 +87,11 @@ Bytes ReadAll(TADLTempFileStream& stream) {
 class TempFileStream : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
-    if (GetParam()) {
-      RegisterBufferCrypto({TestCipher, TestCipher});
-      EncryptionInUse = true;
-    }
+    if (GetParam()) FEncryption.emplace();
   }
-  void TearDown() override {
-    EncryptionInUse = false;
-    RegisterBufferCrypto({});
-    LastKey.reset();
-  }
+  void TearDown() override { FEncryption.reset(); }
+
+  std::optional<TTestEncryption> FEncryption;
 };
 
 TEST_P(TempFileStream, TheLastBlockWrittenStaysPending) {
@@ -215,8 +233,7 @@ TEST_P(TempFileStream, StartsWithItsSourceAndLeavesNoFile) {
 INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, TempFileStream, ::testing::Bool());
 
 TEST(TempFileStreamEncryption, TheKeyIsRandomPerStream) {
-  RegisterBufferCrypto({TestCipher, TestCipher});
-  EncryptionInUse = true;
+  TTestEncryption encryption;
   // Writes that fill a block store it.
   Bytes data(B + 1, 'a');
   TADLTempFileStream first;
@@ -228,12 +245,10 @@ TEST(TempFileStreamEncryption, TheKeyIsRandomPerStream) {
   EXPECT_EQ(LastKey->CryptoMode, BufferCryptoModeCTS);
   EXPECT_EQ(LastKey->KeySize, 56);
   EXPECT_NE(LastKey->Key, firstKey.Key);
-  EncryptionInUse = false;
-  RegisterBufferCrypto({});
-  LastKey.reset();
 }
 
 TEST(TempFileStreamEncryption, WithoutTheEncryptionLayerBlocksCannotBeStored) {
+  const TADLScopedService<TADLBufferCrypto> none(nullptr);
   EncryptionInUse = true;
   TADLTempFileStream stream;
   Bytes data = test::NoiseBytes(B + 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/system/core_init.h"
 #include "engine/core/value/calendar.h"
 
 namespace {
@@ -9,11 +10,19 @@ namespace {
 using namespace adl;
 
 TEST(EngineConstants, StartSettingsAreFilledInByInitEngineCore) {
-  EXPECT_EQ(DatabaseFileSignature, (std::array<uint8_t, 4>{'A', 'C', 'R', '5'}));
+  EXPECT_EQ(DatabaseFileSignature, (std::array<uint8_t, 4>{'A', 'D', 'L', '5'}));
   EXPECT_EQ(MaxSessionCount, 405);
   EXPECT_EQ(InternalFileCompressionThreshold, 1433);
   EXPECT_TRUE(IsWindowsNT);
   EXPECT_GT(MaxMemoryPageCount, 0);
+}
+
+TEST(EngineConstants, EncryptionInUseSurvivesAnotherEngineStart) {
+  EncryptionInUse = true;
+  InitEngineCore();
+  DoneEngineCore();
+  EXPECT_TRUE(EncryptionInUse);
+  EncryptionInUse = false;
 }
 
 TEST(EngineConstants, LastTableOperationNames) {

@@ -111,6 +111,13 @@ TEST(WideStringList, SavedForms) {
       {{u"a", u"\u0100"}, {0xFF, 0xFE, 'a', 0, '\r', 0, '\n', 0, 0x00, 0x01}},
       {{u"\u00E9"}, {0xE9, '\r', '\n'}},
       {{}, {}},
+      // An empty last string keeps its line break in the UTF-16 form.
+      {{u"\u0100", u""}, {0xFF, 0xFE, 0x00, 0x01, '\r', 0, '\n', 0, '\r', 0, '\n', 0}},
+      {{u""}, {'\r', '\n'}},
+      // 8-bit text that would not read back as itself goes to UTF-16: FF FE
+      // in front, a character outside the code page.
+      {{u"\u00FF\u00FE"}, {0xFF, 0xFE, 0xFF, 0x00, 0xFE, 0x00}},
+      {{u"\u0080"}, {0xFF, 0xFE, 0x80, 0x00}},
   };
   for (const Case& c : cases) {
     TADLWideStringList list;

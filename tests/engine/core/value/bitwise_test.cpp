@@ -104,6 +104,9 @@ TEST(ValueBitwise, Hex) {
       {Int(bftUnsignedInt8, 5), ahexfDefault, u"05"},
       {Int(bftSignedInt64, -1), ahexfDollar, u"$FFFFFFFFFFFFFFFF"},
       {Blob(bftClob, "Hi", 2), ahexfDefault, u"4869"},
+      // A BLOB by its size: the zero bytes behind an odd-sized wide CLOB
+      // end no wide text.
+      {Blob(bftWideClob, "ABC", 3), ahexfDefault, u"414243"},
   };
   for (Case& c : cases) {
     c.Source->HexData(c.Format);

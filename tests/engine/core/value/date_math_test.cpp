@@ -280,6 +280,13 @@ TEST(ValueDateMath, FailuresGiveAnUnknownNull) {
   EXPECT_TRUE(far->IsNull());
   EXPECT_EQ(far->DataType(), bftUnknown);
 
+  // Engine dates reach far beyond 9999; years past 65535 are no exception.
+  for (int32_t date : {4000000, 65536 * 366 + 100, INT32_MAX}) {
+    Value beyond = DateTime(date, 0);
+    beyond->DateAdd(dpDAY, 1);
+    EXPECT_TRUE(beyond->IsNull()) << date;
+  }
+
   Value null = Null(bftDateTime);
   null->DateAdd(dpDAY, 1);
   EXPECT_TRUE(null->IsNull());

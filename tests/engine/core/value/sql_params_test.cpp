@@ -4,6 +4,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/text/name_hash.h"
+#include "support/colliding_names.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ TEST(SQLParams, NamesAreFoundIgnoringCase) {
   EXPECT_EQ(params.GetParamIndexByName(u"P0"), 0);
   EXPECT_EQ(params.GetParamByName(u"p2"), nullptr);
   EXPECT_EQ(params.FindByNameCRC(12345), -1);
+  // Names sharing a hash are told apart by their text.
+  params.AddCreated()->SetName(test::CollidingName1);
+  EXPECT_EQ(params.GetParamByName(test::CollidingName2), nullptr);
+  TADLSQLParam* p3 = params.AddCreated();
+  p3->SetName(u"fn7ihv3g");
+  EXPECT_EQ(params.GetParamByName(test::CollidingName2), p3);
 }
 
 TEST(SQLParams, AssignCopiesDataAndNames) {

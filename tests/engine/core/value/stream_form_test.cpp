@@ -96,6 +96,44 @@ TEST(ValueStream, ShortStreamsFailWithTheFieldsCode) {
             u"Bytes Read = 1 - Native error: 10186");
 }
 
+// A stored value is outside input: a size that does not fit its type is
+// refused, so that no reader passes the block's end.
+TEST(ValueStream, SizesThatDoNotFitTheTypeAreRefused) {
+  const Bytes refused[] = {
+      {0x01, 0x00, 0x03, 0, 0, 0, 'a', 'b', 'c'},                 // characters without their terminator
+      {0x03, 0x00, 0x03, 0, 0, 0, 'a', 'b', 'c'},                 //
+      {0x02, 0x00, 0x04, 0, 0, 0, 'a', 0, 'b', 0},                // wide ones
+      {0x04, 0x00, 0x04, 0, 0, 0, 'a', 0, 'b', 0},                //
+      {0x04, 0x00, 0x03, 0, 0, 0, 'a', 0, 0},                     // an odd wide size
+      {0x04, 0x00, 0x01, 0, 0, 0, 0},                             // less than a wide terminator
+      {0x07, 0x00, 0x02, 0, 0, 0, 1, 0},                          // a 32-bit integer in 2 bytes
+      {0x08, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},     // a 64-bit one in 9
+  };
+  for (const Bytes& bytes : refused) {
+    rtl::TMemoryStream stream = StreamOf(bytes);
+    TADLVariant v;
+    const EADLException e = test::RaisedBy([&] { v.LoadFromStream(stream); });
+    EXPECT_EQ(e.NativeError(), 10185) << int(bytes[0]);
+    EXPECT_EQ(e.Message(), u"Invalid data size = " + std::u16string(1, char16_t(u'0' + bytes[2])) +
+                               u" - Native error: 10185");
+  }
+  // What fits loads: a terminator inside the size, bytes and BLOBs of any size.
+  const struct {
+    Bytes Stream;
+    int32_t StrLen;
+  } accepted[] = {{{0x03, 0x00, 0x03, 0, 0, 0, 'a', 0, 0}, 1},
+                  {{0x04, 0x00, 0x02, 0, 0, 0, 0, 0}, 0},
+                  {{0x13, 0x00, 0x03, 0, 0, 0, 'a', 'b', 'c'}, 3},
+                  {{0x17, 0x00, 0x03, 0, 0, 0, 1, 2, 3}, -1}};
+  for (const auto& a : accepted) {
+    rtl::TMemoryStream stream = StreamOf(a.Stream);
+    TADLVariant v;
+    v.LoadFromStream(stream);
+    EXPECT_EQ(v.DataSize(), a.Stream[2]) << int(a.Stream[0]);
+    EXPECT_EQ(v.StrLen(), a.StrLen) << int(a.Stream[0]);
+  }
+}
+
 TEST(ValueStream, Parameters) {
   TADLSQLParam p;
   p.SetName(u"p1");

@@ -207,6 +207,34 @@ TEST(ADLVariant, StrLenCountsCharacters) {
   EXPECT_EQ(number.StrLen(), -1);
 }
 
+// Blocks handed over without a terminator, or shorter than their type, are
+// read no further than their size by every reader.
+TEST(ADLVariant, ReadersStayInsideTheBlock) {
+  char abc[] = {'a', 'b', 'c'};
+  TADLVariant text;
+  text.SetData(abc, 3, bftVarchar, true, false);
+  TADLVariant terminated;
+  terminated.SetAsString("abc");
+  EXPECT_EQ(text.StrLen(), 3);
+  EXPECT_EQ(text.GetBinaryHash(), terminated.GetBinaryHash());
+  EXPECT_EQ(terminated.Compare(text, false, false, true), cmprEqual);  // a partial key of three characters
+
+  uint8_t ab[] = {'a', 0, 'b', 0};
+  TADLVariant wide;
+  wide.SetData(ab, 4, bftWideVarchar, true, false);
+  EXPECT_EQ(wide.StrLen(), 2);
+  EXPECT_EQ(wide.AsWideString(), u"ab");
+
+  // A fixed-width block shorter than its type reads as if zero-filled.
+  uint8_t one[] = {1, 0};
+  TADLVariant shortInteger;
+  shortInteger.SetData(one, 2, bftSignedInt32, true, false);
+  TADLVariant integer;
+  integer.SetAsInteger(1);
+  EXPECT_EQ(shortInteger.Compare(integer, false, false, false), cmprEqual);
+  EXPECT_EQ(integer.Compare(shortInteger, false, false, false), cmprEqual);
+}
+
 TEST(ADLVariant, WideTextNarrowsOnlyWhenNothingIsLost) {
   TADLVariant v;
   v.SetAsWideString(u"abc");

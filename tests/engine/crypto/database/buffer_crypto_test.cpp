@@ -191,12 +191,26 @@ TEST(BufferCRC32, IsTheUninvertedReflectedCRC) {
   EXPECT_THROW(BufferCRC32(0, text, -1), rtl::ERangeError);
 }
 
-TEST(CryptoHeader, LayoutByOffset) {
+// A header saved to bytes, and one loaded from bytes that are all `fill`.
+std::array<uint8_t, TADLCryptoHeader::Size> HeaderBytes(const TADLCryptoHeader& header) {
+  std::array<uint8_t, TADLCryptoHeader::Size> bytes{};
+  header.SaveToBytes(bytes);
+  return bytes;
+}
+
+TADLCryptoHeader FilledHeader(uint8_t fill) {
+  std::array<uint8_t, TADLCryptoHeader::Size> bytes;
+  bytes.fill(fill);
   TADLCryptoHeader header;
-  std::memset(header.Bytes().data(), 0xAB, TADLCryptoHeader::Size);
+  header.LoadFromBytes(bytes);
+  return header;
+}
+
+TEST(CryptoHeader, LayoutByOffset) {
+  TADLCryptoHeader header = FilledHeader(0xAB);
   TADLCryptoInfo info = WithPassword(craSquare, acmCFB, "pw");
   MakeCryptoHeader(info, header);
-  const auto bytes = header.Bytes();
+  const auto bytes = HeaderBytes(header);
   EXPECT_EQ(bytes[260], craSquare);
   EXPECT_EQ(bytes[261], acmCFB);
   EXPECT_EQ(bytes[262], 1);
@@ -210,15 +224,14 @@ TEST(CryptoHeader, LayoutByOffset) {
 
   TADLCryptoHeader keyed;
   MakeCryptoHeader(WithKey(craBlowfish, acmCTS, Counting(20)), keyed);
-  EXPECT_EQ(keyed.Bytes()[262], 0);
+  EXPECT_EQ(HeaderBytes(keyed)[262], 0);
 }
 
 TEST(CryptoHeader, NoneWritesOnlyTheAlgorithm) {
-  TADLCryptoHeader header;
-  std::memset(header.Bytes().data(), 0xCD, TADLCryptoHeader::Size);
+  TADLCryptoHeader header = FilledHeader(0xCD);
   MakeCryptoHeader(WithPassword(craNone, acmOFB, "pw"), header);
-  for (std::size_t i = 0; i < TADLCryptoHeader::Size; ++i)
-    EXPECT_EQ(header.Bytes()[i], i == 260 ? 0 : 0xCD) << i;
+  const auto bytes = HeaderBytes(header);
+  for (std::size_t i = 0; i < TADLCryptoHeader::Size; ++i) EXPECT_EQ(bytes[i], i == 260 ? 0 : 0xCD) << i;
   EXPECT_TRUE(CheckCryptoHeader(header, WithPassword(craNone, acmOFB, "other")));
 }
 
@@ -231,7 +244,7 @@ TEST(CryptoHeader, ChecksOnlyWithTheSameParameters) {
   EXPECT_FALSE(CheckCryptoHeader(header, WithPassword(craRijndael_256, acmCFS8, "wrong")));
   EXPECT_FALSE(CheckCryptoHeader(header, WithPassword(craRijndael_256, acmCTS, "right")));
   EXPECT_FALSE(CheckCryptoHeader(header, WithPassword(craTwofish_256, acmCFS8, "right")));
-  EXPECT_TRUE(std::equal(before.Bytes().begin(), before.Bytes().end(), header.Bytes().begin()));
+  EXPECT_EQ(HeaderBytes(before), HeaderBytes(header));
 
   TADLCryptoInfo vector = WithKey(craDES_Double_16, acmCBC, Counting(16));
   vector.UseInitVector = true;

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include "engine/core/text/blob_text.h"
-#include "engine/core/text/blob_text_codec.h"
 #include "engine/core/services/crypto_seam.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/system/constants.h"
 #include "engine/core/system/core_init.h"
 #include "engine/core/stream/temp_file_stream.h"
@@ -30,10 +27,14 @@ class EngineCryptoServices : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { InitEngineCore(); }
   static void TearDownTestSuite() { DoneEngineCore(); }
+  void TearDown() override { EncryptionInUse = false; }
 };
 
 TEST_F(EngineCryptoServices, TemporaryFilesAreEncryptedWithTheLibrarysCipher) {
+  // What the registration installs goes again with this scope.
+  const TADLScopedService<TADLBufferCrypto> restore(nullptr);
   RegisterEngineCryptoServices();
+  ASSERT_NE(TADLServices::Find<TADLBufferCrypto>(), nullptr);
   EncryptionInUse = true;
   const std::string plain(3 * TempFileBlockSize + 100, 'p');
   TADLTempFileStream stream;
@@ -48,23 +49,6 @@ TEST_F(EngineCryptoServices, TemporaryFilesAreEncryptedWithTheLibrarysCipher) {
   const std::string onDisk = FileBytes(stream.FileName());
   ASSERT_FALSE(onDisk.empty());
   EXPECT_EQ(onDisk.find(std::string(64, 'p')), std::string::npos);
-}
-
-TEST_F(EngineCryptoServices, BlobTextGoesThroughTheLibrarysFormats) {
-  std::vector<uint8_t> bytes(100);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
-  const std::u16string builtIn = BinaryToMIME64(bytes.data(), 100);
-  RegisterEngineCryptoServices();
-  EXPECT_EQ(BinaryToMIME64(bytes.data(), 100), builtIn);
-
-  int32_t size = 0;
-  ValueBlockPtr back = MIME64ToBLOB(builtIn, size);
-  ASSERT_EQ(size, 100);
-  EXPECT_EQ(std::memcmp(back.get(), bytes.data(), 100), 0);
-  back = HexToBLOB(u"00ab7F", size);
-  ASSERT_EQ(size, 3);
-  EXPECT_EQ(std::memcmp(back.get(), "\x00\xAB\x7F", 3), 0);
-  RegisterBlobTextCodec(nullptr);
 }
 
 }  // namespace

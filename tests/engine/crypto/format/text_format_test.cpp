@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/core/system/core_init.h"
+#include "engine/core/text/blob_text.h"
 #include "engine/crypto/base/exceptions.h"
 #include "engine/crypto/format/format.h"
 #include "engine/crypto/format/string_format.h"
@@ -51,6 +53,44 @@ TEST(FormatMIME64, StandardBase64BothWays) {
   EXPECT_EQ(TFormat_MIME64().Decode("YWJ"), "ab");  // missing padding
   EXPECT_TRUE(TFormat_MIME64().IsValid("YW\r\nJj"));
   EXPECT_FALSE(TFormat_MIME64().IsValid("YW#Jj"));
+}
+
+// The engine's BLOB text routines and these formats run on one codec, so
+// they read every text alike, the empty text included. BLOB blocks come
+// from the engine's memory manager, which a started engine core has.
+class FormatClassesInTheEngine : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { InitEngineCore(); }
+  static void TearDownTestSuite() { DoneEngineCore(); }
+};
+
+TEST_F(FormatClassesInTheEngine, DecodeAsTheEnginesBLOBTextDoes) {
+  const TFormat_HEX hex;
+  const TFormat_MIME64 mime64;
+  const struct {
+    const TCryptFormat& Format;
+    adl::ValueBlockPtr (*ToBLOB)(std::u16string_view, int32_t&);
+    const char* Text;
+  } cases[] = {
+      {hex, HexToBLOB, ""},       {hex, HexToBLOB, "$4142"},     {hex, HexToBLOB, "X4142"},
+      {hex, HexToBLOB, "414"},    {mime64, MIME64ToBLOB, ""},    {mime64, MIME64ToBLOB, "QU JD"},
+      {mime64, MIME64ToBLOB, "QUJD\n"}, {mime64, MIME64ToBLOB, "Q"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const auto size = static_cast<int32_t>(std::strlen(c.Text));
+    const rtl::AnsiString decoded = c.Format.Decode(c.Text, size);
+    int32_t blobSize = -1;
+    const adl::ValueBlockPtr block = c.ToBLOB(rtl::AnsiToWide(c.Text), blobSize);
+    EXPECT_EQ(blobSize, static_cast<int32_t>(decoded.size()));
+    EXPECT_EQ(block == nullptr, decoded.empty());
+    if (block) {
+      EXPECT_EQ(std::string(static_cast<const char*>(block.get()), decoded.size()), decoded);
+    }
+  }
+  int32_t size = 0;
+  EXPECT_THROW(TFormat_HEX().Decode("41 42"), ECryptException);
+  EXPECT_THROW(HexToBLOB(u"41 42", size), ECryptException);
 }
 
 TEST(FormatCopy, CopiesAndTheBaseDoesNothing) {

@@ -75,9 +75,7 @@ TEST_F(FieldNodeTest, BindsThroughTheVisibleFields) {
   TADLWideStringList names, aliases;
   names.Add(u"D");
   aliases.Add(u"Price");
-  FCursor.SetSettingProjection(true);
   FCursor.ApplyProjection(names, aliases);
-  FCursor.SetSettingProjection(false);
   TADLVariant price;
   price.SetAsDouble(2.5);
   FCursor.SetFieldValue(price, D, true, FBuffer);

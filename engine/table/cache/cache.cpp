@@ -1,0 +1,637 @@
+#include "engine/table/cache/cache.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/sync/wait_timing.h"
+#include "engine/core/system/constants.h"
+#include "engine/table/cache/cache_manager.h"
+#include "engine/table/page/page_manager.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+namespace {
+
+// An address at the full width of a pointer, for diagnostics.
+std::u16string AddressText(const void* address) {
+  char text[2 * sizeof(uintptr_t) + 1];
+  std::snprintf(text, sizeof(text), "%0*" PRIXPTR, static_cast<int>(2 * sizeof(uintptr_t)),
+                reinterpret_cast<uintptr_t>(address));
+  return std::u16string(text, text + std::strlen(text));
+}
+
+// Keeps the entries for which drop is false, in order, in one pass.
+void CompactPages(TADLSortedPageArray& pages, const std::function<bool(TADLPage*)>& drop) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < pages.Count(); ++i) {
+    TADLPage* page = pages.GetValue(i);
+    if (drop(page)) continue;
+    pages.SetKey(kept, pages.GetKey(i));
+    pages.SetValue(kept, page);
+    ++kept;
+  }
+  pages.SetSize(kept);
+}
+
+}  // namespace
+
+TADLCache::TADLCache(TADLPageManager* pageManager) : TADLCache(pageManager, nullptr) {}
+
+TADLCache::TADLCache(TADLPageManager* pageManager, TADLCache* parentCache)
+    : FSharedSync(false, this, "TADLCache", "SharedSync"),
+      LParentCache(parentCache),
+      LPageManager(pageManager),
+      FActiveSync(false, this, "TADLCache", "ActiveSync") {
+  RegisterCache(this, parentCache == nullptr);
+}
+
+TADLCache::~TADLCache() {
+  UnregisterCache(this, LParentCache == nullptr);
+  try {
+    ClearAllSharedPages();
+    CancelChanges();
+  } catch (const rtl::Exception&) {
+    Discard();
+  }
+}
+
+void TADLCache::Discard() {
+  TADLThreadSyncGuard active(FActiveSync, true);
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  for (TADLSortedPageArray* list : {&FUpdatedPages, &FSharedPages}) {
+    for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
+    list->SetSize(0);
+  }
+  FAddedPages.SetSize(0);
+  FDeletedPages.SetSize(0);
+  FActiveSessionID = -1;
+}
+
+TADLPage* TADLCache::CreatePage(int32_t pageNo, TADLDBStateType stateType, TADLSortedPageArray* list,
+                                uint32_t state) {
+  auto page = std::make_unique<TADLPage>(LPageManager, this);
+  page->SetPageNo(pageNo);
+  LPageManager->InitPage(page.get());
+  page->SetState(state);
+  page->SetStateType(stateType);
+  page->SetParent(list);
+  page->SetTableID(-1);
+  if (list != &FSharedPages) page->SetUpdated(true);
+  return page.release();
+}
+
+void TADLCache::Touch(TADLPage* page) const { page->SetLastAccessTime(GetCurrentTicks()); }
+
+void TADLCache::StartModification(int32_t sessionID, TADLDBStateType stateType, uint32_t state) {
+  int32_t active = FActiveSessionID.load();
+  if (active != -1 && active != sessionID)
+    throw EADLException(11828, msg::SCacheModificationStarted,
+                        {sessionID, active, static_cast<int32_t>(stateType), state, ClassName(), AddressText(this)});
+  FActiveSessionID = sessionID;
+  if (stateType == dbstTableMetaData)
+    FState2 = state;
+  else
+    FState1 = state;
+}
+
+void TADLCache::CopyPageContent(TADLPage& source, TADLPage& dest) {
+  TADLThreadSyncGuard lock(source.ThreadSync(), true);
+  ADL_ASSERT(source.PageBuffer() != nullptr && dest.PageBuffer() != nullptr);
+  std::memcpy(dest.PageBuffer(), source.PageBuffer(), static_cast<std::size_t>(source.PageSize()));
+  dest.SetState(source.State());
+  dest.SetStateType(source.StateType());
+  dest.SetLastAccessTime(GetCurrentTicks());
+}
+
+void TADLCache::DropPage(TADLPage* page) {
+  if (page == nullptr) return;
+  page->SetParent(nullptr);
+  if (page->MarkDeleted()) delete page;
+}
+
+void TADLCache::ReplaceSharedPage(TADLPage* page, TADLPage* keep) {
+  TADLPage* listed;
+  int32_t pos = FSharedPages.Find(page->PageNo(), listed);
+  page->SetParent(&FSharedPages);
+  if (pos < 0) {
+    FSharedPages.Insert(page->PageNo(), page);
+    return;
+  }
+  FSharedPages.SetValue(pos, page);
+  if (listed != page && listed != keep) DropPage(listed);
+}
+
+void TADLCache::RemoveSharedEntry(TADLPage* page) {
+  TADLPage* listed;
+  int32_t pos = FSharedPages.Find(page->PageNo(), listed);
+  if (pos >= 0 && listed == page) FSharedPages.DeleteByPosition(pos);
+}
+
+void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
+  FUpdatedPages.Insert(page->PageNo(), page);
+  page->SetParent(&FUpdatedPages);
+  page->SetSessionID(sessionID);
+  page->SetUpdated(true);
+}
+
+TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo) {
+  std::unique_ptr<TADLPage> fresh;
+  try {
+    fresh.reset(CreatePage(pageNo, stale->StateType(), &FSharedPages, stale->State()));
+    fresh->SetTableID(stale->TableID());
+    LPageManager->DirectReadPage(fresh.get());
+  } catch (...) {
+    {
+      TADLThreadSyncGuard shared(FSharedSync, true);
+      if (stale->Parent() == &FSharedPages) {
+        RemoveSharedEntry(stale);
+        DropPage(stale);
+      }
+    }
+    PutPage(stale);
+    throw;
+  }
+  {
+    TADLThreadSyncGuard shared(FSharedSync, true);
+    ReplaceSharedPage(fresh.get(), nullptr);
+    fresh->Acquire();
+    Touch(fresh.get());
+  }
+  PutPage(stale);
+  return fresh.release();
+}
+
+TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
+                             bool readPage, bool updatePage, bool makeCopy) {
+  if ((makeCopy && !updatePage) || sessionID == -1)
+    throw EADLException(11801, msg::SCacheInvalidGetPageParams, {pageNo, sessionID});
+  if (updatePage) StartModification(sessionID, stateType, state);
+
+  if (sessionID == FActiveSessionID.load()) {
+    TADLThreadSyncGuard active(FActiveSync, false);
+    if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
+      page->Acquire();
+      Touch(page);
+      return page;
+    }
+  }
+
+  TADLPage* page;
+  bool stale = false;
+  {
+    TADLThreadSyncGuard shared(FSharedSync, false);
+    page = FSharedPages.Find(pageNo);
+    if (page != nullptr) {
+      // Held before the lock goes, so the cache-manager thread leaves it.
+      page->Acquire();
+      Touch(page);
+      stale = readPage && (page->State() != state || page->StateType() != stateType);
+    }
+  }
+
+  if (page != nullptr) {
+    if (stale) page = RereadSharedPage(page, pageNo);
+    if (!updatePage) return page;
+    if (makeCopy) {
+      std::unique_ptr<TADLPage> copy(CreatePage(pageNo, stateType, &FUpdatedPages, state));
+      try {
+        CopyPageContent(*page, *copy);
+        TADLThreadSyncGuard active(FActiveSync, true);
+        MakePrivate(copy.get(), sessionID);
+      } catch (...) {
+        PutPage(page);
+        throw;
+      }
+      copy->Acquire();
+      PutPage(page);
+      return copy.release();
+    }
+    {
+      TADLThreadSyncGuard active(FActiveSync, true);
+      MakePrivate(page, sessionID);
+    }
+    TADLThreadSyncGuard shared(FSharedSync, true);
+    RemoveSharedEntry(page);
+    return page;
+  }
+
+  std::unique_ptr<TADLPage> created(
+      CreatePage(pageNo, stateType, updatePage ? &FUpdatedPages : &FSharedPages, state));
+  if (readPage) LPageManager->DirectReadPage(created.get());
+  if (updatePage) {
+    TADLThreadSyncGuard active(FActiveSync, true);
+    MakePrivate(created.get(), sessionID);
+    if (makeCopy) {
+      try {
+        std::unique_ptr<TADLPage> sharedCopy(CreatePage(pageNo, stateType, &FSharedPages, state));
+        CopyPageContent(*created, *sharedCopy);
+        TADLThreadSyncGuard shared(FSharedSync, true);
+        // A reader may have listed the page meanwhile; its copy is as good.
+        if (FSharedPages.Find(pageNo) == nullptr) {
+          FSharedPages.Insert(pageNo, sharedCopy.get());
+          sharedCopy.release();
+        }
+      } catch (...) {
+        FUpdatedPages.Delete(pageNo, true);
+        throw;
+      }
+    }
+    created->Acquire();
+    Touch(created.get());
+    return created.release();
+  }
+
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  if (TADLPage* listed = FSharedPages.Find(pageNo)) {
+    listed->Acquire();
+    Touch(listed);
+    return listed;
+  }
+  FSharedPages.Insert(pageNo, created.get());
+  created->Acquire();
+  Touch(created.get());
+  return created.release();
+}
+
+void TADLCache::PutPage(TADLPage* page) {
+  if (page == nullptr) return;
+  Touch(page);
+  if (!page->Release()) return;
+  if (page->Parent() == &FUpdatedPages) {
+    TADLThreadSyncGuard active(FActiveSync, true);
+    if (FUpdatedPages.Find(page->PageNo()) == page) FUpdatedPages.Delete(page->PageNo(), true);
+  }
+  delete page;
+}
+
+void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state,
+                           bool makeCopy) {
+  StartModification(sessionID, stateType, state);
+  if (page->Parent() == &FUpdatedPages) return;
+  if (makeCopy) {
+    std::unique_ptr<TADLPage> copy(CreatePage(page->PageNo(), stateType, &FSharedPages, state));
+    CopyPageContent(*page, *copy);
+    int32_t holders = page->UseCount();
+    copy->SetUseCount(holders > 0 ? holders - 1 : 0);
+    {
+      TADLThreadSyncGuard shared(FSharedSync, true);
+      ReplaceSharedPage(copy.get(), page);
+      copy.release();
+    }
+    TADLThreadSyncGuard active(FActiveSync, true);
+    MakePrivate(page, sessionID);
+    return;
+  }
+  {
+    TADLThreadSyncGuard active(FActiveSync, true);
+    MakePrivate(page, sessionID);
+  }
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  RemoveSharedEntry(page);
+}
+
+TADLPage* TADLCache::NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
+                                    bool doNotUse) {
+  std::unique_ptr<TADLPage> page(CreatePage(pageNo, stateType, &FUpdatedPages, state));
+  page->SetUseCount(doNotUse ? 0 : 1);
+  MakePrivate(page.get(), sessionID);
+  return page.release();
+}
+
+TADLPage* TADLCache::AddPage(int32_t sessionID, TADLDBStateType stateType, uint32_t state, bool doNotUse) {
+  StartModification(sessionID, stateType, state);
+  TADLThreadSyncGuard active(FActiveSync, true);
+  for (int32_t i = FDeletedPages.Count() - 1; i >= 0; --i) {
+    int32_t pageNo = FDeletedPages.GetItem(i);
+    if (FUpdatedPages.Find(pageNo) != nullptr) continue;
+    FDeletedPages.DeleteByPosition(i);
+    try {
+      return NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+    } catch (...) {
+      FDeletedPages.Insert(pageNo, true);
+      throw;
+    }
+  }
+  int32_t pageNo = LPageManager->DirectAddPage();
+  FAddedPages.Insert(pageNo);
+  return NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+}
+
+void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
+                         TADLDBStateType stateType, uint32_t state, bool doNotUse) {
+  StartModification(sessionID, stateType, state);
+  TADLThreadSyncGuard active(FActiveSync, true);
+  int32_t firstReused = pages.Count();
+  // Gives reused numbers back to the removed list, with their new pages.
+  auto undoReuse = [&](int32_t end) {
+    for (int32_t i = end - 1; i >= firstReused; --i) {
+      int32_t pageNo = pages.GetItem(i);
+      if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
+        FUpdatedPages.Delete(pageNo, true);
+        DropPage(page);
+      }
+      FDeletedPages.Insert(pageNo, true);
+      pages.DeleteByPosition(i);
+    }
+  };
+
+  if (numPagesToAdd > 0 && FDeletedPages.Count() > 0 && !consecutiveOrder) {
+    pages.MoveFrom(FDeletedPages, std::min(numPagesToAdd, FDeletedPages.Count()));
+    int32_t i = firstReused;
+    try {
+      while (i < pages.Count()) {
+        int32_t pageNo = pages.GetItem(i);
+        if (FUpdatedPages.Find(pageNo) != nullptr) {
+          // Still held by its last holder: not free for reuse yet.
+          pages.DeleteByPosition(i);
+          FDeletedPages.Insert(pageNo, true);
+          continue;
+        }
+        NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+        ++i;
+      }
+    } catch (...) {
+      undoReuse(pages.Count());
+      throw;
+    }
+  }
+
+  int32_t firstNew = pages.Count();
+  int32_t remaining = numPagesToAdd - (firstNew - firstReused);
+  if (remaining <= 0) return;
+  try {
+    LPageManager->InternalAddPages(pages, remaining, consecutiveOrder);
+    for (int32_t i = firstNew; i < pages.Count(); ++i) {
+      FAddedPages.Insert(pages.GetItem(i));
+      NewPrivatePage(pages.GetItem(i), sessionID, stateType, state, doNotUse);
+    }
+  } catch (...) {
+    // Numbers the store handed out are given back by CancelChanges.
+    for (int32_t i = firstNew; i < pages.Count(); ++i) FAddedPages.Insert(pages.GetItem(i), true);
+    undoReuse(firstNew);
+    throw;
+  }
+}
+
+void TADLCache::DropPrivatePage(int32_t pageNo) {
+  TADLPage* page;
+  int32_t pos = FUpdatedPages.Find(pageNo, page);
+  // A page still held stays listed, marked, until its last PutPage.
+  if (pos >= 0 && page->MarkDeleted()) {
+    FUpdatedPages.DeleteByPosition(pos);
+    delete page;
+  }
+  FAddedPages.Delete(pageNo);
+}
+
+void TADLCache::RemovePage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state) {
+  StartModification(sessionID, stateType, state);
+  TADLThreadSyncGuard active(FActiveSync, true);
+  int32_t removed = FDeletedPages.Find(pageNo);
+  if (removed >= 0) throw EADLException(11807, msg::SPageAlreadyExists, {pageNo, removed});
+  DropPrivatePage(pageNo);
+  FDeletedPages.Insert(pageNo);
+}
+
+void TADLCache::RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType,
+                            uint32_t state, int32_t numPagesFromEnd) {
+  if (pages.Count() == 0) return;
+  StartModification(sessionID, stateType, state);
+  TADLThreadSyncGuard active(FActiveSync, true);
+  int32_t first = pages.FirstOfLast(numPagesFromEnd);
+  for (int32_t i = first; i < pages.Count(); ++i) {
+    int32_t removed = FDeletedPages.Find(pages.GetItem(i));
+    if (removed >= 0) throw EADLException(11846, msg::SPageAlreadyExists, {pages.GetItem(i), removed});
+  }
+  for (int32_t i = first; i < pages.Count(); ++i) DropPrivatePage(pages.GetItem(i));
+  FDeletedPages.AppendFrom(pages, numPagesFromEnd);
+}
+
+bool TADLCache::IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateType stateType2,
+                                 uint32_t state2) const {
+  bool second = stateType2 != dbstNone && stateType2 == page.StateType();
+  uint32_t newState = second ? state2 : state1;
+  uint32_t recorded = second ? FState2 : FState1;
+  bool valid = page.Updated() || page.State() == newState || page.State() == recorded;
+  if (valid) page.SetState(newState);
+  return valid;
+}
+
+void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  if (FActiveSessionID.load() == -1) return;
+  TADLThreadSyncGuard active(FActiveSync, true);
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  uint32_t now = GetCurrentTicks();
+  // One page at a time, so that a failed write leaves exactly the pages not
+  // yet written private.
+  while (FUpdatedPages.Count() > 0) {
+    TADLPage* page = FUpdatedPages.GetValue(0);
+    if (page->Deleted()) {
+      // Listed only while held (which the callers rule out): its last
+      // holder frees it.
+      ADL_ASSERT(page->UseCount() == 0);
+      FUpdatedPages.DeleteByPosition(0);
+      page->SetParent(nullptr);
+      continue;
+    }
+    ADL_ASSERT(page->UseCount() == 0);
+    LPageManager->DirectWritePage(page);
+    FUpdatedPages.DeleteByPosition(0);
+    IsPageStateValid(*page, state1, stateType2, state2);
+    page->SetLastAccessTime(now);
+    page->SetUseCount(0);
+    page->SetUpdated(false);
+    ReplaceSharedPage(page, nullptr);
+  }
+  if (FDeletedPages.Count() > 0) {
+    try {
+      LPageManager->InternalRemovePages(FDeletedPages, 0);
+    } catch (const rtl::Exception&) {
+      // The numbers are gone from the cache either way.
+    }
+    for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
+      TADLPage* page;
+      int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
+      if (pos < 0) continue;
+      FSharedPages.DeleteByPosition(pos);
+      DropPage(page);
+    }
+  }
+  FDeletedPages.SetSize(0);
+  FAddedPages.SetSize(0);
+  CompactPages(FSharedPages, [&](TADLPage* page) {
+    if (page == nullptr) return true;
+    if (!IsPageStateValid(*page, state1, stateType2, state2)) {
+      DropPage(page);
+      return true;
+    }
+    ADL_ASSERT(page->UseCount() == 0);
+    page->SetUseCount(0);
+    page->SetUpdated(false);
+    return false;
+  });
+  FActiveSessionID = -1;
+}
+
+void TADLCache::CancelChanges() {
+  if (FActiveSessionID.load() == -1) return;
+  TADLThreadSyncGuard active(FActiveSync, true);
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  FActiveSessionID = -1;
+  try {
+    LPageManager->InternalRemovePages(FAddedPages, 0);
+  } catch (const rtl::Exception&) {
+    // Cancelling cannot fail; a number the store keeps is lost space only.
+  }
+  FAddedPages.SetSize(0);
+  FDeletedPages.SetSize(0);
+  for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
+  FUpdatedPages.SetSize(0);
+}
+
+bool TADLCache::CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated) {
+  if (page.UseCount() != 0) return false;
+  if (GetTicksElapsed(currentTicks, page.LastAccessTime()) > CacheIdleTime) return true;
+  return memoryAllocated >= CacheReleaseMemoryLimit;
+}
+
+void TADLCache::ClearSharedCache() { ClearSharedCache(GetCurrentTicks(), CacheMemoryAllocated()); }
+
+void TADLCache::ClearSharedCache(uint32_t currentTicks, int64_t memoryAllocated) {
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  CompactPages(FSharedPages, [&](TADLPage* page) {
+    if (page == nullptr) return true;
+    if (!CanFreePage(*page, currentTicks, memoryAllocated)) return false;
+    DropPage(page);
+    return true;
+  });
+}
+
+void TADLCache::ClearAllSharedPages() {
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  for (int32_t i = 0; i < FSharedPages.Count(); ++i) DropPage(FSharedPages.GetValue(i));
+  FSharedPages.SetSize(0);
+}
+
+int32_t TADLCache::SharedPageCount() const {
+  TADLThreadSyncGuard shared(FSharedSync, false);
+  return FSharedPages.Count();
+}
+
+int32_t TADLCache::UpdatedPageCount() const {
+  TADLThreadSyncGuard active(FActiveSync, false);
+  return FUpdatedPages.Count();
+}
+
+TADLPage* TADLCache::FindSharedPage(int32_t pageNo) const {
+  TADLThreadSyncGuard shared(FSharedSync, false);
+  return FSharedPages.Find(pageNo);
+}
+
+void TADLCache::CheckInvariants() const {
+  TADLThreadSyncGuard active(FActiveSync, false);
+  TADLThreadSyncGuard shared(FSharedSync, false);
+  FSharedPages.CheckInvariants();
+  FUpdatedPages.CheckInvariants();
+  FAddedPages.CheckInvariants();
+  FDeletedPages.CheckInvariants();
+  for (int32_t i = 0; i < FSharedPages.Count(); ++i) {
+    const TADLPage* page = FSharedPages.GetValue(i);
+    ADL_ASSERT(page->Parent() == &FSharedPages && page->Cache() == this);
+    ADL_ASSERT(!page->Updated() && !page->Deleted());
+    page->CheckInvariants();
+  }
+  int32_t active_ = FActiveSessionID.load();
+  for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) {
+    const TADLPage* page = FUpdatedPages.GetValue(i);
+    ADL_ASSERT(page->Parent() == &FUpdatedPages && page->Cache() == this);
+    ADL_ASSERT(page->Updated() && page->SessionID() == active_);
+    // A removed page stays listed only while someone still holds it.
+    ADL_ASSERT(!page->Deleted() || page->UseCount() > 0);
+    page->CheckInvariants();
+  }
+  for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  if (active_ == -1) ADL_ASSERT(FUpdatedPages.Count() == 0 && FAddedPages.Count() == 0 && FDeletedPages.Count() == 0);
+}
+
+// TADLDatabaseCache
+
+void TADLDatabaseCache::AddChildren(TADLCache* cache) {
+  TADLThreadSyncGuard guard(FChildrenSync, true);
+  FChildren.push_back(cache);
+}
+
+void TADLDatabaseCache::DeleteChildren(TADLCache* cache) {
+  TADLThreadSyncGuard guard(FChildrenSync, true);
+  std::erase(FChildren, cache);
+}
+
+int32_t TADLDatabaseCache::ChildCount() const {
+  TADLThreadSyncGuard guard(FChildrenSync, false);
+  return static_cast<int32_t>(FChildren.size());
+}
+
+// TADLTableCache
+
+TADLTableCache::TADLTableCache(TADLPageManager* pageManager, TADLCache* parentCache)
+    : TADLCache(pageManager, parentCache) {}
+
+TADLTableCache::~TADLTableCache() {
+  try {
+    CancelChanges();
+  } catch (const rtl::Exception&) {
+    // The base destructor discards what is left.
+  }
+  try {
+    ExportPagesToParent();
+  } catch (const rtl::Exception&) {
+    // The base destructor frees the pages instead.
+  }
+}
+
+TADLPage* TADLTableCache::CreatePage(int32_t pageNo, TADLDBStateType stateType, TADLSortedPageArray* list,
+                                     uint32_t state) {
+  TADLPage* page = TADLCache::CreatePage(pageNo, stateType, list, state);
+  page->SetTableID(FTableID);
+  return page;
+}
+
+void TADLTableCache::ImportPagesFromParent() {
+  if (LParentCache == nullptr) return;
+  if (FTableID == -1) throw EADLException(11865, msg::SInvalidTableID, {FTableID});
+  TADLThreadSyncGuard own(FSharedSync, true);
+  if (auto* database = dynamic_cast<TADLDatabaseCache*>(LParentCache); database && !FAddedToParentCache) {
+    database->AddChildren(this);
+    FAddedToParentCache = true;
+  }
+  TADLThreadSyncGuard parent(LParentCache->FSharedSync, true);
+  CompactPages(LParentCache->FSharedPages, [&](TADLPage* page) {
+    if (page == nullptr || page->TableID() != FTableID) return false;
+    page->SetCache(this);
+    ReplaceSharedPage(page, nullptr);
+    return true;
+  });
+}
+
+void TADLTableCache::ExportPagesToParent() {
+  if (LParentCache == nullptr || FTableID == -1) return;
+  if (FAddedToParentCache) {
+    if (auto* database = dynamic_cast<TADLDatabaseCache*>(LParentCache)) database->DeleteChildren(this);
+    FAddedToParentCache = false;
+  }
+  TADLThreadSyncGuard own(FSharedSync, true);
+  TADLThreadSyncGuard parent(LParentCache->FSharedSync, true);
+  for (int32_t i = 0; i < FSharedPages.Count(); ++i) {
+    TADLPage* page = FSharedPages.GetValue(i);
+    if (page == nullptr) continue;
+    page->SetCache(LParentCache);
+    LParentCache->ReplaceSharedPage(page, nullptr);
+  }
+  FSharedPages.SetSize(0);
+}
+
+}  // namespace adl

@@ -1,0 +1,190 @@
+// The two-level page cache: TADLCache, its database form (one per page
+// manager) and its table form (one per table, over the database cache).
+//
+// A cache keeps shared pages, which every session reads, and while one
+// session modifies through it, that session's private pages: the pages it
+// changed, the numbers it allocated and the numbers it removed. Nothing a
+// modifying session does reaches storage or other sessions before
+// ApplyChanges; CancelChanges throws it away. Cached pages carry the stamp of
+// the state counter they were read under, so that stale copies are read
+// again or dropped.
+//
+// Locks: "SharedSync" guards the shared pages, "ActiveSync" the private
+// lists; ActiveSync is always taken before SharedSync, and a table cache's
+// SharedSync before its parent's. Readers that find a current page take only
+// SharedSync for reading, and raise the page's use count before they let go
+// of it, so the cache-manager thread never frees a page being handed out.
+// Writers of one cache are serialised by the callers (table locks); the
+// cache only refuses a second modifying session (11828). ApplyChanges and
+// CancelChanges run when every page of the cache has been given back.
+//
+// Every page handed out (GetPage, AddPage, AddPages) is given back with
+// PutPage. A page dropped from the lists while still held is freed by its
+// last PutPage.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/sync/read_write_lock.h"
+#include "engine/table/page/page.h"
+#include "engine/table/page/page_arrays.h"
+
+namespace adl {
+
+class TADLPageManager;
+
+class TADLCache {
+public:
+  explicit TADLCache(TADLPageManager* pageManager);
+  virtual ~TADLCache();
+  TADLCache(const TADLCache&) = delete;
+  TADLCache& operator=(const TADLCache&) = delete;
+
+  virtual const char* ClassName() const { return "TADLCache"; }
+  TADLPageManager* PageManager() const { return LPageManager; }
+  TADLCache* ParentCache() const { return LParentCache; }
+  int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
+
+  // The page factory: a page of this cache's manager, initialised by the
+  // manager (InitPage), stamped, listed as belonging to `list` (private
+  // unless it is the shared list).
+  virtual TADLPage* CreatePage(int32_t pageNo, TADLDBStateType stateType, TADLSortedPageArray* list, uint32_t state);
+
+  // A page with its use count raised. readPage: the content comes from
+  // storage when not cached or stale; updatePage: the caller is the
+  // modifying session and wants a private page; makeCopy: the shared copy
+  // stays as it was. makeCopy without updatePage, or session -1, raise 11801.
+  TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
+                    bool updatePage, bool makeCopy);
+  void PutPage(TADLPage* page);
+  // Turns a page already held into a private page of the modifying session.
+  void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
+  // A new private page: a number removed in this modification once nobody
+  // holds its page any more, else one from the page manager.
+  TADLPage* AddPage(int32_t sessionID, TADLDBStateType stateType, uint32_t state, bool doNotUse);
+  // numPagesToAdd new private pages; their numbers are appended to pages.
+  void AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
+                TADLDBStateType stateType, uint32_t state, bool doNotUse);
+  // 11807 for a number already removed in this modification.
+  void RemovePage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
+  // The last numPagesFromEnd numbers of pages (all when 0); 11846 when one
+  // is already removed.
+  void RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
+                   int32_t numPagesFromEnd);
+  // Writes each private page once, in page order, restamps the cache and
+  // ends the modification. A failed write leaves the pages not yet written
+  // private and the session modifying, so that CancelChanges can follow.
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
+  void CancelChanges();
+
+  // Frees the unused shared pages that may be evicted (CanFreePage): with the
+  // current tick and the engine's allocated memory, or with given figures.
+  void ClearSharedCache();
+  void ClearSharedCache(uint32_t currentTicks, int64_t memoryAllocated);
+  void ClearAllSharedPages();
+  // Unused and idle longer than the idle time, or unused while the engine's
+  // allocation has reached the release limit.
+  static bool CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated);
+
+  // For tests and diagnostics.
+  int32_t SharedPageCount() const;
+  int32_t UpdatedPageCount() const;
+  TADLPage* FindSharedPage(int32_t pageNo) const;
+  const TADLPageArray& AddedPages() const { return FAddedPages; }
+  const TADLPageArray& DeletedPages() const { return FDeletedPages; }
+  // The lists are sorted and consistent, each listed page belongs to this
+  // cache and its list, private pages carry the modifying session, and an
+  // idle cache has no private state.
+  void CheckInvariants() const;
+
+protected:
+  TADLCache(TADLPageManager* pageManager, TADLCache* parentCache);
+
+  // Frees every page and forgets the modification without calling the page
+  // manager (which may be gone already).
+  void Discard();
+
+  TADLSortedPageArray FSharedPages{0, 10, 1000};
+  mutable TADLReadWriteThreadSyncByCriticalSections FSharedSync;
+  TADLCache* LParentCache;
+
+private:
+  friend class TADLTableCache;
+  friend class TADLPageManager;
+
+  void StartModification(int32_t sessionID, TADLDBStateType stateType, uint32_t state);
+  bool IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateType stateType2, uint32_t state2) const;
+  // Copies the content and stamp of source into dest under source's lock.
+  static void CopyPageContent(TADLPage& source, TADLPage& dest);
+  // A page the lists no longer name: freed now, or by its last PutPage.
+  static void DropPage(TADLPage* page);
+  // Lists page among the shared pages, dropping an object listed there
+  // under its number unless it is keep. Under SharedSync write.
+  void ReplaceSharedPage(TADLPage* page, TADLPage* keep);
+  // Removes the shared entry of page's number when it names this page.
+  void RemoveSharedEntry(TADLPage* page);
+  // Lists page as private to sessionID. Under ActiveSync write.
+  void MakePrivate(TADLPage* page, int32_t sessionID);
+  // Reads a stale shared page into a fresh page object that replaces it;
+  // returns the fresh one, held, and gives back the hold on the stale one.
+  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo);
+  // A new private page for pageNo with its holds set; under ActiveSync write.
+  TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
+                           bool doNotUse);
+  // RemovePage's step for a page number: free or mark its private page, and
+  // forget the number as added. Under ActiveSync write.
+  void DropPrivatePage(int32_t pageNo);
+  void Touch(TADLPage* page) const;
+
+  TADLPageManager* LPageManager;
+  std::atomic<int32_t> FActiveSessionID{-1};
+  TADLPageArray FAddedPages{0, 1, 100};
+  TADLPageArray FDeletedPages{0, 1, 100};
+  TADLSortedPageArray FUpdatedPages{0, 10, 1000};
+  mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
+  uint32_t FState1 = 0;
+  uint32_t FState2 = 0;
+};
+
+class TADLDatabaseCache : public TADLCache {
+public:
+  explicit TADLDatabaseCache(TADLPageManager* pageManager) : TADLCache(pageManager) {}
+
+  const char* ClassName() const override { return "TADLDatabaseCache"; }
+  void AddChildren(TADLCache* cache);
+  void DeleteChildren(TADLCache* cache);
+  int32_t ChildCount() const;
+
+private:
+  std::vector<TADLCache*> FChildren;
+  mutable TADLReadWriteThreadSyncBySingleCriticalSection FChildrenSync;
+};
+
+class TADLTableCache : public TADLCache {
+public:
+  TADLTableCache(TADLPageManager* pageManager, TADLCache* parentCache);
+  // Cancels a modification in progress and gives its pages to the parent.
+  ~TADLTableCache() override;
+
+  const char* ClassName() const override { return "TADLTableCache"; }
+  int32_t TableID() const { return FTableID; }
+  void SetTableID(int32_t value) { FTableID = value; }
+  bool AddedToParentCache() const { return FAddedToParentCache; }
+
+  TADLPage* CreatePage(int32_t pageNo, TADLDBStateType stateType, TADLSortedPageArray* list, uint32_t state) override;
+  // Moves the parent's shared pages of this table here; 11865 without a
+  // table id.
+  void ImportPagesFromParent();
+  // Moves every shared page to the parent, replacing its older copies.
+  void ExportPagesToParent();
+
+private:
+  int32_t FTableID = -1;
+  bool FAddedToParentCache = false;
+};
+
+}  // namespace adl

@@ -1,0 +1,56 @@
+#include "engine/table/data/table_page_access.h"
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/table/page/page_manager.h"
+
+namespace adl {
+
+TADLTablePageAccess::TADLTablePageAccess(TADLPageManager* pageManager) {
+  if (pageManager != nullptr) FCache = std::make_unique<TADLTableCache>(pageManager, pageManager->Cache());
+}
+
+TADLTablePageAccess::~TADLTablePageAccess() = default;
+
+TADLTableCache& TADLTablePageAccess::RequireCache() const {
+  if (!FCache) throw EADLException(11867, msg::SNilPointer);
+  return *FCache;
+}
+
+TADLPage* TADLTablePageAccess::AddPage(int32_t sessionID, TADLDBStateType stateType, uint32_t state, bool doNotUse) {
+  return RequireCache().AddPage(sessionID, stateType, state, doNotUse);
+}
+
+void TADLTablePageAccess::RemovePage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state) {
+  RequireCache().RemovePage(sessionID, pageNo, stateType, state);
+}
+
+void TADLTablePageAccess::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool consecutiveOrder,
+                                   int32_t sessionID, TADLDBStateType stateType, uint32_t state, bool doNotUse) {
+  RequireCache().AddPages(pages, numPagesToAdd, consecutiveOrder, sessionID, stateType, state, doNotUse);
+}
+
+void TADLTablePageAccess::RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType,
+                                      uint32_t state, int32_t numPagesFromEnd) {
+  RequireCache().RemovePages(pages, sessionID, stateType, state, numPagesFromEnd);
+}
+
+TADLPage* TADLTablePageAccess::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
+                                       bool readPage, bool updatePage, bool makeCopy) {
+  return RequireCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+}
+
+void TADLTablePageAccess::PutPage(TADLPage* page) { RequireCache().PutPage(page); }
+
+void TADLTablePageAccess::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state,
+                                     bool makeCopy) {
+  RequireCache().UpdatePage(sessionID, page, stateType, state, makeCopy);
+}
+
+void TADLTablePageAccess::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  RequireCache().ApplyChanges(state1, stateType2, state2);
+}
+
+void TADLTablePageAccess::CancelChanges() { RequireCache().CancelChanges(); }
+
+}  // namespace adl

@@ -1,0 +1,84 @@
+#include "engine/table/page/page_manager.h"
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/table/cache/cache.h"
+#include "engine/table/page/page_arrays.h"
+
+namespace adl {
+
+TADLPageManager::TADLPageManager() : FCache(std::make_unique<TADLDatabaseCache>(this)) {}
+
+TADLPageManager::~TADLPageManager() {
+  // The store below is gone by now: the cache forgets its pages and any
+  // modification without handing numbers back to it.
+  FCache->Discard();
+}
+
+void TADLPageManager::SetPageSizes(uint16_t pageSize, uint16_t pageHeaderSize) {
+  FPageSize = pageSize;
+  FPageHeaderSize = pageHeaderSize;
+  FPageDataSize = static_cast<uint16_t>(pageSize - pageHeaderSize);
+}
+
+int32_t TADLPageManager::GetPageCount() { return FPageCount; }
+
+void TADLPageManager::LoadFromStream(TADLStream&) {}
+
+void TADLPageManager::SaveToStream(TADLStream&) {}
+
+int32_t TADLPageManager::DirectAddPage() { return -1; }
+
+void TADLPageManager::InitPage(TADLPage*) {}
+
+void TADLPageManager::InternalAddPages(TADLPageArray& pages, int32_t count, bool) {
+  for (int32_t i = 0; i < count; ++i) {
+    TADLPage scratch(this, nullptr);
+    InternalAddPage(&scratch);
+    pages.Insert(scratch.PageNo());
+  }
+}
+
+void TADLPageManager::InternalRemovePages(const TADLPageArray& pages, int32_t numPagesFromEnd) {
+  for (int32_t i = pages.Count() - 1; i >= pages.FirstOfLast(numPagesFromEnd); --i) InternalRemovePage(pages.GetItem(i));
+}
+
+bool TADLPageManager::IsSystemPage(int32_t) { return false; }
+
+void TADLPageManager::FlushFileBuffers() {}
+
+void TADLPageManager::DirectReadPage(TADLPage* aPage) {
+  if (aPage == nullptr) throw EADLException(11868, msg::SNilPointer);
+  if (aPage->PageBuffer() == nullptr) throw EADLException(11869, msg::SNilPointer);
+  InternalReadPage(aPage);
+}
+
+void TADLPageManager::DirectWritePage(TADLPage* aPage) {
+  if (aPage == nullptr) throw EADLException(11870, msg::SNilPointer);
+  if (aPage->PageBuffer() == nullptr) throw EADLException(11871, msg::SNilPointer);
+  InternalWritePage(aPage);
+}
+
+void TADLPageManager::DirectRemovePage(int32_t pageNo) { InternalRemovePage(pageNo); }
+
+TADLPage* TADLPageManager::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
+                                   bool readPage, bool updatePage, bool makeCopy) {
+  return FCache->GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+}
+
+void TADLPageManager::PutPage(TADLPage* aPage) { FCache->PutPage(aPage); }
+
+void TADLPageManager::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state,
+                                 bool makeCopy) {
+  FCache->UpdatePage(sessionID, page, stateType, state, makeCopy);
+}
+
+void TADLPageManager::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  FCache->ApplyChanges(state1, stateType2, state2);
+}
+
+void TADLPageManager::CancelChanges() { FCache->CancelChanges(); }
+
+void TADLPageManager::ClearCache() { FCache->ClearAllSharedPages(); }
+
+}  // namespace adl

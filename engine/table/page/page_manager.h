@@ -1,0 +1,111 @@
+// TADLPageManager: the abstract page store of one database, and
+// TADLPageController, the base of typed views on one page.
+//
+// The page manager owns the database's page cache (TADLDatabaseCache) and
+// routes page traffic through it; the disk, memory and temporary stores
+// derive from it and supply the Internal... operations. Direct... operations
+// bypass the cache. The manager holds no lock of its own: the cache calls it
+// under its locks, and the stores lock their storage themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/table/page/page.h"
+
+namespace adl {
+
+class TADLStream;
+class TADLPageArray;
+class TADLDatabaseCache;
+
+class TADLPageManager {
+public:
+  TADLPageManager();
+  virtual ~TADLPageManager();
+  TADLPageManager(const TADLPageManager&) = delete;
+  TADLPageManager& operator=(const TADLPageManager&) = delete;
+
+  uint16_t PageSize() const { return FPageSize; }
+  uint16_t PageHeaderSize() const { return FPageHeaderSize; }
+  uint16_t PageDataSize() const { return FPageDataSize; }
+  int32_t PageCount() { return GetPageCount(); }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  bool DiskPageManager() const { return FDiskPageManager; }
+  TADLDatabaseCache* Cache() const { return FCache.get(); }
+
+  // The overridable operations, in this order.
+  virtual int32_t GetPageCount();
+  virtual void LoadFromStream(TADLStream& stream);
+  virtual void SaveToStream(TADLStream& stream);
+  // Allocates one page and returns its number; the base has none (-1).
+  virtual int32_t DirectAddPage();
+  // Gives a new page object its buffer and a fresh header; called for every
+  // page a cache creates.
+  virtual void InitPage(TADLPage* aPage);
+  // Allocates count pages and appends their numbers to pages; the base asks
+  // InternalAddPage once per page (consecutiveOrder unused). Pages allocated
+  // before a failure stay listed.
+  virtual void InternalAddPages(TADLPageArray& pages, int32_t count, bool consecutiveOrder);
+  // Releases the last numPagesFromEnd pages of the list (all when 0), the
+  // last first; the list is not changed.
+  virtual void InternalRemovePages(const TADLPageArray& pages, int32_t numPagesFromEnd);
+  virtual void InternalAddPage(TADLPage* aPage) = 0;
+  virtual void InternalRemovePage(int32_t pageNo) = 0;
+  virtual void InternalReadPage(TADLPage* aPage) = 0;
+  virtual void InternalWritePage(TADLPage* aPage) = 0;
+  virtual bool IsSystemPage(int32_t pageNo);
+  virtual void FlushFileBuffers();
+  // 11868/11869 (read), 11870/11871 (write) for a nil page or one without
+  // buffer, then the Internal... operation.
+  virtual void DirectReadPage(TADLPage* aPage);
+  virtual void DirectWritePage(TADLPage* aPage);
+  virtual void DirectRemovePage(int32_t pageNo);
+
+  // Through the database cache (see TADLCache).
+  TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
+                    bool updatePage, bool makeCopy);
+  void PutPage(TADLPage* aPage);
+  void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
+  void CancelChanges();
+  void ClearCache();
+
+protected:
+  void SetPageSizes(uint16_t pageSize, uint16_t pageHeaderSize);
+
+  bool FDiskPageManager = false;
+  int32_t FPageCount = 0;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+
+private:
+  std::unique_ptr<TADLDatabaseCache> FCache;
+  uint16_t FPageSize = 0;
+  uint16_t FPageHeaderSize = 0;
+  uint16_t FPageDataSize = 0;
+};
+
+// A typed view on one page (B-tree pages derive from it). Not owned.
+class TADLPageController {
+public:
+  explicit TADLPageController(TADLPage* page) : LPage(page) {}
+  virtual ~TADLPageController() = default;
+
+  TADLPage* Page() const { return LPage; }
+  void SetPage(TADLPage* value) { LPage = value; }
+  int32_t PageNo() const { return LPage->PageNo(); }
+  int32_t PageSize() const { return LPage->PageSize(); }
+  uint8_t* PageBuffer() const { return LPage->PageBuffer(); }
+  bool OwnBuffer() const { return LPage->OwnBuffer(); }
+  int32_t UseCount() const { return LPage->UseCount(); }
+  TADLPageManager* PageManager() const { return LPage->PageManager(); }
+  void EnlargePageBuffer(int32_t newSize) { LPage->EnlargePageBuffer(newSize); }
+
+protected:
+  TADLPage* LPage;
+};
+
+}  // namespace adl

@@ -1,0 +1,17 @@
+// The table engine's part of the engine's start and stop.
+//
+// EngineInit calls InitTableEngine after InitEngineCore (and the crypto
+// services); EngineDone calls DoneTableEngine before DoneEngineCore.
+#pragma once
+
+namespace adl {
+
+// Takes a reference on the engine memory manager and allows the
+// cache-manager thread, which the first page cache then starts.
+void InitTableEngine();
+// Stops the cache-manager thread and joins it (waiting for a pass in
+// progress) before anything is freed, also when no cache was made; then
+// drops the memory manager reference.
+void DoneTableEngine();
+
+}  // namespace adl

@@ -1,0 +1,26 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/system/core_init.h"
+#include "engine/crypto/database/services.h"
+#include "fuzz/fuzz_targets.h"
+
+namespace fuzz {
+
+void StartFuzzEngine() {
+  // Lives until the process ends, as the fuzzer never stops the engine.
+  static const bool started = [] {
+    adl::InitEngineCore();
+    adl::RegisterEngineCryptoServices();
+    return true;
+  }();
+  (void)started;
+}
+
+void FuzzCheck(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "fuzz check failed: %s\n", what);
+  std::abort();
+}
+
+}  // namespace fuzz

@@ -1,0 +1,69 @@
+// The fuzz targets: one for each decoder of bytes from outside (stored
+// forms, compressed data, text). Each takes any input, returns 0, and fails
+// only through a sanitizer, an assertion or a broken round trip (abort); the
+// errors the decoder documents are caught. The same functions run under
+// libFuzzer (scripts/fuzz.sh) and replay their corpus in the test suite.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace fuzz {
+
+int FuzzPPMDecompress(const uint8_t* data, std::size_t size);
+int FuzzDecompressBuffer(const uint8_t* data, std::size_t size);
+int FuzzCompressedBLOBStream(const uint8_t* data, std::size_t size);
+int FuzzVariantStream(const uint8_t* data, std::size_t size);
+int FuzzSQLParamsStream(const uint8_t* data, std::size_t size);
+int FuzzMetaDataStreams(const uint8_t* data, std::size_t size);
+int FuzzWideStringList(const uint8_t* data, std::size_t size);
+int FuzzEngineArrays(const uint8_t* data, std::size_t size);
+int FuzzIniText(const uint8_t* data, std::size_t size);
+int FuzzCodePage(const uint8_t* data, std::size_t size);
+int FuzzFormat(const uint8_t* data, std::size_t size);
+int FuzzNumberDateText(const uint8_t* data, std::size_t size);
+int FuzzLikePattern(const uint8_t* data, std::size_t size);
+int FuzzBlobText(const uint8_t* data, std::size_t size);
+int FuzzCryptFormats(const uint8_t* data, std::size_t size);
+int FuzzRandomState(const uint8_t* data, std::size_t size);
+int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
+int FuzzParseSQL(const uint8_t* data, std::size_t size);
+int FuzzSqlLexer(const uint8_t* data, std::size_t size);
+
+struct TFuzzTarget {
+  std::string_view Name;  // also the folder of its corpus and reproducers
+  int (*Run)(const uint8_t* data, std::size_t size);
+};
+
+inline constexpr std::array<TFuzzTarget, 19> FuzzTargets = {{
+    {"ppm_decompress", FuzzPPMDecompress},
+    {"decompress_buffer", FuzzDecompressBuffer},
+    {"compressed_blob_stream", FuzzCompressedBLOBStream},
+    {"variant_stream", FuzzVariantStream},
+    {"sql_params_stream", FuzzSQLParamsStream},
+    {"metadata_streams", FuzzMetaDataStreams},
+    {"wide_string_list", FuzzWideStringList},
+    {"engine_arrays", FuzzEngineArrays},
+    {"ini_text", FuzzIniText},
+    {"code_page", FuzzCodePage},
+    {"format", FuzzFormat},
+    {"number_date_text", FuzzNumberDateText},
+    {"like_pattern", FuzzLikePattern},
+    {"blob_text", FuzzBlobText},
+    {"crypt_formats", FuzzCryptFormats},
+    {"random_state", FuzzRandomState},
+    {"crypto_header", FuzzCryptoHeader},
+    {"parse_sql", FuzzParseSQL},
+    {"sql_lexer", FuzzSqlLexer},
+}};
+
+// Starts what the engine's decoders need (the engine core, the crypto
+// services) once per process.
+void StartFuzzEngine();
+
+// Aborts with a message when a property the target checks does not hold.
+void FuzzCheck(bool condition, const char* what);
+
+}  // namespace fuzz

@@ -1,0 +1,410 @@
+// The page cache: the modification lifecycle of one session, stamps and
+// stale copies, eviction, and pages moving between table and database
+// cache. Every test checks the cache's invariants after each change.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/table/cache/cache.h"
+#include "engine/table/data/table_page_access.h"
+#include "support/fake_page_manager.h"
+#include "support/raised_error.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::TFakePageManager;
+
+constexpr int32_t Session = 1;
+constexpr int32_t OtherSession = 2;
+constexpr uint32_t State = 10;
+
+std::vector<uint8_t> Filled(int32_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
+
+// A table cache over the database cache of a store with three stored pages
+// (0, 1, 2), each filled with its number plus one, for header size 0 or 21.
+class CacheTest : public ::testing::TestWithParam<uint16_t> {
+protected:
+  CacheTest() : FManager(256, GetParam()), FTable(&FManager) {
+    for (int32_t pageNo = 0; pageNo < 3; ++pageNo) FManager.Store(pageNo, Stamped(pageNo + 1));
+  }
+  ~CacheTest() override {
+    Check();
+    EXPECT_EQ(FCache.UpdatedPageCount(), 0);
+  }
+
+  // Page bytes filled with value behind a fresh header when the store has
+  // headers.
+  std::vector<uint8_t> Stamped(uint8_t value) {
+    std::vector<uint8_t> bytes = Filled(256, value);
+    if (GetParam() > 0) WriteDiskPageHeader(bytes, FreshDiskPageHeader());
+    return bytes;
+  }
+  uint8_t Content(TADLPage* page) { return page->PageBuffer()[255]; }
+  uint8_t StoredContent(int32_t pageNo) { return FManager.Stored(pageNo).at(255); }
+  void Fill(TADLPage* page, uint8_t value) {
+    std::fill(page->PageData().begin(), page->PageData().begin() + page->PageDataSize(), value);
+  }
+  void Check() {
+    FCache.CheckInvariants();
+    FManager.Cache()->CheckInvariants();
+  }
+  TADLPage* Read(int32_t pageNo, uint32_t state = State) {
+    return FCache.GetPage(Session, pageNo, dbstData, state, true, false, false);
+  }
+  TADLPage* ReadForUpdate(int32_t pageNo, bool makeCopy) {
+    return FCache.GetPage(Session, pageNo, dbstData, State, true, true, makeCopy);
+  }
+
+  TFakePageManager FManager;
+  TADLTablePageAccess FTable;
+  TADLTableCache& FCache = *FTable.Cache();
+};
+
+INSTANTIATE_TEST_SUITE_P(HeaderSizes, CacheTest, ::testing::Values(uint16_t{0}, uint16_t{21}));
+
+TEST_P(CacheTest, ReadingCachesOnePageObjectPerNumber) {
+  TADLPage* first = Read(1);
+  TADLPage* second = FTable.GetPage(OtherSession, 1, dbstData, State, true, false, false);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->UseCount(), 2);
+  EXPECT_EQ(Content(first), 2);
+  EXPECT_EQ(FManager.Reads, 1);
+  FTable.PutPage(first);
+  FTable.PutPage(second);
+  EXPECT_EQ(first->UseCount(), 0);
+  FTable.PutPage(first);  // stays at 0
+  EXPECT_EQ(first->UseCount(), 0);
+  EXPECT_EQ(FCache.SharedPageCount(), 1);
+  Check();
+}
+
+TEST_P(CacheTest, TakeOverWithoutCopyThenApplyWritesOncePerPageInOrder) {
+  TADLPage* shared = Read(2);
+  FTable.PutPage(shared);
+  TADLPage* taken = ReadForUpdate(2, false);
+  EXPECT_EQ(taken, shared);  // the shared object itself became private
+  EXPECT_EQ(FCache.SharedPageCount(), 0);
+  EXPECT_TRUE(taken->Updated());
+  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  Check();
+  Fill(taken, 0x22);
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  EXPECT_EQ(added->PageNo(), 3);
+  Fill(added, 0x33);
+  TADLPage* copied = ReadForUpdate(0, true);
+  Fill(copied, 0x11);
+  for (TADLPage* page : {taken, added, copied}) FTable.PutPage(page);
+  Check();
+  EXPECT_EQ(FManager.Writes, 0);  // nothing reaches storage before the apply
+
+  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  Check();
+  EXPECT_EQ(FManager.WriteOrder, (std::vector<int32_t>{0, 2, 3}));
+  EXPECT_EQ(StoredContent(0), 0x11);
+  EXPECT_EQ(StoredContent(2), 0x22);
+  EXPECT_EQ(StoredContent(3), 0x33);
+  EXPECT_EQ(FCache.ActiveSessionID(), -1);
+  EXPECT_EQ(FCache.SharedPageCount(), 3);
+  for (int32_t pageNo : {0, 2, 3}) {
+    TADLPage* page = FCache.FindSharedPage(pageNo);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->State(), State + 1);
+    EXPECT_FALSE(page->Updated());
+  }
+  // The restamped pages are current for the new state: no read.
+  FTable.PutPage(Read(2, State + 1));
+  EXPECT_EQ(FManager.Reads, 2);
+}
+
+TEST_P(CacheTest, MakeCopyLeavesTheSharedPageAsItWas) {
+  TADLPage* shared = Read(1);
+  FTable.PutPage(shared);
+  TADLPage* copy = ReadForUpdate(1, true);
+  EXPECT_NE(copy, shared);
+  Fill(copy, 0x77);
+  EXPECT_EQ(Content(shared), 2);
+  EXPECT_EQ(FCache.FindSharedPage(1), shared);
+  // Another session still reads the old content.
+  TADLPage* other = FTable.GetPage(OtherSession, 1, dbstData, State, true, false, false);
+  EXPECT_EQ(Content(other), 2);
+  FTable.PutPage(other);
+  // The modifying session sees its private copy.
+  TADLPage* again = Read(1);
+  EXPECT_EQ(again, copy);
+  FTable.PutPage(again);
+  FTable.PutPage(copy);
+  // A page not cached yet gets a shared copy beside the private one.
+  TADLPage* fresh = ReadForUpdate(0, true);
+  ASSERT_NE(FCache.FindSharedPage(0), nullptr);
+  EXPECT_NE(FCache.FindSharedPage(0), fresh);
+  EXPECT_EQ(Content(FCache.FindSharedPage(0)), 1);
+  FTable.PutPage(fresh);
+  Check();
+  FTable.CancelChanges();
+  Check();
+  EXPECT_EQ(Content(FCache.FindSharedPage(1)), 2);
+}
+
+TEST_P(CacheTest, UpdatePageTurnsAHeldPageIntoAPrivateOne) {
+  TADLPage* page = Read(0);
+  FTable.UpdatePage(Session, page, dbstData, State, true);
+  Check();
+  TADLPage* sharedCopy = FCache.FindSharedPage(0);
+  ASSERT_NE(sharedCopy, nullptr);
+  EXPECT_NE(sharedCopy, page);
+  EXPECT_EQ(sharedCopy->UseCount(), 0);
+  EXPECT_TRUE(page->Updated());
+  FTable.UpdatePage(Session, page, dbstData, State, true);  // already private: nothing
+  Fill(page, 0x44);
+  TADLPage* other = Read(1);
+  FTable.UpdatePage(Session, other, dbstData, State, false);
+  EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+  FTable.PutPage(page);
+  FTable.PutPage(other);
+  FTable.ApplyChanges(State, dbstNone, 0);
+  EXPECT_EQ(FManager.WriteOrder, (std::vector<int32_t>{0, 1}));
+  EXPECT_EQ(StoredContent(0), 0x44);
+}
+
+TEST_P(CacheTest, ParameterAndSessionChecks) {
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(Session, 0, dbstData, State, true, false, true); }), 11801);
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(-1, 0, dbstData, State, true, false, false); }), 11801);
+  EXPECT_EQ(FCache.ActiveSessionID(), -1);
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  auto second = test::RaisedBy([&] { FTable.AddPage(OtherSession, dbstData, State, false); });
+  EXPECT_EQ(second.NativeError(), 11828);
+  const std::u16string& text = second.Message();
+  EXPECT_NE(text.find(u"SessionID = 2, FActiveSessionID = 1"), std::u16string::npos);
+  EXPECT_NE(text.find(u"ClassName = TADLTableCache, Self = "), std::u16string::npos);
+  // The address at full pointer width.
+  std::size_t self = text.find(u"Self = ") + 7;
+  EXPECT_EQ(text.find(u" - Native error", self) - self, 2 * sizeof(void*));
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(OtherSession, 0, dbstData, State, true, true, false); }), 11828);
+  // The first session's work is untouched.
+  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  EXPECT_EQ(FCache.UpdatedPageCount(), 1);
+  FTable.PutPage(added);
+  FTable.RemovePage(Session, 0, dbstData, State);
+  EXPECT_EQ(CodeOf([&] { FTable.RemovePage(Session, 0, dbstData, State); }), 11807);
+  TADLPageArray pages;
+  pages.Insert(0);
+  pages.Insert(1);
+  EXPECT_EQ(CodeOf([&] { FTable.RemovePages(pages, Session, dbstData, State, 0); }), 11846);
+  EXPECT_EQ(FCache.DeletedPages().Count(), 1);  // the check came before any change
+  FTable.RemovePages(pages, Session, dbstData, State, 1);  // only the last
+  EXPECT_EQ(FCache.DeletedPages().Count(), 2);
+  Check();
+  FTable.CancelChanges();
+}
+
+TEST_P(CacheTest, CancelGivesBackAddedPagesButNotThoseAddedThenRemoved) {
+  TADLPage* kept = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* dropped = FTable.AddPage(Session, dbstData, State, true);
+  EXPECT_EQ(dropped->UseCount(), 0);
+  int32_t keptNo = kept->PageNo(), droppedNo = dropped->PageNo();
+  FTable.PutPage(kept);
+  FTable.RemovePage(Session, droppedNo, dbstData, State);  // unheld: freed at once
+  FTable.RemovePage(Session, 1, dbstData, State);          // a stored page
+  Check();
+  EXPECT_EQ(FCache.UpdatedPageCount(), 1);
+  FTable.CancelChanges();
+  Check();
+  EXPECT_FALSE(FManager.IsAllocated(keptNo));
+  EXPECT_TRUE(FManager.IsAllocated(droppedNo));
+  EXPECT_TRUE(FManager.IsAllocated(1));
+  EXPECT_EQ(FManager.Releases, 1);
+  EXPECT_EQ(FCache.ActiveSessionID(), -1);
+}
+
+TEST_P(CacheTest, RemovedNumbersAreReusedOnlyAfterTheLastPutPage) {
+  TADLPage* page = ReadForUpdate(1, false);
+  FTable.RemovePage(Session, 1, dbstData, State);
+  EXPECT_TRUE(page->Deleted());
+  Check();
+  TADLPage* other = FTable.AddPage(Session, dbstData, State, false);
+  EXPECT_EQ(other->PageNo(), 3);  // 1 is still held
+  FTable.PutPage(page);           // frees it
+  Check();
+  TADLPage* reused = FTable.AddPage(Session, dbstData, State, false);
+  EXPECT_EQ(reused->PageNo(), 1);
+  EXPECT_EQ(FCache.DeletedPages().Count(), 0);
+  FTable.PutPage(other);
+  FTable.PutPage(reused);
+  // AddPages reuses the removed numbers first, then asks the store.
+  FTable.RemovePage(Session, 2, dbstData, State);
+  TADLPageArray pages;
+  FTable.AddPages(pages, 3, false, Session, dbstData, State, true);
+  EXPECT_EQ(pages.Count(), 3);
+  EXPECT_EQ(pages.GetItem(0), 2);
+  Check();
+  FTable.ApplyChanges(State, dbstNone, 0);
+  Check();
+  EXPECT_EQ(FManager.Releases, 0);
+}
+
+TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
+  FTable.PutPage(Read(0));
+  FTable.PutPage(Read(1));
+  TADLPageArray pages;
+  pages.Insert(0);
+  pages.Insert(1);
+  FTable.RemovePages(pages, Session, dbstData, State, 1);
+  FTable.ApplyChanges(State, dbstNone, 0);
+  Check();
+  EXPECT_FALSE(FManager.IsAllocated(1));
+  EXPECT_TRUE(FManager.IsAllocated(0));
+  EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+  EXPECT_NE(FCache.FindSharedPage(0), nullptr);
+}
+
+TEST_P(CacheTest, StalePageIsReadAgainEveryTimeUntilRestamped) {
+  TADLPage* held = Read(0);
+  FManager.Store(0, Stamped(0x99));  // another process changed it
+  TADLPage* fresh = Read(0, State + 5);
+  EXPECT_EQ(FManager.Reads, 2);
+  EXPECT_NE(fresh, held);  // read into a new object: the holder's bytes stay
+  EXPECT_EQ(Content(held), 1);
+  EXPECT_EQ(Content(fresh), 0x99);
+  EXPECT_EQ(fresh->State(), State);  // keeps its recorded stamp
+  EXPECT_EQ(FCache.FindSharedPage(0), fresh);
+  Check();
+  FTable.PutPage(held);  // the replaced page goes with its last holder
+  FTable.PutPage(fresh);
+  FTable.PutPage(Read(0, State + 5));
+  EXPECT_EQ(FManager.Reads, 3);
+  // The apply stamps pages of the recorded state with the new one and drops
+  // pages of any other state.
+  FTable.PutPage(Read(1, State + 2));
+  FTable.AddPage(Session, dbstData, State, true);  // records State
+  FTable.ApplyChanges(State + 5, dbstNone, 0);
+  Check();
+  EXPECT_EQ(FCache.FindSharedPage(0)->State(), State + 5);
+  FTable.PutPage(Read(0, State + 5));
+  EXPECT_EQ(FManager.Reads, 4);
+  EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+}
+
+TEST_P(CacheTest, FailedReadLeavesNothingListed) {
+  FManager.FailRead = 1;
+  EXPECT_EQ(CodeOf([&] { Read(0); }), 10466);
+  EXPECT_EQ(FCache.SharedPageCount(), 0);
+  FTable.PutPage(Read(0));
+  FManager.FailRead = 3;
+  FManager.Store(0, Stamped(5));
+  EXPECT_EQ(CodeOf([&] { Read(0, State + 1); }), 10466);  // stale re-read fails
+  EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
+  Check();
+}
+
+TEST_P(CacheTest, WriteFailingMidApplyLeavesTheRestCancellable) {
+  for (int32_t pageNo = 0; pageNo < 3; ++pageNo) {
+    TADLPage* page = ReadForUpdate(pageNo, false);
+    Fill(page, 0x50 + pageNo);
+    FTable.PutPage(page);
+  }
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  FTable.PutPage(added);
+  FManager.FailWrite = 2;
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  Check();
+  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  EXPECT_EQ(FCache.UpdatedPageCount(), 3);
+  EXPECT_NE(FCache.FindSharedPage(0), nullptr);  // written before the failure
+  FTable.CancelChanges();
+  Check();
+  EXPECT_EQ(StoredContent(0), 0x50);
+  EXPECT_EQ(StoredContent(1), 2);
+  EXPECT_FALSE(FManager.IsAllocated(3));
+  EXPECT_EQ(FCache.SharedPageCount(), 1);
+}
+
+TEST(CacheEvictionTest, CanFreePage) {
+  TFakePageManager manager;
+  TADLPage page(&manager, nullptr);
+  struct Case {
+    int32_t UseCount;
+    uint32_t LastAccess;
+    uint32_t Now;
+    int64_t Memory;
+    bool CanFree;
+  };
+  const Case cases[] = {
+      {0, 1000, 1000 + CacheIdleTime, 0, false},
+      {0, 1000, 1001 + CacheIdleTime, 0, true},
+      {0, 0xFFFFFF00u, CacheIdleTime + 0x100u, 0, true},  // across the wrap
+      {0, 0xFFFFFF00u, CacheIdleTime - 0x200u, 0, false},
+      {0, 1000, 1000, CacheReleaseMemoryLimit, true},
+      {0, 1000, 1000, CacheReleaseMemoryLimit - 1, false},
+      {1, 1000, 1001 + CacheIdleTime, CacheReleaseMemoryLimit, false},
+  };
+  for (const Case& c : cases) {
+    page.SetUseCount(c.UseCount);
+    page.SetLastAccessTime(c.LastAccess);
+    EXPECT_EQ(TADLCache::CanFreePage(page, c.Now, c.Memory), c.CanFree) << c.LastAccess << " " << c.Now;
+  }
+}
+
+TEST_P(CacheTest, ClearSharedCacheFreesOnlyEvictablePages) {
+  TADLPage* held = Read(0);
+  FTable.PutPage(Read(1));
+  FTable.PutPage(Read(2));
+  FCache.FindSharedPage(1)->SetLastAccessTime(5000);
+  FCache.FindSharedPage(2)->SetLastAccessTime(0);
+  uint32_t now = CacheIdleTime + 1000;
+  FCache.ClearSharedCache(now, 0);
+  Check();
+  EXPECT_EQ(FCache.SharedPageCount(), 2);  // 2 was idle long enough
+  EXPECT_EQ(FCache.FindSharedPage(2), nullptr);
+  FCache.ClearSharedCache(now, CacheReleaseMemoryLimit);
+  EXPECT_EQ(FCache.SharedPageCount(), 1);  // the held page stays
+  EXPECT_EQ(FCache.FindSharedPage(0), held);
+  FTable.PutPage(held);
+  FCache.ClearAllSharedPages();
+  EXPECT_EQ(FCache.SharedPageCount(), 0);
+}
+
+TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
+  TADLDatabaseCache& database = *FManager.Cache();
+  EXPECT_EQ(CodeOf([&] { FCache.ImportPagesFromParent(); }), 11865);
+  for (int32_t pageNo = 0; pageNo < 3; ++pageNo)
+    FManager.PutPage(FManager.GetPage(Session, pageNo, dbstData, State, true, false, false));
+  database.FindSharedPage(0)->SetTableID(7);
+  database.FindSharedPage(2)->SetTableID(7);
+  database.FindSharedPage(1)->SetTableID(8);
+  FCache.SetTableID(7);
+  FCache.ImportPagesFromParent();
+  Check();
+  EXPECT_TRUE(FCache.AddedToParentCache());
+  EXPECT_EQ(database.ChildCount(), 1);
+  EXPECT_EQ(FCache.SharedPageCount(), 2);
+  EXPECT_EQ(database.SharedPageCount(), 1);
+  EXPECT_EQ(FCache.FindSharedPage(2)->Cache(), &FCache);
+  // Pages this cache makes carry the table's id.
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  EXPECT_EQ(added->TableID(), 7);
+  FTable.PutPage(added);
+  FTable.ApplyChanges(State, dbstNone, 0);
+  // The database cache read page 0 again meanwhile; the export replaces it.
+  FManager.PutPage(FManager.GetPage(Session, 0, dbstData, State, true, false, false));
+  TADLPage* older = database.FindSharedPage(0);
+  TADLPage* newer = FCache.FindSharedPage(0);
+  FCache.ExportPagesToParent();
+  Check();
+  EXPECT_FALSE(FCache.AddedToParentCache());
+  EXPECT_EQ(database.ChildCount(), 0);
+  EXPECT_EQ(FCache.SharedPageCount(), 0);
+  EXPECT_EQ(database.SharedPageCount(), 4);
+  EXPECT_EQ(database.FindSharedPage(0), newer);
+  EXPECT_NE(database.FindSharedPage(0), older);
+}
+
+TEST(TablePageAccessTest, WithoutPageManagerThereIsNoCache) {
+  TADLTablePageAccess access(nullptr);
+  EXPECT_EQ(access.Cache(), nullptr);
+  EXPECT_EQ(CodeOf([&] { access.GetPage(1, 0, dbstData, 0, true, false, false); }), 11867);
+}
+
+}  // namespace
+}  // namespace adl
