@@ -34,6 +34,8 @@ int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 
+int FuzzSqlLexer(const uint8_t* data, std::size_t size);
+
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
@@ -59,6 +61,8 @@ inline constexpr std::array<TFuzzTarget, 19> FuzzTargets = {{
     {"crypto_header", FuzzCryptoHeader},
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
+
+    {"sql_lexer", FuzzSqlLexer},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto

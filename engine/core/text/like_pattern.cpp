@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -42,29 +43,52 @@ private:
   std::unordered_map<uint32_t, bool> FKnown;
 };
 
-// Matches[i] after processing pattern position j tells whether str[i..]
-// matches pattern[j..]; positions are processed from the pattern's end.
+// A pattern position: a literal character, "_" or "%".
+enum class TElement : uint8_t { Literal, AnyOne, AnyRun };
+
+// The pattern as elements; an escape character makes the character after it
+// a literal (a final escape character stands for itself).
 template <typename Char>
-bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern,
-           bool caseInsensitive) {
+void Elements(std::basic_string_view<Char> pattern, std::optional<Char> escape, std::vector<TElement>& kinds,
+              std::vector<Char>& chars) {
+  for (std::size_t j = 0; j < pattern.size(); ++j) {
+    Char c = pattern[j];
+    TElement kind = c == Char('%') ? TElement::AnyRun : c == Char('_') ? TElement::AnyOne : TElement::Literal;
+    if (escape && c == *escape && j + 1 < pattern.size()) {
+      c = pattern[++j];
+      kind = TElement::Literal;
+    }
+    kinds.push_back(kind);
+    chars.push_back(c);
+  }
+}
+
+// Matches[i] after processing pattern element j tells whether str[i..]
+// matches the elements from j on; elements are processed from the end.
+template <typename Char>
+bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern, bool caseInsensitive,
+           std::optional<Char> escape) {
+  std::vector<TElement> kinds;
+  std::vector<Char> chars;
+  Elements(pattern, escape, kinds, chars);
   const std::size_t n = str.size();
-  const std::size_t m = pattern.size();
+  const std::size_t m = kinds.size();
   CharEquality<Char> equal(caseInsensitive);
   std::vector<char> next(n + 1, 0), cur(n + 1, 0);
   next[n] = 1;  // both at their end
   for (std::size_t j = m; j-- > 0;) {
-    const Char p = pattern[j];
-    if (p == Char('%') && j + 1 == m) {
+    const TElement kind = kinds[j];
+    if (kind == TElement::AnyRun && j + 1 == m) {
       std::fill(cur.begin(), cur.end(), 1);  // a final "%" matches any rest
     } else {
       cur[n] = 0;  // the text ended before the pattern
       bool anyLater = false;
       for (std::size_t i = n; i-- > 0;) {
-        if (p == Char('%')) {
+        if (kind == TElement::AnyRun) {
           anyLater = anyLater || next[i];
           cur[i] = anyLater;
         } else {
-          cur[i] = (p == Char('_') || equal(str[i], p)) && next[i + 1];
+          cur[i] = (kind == TElement::AnyOne || equal(str[i], chars[j])) && next[i + 1];
         }
       }
     }
@@ -75,12 +99,14 @@ bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> patter
 
 }  // namespace
 
-bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive) {
-  return Match(str, pattern, caseInsensitive);
+bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive,
+                      std::optional<char> escape) {
+  return Match(str, pattern, caseInsensitive, escape);
 }
 
-bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive) {
-  return Match(str, pattern, caseInsensitive);
+bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
+                       std::optional<char16_t> escape) {
+  return Match(str, pattern, caseInsensitive, escape);
 }
 
 }  // namespace adl

@@ -7,7 +7,6 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/search_condition.h"
-#include "engine/core/system/memory_manager.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/seams/ao.h"

@@ -1,8 +1,9 @@
 // TADLSQLNodeFactory: the nodes of the expression language that belong to
 // the SQL processor (sub-queries, stored-function variables and calls), and
-// the parsing of a sub-query from the lexer. The parser creates them here;
-// the SQL processor registers its factory at engine start. Unregistered,
-// every call raises 12120 "Nil pointer occured".
+// the parsing of a sub-query from the lexer: a service of the registry
+// (engine/core/services/registry.h) that the SQL processor registers at
+// engine start. Unregistered, SQLNodeFactory raises 12120 "Nil pointer
+// occured".
 #pragma once
 
 #include <cstdint>
@@ -47,23 +48,10 @@ public:
   virtual int32_t GetParamIndex(TADLStoredFunction* storedFunction, std::u16string_view name) = 0;
 };
 
-// The registered factory; 12120 when none is.
+// The factory registered in the services registry (TADLServices, by the
+// SQL layer at engine start; tests use TADLScopedService); 12120 when none
+// is.
 TADLSQLNodeFactory& SQLNodeFactory();
-// Registers the SQL processor's factory (at engine start); nullptr removes it.
-void RegisterSQLNodeFactory(TADLSQLNodeFactory* factory);
-
-// Puts a factory in place for the lifetime of the object (tests), restoring
-// the previous one afterwards.
-class TScopedSQLNodeFactory {
-public:
-  explicit TScopedSQLNodeFactory(TADLSQLNodeFactory* factory);
-  ~TScopedSQLNodeFactory();
-  TScopedSQLNodeFactory(const TScopedSQLNodeFactory&) = delete;
-  TScopedSQLNodeFactory& operator=(const TScopedSQLNodeFactory&) = delete;
-
-private:
-  TADLSQLNodeFactory* FPrevious;
-};
 
 // A session variable's name: not empty and beginning with '@'.
 inline bool IsSessionVariableName(std::u16string_view name) { return !name.empty() && name.front() == u'@'; }

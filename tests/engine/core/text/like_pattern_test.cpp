@@ -54,3 +54,22 @@ TEST(LikePattern, ManyPercentSignsOverALongTextFinishAtOnce) {
 }
 
 }  // namespace
+
+TEST(LikePattern, EscapeCharacterMakesWildcardsLiteral) {
+  struct Case {
+    const char* str;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"a%", "a\\%", true},   {"a\\bc", "a\\%", false}, {"a_", "a\\_", true},  {"ab", "a\\_", false},
+      {"a\\", "a\\\\", true}, {"a\\x", "a\\", false},   {"a\\", "a\\", true},   {"50%off", "%\\%%", true},
+      {"50off", "%\\%%", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MatchLikePattern(c.str, c.pattern, false, '\\'), c.match) << c.str << " LIKE " << c.pattern;
+    const std::u16string s(c.str, c.str + std::char_traits<char>::length(c.str));
+    const std::u16string p(c.pattern, c.pattern + std::char_traits<char>::length(c.pattern));
+    EXPECT_EQ(MatchLikePatternW(s, p, false, u'\\'), c.match) << c.str << " LIKE " << c.pattern;
+  }
+  EXPECT_TRUE(MatchLikePattern("a\\bc", "a\\%", false));  // without an escape "\" is literal
+}

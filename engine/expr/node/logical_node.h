@@ -1,0 +1,52 @@
+// TADLExprNodeBoolean: NOT, AND, OR and the predicates IN, BETWEEN, LIKE and
+// IS [NOT] NULL with their negations. GetDataValue gives the three-valued
+// result (NULL for an unknown NOT, AND or OR); GetBooleanValue the
+// two-valued one, reading every operand as a condition (NULL is false). The
+// predicates never give NULL: a NULL operand makes them false, and their
+// negations true.
+//
+// Children: NOT the operand; AND, OR two or more conditions; IN the tested
+// value then the items; BETWEEN the value, lower and upper bound; LIKE the
+// value, the pattern and optionally the ESCAPE operand; IS NULL the operand.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/collections/pointer_list.h"
+#include "engine/expr/node/expr_node.h"
+
+namespace adl {
+
+class TADLExprNodeBoolean : public TADLExprNode {
+public:
+  using TADLExprNode::TADLExprNode;
+  ~TADLExprNodeBoolean() override;
+
+  const char* ClassName() const override { return "TADLExprNodeBoolean"; }
+
+  // 30116 "Unknown operator: '%s'" for an operator of another node.
+  TADLVariant* GetDataValue() override;
+  bool GetBooleanValue() override;
+  TADLAdvancedFieldType GetDataType() override { return aftBoolean; }
+  TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
+
+  // Children an AND skips when evaluated as a condition (the nodes are not
+  // owned); nullptr unless a caller sets it. Not copied by Assign.
+  TADLList* IgnoreNodes() const { return FIgnoreNodes.get(); }
+  void SetIgnoreNodes(std::unique_ptr<TADLList> nodes);
+
+protected:
+  void CheckOwnInvariants() const override;
+
+private:
+  bool EvaluateIn();
+  bool EvaluateBetween();
+  // 30120 "Not string argument in function '%s'" unless both are text.
+  bool EvaluateLike();
+  // The predicates and IS [NOT] NULL, which read the same in both logics.
+  bool EvaluatePredicate();
+
+  std::unique_ptr<TADLList> FIgnoreNodes;
+};
+
+}  // namespace adl
