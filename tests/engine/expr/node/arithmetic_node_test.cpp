@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "support/raised_error.h"
 
 namespace adl::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/expr/node/comparison_node.h"
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "support/raised_error.h"
 
 namespace adl::test {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 

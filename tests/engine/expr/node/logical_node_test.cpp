@@ -4,7 +4,7 @@
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/expr/node/comparison_node.h"
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "support/raised_error.h"
 
 namespace adl::test {

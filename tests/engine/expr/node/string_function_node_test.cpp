@@ -4,7 +4,7 @@
 
 #include "engine/expr/node/blob_function_node.h"
 #include "engine/expr/node/cast_node.h"
-#include "engine/expr/node/node_fixture.h"
+#include "node_fixture.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 
