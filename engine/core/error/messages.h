@@ -169,6 +169,15 @@ inline constexpr std::u16string_view SKeyPathInvalidItemNo =
     u"EntryCount = %d";
 inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
 
+// Table engine: the compressed and encrypted buffer and block-stream forms.
+inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
+inline constexpr std::u16string_view SInvalidCompressionMode = u"Error - invalid compression mode = %d";
+inline constexpr std::u16string_view SInvalidCryptoAlgorithm = u"Error - invalid crypto algorithm = %d";
+inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid crypto mode = %d";
+// A block header whose sizes no writer of the block stream produces.
+inline constexpr std::u16string_view SInvalidStreamBlockHeader =
+    u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
+
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
 inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
