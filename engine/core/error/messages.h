@@ -238,4 +238,34 @@ inline constexpr std::u16string_view SFSMTooSmallExtent = u"Error - Too small Ex
 inline constexpr std::u16string_view SFSMInvalidGeometry =
     u"Error - PageDataSize * 8 = %d is no multiple of ExtentPageCount = %d";
 
+
+// Internal files, the system directory, session slots, the table list and
+// the stored-function file.
+inline constexpr std::u16string_view SCannotOpenInternalFile = u"Error - cannot open internal file, type = %d, pageNo = %d";
+inline constexpr std::u16string_view SInternalFileNotOpened = u"Error - internal file is not opened, type = %d";
+inline constexpr std::u16string_view SInternalFileNotRead = u"Error - internal file is not read, type = %d";
+// A page chain that loops, leaves the file or runs past its stored size.
+inline constexpr std::u16string_view SInternalFileChainDamaged =
+    u"Error - internal file is damaged, type = %d, pageNo = %d, pages followed = %d";
+inline constexpr std::u16string_view SCannotReadInternalFile =
+    u"Cannot read from file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCannotAccessInternalFileByte =
+    u"Cannot access byte in the file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCreateSystemDirectory =
+    u"Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.";
+inline constexpr std::u16string_view SLoadSystemDirectory = u"Error loading system directory, files count - %d, PageNo = %d";
+inline constexpr std::u16string_view SMaxSessionsExceeded =
+    u"Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d";
+inline constexpr std::u16string_view SCannotDisconnectSession = u"Cannot disconnect session";
+inline constexpr std::u16string_view SInvalidTableCount = u"Error - invalid table count = %d";
+inline constexpr std::u16string_view SPageNotFound = u"Error - page not found. PageNo = %d, PageCount = %d";
+inline constexpr std::u16string_view STableAlreadyExists = u"Cannot create table. Table '%s' already exists";
+inline constexpr std::u16string_view STableDoesNotExist = u"Table '%s' does not exist";
+inline constexpr std::u16string_view SViewReferencedByViews =
+    u"Error - cannot delete view '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view STableReferencedByViews =
+    u"Error - cannot delete table '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view SCannotLockStoredFunctions =
+    u"Error - cannot lock Stored Function Manager, database file name = %s";
+
 }  // namespace adl::msg
