@@ -161,6 +161,38 @@ inline constexpr std::u16string_view SCannotConvertBLOB = u"Error - cannot conve
 inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in SQL function %s";
 inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
 inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
+// The expression parser and the built-in function syntax; most name the
+// current token's text, line and column.
+inline constexpr std::u16string_view SExpressionExpected = u"Expression expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SLeftParenthesisExpected = u"'(' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SRightParenthesisExpected =
+    u"')' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SOperandsNotParsed =
+    u"Error parsing operator - some operands not parsed, operand1 = %s, operand2 = %s, operator = '%s', token = %s, "
+    u"line = %d, column = %d";
+inline constexpr std::u16string_view STokenExpected = u"Token '%s' expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionArgumentExpected = u"Argument expected for function '%s' at line %d, column %d";
+inline constexpr std::u16string_view SNumericArgumentExpected =
+    u"Numeric argument expected for function '%s', but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SStringArgumentExpected =
+    u"String argument expected for function '%s', but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFromOrCommaExpected = u"FROM or ',' expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SConstBLOBValueExpected =
+    u"Const BLOB value as quoted string expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SBLOBValueFormatExpected =
+    u"BLOB value format expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SConstDateFormatExpected =
+    u"Const DateFormat string expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SCoalesceParametersMissed =
+    u"Error - cannot parse COALESCE. Parameters missed at line %d, column %d.";
+// The inner error's message follows these two after a CR LF.
+inline constexpr std::u16string_view SCannotParseCoalesce =
+    u"Error - cannot parse COALESCE parameters at line %d, column %d. Error: ";
+inline constexpr std::u16string_view SCannotParseCase = u"Error - cannot parse CASE operator at line %d, column %d. Error: ";
+inline constexpr std::u16string_view SCannotConvertToType = u"Cannot convert an expression to specified type: '%s'";
+inline constexpr std::u16string_view SUnexpectedEndOfCommand = u"Unexpected end of SQL command found at line %d, column %d";
+inline constexpr std::u16string_view SBlankSQLCommand = u"Blank SQL command";
+inline constexpr std::u16string_view SNodeIsNotField = u"Node is not field";
 
 // Table engine: B-tree keys, key paths, pages and indexes.
 inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
