@@ -202,6 +202,33 @@ inline constexpr std::u16string_view SKeyPathInvalidItemNo =
     u"Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, EntryNo = %d, "
     u"EntryCount = %d";
 inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
+inline constexpr std::u16string_view SInternalIndexError = u"Internal index error";
+inline constexpr std::u16string_view SIndexPageIsEmpty = u"Index error: page is empty";
+inline constexpr std::u16string_view SIndexEntryNotFound = u"Index error: cannot delete entry. Entry not found";
+inline constexpr std::u16string_view SIndexIntegrityViolated = u"Index integrity violated. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexCircularLinks =
+    u"Index integrity violated. Circular links. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexInvalidLeafLink =
+    u"Index integrity violated. Invlaid leaf link. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexInvalidGetRecordMode = u"Invalid get record mode for index: grmCurrent";
+inline constexpr std::u16string_view SIndexInvalidPosition = u"Index error: invalid position";
+inline constexpr std::u16string_view SIndexInvalidPageNumber = u"Index error: invalid page number";
+inline constexpr std::u16string_view SIndexEmptyRecNo = u"Cannot retreive record from empty index";
+inline constexpr std::u16string_view SIndexRecNoTooLarge = u"Cannot set RecNo greater than RecordCount";
+inline constexpr std::u16string_view SIndexInvalidParams = u"Index error: invalid params";
+inline constexpr std::u16string_view SKeyPathNotFound =
+    u"Index error - cannot find the key path: SessionID = %d, RecordID.PageNo = %d, RecordID.PageItemNo = %d, "
+    u"Items.Count = %d";
+// A damaged index page: what is wrong, and the way out.
+inline constexpr std::u16string_view SIndexCorrupted =
+    u"Index '%s' is damaged: %s (PageNo = %d). Repair the table to rebuild its indexes";
+inline constexpr std::u16string_view SIndexDamageKeySize = u"its key size does not match the index";
+inline constexpr std::u16string_view SIndexDamageEntries = u"its entries do not fit the page";
+inline constexpr std::u16string_view SIndexDamageLink = u"a link leads outside the pages of the database";
+inline constexpr std::u16string_view SIndexDamageEmpty = u"a page below the root holds no entries";
+inline constexpr std::u16string_view SIndexDamageCycle = u"its links run in a cycle";
+inline constexpr std::u16string_view SIndexDamageNeighbour = u"a neighbour link disagrees with the parent";
+inline constexpr std::u16string_view SIndexDamageLevel = u"its leaves are not all on one level";
 
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
