@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -30,6 +32,26 @@
 #include "support/stub_cursor.h"
 
 namespace adl::test {
+
+inline TADLFieldDef& AddField(TADLFieldDefs& defs, std::u16string_view name, TADLAdvancedFieldType type,
+                             int32_t size = 0) {
+  TADLFieldDef& def = *defs.AddCreated();
+  def.SetName(name);
+  def.SetFieldDefDataType(type, size);
+  return def;
+}
+
+inline TADLIndexDef& AddIndex(TADLIndexDefs& defs, std::u16string_view name,
+                             std::initializer_list<std::u16string_view> columns, bool primary = false) {
+  TADLIndexDef& def = *defs.AddCreated();
+  def.SetName(name);
+  def.SetPrimary(primary);
+  def.SetUnique(primary);
+  def.SetColumnCount(static_cast<int32_t>(columns.size()));
+  int32_t i = 0;
+  for (std::u16string_view column : columns) def.GetIndexColumn(i++).SetFieldName(column);
+  return def;
+}
 
 class TTestSession : public TStubSession {
 public:
@@ -97,6 +119,19 @@ public:
 
   TTestRecordManager& Records() { return static_cast<TTestRecordManager&>(*RecordManager()); }
   using TADLTableData::SetIndexManager;
+  using TADLTableData::SetRecordManager;
+
+  // When set, the index manager InitIndexManager makes (the base's
+  // otherwise).
+  std::function<std::unique_ptr<TADLBaseIndexManager>(TADLTableData*)> IndexManagerFactory;
+
+  void InitIndexManager(TADLIndexDefs& indexDefs) override {
+    if (!IndexManagerFactory) return TADLTableData::InitIndexManager(indexDefs);
+    AssignNewObjectIds(indexDefs);
+    std::unique_ptr<TADLBaseIndexManager> manager = IndexManagerFactory(this);
+    manager->CreateIndexDefs(indexDefs);
+    SetIndexManager(std::move(manager));
+  }
 
   TADLPageManager* GetPageManager() override { return DatabaseData()->PageManager(); }
   void CreateRecordManager() override { SetRecordManager(std::make_unique<TTestRecordManager>(GetRecordBufferSize())); }
