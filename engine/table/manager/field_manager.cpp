@@ -13,10 +13,11 @@ constexpr bool IsSignedIntegerType(TADLBaseFieldType type) { return type >= bftS
 // rest copies the sign for signed types and is zero otherwise.
 int64_t ReadAutoIncValue(std::span<const uint8_t> bytes, TADLBaseFieldType type) {
   rtl::TByteReader reader(bytes);
+  const bool isSigned = IsSignedIntegerType(type);
   switch (bytes.size()) {
-    case 1: return IsSignedIntegerType(type) ? reader.Read<int8_t>() : reader.Read<uint8_t>();
-    case 2: return IsSignedIntegerType(type) ? reader.Read<int16_t>() : reader.Read<uint16_t>();
-    case 4: return IsSignedIntegerType(type) ? reader.Read<int32_t>() : reader.Read<uint32_t>();
+    case 1: return isSigned ? int64_t{reader.Read<int8_t>()} : int64_t{reader.Read<uint8_t>()};
+    case 2: return isSigned ? int64_t{reader.Read<int16_t>()} : int64_t{reader.Read<uint16_t>()};
+    case 4: return isSigned ? int64_t{reader.Read<int32_t>()} : int64_t{reader.Read<uint32_t>()};
     default: return reader.Read<int64_t>();
   }
 }
