@@ -230,6 +230,35 @@ inline constexpr std::u16string_view SIndexDamageCycle = u"its links run in a cy
 inline constexpr std::u16string_view SIndexDamageNeighbour = u"a neighbour link disagrees with the parent";
 inline constexpr std::u16string_view SIndexDamageLevel = u"its leaves are not all on one level";
 
+// Table engine: database and table data, managers, record bitmaps.
+inline constexpr std::u16string_view SSequenceNotFound = u"Sequence #%d not found";
+inline constexpr std::u16string_view SNoSequenceLastValue =
+    u"No SequenceLastValue in session for sequence '%s'. Call GetNextVal first";
+inline constexpr std::u16string_view SStoredFunctionManagerNotCreated =
+    u"Error - Stored Function Manager is not created. Probably you are using old database format (before "
+    u"v.5.10). Try to repair the database file. ClassName = %s, DatabaseName = '%s', DatabaseNameUnicode = '%s', "
+    u"InMemory = %s";
+inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
+inline constexpr std::u16string_view SCreateTableNoFields = u"Cannot create table '%s'. No fields were defined";
+inline constexpr std::u16string_view SCreateTableUnnamedField = u"Cannot create table '%s'. Unnamed fields are not allowed";
+inline constexpr std::u16string_view SCreateTableDuplicateField = u"Cannot create table '%s'. Duplicate field name '%s'";
+inline constexpr std::u16string_view SCreateTableUnnamedIndex = u"Cannot create table '%s'. Unnamed indexes are not allowed";
+inline constexpr std::u16string_view SCreateTableNoIndexFields =
+    u"Cannot create table '%s'. No fields defined in index '%s'";
+inline constexpr std::u16string_view SCreateTableDuplicateIndex = u"Cannot create table '%s'. Duplicate index name '%s'";
+inline constexpr std::u16string_view SCreateTableMultiplePrimary =
+    u"Cannot create table '%s'. Error in indexes definition - multiple primary indexes are not allowed";
+inline constexpr std::u16string_view SCreateTableDuplicateConstraint =
+    u"Cannot create table '%s'. Duplicate constraint name '%s'";
+inline constexpr std::u16string_view SCannotFindIndexByID = u"Cannot find index by ID = %d";
+inline constexpr std::u16string_view SIndexNotFound = u"Index not found";
+inline constexpr std::u16string_view SConstraintIndexNotFound = u"Index '%s' not found";
+inline constexpr std::u16string_view SRecordDoesNotExist =
+    u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
+inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
+
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
 inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
