@@ -259,6 +259,15 @@ inline constexpr std::u16string_view SRecordDoesNotExist =
     u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
 inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
 
+// Table engine: the compressed and encrypted buffer and block-stream forms.
+inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
+inline constexpr std::u16string_view SInvalidCompressionMode = u"Error - invalid compression mode = %d";
+inline constexpr std::u16string_view SInvalidCryptoAlgorithm = u"Error - invalid crypto algorithm = %d";
+inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid crypto mode = %d";
+// A block header whose sizes no writer of the block stream produces.
+inline constexpr std::u16string_view SInvalidStreamBlockHeader =
+    u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
+
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
 inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
@@ -318,5 +327,35 @@ inline constexpr std::u16string_view SFSMInvalidBitNo = u"Error - invalid BitNo 
 inline constexpr std::u16string_view SFSMTooSmallExtent = u"Error - Too small ExtentPageCount: < 4";
 inline constexpr std::u16string_view SFSMInvalidGeometry =
     u"Error - PageDataSize * 8 = %d is no multiple of ExtentPageCount = %d";
+
+
+// Internal files, the system directory, session slots, the table list and
+// the stored-function file.
+inline constexpr std::u16string_view SCannotOpenInternalFile = u"Error - cannot open internal file, type = %d, pageNo = %d";
+inline constexpr std::u16string_view SInternalFileNotOpened = u"Error - internal file is not opened, type = %d";
+inline constexpr std::u16string_view SInternalFileNotRead = u"Error - internal file is not read, type = %d";
+// A page chain that loops, leaves the file or runs past its stored size.
+inline constexpr std::u16string_view SInternalFileChainDamaged =
+    u"Error - internal file is damaged, type = %d, pageNo = %d, pages followed = %d";
+inline constexpr std::u16string_view SCannotReadInternalFile =
+    u"Cannot read from file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCannotAccessInternalFileByte =
+    u"Cannot access byte in the file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCreateSystemDirectory =
+    u"Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.";
+inline constexpr std::u16string_view SLoadSystemDirectory = u"Error loading system directory, files count - %d, PageNo = %d";
+inline constexpr std::u16string_view SMaxSessionsExceeded =
+    u"Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d";
+inline constexpr std::u16string_view SCannotDisconnectSession = u"Cannot disconnect session";
+inline constexpr std::u16string_view SInvalidTableCount = u"Error - invalid table count = %d";
+inline constexpr std::u16string_view SPageNotFound = u"Error - page not found. PageNo = %d, PageCount = %d";
+inline constexpr std::u16string_view STableAlreadyExists = u"Cannot create table. Table '%s' already exists";
+inline constexpr std::u16string_view STableDoesNotExist = u"Table '%s' does not exist";
+inline constexpr std::u16string_view SViewReferencedByViews =
+    u"Error - cannot delete view '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view STableReferencedByViews =
+    u"Error - cannot delete table '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view SCannotLockStoredFunctions =
+    u"Error - cannot lock Stored Function Manager, database file name = %s";
 
 }  // namespace adl::msg
