@@ -229,4 +229,11 @@ inline constexpr std::u16string_view SFSMTooSmallExtent = u"Error - Too small Ex
 inline constexpr std::u16string_view SFSMInvalidGeometry =
     u"Error - PageDataSize * 8 = %d is no multiple of ExtentPageCount = %d";
 
+// Memory and temporary page managers.
+inline constexpr std::u16string_view SNotReleasedPageAllocated = u"Not released page is allocated";
+inline constexpr std::u16string_view SIndexPagesNotReleased = u"Index pages are not released";
+// A page manager snapshot whose fields cannot describe the manager (fixed
+// here; the text names the field).
+inline constexpr std::u16string_view SInvalidPageManagerSnapshot = u"Invalid page manager snapshot - %s";
+
 }  // namespace adl::msg
