@@ -236,4 +236,9 @@ inline constexpr std::u16string_view SIndexPagesNotReleased = u"Index pages are 
 // here; the text names the field).
 inline constexpr std::u16string_view SInvalidPageManagerSnapshot = u"Invalid page manager snapshot - %s";
 
+// Table page maps, varchar and BLOB value storage.
+inline constexpr std::u16string_view SInvalidPageNoCount = u"Invalid PageNo = %d, Count = %d";
+inline constexpr std::u16string_view SCannotAddTablePFSPage =
+    u"Error - cannot add table PFS page. PageCount = %d, No = %d, Item[No].PageNo = %d, PageNo = %d";
+
 }  // namespace adl::msg
