@@ -358,4 +358,16 @@ inline constexpr std::u16string_view STableReferencedByViews =
 inline constexpr std::u16string_view SCannotLockStoredFunctions =
     u"Error - cannot lock Stored Function Manager, database file name = %s";
 
+// Memory and temporary page managers.
+inline constexpr std::u16string_view SNotReleasedPageAllocated = u"Not released page is allocated";
+inline constexpr std::u16string_view SIndexPagesNotReleased = u"Index pages are not released";
+// A page manager snapshot whose fields cannot describe the manager (fixed
+// here; the text names the field).
+inline constexpr std::u16string_view SInvalidPageManagerSnapshot = u"Invalid page manager snapshot - %s";
+
+// Table page maps, varchar and BLOB value storage.
+inline constexpr std::u16string_view SInvalidPageNoCount = u"Invalid PageNo = %d, Count = %d";
+inline constexpr std::u16string_view SCannotAddTablePFSPage =
+    u"Error - cannot add table PFS page. PageCount = %d, No = %d, Item[No].PageNo = %d, PageNo = %d";
+
 }  // namespace adl::msg
