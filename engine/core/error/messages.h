@@ -161,6 +161,8 @@ inline constexpr std::u16string_view SCannotConvertBLOB = u"Error - cannot conve
 inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in SQL function %s";
 inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
 inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
+inline constexpr std::u16string_view SNoChildrenInNode = u"Error - no children in expression node";
+inline constexpr std::u16string_view SCannotCreateCursor = u"Error - cannot create cursor";
 
 // Table engine: B-tree keys, key paths, pages and indexes.
 inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
