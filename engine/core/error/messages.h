@@ -126,6 +126,8 @@ inline constexpr std::string_view SRepairIncomplete =
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
 inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
+inline constexpr std::u16string_view SInvalidSetBitCount =
+    u"Invalid set bit count - stored = %d, counted = %d";
 inline constexpr std::u16string_view SElementNotFound = u"Error - element not found. Key = %d, itemCount = %d";
 inline constexpr std::u16string_view SInvalidPageBufferNil = u"Invalid page buffer. Buffer is Nil";
 inline constexpr std::u16string_view SInvalidPageModification = u"Invalid page modification";
