@@ -196,6 +196,9 @@ inline constexpr std::u16string_view SUnexpectedEndOfCommand = u"Unexpected end 
 inline constexpr std::u16string_view SBlankSQLCommand = u"Blank SQL command";
 inline constexpr std::u16string_view SNodeIsNotField = u"Node is not field";
 
+inline constexpr std::u16string_view SNoChildrenInNode = u"Error - no children in expression node";
+inline constexpr std::u16string_view SCannotCreateCursor = u"Error - cannot create cursor";
+
 // Table engine: B-tree keys, key paths, pages and indexes.
 inline constexpr std::u16string_view SCannotFindIndexField = u"Cannot find index field '%s'";
 inline constexpr std::u16string_view SKeyPathInvalidItemNo =
