@@ -287,6 +287,8 @@ public:
     SetOpenState(std::make_unique<TADLRecordBitmap>(&tableData));
     tableData.OpenTable(*this);
     FTableData = &tableData;
+    // A reopened cursor gets a buffer of the table's present layout.
+    if (FRecord != nullptr) FreeRecordBuffer(FRecord);
     FRecord = AllocateRecordBuffer();
     SetCurrentRecordBuffer(FRecord);
   }
