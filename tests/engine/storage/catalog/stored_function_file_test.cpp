@@ -17,6 +17,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/page/disk_page_manager.h"
+#include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/storage_test_util.h"
 #include "support/stub_cursor.h"
@@ -209,6 +210,17 @@ TEST_F(StoredFunctionFileTest, AFailingSaveLeavesTheCopyToBeReadAgain) {
   EXPECT_FALSE(Execute(*manager, u"Lost"));  // read again from the file
   EXPECT_TRUE(Execute(*manager, u"Kept"));
   EXPECT_FALSE(manager->NotLoaded());
+}
+
+TEST_F(StoredFunctionFileTest, ALockByteHeldElsewhereRefusesTheChange) {
+  auto manager = Manager(DB.PM.get(), true);
+  test::THelperProcess other({rtl::WideToUtf8(DB.Name), "lock", std::to_string(DB.PM->OffsetToLockedBytes() + 2)});
+  ASSERT_EQ(other.Receive(), "locked");
+  EXPECT_EQ(test::CodeOf([&] { manager->CreateStoredFunction(Session, u"Late RETURN 1"); }), 12301);
+  EXPECT_TRUE(manager->NotLoaded());
+  other.Kill();
+  manager->CreateStoredFunction(Session, u"Late RETURN 1");
+  EXPECT_EQ(manager->FindStoredFunction(u"Late"), u"Late RETURN 1");
 }
 
 }  // namespace
