@@ -45,7 +45,8 @@ int FuzzCatalogFiles(const uint8_t* data, std::size_t size) {
     adl::TADLTableListFile list(&pm);
     const int32_t start = tableList ? list.CreateFile() : adl::SystemDirectoryPageNo;
     pm.WriteTLHeader(header);
-    if (!pages.empty()) pm.WriteFileBuffer(pages.data(), static_cast<int64_t>(pages.size()), pm.GetPageOffset(start), 0);
+    if (!pages.empty())
+      pm.WriteFileBuffer(pages.data(), static_cast<int64_t>(pages.size()), pm.GetPageOffset(start), 0);
     if (tableList) {
       adl::TADLTableListFile loaded(&pm);
       loaded.OpenFile(start);

@@ -10,6 +10,13 @@
 //                                                each line "c" connects a session
 //                                                (its id or "error <code>"),
 //                                                "d <id>" disconnects it
+//   engine_storage_helper <file> sfm <page>      opens the database shared and
+//                                                its stored-function file at
+//                                                <page> over the tests' fake
+//                                                catalogue; "c <script>" creates
+//                                                ("created"), "f <name>" finds
+//                                                (the script or "none"), "x
+//                                                <name>" executes ("yes"/"no")
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -18,11 +25,15 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/core/value/variant.h"
+#include "engine/storage/catalog/stored_function_file.h"
 #include "engine/storage/internal/active_session_file.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/system/table_init.h"
 #include "rtl/text/code_page.h"
+#include "support/fake_stored_function_catalog.h"
+#include "support/stub_cursor.h"
 
 namespace {
 
@@ -80,6 +91,37 @@ int Slots(const std::u16string& name, int32_t startPageNo) {
   return 0;
 }
 
+int StoredFunctions(const std::u16string& name, int32_t startPageNo) {
+  adl::TADLDiskPageManager pm(adl::TADLLockParams{});
+  bool readOnly = false;
+  pm.OpenDatabase("", name, readOnly, false, false);
+  {
+    adl::TADLDiskStoredFunctionManager manager(&pm, std::make_unique<adl::test::TFakeCatalog>(), false, startPageNo);
+    adl::test::TStubSession session;
+    std::cout << "open" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      const std::u16string argument = rtl::Utf8ToWide(line.size() > 2 ? line.substr(2) : std::string());
+      try {
+        if (line[0] == 'c') {
+          manager.CreateStoredFunction(session, argument);
+          std::cout << "created" << std::endl;
+        } else if (line[0] == 'f') {
+          const std::u16string script = manager.FindStoredFunction(argument);
+          std::cout << (script.empty() ? std::string("none") : rtl::WideToUtf8(script)) << std::endl;
+        } else if (line[0] == 'x') {
+          adl::TADLVariant result;
+          std::cout << (manager.ExecuteStoredFunction(session, argument, result, nullptr) ? "yes" : "no") << std::endl;
+        }
+      } catch (const adl::EADLException& e) {
+        std::cout << "error " << e.NativeError() << std::endl;
+      }
+    }
+  }
+  pm.CloseDatabase();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +136,7 @@ int main(int argc, char** argv) {
     if (command == "lock" && argc == 4) code = Lock(name, std::atoll(argv[3]));
     if (command == "alloc") code = Allocate(name);
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
+    if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

@@ -273,7 +273,8 @@ void TADLInternalDBFile::WriteFile(int32_t sessionID, TADLDBStateType stateType,
       FillPageHeader(hold.Page(), i == 0, i + 1 < FPages.Count() ? FPages.GetItem(i + 1) : -1);
       const int32_t from = i == 0 ? HeadSize : 0;
       const int64_t count = std::min<int64_t>(dataSize - from, int64_t{FSize} - written);
-      if (count > 0) std::memcpy(hold.Page().PageData().data() + from, content + written, static_cast<std::size_t>(count));
+      if (count > 0)
+        std::memcpy(hold.Page().PageData().data() + from, content + written, static_cast<std::size_t>(count));
       written += count;
       hold.Store();
     }

@@ -162,7 +162,8 @@ bool DecryptAndDecompressBuffer(const TADLCryptoInfo& cryptoInfo, uint8_t compre
   }
   DecryptBuffer(cryptoInfo, payload.Data(), payloadSize);
   bool checksumMatches = BufferCRC32(0, payload.Data(), payloadSize) == storedChecksum;
-  if (compress) return checksumMatches && DecompressStored(compressionAlgorithm, payload.Data(), payloadSize, buffer, size);
+  if (compress)
+    return checksumMatches && DecompressStored(compressionAlgorithm, payload.Data(), payloadSize, buffer, size);
   if (!checksumMatches) return false;
   FreeHandedBlock(buffer);
   buffer = payload.Release();

@@ -1,22 +1,20 @@
 // The stored-function file over a fake catalogue: the empty file and
-// header of a new database, changes seen by another opening of the file
-// (a second shared open: its byte locks behave as another process's), the
-// copy a reader keeps, and a failing save.
+// header of a new database, changes seen by another opening of the file and
+// by another process, the copy a reader keeps, a failing save, and the lock
+// byte held elsewhere.
 #include "engine/storage/catalog/stored_function_file.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "engine/core/error/exception.h"
-#include "engine/core/stream/stream_helpers.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/page/disk_page_manager.h"
+#include "support/fake_stored_function_catalog.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/storage_test_util.h"
@@ -24,103 +22,6 @@
 
 namespace adl {
 namespace {
-
-// A catalogue of (name, script) pairs whose name is the script's first
-// word; its stream form is the count, then each name and script.
-class TFakeCatalog : public TADLStoredFunctionCatalog {
-public:
-  std::vector<std::pair<std::u16string, std::u16string>> Functions;
-  bool FailSave = false;
-
-  void Lock(bool) override { FMutex.lock(); }
-  void Unlock() override { FMutex.unlock(); }
-  void InternalCreateStoredFunction(TADLBaseSession&, std::u16string_view sqlScript) override { Add(sqlScript); }
-  void InternalCreateStoredFunction(TADLStoredFunction*, std::u16string_view sqlScript) override { Add(sqlScript); }
-  void InternalDropStoredFunction(TADLBaseSession&, std::u16string_view functionName) override {
-    Functions.erase(Find(functionName));
-    Changed();
-  }
-  void InternalAlterStoredFunction(TADLBaseSession&, std::u16string_view functionName,
-                                   std::u16string_view newSQLScript) override {
-    Find(functionName)->second = newSQLScript;
-    Changed();
-  }
-  void InternalAlterStoredFunctionRename(TADLBaseSession&, std::u16string_view functionName,
-                                         std::u16string_view newFunctionName) override {
-    Find(functionName)->first = newFunctionName;
-    Changed();
-  }
-  TADLSFMHeader& Header() override { return FHeader; }
-  void Clear() override { Functions.clear(); }
-  void Save(rtl::TStream& stream, bool skipHeader) override {
-    if (FailSave) throw EADLException(1, u"save failed");
-    if (!skipHeader) throw EADLException(2, u"not used");
-    int32_t count = static_cast<int32_t>(Functions.size());
-    StreamWriteBuffer(&count, 4, stream, 3);
-    for (const auto& [name, script] : Functions) {
-      SaveWideStringToStream(name, stream, 3);
-      SaveWideStringToStream(script, stream, 3);
-    }
-  }
-  void Load(rtl::TStream& stream, bool) override {
-    int32_t count = 0;
-    StreamReadBuffer(&count, 4, stream, 4);
-    StreamRequireBytes(stream, int64_t{count} * 8, 4);
-    Functions.assign(static_cast<std::size_t>(count), {});
-    for (auto& [name, script] : Functions) {
-      LoadWideStringFromStream(name, stream, 4);
-      LoadWideStringFromStream(script, stream, 4);
-    }
-  }
-
-  void CreateStoredFunction(TADLBaseSession&, std::u16string_view) override { NotUsed(); }
-  void CreateStoredFunction(TADLStoredFunction*, std::u16string_view) override { NotUsed(); }
-  void ParseStoredFunction(TADLBaseSession&, TADLLexer&, TToken&, std::unique_ptr<TADLStoredFunction>&,
-                           std::u16string&) override {}
-  void DropStoredFunction(TADLBaseSession&, std::u16string_view) override { NotUsed(); }
-  void AlterStoredFunction(TADLBaseSession&, std::u16string_view, std::u16string_view) override { NotUsed(); }
-  void AlterStoredFunctionRename(TADLBaseSession&, std::u16string_view, std::u16string_view) override { NotUsed(); }
-  bool ExecuteStoredFunction(TADLBaseSession&, std::u16string_view functionName, TADLVariant&,
-                             TADLSQLParams*) override {
-    return Find(functionName) != Functions.end();
-  }
-  std::u16string FindStoredFunction(std::u16string_view functionName) override {
-    auto it = Find(functionName);
-    return it == Functions.end() ? std::u16string() : it->second;
-  }
-  TADLStoredFunction* GetStoredFunctionByName(std::u16string_view, TADLBaseSession&) override { return nullptr; }
-  TADLStoredFunction* ParseStoredFunctionParams(TADLBaseSession&, TADLLexer&, TADLStoredFunction*, TToken&,
-                                                std::unique_ptr<TADLExpressions>&) override {
-    return nullptr;
-  }
-  void GetStoredFunctions(rtl::TStrings&, rtl::TStrings&, bool) override { NotUsed(); }
-  void GetStoredFunctions(TADLWideStringList& names, TADLWideStringList& scripts, bool) override {
-    for (const auto& [name, script] : Functions) {
-      names.Add(name);
-      scripts.Add(script);
-    }
-  }
-  void ExportStoredFunctionsToSQL(std::u16string& sql) override {
-    for (const auto& function : Functions) sql += function.second + u";";
-  }
-
-private:
-  [[noreturn]] static void NotUsed() { throw EADLException(5, u"not used"); }
-  std::vector<std::pair<std::u16string, std::u16string>>::iterator Find(std::u16string_view name) {
-    return std::find_if(Functions.begin(), Functions.end(), [&](const auto& f) { return f.first == name; });
-  }
-  void Add(std::u16string_view sqlScript) {
-    Functions.emplace_back(std::u16string(sqlScript.substr(0, sqlScript.find(u' '))), std::u16string(sqlScript));
-    Changed();
-  }
-  void Changed() {
-    FHeader.Count = static_cast<int32_t>(Functions.size());
-    ++FHeader.State;
-  }
-
-  std::recursive_mutex FMutex;
-  TADLSFMHeader FHeader;
-};
 
 class StoredFunctionFileTest : public ::testing::Test {
 protected:
@@ -140,9 +41,11 @@ protected:
   void TearDown() override { OtherPM->CloseDatabase(); }
 
   std::unique_ptr<TADLDiskStoredFunctionManager> Manager(TADLDiskPageManager* pm, bool create) {
-    return std::make_unique<TADLDiskStoredFunctionManager>(pm, std::make_unique<TFakeCatalog>(), create, Start);
+    return std::make_unique<TADLDiskStoredFunctionManager>(pm, std::make_unique<test::TFakeCatalog>(), create, Start);
   }
-  static TFakeCatalog& Fake(TADLDiskStoredFunctionManager& m) { return static_cast<TFakeCatalog&>(m.Catalog()); }
+  static test::TFakeCatalog& Fake(TADLDiskStoredFunctionManager& m) {
+    return static_cast<test::TFakeCatalog&>(m.Catalog());
+  }
   bool Execute(TADLDiskStoredFunctionManager& m, std::u16string_view name) {
     TADLVariant result;
     return m.ExecuteStoredFunction(Session, name, result, nullptr);
@@ -197,6 +100,20 @@ TEST_F(StoredFunctionFileTest, ChangesReachTheOtherOpeningAsItsOperationsReload)
   theirs->ExportStoredFunctionsToSQL(sql);
   EXPECT_EQ(sql, u"");
   EXPECT_TRUE(Fake(*theirs).Functions.empty());
+}
+
+TEST_F(StoredFunctionFileTest, AnotherProcessFindsACreateAndExecutesItAfterAReload) {
+  auto mine = Manager(DB.PM.get(), true);
+  test::THelperProcess other({rtl::WideToUtf8(DB.Name), "sfm", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  EXPECT_EQ(other.Ask("x Total"), "no");  // its first use loads the empty catalogue
+  mine->CreateStoredFunction(Session, u"Total RETURN 1");
+  EXPECT_EQ(other.Ask("x Total"), "no");
+  EXPECT_EQ(other.Ask("f Total"), "Total RETURN 1");
+  EXPECT_EQ(other.Ask("x Total"), "yes");
+  EXPECT_EQ(other.Ask("c Second RETURN 2"), "created");
+  EXPECT_EQ(mine->FindStoredFunction(u"Second"), u"Second RETURN 2");
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 TEST_F(StoredFunctionFileTest, AFailingSaveLeavesTheCopyToBeReadAgain) {

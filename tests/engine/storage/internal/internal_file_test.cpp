@@ -38,7 +38,8 @@ protected:
   test::TDiskDatabase DB;
   void SetUp() override { DB.Create(); }
 
-  std::unique_ptr<TADLInternalDBFile> NewFile(bool direct = false, bool compressed = false, TADLCache* cache = nullptr) {
+  std::unique_ptr<TADLInternalDBFile> NewFile(bool direct = false, bool compressed = false,
+                                              TADLCache* cache = nullptr) {
     return std::make_unique<TADLInternalDBFile>(DB.PM.get(), TestPageType, 42, direct, compressed, cache);
   }
   // A stream file holding `content`, written by one object.

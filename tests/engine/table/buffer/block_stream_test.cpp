@@ -164,7 +164,8 @@ TEST(BlockStream, BlockSizeMustBePositive) {
   TADLMemoryStream source, dest;
   Fill(source, Sample(10));
   for (int32_t blockSize : {0, -1}) {
-    EXPECT_EQ(test::CodeOf([&] { CompressAndEncryptStream(NoCipher, acaZLIB, 1, blockSize, source, dest, {}); }), 10418);
+    EXPECT_EQ(test::CodeOf([&] { CompressAndEncryptStream(NoCipher, acaZLIB, 1, blockSize, source, dest, {}); }),
+              10418);
     EXPECT_EQ(test::CodeOf([&] { DecryptAndDecompressStream(NoCipher, acaZLIB, 1, blockSize, source, dest, {}); }), 10419);
   }
 }

@@ -203,8 +203,9 @@ TEST(BufferCodec, ParametersOutOfRangeRaise) {
     SCOPED_TRACE(c.Offset);
     void* out = nullptr;
     int32_t size = 0;
-    EXPECT_EQ(test::CodeOf([&] { CompressAndEncryptBuffer(c.Crypto, c.Algorithm, c.Mode, plain.data(), 10, out, size); }),
-              12246 + c.Offset);
+    EXPECT_EQ(
+        test::CodeOf([&] { CompressAndEncryptBuffer(c.Crypto, c.Algorithm, c.Mode, plain.data(), 10, out, size); }),
+        12246 + c.Offset);
     void* buffer = EngineCopy(plain);
     int32_t bufferSize = 10;
     EXPECT_EQ(test::CodeOf([&] { DecryptAndDecompressBuffer(c.Crypto, c.Algorithm, c.Mode, buffer, bufferSize); }),
