@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,16 @@ TEST_F(InternalFileTest, DamagedChainsRaiseInsteadOfLooping) {
     file->OpenFile(start);
     EXPECT_EQ(CodeOf([&] { file->ReadFile(0, dbstNone, 0); }), 11848);
   }
+}
+
+TEST_F(InternalFileTest, AFileCutInsideTheChainRaisesOnRead) {
+  int32_t start = Store(Content(3 * DataSize - 20));
+  std::vector<int32_t> chain = Chain(start);
+  int32_t lastPage = *std::max_element(chain.begin(), chain.end());
+  DB.PM->DatabaseFile().SetSize(DB.PM->GetPageOffset(lastPage) + 100);
+  auto file = NewFile();
+  file->OpenFile(start);
+  EXPECT_EQ(CodeOf([&] { file->ReadFile(0, dbstNone, 0); }), 11673);
 }
 
 TEST_F(InternalFileTest, ThroughACacheThePagesWaitForApplyChanges) {
