@@ -42,10 +42,16 @@ bool IsIdentifier(const TToken& token) {
   return std::u16string_view(u"<>=!&|~^+-*/%").find(token.Text.front()) == std::u16string_view::npos;
 }
 
+// Whether "+" and "||" concatenate with this operand. A string function
+// gives text unless it counts (LENGTH, POS, ASCII); it is told by its
+// operator, since asking a concatenation its type settles that type before
+// the columns are bound.
 bool IsCharacterResult(TADLExprNode& node) {
+  if (dynamic_cast<TADLExprNodeStringFunction*>(&node) != nullptr)
+    return node.Operator() != doLENGTH && node.Operator() != doPOS && node.Operator() != doASCII;
   switch (node.GetDataType()) {
     case aftChar: case aftString: case aftWideChar: case aftWideString: return true;
-    default: return dynamic_cast<TADLExprNodeStringFunction*>(&node) != nullptr;
+    default: return false;
   }
 }
 

@@ -95,6 +95,8 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
       {u"'a' || 'b'", "(|| 'a' 'b')"},
       {u"c1 || c2", "(OR c1 c2)"},
       {u"c1 && c2", "(AND c1 c2)"},
+      {u"'a' || x || 'b'", "(|| (|| 'a' x) 'b')"},  // x's type is not settled before binding
+      {u"LENGTH(s) + 1", "(+ (LENGTH s) 1)"},     // a count is no text
       // Names: a reserved column name needs brackets.
       {u"t.[year] = 1", "(= t.year 1)"},
       {u"`a b` = [c]", "(= a b c)"},
