@@ -26,7 +26,7 @@ std::string Tree(std::u16string_view text) {
   lexer.GetNextCommand();
   TADLExpression expression(nullptr, nullptr);
   expression.ParseForBooleanExpression(lexer);
-  expression.RootExprNode()->CheckInvariants();
+  expression.CheckInvariants();
   return PrintTree(expression.RootExprNode());
 }
 
