@@ -250,6 +250,9 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::BuildOperatorNode(TNodePtr 
       }
       return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left), std::move(right),
                                                       FCaseInsensitive, FPartialKey);
+    case doBitwiseNOT:
+      if (!left) RaiseOperandsMissing(12545, left, right, op);
+      return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left));
     case doBitwiseAND: case doBitwiseOR: case doSHL: case doSHR: case doXOR:
       if (!left || !right) RaiseOperandsMissing(12546, left, right, op);
       return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left), std::move(right),
@@ -464,13 +467,11 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParsePrefixForm() {
       return ParseExists();
     }
     // NOT takes the comparison that follows, not the rest of a conjunction.
-    TNodePtr operand = ParseBinary(kComparisonLevel, true, stNone, 12524);
-    return std::make_unique<TADLExprNodeBoolean>(&FExpression, doNOT, std::move(operand), FCaseInsensitive,
-                                                 FPartialKey);
+    return BuildOperatorNode(ParseBinary(kComparisonLevel, true, stNone, 12524), nullptr, doNOT);
   }
   if (IsSymbol(u"~")) {
     if (!NextToken()) RaiseAtToken(12521, msg::SExpressionExpected);
-    return std::make_unique<TADLExprNodeArithmetic>(&FExpression, doBitwiseNOT, ParseExpression(true));
+    return BuildOperatorNode(ParseExpression(true), nullptr, doBitwiseNOT);
   }
   if (IsSymbol(u"+")) {
     if (!NextToken()) RaiseAtToken(12522, msg::SExpressionExpected);

@@ -174,6 +174,8 @@ TEST(ExpressionParser, ErrorCodesNameTheToken) {
       {u"a = 1 AND", 12530},
       {u"(a b)", 12518},
       {u"NOT", 12520},
+      {u"(NOT)", 12529},
+      {u"(~)", 12545},
       {u"~", 12521},
       {u"-", 12523},
       {u"x IN 1", 12538},
