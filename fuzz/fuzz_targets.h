@@ -35,13 +35,14 @@ int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
+int FuzzExpressionParser(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 20> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -63,6 +64,7 @@ inline constexpr std::array<TFuzzTarget, 20> FuzzTargets = {{
     {"database_open", FuzzDatabaseOpen},
 
     {"sql_lexer", FuzzSqlLexer},
+    {"expression_parser", FuzzExpressionParser},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto
