@@ -73,21 +73,40 @@ int32_t OperatorPrecedence(TADLDataOperator op) {
 }
 
 // In the order tried; each gives none, leaving the position, when the
-// current token does not start it. The aggregate functions join the list
-// after ParseScalarSubQuery, LASTAUTOINC after ParseLengthFunction.
+// current token does not start it.
 const TADLExpressionParser::TOperandParser TADLExpressionParser::OperandParsers[] = {
-    &TADLExpressionParser::ParsePrefixForm,       &TADLExpressionParser::ParseNullConst,
-    &TADLExpressionParser::ParseBooleanConst,     &TADLExpressionParser::ParseLogicalParam,
-    &TADLExpressionParser::ParseExists,           &TADLExpressionParser::ParseIsNullFunction,
-    &TADLExpressionParser::ParseNullIfFunction,   &TADLExpressionParser::ParseCoalesceFunction,
-    &TADLExpressionParser::ParseCase,             &TADLExpressionParser::ParseNumericConst,
-    &TADLExpressionParser::ParseNumericParam,     &TADLExpressionParser::ParseStoredFunctionCall,
-    &TADLExpressionParser::ParseVariable,         &TADLExpressionParser::ParseColumnReference,
-    &TADLExpressionParser::ParseScalarSubQuery,   &TADLExpressionParser::ParseNumericFunction,
-    &TADLExpressionParser::ParsePositionFunction, &TADLExpressionParser::ParseLengthFunction,
-    &TADLExpressionParser::ParseStringConst,      &TADLExpressionParser::ParseStringParam,
-    &TADLExpressionParser::ParseStringFunction,   &TADLExpressionParser::ParseDateFunction,
-    &TADLExpressionParser::ParseDateParam,        &TADLExpressionParser::ParseToBlobFunction,
+    // Prefix operators, NULL, TRUE and FALSE.
+    &TADLExpressionParser::ParsePrefixForm,
+    &TADLExpressionParser::ParseNullConst,
+    &TADLExpressionParser::ParseBooleanConst,
+    &TADLExpressionParser::ParseLogicalParam,
+    // The conditional forms.
+    &TADLExpressionParser::ParseExists,
+    &TADLExpressionParser::ParseIsNullFunction,
+    &TADLExpressionParser::ParseNullIfFunction,
+    &TADLExpressionParser::ParseCoalesceFunction,
+    &TADLExpressionParser::ParseCase,
+    // Numbers, then names and sub-queries, then the numeric functions. The
+    // aggregate functions (COUNT(*) first) belong after the sub-query,
+    // LASTAUTOINC after LENGTH.
+    &TADLExpressionParser::ParseNumericConst,
+    &TADLExpressionParser::ParseNumericParam,
+    &TADLExpressionParser::ParseStoredFunctionCall,
+    &TADLExpressionParser::ParseVariable,
+    &TADLExpressionParser::ParseColumnReference,
+    &TADLExpressionParser::ParseScalarSubQuery,
+    &TADLExpressionParser::ParseNumericFunction,
+    &TADLExpressionParser::ParsePositionFunction,
+    &TADLExpressionParser::ParseLengthFunction,
+    // Text.
+    &TADLExpressionParser::ParseStringConst,
+    &TADLExpressionParser::ParseStringParam,
+    &TADLExpressionParser::ParseStringFunction,
+    // Dates and times.
+    &TADLExpressionParser::ParseDateFunction,
+    &TADLExpressionParser::ParseDateParam,
+    // BLOB literals and casts.
+    &TADLExpressionParser::ParseToBlobFunction,
     &TADLExpressionParser::ParseCastFunction,
 };
 
