@@ -33,6 +33,7 @@ int FuzzRandomState(const uint8_t* data, std::size_t size);
 int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
+int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -62,6 +63,7 @@ inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"crypto_header", FuzzCryptoHeader},
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
+    {"page_snapshots", FuzzPageSnapshots},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},
