@@ -36,6 +36,7 @@ int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
+int FuzzExpressionParser(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
@@ -65,6 +66,7 @@ inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"page_snapshots", FuzzPageSnapshots},
 
     {"sql_lexer", FuzzSqlLexer},
+    {"expression_parser", FuzzExpressionParser},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto
