@@ -34,6 +34,7 @@ int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
+int FuzzValuePages(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 
@@ -42,7 +43,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 22> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -63,6 +64,7 @@ inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
+    {"value_pages", FuzzValuePages},
 
     {"sql_lexer", FuzzSqlLexer},
 }};
