@@ -1,5 +1,6 @@
 #include "engine/core/collections/bit_array.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -18,6 +19,15 @@ void FreeBlock(uint8_t*& bits) {
   void* block = bits;
   bits = nullptr;
   if (block != nullptr) EngineMemoryManager->FreeAndNilMem(block);
+}
+
+// The set bits among the first bitCount bits of bytes.
+int32_t CountSetBitsIn(std::span<const uint8_t> bytes, int32_t bitCount) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < bitCount / 8; ++i) n += std::popcount(bytes[static_cast<std::size_t>(i)]);
+  if (bitCount % 8 != 0)
+    n += std::popcount(static_cast<uint8_t>(bytes[static_cast<std::size_t>(bitCount / 8)] & ((1u << (bitCount % 8)) - 1)));
+  return n;
 }
 
 }  // namespace
@@ -61,10 +71,7 @@ void TADLBitsArray::ClearPadding() {
 }
 
 int32_t TADLBitsArray::CountSetBits(int32_t bitCount) const {
-  int32_t n = 0;
-  for (int32_t i = 0; i < bitCount / 8; ++i) n += std::popcount(FBits[i]);
-  if (bitCount % 8 != 0) n += std::popcount(static_cast<uint8_t>(FBits[bitCount / 8] & ((1u << (bitCount % 8)) - 1)));
-  return n;
+  return CountSetBitsIn({FBits, static_cast<std::size_t>(BytesFor(bitCount))}, bitCount);
 }
 
 bool TADLBitsArray::GetBit(int32_t bitNo) const {
@@ -120,8 +127,8 @@ int32_t TADLBitsArray::GetBitNoByBitPosition(int32_t bitPosition) const {
       if (total++ == bitPosition && i * 8 + bit < FBitCount) return i * 8 + bit;
     }
   }
-  // Only a set-bit count out of step with the bits (a damaged stored form)
-  // leads here.
+  // Only a set-bit count out of step with the bits leads here; loading
+  // refuses such a count, so this guards against a fault in this class.
   throw EADLException(10456, msg::SInvalidBitNo, {i * 8, FBitCount});
 }
 
@@ -148,14 +155,18 @@ std::size_t TADLBitsArray::LoadFromBytes(std::span<const uint8_t> bytes) {
   reader.SetNativeErrorCode(10426);
   int32_t nonZeroBitCount = reader.Read<int32_t>();
   reader.SetNativeErrorCode(10402);
+  const std::size_t byteCount = bitCount > 0 ? static_cast<std::size_t>(BytesFor(bitCount)) : 0;
+  reader.Require(byteCount);
+  // The stored count drives record numbering and is decremented by SetBit:
+  // one out of step with the bits would later overflow or misnumber, so the
+  // form is refused before anything changes.
+  const int32_t counted = CountSetBitsIn(bytes.subspan(reader.Position(), byteCount), std::max(bitCount, 0));
+  if (nonZeroBitCount != counted) throw EADLException(10426, msg::SInvalidSetBitCount, {nonZeroBitCount, counted});
+  SetSize(0);
   if (bitCount > 0) {
-    reader.Require(static_cast<std::size_t>(BytesFor(bitCount)));
-    SetSize(0);
     SetSize(bitCount);
-    reader.ReadBytes({FBits, static_cast<std::size_t>(ByteCount())});
+    reader.ReadBytes({FBits, byteCount});
     ClearPadding();
-  } else {
-    SetSize(0);
   }
   FNonZeroBitCount = nonZeroBitCount;
   return reader.Position();

@@ -557,6 +557,10 @@ bool TADLDiskPageManager::LockPageByte(int32_t pageNo, uint16_t byteOffset) {
   return FDatabaseFile->LockByte(GetPageOffset(pageNo) + byteOffset, 1);
 }
 
+bool TADLDiskPageManager::WaitForPageByte(int32_t pageNo, uint16_t byteOffset) {
+  return WaitForLockByte(GetPageOffset(pageNo) + byteOffset);
+}
+
 bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
   return FDatabaseFile->UnlockByte(GetPageOffset(pageNo) + byteOffset, 1);

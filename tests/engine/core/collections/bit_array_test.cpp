@@ -169,12 +169,16 @@ TEST(BitsArray, StoredForm) {
   loaded.SaveToBytes(bytes);
   EXPECT_EQ(bytes, (std::vector<uint8_t>{12, 0, 0, 0, 12, 0, 0, 0, 0xFF, 0x0F}));
 
-#ifdef ADL_ASSERTIONS
-  // A set-bit count is loaded as stored; the check finds it out of step.
-  const std::vector<uint8_t> miscounted = {12, 0, 0, 0, 2, 0, 0, 0, 0x12, 0x02};
-  loaded.LoadFromBytes(miscounted);
-  EXPECT_DEATH(loaded.CheckInvariants(), "FNonZeroBitCount == CountSetBits");
-#endif
+  // A set-bit count out of step with the bits is refused and the array kept:
+  // clearing a bit under a count too low would later run the count negative.
+  for (const std::vector<uint8_t>& miscounted :
+       {std::vector<uint8_t>{12, 0, 0, 0, 2, 0, 0, 0, 0x12, 0x02}, std::vector<uint8_t>{12, 0, 0, 0, 4, 0, 0, 0, 0x12, 0x02},
+        std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0}, std::vector<uint8_t>{0xF6, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0}}) {
+    EXPECT_EQ(CodeOf([&] { loaded.LoadFromBytes(miscounted); }), 10426);
+    EXPECT_EQ(loaded.Size(), 12);
+    EXPECT_EQ(loaded.NonZeroBitCount(), 12);
+    loaded.CheckInvariants();
+  }
 }
 
 TEST(BitsArray, StreamForm) {

@@ -237,7 +237,7 @@ TEST_F(MemoryPageManagerTest, DamagedSnapshotsAreRefusedAndChangeNothing) {
       {"page size", 12, 8192, 2, 20064},
       {"header size", 14, 21, 2, 20064},
       {"page count off the bitmap", 16, 3, 4, 20064},
-      {"stored set-bit count", 24, 5, 4, 20064},
+      {"stored set-bit count", 24, 5, 4, 10426},
       {"bitmap longer than the stream", 20, 0x7FFFFFF0, 4, 10402},
   };
   for (const TDamage& d : damages) {

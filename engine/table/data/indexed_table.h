@@ -1,0 +1,33 @@
+// TADLIndexedTable: a table data as its indexes and record managers see it:
+// the table's page access, its field definitions, its current data state
+// and its record manager.
+//
+// The table data object derives from it; the B-tree index and the record
+// managers hold it, not the whole table data, so that they are built and
+// tested without it. Thread-safety is the table data's.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/table/data/table_page_access.h"
+
+namespace adl {
+
+class TADLFieldDefs;
+class TADLBaseRecordManager;
+
+class TADLIndexedTable : public TADLTablePageAccess {
+public:
+  using TADLTablePageAccess::TADLTablePageAccess;
+
+  // The field definitions of the table's field manager; nullptr while the
+  // table has no field manager.
+  virtual const TADLFieldDefs* IndexFieldDefs() const = 0;
+  // The table's data state counter (TableState of its table state record),
+  // the stamp of every index page the table reads or changes.
+  virtual uint32_t CurrentTableState() const = 0;
+  // nullptr while the table has none.
+  virtual TADLBaseRecordManager* RecordManager() const = 0;
+};
+
+}  // namespace adl
