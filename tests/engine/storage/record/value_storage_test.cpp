@@ -258,6 +258,74 @@ TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
   EXPECT_EQ(HeaderOf(RefOf(2).PageNo).PageType, ItemPageType);
 }
 
+// Random writes and deletes of varchar and BLOB values of every size,
+// checked against a model: values read back, item pages' map entries equal
+// their free bytes, and every page the map uses is allocated in the store.
+TEST_F(FieldValueTest, RandomWritesAndDeletesMatchAModel) {
+  struct TLive {
+    std::vector<uint8_t> Row;
+    std::vector<uint8_t> Data;
+    bool Varchar;
+  };
+  std::vector<TLive> live;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  auto check = [&] {
+    for (const TLive& value : live) {
+      TADLValueHeader header;
+      const TADLValueReference ref = TADLValueReference::ReadFrom(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
+      ASSERT_EQ(Values.ReadValue(S, ref, header, value.Varchar), value.Data);
+    }
+    Maps.CheckInvariants(S);
+    Table.Pages.ApplyChanges(1, dbstNone, 0);
+    for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
+      TADLTablePageType type;
+      uint16_t entry;
+      Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+      if (entry == 0xFFFF) continue;
+      ASSERT_TRUE(PM.IsAllocated(pageNo)) << pageNo;
+      TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+      if (page->PageHeader().PageType == ItemPageType) {
+        int32_t used = 0;
+        const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *page);
+        for (const TADLDataItem& item : items) used += item.DataSize;
+        EXPECT_EQ(entry, PDS - 2 - 4 * static_cast<int32_t>(items.size()) - used) << pageNo;
+      }
+      Table.Pages.PutPage(page);
+    }
+  };
+  for (int step = 0; step < 1000; ++step) {
+    if (live.empty() || next(3) != 0) {
+      const uint32_t kind = next(3);
+      const uint32_t size = kind == 0 ? next(40) : kind == 1 ? 190 + next(40) : 200 + next(600);
+      TLive value{Row, test::NoiseBytes(size, static_cast<uint32_t>(step)), next(2) == 0};
+      const TADLValueReference ref =
+          Values.WriteValue(S, {value.Varchar ? -1 : 1, int64_t{size}, int64_t{size}}, value.Varchar, value.Data);
+      ref.WriteTo(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
+      live.push_back(std::move(value));
+    } else {
+      const std::size_t victim = next(static_cast<uint32_t>(live.size()));
+      Values.DeleteFieldValue(S, Field(live[victim].Varchar ? 0 : 2), live[victim].Row);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    if (step % 100 == 99) check();
+  }
+  while (!live.empty()) {
+    Values.DeleteFieldValue(S, Field(live.back().Varchar ? 0 : 2), live.back().Row);
+    live.pop_back();
+  }
+  check();
+  for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
+    TADLTablePageType type;
+    uint16_t entry;
+    Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+    EXPECT_EQ(entry, 0xFFFF) << pageNo;
+  }
+}
+
 TEST_F(ValueStorageTest, DamagedValuePagesAreRefusedWithinBounds) {
   const TADLValueReference item = Write(30);
   const TADLValueReference chain = Write(PDS + 40, 2);
