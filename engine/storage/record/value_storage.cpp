@@ -133,14 +133,14 @@ void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t
   for (const TADLDataItem& item : items) offset += item.DataSize;
   items.push_back({itemID, total});
   // The map promised the room; a page that has less is damaged.
-  const int64_t free = pageDataSize - 2 - 4 * static_cast<int64_t>(items.size()) - offset - total;
-  if (free < 0) throw EADLException(10535, msg::SInvalidItemCount, {static_cast<int32_t>(items.size()) - 1});
+  const int64_t freeBytes = pageDataSize - 2 - 4 * static_cast<int64_t>(items.size()) - offset - total;
+  if (freeBytes < 0) throw EADLException(10535, msg::SInvalidItemCount, {static_cast<int32_t>(items.size()) - 1});
   const auto pageData = page.PageData().subspan(static_cast<std::size_t>(offset));
   WriteHeader(pageData, header);
   std::copy(data.begin(), data.end(), pageData.begin() + TADLValueHeader::Size);
   WriteDataItemsMap(page, items);
   LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), isVarchar ? tptVarchar : tptBLOB,
-                               static_cast<uint16_t>(free));
+                               static_cast<uint16_t>(freeBytes));
   reference.ItemID = itemID;
 }
 
