@@ -36,6 +36,8 @@ int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 
+int FuzzValuePages(const uint8_t* data, std::size_t size);
+
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
 
@@ -44,7 +46,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 22> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -66,6 +68,8 @@ inline constexpr std::array<TFuzzTarget, 22> FuzzTargets = {{
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
     {"catalog_files", FuzzCatalogFiles},
+
+    {"value_pages", FuzzValuePages},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},
