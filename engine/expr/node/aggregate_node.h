@@ -6,8 +6,8 @@
 // are, so it may be read any number of times per group.
 //
 // Accumulate's increment is the number of rows the current input row stands
-// for: COUNT, COUNT(*), SUM, AVG and STDDEV weigh the row by it, except that
-// a DISTINCT value counts once.
+// for: every aggregate but MIN and MAX weighs the row by it (GROUP_CONCAT
+// repeats the value), except that a DISTINCT value counts once.
 //
 // DISTINCT, GROUP_CONCAT and STDDEV keep the group's values in a value
 // table of the dataset components (engine/expr/seams/expr_tables.h), made
