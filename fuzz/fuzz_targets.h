@@ -33,6 +33,7 @@ int FuzzRandomState(const uint8_t* data, std::size_t size);
 int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
+int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 
@@ -41,7 +42,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 20> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -61,6 +62,7 @@ inline constexpr std::array<TFuzzTarget, 20> FuzzTargets = {{
     {"crypto_header", FuzzCryptoHeader},
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
+    {"page_snapshots", FuzzPageSnapshots},
 
     {"sql_lexer", FuzzSqlLexer},
 }};

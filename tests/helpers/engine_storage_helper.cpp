@@ -5,6 +5,11 @@
 //   engine_storage_helper <file> alloc           opens the database shared; each
 //                                                line "g" answers a new page
 //                                                number, "f <n>" frees page n
+//   engine_storage_helper <file> slot <page>     opens the database shared and
+//                                                the session slots at <page>;
+//                                                each line "c" connects a session
+//                                                (its id or "error <code>"),
+//                                                "d <id>" disconnects it
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +18,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/storage/internal/active_session_file.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/system/table_init.h"
@@ -50,6 +56,30 @@ int Allocate(const std::u16string& name) {
   return 0;
 }
 
+int Slots(const std::u16string& name, int32_t startPageNo) {
+  adl::TADLDiskPageManager pm(adl::TADLLockParams{});
+  bool readOnly = false;
+  pm.OpenDatabase("", name, readOnly, false, false);
+  adl::TADLActiveSessionFile slots(&pm, adl::TADLLockParams{});
+  slots.OpenFile(startPageNo);
+  std::cout << "open" << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    try {
+      if (line == "c") std::cout << slots.Connect() << std::endl;
+      if (line.rfind("d ", 0) == 0) {
+        slots.Disconnect(std::stoi(line.substr(2)));
+        std::cout << "disconnected" << std::endl;
+      }
+    } catch (const adl::EADLException& e) {
+      std::cout << "error " << e.NativeError() << std::endl;
+    }
+  }
+  slots.CloseFile();
+  pm.CloseDatabase();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +93,7 @@ int main(int argc, char** argv) {
     const std::string command = argv[2];
     if (command == "lock" && argc == 4) code = Lock(name, std::atoll(argv[3]));
     if (command == "alloc") code = Allocate(name);
+    if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

@@ -47,6 +47,11 @@ public:
   bool TableExists(std::u16string_view tableName) override { return Tables.count(std::u16string(tableName)) > 0; }
   bool GetInTransaction() override { return false; }
   std::unique_ptr<TADLCursor> CreateCursor(std::u16string_view tableName, bool openView) override;
+  // No stored functions: a name is never a call.
+  TADLStoredFunction* ParseStoredFunctionParams(TADLLexer&, TADLStoredFunction*, TToken&,
+                                                std::unique_ptr<TADLExpressions>&) override {
+    return nullptr;
+  }
 };
 
 class TFakeCursor : public TStubCursor {

@@ -57,6 +57,12 @@ inline std::vector<uint8_t> Content(rtl::TStream& stream) {
   return bytes;
 }
 
+// Overwrites `width` bytes at `offset` with value, little-endian: a stored
+// field set to a damaged value.
+inline void PatchLE(std::vector<uint8_t>& bytes, std::size_t offset, int64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
 // The files in the engine's temporary folder (a folder of the test
 // program's own, see engine_core_environment.cpp).
 inline std::set<std::string> EngineTempFiles() {

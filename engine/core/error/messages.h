@@ -163,6 +163,39 @@ inline constexpr std::u16string_view SCannotConvertBLOB = u"Error - cannot conve
 inline constexpr std::u16string_view SArgumentExpected = u"Argument expected in SQL function %s";
 inline constexpr std::u16string_view SAMPMExpected = u"AM/PM word expected, but '%s' found";
 inline constexpr std::u16string_view SUnknownDateFormatType = u"Unknown DateFormatType";
+// The expression parser and the built-in function syntax; most name the
+// current token's text, line and column.
+inline constexpr std::u16string_view SExpressionExpected = u"Expression expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SLeftParenthesisExpected = u"'(' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SRightParenthesisExpected =
+    u"')' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SOperandsNotParsed =
+    u"Error parsing operator - some operands not parsed, operand1 = %s, operand2 = %s, operator = '%s', token = %s, "
+    u"line = %d, column = %d";
+inline constexpr std::u16string_view STokenExpected = u"Token '%s' expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionArgumentExpected = u"Argument expected for function '%s' at line %d, column %d";
+inline constexpr std::u16string_view SNumericArgumentExpected =
+    u"Numeric argument expected for function '%s', but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SStringArgumentExpected =
+    u"String argument expected for function '%s', but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFromOrCommaExpected = u"FROM or ',' expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SConstBLOBValueExpected =
+    u"Const BLOB value as quoted string expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SBLOBValueFormatExpected =
+    u"BLOB value format expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SConstDateFormatExpected =
+    u"Const DateFormat string expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SCoalesceParametersMissed =
+    u"Error - cannot parse COALESCE. Parameters missed at line %d, column %d.";
+// The inner error's message follows these two after a CR LF.
+inline constexpr std::u16string_view SCannotParseCoalesce =
+    u"Error - cannot parse COALESCE parameters at line %d, column %d. Error: ";
+inline constexpr std::u16string_view SCannotParseCase = u"Error - cannot parse CASE operator at line %d, column %d. Error: ";
+inline constexpr std::u16string_view SCannotConvertToType = u"Cannot convert an expression to specified type: '%s'";
+inline constexpr std::u16string_view SUnexpectedEndOfCommand = u"Unexpected end of SQL command found at line %d, column %d";
+inline constexpr std::u16string_view SBlankSQLCommand = u"Blank SQL command";
+inline constexpr std::u16string_view SNodeIsNotField = u"Node is not field";
+
 inline constexpr std::u16string_view SNoChildrenInNode = u"Error - no children in expression node";
 inline constexpr std::u16string_view SCannotCreateCursor = u"Error - cannot create cursor";
 
@@ -172,6 +205,71 @@ inline constexpr std::u16string_view SKeyPathInvalidItemNo =
     u"Error in index system: adding item to key path with invalid ItemNo = %d. PageNo = %d, EntryNo = %d, "
     u"EntryCount = %d";
 inline constexpr std::u16string_view SInvalidIndexKeyPath = u"Invalid index key path";
+inline constexpr std::u16string_view SInternalIndexError = u"Internal index error";
+inline constexpr std::u16string_view SIndexPageIsEmpty = u"Index error: page is empty";
+inline constexpr std::u16string_view SIndexEntryNotFound = u"Index error: cannot delete entry. Entry not found";
+inline constexpr std::u16string_view SIndexIntegrityViolated = u"Index integrity violated. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexCircularLinks =
+    u"Index integrity violated. Circular links. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexInvalidLeafLink =
+    u"Index integrity violated. Invlaid leaf link. PageNo=%d EntryNo=%d";
+inline constexpr std::u16string_view SIndexInvalidGetRecordMode = u"Invalid get record mode for index: grmCurrent";
+inline constexpr std::u16string_view SIndexInvalidPosition = u"Index error: invalid position";
+inline constexpr std::u16string_view SIndexInvalidPageNumber = u"Index error: invalid page number";
+inline constexpr std::u16string_view SIndexEmptyRecNo = u"Cannot retreive record from empty index";
+inline constexpr std::u16string_view SIndexRecNoTooLarge = u"Cannot set RecNo greater than RecordCount";
+inline constexpr std::u16string_view SIndexInvalidParams = u"Index error: invalid params";
+inline constexpr std::u16string_view SKeyPathNotFound =
+    u"Index error - cannot find the key path: SessionID = %d, RecordID.PageNo = %d, RecordID.PageItemNo = %d, "
+    u"Items.Count = %d";
+// A damaged index page: what is wrong, and the way out.
+inline constexpr std::u16string_view SIndexCorrupted =
+    u"Index '%s' is damaged: %s (PageNo = %d). Repair the table to rebuild its indexes";
+inline constexpr std::u16string_view SIndexDamageKeySize = u"its key size does not match the index";
+inline constexpr std::u16string_view SIndexDamageEntries = u"its entries do not fit the page";
+inline constexpr std::u16string_view SIndexDamageLink = u"a link leads outside the pages of the database";
+inline constexpr std::u16string_view SIndexDamageEmpty = u"a page below the root holds no entries";
+inline constexpr std::u16string_view SIndexDamageCycle = u"its links run in a cycle";
+inline constexpr std::u16string_view SIndexDamageNeighbour = u"a neighbour link disagrees with the parent";
+inline constexpr std::u16string_view SIndexDamageLevel = u"its leaves are not all on one level";
+
+// Table engine: database and table data, managers, record bitmaps.
+inline constexpr std::u16string_view SSequenceNotFound = u"Sequence #%d not found";
+inline constexpr std::u16string_view SNoSequenceLastValue =
+    u"No SequenceLastValue in session for sequence '%s'. Call GetNextVal first";
+inline constexpr std::u16string_view SStoredFunctionManagerNotCreated =
+    u"Error - Stored Function Manager is not created. Probably you are using old database format (before "
+    u"v.5.10). Try to repair the database file. ClassName = %s, DatabaseName = '%s', DatabaseNameUnicode = '%s', "
+    u"InMemory = %s";
+inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
+inline constexpr std::u16string_view SCreateTableNoFields = u"Cannot create table '%s'. No fields were defined";
+inline constexpr std::u16string_view SCreateTableUnnamedField = u"Cannot create table '%s'. Unnamed fields are not allowed";
+inline constexpr std::u16string_view SCreateTableDuplicateField = u"Cannot create table '%s'. Duplicate field name '%s'";
+inline constexpr std::u16string_view SCreateTableUnnamedIndex = u"Cannot create table '%s'. Unnamed indexes are not allowed";
+inline constexpr std::u16string_view SCreateTableNoIndexFields =
+    u"Cannot create table '%s'. No fields defined in index '%s'";
+inline constexpr std::u16string_view SCreateTableDuplicateIndex = u"Cannot create table '%s'. Duplicate index name '%s'";
+inline constexpr std::u16string_view SCreateTableMultiplePrimary =
+    u"Cannot create table '%s'. Error in indexes definition - multiple primary indexes are not allowed";
+inline constexpr std::u16string_view SCreateTableDuplicateConstraint =
+    u"Cannot create table '%s'. Duplicate constraint name '%s'";
+inline constexpr std::u16string_view SCannotFindIndexByID = u"Cannot find index by ID = %d";
+inline constexpr std::u16string_view SIndexNotFound = u"Index not found";
+inline constexpr std::u16string_view SConstraintIndexNotFound = u"Index '%s' not found";
+inline constexpr std::u16string_view SRecordDoesNotExist =
+    u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
+inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
+
+// Table engine: the compressed and encrypted buffer and block-stream forms.
+inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
+inline constexpr std::u16string_view SInvalidCompressionMode = u"Error - invalid compression mode = %d";
+inline constexpr std::u16string_view SInvalidCryptoAlgorithm = u"Error - invalid crypto algorithm = %d";
+inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid crypto mode = %d";
+// A block header whose sizes no writer of the block stream produces.
+inline constexpr std::u16string_view SInvalidStreamBlockHeader =
+    u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
 
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
@@ -232,5 +330,47 @@ inline constexpr std::u16string_view SFSMInvalidBitNo = u"Error - invalid BitNo 
 inline constexpr std::u16string_view SFSMTooSmallExtent = u"Error - Too small ExtentPageCount: < 4";
 inline constexpr std::u16string_view SFSMInvalidGeometry =
     u"Error - PageDataSize * 8 = %d is no multiple of ExtentPageCount = %d";
+
+
+// Internal files, the system directory, session slots, the table list and
+// the stored-function file.
+inline constexpr std::u16string_view SCannotOpenInternalFile = u"Error - cannot open internal file, type = %d, pageNo = %d";
+inline constexpr std::u16string_view SInternalFileNotOpened = u"Error - internal file is not opened, type = %d";
+inline constexpr std::u16string_view SInternalFileNotRead = u"Error - internal file is not read, type = %d";
+// A page chain that loops, leaves the file or runs past its stored size.
+inline constexpr std::u16string_view SInternalFileChainDamaged =
+    u"Error - internal file is damaged, type = %d, pageNo = %d, pages followed = %d";
+inline constexpr std::u16string_view SCannotReadInternalFile =
+    u"Cannot read from file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCannotAccessInternalFileByte =
+    u"Cannot access byte in the file. Position = %d, Count = %d, PageCount = %d, FSize = %d";
+inline constexpr std::u16string_view SCreateSystemDirectory =
+    u"Error Creating SystemDirectory. SystemDirectoryPageNo=%d. Real PageNo=%d.";
+inline constexpr std::u16string_view SLoadSystemDirectory = u"Error loading system directory, files count - %d, PageNo = %d";
+inline constexpr std::u16string_view SMaxSessionsExceeded =
+    u"Cannot connect session, maximum number of connections exceeded. MaxSessionCount = %d";
+inline constexpr std::u16string_view SCannotDisconnectSession = u"Cannot disconnect session";
+inline constexpr std::u16string_view SInvalidTableCount = u"Error - invalid table count = %d";
+inline constexpr std::u16string_view SPageNotFound = u"Error - page not found. PageNo = %d, PageCount = %d";
+inline constexpr std::u16string_view STableAlreadyExists = u"Cannot create table. Table '%s' already exists";
+inline constexpr std::u16string_view STableDoesNotExist = u"Table '%s' does not exist";
+inline constexpr std::u16string_view SViewReferencedByViews =
+    u"Error - cannot delete view '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view STableReferencedByViews =
+    u"Error - cannot delete table '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
+inline constexpr std::u16string_view SCannotLockStoredFunctions =
+    u"Error - cannot lock Stored Function Manager, database file name = %s";
+
+// Memory and temporary page managers.
+inline constexpr std::u16string_view SNotReleasedPageAllocated = u"Not released page is allocated";
+inline constexpr std::u16string_view SIndexPagesNotReleased = u"Index pages are not released";
+// A page manager snapshot whose fields cannot describe the manager (fixed
+// here; the text names the field).
+inline constexpr std::u16string_view SInvalidPageManagerSnapshot = u"Invalid page manager snapshot - %s";
+
+// Table page maps, varchar and BLOB value storage.
+inline constexpr std::u16string_view SInvalidPageNoCount = u"Invalid PageNo = %d, Count = %d";
+inline constexpr std::u16string_view SCannotAddTablePFSPage =
+    u"Error - cannot add table PFS page. PageCount = %d, No = %d, Item[No].PageNo = %d, PageNo = %d";
 
 }  // namespace adl::msg

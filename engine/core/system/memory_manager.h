@@ -89,6 +89,9 @@ public:
   TADLMemoryBlock& operator=(TADLMemoryBlock&& other);
 
   uint8_t* Data() const { return FData; }
+  // Hands the block over to the caller, who frees it through
+  // EngineMemoryManager (or gives it to an owner that does).
+  uint8_t* Release() { return std::exchange(FData, nullptr); }
   // Gives the block back now (nothing when there is none).
   void Free();
 

@@ -87,6 +87,10 @@ bool TADLExprNodeBoolean::EvaluatePredicate() {
     case doNOTLIKE: return !EvaluateLike();
     case doISNULL: return IsNullValue(Children.at(0)->GetDataValue());
     case doISNOTNULL: return !IsNullValue(Children.at(0)->GetDataValue());
+    case doTRUE: case doFALSE: {
+      const TADLVariant* operand = Children.at(0)->GetDataValue();
+      return !IsNullValue(operand) && operand->AsBoolean() == (FOperator == doTRUE);
+    }
     default:
       throw EADLException(30116, msg::SUnknownOperator, {std::string(DataOperatorToStr(FOperator))});
   }
@@ -146,7 +150,7 @@ TADLExprNode::TNodePtr TADLExprNodeBoolean::CreateEmptyCopy(TADLExpression* pare
 
 void TADLExprNodeBoolean::CheckOwnInvariants() const {
   switch (FOperator) {
-    case doNOT: case doISNULL: case doISNOTNULL:
+    case doNOT: case doISNULL: case doISNOTNULL: case doTRUE: case doFALSE:
       ADL_ASSERT(Children.size() == 1);
       break;
     case doBETWEEN: case doNOTBETWEEN:

@@ -1,5 +1,6 @@
 // TADLExprNodeBoolean: NOT, AND, OR and the predicates IN, BETWEEN, LIKE and
-// IS [NOT] NULL with their negations. GetDataValue gives the three-valued
+// IS [NOT] NULL with their negations, and IS TRUE / IS FALSE (the operand
+// is that truth value, not NULL). GetDataValue gives the three-valued
 // result (NULL for an unknown NOT, AND or OR); GetBooleanValue the
 // two-valued one, reading every operand as a condition (NULL is false). The
 // predicates never give NULL: a NULL operand makes them false, and their
@@ -7,7 +8,8 @@
 //
 // Children: NOT the operand; AND, OR two or more conditions; IN the tested
 // value then the items; BETWEEN the value, lower and upper bound; LIKE the
-// value, the pattern and optionally the ESCAPE operand; IS NULL the operand.
+// value, the pattern and optionally the ESCAPE operand; IS NULL, IS TRUE and
+// IS FALSE the operand.
 #pragma once
 
 #include <memory>

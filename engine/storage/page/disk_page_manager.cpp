@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "engine/core/system/files.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/crypto/database/buffer_crypto.h"
+#include "engine/storage/page/page_write_check.h"
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/page/page_arrays.h"
 
@@ -429,13 +429,7 @@ void TADLDiskPageManager::TransferPage(TADLPage* aPage, bool writing) {
 void TADLDiskPageManager::InternalReadPage(TADLPage* aPage) { TransferPage(aPage, false); }
 
 void TADLDiskPageManager::InternalWritePage(TADLPage* aPage) {
-  if (aPage == nullptr) throw EADLException(12290, msg::SNilPointer);
-  if (aPage->IsHeaderCorrupted()) {
-    char identity[32];
-    std::snprintf(identity, sizeof identity, "%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
-    throw EADLException(12291, msg::SPageHeaderCorrupted,
-                        {aPage->PageNo(), static_cast<int32_t>(aPage->StateType()), "TADLDiskPageManager", identity});
-  }
+  CheckPageToWrite(aPage, 12290, 12291, "TADLDiskPageManager", this);
   TransferPage(aPage, true);
 }
 
@@ -561,6 +555,10 @@ bool TADLDiskPageManager::UnlockStoredFunctions() {
 bool TADLDiskPageManager::LockPageByte(int32_t pageNo, uint16_t byteOffset) {
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
   return FDatabaseFile->LockByte(GetPageOffset(pageNo) + byteOffset, 1);
+}
+
+bool TADLDiskPageManager::WaitForPageByte(int32_t pageNo, uint16_t byteOffset) {
+  return WaitForLockByte(GetPageOffset(pageNo) + byteOffset);
 }
 
 bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {

@@ -112,6 +112,9 @@ public:
   bool LockPageByte(int32_t pageNo, uint16_t byteOffset);
   bool UnlockPageByte(int32_t pageNo, uint16_t byteOffset);
   bool IsPageByteLocked(int32_t pageNo, uint16_t byteOffset);
+  // LockPageByte retried as the system locks are, until the byte is had or
+  // max(lock timeout, 10000 ms) has passed; false then.
+  bool WaitForPageByte(int32_t pageNo, uint16_t byteOffset);
 
 private:
   void InitDBHeader();

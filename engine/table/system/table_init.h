@@ -6,12 +6,14 @@
 
 namespace adl {
 
-// Takes a reference on the engine memory manager and allows the
-// cache-manager thread, which the first page cache then starts.
+// Takes a reference on the engine memory manager, makes the registry of
+// open databases and allows the cache-manager thread, which the first page
+// cache then starts.
 void InitTableEngine();
 // Stops the cache-manager thread and joins it (waiting for a pass in
 // progress) before anything is freed, also when no cache was made; then
-// drops the memory manager reference.
+// frees every database left in the registry and drops the memory manager
+// reference.
 void DoneTableEngine();
 
 }  // namespace adl

@@ -1,0 +1,172 @@
+// TADLExpression: the engine's handle on one parsed expression (a filter, a
+// condition, a computed value). It owns the root of a node tree, keeps the
+// settings the nodes are built with, parses SQL text into the tree
+// (parser/expression_parser.h), binds the tree to a cursor, a record buffer
+// or a relational-algebra operator, and evaluates it.
+//
+// Session, SQL parameters, cursor, command and stored function are borrowed;
+// the tree and the dataset parameter collection are owned. Each parse
+// replaces the tree held before; a failed parse leaves the expression empty.
+// Evaluation reuses the nodes' values: GetValue hands out the root's own
+// value, which the next evaluation overwrites. One thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "engine/core/cursor/filter_objects.h"
+#include "engine/core/value/field_types.h"
+#include "engine/core/value/variant.h"
+#include "engine/expr/node/expr_node.h"
+
+namespace rtl {
+class TParams;
+}
+
+namespace adl {
+
+class TADLAO;
+class TADLBaseSession;
+class TADLCursor;
+class TADLLexer;
+class TADLList;
+class TADLSQLCommand;
+class TADLSQLParams;
+class TADLStoredFunction;
+struct TADLSelectListItem;
+
+class TADLExpression : public TADLExpressionBase {
+public:
+  using TNodePtr = TADLExprNode::TNodePtr;
+
+  // Empty, without lexer, command or stored function; case-sensitive, not
+  // partial, three-valued logic on.
+  TADLExpression(TADLBaseSession* session, TADLSQLParams* params);
+  // Takes rootNode as the tree. The SQL processor passes its command and
+  // that command's stored function (none outside a function body).
+  TADLExpression(TADLBaseSession* session, TADLSQLParams* params, TNodePtr rootNode, TADLSQLCommand* sqlCommand,
+                 TADLStoredFunction* storedFunction);
+  ~TADLExpression() override;
+  TADLExpression(const TADLExpression&) = delete;
+  TADLExpression& operator=(const TADLExpression&) = delete;
+
+  // Copies command, stored function, session, SQL parameters, the three
+  // flags and the dataset parameters' values; the tree (a copy under
+  // this expression) only with copyRootExprNode. Cursor, in-memory flag and
+  // the database and session names stay.
+  void Assign(const TADLExpression& source, bool copyRootExprNode);
+
+  // ---- Parsing (each replaces the tree) --------------------------------
+  // From the lexer's current token; the lexer is left on the first token
+  // not used (the caller checks what follows). 30118 when the command has
+  // no token left; parse errors pass through.
+  void ParseForBooleanExpression(TADLLexer& lexer);
+  // The same for a value (select-list items, defaults, SET values): 30136.
+  void ParseForValueExpression(TADLLexer& lexer);
+  // A dataset filter over cursor: its first command only (text after a ';'
+  // is ignored); 30119 "Blank SQL command" when it holds none. Case
+  // insensitive when asked or when the cursor is.
+  void ParseForFilter(TADLCursor* cursor, std::u16string_view filter, bool caseInsensitive, bool partialKey);
+  // Dissolves every AND below an AND root into the root's own list, in
+  // order, so that the root's children are the conjuncts.
+  void MoveAndNodesToRoot();
+
+  // ---- Evaluation --------------------------------------------------------
+  // The root's own value (not a copy); nullptr without a root. A NULL
+  // result reads as False unless trueFalseNullLogic is set; that False is a
+  // value of the expression's own, so the tree is left as evaluated.
+  TADLVariant* GetValue(bool trueFalseNullLogic);
+  // The root as a condition; 30110 "Value is Null" without a root.
+  bool GetResult();
+  bool IsAggregated();
+  bool IsCountAll();
+  // The root itself is COUNT(*).
+  bool IsCountAllOnly() const;
+  void Init();
+  void Accumulate(int32_t increment);
+  TADLAdvancedFieldType GetDataType();
+  int32_t GetDataSize();
+  int32_t GetPrecision();
+
+  // ---- Binding (each adjusts the constants' types afterwards) ------------
+  // Takes the operator's case sensitivity, session and SQL parameters.
+  void AssignAO(TADLAO* ao);
+  // Takes the cursor's case sensitivity and session.
+  void AssignCursor(TADLCursor* cursor);
+  // Once per evaluated record.
+  void AssignCursorBuffer(uint8_t* buffer);
+
+  // ---- Questions on the tree ---------------------------------------------
+  bool IsEmpty() const { return FRootExprNode == nullptr; }
+  bool IsNullConst() const;
+  bool IsField() const;
+  bool IsConst() const;
+  // The table and column of a root column reference; 30198 "Node is not
+  // field" otherwise.
+  void GetFieldInfo(std::u16string& tableName, std::u16string& fieldName) const;
+
+  // ---- Passed to the root (nothing, or false, without one) ---------------
+  void UpdateExpressionParams();
+  void ReplacePseudonyms(std::span<TADLSelectListItem> selectList);
+  void ExtractAllParameterNodes(TADLList& nodeList);
+  bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodeList,
+                                    std::unique_ptr<TADLList>& constNodeList, TADLAO* ao);
+  void CheckInvalidFieldNames();
+  bool IsNodeFieldChildrenLinkedToAOExists(TADLAO* ao);
+  bool CorrelatedSubQueriesExists() const;
+
+  // ---- Properties --------------------------------------------------------
+  TADLExprNode* RootExprNode() const { return FRootExprNode.get(); }
+  void SetRootExprNode(TNodePtr root) { FRootExprNode = std::move(root); }
+  TNodePtr ReleaseRootExprNode() { return std::move(FRootExprNode); }
+  TADLBaseSession* Session() const { return LSession; }
+  void SetSession(TADLBaseSession* value) { LSession = value; }
+  TADLSQLParams* LocalParams() const { return LParams; }
+  void SetLocalParams(TADLSQLParams* value) { LParams = value; }
+  TADLCursor* Cursor() const { return LCursor; }
+  void SetCursor(TADLCursor* value) { LCursor = value; }
+  // The SQL processor's command, kept for it and never called here.
+  TADLSQLCommand* SQLCommand() const { return LSQLCommand; }
+  void SetSQLCommand(TADLSQLCommand* value) { LSQLCommand = value; }
+  TADLStoredFunction* StoredFunction() const { return LStoredFunction; }
+  void SetStoredFunction(TADLStoredFunction* value) { LStoredFunction = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  void SetCaseInsensitive(bool value) { FCaseInsensitive = value; }
+  bool PartialKey() const { return FPartialKey; }
+  void SetPartialKey(bool value) { FPartialKey = value; }
+  bool TrueFalseNullLogic() const { return F3ValueLogic; }
+  void SetTrueFalseNullLogic(bool value) { F3ValueLogic = value; }
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool value) { FInMemory = value; }
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(std::string value) { FDatabaseName = std::move(value); }
+  const std::string& SessionName() const { return FSessionName; }
+  void SetSessionName(std::string value) { FSessionName = std::move(value); }
+  // The dataset parameters handed to sub-queries; nullptr when none.
+  rtl::TParams* Params() const { return FParams.get(); }
+  void SetParams(std::unique_ptr<rtl::TParams> params);
+
+private:
+  // Parses from the lexer's current token; `endCode` when there is none.
+  void ParseFromLexer(TADLLexer& lexer, int32_t endCode);
+
+  TADLCursor* LCursor = nullptr;
+  TADLSQLCommand* LSQLCommand = nullptr;
+  TADLStoredFunction* LStoredFunction = nullptr;
+  TADLBaseSession* LSession;
+  TADLSQLParams* LParams;
+  TNodePtr FRootExprNode;
+  bool FCaseInsensitive = false;
+  bool FPartialKey = false;
+  bool F3ValueLogic = true;
+  bool FInMemory = false;
+  std::string FDatabaseName;
+  std::string FSessionName;
+  std::unique_ptr<rtl::TParams> FParams;
+  // The False that GetValue(false) gives for a NULL result.
+  TADLVariant FNullAsFalse;
+};
+
+}  // namespace adl

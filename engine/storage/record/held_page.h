@@ -1,0 +1,36 @@
+// TADLHeldPage: a page obtained from a table's page access, given back
+// (PutPage) when the hold ends, also when an error passes.
+#pragma once
+
+#include <utility>
+
+#include "engine/table/data/table_page_access.h"
+#include "engine/table/page/page.h"
+#include "rtl/base/exceptions.h"
+
+namespace adl {
+
+class TADLHeldPage {
+public:
+  TADLHeldPage(TADLTablePageAccess& access, TADLPage* page) : FAccess(access), FPage(page) {}
+  ~TADLHeldPage() {
+    try {
+      FAccess.PutPage(FPage);
+    } catch (const rtl::Exception&) {
+      // Giving a page back fails only with the cache itself broken.
+    }
+  }
+  TADLHeldPage(const TADLHeldPage&) = delete;
+  TADLHeldPage& operator=(const TADLHeldPage&) = delete;
+
+  TADLPage* Page() const { return FPage; }
+  TADLPage* operator->() const { return FPage; }
+  // Hands the hold to the caller.
+  TADLPage* Release() { return std::exchange(FPage, nullptr); }
+
+private:
+  TADLTablePageAccess& FAccess;
+  TADLPage* FPage;
+};
+
+}  // namespace adl

@@ -1,0 +1,168 @@
+#include "engine/table/btree/btree_controller.h"
+
+#include <vector>
+
+#include "engine/core/error/messages.h"
+#include "engine/table/btree/btree_index.h"
+#include "engine/table/btree/key_path.h"
+#include "engine/table/btree/key_ref.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+
+const TADLBTreeKeyRef& TADLBTreePageController::KeyRef() const { return FPage.KeyRef(); }
+
+int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
+  int32_t high = FPage.EntryCount();
+  while (low < high) {
+    int32_t middle = (low + high) / 2;
+    if (KeyRef().CompareKeys(FPage.Key(middle), key) < 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
+  int32_t high = FPage.EntryCount();
+  while (low < high) {
+    int32_t middle = (low + high) / 2;
+    if (KeyRef().CompareKeys(FPage.Key(middle), key) <= 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,
+                                       TADLSearchCondition condition) const {
+  if (condition == scNone) return true;
+  int32_t order = KeyRef().CompareKeys(FPage.Key(keyPosition), searchKey);
+  switch (condition) {
+    case scEqual: return order == 0;
+    case scLower: return order < 0;
+    case scGreater: return order > 0;
+    case scLowerEqual: return order <= 0;
+    case scGreaterEqual: return order >= 0;
+    default: return true;
+  }
+}
+
+void TADLBTreePageController::SplitRoot() {
+  int32_t count = FPage.EntryCount();
+  int32_t half = count / 2;
+  TADLBTreePage first = FPage.New();
+  TADLBTreePage second = FPage.New();
+  first.CopyFrom(FPage, 0, half);
+  second.CopyFrom(FPage, half, count - half);
+  first.SetIsRoot(false);
+  second.SetIsRoot(false);
+  first.SetLeftPageNo(-1);
+  first.SetRightPageNo(second.PageNo());
+  second.SetLeftPageNo(first.PageNo());
+  second.SetRightPageNo(-1);
+  std::vector<uint8_t> separator(second.Key(0).begin(), second.Key(0).end());
+
+  FPage.BeginChange();
+  FPage.SetIsLeaf(false);
+  FPage.SetEntryCount(0);
+  uint8_t reference[TADLBTreePage::NodeReferenceSize];
+  rtl::PutLE<int32_t>(reference, first.PageNo());
+  FPage.InsertEntry(0, std::vector<uint8_t>(separator.size(), 0), reference);
+  rtl::PutLE<int32_t>(reference, second.PageNo());
+  FPage.InsertEntry(1, separator, reference);
+}
+
+void TADLBTreePageController::Split(TADLKeyPath& keyPath) {
+  if (FPage.IsRoot()) {
+    SplitRoot();
+    return;
+  }
+  if (keyPath.ItemNo() < 1) FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
+  int32_t count = FPage.EntryCount();
+  int32_t half = count / 2;
+  TADLBTreePage right = FPage.New();
+  right.CopyFrom(FPage, half, count - half);
+  right.SetLeftPageNo(FPage.PageNo());
+  right.SetRightPageNo(FPage.RightPageNo());
+  if (FPage.RightPageNo() != -1) {
+    TADLBTreePage oldRight = FPage.Load(FPage.RightPageNo());
+    oldRight.BeginChange();
+    oldRight.SetLeftPageNo(right.PageNo());
+  }
+  FPage.BeginChange();
+  FPage.SetEntryCount(half);
+  FPage.SetRightPageNo(right.PageNo());
+  std::vector<uint8_t> separator(right.Key(0).begin(), right.Key(0).end());
+  int32_t rightPageNo = right.PageNo();
+  right.Release();
+
+  keyPath.DecLevel();
+  FPage.Load(keyPath.CurrentPageNo()).InsertNodeEntry(separator, rightPageNo, keyPath);
+  keyPath.IncLevel();
+}
+
+bool TADLBTreePageController::TryMerge(TADLKeyPath& keyPath) {
+  if (FPage.IsRoot()) return false;
+  if (keyPath.ItemNo() < 1) FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
+  // A page without entries always goes: appending nothing fits even a full
+  // neighbour, and an empty page below the root is never left behind.
+  bool empty = FPage.EntryCount() == 0;
+  for (bool intoLeft : {true, false}) {
+    int32_t neighbourNo = intoLeft ? FPage.LeftPageNo() : FPage.RightPageNo();
+    if (neighbourNo == -1) continue;
+    TADLBTreePage neighbour = FPage.Load(neighbourNo);
+    int32_t backLink = intoLeft ? neighbour.RightPageNo() : neighbour.LeftPageNo();
+    if (backLink != FPage.PageNo() || neighbour.IsLeaf() != FPage.IsLeaf())
+      FPage.BTreeIndex().RaiseCorrupted(neighbourNo, msg::SIndexDamageNeighbour);
+    int32_t merged = (FPage.EntryCount() + neighbour.EntryCount()) * FPage.EntrySize() + neighbour.EntriesOffset();
+    if (!empty && merged >= neighbour.PageSize()) continue;
+    MergeInto(neighbour, intoLeft, keyPath);
+    return true;
+  }
+  return false;
+}
+
+void TADLBTreePageController::MergeInto(TADLBTreePage& neighbour, bool intoLeft, TADLKeyPath& keyPath) {
+  int32_t count = FPage.EntryCount();
+  neighbour.BeginChange();
+  int32_t outerNo = intoLeft ? FPage.RightPageNo() : FPage.LeftPageNo();
+  if (outerNo != -1) {
+    TADLBTreePage outer = FPage.Load(outerNo);
+    outer.BeginChange();
+    if (intoLeft)
+      outer.SetLeftPageNo(FPage.LeftPageNo());
+    else
+      outer.SetRightPageNo(FPage.RightPageNo());
+  }
+  // A node's entry 0 that moves behind other entries needs a real
+  // separator: the first key of its subtree.
+  std::vector<uint8_t> firstKey(static_cast<std::size_t>(FPage.KeyPrefixSize()), 0);
+  if (intoLeft) {
+    int32_t own = neighbour.EntryCount();
+    neighbour.AppendFrom(FPage, 0, count);
+    if (!FPage.IsLeaf() && count > 0) {
+      FPage.GetFirstKey(firstKey);
+      neighbour.UpdateKey(own, firstKey);
+    }
+    neighbour.SetRightPageNo(FPage.RightPageNo());
+  } else {
+    if (!FPage.IsLeaf() && neighbour.EntryCount() > 0) {
+      neighbour.GetFirstKey(firstKey);
+      neighbour.UpdateKey(0, firstKey);
+    }
+    neighbour.InsertFrom(FPage, 0, count);
+    neighbour.SetLeftPageNo(FPage.LeftPageNo());
+  }
+  neighbour.Release();
+
+  int32_t pageNo = FPage.PageNo();
+  keyPath.DecLevel();
+  FPage.Load(keyPath.CurrentPageNo()).DeleteNodeEntry(keyPath, intoLeft);
+  keyPath.IncLevel();
+  FPage.Free(pageNo);
+}
+
+}  // namespace adl

@@ -1,0 +1,78 @@
+// TADLBTreePageController: the tree operations on one B-tree page and,
+// recursively, on the pages below it. The leaf and node controllers
+// implement them; this base holds what both share: the key search inside a
+// page, the condition test of one entry, splitting an overfull page and
+// merging an underfilled one into a neighbour.
+//
+// Positions are recorded in a TADLKeyPath, one item per level from the
+// root. While a controller works on the page at level L, the path's ItemNo
+// is L and items 0 .. L-1 record the ancestors with the entry that leads
+// here; a node records itself before it descends, a leaf records itself
+// only where a position is the result.
+//
+// Every page visited is obtained through the index and given back when its
+// holder goes; pages are registered as changed before their bytes change.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/core/record/search_condition.h"
+#include "engine/table/btree/btree_page.h"
+
+namespace adl {
+
+class TADLBTreeKeyRef;
+class TADLKeyPath;
+
+class TADLBTreePageController {
+public:
+  explicit TADLBTreePageController(TADLBTreePage& page) : FPage(page) {}
+  virtual ~TADLBTreePageController() = default;
+  TADLBTreePageController(const TADLBTreePageController&) = delete;
+  TADLBTreePageController& operator=(const TADLBTreePageController&) = delete;
+
+  const TADLBTreeKeyRef& KeyRef() const;
+
+  // The overridable operations, in this order.
+  virtual void InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& keyPath) = 0;
+  // False when the entry (key and reference) is not there.
+  virtual bool DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& keyPath) = 0;
+  // Frees the pages of the subtree but rootPageNo.
+  virtual void FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath) = 0;
+  virtual void CheckIntegrity(TADLKeyPath& keyPath) = 0;
+  virtual bool FindEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& position) = 0;
+  virtual bool GetFirstPosition(TADLKeyPath& position) = 0;
+  virtual bool GetLastPosition(TADLKeyPath& position) = 0;
+  // The first (first) or last entry of the subtree whose key satisfies the
+  // condition against key.
+  virtual bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+                               TADLKeyPath& position) = 0;
+  virtual void GetFirstKey(std::span<uint8_t> key) = 0;
+  virtual void GetLastKey(std::span<uint8_t> key) = 0;
+
+  // The key search over entries low .. EntryCount-1: the first entry whose
+  // key is at least (LowerBound) or above (UpperBound) key, EntryCount
+  // when there is none.
+  int32_t LowerBound(std::span<const uint8_t> key, int32_t low) const;
+  int32_t UpperBound(std::span<const uint8_t> key, int32_t low) const;
+  // The entry's key satisfies the condition against searchKey.
+  bool KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey, TADLSearchCondition condition) const;
+  // Splits the overfull page: a root into two new children, another page
+  // into itself and a new right neighbour whose separator goes to the
+  // parent.
+  void Split(TADLKeyPath& keyPath);
+  // Merges the underfilled page (not the root) into its left, else its
+  // right neighbour when they fit into one page, and drops its entry from
+  // the parent; true when merged (the page is then freed).
+  bool TryMerge(TADLKeyPath& keyPath);
+
+protected:
+  TADLBTreePage& FPage;
+
+private:
+  void SplitRoot();
+  void MergeInto(TADLBTreePage& neighbour, bool intoLeft, TADLKeyPath& keyPath);
+};
+
+}  // namespace adl

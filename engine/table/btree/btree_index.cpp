@@ -1,0 +1,623 @@
+#include "engine/table/btree/btree_index.h"
+
+#include <array>
+#include <climits>
+#include <cmath>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_buffer.h"
+#include "engine/core/session/session.h"
+#include "engine/table/data/indexed_table.h"
+#include "engine/table/data/storage_cursors.h"
+#include "engine/table/manager/record_manager.h"
+#include "engine/table/page/page_manager.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/base/scope_guard.h"
+
+namespace adl {
+namespace {
+
+constexpr std::size_t ReferenceBytes = TADLRecordID::StoredSize;
+
+using TReference = std::array<uint8_t, ReferenceBytes>;
+
+TReference ReferenceOf(const TADLRecordID& recordID) {
+  TReference reference;
+  rtl::WriteLE<int32_t>(reference, 0, recordID.PageNo);
+  rtl::WriteLE<uint16_t>(reference, 4, recordID.PageItemNo);
+  return reference;
+}
+
+TADLRecordID RecordIDAt(const TADLBTreePage& leaf, int32_t position) {
+  std::span<const uint8_t> reference(leaf.GetPReference(position), ReferenceBytes);
+  return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
+}
+
+int32_t SessionOf(const TADLCursor& cursor) { return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1; }
+
+TADLKeyPath& PathOf(TADLIndexPosition& position) {
+  ADL_ASSERT(dynamic_cast<TADLBTreeIndexPosition*>(&position) != nullptr);
+  return static_cast<TADLBTreeIndexPosition&>(position).KeyPath;
+}
+
+}  // namespace
+
+TADLBTreeIndex::TADLBTreeIndex(TADLBaseIndexManager* aIndexManager, TADLIndexedTable* aTableData)
+    : TADLIndex(aIndexManager, aTableData) {}
+
+TADLBTreeIndex::~TADLBTreeIndex() = default;
+
+// ---- Layout, keys and pages ---------------------------------------------
+
+int32_t TADLBTreeIndex::RootPageNo() const { return FIndexDef ? FIndexDef->RootPageNo() : -1; }
+
+const TADLBTreeKeyRef& TADLBTreeIndex::KeyRef() const {
+  if (!FKeyRef) throw EADLException(20044, msg::SPointerIsNil);
+  return *FKeyRef;
+}
+
+const TADLFieldDefs& TADLBTreeIndex::FieldDefs() const {
+  const TADLFieldDefs* fieldDefs = LTableData->IndexFieldDefs();
+  if (fieldDefs == nullptr) throw EADLException(20044, msg::SPointerIsNil);
+  return *fieldDefs;
+}
+
+void TADLBTreeIndex::BuildKeyRef(const TADLIndexDef& aIndexDef) {
+  auto keyRef = std::make_unique<TADLBTreeKeyRef>();
+  keyRef->Assign(aIndexDef, &FieldDefs());
+  keyRef->SetReferenceSize(ReferenceBytes);
+  FKeyRef = std::move(keyRef);
+}
+
+std::vector<uint8_t> TADLBTreeIndex::MakeKey(const uint8_t* recordBuffer) const {
+  const TADLFieldDefs& fieldDefs = FieldDefs();
+  std::size_t size = recordBuffer != nullptr ? static_cast<std::size_t>(fieldDefs.GetMemoryRecordBufferSize()) : 0;
+  std::vector<uint8_t> key = KeyRef().AllocKeyBuffer();
+  KeyRef().MakeKeyFromRecordBuffer(TADLConstRecordView({recordBuffer, size}, fieldDefs), key);
+  return key;
+}
+
+const TADLBTreeKeyRef& TADLBTreeIndex::LayoutFor(int32_t keyFieldCount,
+                                                 std::optional<TADLBTreeKeyRef>& partial) const {
+  const TADLBTreeKeyRef& own = KeyRef();
+  if (keyFieldCount == own.PartCount()) return own;
+  partial.emplace(own);
+  partial->SetCompareFieldCount(keyFieldCount);
+  return *partial;
+}
+
+uint32_t TADLBTreeIndex::State() const { return LTableData->CurrentTableState(); }
+
+int32_t TADLBTreeIndex::PageBound() const {
+  TADLTableCache* cache = LTableData->Cache();
+  if (cache != nullptr && cache->PageManager()->DiskPageManager()) return cache->PageManager()->PageCount();
+  return INT32_MAX;
+}
+
+void TADLBTreeIndex::RaiseCorrupted(int32_t pageNo, std::u16string_view damage) const {
+  std::u16string name = FIndexDef ? FIndexDef->Name() : std::u16string();
+  throw EADLException(20079, msg::SIndexCorrupted, {name, damage, pageNo});
+}
+
+TADLBTreePage TADLBTreeIndex::NewPage(int32_t sessionID, const TADLBTreeKeyRef* keyRef) {
+  const TADLBTreeKeyRef* layout = keyRef != nullptr ? keyRef : &KeyRef();
+  TADLPage* page = LTableData->AddPage(sessionID, dbstIndex, State(), false);
+  ++FHeldPages;
+  return TADLBTreePage(this, layout, sessionID, page);
+}
+
+TADLBTreePage TADLBTreeIndex::LoadPage(int32_t sessionID, int32_t pageNo, const TADLBTreeKeyRef* keyRef) {
+  const TADLBTreeKeyRef* layout = keyRef != nullptr ? keyRef : &KeyRef();
+  int32_t bound = PageBound();
+  if (pageNo < 0 || pageNo >= bound) RaiseCorrupted(pageNo, msg::SIndexDamageLink);
+  TADLPage* held = LTableData->GetPage(sessionID, pageNo, dbstIndex, State(), true, false, false);
+  ++FHeldPages;
+  TADLBTreePage page(this, layout, sessionID, held);
+  std::u16string_view damage = page.Damage(layout->KeySize(), bound);
+  if (!damage.empty()) RaiseCorrupted(pageNo, damage);
+  return page;
+}
+
+void TADLBTreeIndex::ReleasePage(TADLPage* page) noexcept {
+  --FHeldPages;
+  try {
+    LTableData->PutPage(page);
+  } catch (...) {
+    // Giving a page back only fails on a lock timeout; the page then stays
+    // held until its cache goes, and a destructor must not raise.
+  }
+}
+
+void TADLBTreeIndex::FreePage(int32_t sessionID, int32_t pageNo) {
+  LTableData->RemovePage(sessionID, pageNo, dbstIndex, State());
+}
+
+void TADLBTreeIndex::UpdatePage(int32_t sessionID, TADLPage* page) {
+  LTableData->UpdatePage(sessionID, page, dbstIndex, State(), false);
+}
+
+TADLBTreePage TADLBTreeIndex::LoadRoot(int32_t sessionID, const TADLBTreeKeyRef* keyRef) {
+  TADLBTreePage root = LoadPage(sessionID, RootPageNo(), keyRef);
+  if (!root.IsRoot()) RaiseCorrupted(root.PageNo(), msg::SIndexDamageLevel);
+  return root;
+}
+
+// ---- Creating, opening and dropping -------------------------------------
+
+void TADLBTreeIndex::ClearIndexCache(int32_t sessionID) {
+  TADLThreadSyncGuard lock(FThreadSync, true);
+  FKeyPathCache.Clear(sessionID);
+}
+
+int32_t TADLBTreeIndex::KeyPathCacheCount() {
+  TADLThreadSyncGuard lock(FThreadSync, false);
+  return FKeyPathCache.Count();
+}
+
+void TADLBTreeIndex::OpenIndex(const TADLIndexDef& aIndexDef) {
+  TADLIndex::OpenIndex(aIndexDef);
+  BuildKeyRef(*FIndexDef);
+}
+
+void TADLBTreeIndex::CreateIndex(int32_t sessionID, int32_t pageNo, TADLIndexDef& aIndexDef) {
+  TADLIndex::CreateIndex(sessionID, pageNo, aIndexDef);
+  if (!FKeyRef) BuildKeyRef(*FIndexDef);
+  // A page of this modification: it holds nothing to check yet.
+  TADLPage* held = LTableData->GetPage(sessionID, pageNo, dbstIndex, State(), true, false, false);
+  ++FHeldPages;
+  TADLBTreePage root(this, FKeyRef.get(), sessionID, held);
+  root.BeginChange();
+  root.InitAsRoot(FKeyRef->KeySize());
+  aIndexDef.SetRootPageNo(pageNo);
+  FIndexDef->SetRootPageNo(pageNo);
+}
+
+void TADLBTreeIndex::CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) {
+  TADLIndex::CreateIndex(cursor, aIndexDef);
+  BuildKeyRef(*FIndexDef);
+  TADLStorageCursors& cursors = StorageCursors();
+  {
+    TADLBTreePage root = NewPage(SessionOf(cursor));
+    root.InitAsRoot(FKeyRef->KeySize());
+    aIndexDef.SetRootPageNo(root.PageNo());
+    FIndexDef->SetRootPageNo(root.PageNo());
+  }
+  std::unique_ptr<TADLCursor> reader = cursors.CreateCursor(cursor.Session(), cursor.Flags().InMemory,
+                                                            cursor.TableName());
+  cursors.OpenTable(*reader, *LTableData);
+  uint8_t* recordBuffer = reader->AllocateRecordBuffer();
+  rtl::Finally(
+      [&] {
+        reader->SetCurrentRecordBuffer(recordBuffer);
+        reader->InternalFirst();
+        while (reader->GetRecordBuffer(grmNext) == grrOK) InsertRecord(*reader);
+      },
+      [&] {
+        reader->SetCurrentRecordBuffer(nullptr);
+        reader->FreeRecordBuffer(recordBuffer);
+      });
+}
+
+void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
+  if (RootPageNo() == -1) return;
+  TADLKeyPath path;
+  TADLBTreePage root = LoadRoot(sessionID);
+  root.FreeAllPages(emptyIndex ? root.PageNo() : -1, path);
+  if (emptyIndex) {
+    root.BeginChange();
+    root.InitAsRoot(KeyRef().KeySize());
+  } else {
+    root.Release();
+    FIndexDef->SetRootPageNo(-1);
+  }
+  ClearIndexCache(-1);
+}
+
+// ---- Record maintenance -------------------------------------------------
+
+void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  if (RootPageNo() == -1) {
+    TADLBTreePage root = NewPage(sessionID);
+    root.InitAsRoot(KeyRef().KeySize());
+    FIndexDef->SetRootPageNo(root.PageNo());
+  }
+  TReference reference = ReferenceOf(recordID);
+  TADLKeyPath path;
+  LoadRoot(sessionID).InsertLeafEntry(key, reference.data(), path);
+}
+
+void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  TReference reference = ReferenceOf(recordID);
+  TADLKeyPath path;
+  if (RootPageNo() == -1 || !LoadRoot(sessionID).DeleteLeafEntry(key, reference.data(), path))
+    throw EADLException(20027, msg::SIndexEntryNotFound);
+}
+
+void TADLBTreeIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
+                                  const uint8_t* newRecordBuffer, const TADLRecordID& recordID) {
+  if (KeyRef().CompareKeys(MakeKey(oldRecordBuffer), MakeKey(newRecordBuffer)) == 0) return;
+  DeleteRecord(sessionID, oldRecordBuffer, recordID);
+  InsertRecord(sessionID, newRecordBuffer, recordID);
+}
+
+void TADLBTreeIndex::InsertRecord(TADLCursor& cursor) {
+  InsertRecord(SessionOf(cursor), cursor.CurrentRecordBuffer(), cursor.CurrentRecordID);
+}
+
+void TADLBTreeIndex::DeleteRecord(TADLCursor& cursor) {
+  DeleteRecord(SessionOf(cursor), cursor.CurrentRecordBuffer(), cursor.CurrentRecordID);
+}
+
+void TADLBTreeIndex::UpdateRecord(TADLCursor& cursor) {
+  UpdateRecord(SessionOf(cursor), cursor.EditRecordBuffer(), cursor.CurrentRecordBuffer(), cursor.CurrentRecordID);
+}
+
+bool TADLBTreeIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
+  if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
+  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  TADLKeyPath path;
+  return !LoadRoot(sessionID).FindByCondition(true, key, scEqual, path);
+}
+
+bool TADLBTreeIndex::CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
+                                     const uint8_t* newRecordBuffer) {
+  if (KeyRef().CompareKeys(MakeKey(oldRecordBuffer), MakeKey(newRecordBuffer)) == 0) return true;
+  return CanInsertRecord(sessionID, newRecordBuffer);
+}
+
+// ---- Positions and movement ---------------------------------------------
+
+bool TADLBTreeIndex::Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer,
+                            TADLKeyPath& keyPath) {
+  keyPath.Clear();
+  if (RootPageNo() == -1) return false;
+  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  TReference reference = ReferenceOf(recordID);
+  return LoadRoot(sessionID).FindEntry(key, reference.data(), keyPath);
+}
+
+bool TADLBTreeIndex::FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
+                                     TADLKeyPath& keyPath) {
+  keyPath.Clear();
+  std::optional<TADLBTreeKeyRef> partial;
+  const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
+  std::vector<uint8_t> key = MakeKey(condition.KeyRecordBuffer);
+  return LoadRoot(sessionID, &layout).FindByCondition(first, key, condition.Condition, keyPath);
+}
+
+bool TADLBTreeIndex::MoveToFirst(int32_t sessionID, TADLKeyPath& keyPath) {
+  keyPath.Clear();
+  return RootPageNo() != -1 && LoadRoot(sessionID).GetFirstPosition(keyPath);
+}
+
+bool TADLBTreeIndex::MoveToLast(int32_t sessionID, TADLKeyPath& keyPath) {
+  keyPath.Clear();
+  return RootPageNo() != -1 && LoadRoot(sessionID).GetLastPosition(keyPath);
+}
+
+bool TADLBTreeIndex::MoveToNext(int32_t sessionID, TADLKeyPath& keyPath) { return Move(sessionID, keyPath, true); }
+
+bool TADLBTreeIndex::MoveToPrior(int32_t sessionID, TADLKeyPath& keyPath) { return Move(sessionID, keyPath, false); }
+
+bool TADLBTreeIndex::Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward) {
+  if (keyPath.Count() == 0) throw EADLException(20069, msg::SIndexInvalidPosition);
+  int32_t last = keyPath.Count() - 1;
+  int32_t level = last;
+  for (; level >= 0; --level) {
+    const TADLKeyPathItem& item = keyPath.Item(level);
+    if (forward ? item.EntryNo < item.EntryCount - 1 : item.EntryNo > 0) break;
+  }
+  if (level < 0) return false;
+  keyPath.Item(level).EntryNo += forward ? 1 : -1;
+  if (level == last) return true;
+
+  // Each level below moves to its neighbour, which must be the page the
+  // level above now leads to: a link that says otherwise (or runs in a
+  // cycle) is damage.
+  int32_t expected;
+  {
+    TADLBTreePage node = LoadPage(sessionID, keyPath.Item(level).PageNo);
+    if (node.IsLeaf() || keyPath.Item(level).EntryNo >= node.EntryCount())
+      throw EADLException(20069, msg::SIndexInvalidPosition);
+    expected = node.ChildPageNo(keyPath.Item(level).EntryNo);
+  }
+  for (int32_t l = level + 1; l <= last; ++l) {
+    TADLKeyPathItem& item = keyPath.Item(l);
+    int32_t neighbourNo;
+    {
+      TADLBTreePage page = LoadPage(sessionID, item.PageNo);
+      neighbourNo = forward ? page.RightPageNo() : page.LeftPageNo();
+    }
+    if (neighbourNo == -1) throw EADLException(forward ? 20070 : 20071, msg::SIndexInvalidPageNumber);
+    if (neighbourNo != expected) RaiseCorrupted(item.PageNo, msg::SIndexDamageNeighbour);
+    TADLBTreePage neighbour = LoadPage(sessionID, neighbourNo);
+    if (neighbour.IsLeaf() != (l == last) || neighbour.EntryCount() == 0)
+      RaiseCorrupted(neighbourNo, msg::SIndexDamageLevel);
+    int32_t entry = forward ? 0 : neighbour.EntryCount() - 1;
+    item = {neighbourNo, entry, neighbour.EntryCount()};
+    if (l < last) expected = neighbour.ChildPageNo(entry);
+  }
+  return true;
+}
+
+TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath) {
+  if (keyPath.Count() == 0) throw EADLException(20068, msg::SIndexInvalidPosition);
+  const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
+  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
+  if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
+    throw EADLException(20068, msg::SIndexInvalidPosition);
+  return RecordIDAt(leaf, item.EntryNo);
+}
+
+void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
+  if (navigationInfo.GetRecordMode == grmCurrent) throw EADLException(20053, msg::SIndexInvalidGetRecordMode);
+  if (RootPageNo() == -1) {
+    navigationInfo.GetRecordResult = grrEOF;
+    return;
+  }
+  TADLKeyPath path;
+  {
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    path = FKeyPathCache.GetKeyPath(sessionID, navigationInfo.RecordID,
+                                    navigationInfo.FirstPosition || navigationInfo.LastPosition);
+  }
+  bool found;
+  if (navigationInfo.FirstPosition)
+    found = MoveToFirst(sessionID, path);
+  else if (navigationInfo.LastPosition)
+    found = MoveToLast(sessionID, path);
+  else
+    found = path.Count() > 0 || Locate(sessionID, navigationInfo.RecordID, navigationInfo.RecordBuffer, path);
+  if (!found) {
+    navigationInfo.GetRecordResult = grrError;
+    return;
+  }
+  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition) {
+    bool forward = navigationInfo.GetRecordMode == grmNext;
+    if (!(forward ? MoveToNext(sessionID, path) : MoveToPrior(sessionID, path))) {
+      navigationInfo.GetRecordResult = forward ? grrEOF : grrBOF;
+      navigationInfo.LastPosition = forward;
+      navigationInfo.FirstPosition = !forward;
+      return;
+    }
+  }
+  navigationInfo.FirstPosition = false;
+  navigationInfo.LastPosition = false;
+  navigationInfo.RecordID = GetReference(sessionID, path);
+  navigationInfo.GetRecordResult = grrOK;
+  TADLBaseRecordManager* recordManager = LTableData->RecordManager();
+  if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
+  TADLGetRecordMode mode = navigationInfo.GetRecordMode;
+  navigationInfo.GetRecordMode = grmCurrent;
+  rtl::Finally([&] { recordManager->GetRecordBuffer(navigationInfo); },
+               [&] { navigationInfo.GetRecordMode = mode; });
+  TADLThreadSyncGuard lock(FThreadSync, true);
+  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path);
+}
+
+std::unique_ptr<TADLIndexPosition> TADLBTreeIndex::CreateIndexPosition() {
+  return std::make_unique<TADLBTreeIndexPosition>();
+}
+
+bool TADLBTreeIndex::GetIndexPosition(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer,
+                                      TADLIndexPosition& position) {
+  return Locate(sessionID, recordID, recordBuffer, PathOf(position));
+}
+
+int32_t TADLBTreeIndex::CompareRecordPositionsInIndex(const TADLIndexPosition* position1,
+                                                      const TADLIndexPosition* position2) {
+  if (position1 == nullptr) throw EADLException(10384, msg::SNilPointer);
+  if (position2 == nullptr) throw EADLException(10385, msg::SNilPointer);
+  return PathOf(const_cast<TADLIndexPosition&>(*position1)).Compare(PathOf(const_cast<TADLIndexPosition&>(*position2)));
+}
+
+// ---- Record numbers -----------------------------------------------------
+
+int64_t TADLBTreeIndex::CountVisible(const TADLBTreePage& leaf, int32_t lastEntry,
+                                     const TADLVisibleRecords* visibleRecords) const {
+  int64_t count = 0;
+  for (int32_t i = 0; i <= lastEntry; ++i)
+    if (visibleRecords == nullptr || visibleRecords->IsRecordVisible(RecordIDAt(leaf, i))) ++count;
+  return count;
+}
+
+int64_t TADLBTreeIndex::GetRecNoByRecordID(int32_t sessionID, const TADLRecordID& recordID,
+                                           const uint8_t* recordBuffer, const TADLVisibleRecords* visibleRecords) {
+  TADLKeyPath path;
+  if (!Locate(sessionID, recordID, recordBuffer, path)) return -1;
+  const TADLKeyPathItem& item = path.Item(path.Count() - 1);
+  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
+  int64_t recNo = CountVisible(leaf, item.EntryNo, visibleRecords);
+  // Every page of the store at most once: more steps mean the links loop.
+  int32_t steps = LTableData->Cache()->PageManager()->PageCount();
+  while (leaf.LeftPageNo() != -1) {
+    int32_t from = leaf.PageNo();
+    leaf = LoadPage(sessionID, leaf.LeftPageNo());
+    if (--steps < 0 || !leaf.IsLeaf() || leaf.RightPageNo() != from) RaiseCorrupted(leaf.PageNo(), msg::SIndexDamageCycle);
+    recNo += CountVisible(leaf, leaf.EntryCount() - 1, visibleRecords);
+  }
+  return recNo;
+}
+
+TADLRecordID TADLBTreeIndex::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo,
+                                                const TADLVisibleRecords* visibleRecords) {
+  if (recNo < 1) throw EADLException(20075, msg::SIndexRecNoTooLarge);
+  TADLKeyPath path;
+  if (!MoveToFirst(sessionID, path)) throw EADLException(20074, msg::SIndexEmptyRecNo);
+  TADLBTreePage leaf = LoadPage(sessionID, path.Item(path.Count() - 1).PageNo);
+  int64_t remaining = recNo;
+  int32_t steps = LTableData->Cache()->PageManager()->PageCount();
+  for (;;) {
+    if (visibleRecords == nullptr) {
+      if (remaining <= leaf.EntryCount()) return RecordIDAt(leaf, static_cast<int32_t>(remaining - 1));
+      remaining -= leaf.EntryCount();
+    } else {
+      for (int32_t i = 0; i < leaf.EntryCount(); ++i) {
+        TADLRecordID recordID = RecordIDAt(leaf, i);
+        if (visibleRecords->IsRecordVisible(recordID) && --remaining == 0) return recordID;
+      }
+    }
+    if (leaf.RightPageNo() == -1) throw EADLException(20075, msg::SIndexRecNoTooLarge);
+    int32_t from = leaf.PageNo();
+    leaf = LoadPage(sessionID, leaf.RightPageNo());
+    if (--steps < 0 || !leaf.IsLeaf() || leaf.LeftPageNo() != from) RaiseCorrupted(leaf.PageNo(), msg::SIndexDamageCycle);
+  }
+}
+
+// ---- Range scans and estimates ------------------------------------------
+
+std::unique_ptr<TADLIndexSearchInfo> TADLBTreeIndex::CreateSearchInfo() {
+  return std::make_unique<TADLBTreeSearchInfo>();
+}
+
+bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
+                                const TADLScanSearchCondition& startScanCondition,
+                                const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
+                                TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) {
+  if (searchInfo == nullptr) throw EADLException(20077, msg::SPointerIsNil);
+  ADL_ASSERT(dynamic_cast<TADLBTreeSearchInfo*>(searchInfo) != nullptr);
+  auto& info = static_cast<TADLBTreeSearchInfo&>(*searchInfo);
+  if (restart && info.Started) throw EADLException(20078, msg::SIndexInvalidParams);
+  if (RootPageNo() == -1) return false;
+
+  // The step below lands on the next record, except where the position is
+  // already the first one the scan delivers.
+  bool advance = !restart;
+  if (restart || !info.Started) {
+    TADLKeyPath start;
+    if (!FindByCondition(sessionID, startScanCondition, goForward, start)) return false;
+    if (restart) {
+      info.CurrentPosition = start;
+    } else {
+      TADLKeyPath own;
+      if (!Locate(sessionID, recordID, recordBuffer, own)) return false;
+      int32_t order = own.Compare(start);
+      if (goForward ? order < 0 : order > 0) {
+        info.CurrentPosition = start;
+        advance = false;
+      } else {
+        info.CurrentPosition = own;
+      }
+    }
+    TADLKeyPath end;
+    if (!FindByCondition(sessionID, endScanCondition != nullptr ? *endScanCondition : startScanCondition, !goForward,
+                         end))
+      return false;
+    info.EndPosition = end;
+  }
+  if (advance && !(goForward ? MoveToNext(sessionID, info.CurrentPosition) : MoveToPrior(sessionID, info.CurrentPosition)))
+    return false;
+  if (info.EndPosition) {
+    int32_t order = info.CurrentPosition.Compare(*info.EndPosition);
+    if (goForward ? order > 0 : order < 0) return false;
+  }
+  recordID = GetReference(sessionID, info.CurrentPosition);
+  if (!info.Started) {
+    info.GoForward = goForward;
+    info.Started = true;
+  }
+  return true;
+}
+
+int32_t TADLBTreeIndex::CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
+                                                    int32_t indexFieldCount) {
+  std::optional<TADLBTreeKeyRef> partial;
+  return LayoutFor(indexFieldCount, partial).CompareKeys(MakeKey(buffer1), MakeKey(buffer2));
+}
+
+int32_t TADLBTreeIndex::CompareConditions(const TADLScanSearchCondition& condition1,
+                                          const TADLScanSearchCondition&) {
+  switch (condition1.Condition) {
+    case scGreater:
+    case scGreaterEqual: return -1;
+    case scLower:
+    case scLowerEqual: return 1;
+    default: return 0;
+  }
+}
+
+int64_t TADLBTreeIndex::GetApproxRangeRecordCount(int32_t sessionID, int64_t tableRecordCount,
+                                                  const TADLScanSearchCondition& rangeCondition1,
+                                                  const TADLScanSearchCondition& rangeCondition2) {
+  if (RootPageNo() == -1) return 0;
+  bool firstIsLower = CompareConditions(rangeCondition1, rangeCondition2) < 0;
+  const TADLScanSearchCondition& lower = firstIsLower ? rangeCondition1 : rangeCondition2;
+  TADLScanSearchCondition upper;
+  upper.Assign(firstIsLower ? rangeCondition2 : rangeCondition1);
+  // Both bounds compare as many parts as the lower one.
+  upper.KeyFieldCount = lower.KeyFieldCount;
+  TADLKeyPath from;
+  TADLKeyPath to;
+  if (!FindByCondition(sessionID, lower, true, from) || !FindByCondition(sessionID, upper, false, to)) return 0;
+  double estimate = std::nearbyint((to.GetApproxRecNoInPercents() - from.GetApproxRecNoInPercents()) *
+                                   static_cast<double>(tableRecordCount));
+  if (estimate < 0) return 0;
+  if (estimate > static_cast<double>(tableRecordCount)) return tableRecordCount;
+  return static_cast<int64_t>(estimate);
+}
+
+// ---- Checks -------------------------------------------------------------
+
+void TADLBTreeIndex::CheckIntegrity(int32_t sessionID) {
+  if (RootPageNo() == -1) return;
+  TADLKeyPath path;
+  LoadRoot(sessionID).CheckIntegrity(path);
+}
+
+void TADLBTreeIndex::CheckSubtree(int32_t sessionID, int32_t pageNo, int32_t level,
+                                  std::vector<std::vector<int32_t>>& levels, const std::vector<uint8_t>* lower,
+                                  const std::vector<uint8_t>* upper) {
+  TADLBTreePage page = LoadPage(sessionID, pageNo);
+  page.CheckInvariants(KeyRef().KeySize(), PageBound());
+  ADL_ASSERT(page.IsRoot() == (level == 0));
+  if (static_cast<int32_t>(levels.size()) <= level) levels.resize(static_cast<std::size_t>(level) + 1);
+  levels[static_cast<std::size_t>(level)].push_back(pageNo);
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  auto within = [&](std::span<const uint8_t> key) {
+    ADL_ASSERT(lower == nullptr || keyRef.CompareKeys(*lower, key) <= 0);
+    ADL_ASSERT(upper == nullptr || keyRef.CompareKeys(key, *upper) <= 0);
+  };
+  if (page.IsLeaf()) {
+    for (int32_t i = 0; i < page.EntryCount(); ++i) within(page.Key(i));
+    return;
+  }
+  int32_t count = page.EntryCount();
+  std::vector<std::vector<uint8_t>> separators;
+  for (int32_t i = 0; i < count; ++i) separators.emplace_back(page.Key(i).begin(), page.Key(i).end());
+  std::vector<int32_t> children;
+  for (int32_t i = 0; i < count; ++i) children.push_back(page.ChildPageNo(i));
+  page.Release();
+  for (int32_t i = 1; i < count; ++i) within(separators[static_cast<std::size_t>(i)]);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::vector<uint8_t>* childLower = i == 0 ? lower : &separators[static_cast<std::size_t>(i)];
+    const std::vector<uint8_t>* childUpper = i + 1 < count ? &separators[static_cast<std::size_t>(i) + 1] : upper;
+    CheckSubtree(sessionID, children[static_cast<std::size_t>(i)], level + 1, levels, childLower, childUpper);
+  }
+}
+
+void TADLBTreeIndex::CheckInvariants(int32_t sessionID) {
+  ADL_ASSERT(HeldPageCount() == 0);
+  if (RootPageNo() == -1) return;
+  std::vector<std::vector<int32_t>> levels;
+  CheckSubtree(sessionID, RootPageNo(), 0, levels, nullptr, nullptr);
+  for (std::size_t level = 0; level < levels.size(); ++level) {
+    const std::vector<int32_t>& pages = levels[level];
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      TADLBTreePage page = LoadPage(sessionID, pages[i]);
+      // Leaves only on the last level, and each level chained in order.
+      ADL_ASSERT(page.IsLeaf() == (level + 1 == levels.size()));
+      ADL_ASSERT(page.LeftPageNo() == (i == 0 ? -1 : pages[i - 1]));
+      ADL_ASSERT(page.RightPageNo() == (i + 1 == pages.size() ? -1 : pages[i + 1]));
+    }
+  }
+  ADL_ASSERT(HeldPageCount() == 0);
+}
+
+}  // namespace adl

@@ -1,0 +1,167 @@
+// TADLBTreeIndex: the engine's index, a B-tree of pages of the table
+// (btree_page.h) ordered by the key layout of its definition (key_ref.h).
+// Leaves hold one entry (key, record id) per record; equal keys may run
+// across leaves. The root keeps its page number for the life of the index;
+// the own definition's RootPageNo is -1 while the index has no page.
+//
+// Pages are reached only through the table (TADLIndexedTable): loaded for
+// reading, registered as changed before they change (private to the
+// session until the table applies or cancels its changes), and given back
+// when the operation ends, also after an error (HeldPageCount). A loaded
+// page is checked against the key layout and the store; a damaged one, a
+// link cycle or a link that disagrees with the parent raises 20079, the
+// corruption error that asks for a repair.
+//
+// Thread-safety: changes run under the table's write lock, reads under its
+// read lock (the table data takes them). The key-path cache, shared by all
+// sessions, is guarded by the index's own lock. Partial-key searches
+// compare through a copy of the key layout, so the shared one never changes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/sync/read_write_lock.h"
+#include "engine/table/btree/btree_page.h"
+#include "engine/table/btree/key_path.h"
+#include "engine/table/btree/key_path_cache.h"
+#include "engine/table/btree/key_ref.h"
+#include "engine/table/manager/index.h"
+
+namespace adl {
+
+class TADLPage;
+class TADLFieldDefs;
+
+// The index position object: a key path.
+class TADLBTreeIndexPosition : public TADLIndexPosition {
+public:
+  TADLKeyPath KeyPath;
+};
+
+// The state of one range scan.
+class TADLBTreeSearchInfo : public TADLIndexSearchInfo {
+public:
+  bool GoForward = true;  // the direction once started
+  bool Started = false;
+  std::optional<TADLKeyPath> EndPosition;
+  TADLKeyPath CurrentPosition;
+};
+
+class TADLBTreeIndex : public TADLIndex {
+public:
+  TADLBTreeIndex(TADLBaseIndexManager* aIndexManager, TADLIndexedTable* aTableData);
+  ~TADLBTreeIndex() override;
+
+  void ClearIndexCache(int32_t sessionID) override;
+  void CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) override;
+  void CreateIndex(int32_t sessionID, int32_t pageNo, TADLIndexDef& aIndexDef) override;
+  void DropIndex(int32_t sessionID, bool emptyIndex) override;
+  void OpenIndex(const TADLIndexDef& aIndexDef) override;
+  void GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) override;
+  std::unique_ptr<TADLIndexPosition> CreateIndexPosition() override;
+  bool GetIndexPosition(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer,
+                        TADLIndexPosition& position) override;
+  // 10384 / 10385 for a nil first / second position.
+  int32_t CompareRecordPositionsInIndex(const TADLIndexPosition* position1,
+                                        const TADLIndexPosition* position2) override;
+  int64_t GetRecNoByRecordID(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer,
+                             const TADLVisibleRecords* visibleRecords) override;
+  // 20075 for recNo below 1 or beyond the entries, 20074 for an empty index.
+  TADLRecordID GetRecordIDByRecNo(int32_t sessionID, int64_t recNo,
+                                  const TADLVisibleRecords* visibleRecords) override;
+  std::unique_ptr<TADLIndexSearchInfo> CreateSearchInfo() override;
+  // 20077 without a search state, 20078 for restarting a started scan.
+  bool FindRecord(int32_t sessionID, bool restart, bool goForward, const TADLScanSearchCondition& startScanCondition,
+                  const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
+                  TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) override;
+  int32_t CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
+                                      int32_t indexFieldCount) override;
+  int32_t CompareConditions(const TADLScanSearchCondition& condition1,
+                            const TADLScanSearchCondition& condition2) override;
+  int64_t GetApproxRangeRecordCount(int32_t sessionID, int64_t tableRecordCount,
+                                    const TADLScanSearchCondition& rangeCondition1,
+                                    const TADLScanSearchCondition& rangeCondition2) override;
+  bool CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) override;
+  bool CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer) override;
+  void InsertRecord(TADLCursor& cursor) override;
+  // 20027 when the entry is not there.
+  void DeleteRecord(TADLCursor& cursor) override;
+  void UpdateRecord(TADLCursor& cursor) override;
+
+  // The record changes for a session, a record buffer of the table and a
+  // record id (the cursor forms take them from the cursor).
+  void InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID);
+  void DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID);
+  void UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer,
+                    const TADLRecordID& recordID);
+
+  int32_t RootPageNo() const;
+  // 20044 before CreateIndex or OpenIndex made it.
+  const TADLBTreeKeyRef& KeyRef() const;
+
+  // Movement over a key path (which always ends at a leaf entry).
+  bool MoveToFirst(int32_t sessionID, TADLKeyPath& keyPath);
+  bool MoveToLast(int32_t sessionID, TADLKeyPath& keyPath);
+  // 20069 for an empty path, 20070 / 20071 for a missing neighbour.
+  bool MoveToNext(int32_t sessionID, TADLKeyPath& keyPath);
+  bool MoveToPrior(int32_t sessionID, TADLKeyPath& keyPath);
+  // The record id at the path; 20068 for an empty path.
+  TADLRecordID GetReference(int32_t sessionID, const TADLKeyPath& keyPath);
+
+  // Index page access. keyRef: the key layout pages compare with (nullptr:
+  // the index's own).
+  TADLBTreePage NewPage(int32_t sessionID, const TADLBTreeKeyRef* keyRef = nullptr);
+  TADLBTreePage LoadPage(int32_t sessionID, int32_t pageNo, const TADLBTreeKeyRef* keyRef = nullptr);
+  void ReleasePage(TADLPage* page) noexcept;
+  void FreePage(int32_t sessionID, int32_t pageNo);
+  void UpdatePage(int32_t sessionID, TADLPage* page);
+  // Page numbers of the store lie below it (disk stores; unbounded others).
+  int32_t PageBound() const;
+  // 20079: the index is damaged at pageNo.
+  [[noreturn]] void RaiseCorrupted(int32_t pageNo, std::u16string_view damage) const;
+
+  // The stored tree's order and links (20028 to 20034).
+  void CheckIntegrity(int32_t sessionID);
+  // As assertions, beyond CheckIntegrity: every page sound, leaves on one
+  // level, no page but the root empty, the links of each level in tree
+  // order, separators bounding their subtrees, no page held.
+  void CheckInvariants(int32_t sessionID);
+  // Pages obtained and not yet given back.
+  int32_t HeldPageCount() const { return FHeldPages.load(); }
+  int32_t KeyPathCacheCount();
+
+private:
+  // The table's field definitions; 20044 without them.
+  const TADLFieldDefs& FieldDefs() const;
+  // The key of a record buffer of the table.
+  std::vector<uint8_t> MakeKey(const uint8_t* recordBuffer) const;
+  uint32_t State() const;
+  void BuildKeyRef(const TADLIndexDef& aIndexDef);
+  // The key layout comparing keyFieldCount parts: the own one when that is
+  // all parts, else a copy in `partial`.
+  const TADLBTreeKeyRef& LayoutFor(int32_t keyFieldCount, std::optional<TADLBTreeKeyRef>& partial) const;
+  TADLBTreePage LoadRoot(int32_t sessionID, const TADLBTreeKeyRef* keyRef = nullptr);
+  // The first or last entry matching the condition, into keyPath.
+  bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
+                       TADLKeyPath& keyPath);
+  bool Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer, TADLKeyPath& keyPath);
+  // One step along a level's links for MoveToNext (forward) / MoveToPrior.
+  bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
+  // Counts entries leaf by leaf along the links (cycles end as corruption).
+  int64_t CountVisible(const TADLBTreePage& leaf, int32_t lastEntry, const TADLVisibleRecords* visibleRecords) const;
+  void CheckSubtree(int32_t sessionID, int32_t pageNo, int32_t level, std::vector<std::vector<int32_t>>& levels,
+                    const std::vector<uint8_t>* lower, const std::vector<uint8_t>* upper);
+
+  std::unique_ptr<TADLBTreeKeyRef> FKeyRef;
+  TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+  TADLKeyPathCache FKeyPathCache;
+  std::atomic<int32_t> FHeldPages{0};
+};
+
+}  // namespace adl

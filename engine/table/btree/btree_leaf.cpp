@@ -1,0 +1,109 @@
+#include "engine/table/btree/btree_leaf.h"
+
+#include <algorithm>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/table/btree/key_path.h"
+#include "engine/table/btree/key_ref.h"
+
+namespace adl {
+namespace {
+
+// The position of the entry with that key and reference, -1 when absent.
+int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page, std::span<const uint8_t> key,
+                  const uint8_t* reference) {
+  for (int32_t i = leaf.LowerBound(key, 0); i < page.EntryCount(); ++i) {
+    if (leaf.KeyRef().CompareKeys(page.Key(i), key) != 0) break;
+    if (TADLBTreeKeyRef::CompareReferences(page.GetPReference(i), reference, page.ReferenceSize())) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                              TADLKeyPath& keyPath) {
+  FPage.BeginChange();
+  FPage.InsertEntry(UpperBound(key, 0), key, reference);
+  if (FPage.Overflows()) Split(keyPath);
+}
+
+bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                              TADLKeyPath& keyPath) {
+  int32_t position = FindExact(*this, FPage, key, reference);
+  if (position < 0) return false;
+  FPage.BeginChange();
+  FPage.DeleteEntry(position);
+  if (FPage.Underflows()) TryMerge(keyPath);
+  return true;
+}
+
+void TADLBTreeLeafController::FreeAllPages(int32_t rootPageNo, TADLKeyPath&) {
+  if (FPage.PageNo() != rootPageNo) FPage.Free(FPage.PageNo());
+}
+
+void TADLBTreeLeafController::CheckIntegrity(TADLKeyPath&) {
+  for (int32_t i = 0; i + 1 < FPage.EntryCount(); ++i)
+    if (KeyRef().CompareKeys(FPage.Key(i), FPage.Key(i + 1)) > 0)
+      throw EADLException(20028, msg::SIndexIntegrityViolated, {FPage.PageNo(), i});
+}
+
+bool TADLBTreeLeafController::FindEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                        TADLKeyPath& position) {
+  int32_t found = FindExact(*this, FPage, key, reference);
+  if (found < 0) return false;
+  position.AddItem(FPage.PageNo(), found, FPage.EntryCount());
+  return true;
+}
+
+bool TADLBTreeLeafController::GetFirstPosition(TADLKeyPath& position) {
+  if (FPage.EntryCount() == 0) return false;
+  position.AddItem(FPage.PageNo(), 0, FPage.EntryCount());
+  return true;
+}
+
+bool TADLBTreeLeafController::GetLastPosition(TADLKeyPath& position) {
+  if (FPage.EntryCount() == 0) return false;
+  position.AddItem(FPage.PageNo(), FPage.EntryCount() - 1, FPage.EntryCount());
+  return true;
+}
+
+bool TADLBTreeLeafController::FindByCondition(bool first, std::span<const uint8_t> key,
+                                              TADLSearchCondition condition, TADLKeyPath& position) {
+  int32_t count = FPage.EntryCount();
+  int32_t found = -1;
+  switch (condition) {
+    case scEqual:
+      found = first ? LowerBound(key, 0) : UpperBound(key, 0) - 1;
+      break;
+    case scLower:
+      found = first ? 0 : LowerBound(key, 0) - 1;
+      break;
+    case scLowerEqual:
+      found = first ? 0 : UpperBound(key, 0) - 1;
+      break;
+    case scGreater:
+      found = first ? UpperBound(key, 0) : count - 1;
+      break;
+    case scGreaterEqual:
+      found = first ? LowerBound(key, 0) : count - 1;
+      break;
+    default:
+      found = first ? 0 : count - 1;
+      break;
+  }
+  if (found < 0 || found >= count || !KeyMatch(found, key, condition)) return false;
+  position.AddItem(FPage.PageNo(), found, count);
+  return true;
+}
+
+void TADLBTreeLeafController::GetFirstKey(std::span<uint8_t> key) {
+  if (FPage.EntryCount() > 0) std::copy_n(FPage.GetPKey(0), FPage.KeyPrefixSize(), key.begin());
+}
+
+void TADLBTreeLeafController::GetLastKey(std::span<uint8_t> key) {
+  if (FPage.EntryCount() > 0) std::copy_n(FPage.GetPKey(FPage.EntryCount() - 1), FPage.KeyPrefixSize(), key.begin());
+}
+
+}  // namespace adl

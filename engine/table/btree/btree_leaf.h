@@ -1,0 +1,26 @@
+// TADLBTreeLeafController: the tree operations on a leaf, whose entries are
+// (key, record id) pairs.
+#pragma once
+
+#include "engine/table/btree/btree_controller.h"
+
+namespace adl {
+
+class TADLBTreeLeafController : public TADLBTreePageController {
+public:
+  using TADLBTreePageController::TADLBTreePageController;
+
+  void InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& keyPath) override;
+  bool DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& keyPath) override;
+  void FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath) override;
+  void CheckIntegrity(TADLKeyPath& keyPath) override;
+  bool FindEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& position) override;
+  bool GetFirstPosition(TADLKeyPath& position) override;
+  bool GetLastPosition(TADLKeyPath& position) override;
+  bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+                       TADLKeyPath& position) override;
+  void GetFirstKey(std::span<uint8_t> key) override;
+  void GetLastKey(std::span<uint8_t> key) override;
+};
+
+}  // namespace adl

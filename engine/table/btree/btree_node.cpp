@@ -1,0 +1,223 @@
+#include "engine/table/btree/btree_node.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/table/btree/btree_index.h"
+#include "engine/table/btree/key_path.h"
+#include "engine/table/btree/key_ref.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+namespace {
+
+// Records the node at the path's level and loads its child at position: a
+// child already on the path (or the node itself) closes a cycle, and no
+// page below the root may carry the root mark.
+TADLBTreePage EnterChild(const TADLBTreePage& node, int32_t position, TADLKeyPath& keyPath) {
+  int32_t childNo = node.ChildPageNo(position);
+  if (childNo == node.PageNo() || keyPath.PageExists(childNo))
+    node.BTreeIndex().RaiseCorrupted(node.PageNo(), msg::SIndexDamageCycle);
+  keyPath.AddItem(node.PageNo(), position, node.EntryCount());
+  TADLBTreePage child = node.Load(childNo);
+  if (child.IsRoot()) node.BTreeIndex().RaiseCorrupted(childNo, msg::SIndexDamageLevel);
+  return child;
+}
+
+// The first (first) or last leaf below the node.
+TADLBTreePage EdgeLeaf(const TADLBTreePage& node, bool first) {
+  TADLKeyPath path;
+  TADLBTreePage page = EnterChild(node, first ? 0 : node.EntryCount() - 1, path);
+  while (!page.IsLeaf()) {
+    TADLBTreePage child = EnterChild(page, first ? 0 : page.EntryCount() - 1, path);
+    page = std::move(child);
+  }
+  return page;
+}
+
+}  // namespace
+
+TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(std::span<const uint8_t> key,
+                                                                         TADLSearchCondition condition) const {
+  int32_t count = FPage.EntryCount();
+  if (count == 0) return {0, -1};
+  if (key.empty() || condition == scNone) return {0, count - 1};
+  int32_t lower = LowerBound(key, 1);  // the first separator at or above key
+  int32_t upper = UpperBound(key, 1);  // the first separator above key
+  switch (condition) {
+    case scEqual: return {lower - 1, upper - 1};
+    case scLower: return {0, lower - 1};
+    case scLowerEqual: return {0, upper - 1};
+    case scGreater: return {upper - 1, count - 1};
+    case scGreaterEqual: return {lower - 1, count - 1};
+    default: return {0, count - 1};
+  }
+}
+
+void TADLBTreeNodeController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                              TADLKeyPath& keyPath) {
+  TADLBTreePage child = EnterChild(FPage, UpperBound(key, 1) - 1, keyPath);
+  child.InsertLeafEntry(key, reference, keyPath);
+}
+
+bool TADLBTreeNodeController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                              TADLKeyPath& keyPath) {
+  TChildRange range = ChildRange(key, scEqual);
+  for (int32_t i = range.First; i <= range.Last; ++i) {
+    if (EnterChild(FPage, i, keyPath).DeleteLeafEntry(key, reference, keyPath)) return true;
+    keyPath.DeleteLastItem();
+  }
+  return false;
+}
+
+void TADLBTreeNodeController::FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath) {
+  for (int32_t i = 0; i < FPage.EntryCount(); ++i) {
+    EnterChild(FPage, i, keyPath).FreeAllPages(-1, keyPath);
+    keyPath.DeleteLastItem();
+  }
+  if (FPage.PageNo() != rootPageNo) FPage.Free(FPage.PageNo());
+}
+
+void TADLBTreeNodeController::CheckIntegrity(TADLKeyPath& keyPath) {
+  int32_t count = FPage.EntryCount();
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t childNo = FPage.ChildPageNo(i);
+    if (keyPath.PageExists(childNo)) throw EADLException(20032, msg::SIndexCircularLinks, {FPage.PageNo(), i});
+    keyPath.AddItem(FPage.PageNo(), i, count);
+    TADLBTreePage child = FPage.Load(childNo);
+    if (i > 0 && child.LeftPageNo() != FPage.ChildPageNo(i - 1))
+      throw EADLException(20033, msg::SIndexInvalidLeafLink, {FPage.PageNo(), i});
+    if (i < count - 1 && child.RightPageNo() != FPage.ChildPageNo(i + 1))
+      throw EADLException(20034, msg::SIndexInvalidLeafLink, {FPage.PageNo(), i});
+    child.CheckIntegrity(keyPath);
+    keyPath.DeleteLastItem();
+  }
+  if (count < 3) return;
+  std::vector<uint8_t> edgeKey(static_cast<std::size_t>(FPage.KeyPrefixSize()));
+  for (int32_t i = 1; i <= count - 2; ++i) {
+    if (KeyRef().CompareKeys(FPage.Key(i), FPage.Key(i + 1)) > 0)
+      throw EADLException(20029, msg::SIndexIntegrityViolated, {FPage.PageNo(), i});
+    FPage.Load(FPage.ChildPageNo(i - 1)).GetLastKey(edgeKey);
+    if (KeyRef().CompareKeys(edgeKey, FPage.Key(i)) > 0)
+      throw EADLException(20030, msg::SIndexIntegrityViolated, {FPage.PageNo(), i});
+    FPage.Load(FPage.ChildPageNo(i + 1)).GetFirstKey(edgeKey);
+    if (KeyRef().CompareKeys(edgeKey, FPage.Key(i + 1)) < 0)
+      throw EADLException(20031, msg::SIndexIntegrityViolated, {FPage.PageNo(), i + 1});
+  }
+}
+
+bool TADLBTreeNodeController::FindEntry(std::span<const uint8_t> key, const uint8_t* reference,
+                                        TADLKeyPath& position) {
+  TChildRange range = ChildRange(key, scEqual);
+  for (int32_t i = range.First; i <= range.Last; ++i) {
+    if (EnterChild(FPage, i, position).FindEntry(key, reference, position)) return true;
+    position.DeleteLastItem();
+  }
+  return false;
+}
+
+bool TADLBTreeNodeController::GetFirstPosition(TADLKeyPath& position) {
+  if (FPage.EntryCount() == 0) return false;
+  return EnterChild(FPage, 0, position).GetFirstPosition(position);
+}
+
+bool TADLBTreeNodeController::GetLastPosition(TADLKeyPath& position) {
+  if (FPage.EntryCount() == 0) return false;
+  return EnterChild(FPage, FPage.EntryCount() - 1, position).GetLastPosition(position);
+}
+
+bool TADLBTreeNodeController::FindByCondition(bool first, std::span<const uint8_t> key,
+                                              TADLSearchCondition condition, TADLKeyPath& position) {
+  TChildRange range = ChildRange(key, condition);
+  for (int32_t n = 0; n <= range.Last - range.First; ++n) {
+    int32_t i = first ? range.First + n : range.Last - n;
+    if (EnterChild(FPage, i, position).FindByCondition(first, key, condition, position)) return true;
+    position.DeleteLastItem();
+  }
+  return false;
+}
+
+void TADLBTreeNodeController::GetFirstKey(std::span<uint8_t> key) {
+  if (FPage.EntryCount() > 0) EdgeLeaf(FPage, true).GetFirstKey(key);
+}
+
+void TADLBTreeNodeController::GetLastKey(std::span<uint8_t> key) {
+  if (FPage.EntryCount() > 0) EdgeLeaf(FPage, false).GetLastKey(key);
+}
+
+void TADLBTreeNodeController::InsertNodeEntry(std::span<const uint8_t> key, int32_t childPageNo,
+                                              TADLKeyPath& keyPath) {
+  int32_t count = FPage.EntryCount();
+  int32_t position = count > 1 ? keyPath.Current().EntryNo + 1 : count;
+  if (keyPath.CurrentPageNo() != FPage.PageNo() || position < 0 || position > count)
+    FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
+  uint8_t reference[TADLBTreePage::NodeReferenceSize];
+  rtl::PutLE<int32_t>(reference, childPageNo);
+  FPage.BeginChange();
+  FPage.InsertEntry(position, key, reference);
+  if (FPage.Overflows()) Split(keyPath);
+}
+
+void TADLBTreeNodeController::DeleteNodeEntry(TADLKeyPath& keyPath, bool mergeWithLeft) {
+  int32_t count = FPage.EntryCount();
+  if (count == 0) throw EADLException(20025, msg::SIndexPageIsEmpty);
+  int32_t level = keyPath.ItemNo();
+  int32_t entry = keyPath.Current().EntryNo;
+  if (keyPath.CurrentPageNo() != FPage.PageNo() || entry < 0 || entry >= count)
+    FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
+  FPage.BeginChange();
+
+  // The separators above must stay lower bounds of their subtrees.
+  if (mergeWithLeft) {
+    // Entry 1 becomes this node's first child: the nearest separator above
+    // that leads here now starts at its key. Without entry 1 the node
+    // empties and its own merge repairs the level above.
+    if (entry == 0 && count > 1) {
+      for (int32_t l = level - 1; l >= 0; --l) {
+        const TADLKeyPathItem& item = keyPath.Item(l);
+        if (item.EntryNo == 0) continue;
+        TADLBTreePage ancestor = FPage.Load(item.PageNo);
+        ancestor.BeginChange();
+        ancestor.UpdateKey(item.EntryNo, FPage.Key(1));
+        break;
+      }
+    }
+  } else {
+    // The right neighbour now starts with this entry's keys: the separator
+    // that leads to it takes this entry's key.
+    std::vector<uint8_t> key(FPage.Key(entry).begin(), FPage.Key(entry).end());
+    int32_t l = level;
+    while (l >= 0 && keyPath.Item(l).EntryNo >= (l == level ? count : keyPath.Item(l).EntryCount) - 1) --l;
+    if (l == level) {
+      FPage.UpdateKey(entry + 1, key);
+    } else if (l >= 0) {
+      TADLBTreePage ancestor = FPage.Load(keyPath.Item(l).PageNo);
+      ancestor.BeginChange();
+      ancestor.UpdateKey(keyPath.Item(l).EntryNo + 1, key);
+    }
+  }
+
+  FPage.DeleteEntry(entry);
+  if (!FPage.IsRoot()) {
+    if (FPage.Underflows()) TryMerge(keyPath);
+  } else if (FPage.EntryCount() == 1) {
+    CollapseRoot();
+  }
+}
+
+void TADLBTreeNodeController::CollapseRoot() {
+  int32_t childNo = FPage.ChildPageNo(0);
+  {
+    TADLBTreePage child = FPage.Load(childNo);
+    FPage.BeginChange();
+    FPage.CopyFrom(child, 0, child.EntryCount());
+  }
+  FPage.SetIsRoot(true);
+  FPage.SetLeftPageNo(-1);
+  FPage.SetRightPageNo(-1);
+  FPage.Free(childNo);
+}
+
+}  // namespace adl

@@ -1,0 +1,42 @@
+#include "engine/table/btree/key_path_cache.h"
+
+#include <algorithm>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+
+namespace adl {
+
+TADLKeyPathCache::TItem* TADLKeyPathCache::Find(int32_t sessionID) {
+  auto it = std::find_if(FItems.begin(), FItems.end(), [&](const TItem& item) { return item.SessionID == sessionID; });
+  return it == FItems.end() ? nullptr : &*it;
+}
+
+TADLKeyPath TADLKeyPathCache::GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear) {
+  TItem* item = Find(sessionID);
+  if (item == nullptr) {
+    FItems.push_back({sessionID, recordID, {}});
+    return {};
+  }
+  if (clear || !(item->RecordID == recordID)) item->KeyPath.Clear();
+  return item->KeyPath;
+}
+
+void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath) {
+  TItem* item = Find(sessionID);
+  if (item == nullptr)
+    throw EADLException(11630, msg::SKeyPathNotFound,
+                        {sessionID, recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo), Count()});
+  item->RecordID = recordID;
+  item->KeyPath.Assign(keyPath);
+}
+
+void TADLKeyPathCache::Clear(int32_t sessionID) {
+  if (sessionID == -1) {
+    FItems.clear();
+    return;
+  }
+  std::erase_if(FItems, [&](const TItem& item) { return item.SessionID == sessionID; });
+}
+
+}  // namespace adl

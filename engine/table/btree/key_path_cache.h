@@ -1,0 +1,41 @@
+// TADLKeyPathCache: per session, the position in one index of the record
+// that the session's cursor reached last, so that the next step along the
+// index needs no search from the root.
+//
+// At most one item per session. Not synchronised: the index that owns it
+// serialises every call with its own lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/record/record_id.h"
+#include "engine/table/btree/key_path.h"
+
+namespace adl {
+
+class TADLKeyPathCache {
+public:
+  // A copy of the session's cached path; a session without an item gets
+  // one for recordID with an empty path. The cached path is emptied first
+  // when clear is set or it belongs to another record.
+  TADLKeyPath GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear);
+  // The session's item takes recordID and a copy of keyPath; 11630 for a
+  // session without an item.
+  void SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath);
+  // Forgets the session's item; -1: every item.
+  void Clear(int32_t sessionID);
+  int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+
+private:
+  struct TItem {
+    int32_t SessionID = -1;
+    TADLRecordID RecordID;
+    TADLKeyPath KeyPath;
+  };
+  TItem* Find(int32_t sessionID);
+
+  std::vector<TItem> FItems;
+};
+
+}  // namespace adl

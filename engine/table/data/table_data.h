@@ -1,0 +1,285 @@
+// TADLTableData: one open table of one open database, shared by every
+// cursor of every session of the process that opens it.
+//
+// It owns the table's field, index, constraint, record and sequence
+// managers, its table cache (through TADLIndexedTable, the part its indexes
+// and record managers see), its state
+// record, the list of cursors that have it open and, while any cursor has
+// it open, the record-buffer cache. It carries the storage-independent part
+// of the table operations; what depends on where rows live is abstract here
+// and supplied by the storage layer's disk, memory and temporary kinds,
+// which also combine the base parts with their own storage work.
+//
+// Ownership: the database data's table-data list owns it
+// (TADLDatabaseData::RemoveTableData gives it back to whoever frees it).
+// Cursors in the list are not owned.
+//
+// Locks: the thread lock "Main" (LockThreadSync) serialises the storage's
+// DDL; the cursor-list lock "CursorList" (LockCursorList) guards the list
+// and is held by the storage around open, close and index changes; the
+// base takes it itself only in CheckCannotOpenExclusive. Record operations
+// run under the table locks of the locking layer; the state counters are
+// plain fields changed under those locks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/meta/table_info.h"
+#include "engine/core/record/record_id.h"
+#include "engine/core/record/search_condition.h"
+#include "engine/core/sync/read_write_lock.h"
+#include "engine/table/data/indexed_table.h"
+
+namespace adl {
+
+class TADLBaseConstraintManager;
+class TADLBaseFieldManager;
+class TADLBaseIndexManager;
+class TADLBaseRecordManager;
+class TADLBaseSequenceManager;
+class TADLDatabaseData;
+class TADLExpression;
+class TADLRecordBitmap;
+class TADLRecordBufferCache;
+class TADLWideStringList;
+
+class TADLTableData : public TADLIndexedTable {
+public:
+  // The two locks, an empty cursor list, no managers and no caches, state
+  // 0 stamped now, and a table cache over the database's page manager when
+  // it has one.
+  explicit TADLTableData(TADLDatabaseData* aDatabaseData);
+  ~TADLTableData() override;
+
+  // ---- Storage-dependent and overridable slots --------------------------
+  virtual TADLPageManager* GetPageManager() = 0;
+  // -1 here; the disk table's id in the table list.
+  virtual int32_t GetTableID() { return -1; }
+  // The table state; disk tables reload it first.
+  virtual TADLTableState LoadTableState() { return FTableState; }
+  // Stores the state where other processes read it; nothing here.
+  virtual void SaveTableState() {}
+  virtual TADLLastTableOperation GetLastTableOperation() { return FTableState.LastTableOperation; }
+  // TableState + 1 (0 after 4294967295), the operation, stamped now.
+  virtual void IncrementTableState(TADLLastTableOperation lastTableOperation);
+  // TableMetaDataState + 1 (0 after 255), stamped now, the operation.
+  virtual void IncrementTableMetaDataState(TADLLastTableOperation lastTableOperation);
+  // Replaces the record manager by one of the storage kind for the current
+  // field layout.
+  virtual void CreateRecordManager() = 0;
+  // A new index manager holding IndexDefs, each definition first given a
+  // new object id (written into the caller's definitions).
+  virtual void InitIndexManager(TADLIndexDefs& indexDefs);
+  // Checks that the cursor's record layout is the table's: the first
+  // field's MemoryOffset and GetRecordBufferSize (the cursor computes both
+  // from its copy of the definitions).
+  virtual void InitCursorRecordLayout(TADLCursor& cursor);
+  virtual void LockThreadSync(bool bWriteMode) { FThreadSync.Lock(bWriteMode); }
+  virtual void UnlockThreadSync() { FThreadSync.Unlock(); }
+  // Stores the definitions on behalf of the session; nothing here.
+  virtual void SaveMetaData(int32_t /*sessionID*/) {}
+  // Frees the table data when no session uses it; nothing here.
+  virtual void FreeIfNoSessionsConnected() {}
+  // Table locks; nothing here (the locking layer takes them).
+  virtual void LockTable(bool /*bWriteMode*/, TADLBaseSession* /*session*/, int32_t /*errorCode*/,
+                         bool /*doNotLockThread*/) {}
+  virtual void UnlockTable(bool /*bWriteMode*/, TADLBaseSession* /*session*/, bool /*doNotLockThread*/) {}
+  // Creates the table's storage and definitions with the services below.
+  virtual void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                           TADLConstraintDefs& constraintDefs) = 0;
+  // Table DDL.
+  virtual void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) = 0;
+  virtual void EmptyTable(TADLCursor& cursor, bool skipFKCheck) = 0;
+  virtual void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) = 0;
+  virtual void AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) = 0;
+  virtual void DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade,
+                                bool fkPartialDelete) = 0;
+  virtual void RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
+                                        std::u16string_view newName) = 0;
+  // The base part refuses while any cursor has the table open (10152 /
+  // 10153; saving only unless skipCheckIsTableOpened); the storage reads
+  // or writes the stream after it.
+  virtual void LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream);
+  virtual void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+                                 uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened);
+  // Appends the cursor, makes the record-buffer cache when missing, and
+  // gives the cursor the table's definitions and comment.
+  virtual void OpenTable(TADLCursor& cursor);
+  // Removes the cursor (11631 for one without a session, after removing
+  // it); clears its session's index cache when that session has no other
+  // cursor here; recomputes Exclusive; frees the cache with the last cursor.
+  virtual void CloseTable(TADLCursor& cursor);
+  virtual void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) = 0;
+  virtual void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) = 0;
+  virtual void DeleteIndex(int32_t indexID, TADLCursor& cursor) = 0;
+  // The index manager's EmptyIndex, then TableState + 1 (ltoEmptyIndex).
+  virtual void EmptyIndex(int32_t indexID, int32_t sessionID);
+  // DeleteIndex of the first definition until none is left.
+  virtual void DeleteAllIndexes(TADLCursor& cursor);
+  // The index manager's EmptyAllIndexes; no counter changes.
+  virtual void EmptyAllIndexes(int32_t sessionID);
+  // On the referenced table: the action side of a new foreign key of table
+  // referencedTableName.
+  virtual TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor& cursor,
+                                                                 const TADLConstraintDefForeignKey& constraintDef,
+                                                                 std::u16string_view referencedTableName,
+                                                                 int32_t referencedTableObjectID) = 0;
+  // The storage's own numbering of record ids for record bitmaps.
+  virtual int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) = 0;
+  virtual TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) = 0;
+  // The one search over the table.
+  virtual bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                          const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                          TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap, bool internalCall,
+                          bool stopAtFirstFoundRecord) = 0;
+  // The record manager's IsRecordExists for the cursor's current record and
+  // session.
+  virtual bool IsRecordExists(TADLCursor& cursor);
+  // Storage order of two record ids: negative, 0 or positive.
+  virtual int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) = 0;
+  // Records, BLOB values and constraint checks.
+  virtual TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) = 0;
+  virtual std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert, int32_t fieldNo,
+                                                               TADLBLOBOpenMode openMode) = 0;
+  virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& blobStream) = 0;
+  virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) = 0;
+  virtual void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer,
+                                uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID,
+                                bool skipFKCheck) = 0;
+  virtual bool InsertRecord(TADLCursor& cursor) = 0;
+  virtual bool DeleteRecord(TADLCursor& cursor) = 0;
+  virtual bool UpdateRecord(TADLCursor& cursor) = 0;
+  virtual void EditRecord(TADLCursor& /*cursor*/) {}
+  virtual void CancelRecord(TADLCursor& cursor, bool toInsert) = 0;
+  virtual void DeleteVisibleRecords(TADLCursor& cursor) = 0;
+  virtual void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                                    std::span<const TADLVariant* const> values, bool skipFKCheck) = 0;
+  virtual int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) = 0;
+  virtual void SetRecNo(TADLCursor& cursor, int64_t recNo) = 0;
+  virtual int64_t GetRecNo(TADLCursor& cursor) = 0;
+  // The cursor on the recNo-th record in storage order (1-based), and back.
+  virtual void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) = 0;
+  virtual int64_t InternalGetRecNo(TADLCursor& cursor) = 0;
+  // 0 and nothing here (the locking layer keeps them).
+  virtual int64_t LastAutoincValue(int32_t /*fieldNo*/, TADLBaseSession* /*session*/) { return 0; }
+  virtual void SetLastAutoincValue(int64_t /*value*/, int32_t /*fieldNo*/, TADLCursor& /*cursor*/) {}
+
+  // ---- Services for CreateTable, in the order it uses them --------------
+  void SetTableName(std::u16string_view value);
+  // The checks of a new table's definitions (11427 to 11434), made before
+  // any manager is replaced.
+  void CheckFieldDefs(const TADLFieldDefs& fieldDefs) const;
+  void CheckIndexDefs(const TADLIndexDefs& indexDefs) const;
+  void CheckConstraintDefs(const TADLConstraintDefs& constraintDefs) const;
+  void InitSequenceManager();
+  // A new field manager holding the definitions (given new object ids in
+  // the caller's list), offsets computed; 10421 for a BLOB field with block
+  // size 0.
+  void InitFieldManager(TADLFieldDefs& fieldDefs);
+  // A new constraint manager holding the definitions (new object ids in the
+  // caller's list), linked and named.
+  void InitConstraintManager(TADLConstraintDefs& constraintDefs);
+  // A sequence of its own for every autoincrement field, in field order.
+  void CreateAutoincSequences();
+
+  // ---- Other services ----------------------------------------------------
+  // MemoryOffset + MemoryDataSize of the last field; 10131 without fields.
+  int32_t GetRecordBufferSize() const;
+  // Every definition gets a new object id, in list order.
+  void AssignNewObjectIds(TADLMetaObjectDefs& defs);
+  uint32_t GetRandomState() const;
+  uint8_t GetRandomByteState() const;
+  // The sequences of the autoincrement fields: the count (10205 / 10218 on
+  // a short transfer), then each field's sequence in field order, once.
+  void SaveSequencesToStream(rtl::TStream& stream) const;
+  void LoadSequencesFromStream(rtl::TStream& stream);
+  void SetTableFailureFlag(bool value);
+  // The name of the index over these columns, empty when none; 11384 for
+  // an id without definition.
+  std::u16string FindIndex(const TADLWideStringList* fieldNamesList, const TADLWideStringList* ascDescList,
+                           const TADLWideStringList* caseSensitivityList) const;
+  // True when the cursor asks for exclusive use while a cursor of another
+  // session has the table open.
+  bool CheckCannotOpenExclusive(const TADLCursor* cursor);
+  void LockCursorList(bool bWriteMode) { FCursorListThreadSync.Lock(bWriteMode); }
+  void UnlockCursorList() { FCursorListThreadSync.Unlock(); }
+
+  // ---- Properties --------------------------------------------------------
+  TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
+  TADLPageManager* PageManager() { return GetPageManager(); }
+  int32_t TableID() { return GetTableID(); }
+  TADLLastTableOperation LastTableOperation() { return GetLastTableOperation(); }
+  const std::u16string& TableName() const { return FTableName; }
+  uint32_t TableNameCRC() const { return FTableNameCRC; }
+  const std::u16string& Comment() const { return FComment; }
+  void SetComment(std::u16string_view value) { FComment = value; }
+  double CreationDate() const { return FCreationDate; }
+  void SetCreationDate(double value) { FCreationDate = value; }
+  bool Repair() const { return FRepair; }
+  void SetRepair(bool value) { FRepair = value; }
+  bool BLOBFieldsPresent() const { return FBLOBFieldsPresent; }
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool value) { FInMemory = value; }
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  TADLTableState& TableState() { return FTableState; }
+  const TADLTableState& TableState() const { return FTableState; }
+  const std::vector<TADLCursor*>& CursorList() const { return FCursorList; }
+
+  TADLBaseFieldManager* FieldManager() const { return FFieldManager.get(); }
+  TADLBaseIndexManager* IndexManager() const { return FIndexManager.get(); }
+  TADLBaseConstraintManager* ConstraintManager() const { return FConstraintManager.get(); }
+  TADLBaseRecordManager* RecordManager() const override { return FRecordManager.get(); }
+  const TADLFieldDefs* IndexFieldDefs() const override;
+  uint32_t CurrentTableState() const override { return FTableState.TableState; }
+  TADLBaseSequenceManager* SequenceManager() const { return FSequenceManager.get(); }
+  // Exists from the first OpenTable to the last CloseTable.
+  TADLRecordBufferCache* RecordBufferCache() const { return FRecordBufferCache.get(); }
+
+protected:
+  // The storage kinds make their record managers and load their managers
+  // from their metadata.
+  void SetRecordManager(std::unique_ptr<TADLBaseRecordManager> value);
+  void SetFieldManager(std::unique_ptr<TADLBaseFieldManager> value);
+  void SetIndexManager(std::unique_ptr<TADLBaseIndexManager> value);
+  void SetConstraintManager(std::unique_ptr<TADLBaseConstraintManager> value);
+  void SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> value);
+
+private:
+  [[noreturn]] void RaiseCreateTableError(int32_t code, std::u16string_view text,
+                                          std::u16string_view name = {}) const;
+
+  TADLReadWriteThreadSyncByCriticalSections FThreadSync;
+  bool FRepair = false;
+  TADLDatabaseData* FDatabaseData;
+  std::unique_ptr<TADLRecordBufferCache> FRecordBufferCache;
+  std::u16string FTableName;
+  std::u16string FComment;
+  double FCreationDate = 0;
+  uint32_t FTableNameCRC = 0;
+  std::unique_ptr<TADLBaseSequenceManager> FSequenceManager;
+  std::unique_ptr<TADLBaseFieldManager> FFieldManager;
+  std::unique_ptr<TADLBaseConstraintManager> FConstraintManager;
+  std::unique_ptr<TADLBaseIndexManager> FIndexManager;
+  std::unique_ptr<TADLBaseRecordManager> FRecordManager;
+  std::vector<TADLCursor*> FCursorList;
+  TADLReadWriteThreadSyncByCriticalSections FCursorListThreadSync;
+  bool FBLOBFieldsPresent = false;
+  bool FInMemory = false;
+  bool FTemporary = false;
+  TADLTableState FTableState;
+  bool FExclusive = false;
+};
+
+}  // namespace adl

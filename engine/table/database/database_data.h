@@ -1,0 +1,204 @@
+// TADLDatabaseData: one open database as every session of the process
+// shares it (a database file, or the built-in "MEMORY" and "TEMP"): the
+// connected sessions, the table datas of the tables opened so far, the
+// source of object ids, the page manager, the lock parameters and the
+// stored-function catalogue.
+//
+// The storage layer derives its disk, memory and temporary kinds from it,
+// supplies the abstract operations and sets the page manager (which it
+// owns) and the stored-function manager (owned here). Tables are found by
+// the name hash of their name (GetNameHashW, upper-cased).
+//
+// Ownership: the database data owns its table datas; a table data leaves
+// the list only through RemoveTableData, whose caller frees it after the
+// call. Sessions are not owned.
+//
+// Locks: the database lock (Lock/Unlock, "no nested locks" across threads;
+// the writing thread may nest) guards both lists: shared for lookups,
+// exclusive for changes. Object ids have a lock of their own, so that any
+// thread may draw one whatever it holds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/meta/sequence_defs.h"
+#include "engine/core/meta/table_info.h"
+#include "engine/core/compress/codecs.h"
+#include "engine/core/sync/read_write_lock.h"
+#include "engine/core/sync/wait_timing.h"
+#include "engine/table/database/stored_function_manager.h"
+
+namespace rtl {
+class TStream;
+}
+
+namespace adl {
+
+class TADLCursor;
+class TADLPageManager;
+class TADLTableData;
+class TADLViewDef;
+
+class TADLDatabaseData {
+public:
+  TADLDatabaseData();
+  // Frees every table data and the stored-function manager. The page
+  // manager is the subclass's: its destructor frees the table datas first
+  // (FreeAllTableData), since their caches run on the page manager's.
+  virtual ~TADLDatabaseData();
+  TADLDatabaseData(const TADLDatabaseData&) = delete;
+  TADLDatabaseData& operator=(const TADLDatabaseData&) = delete;
+
+  virtual const char* ClassName() const { return "TADLDatabaseData"; }
+
+  // ---- Overridable operations (base behaviour as written) -------------
+  // Appends the name of every table data.
+  virtual void InternalGetTablesList(TADLBaseSession& session, TADLWideStringList& list);
+  virtual void ConnectSession(TADLBaseSession& session) { AddSession(session); }
+  virtual void DisconnectSession(TADLBaseSession& session) { RemoveSession(session); }
+  virtual void FreeIfNoSessionsConnected() {}
+  // InternalGetTablesList under the shared lock.
+  virtual void GetTablesList(TADLBaseSession& session, TADLWideStringList& list);
+  // Name, comment, state and creation date of every table data, in list
+  // order or by name ignoring case.
+  virtual TADLTableInfoArray GetTablesInfo(bool sortByTableName);
+  // All zero for an empty name or a table not open here.
+  virtual TADLTableState GetTableState(std::u16string_view tableName);
+  virtual bool TableExists(TADLBaseSession& session, std::u16string_view tableName);
+  virtual void LoadDatabaseFromStream(TADLBaseSession& session, rtl::TStream& stream) = 0;
+  virtual void SaveDatabaseToStream(TADLBaseSession& session, rtl::TStream& stream,
+                                    TADLCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                                    int32_t blockSize) = 0;
+  virtual void CreateDatabase(TADLBaseSession& /*session*/) {}
+  // Makes the table data of the subclass's kind for the cursor's table and
+  // enters it in the list (AddTableData).
+  virtual TADLTableData* CreateTableData(TADLCursor& cursor) = 0;
+  // Under the shared lock, the table data of the cursor's table name.
+  virtual TADLTableData* FindTableData(const TADLCursor& cursor);
+  // FindTableData, else, looking again under the exclusive lock so that two
+  // sessions opening one table get one table data, CreateTableData.
+  virtual TADLTableData* FindOrCreateTableData(TADLCursor& cursor);
+  virtual void FlushFileBuffers() {}
+  virtual double GetFormatVersion(TADLBaseSession& /*session*/) { return 0; }
+  virtual int32_t GetTotalPageCount(TADLBaseSession& /*session*/) { return 0; }
+  virtual int32_t GetFreePageCount(TADLBaseSession& /*session*/) { return 0; }
+  virtual bool IsDatabaseEncrypted(TADLBaseSession& /*session*/) { return false; }
+  virtual bool IsDatabaseEncryptedByPassword(TADLBaseSession& /*session*/) { return true; }
+  virtual bool IsCryptoParamsValid(TADLBaseSession& /*session*/) { return true; }
+  virtual void MakeExeDatabase(TADLBaseSession& /*session*/, std::u16string_view /*exeFileName*/,
+                               std::u16string_view /*exeDatabaseFileName*/) {}
+  virtual void RemoveDatabaseFromExe(TADLBaseSession& /*session*/) {}
+  virtual bool IsArdavelDatabaseFile(TADLBaseSession& /*session*/) { return false; }
+  virtual std::u16string GetTableComment(std::u16string_view /*tableName*/) { return {}; }
+  virtual void SetTableComment(std::u16string_view /*tableName*/, std::u16string_view /*comment*/) {}
+  // 12562 / 12563 "Error - operation is not supported" here.
+  virtual void CreateView(TADLBaseSession& session, std::u16string_view viewName, std::unique_ptr<TADLViewDef> viewDef);
+  virtual void DropView(TADLBaseSession& session, std::u16string_view viewName, bool cascade);
+  // Kept by the database; nullptr when none.
+  virtual TADLViewDef* FindView(TADLBaseSession& /*session*/, std::u16string_view /*viewName*/) { return nullptr; }
+
+  // ---- Locks and lists ---------------------------------------------------
+  void Lock(bool exclusive) { FThreadSync.Lock(exclusive); }
+  void Unlock() { FThreadSync.Unlock(); }
+  // Each under the exclusive lock.
+  void AddSession(TADLBaseSession& session);
+  void RemoveSession(TADLBaseSession& session);
+  void AddTableData(std::unique_ptr<TADLTableData> tableData);
+  // Takes the table data out of the list; the caller frees it (nullptr when
+  // it is not in the list).
+  std::unique_ptr<TADLTableData> RemoveTableData(TADLTableData* tableData);
+  // Frees every table data (a failure while one goes is passed over; it
+  // leaves the list all the same).
+  void FreeAllTableData();
+  int32_t GetSessionsCount();
+  int32_t SessionsCount() { return GetSessionsCount(); }
+  // The smallest id from 1 up that no connected session has.
+  int32_t GetNewSessionID();
+  // The table datas, for the storage layer's own walks (under Lock).
+  const std::vector<std::unique_ptr<TADLTableData>>& TableDataList() const { return FTableDataList; }
+
+  // ---- Object ids, cache -------------------------------------------------
+  // The object-id sequence's next value; past the 32-bit range a range
+  // error (ERangeError).
+  int32_t GetNewObjectId();
+  TADLSequenceDef& ObjectIdSequence() { return FObjectIdSequence; }
+  // The page manager's ClearCache when there is one.
+  void ClearCache();
+
+  // ---- Stored functions --------------------------------------------------
+  // Forwarded to the stored-function manager. Without one, each raises
+  // "Error - Stored Function Manager is not created. ..." with its own code
+  // (12006, 12105, 12107, 12007, 12208, 12224, 12008, 12009, 12476, 12010,
+  // 12011, 12138 in the order declared); ParseStoredFunctionParams answers
+  // nullptr instead.
+  void CreateStoredFunction(TADLBaseSession& session, std::u16string_view sqlScript);
+  void CreateStoredFunction(TADLStoredFunction* storedFunction, std::u16string_view sqlScript);
+  void ParseStoredFunction(TADLBaseSession& session, TADLLexer& lexer, TToken& token,
+                           std::unique_ptr<TADLStoredFunction>& storedFunction, std::u16string& sqlScript);
+  void DropStoredFunction(TADLBaseSession& session, std::u16string_view functionName);
+  void AlterStoredFunction(TADLBaseSession& session, std::u16string_view functionName,
+                           std::u16string_view newSQLScript);
+  void AlterStoredFunctionRename(TADLBaseSession& session, std::u16string_view functionName,
+                                 std::u16string_view newFunctionName);
+  bool ExecuteStoredFunction(TADLBaseSession& session, std::u16string_view functionName, TADLVariant& resultValue,
+                             TADLSQLParams* params);
+  std::u16string FindStoredFunction(std::u16string_view functionName);
+  TADLStoredFunction* GetStoredFunctionByName(std::u16string_view functionName, TADLBaseSession& session);
+  TADLStoredFunction* ParseStoredFunctionParams(TADLBaseSession& session, TADLLexer& lexer,
+                                                TADLStoredFunction* parentFunction, TToken& token,
+                                                std::unique_ptr<TADLExpressions>& params);
+  void GetStoredFunctions(rtl::TStrings& functionNames, rtl::TStrings& functionSQLScripts, bool sortNamesByAlphabet);
+  void GetStoredFunctions(TADLWideStringList& functionNames, TADLWideStringList& functionSQLScripts,
+                          bool sortNamesByAlphabet);
+  void ExportStoredFunctionsToSQL(std::u16string& sql);
+  TADLStoredFunctionManager* StoredFunctionsManager() const { return FStoredFunctionsManager.get(); }
+
+  // ---- Properties --------------------------------------------------------
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  const std::u16string& DatabaseNameUnicode() const { return FDatabaseNameUnicode; }
+  TADLPageManager* PageManager() const { return FPageManager; }
+  bool InMemory() const { return FInMemory; }
+  bool Temporary() const { return FTemporary; }
+  TADLLockParams& LockParams() { return FLockParams; }
+
+protected:
+  void SetDatabaseName(std::string_view value) { FDatabaseName = value; }
+  void SetDatabaseNameUnicode(std::u16string_view value) { FDatabaseNameUnicode = value; }
+  void SetPageManager(TADLPageManager* value) { FPageManager = value; }
+  void SetInMemory(bool value) { FInMemory = value; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  void SetStoredFunctionsManager(std::unique_ptr<TADLStoredFunctionManager> value) {
+    FStoredFunctionsManager = std::move(value);
+  }
+
+private:
+  // The first table data of that name hash; the caller holds the lock.
+  TADLTableData* FindTableDataByCRC(uint32_t tableNameCRC) const;
+  // The manager, or the "not created" error with the operation's code.
+  TADLStoredFunctionManager& RequireStoredFunctionsManager(int32_t errorCode) const;
+
+  TADLReadWriteThreadSyncByCriticalSections FThreadSync;
+  std::vector<TADLBaseSession*> FSessionList;
+  std::vector<std::unique_ptr<TADLTableData>> FTableDataList;
+  std::string FDatabaseName;
+  std::u16string FDatabaseNameUnicode;
+  std::mutex FObjectIdSync;
+  TADLSequenceDef FObjectIdSequence;
+  TADLPageManager* FPageManager = nullptr;
+  bool FInMemory = false;
+  bool FTemporary = false;
+  TADLLockParams FLockParams;
+  std::unique_ptr<TADLStoredFunctionManager> FStoredFunctionsManager;
+};
+
+// A random 32-bit value other than 0xFFFFFFFF (-1): two draws of the
+// process generator and the tick count, mixed. Seeds new table ids and
+// table states.
+uint32_t GetRandomStateValue();
+
+}  // namespace adl

@@ -1,0 +1,57 @@
+// TADLBaseConstraintManager: a table's constraint definitions, tied to the
+// table's fields and indexes by object id (so that renames leave them
+// valid), with automatic names for the unnamed ones.
+//
+// Empty tells the table data to skip the record checks: true at creation,
+// recomputed by LinkObjectIds, cleared by a load that read something.
+// Owned by the table data, which it reads its field and index definitions
+// from; locks nothing.
+#pragma once
+
+#include "engine/core/meta/constraint_defs.h"
+
+namespace rtl {
+class TStream;
+}
+
+namespace adl {
+
+class TADLTableData;
+
+class TADLBaseConstraintManager {
+public:
+  // tableData is not owned.
+  explicit TADLBaseConstraintManager(TADLTableData* tableData) : FTableData(tableData) {}
+  virtual ~TADLBaseConstraintManager() = default;
+  TADLBaseConstraintManager(const TADLBaseConstraintManager&) = delete;
+  TADLBaseConstraintManager& operator=(const TADLBaseConstraintManager&) = delete;
+
+  // The definitions' stored form.
+  virtual void LoadFromStream(rtl::TStream& stream);
+  virtual void SaveToStream(rtl::TStream& stream);
+
+  // Resolves the field and index names of a definition into object ids:
+  // primary key / unique 30325 / 30326 for a missing index, 30331 / 30332
+  // for a missing field; foreign key 11419; not null and check 30027. The
+  // action side of a foreign key names the other table's fields: nothing.
+  void LinkObjectId(TADLConstraintDef& constraintDef);
+  // Every definition, in order; then Empty when there is none.
+  void LinkObjectIds();
+  // Names every unnamed definition: "$C_NotNull$" or "$C_Check$" and the
+  // column, "FOREIGN_KEY_" and a unique suffix for both sides of a foreign
+  // key; while taken, that name followed by a random number below 65535.
+  // An unnamed primary key or unique constraint raises 30038.
+  void FillConstraintAutoNames();
+
+  TADLConstraintDefs& ConstraintDefs() { return FConstraintDefs; }
+  const TADLConstraintDefs& ConstraintDefs() const { return FConstraintDefs; }
+  bool Empty() const { return FEmpty; }
+  void SetEmpty(bool value) { FEmpty = value; }
+
+private:
+  TADLConstraintDefs FConstraintDefs;
+  TADLTableData* FTableData;
+  bool FEmpty = true;
+};
+
+}  // namespace adl

@@ -1,0 +1,54 @@
+// TADLBaseFieldManager: a table's field definitions, their stored form, and
+// the filling of autoincrement fields of a record about to be inserted.
+//
+// Owned by the table data; locks nothing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/core/meta/field_defs.h"
+
+namespace rtl {
+class TStream;
+}
+
+namespace adl {
+
+class TADLBaseSequenceManager;
+class TADLBaseSession;
+class TADLTableData;
+
+class TADLBaseFieldManager {
+public:
+  // Neither is owned. EngineVersion 16.0.
+  TADLBaseFieldManager(TADLTableData* tableData, TADLBaseSequenceManager* sequenceManager);
+  virtual ~TADLBaseFieldManager() = default;
+  TADLBaseFieldManager(const TADLBaseFieldManager&) = delete;
+  TADLBaseFieldManager& operator=(const TADLBaseFieldManager&) = delete;
+
+  // The definitions' stored form under EngineVersion; nothing else.
+  virtual void LoadFromStream(rtl::TStream& stream);
+  virtual void SaveToStream(rtl::TStream& stream);
+
+  // For every autoincrement field: a NULL value gets the sequence's next
+  // value; a value the record carries is registered with the sequence
+  // (sign-extended for signed storage types). The value is written back
+  // and the field is no longer NULL. recordBuffer follows FieldDefs'
+  // layout.
+  void ApplyAutoIncValuesToRecordBuffer(TADLBaseSession& session, std::span<uint8_t> recordBuffer);
+
+  TADLFieldDefs& FieldDefs() { return FFieldDefs; }
+  const TADLFieldDefs& FieldDefs() const { return FFieldDefs; }
+  TADLTableData* TableData() const { return FTableData; }
+  double EngineVersion() const { return FEngineVersion; }
+  void SetEngineVersion(double value) { FEngineVersion = value; }
+
+private:
+  TADLFieldDefs FFieldDefs;
+  TADLTableData* FTableData;
+  TADLBaseSequenceManager* FSequenceManager;
+  double FEngineVersion = 16.0;
+};
+
+}  // namespace adl

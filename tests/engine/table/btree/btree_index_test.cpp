@@ -1,0 +1,422 @@
+// The B-tree index: the stored page form, range scans, unique checks,
+// record numbers and range estimates, navigation with the key-path cache,
+// emptying and dropping, and the errors of its operations.
+#include <gtest/gtest.h>
+
+#include <list>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "btree_fixture.h"
+#include "support/raised_error.h"
+
+namespace adl {
+namespace {
+
+using test::BTreeFixture;
+using test::CodeOf;
+using test::IndexOn;
+
+constexpr int32_t Session = BTreeFixture::Session;
+
+// 256-byte pages hold 21 leaf entries of an integer key.
+constexpr uint16_t SmallPage = 256;
+constexpr int32_t LeafCapacity = (SmallPage - 18) / 11;
+
+TEST(BTreeIndexTest, StoredFormOfARootLeafAndItsSplit) {
+  BTreeFixture tree(SmallPage);
+  tree.Insert(7, 3);
+  int32_t root = tree.Index.RootPageNo();
+  tree.Table.Apply();
+  std::vector<uint8_t> page = tree.Pages.Stored(root);
+  const std::vector<uint8_t> header = {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 5, 0, 1, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(page.begin(), page.begin() + 18), header);
+  // The entry: flag 0 and K = 7, then record id 3 / 0.
+  const std::vector<uint8_t> entry = {0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 29), entry);
+
+  for (int32_t k = 8; k < 8 + LeafCapacity; ++k) tree.Insert(k, k);
+  tree.Table.Apply();
+  page = tree.Pages.Stored(root);
+  EXPECT_EQ(page[1], 0);   // a node now
+  EXPECT_EQ(page[14], 2);  // with two entries
+  int32_t first = rtl::GetLE<int32_t>(page.data() + 18 + 5);
+  int32_t second = rtl::GetLE<int32_t>(page.data() + 18 + 9 + 5);
+  EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 23), std::vector<uint8_t>(5, 0));  // zero key
+  EXPECT_EQ(rtl::GetLE<int32_t>(page.data() + 18 + 9 + 1), 7 + (LeafCapacity + 1) / 2);  // second's first key
+  std::vector<uint8_t> left = tree.Pages.Stored(first), right = tree.Pages.Stored(second);
+  EXPECT_EQ(left[14] + right[14], LeafCapacity + 1);
+  EXPECT_EQ(left[14], (LeafCapacity + 1) / 2);
+  EXPECT_EQ(rtl::GetLE<int32_t>(left.data() + 6), second);
+  EXPECT_EQ(rtl::GetLE<int32_t>(right.data() + 2), first);
+  EXPECT_EQ(left[0] + right[0], 0);
+  tree.Index.CheckInvariants(Session);
+}
+
+TEST(BTreeIndexTest, CreateIndexOnAnAllocatedPageMakesAnEmptyRoot) {
+  BTreeFixture tree(SmallPage);
+  TADLPage* page = tree.Table.AddPage(Session, dbstIndex, tree.Table.State, true);
+  auto def = IndexOn({u"K"});
+  TADLBTreeIndex index(test::AnyIndexManager(), &tree.Table);
+  index.CreateIndex(Session, page->PageNo(), *def);
+  EXPECT_EQ(def->RootPageNo(), page->PageNo());
+  EXPECT_EQ(index.RootPageNo(), page->PageNo());
+  std::vector<uint8_t> record = tree.Table.Record(4);
+  index.InsertRecord(Session, record.data(), {1, 0});
+  index.CheckInvariants(Session);
+  TADLKeyPath path;
+  ASSERT_TRUE(index.MoveToFirst(Session, path));
+  EXPECT_EQ(index.GetReference(Session, path).PageNo, 1);
+}
+
+// Keys 1 to 9, with 5 three times; the scan's record ids are K * 10 + copy.
+class BTreeScanTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (int32_t k = 9; k >= 1; --k)
+      for (int32_t copy = 0; copy < (k == 5 ? 3 : 1); ++copy) Tree.Insert(k, k * 10 + copy);
+  }
+  TADLScanSearchCondition Condition(TADLSearchCondition condition, int32_t k) {
+    Keys.push_back(Tree.Table.Record(k));
+    TADLScanSearchCondition result;
+    result.Condition = condition;
+    result.KeyRecordBuffer = Keys.back().data();
+    result.KeyFieldCount = 1;
+    result.IndexID = 7;
+    return result;
+  }
+  // The keys of the scan's records, resumed after record `from` when given.
+  std::vector<int32_t> Scan(const TADLScanSearchCondition& start, const TADLScanSearchCondition* end, bool forward,
+                            std::optional<int32_t> resumeAfter = {}) {
+    auto info = Tree.Index.CreateSearchInfo();
+    std::vector<int32_t> keys;
+    TADLRecordID recordID{};
+    std::vector<uint8_t> record;
+    bool restart = true;
+    if (resumeAfter) {
+      record = Tree.Table.Record(*resumeAfter / 10);
+      recordID = {*resumeAfter, 0};
+      restart = false;
+    }
+    while (Tree.Index.FindRecord(Session, restart, forward, start, end, record.empty() ? nullptr : record.data(),
+                                 recordID, info.get())) {
+      keys.push_back(recordID.PageNo / 10);
+      restart = false;
+      if (keys.size() > 20) break;
+    }
+    EXPECT_EQ(Tree.Index.HeldPageCount(), 0);
+    return keys;
+  }
+
+  BTreeFixture Tree{SmallPage};
+  std::list<std::vector<uint8_t>> Keys;
+};
+
+TEST_F(BTreeScanTest, RangeScansAsATable) {
+  using V = std::vector<int32_t>;
+  struct Case {
+    TADLSearchCondition Start;
+    int32_t StartKey;
+    std::optional<std::pair<TADLSearchCondition, int32_t>> End;
+    bool Forward;
+    std::optional<int32_t> ResumeAfter;
+    V Expected;
+  };
+  const Case cases[] = {
+      {scGreaterEqual, 3, {{scLowerEqual, 7}}, true, {}, V{3, 4, 5, 5, 5, 6, 7}},
+      {scLowerEqual, 7, {{scGreaterEqual, 3}}, false, {}, V{7, 6, 5, 5, 5, 4, 3}},
+      {scGreater, 3, {{scLower, 7}}, true, {}, V{4, 5, 5, 5, 6}},
+      {scEqual, 5, {}, true, {}, V{5, 5, 5}},
+      {scEqual, 5, {}, false, {}, V{5, 5, 5}},
+      {scEqual, 10, {}, true, {}, V{}},
+      {scGreater, 9, {}, true, {}, V{}},
+      {scGreaterEqual, 8, {}, true, {}, V{8, 9}},
+      {scLower, 3, {}, true, {}, V{1, 2}},
+      {scLower, 3, {}, false, {}, V{2, 1}},
+      {scNone, 0, {}, true, {}, V{1, 2, 3, 4, 5, 5, 5, 6, 7, 8, 9}},
+      {scGreaterEqual, 8, {{scLowerEqual, 2}}, true, {}, V{}},  // start beyond the end
+      // Resumed from a record outside the start bound: on with the first inside.
+      {scGreaterEqual, 4, {{scLowerEqual, 6}}, true, 20, V{4, 5, 5, 5, 6}},
+      {scLowerEqual, 6, {{scGreaterEqual, 4}}, false, 80, V{6, 5, 5, 5, 4}},
+      // Resumed from a record inside: on after it.
+      {scGreaterEqual, 4, {{scLowerEqual, 6}}, true, 40, V{5, 5, 5, 6}},
+      // Resumed from the very first entry, outside the bound.
+      {scGreaterEqual, 1, {}, true, 10, V{2, 3, 4, 5, 5, 5, 6, 7, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    TADLScanSearchCondition start = Condition(c.Start, c.StartKey);
+    std::optional<TADLScanSearchCondition> end;
+    if (c.End) end = Condition(c.End->first, c.End->second);
+    EXPECT_EQ(Scan(start, end ? &*end : nullptr, c.Forward, c.ResumeAfter), c.Expected)
+        << int(c.Start) << " " << c.StartKey << (c.Forward ? " forward" : " backward");
+  }
+}
+
+TEST_F(BTreeScanTest, ScanStateErrors) {
+  TADLScanSearchCondition start = Condition(scGreaterEqual, 1);
+  TADLRecordID recordID{};
+  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, nullptr); }),
+            20077);
+  auto info = Tree.Index.CreateSearchInfo();
+  ASSERT_TRUE(Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, info.get()));
+  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, info.get()); }),
+            20078);
+}
+
+TEST(BTreeIndexTest, PartialKeyScanOverTwoColumns) {
+  BTreeFixture tree(SmallPage, IndexOn({u"K", u"V"}));
+  for (int32_t k = 1; k <= 4; ++k)
+    for (int32_t v = 3; v >= 1; --v) tree.Insert(k, k * 10 + v);
+  std::vector<uint8_t> key = tree.Table.Record(2, 999);  // V is not compared
+  TADLScanSearchCondition start;
+  start.Condition = scEqual;
+  start.KeyRecordBuffer = key.data();
+  start.KeyFieldCount = 1;
+  auto info = tree.Index.CreateSearchInfo();
+  std::vector<int32_t> ids;
+  TADLRecordID recordID{};
+  for (bool restart = true; tree.Index.FindRecord(Session, restart, true, start, nullptr, nullptr, recordID, info.get());
+       restart = false)
+    ids.push_back(recordID.PageNo);
+  EXPECT_EQ(ids, (std::vector<int32_t>{21, 22, 23}));
+  EXPECT_EQ(tree.Index.KeyRef().CompareFieldCount(), 2);  // the shared layout never changes
+  std::vector<uint8_t> a = tree.Table.Record(2, 1), b = tree.Table.Record(2, 5);
+  EXPECT_EQ(tree.Index.CompareRecordBuffersByIndex(a.data(), b.data(), 1), 0);
+  EXPECT_EQ(tree.Index.CompareRecordBuffersByIndex(a.data(), b.data(), 2), -1);
+}
+
+TEST(BTreeIndexTest, UniqueChecksTreatNullKeysAsEqual) {
+  BTreeFixture tree(SmallPage, IndexOn({u"K"}, false, true));
+  std::vector<uint8_t> one = tree.Table.Record(1), two = tree.Table.Record(2), none = tree.Table.Record({});
+  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, one.data()));  // no root page yet
+  tree.Insert(1, 1);
+  EXPECT_FALSE(tree.Index.CanInsertRecord(Session, one.data()));
+  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, none.data()));
+  tree.Insert({}, 2);
+  EXPECT_FALSE(tree.Index.CanInsertRecord(Session, none.data()));
+  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, two.data()));
+  std::vector<uint8_t> oneOtherValue = tree.Table.Record(1, 55);
+  EXPECT_TRUE(tree.Index.CanUpdateRecord(Session, one.data(), oneOtherValue.data()));  // key unchanged
+  EXPECT_FALSE(tree.Index.CanUpdateRecord(Session, two.data(), one.data()));
+  EXPECT_TRUE(tree.Index.CanUpdateRecord(Session, one.data(), two.data()));
+
+  BTreeFixture plain(SmallPage);
+  plain.Insert(1, 1);
+  EXPECT_TRUE(plain.Index.CanInsertRecord(Session, one.data()));
+}
+
+TEST(BTreeIndexTest, UpdateMovesTheEntryOnlyWhenTheKeyChanges) {
+  BTreeFixture tree(SmallPage);
+  for (int32_t id = 1; id <= 40; ++id) tree.Insert(id, id);
+  tree.Table.Apply();
+  std::vector<uint8_t> before = tree.Table.Record(5, 5), sameKey = tree.Table.Record(5, 77);
+  tree.Index.UpdateRecord(Session, before.data(), sameKey.data(), {5, 0});
+  EXPECT_EQ(tree.Table.Cache()->ActiveSessionID(), -1);  // no page touched
+  std::vector<uint8_t> moved = tree.Table.Record(100, 5);
+  tree.Index.UpdateRecord(Session, before.data(), moved.data(), {5, 0});
+  std::vector<int32_t> ids = tree.Walk();
+  EXPECT_EQ(ids.back(), 5);
+  EXPECT_EQ(ids.size(), 40u);
+  EXPECT_EQ(CodeOf([&] { tree.Index.UpdateRecord(Session, before.data(), moved.data(), {5, 0}); }), 20027);
+  EXPECT_EQ(CodeOf([&] { tree.Delete(3, 99); }), 20027);
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+  tree.Index.CheckInvariants(Session);
+}
+
+// Shows the records whose ids are listed.
+class TShown : public TADLVisibleRecords {
+public:
+  explicit TShown(std::set<int32_t> ids) : FIds(std::move(ids)) {}
+  bool IsRecordVisible(const TADLRecordID& recordID) const override { return FIds.count(recordID.PageNo) != 0; }
+
+private:
+  std::set<int32_t> FIds;
+};
+
+TEST(BTreeIndexTest, RecordNumbersBothWays) {
+  BTreeFixture tree(SmallPage);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, 1, nullptr); }), 20074);
+  std::vector<uint8_t> absent = tree.Table.Record(1);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {1, 0}, absent.data(), nullptr), -1);
+  const int32_t count = 100;
+  for (int32_t id = 1; id <= count; ++id) tree.Insert((id * 37) % count, id);
+  std::vector<int32_t> order = tree.Walk();
+  for (int32_t recNo = 1; recNo <= count; ++recNo) {
+    int32_t id = order[static_cast<std::size_t>(recNo - 1)];
+    EXPECT_EQ(tree.Index.GetRecordIDByRecNo(Session, recNo, nullptr).PageNo, id);
+    std::vector<uint8_t> record = tree.Table.Record((id * 37) % count, id);
+    EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {id, 0}, record.data(), nullptr), recNo);
+  }
+  for (int64_t wrong : {int64_t{0}, int64_t{-1}, int64_t{count + 1}})
+    EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, wrong, nullptr); }), 20075) << wrong;
+  std::vector<uint8_t> record = tree.Table.Record(3, 999);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {999, 0}, record.data(), nullptr), -1);
+
+  // Only the first and third entries shown: the third is number 2.
+  TShown shown({order[0], order[2], order[60]});
+  std::vector<uint8_t> third = tree.Table.Record((order[2] * 37) % count, order[2]);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {order[2], 0}, third.data(), &shown), 2);
+  std::vector<uint8_t> later = tree.Table.Record((order[60] * 37) % count, order[60]);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {order[60], 0}, later.data(), &shown), 3);
+  EXPECT_EQ(tree.Index.GetRecordIDByRecNo(Session, 3, &shown).PageNo, order[60]);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, 4, &shown); }), 20075);
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+}
+
+TEST(BTreeIndexTest, RangeEstimates) {
+  BTreeFixture tree(SmallPage);
+  std::vector<uint8_t> low = tree.Table.Record(100), high = tree.Table.Record(300);
+  TADLScanSearchCondition from, to;
+  from.Condition = scGreaterEqual;
+  from.KeyRecordBuffer = low.data();
+  from.KeyFieldCount = 1;
+  to.Condition = scLowerEqual;
+  to.KeyRecordBuffer = high.data();
+  to.KeyFieldCount = 1;
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 0, from, to), 0);  // no root page
+  for (int32_t k = 0; k < 1000; ++k) tree.Insert(k, k + 1);
+  int64_t estimate = tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to);
+  EXPECT_NEAR(static_cast<double>(estimate), 200.0, 60.0);
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, to, from), estimate);  // either order
+  EXPECT_EQ(tree.Index.CompareConditions(from, to), -1);
+  EXPECT_EQ(tree.Index.CompareConditions(to, from), 1);
+  // The lower bound above the upper one: nothing.
+  from.KeyRecordBuffer = high.data();
+  to.KeyRecordBuffer = low.data();
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to), 0);
+  // Beyond every key: no position, nothing.
+  std::vector<uint8_t> beyond = tree.Table.Record(5000);
+  from.KeyRecordBuffer = beyond.data();
+  to.KeyRecordBuffer = beyond.data();
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to), 0);
+}
+
+TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
+  BTreeFixture tree(SmallPage);
+  TADLNavigationInfo info;
+  info.GetRecordMode = grmNext;
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.GetRecordResult, grrEOF);  // no root page
+  for (int32_t id = 1; id <= 60; ++id) tree.Insert(61 - id, id);  // id 60 has the smallest key
+
+  std::vector<uint8_t> buffer(tree.Table.Record(0).size());
+  auto fill = [&](int32_t k, int32_t id) {
+    std::vector<uint8_t> record = tree.Table.Record(k, id);
+    std::copy(record.begin(), record.end(), buffer.begin());
+  };
+  info.RecordBuffer = buffer.data();
+  info.FirstPosition = true;
+  tree.Index.GetRecordBuffer(Session, info);
+  ASSERT_EQ(info.GetRecordResult, grrOK);
+  EXPECT_EQ(info.RecordID.PageNo, 60);
+  EXPECT_FALSE(info.FirstPosition);
+  EXPECT_EQ(info.GetRecordMode, grmNext);
+  EXPECT_EQ(buffer, tree.Table.Record(1, 60));  // read through the record manager
+  EXPECT_EQ(tree.Index.KeyPathCacheCount(), 1);
+  std::vector<int32_t> ids{info.RecordID.PageNo};
+  // The record buffer is scribbled over: the cached position is used.
+  for (;;) {
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    tree.Index.GetRecordBuffer(Session, info);
+    if (info.GetRecordResult != grrOK) break;
+    ids.push_back(info.RecordID.PageNo);
+  }
+  EXPECT_EQ(info.GetRecordResult, grrEOF);
+  EXPECT_TRUE(info.LastPosition);
+  EXPECT_EQ(ids.size(), 60u);
+  EXPECT_EQ(ids.back(), 1);
+
+  info.GetRecordMode = grmPrior;
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.RecordID.PageNo, 1);
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.RecordID.PageNo, 2);
+  // Without the cache the record is found by its key.
+  tree.Index.ClearIndexCache(-1);
+  EXPECT_EQ(tree.Index.KeyPathCacheCount(), 0);
+  fill(59, 2);
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.RecordID.PageNo, 3);
+  // At the first record: BOF with FirstPosition set.
+  info.RecordID = {60, 0};
+  fill(1, 60);
+  tree.Index.ClearIndexCache(Session);
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.GetRecordResult, grrBOF);
+  EXPECT_TRUE(info.FirstPosition);
+  EXPECT_FALSE(info.LastPosition);
+  // A record the index does not hold.
+  info = {};
+  info.GetRecordMode = grmNext;
+  info.RecordID = {500, 0};
+  fill(5, 500);
+  info.RecordBuffer = buffer.data();
+  tree.Index.GetRecordBuffer(Session, info);
+  EXPECT_EQ(info.GetRecordResult, grrError);
+  info.GetRecordMode = grmCurrent;
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordBuffer(Session, info); }), 20053);
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+}
+
+TEST(BTreeIndexTest, EmptyingKeepsTheRootAndDroppingFreesEverything) {
+  BTreeFixture tree(SmallPage);
+  for (int32_t id = 1; id <= 200; ++id) tree.Insert(id % 17, id);
+  tree.Table.Apply();
+  int32_t root = tree.Index.RootPageNo();
+  ASSERT_GT(tree.Pages.AllocatedCount(), 10);
+  tree.Index.DropIndex(Session, true);
+  tree.Table.Apply();
+  EXPECT_EQ(tree.Pages.AllocatedCount(), 1);
+  EXPECT_EQ(tree.Index.RootPageNo(), root);
+  EXPECT_TRUE(tree.Walk().empty());
+  tree.Insert(3, 1);
+  EXPECT_EQ(tree.Walk(), std::vector<int32_t>{1});
+  tree.Index.DropIndex(Session, false);
+  tree.Table.Apply();
+  EXPECT_EQ(tree.Pages.AllocatedCount(), 0);
+  EXPECT_EQ(tree.Index.RootPageNo(), -1);
+  tree.Index.DropIndex(Session, false);  // nothing left to drop
+  tree.Insert(4, 2);                     // a new root
+  EXPECT_EQ(tree.Walk(), std::vector<int32_t>{2});
+}
+
+TEST(BTreeIndexTest, ErrorsOfTheIndexObject) {
+  BTreeFixture tree(SmallPage);
+  EXPECT_EQ(CodeOf([&] { TADLBTreeIndex index(nullptr, &tree.Table); }), 11881);
+  EXPECT_EQ(CodeOf([&] { TADLBTreeIndex index(test::AnyIndexManager(), nullptr); }), 11882);
+  TADLBTreeIndex unopened(test::AnyIndexManager(), &tree.Table);
+  EXPECT_EQ(CodeOf([&] { unopened.KeyRef(); }), 20044);
+  tree.Table.WithoutFields = true;
+  auto def = IndexOn({u"K"});
+  EXPECT_EQ(CodeOf([&] { unopened.OpenIndex(*def); }), 20044);
+  tree.Table.WithoutFields = false;
+
+  auto position = tree.Index.CreateIndexPosition();
+  EXPECT_EQ(CodeOf([&] { tree.Index.CompareRecordPositionsInIndex(nullptr, position.get()); }), 10384);
+  EXPECT_EQ(CodeOf([&] { tree.Index.CompareRecordPositionsInIndex(position.get(), nullptr); }), 10385);
+  TADLKeyPath empty;
+  EXPECT_EQ(CodeOf([&] { tree.Index.MoveToNext(Session, empty); }), 20069);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetReference(Session, empty); }), 20068);
+
+  tree.Insert(1, 1);
+  TADLBTreePage root = tree.Index.LoadPage(Session, tree.Index.RootPageNo());
+  TADLKeyPath path;
+  std::vector<uint8_t> key(5, 0);
+  EXPECT_EQ(CodeOf([&] { root.InsertNodeEntry(key, 3, path); }), 20020);
+  EXPECT_EQ(CodeOf([&] { root.DeleteNodeEntry(path, true); }), 20024);
+  root.Release();
+
+  // Positions compare by their paths.
+  auto other = tree.Index.CreateIndexPosition();
+  std::vector<uint8_t> record = tree.Table.Record(1, 1);
+  tree.Insert(2, 2);
+  std::vector<uint8_t> second = tree.Table.Record(2, 2);
+  ASSERT_TRUE(tree.Index.GetIndexPosition(Session, {1, 0}, record.data(), *position));
+  ASSERT_TRUE(tree.Index.GetIndexPosition(Session, {2, 0}, second.data(), *other));
+  EXPECT_EQ(tree.Index.CompareRecordPositionsInIndex(position.get(), other.get()), -1);
+  EXPECT_FALSE(tree.Index.GetIndexPosition(Session, {3, 0}, second.data(), *other));
+}
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,123 @@
+// The B-tree index against a model: random insertions and deletions with
+// many duplicate keys, on pages small enough that splits, merges and root
+// collapses happen within a few dozen entries; the tree's integrity and
+// invariants are checked after every step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "btree_fixture.h"
+
+namespace adl {
+namespace {
+
+using test::BTreeFixture;
+using test::IndexOn;
+
+struct TModelCase {
+  uint16_t PageSize;
+  bool Descending;
+  uint32_t Seed;
+};
+
+class BTreeModelTest : public ::testing::TestWithParam<TModelCase> {};
+
+// The model's record ids in index order: by key (descending when asked),
+// any order among equal keys, so both sides are sorted by id within a key.
+std::vector<int32_t> InKeyOrder(const std::multimap<int32_t, int32_t>& model, bool descending) {
+  std::vector<std::pair<int32_t, int32_t>> entries(model.begin(), model.end());
+  std::sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return descending ? a.first > b.first : a.first < b.first;
+    return a.second < b.second;
+  });
+  std::vector<int32_t> ids;
+  for (const auto& entry : entries) ids.push_back(entry.second);
+  return ids;
+}
+
+std::vector<int32_t> ById(std::vector<int32_t> walked, const std::map<int32_t, int32_t>& keyOf, bool descending) {
+  std::stable_sort(walked.begin(), walked.end(), [&](int32_t a, int32_t b) {
+    int32_t ka = keyOf.at(a), kb = keyOf.at(b);
+    if (ka != kb) return descending ? ka > kb : ka < kb;
+    return a < b;
+  });
+  return walked;
+}
+
+TEST_P(BTreeModelTest, RandomChangesKeepTheTreeEqualToTheModel) {
+  const TModelCase param = GetParam();
+  BTreeFixture tree(param.PageSize, IndexOn({u"K"}, param.Descending));
+  std::mt19937 random(param.Seed);
+  std::multimap<int32_t, int32_t> model;  // key -> record id
+  std::map<int32_t, int32_t> keyOf;       // record id -> key
+  int32_t nextID = 1;
+  int32_t root = -1;
+
+  auto check = [&](int step) {
+    SCOPED_TRACE(step);
+    tree.Index.CheckIntegrity(BTreeFixture::Session);
+    tree.Index.CheckInvariants(BTreeFixture::Session);
+    ASSERT_EQ(tree.Index.HeldPageCount(), 0);
+    if (root == -1) root = tree.Index.RootPageNo();
+    ASSERT_EQ(tree.Index.RootPageNo(), root);  // the root keeps its number
+  };
+  auto compareWalks = [&] {
+    std::vector<int32_t> expected = InKeyOrder(model, param.Descending);
+    std::vector<int32_t> forward = tree.Walk(true);
+    std::vector<int32_t> backward = tree.Walk(false);
+    std::reverse(backward.begin(), backward.end());
+    // The walks deliver keys in order; equal keys in any order.
+    ASSERT_EQ(ById(forward, keyOf, param.Descending), expected);
+    ASSERT_EQ(ById(backward, keyOf, param.Descending), expected);
+  };
+
+  // Grow, shrink to nothing, grow again: every split, merge and collapse.
+  const int phases[][2] = {{1200, 85}, {1200, 15}, {600, 60}};
+  int step = 0;
+  for (const auto& phase : phases) {
+    for (int n = 0; n < phase[0]; ++n, ++step) {
+      bool insert = model.empty() || static_cast<int>(random() % 100) < phase[1];
+      if (insert) {
+        int32_t key = static_cast<int32_t>(random() % 121) - 60;  // many duplicates, negatives, zero
+        int32_t id = nextID++;
+        tree.Insert(key, id);
+        model.emplace(key, id);
+        keyOf[id] = key;
+      } else {
+        auto it = std::next(model.begin(), static_cast<long>(random() % model.size()));
+        tree.Delete(it->first, it->second);
+        keyOf.erase(it->second);
+        model.erase(it);
+      }
+      ASSERT_NO_FATAL_FAILURE(check(step));
+      if (step % 50 == 0) {
+        ASSERT_NO_FATAL_FAILURE(compareWalks());
+      }
+      // Now and then the changes are applied, so that later ones start
+      // from shared pages again.
+      if (step % 97 == 0) tree.Table.Apply();
+    }
+    ASSERT_NO_FATAL_FAILURE(compareWalks());
+  }
+  // Down to nothing: one empty root leaf remains.
+  while (!model.empty()) {
+    auto it = model.begin();
+    tree.Delete(it->first, it->second);
+    model.erase(it);
+    ASSERT_NO_FATAL_FAILURE(check(step++));
+  }
+  EXPECT_TRUE(tree.Walk().empty());
+  tree.Table.Apply();
+  EXPECT_EQ(tree.Pages.AllocatedCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(PagesAndOrders, BTreeModelTest,
+                         ::testing::Values(TModelCase{256, false, 1}, TModelCase{512, true, 2},
+                                           TModelCase{256, true, 3}));
+
+}  // namespace
+}  // namespace adl
