@@ -93,7 +93,7 @@ private:
   std::string FGroupConcatSeparatorAnsi;
   std::u16string FGroupConcatSeparatorWide;
   // GROUP_CONCAT: Value holds the text of every value stored so far.
-  bool FGroupConcatBuilt = false;
+  bool FGroupConcatBuilt = true;
   // A NULL operand and a scratch value, kept to spare an allocation per
   // row.
   TADLVariant FArgument{bftUnknown};
