@@ -35,7 +35,6 @@ int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
-
 int FuzzValuePages(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
@@ -68,7 +67,6 @@ inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
     {"catalog_files", FuzzCatalogFiles},
-
     {"value_pages", FuzzValuePages},
 
     {"sql_lexer", FuzzSqlLexer},
