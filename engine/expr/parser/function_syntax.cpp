@@ -358,9 +358,10 @@ TNodePtr TADLExpressionParser::ParseStringFunction() {
   if (FToken.TokenType != tktReservedWord) return nullptr;
   switch (FToken.ReservedWord) {
     case rwTRIM: {
+      const TToken* parenthesis = PeekToken(1);
       const TToken* form = PeekToken(2);
-      if (form != nullptr && (IsReservedWord(*form, rwLEADING) || IsReservedWord(*form, rwTRAILING) ||
-                              IsReservedWord(*form, rwBOTH)))
+      if (parenthesis != nullptr && parenthesis->TokenType == tktLeftParenthesis && form != nullptr &&
+          (IsReservedWord(*form, rwLEADING) || IsReservedWord(*form, rwTRAILING) || IsReservedWord(*form, rwBOTH)))
         return ParseTrimLongForm();
       return ParseUnaryStringFunction(doTRIM);
     }

@@ -27,7 +27,7 @@ std::string Tree(std::u16string_view text) {
   lexer.GetNextCommand();
   TADLExpression expression(nullptr, nullptr);
   expression.ParseForBooleanExpression(lexer);
-  expression.RootExprNode()->CheckInvariants();
+  expression.CheckInvariants();
   return PrintTree(expression.RootExprNode());
 }
 
@@ -96,6 +96,8 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
       {u"'a' || 'b'", "(|| 'a' 'b')"},
       {u"c1 || c2", "(OR c1 c2)"},
       {u"c1 && c2", "(AND c1 c2)"},
+      {u"'a' || x || 'b'", "(|| (|| 'a' x) 'b')"},  // x's type is not settled before binding
+      {u"LENGTH(s) + 1", "(+ (LENGTH s) 1)"},     // a count is no text
       // Names: a reserved column name needs brackets.
       {u"t.[year] = 1", "(= t.year 1)"},
       {u"`a b` = [c]", "(= a b c)"},
@@ -231,6 +233,8 @@ TEST(ExpressionParser, ErrorCodesNameTheToken) {
       {u"a = 1 AND", 12530},
       {u"(a b)", 12518},
       {u"NOT", 12520},
+      {u"(NOT)", 12529},
+      {u"(~)", 12545},
       {u"~", 12521},
       {u"-", 12523},
       {u"x IN 1", 12538},
