@@ -16,6 +16,10 @@ void TThread::Start() {
 }
 
 void TThread::Run() {
+  // Start records the id only once the thread runs: set it here too, before
+  // Execute, so that a thread waiting for itself is refused rather than
+  // blocked behind a WaitFor that joins it.
+  FThreadId = std::this_thread::get_id();
   try {
     Execute();
   } catch (...) {

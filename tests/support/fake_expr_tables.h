@@ -7,7 +7,6 @@
 // and walked.
 #pragma once
 
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
