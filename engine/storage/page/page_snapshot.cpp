@@ -20,7 +20,8 @@ void CheckSnapshotPageSizes(const TADLPageManager& pm, uint16_t pageSize, uint16
 
 void CheckSnapshotPageMap(const TADLBitsArray& map, int32_t allocatedPageCount, int32_t pageCount, int32_t code) {
   if (allocatedPageCount < 0 || map.Size() != allocatedPageCount) RaiseInvalidSnapshot(code, u"AllocatedPageCount");
-  // The bit array refuses a set-bit count that its bits do not bear out.
+  // A loaded map's set-bit count agrees with its bits (the map refuses a
+  // stored count that does not).
   if (pageCount != map.NonZeroBitCount()) RaiseInvalidSnapshot(code, u"PageCount");
 }
 
