@@ -18,8 +18,7 @@ class TADLPageManager;
 void CheckSnapshotPageSizes(const TADLPageManager& pm, uint16_t pageSize, uint16_t pageHeaderSize, int32_t code);
 
 // The stored counts fit each other and the loaded bitmap: allocatedPageCount
-// bits, of which pageCount are set; the bitmap's stored set-bit count must
-// agree with a recount.
+// bits, of which pageCount are set.
 void CheckSnapshotPageMap(const TADLBitsArray& map, int32_t allocatedPageCount, int32_t pageCount, int32_t code);
 
 // Replaces target's bits with source's.
