@@ -5,6 +5,7 @@
 // Safe to call from several threads.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -55,9 +56,10 @@ public:
   int32_t DirectAddPage() override {
     std::lock_guard lock(FLock);
     Count(Allocations, FailAllocation, 20037);
-    int32_t pageNo = 0;
+    int32_t pageNo = FLowestFree;
     while (FAllocated.count(pageNo) != 0) ++pageNo;
     FAllocated.insert(pageNo);
+    FLowestFree = pageNo + 1;
     return pageNo;
   }
   void InitPage(TADLPage* aPage) override { aPage->AllocPageBuffer(); }
@@ -70,6 +72,7 @@ public:
     Count(Releases, FailRelease, 20023);
     FAllocated.erase(pageNo);
     FPages.erase(pageNo);
+    FLowestFree = std::min(FLowestFree, pageNo);
   }
   void InternalReadPage(TADLPage* aPage) override {
     std::lock_guard lock(FLock);
@@ -96,6 +99,7 @@ private:
   std::mutex FLock;
   std::map<int32_t, std::vector<uint8_t>> FPages;
   std::set<int32_t> FAllocated;
+  int32_t FLowestFree = 0;  // every number below it is allocated
 };
 
 }  // namespace adl::test

@@ -287,9 +287,7 @@ public:
     SetOpenState(std::make_unique<TADLRecordBitmap>(&tableData));
     tableData.OpenTable(*this);
     FTableData = &tableData;
-    // A reopened cursor gets a buffer of the table's present layout.
-    if (FRecord != nullptr) FreeRecordBuffer(FRecord);
-    FRecord = AllocateRecordBuffer();
+    if (FRecord == nullptr) FRecord = AllocateRecordBuffer();
     SetCurrentRecordBuffer(FRecord);
   }
   // Frees what the open table needed, then lets the table data close it.

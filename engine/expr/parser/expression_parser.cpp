@@ -86,18 +86,20 @@ const TADLExpressionParser::TOperandParser TADLExpressionParser::OperandParsers[
     &TADLExpressionParser::ParseNullIfFunction,
     &TADLExpressionParser::ParseCoalesceFunction,
     &TADLExpressionParser::ParseCase,
-    // Numbers, then names and sub-queries, then the numeric functions. The
-    // aggregate functions (COUNT(*) first) belong after the sub-query,
-    // LASTAUTOINC after LENGTH.
+    // Numbers, then names and sub-queries, the aggregate functions (COUNT(*)
+    // first), then the numeric functions with LASTAUTOINC after LENGTH.
     &TADLExpressionParser::ParseNumericConst,
     &TADLExpressionParser::ParseNumericParam,
     &TADLExpressionParser::ParseStoredFunctionCall,
     &TADLExpressionParser::ParseVariable,
     &TADLExpressionParser::ParseColumnReference,
     &TADLExpressionParser::ParseScalarSubQuery,
+    &TADLExpressionParser::ParseCountAll,
+    &TADLExpressionParser::ParseAggregateFunction,
     &TADLExpressionParser::ParseNumericFunction,
     &TADLExpressionParser::ParsePositionFunction,
     &TADLExpressionParser::ParseLengthFunction,
+    &TADLExpressionParser::ParseLastAutoincFunction,
     // Text.
     &TADLExpressionParser::ParseStringConst,
     &TADLExpressionParser::ParseStringParam,

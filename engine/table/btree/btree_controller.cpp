@@ -12,11 +12,21 @@ namespace adl {
 
 const TADLBTreeKeyRef& TADLBTreePageController::KeyRef() const { return FPage.KeyRef(); }
 
-int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
-  int32_t high = FPage.EntryCount();
+namespace {
+
+// The first entry from low whose key is not before key: below it every key
+// compares below (LowerBound) or at most equal (UpperBound).
+template <typename Before>
+int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
+  int32_t high = page.EntryCount();
+  if (low >= high) return low;
+  // The entries' place and size, read from the header once per search.
+  const uint8_t* first = page.GetPKey(0);
+  std::size_t entrySize = static_cast<std::size_t>(page.EntrySize());
+  std::size_t keySize = static_cast<std::size_t>(page.KeyPrefixSize());
   while (low < high) {
     int32_t middle = (low + high) / 2;
-    if (KeyRef().CompareKeys(FPage.Key(middle), key) < 0)
+    if (before(std::span<const uint8_t>(first + static_cast<std::size_t>(middle) * entrySize, keySize)))
       low = middle + 1;
     else
       high = middle;
@@ -24,16 +34,14 @@ int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_
   return low;
 }
 
+}  // namespace
+
+int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) < 0; });
+}
+
 int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
-  int32_t high = FPage.EntryCount();
-  while (low < high) {
-    int32_t middle = (low + high) / 2;
-    if (KeyRef().CompareKeys(FPage.Key(middle), key) <= 0)
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  return low;
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) <= 0; });
 }
 
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,

@@ -506,11 +506,22 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
         info.CurrentPosition = own;
       }
     }
+    info.EndPosition.reset();
+    // Without an end condition the start entry lies within the range of its
+    // own condition: only the steps after it need the end.
+    info.EndPending = restart && endScanCondition == nullptr;
+    if (!info.EndPending) {
+      TADLKeyPath end;
+      const TADLScanSearchCondition& bound = endScanCondition != nullptr ? *endScanCondition : startScanCondition;
+      if (!FindByCondition(sessionID, bound, !goForward, end)) return false;
+      info.EndPosition = end;
+    }
+  }
+  if (advance && info.EndPending) {
     TADLKeyPath end;
-    if (!FindByCondition(sessionID, endScanCondition != nullptr ? *endScanCondition : startScanCondition, !goForward,
-                         end))
-      return false;
+    if (!FindByCondition(sessionID, startScanCondition, !goForward, end)) return false;
     info.EndPosition = end;
+    info.EndPending = false;
   }
   if (advance && !(goForward ? MoveToNext(sessionID, info.CurrentPosition) : MoveToPrior(sessionID, info.CurrentPosition)))
     return false;

@@ -50,6 +50,9 @@ public:
   bool GoForward = true;  // the direction once started
   bool Started = false;
   std::optional<TADLKeyPath> EndPosition;
+  // The end is the last entry of the start condition, searched when the
+  // scan first moves on (a point lookup needs one search, not two).
+  bool EndPending = false;
   TADLKeyPath CurrentPosition;
 };
 

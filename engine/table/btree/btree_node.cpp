@@ -37,6 +37,18 @@ TADLBTreePage EdgeLeaf(const TADLBTreePage& node, bool first) {
   return page;
 }
 
+// Tries the children of the range in order (last first unless forward),
+// each on the path while it is tried: true at the first that succeeds.
+template <typename Try>
+bool AnyChild(const TADLBTreePage& node, TADLBTreeNodeController::TChildRange range, bool forward,
+              TADLKeyPath& keyPath, Try tryChild) {
+  for (int32_t n = 0; n <= range.Last - range.First; ++n) {
+    if (tryChild(EnterChild(node, forward ? range.First + n : range.Last - n, keyPath))) return true;
+    keyPath.DeleteLastItem();
+  }
+  return false;
+}
+
 }  // namespace
 
 TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(std::span<const uint8_t> key,
@@ -64,12 +76,8 @@ void TADLBTreeNodeController::InsertLeafEntry(std::span<const uint8_t> key, cons
 
 bool TADLBTreeNodeController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
-  TChildRange range = ChildRange(key, scEqual);
-  for (int32_t i = range.First; i <= range.Last; ++i) {
-    if (EnterChild(FPage, i, keyPath).DeleteLeafEntry(key, reference, keyPath)) return true;
-    keyPath.DeleteLastItem();
-  }
-  return false;
+  return AnyChild(FPage, ChildRange(key, scEqual), true, keyPath,
+                  [&](TADLBTreePage child) { return child.DeleteLeafEntry(key, reference, keyPath); });
 }
 
 void TADLBTreeNodeController::FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath) {
@@ -110,12 +118,8 @@ void TADLBTreeNodeController::CheckIntegrity(TADLKeyPath& keyPath) {
 
 bool TADLBTreeNodeController::FindEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                         TADLKeyPath& position) {
-  TChildRange range = ChildRange(key, scEqual);
-  for (int32_t i = range.First; i <= range.Last; ++i) {
-    if (EnterChild(FPage, i, position).FindEntry(key, reference, position)) return true;
-    position.DeleteLastItem();
-  }
-  return false;
+  return AnyChild(FPage, ChildRange(key, scEqual), true, position,
+                  [&](TADLBTreePage child) { return child.FindEntry(key, reference, position); });
 }
 
 bool TADLBTreeNodeController::GetFirstPosition(TADLKeyPath& position) {
@@ -130,13 +134,9 @@ bool TADLBTreeNodeController::GetLastPosition(TADLKeyPath& position) {
 
 bool TADLBTreeNodeController::FindByCondition(bool first, std::span<const uint8_t> key,
                                               TADLSearchCondition condition, TADLKeyPath& position) {
-  TChildRange range = ChildRange(key, condition);
-  for (int32_t n = 0; n <= range.Last - range.First; ++n) {
-    int32_t i = first ? range.First + n : range.Last - n;
-    if (EnterChild(FPage, i, position).FindByCondition(first, key, condition, position)) return true;
-    position.DeleteLastItem();
-  }
-  return false;
+  return AnyChild(FPage, ChildRange(key, condition), first, position, [&](TADLBTreePage child) {
+    return child.FindByCondition(first, key, condition, position);
+  });
 }
 
 void TADLBTreeNodeController::GetFirstKey(std::span<uint8_t> key) {

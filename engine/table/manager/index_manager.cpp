@@ -7,6 +7,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
 #include "engine/core/stream/engine_stream.h"
+#include "engine/table/btree/btree_index.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/index.h"
@@ -63,7 +64,7 @@ TADLIndex& TADLBaseIndexManager::OpenIndex(int32_t indexID) {
 }
 
 std::unique_ptr<TADLIndex> TADLBaseIndexManager::CreateIndexObject() {
-  throw EADLException(20018, msg::SIndexNotFound);
+  return std::make_unique<TADLBTreeIndex>(this, LTableData);
 }
 
 TADLIndex& TADLBaseIndexManager::InternalOpenIndex(int32_t indexID) {

@@ -133,6 +133,38 @@ TEST_F(MemoryPageManagerTest, PagesGoThroughTheCache) {
   PM.CheckInvariants();
 }
 
+// A session's copy made to keep the shared page as it was owns its buffer,
+// which reaches the storage only when the change is applied.
+TEST_F(MemoryPageManagerTest, CopiesKeepTheSharedPageUntilApplied) {
+  TADLPage* page = PM.Cache()->AddPage(1, dbstIndex, 7, false);
+  const int32_t pageNo = page->PageNo();
+  FillPage(*page, 0x5A);
+  PM.Cache()->PutPage(page);
+  PM.ApplyChanges(7, dbstNone, 0);
+  for (bool apply : {false, true}) {
+    SCOPED_TRACE(apply);
+    TADLPage* copy = PM.GetPage(1, pageNo, dbstIndex, 7, true, true, true);
+    FillPage(*copy, 0x11);
+    EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x5A);
+    PM.PutPage(copy);
+    if (apply) {
+      PM.ApplyChanges(8, dbstNone, 0);
+    } else {
+      PM.CancelChanges();
+    }
+    EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], apply ? 0x11 : 0x5A);
+  }
+  // The same when a held shared page turns private.
+  TADLPage* held = PM.GetPage(1, pageNo, dbstIndex, 8, true, false, false);
+  PM.UpdatePage(1, held, dbstIndex, 8, true);
+  FillPage(*held, 0x22);
+  EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x11);
+  PM.PutPage(held);
+  PM.CancelChanges();
+  EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x11);
+  PM.Cache()->CheckInvariants();
+}
+
 TEST_F(MemoryPageManagerTest, SnapshotHasTheDocumentedBytes) {
   AddFilled(0xC0);
   AddFilled(0xC1);

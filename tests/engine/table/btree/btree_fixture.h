@@ -48,6 +48,21 @@ public:
   int64_t GetApproximateRecNo(const TADLRecordID&, int32_t) override { return 0; }
 };
 
+// The fake store, optionally with the page bound of a disk store.
+class TTestPageManager : public TFakePageManager {
+public:
+  using TFakePageManager::TFakePageManager;
+  // Page numbers of the store lie below count from now on.
+  void Bound(int32_t count) {
+    FDiskPageManager = true;
+    FBound = count;
+  }
+  int32_t GetPageCount() override { return FDiskPageManager ? FBound : AllocatedCount(); }
+
+private:
+  int32_t FBound = 0;
+};
+
 class TTestTable : public TADLIndexedTable {
 public:
   explicit TTestTable(TFakePageManager& pages) : TADLIndexedTable(&pages) {
@@ -150,7 +165,7 @@ public:
     return ids;
   }
 
-  TFakePageManager Pages;
+  TTestPageManager Pages;
   TTestTable Table;
   TADLBTreeIndex Index;
 };
