@@ -34,15 +34,18 @@ int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
+int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
+int FuzzValuePages(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
+int FuzzExpressionParser(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -63,8 +66,11 @@ inline constexpr std::array<TFuzzTarget, 21> FuzzTargets = {{
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
+    {"catalog_files", FuzzCatalogFiles},
+    {"value_pages", FuzzValuePages},
 
     {"sql_lexer", FuzzSqlLexer},
+    {"expression_parser", FuzzExpressionParser},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto

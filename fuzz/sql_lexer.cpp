@@ -15,9 +15,15 @@ namespace fuzz {
 
 namespace {
 
+struct TName {
+  bool Positional;  // a bare "?", which the rebuilding numbers
+  std::u16string Text;
+  bool operator==(const TName&) const = default;
+};
+
 struct TScanned {
   std::size_t Count = 0;
-  std::vector<std::u16string> Names;  // of the quoted and parameter tokens
+  std::vector<TName> Names;  // of the quoted, parameter and "?" tokens
 };
 
 TScanned Scan(std::u16string_view sql) {
@@ -30,7 +36,7 @@ TScanned Scan(std::u16string_view sql) {
       const bool question = token.TokenType == adl::tktString && token.Text == u"?";
       if (adl::IsQuotedNameToken(token) || token.TokenType == adl::tktBracketedString ||
           token.TokenType == adl::tktParameter || question)
-        result.Names.push_back(question ? u"?" : token.Text);
+        result.Names.push_back({question, token.Text});
     }
   }
   return result;
@@ -55,10 +61,12 @@ int FuzzSqlLexer(const uint8_t* data, std::size_t size) {
   FuzzCheck(rebuilt.Names.size() == original.Names.size(), "the rebuilt script has as many names");
   int32_t counter = 0;
   for (std::size_t i = 0; i < original.Names.size(); ++i) {
-    std::u16string expected = original.Names[i];
-    if (expected == u"?" && converted != sql) {
+    // A parameter named "?" (":?") is a name like any other; only a bare
+    // "?" becomes a numbered parameter.
+    TName expected = original.Names[i];
+    if (expected.Positional && converted != sql) {
       const std::string number = std::to_string(counter++);
-      expected = u"ADL_MS_Param" + std::u16string(number.begin(), number.end());
+      expected = {false, u"ADL_MS_Param" + std::u16string(number.begin(), number.end())};
     }
     FuzzCheck(rebuilt.Names[i] == expected, "every name reads back unchanged");
   }

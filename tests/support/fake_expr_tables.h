@@ -46,7 +46,8 @@ public:
     auto record = std::make_unique<TADLVariant>();
     record->Assign(&value, true);
     if (FType != bftUnknown && record->DataType() != FType) record->Cast(FType);
-    FCurrent = FRecords.insert(std::move(record));  // behind its equals
+    // Behind its equals; a value that sorts last costs one comparison.
+    FCurrent = FRecords.insert(FRecords.end(), std::move(record));
   }
   void First() override {
     ++FCounts.Walks;

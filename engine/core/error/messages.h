@@ -372,5 +372,20 @@ inline constexpr std::u16string_view SInvalidPageManagerSnapshot = u"Invalid pag
 inline constexpr std::u16string_view SInvalidPageNoCount = u"Invalid PageNo = %d, Count = %d";
 inline constexpr std::u16string_view SCannotAddTablePFSPage =
     u"Error - cannot add table PFS page. PageCount = %d, No = %d, Item[No].PageNo = %d, PageNo = %d";
+inline constexpr std::u16string_view SInvalidValuePageType =
+    u"Error - invalid page type = %d, table name = '%s', pageNo = %d";
+inline constexpr std::u16string_view SErrorLoadingRecord =
+    u"Error loading record. TableName = %s, SessionID = %d, PageNo = %d, ItemNo = %d";
+inline constexpr std::u16string_view SInvalidRowDataSize =
+    u"Error reading row data - invalid DataSize. DataSize = %d, CompressedSize = %d, TableName = '%s', PageNo = %d";
+inline constexpr std::u16string_view SCannotDeleteBlobItem =
+    u"Error deleting record - cannot delete blob item. TableName = '%s', FieldName = '%s', PageNo = %d, "
+    u"PageItemNo = %d, ItemCount = %d";
+// A varchar value that its field's algorithm cannot compress or expand
+// (fixed here: such a value would never read back).
+inline constexpr std::u16string_view SValueCompressionFailed =
+    u"Error writing row data - cannot compress value. Algorithm = %d, TableName = '%s', FieldName = '%s'";
+inline constexpr std::u16string_view SValueDecompressionFailed =
+    u"Error reading row data - cannot decompress value. Algorithm = %d, TableName = '%s', FieldName = '%s'";
 
 }  // namespace adl::msg

@@ -9,6 +9,7 @@
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/parser/expression_parser.h"
 #include "engine/expr/seams/ao.h"
+#include "rtl/base/assert.h"
 #include "rtl/db/defs/params.h"
 
 namespace adl {
@@ -173,6 +174,12 @@ void TADLExpression::GetFieldInfo(std::u16string& tableName, std::u16string& fie
   if (field == nullptr) throw EADLException(30198, msg::SNodeIsNotField);
   tableName = field->TableName();
   fieldName = field->FieldName();
+}
+
+void TADLExpression::CheckInvariants() const {
+  if (!FRootExprNode) return;
+  ADL_ASSERT(FRootExprNode->ParentExpr() == this);
+  FRootExprNode->CheckInvariants();
 }
 
 // ---- Passed to the root ----------------------------------------------------------

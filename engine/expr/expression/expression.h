@@ -107,6 +107,10 @@ public:
   // field" otherwise.
   void GetFieldInfo(std::u16string& tableName, std::u16string& fieldName) const;
 
+  // Asserts that the tree belongs to this expression and holds its own
+  // invariants.
+  void CheckInvariants() const;
+
   // ---- Passed to the root (nothing, or false, without one) ---------------
   void UpdateExpressionParams();
   void ReplacePseudonyms(std::span<TADLSelectListItem> selectList);

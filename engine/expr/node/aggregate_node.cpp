@@ -4,6 +4,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/value/numbers.h"
 #include "engine/expr/seams/expr_tables.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
@@ -18,6 +19,21 @@ void SetZero(TADLVariant& value, TADLBaseFieldType dataType) {
     value.SetAsInt64(0);
   else
     value.SetAsExtended(0);
+}
+
+// The text of every record from the current one (already in part) on,
+// joined by the separator. It grows in one buffer: linear in its length,
+// however many parts it has.
+template <class TText>
+TText JoinValues(TADLValueTable& table, TADLVariant& part, const TText& separator,
+                 TText (TADLVariant::*read)() const) {
+  TText text = (part.*read)();
+  for (table.Next(); !table.Eof(); table.Next()) {
+    table.GetValue(part);
+    text.append(separator);
+    text.append((part.*read)());
+  }
+  return text;
 }
 
 }  // namespace
@@ -40,13 +56,13 @@ TADLExprNodeAggregated::~TADLExprNodeAggregated() = default;
 void TADLExprNodeAggregated::Init() {
   count = 0;
   FValue.Clear(bftUnknown);
-  if (FOperator == doAVG) AvgSum.Clear(bftExtended);
+  AvgSum = 0;
   FGroupConcatBuilt = true;
   // The separators are read once; a NULL separator leaves them empty, so the
   // next Init reads it again.
   if (FOperator == doGROUP_CONCAT && FGroupConcatSeparatorAnsi.empty() && FGroupConcatSeparatorWide.empty()) {
-    FGroupConcatSeparatorAnsi = ",";
-    FGroupConcatSeparatorWide = u",";
+    FGroupConcatSeparatorAnsi.assign(1, ',');
+    FGroupConcatSeparatorWide.assign(1, u',');
     if (Children.size() > 1) {
       const TADLVariant* separator = Children[1]->GetDataValue();
       FGroupConcatSeparatorWide = separator->AsWideString();
@@ -65,19 +81,28 @@ void TADLExprNodeAggregated::Init() {
   }
 }
 
-void TADLExprNodeAggregated::LoadArgument() {
+const TADLVariant& TADLExprNodeAggregated::LoadArgument() {
   if (Children.empty() || !Children[0]) {
     FArgument.Clear(bftUnknown);
-    return;
+    return FArgument;
   }
   TADLExprNode& child = *Children[0];
-  if (!child.HasNullValues()) FArgument.Assign(child.GetDataValue(), false);
-  else FArgument.Clear(AdvancedFieldTypeToBaseFieldType(child.GetDataType()));
+  const TADLVariant* value = child.GetDataValue();
+  // A node without children has null values exactly when its value is null
+  // (the base rule, which no such node changes): one evaluation serves.
+  const bool hasNullValues =
+      child.ChildrenCount() == 0 ? value == nullptr || value->IsNull() : child.HasNullValues();
+  if (!hasNullValues) return *value;
+  FArgument.Clear(AdvancedFieldTypeToBaseFieldType(child.GetDataType()));
+  return FArgument;
 }
 
 void TADLExprNodeAggregated::Accumulate(int32_t increment) {
-  LoadArgument();
-  TADLVariant& v = FArgument;
+  if (FOperator == doCOUNTALL) {
+    AddToCount(increment);
+    return;
+  }
+  const TADLVariant& v = LoadArgument();
   // The row stands for `increment` rows; a DISTINCT value counts once.
   const int32_t weight = distinct ? 1 : increment;
   switch (FOperator) {
@@ -92,8 +117,8 @@ void TADLExprNodeAggregated::Accumulate(int32_t increment) {
     case doAVG:
       if (!v.IsNull() && !v.IsNumericDataType()) throw EADLException(30133, msg::SNotNumericArgument, {u"AVG"});
       if (!v.IsNull() && (!distinct || DistinctValueIsNew(v))) {
-        const long double sum = AvgSum.IsNull() ? 0 : AvgSum.AsExtended();
-        AvgSum.SetAsExtended(sum + v.AsExtended() * weight);
+        int64_t stored;
+        AvgSum += (StoredInteger(v, stored) ? stored : v.AsExtended()) * weight;
         AddToCount(weight);
       }
       break;
@@ -106,9 +131,6 @@ void TADLExprNodeAggregated::Accumulate(int32_t increment) {
     case doCOUNT:
       if (!v.IsNull() && (!distinct || DistinctValueIsNew(v))) AddToCount(weight);
       break;
-    case doCOUNTALL:
-      AddToCount(increment);
-      break;
     case doGROUP_CONCAT:
       if (v.IsNull()) break;
       if (distinct) {
@@ -118,17 +140,19 @@ void TADLExprNodeAggregated::Accumulate(int32_t increment) {
       }
       FGroupConcatBuilt = false;
       break;
-    case doSTDDEV:
+    case doSTDDEV: {
       if (v.IsNull()) break;
-      if (v.DataType() != bftDouble) v.Cast(bftDouble);
+      FTerm.Assign(&v, false);
+      FTerm.Cast(bftDouble);
       if (distinct) {
-        if (!DistinctValueIsNew(v)) break;
+        if (!DistinctValueIsNew(FTerm)) break;
       } else {
-        InsertIntoTempTable(v, weight);
+        InsertIntoTempTable(FTerm, weight);
       }
-      xm += v.AsDouble() * weight;
+      xm += FTerm.AsDouble() * weight;
       AddToCount(weight);
       break;
+    }
     default:
       throw EADLException(30134, msg::SUnknownOperator, {std::string(DataOperatorToStr(FOperator))});
   }
@@ -177,7 +201,7 @@ TADLVariant* TADLExprNodeAggregated::GetDataValue() {
   switch (FOperator) {
     case doAVG:
       FValue.Clear(bftExtended);
-      if (count != 0) FValue.SetAsExtended(AvgSum.AsExtended() / count);
+      if (count != 0) FValue.SetAsExtended(AvgSum / count);
       break;
     case doCOUNT:
     case doCOUNTALL:
@@ -199,28 +223,16 @@ TADLVariant* TADLExprNodeAggregated::GetDataValue() {
 }
 
 void TADLExprNodeAggregated::BuildGroupConcat(TADLValueTable& table) {
-  // The text grows in one buffer and becomes the value once: linear in its
-  // length, however many parts it has.
-  std::u16string wideText;
-  std::string ansiText;
-  bool first = true;
-  bool wide = false;
-  for (table.First(); !table.Eof(); table.Next()) {
-    table.GetValue(FTerm);
-    if (first) {
-      wide = FTerm.IsWideStringDataType();
-    } else if (wide) {
-      wideText += FGroupConcatSeparatorWide;
-    } else {
-      ansiText += FGroupConcatSeparatorAnsi;
-    }
-    if (wide) wideText += FTerm.AsWideString();
-    else ansiText += FTerm.AsString();
-    first = false;
-  }
   FValue.Clear(bftUnknown);
-  if (wide) FValue.SetAsWideString(wideText);
-  else if (!first) FValue.SetAsString(ansiText);
+  table.First();
+  if (!table.Eof()) {
+    table.GetValue(FTerm);
+    // The first part decides the kind of the text.
+    if (FTerm.IsWideStringDataType())
+      FValue.SetAsWideString(JoinValues(table, FTerm, FGroupConcatSeparatorWide, &TADLVariant::AsWideString));
+    else
+      FValue.SetAsString(JoinValues(table, FTerm, FGroupConcatSeparatorAnsi, &TADLVariant::AsString));
+  }
   FGroupConcatBuilt = true;
 }
 
@@ -277,7 +289,7 @@ void TADLExprNodeAggregated::Assign(const TADLExprNode* source) {
   count = other.count;
   distinct = other.distinct;
   desc = other.desc;
-  AvgSum.Assign(&other.AvgSum, true);
+  AvgSum = other.AvgSum;
   FGroupConcatSeparatorAnsi = other.FGroupConcatSeparatorAnsi;
   FGroupConcatSeparatorWide = other.FGroupConcatSeparatorWide;
   FTempTable.reset();
@@ -289,7 +301,6 @@ void TADLExprNodeAggregated::Assign(const TADLExprNode* source) {
 void TADLExprNodeAggregated::CheckOwnInvariants() const {
   ADL_ASSERT(count >= 0);
   ADL_ASSERT(FOperator != doCOUNTALL || Children.empty());
-  ADL_ASSERT(AvgSum.IsNull() || AvgSum.DataType() == bftExtended);
   ADL_ASSERT(FGroupConcatBuilt || FTempTable != nullptr);
 }
 

@@ -6,8 +6,8 @@
 // are, so it may be read any number of times per group.
 //
 // Accumulate's increment is the number of rows the current input row stands
-// for: COUNT, COUNT(*), SUM, AVG and STDDEV weigh the row by it, except that
-// a DISTINCT value counts once.
+// for: every aggregate but MIN and MAX weighs the row by it (GROUP_CONCAT
+// repeats the value), except that a DISTINCT value counts once.
 //
 // DISTINCT, GROUP_CONCAT and STDDEV keep the group's values in a value
 // table of the dataset components (engine/expr/seams/expr_tables.h), made
@@ -71,8 +71,9 @@ private:
   bool DistinctValueIsNew(const TADLVariant& v);
   // Stores v `times` times.
   void InsertIntoTempTable(const TADLVariant& v, int32_t times);
-  // v (NULL when the operand has null values) into FArgument.
-  void LoadArgument();
+  // The operand's value; a NULL of its storage type (FArgument) when it
+  // has null values.
+  const TADLVariant& LoadArgument();
   void AccumulateSum(const TADLVariant& v, int32_t weight);
   void AccumulateMinMax(const TADLVariant& v, TADLCompareResult replaceWhen);
   void AddToCount(int32_t weight);
@@ -85,15 +86,16 @@ private:
   double xm = 0;
   bool distinct = false;
   bool desc = false;
-  // AVG: the weighted sum, in floating point whatever the operand's type.
-  TADLVariant AvgSum{bftUnknown};
+  // AVG: the weighted sum, in floating point whatever the operand's type
+  // (80-bit, exact for any sum of 64-bit integers below 2^64).
+  long double AvgSum = 0;
   std::unique_ptr<TADLValueTable> FTempTable;
   std::string FGroupConcatSeparatorAnsi;
   std::u16string FGroupConcatSeparatorWide;
   // GROUP_CONCAT: Value holds the text of every value stored so far.
-  bool FGroupConcatBuilt = false;
-  // The current row's operand and scratch values, kept to spare an
-  // allocation per row.
+  bool FGroupConcatBuilt = true;
+  // A NULL operand and a scratch value, kept to spare an allocation per
+  // row.
   TADLVariant FArgument{bftUnknown};
   TADLVariant FTerm{bftUnknown};
 };

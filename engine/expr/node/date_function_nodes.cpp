@@ -107,9 +107,13 @@ void TADLExprNodeDateFunction::EvaluateDatePart() {
   }
   const rtl::TDateTime t = operand->AsTDateTime();
   if (FOperator == doDAYNAME || FOperator == doMONTHNAME) {
+    const bool dayName = FOperator == doDAYNAME;
+    const std::size_t number = dayName ? DateDayOfWeekSunday(t) : DateMonth(t);
+    const std::size_t count = dayName ? EnglishDayNames.size() : EnglishMonthNames.size();
     FValue.Clear(bftWideVarchar);
-    FValue.SetAsWideString(FOperator == doDAYNAME ? EnglishDayNames[DateDayOfWeekSunday(t) - 1u]
-                                                  : EnglishMonthNames[DateMonth(t) - 1u]);
+    // A value before the calendar's first day decodes to no day or month.
+    if (number < 1 || number > count) return;
+    FValue.SetAsWideString(dayName ? EnglishDayNames[number - 1] : EnglishMonthNames[number - 1]);
     return;
   }
   uint16_t year, month, day, hour, minute, second, msec;

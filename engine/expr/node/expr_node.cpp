@@ -234,7 +234,12 @@ void TADLExprNode::Assign(const TADLExprNode* source) {
   for (const auto& child : source->Children)
     if (child) Children.push_back(child->MakeCopy(LParentExpr));
   FOperator = source->FOperator;
-  FValue.Assign(&source->FValue, true);
+  // A linked value borrows the last evaluation's data from another node or
+  // a record buffer, which may have gone since; the copy evaluates anew.
+  if (source->FValue.IsDataLinked())
+    FValue.SetNull(source->FValue.DataType());
+  else
+    FValue.Assign(&source->FValue, true);
   FCaseInsensitive = source->FCaseInsensitive;
   FPartialKey = source->FPartialKey;
   FIsParameter = source->FIsParameter;

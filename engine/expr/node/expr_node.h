@@ -97,7 +97,8 @@ public:
   // answers none.
   virtual TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const;
   // Makes the node a copy of source: 12191 / 12199 "Nil pointer occured",
-  // 12192 when the classes differ; children are copied deeply. The parent
+  // 12192 when the classes differ; children are copied deeply, the value
+  // only when it is the node's own (a linked one is left NULL). The parent
   // expression and DoNotReassign stay.
   virtual void Assign(const TADLExprNode* source);
   // Frees every child.

@@ -42,10 +42,16 @@ bool IsIdentifier(const TToken& token) {
   return std::u16string_view(u"<>=!&|~^+-*/%").find(token.Text.front()) == std::u16string_view::npos;
 }
 
+// Whether "+" and "||" concatenate with this operand. A string function
+// gives text unless it counts (LENGTH, POS, ASCII); it is told by its
+// operator, since asking a concatenation its type settles that type before
+// the columns are bound.
 bool IsCharacterResult(TADLExprNode& node) {
+  if (dynamic_cast<TADLExprNodeStringFunction*>(&node) != nullptr)
+    return node.Operator() != doLENGTH && node.Operator() != doPOS && node.Operator() != doASCII;
   switch (node.GetDataType()) {
     case aftChar: case aftString: case aftWideChar: case aftWideString: return true;
-    default: return dynamic_cast<TADLExprNodeStringFunction*>(&node) != nullptr;
+    default: return false;
   }
 }
 
@@ -67,21 +73,42 @@ int32_t OperatorPrecedence(TADLDataOperator op) {
 }
 
 // In the order tried; each gives none, leaving the position, when the
-// current token does not start it. The aggregate functions join the list
-// after ParseScalarSubQuery, LASTAUTOINC after ParseLengthFunction.
+// current token does not start it.
 const TADLExpressionParser::TOperandParser TADLExpressionParser::OperandParsers[] = {
-    &TADLExpressionParser::ParsePrefixForm,       &TADLExpressionParser::ParseNullConst,
-    &TADLExpressionParser::ParseBooleanConst,     &TADLExpressionParser::ParseLogicalParam,
-    &TADLExpressionParser::ParseExists,           &TADLExpressionParser::ParseIsNullFunction,
-    &TADLExpressionParser::ParseNullIfFunction,   &TADLExpressionParser::ParseCoalesceFunction,
-    &TADLExpressionParser::ParseCase,             &TADLExpressionParser::ParseNumericConst,
-    &TADLExpressionParser::ParseNumericParam,     &TADLExpressionParser::ParseStoredFunctionCall,
-    &TADLExpressionParser::ParseVariable,         &TADLExpressionParser::ParseColumnReference,
-    &TADLExpressionParser::ParseScalarSubQuery,   &TADLExpressionParser::ParseNumericFunction,
-    &TADLExpressionParser::ParsePositionFunction, &TADLExpressionParser::ParseLengthFunction,
-    &TADLExpressionParser::ParseStringConst,      &TADLExpressionParser::ParseStringParam,
-    &TADLExpressionParser::ParseStringFunction,   &TADLExpressionParser::ParseDateFunction,
-    &TADLExpressionParser::ParseDateParam,        &TADLExpressionParser::ParseToBlobFunction,
+    // Prefix operators, NULL, TRUE and FALSE.
+    &TADLExpressionParser::ParsePrefixForm,
+    &TADLExpressionParser::ParseNullConst,
+    &TADLExpressionParser::ParseBooleanConst,
+    &TADLExpressionParser::ParseLogicalParam,
+    // The conditional forms.
+    &TADLExpressionParser::ParseExists,
+    &TADLExpressionParser::ParseIsNullFunction,
+    &TADLExpressionParser::ParseNullIfFunction,
+    &TADLExpressionParser::ParseCoalesceFunction,
+    &TADLExpressionParser::ParseCase,
+    // Numbers, then names and sub-queries, the aggregate functions (COUNT(*)
+    // first), then the numeric functions with LASTAUTOINC after LENGTH.
+    &TADLExpressionParser::ParseNumericConst,
+    &TADLExpressionParser::ParseNumericParam,
+    &TADLExpressionParser::ParseStoredFunctionCall,
+    &TADLExpressionParser::ParseVariable,
+    &TADLExpressionParser::ParseColumnReference,
+    &TADLExpressionParser::ParseScalarSubQuery,
+    &TADLExpressionParser::ParseCountAll,
+    &TADLExpressionParser::ParseAggregateFunction,
+    &TADLExpressionParser::ParseNumericFunction,
+    &TADLExpressionParser::ParsePositionFunction,
+    &TADLExpressionParser::ParseLengthFunction,
+    &TADLExpressionParser::ParseLastAutoincFunction,
+    // Text.
+    &TADLExpressionParser::ParseStringConst,
+    &TADLExpressionParser::ParseStringParam,
+    &TADLExpressionParser::ParseStringFunction,
+    // Dates and times.
+    &TADLExpressionParser::ParseDateFunction,
+    &TADLExpressionParser::ParseDateParam,
+    // BLOB literals and casts.
+    &TADLExpressionParser::ParseToBlobFunction,
     &TADLExpressionParser::ParseCastFunction,
 };
 
@@ -244,6 +271,9 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::BuildOperatorNode(TNodePtr 
       }
       return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left), std::move(right),
                                                       FCaseInsensitive, FPartialKey);
+    case doBitwiseNOT:
+      if (!left) RaiseOperandsMissing(12545, left, right, op);
+      return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left));
     case doBitwiseAND: case doBitwiseOR: case doSHL: case doSHR: case doXOR:
       if (!left || !right) RaiseOperandsMissing(12546, left, right, op);
       return std::make_unique<TADLExprNodeArithmetic>(&FExpression, op, std::move(left), std::move(right),
@@ -458,13 +488,11 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParsePrefixForm() {
       return ParseExists();
     }
     // NOT takes the comparison that follows, not the rest of a conjunction.
-    TNodePtr operand = ParseBinary(kComparisonLevel, true, stNone, 12524);
-    return std::make_unique<TADLExprNodeBoolean>(&FExpression, doNOT, std::move(operand), FCaseInsensitive,
-                                                 FPartialKey);
+    return BuildOperatorNode(ParseBinary(kComparisonLevel, true, stNone, 12524), nullptr, doNOT);
   }
   if (IsSymbol(u"~")) {
     if (!NextToken()) RaiseAtToken(12521, msg::SExpressionExpected);
-    return std::make_unique<TADLExprNodeArithmetic>(&FExpression, doBitwiseNOT, ParseExpression(true));
+    return BuildOperatorNode(ParseExpression(true), nullptr, doBitwiseNOT);
   }
   if (IsSymbol(u"+")) {
     if (!NextToken()) RaiseAtToken(12522, msg::SExpressionExpected);

@@ -126,9 +126,12 @@ private:
   TNodePtr ParseVariable();
   TNodePtr ParseColumnReference();
   TNodePtr ParseScalarSubQuery();
+  TNodePtr ParseCountAll();
+  TNodePtr ParseAggregateFunction();
   TNodePtr ParseNumericFunction();
   TNodePtr ParsePositionFunction();
   TNodePtr ParseLengthFunction();
+  TNodePtr ParseLastAutoincFunction();
   TNodePtr ParseStringConst();
   TNodePtr ParseStringParam();
   TNodePtr ParseStringFunction();

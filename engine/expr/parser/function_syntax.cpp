@@ -9,12 +9,14 @@
 #include "engine/core/value/field_types.h"
 #include "engine/core/value/operations.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/aggregate_node.h"
 #include "engine/expr/node/arithmetic_node.h"
 #include "engine/expr/node/blob_function_node.h"
 #include "engine/expr/node/cast_node.h"
 #include "engine/expr/node/conditional_nodes.h"
 #include "engine/expr/node/date_function_nodes.h"
 #include "engine/expr/node/string_function_node.h"
+#include "engine/expr/node/system_node.h"
 #include "engine/expr/parser/expression_parser.h"
 #include "engine/expr/parser/type_names.h"
 #include "rtl/text/code_page.h"
@@ -63,6 +65,12 @@ constexpr TNumericFunction NumericFunctions[] = {
 struct TWordOperator {
   TReservedWord Word;
   TADLDataOperator Op;
+};
+
+constexpr TWordOperator AggregateFunctions[] = {
+    {rwCOUNT, doCOUNT},   {rwAVG, doAVG},       {rwMAX, doMAX},
+    {rwMIN, doMIN},       {rwSUM, doSUM},       {rwSTDDEV, doSTDDEV},
+    {rwSTDEV, doSTDDEV},  {rwGROUP_CONCAT, doGROUP_CONCAT},
 };
 
 constexpr TWordOperator UnaryStringFunctions[] = {
@@ -217,7 +225,54 @@ TNodePtr TADLExpressionParser::ParseCase() {
   return std::make_unique<TADLExprNodeCase>(&FExpression, simpleForm, numWhen, std::move(nodes));
 }
 
-// ---- Numeric functions, POSITION, LENGTH ------------------------------------
+// ---- Aggregates ----------------------------------------------------------------
+
+// COUNT(*); COUNT followed by anything else is the aggregate of a value.
+TNodePtr TADLExpressionParser::ParseCountAll() {
+  if (!IsWord(rwCOUNT)) return nullptr;
+  const TToken* open = PeekToken(1);
+  const TToken* star = PeekToken(2);
+  if (open == nullptr || open->TokenType != tktLeftParenthesis || star == nullptr || !IsSymbolToken(*star, u"*"))
+    return nullptr;
+  NextToken();
+  NextToken();
+  NextToken();
+  ExpectToken(FToken.TokenType == tktRightParenthesis, 30073, u")");
+  return std::make_unique<TADLExprNodeAggregated>(&FExpression, doCOUNTALL);
+}
+
+// F [DISTINCT] ( [DISTINCT] [ASC] [DESC] a [, b] ): the separator b is
+// GROUP_CONCAT's; STDDEV reads one and drops it.
+TNodePtr TADLExpressionParser::ParseAggregateFunction() {
+  const TWordOperator* function = FindWord(AggregateFunctions, FToken);
+  if (function == nullptr) return nullptr;
+  const std::u16string name = OperatorName(function->Op);
+  NextToken();
+  bool distinct = IsWord(rwDISTINCT);
+  if (distinct) NextToken();
+  ExpectToken(FToken.TokenType == tktLeftParenthesis, 30074, u"(");
+  if (IsWord(rwDISTINCT)) {
+    distinct = true;
+    NextToken();
+  }
+  if (IsWord(rwASC)) NextToken();
+  const bool desc = IsWord(rwDESC);
+  if (desc) NextToken();
+  TNodePtr value = ParseArgument();
+  if (!value) RaiseArgumentExpected(30102, name);
+  TNodePtr separator;
+  if (FToken.TokenType == tktComma && (function->Op == doGROUP_CONCAT || function->Op == doSTDDEV)) {
+    NextToken();
+    separator = ParseArgument();
+    if (!separator) RaiseArgumentExpected(11769, name);
+    if (function->Op == doSTDDEV) separator.reset();
+  }
+  ExpectToken(FToken.TokenType == tktRightParenthesis, 30075, u")");
+  return std::make_unique<TADLExprNodeAggregated>(&FExpression, function->Op, distinct, std::move(value),
+                                                  std::move(separator), desc);
+}
+
+// ---- Numeric functions, POSITION, LENGTH, LASTAUTOINC -------------------------
 
 TNodePtr TADLExpressionParser::ParseNumericFunction() {
   const TNumericFunction* function = FindWord(NumericFunctions, FToken);
@@ -269,15 +324,44 @@ TNodePtr TADLExpressionParser::ParseLengthFunction() {
                                                       FPartialKey);
 }
 
+// LASTAUTOINC([MEMORY] [database] table, column). Names are taken by their
+// text whatever their token type.
+TNodePtr TADLExpressionParser::ParseLastAutoincFunction() {
+  if (!IsWord(rwLAST_AUTOINC)) return nullptr;
+  NextToken();
+  ExpectLeftParenthesis(30086);
+  const bool memory = IsWord(rwMEMORY);
+  if (memory) NextToken();
+  std::u16string databaseName;
+  std::u16string tableName = FToken.Text;
+  NextToken();
+  if (FToken.TokenType != tktComma) {
+    databaseName = std::move(tableName);
+    tableName = FToken.Text;
+    NextToken();
+  }
+  ExpectToken(FToken.TokenType == tktComma, 30334, u",");
+  const std::u16string columnName = FToken.Text;
+  NextToken();
+  ExpectToken(FToken.TokenType == tktRightParenthesis, 30089, u")");
+  const std::string database = !databaseName.empty() ? rtl::WideToAnsi(databaseName)
+                               : memory             ? std::string()
+                                                    : FExpression.DatabaseName();
+  return std::make_unique<TADLExprNodeSystem>(&FExpression, doLASTAUTOINC, tableName, columnName,
+                                              memory || FExpression.InMemory(), FExpression.SessionName(),
+                                              database);
+}
+
 // ---- String functions --------------------------------------------------------
 
 TNodePtr TADLExpressionParser::ParseStringFunction() {
   if (FToken.TokenType != tktReservedWord) return nullptr;
   switch (FToken.ReservedWord) {
     case rwTRIM: {
+      const TToken* parenthesis = PeekToken(1);
       const TToken* form = PeekToken(2);
-      if (form != nullptr && (IsReservedWord(*form, rwLEADING) || IsReservedWord(*form, rwTRAILING) ||
-                              IsReservedWord(*form, rwBOTH)))
+      if (parenthesis != nullptr && parenthesis->TokenType == tktLeftParenthesis && form != nullptr &&
+          (IsReservedWord(*form, rwLEADING) || IsReservedWord(*form, rwTRAILING) || IsReservedWord(*form, rwBOTH)))
         return ParseTrimLongForm();
       return ParseUnaryStringFunction(doTRIM);
     }

@@ -29,9 +29,4 @@ void TADLTLHeader::ReadFields(rtl::TByteReader& reader) {
   StatePageCount = reader.Read<uint32_t>();
 }
 
-void TADLSFMHeader::ReadFields(rtl::TByteReader& reader) {
-  Count = reader.Read<int32_t>();
-  State = reader.Read<uint32_t>();
-}
-
 }  // namespace adl

@@ -1,6 +1,7 @@
 // The stored forms at the start of a database file: the database header
-// (TADLDBHeader, 298 bytes), and the free-space map, table-list and
-// stored-function headers behind it. Each is read and written field by
+// (TADLDBHeader, 298 bytes), and the free-space map and table-list headers
+// behind it (the stored-function header that follows is the catalogue's,
+// TADLSFMHeader). Each is read and written field by
 // field, little-endian, through the checked reader and writer; a short
 // buffer raises the caller's native code.
 #pragma once
@@ -10,6 +11,7 @@
 #include <span>
 
 #include "engine/crypto/database/header.h"
+#include "engine/table/database/stored_function_catalog.h"  // TADLSFMHeader
 #include "rtl/base/byte_io.h"
 
 namespace adl {
@@ -82,25 +84,11 @@ struct TADLTLHeader {
   void ReadFields(rtl::TByteReader& reader);
 };
 
-struct TADLSFMHeader {
-  static constexpr std::size_t Size = 8;
-  int32_t Count = 0;
-  uint32_t State = 0;
-
-  constexpr void WriteFields(rtl::TByteWriter& writer) const {
-    writer.Write<int32_t>(Count);
-    writer.Write<uint32_t>(State);
-  }
-  void ReadFields(rtl::TByteReader& reader);
-};
-
 static_assert(rtl::StoredSizeOf<512>([](rtl::TByteWriter& w) { TADLDBHeader{}.WriteFields(w); }) ==
               TADLDBHeader::Size);
 static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { TADLFSMHeader{}.WriteFields(w); }) ==
               TADLFSMHeader::Size);
 static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { TADLTLHeader{}.WriteFields(w); }) ==
               TADLTLHeader::Size);
-static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { TADLSFMHeader{}.WriteFields(w); }) ==
-              TADLSFMHeader::Size);
 
 }  // namespace adl

@@ -343,7 +343,14 @@ void TADLInternalDBFile::DecompressData() {
   void* buffer = FDataStream->Buffer();
   int32_t size = static_cast<int32_t>(FDataStream->Size());
   FDataStream->SetBuffer(nullptr, 0);
-  const bool restored = DecryptAndDecompressBuffer(FCryptoInfo, FCompressionAlgorithm, FCompressionMode, buffer, size);
+  bool restored = false;
+  try {
+    // The head's compression bytes come from the file and may be invalid.
+    restored = DecryptAndDecompressBuffer(FCryptoInfo, FCompressionAlgorithm, FCompressionMode, buffer, size);
+  } catch (...) {
+    if (buffer != nullptr) EngineMemoryManager->FreeAndNilMem(buffer);
+    throw;
+  }
   if (!restored || size <= 0) {
     if (buffer != nullptr) EngineMemoryManager->FreeAndNilMem(buffer);
     throw EADLException(11873, msg::SDecompressBufferFailed,

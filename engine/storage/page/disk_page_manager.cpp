@@ -241,6 +241,14 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
     const TADLFSMHeader& fsm = FDatabaseFreeSpaceManager->Header();
     if (fsm.TotalPageCount < 3 || fsm.FreePageCount < 0 || fsm.FreePageCount >= fsm.TotalPageCount)
       RaiseCorrupted(u"TotalPageCount");
+    // The map page covering the last page is written before the count that
+    // reaches it, and marks itself in use. A count past it comes from a cut or
+    // damaged file, and the length fix below would grow the file to it.
+    const int32_t lastPage = fsm.TotalPageCount - 1;
+    const int32_t lastMapPage = lastPage - lastPage % FDatabaseFreeSpaceManager->PagePerPFSPage();
+    if (GetPageOffset(lastMapPage) + PageSize() > FDatabaseFile->Size() ||
+        !FDatabaseFreeSpaceManager->IsPageMarkedInFile(lastMapPage))
+      RaiseCorrupted(u"TotalPageCount");
     AdjustFileSize();
   } catch (...) {
     UnlockFreeSpaceManager();

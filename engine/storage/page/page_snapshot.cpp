@@ -20,9 +20,9 @@ void CheckSnapshotPageSizes(const TADLPageManager& pm, uint16_t pageSize, uint16
 
 void CheckSnapshotPageMap(const TADLBitsArray& map, int32_t allocatedPageCount, int32_t pageCount, int32_t code) {
   if (allocatedPageCount < 0 || map.Size() != allocatedPageCount) RaiseInvalidSnapshot(code, u"AllocatedPageCount");
-  int32_t setBits = 0;
-  for (int32_t bitNo = 0; bitNo < map.Size(); ++bitNo) setBits += map.GetBit(bitNo) ? 1 : 0;
-  if (pageCount != setBits || map.NonZeroBitCount() != setBits) RaiseInvalidSnapshot(code, u"PageCount");
+  // A loaded map's set-bit count agrees with its bits (the map refuses a
+  // stored count that does not).
+  if (pageCount != map.NonZeroBitCount()) RaiseInvalidSnapshot(code, u"PageCount");
 }
 
 void CopyPageMap(const TADLBitsArray& source, TADLBitsArray& target) {

@@ -25,6 +25,10 @@ public:
 
   TADLPage* Page() const { return FPage; }
   TADLPage* operator->() const { return FPage; }
+  // Gives the page held back and holds another.
+  void Reset(TADLPage* page) {
+    FAccess.PutPage(std::exchange(FPage, page));
+  }
   // Hands the hold to the caller.
   TADLPage* Release() { return std::exchange(FPage, nullptr); }
 

@@ -36,7 +36,8 @@ void CompressAndEncryptBuffer(const TADLCryptoInfo& cryptoInfo, uint8_t compress
 // answers false. Once compressed data has been taken out of the input, a
 // failure (checksum, codec, a stored uncompressed size that is not positive
 // or differs from the decompressed length) gives nullptr, 0 and false.
-// Raises 12250 to 12253 for bad parameters.
+// Raises 12250 to 12253 for bad parameters; after a raise, buffer (perhaps
+// nullptr by then) is still the caller's.
 bool DecryptAndDecompressBuffer(const TADLCryptoInfo& cryptoInfo, uint8_t compressionAlgorithm,
                                 uint8_t compressionMode, void*& buffer, int32_t& size);
 

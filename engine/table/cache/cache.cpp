@@ -108,6 +108,10 @@ void TADLCache::CopyPageContent(TADLPage& source, TADLPage& dest) {
   dest.SetLastAccessTime(GetCurrentTicks());
 }
 
+void TADLCache::OwnBuffer(TADLPage& page) {
+  if (page.PageBuffer() != nullptr && !page.OwnBuffer()) page.EnlargePageBuffer(page.PageSize());
+}
+
 void TADLCache::DropPage(TADLPage* page) {
   if (page == nullptr) return;
   page->SetParent(nullptr);
@@ -200,6 +204,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     if (makeCopy) {
       std::unique_ptr<TADLPage> copy(CreatePage(pageNo, stateType, &FUpdatedPages, state));
       try {
+        OwnBuffer(*copy);
         CopyPageContent(*page, *copy);
         TADLThreadSyncGuard active(FActiveSync, true);
         MakePrivate(copy.get(), sessionID);
@@ -228,6 +233,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     MakePrivate(created.get(), sessionID);
     if (makeCopy) {
       try {
+        OwnBuffer(*created);
         std::unique_ptr<TADLPage> sharedCopy(CreatePage(pageNo, stateType, &FSharedPages, state));
         CopyPageContent(*created, *sharedCopy);
         TADLThreadSyncGuard shared(FSharedSync, true);
@@ -275,6 +281,7 @@ void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType st
   if (page->Parent() == &FUpdatedPages) return;
   if (makeCopy) {
     std::unique_ptr<TADLPage> copy(CreatePage(page->PageNo(), stateType, &FSharedPages, state));
+    OwnBuffer(*page);
     CopyPageContent(*page, *copy);
     int32_t holders = page->UseCount();
     copy->SetUseCount(holders > 0 ? holders - 1 : 0);

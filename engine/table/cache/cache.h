@@ -120,6 +120,10 @@ private:
   bool IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateType stateType2, uint32_t state2) const;
   // Copies the content and stamp of source into dest under source's lock.
   static void CopyPageContent(TADLPage& source, TADLPage& dest);
+  // A private page that keeps a shared copy must not write into storage it
+  // shares with it: a buffer the store lends (memory pages) becomes an
+  // owned copy.
+  static void OwnBuffer(TADLPage& page);
   // A page the lists no longer name: freed now, or by its last PutPage.
   static void DropPage(TADLPage* page);
   // Lists page among the shared pages, dropping an object listed there

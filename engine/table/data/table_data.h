@@ -271,8 +271,9 @@ private:
   std::unique_ptr<TADLBaseSequenceManager> FSequenceManager;
   std::unique_ptr<TADLBaseFieldManager> FFieldManager;
   std::unique_ptr<TADLBaseConstraintManager> FConstraintManager;
-  std::unique_ptr<TADLBaseIndexManager> FIndexManager;
   std::unique_ptr<TADLBaseRecordManager> FRecordManager;
+  // Goes first: its open indexes may still read through the others.
+  std::unique_ptr<TADLBaseIndexManager> FIndexManager;
   std::vector<TADLCursor*> FCursorList;
   TADLReadWriteThreadSyncByCriticalSections FCursorListThreadSync;
   bool FBLOBFieldsPresent = false;

@@ -118,7 +118,7 @@ TEST_F(ExpressionTest, MoveAndNodesToRootFlattensConjunctions) {
   ASSERT_EQ(root->ChildrenCount(), 4);
   const int32_t order[] = {1, 4, 2, 3};
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(root->Child(i)->Child(1)->Value().AsInteger(), order[i]);
-  root->CheckInvariants();
+  expression.CheckInvariants();
 }
 
 TEST_F(ExpressionTest, GetValueGivesASeparateFalseForNull) {
@@ -182,7 +182,7 @@ TEST_F(ExpressionTest, AssignAndTheExpressionList) {
   list.AddCreated(nullptr, nullptr)->Assign(source, false);
   EXPECT_NE(list.GetValue(0)->RootExprNode(), source.RootExprNode());
   EXPECT_EQ(list.GetValue(0)->RootExprNode()->ChildrenCount(), 2);
-  EXPECT_EQ(list.GetValue(0)->RootExprNode()->ParentExpr(), list.GetValue(0));
+  list.GetValue(0)->CheckInvariants();  // the copy belongs to its new expression
   EXPECT_TRUE(list.GetValue(1)->IsEmpty());
   EXPECT_EQ(list.GetValue(1)->Session(), &FSession);
   EXPECT_TRUE(list.GetValue(1)->CaseInsensitive());

@@ -34,6 +34,9 @@ TEST(DateFunctionNode, DateParts) {
   EXPECT_EQ(dayName.GetDataSize(), 9);
   TADLExprNodeDateFunction monthName(nullptr, doMONTHNAME, Date(2021, 9, 3), u"");
   EXPECT_EQ(monthName.GetDataValue()->AsWideString(), u"September");
+  // An integer 0 reads as a date before the calendar's first day: no name.
+  TADLExprNodeDateFunction monthOfZero(nullptr, doMONTHNAME, Int(0), u"");
+  EXPECT_TRUE(monthOfZero.GetDataValue()->IsNull());
   TADLExprNodeDateFunction yearOfNull(nullptr, doYEAR, Null(), u"");
   EXPECT_TRUE(yearOfNull.GetDataValue()->IsNull());
   EXPECT_EQ(yearOfNull.GetDataValue()->DataType(), bftUnsignedInt16);

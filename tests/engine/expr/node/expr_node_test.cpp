@@ -96,6 +96,18 @@ TEST(ExprNode, CopiesAreIndependentTrees) {
   copy->CheckInvariants();
 }
 
+TEST(ExprNode, CopiesTakeNoLinkedValue) {
+  TPlainNode node(nullptr, false, false);
+  {
+    auto data = std::make_unique<uint8_t[]>(4);
+    node.Value().SetData(data.get(), 4, bftSignedInt32, false, false);  // borrowed, then gone
+  }
+  TNode copy = node.MakeCopy(nullptr);
+  EXPECT_TRUE(copy->Value().IsNull());
+  node.Value().SetAsInteger(5);  // an own value is copied
+  EXPECT_EQ(node.MakeCopy(nullptr)->Value().AsInteger(), 5);
+}
+
 TEST(ExprNode, DeclaredSizes) {
   TFakeAO ao;
   ao.Fields = {{u"", u"C", aftChar, 10, 0}, {u"", u"V", aftString, 20, 0}, {u"", u"I", aftInteger, 0, 0},

@@ -13,6 +13,7 @@
 #include "engine/expr/parser/type_names.h"
 #include "engine/expr/seams/sql_nodes.h"
 #include "rtl/text/code_page.h"
+#include "support/fake_expr_tables.h"
 #include "support/raised_error.h"
 #include "support/stub_cursor.h"
 #include "tree_printer.h"
@@ -26,7 +27,7 @@ std::string Tree(std::u16string_view text) {
   lexer.GetNextCommand();
   TADLExpression expression(nullptr, nullptr);
   expression.ParseForBooleanExpression(lexer);
-  expression.RootExprNode()->CheckInvariants();
+  expression.CheckInvariants();
   return PrintTree(expression.RootExprNode());
 }
 
@@ -95,6 +96,8 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
       {u"'a' || 'b'", "(|| 'a' 'b')"},
       {u"c1 || c2", "(OR c1 c2)"},
       {u"c1 && c2", "(AND c1 c2)"},
+      {u"'a' || x || 'b'", "(|| (|| 'a' x) 'b')"},  // x's type is not settled before binding
+      {u"LENGTH(s) + 1", "(+ (LENGTH s) 1)"},     // a count is no text
       // Names: a reserved column name needs brackets.
       {u"t.[year] = 1", "(= t.year 1)"},
       {u"`a b` = [c]", "(= a b c)"},
@@ -162,6 +165,64 @@ TEST(ExpressionParser, FunctionSyntax) {
   for (const TCase& c : cases) EXPECT_EQ(Tree(c.Text), c.Tree) << Narrow(std::u16string(c.Text));
 }
 
+TEST(ExpressionParser, AggregateSyntax) {
+  struct TCase {
+    std::u16string_view Text;
+    std::string Tree;
+  } cases[] = {
+      {u"COUNT(*) > 1", "(> (COUNT(*)) 1)"},
+      {u"COUNT(x)", "(COUNT x)"},
+      {u"COUNT(DISTINCT x)", "(COUNT DISTINCT x)"},
+      {u"SUM DISTINCT (a + b)", "(SUM DISTINCT (+ a b))"},
+      {u"AVG(ASC x) + MIN(x) - MAX(x)", "(- (+ (AVG x) (MIN x)) (MAX x))"},
+      {u"STDDEV(x) + STDEV(x, ';')", "(+ (STDDEV x) (STDDEV x))"},
+      {u"GROUP_CONCAT(DISTINCT DESC name, ';')", "(GROUP_CONCAT DISTINCT DESC name ';')"},
+      {u"GROUP_CONCAT(name)", "(GROUP_CONCAT name)"},
+  };
+  for (const TCase& c : cases) EXPECT_EQ(Tree(c.Text), c.Tree) << Narrow(std::u16string(c.Text));
+
+  struct TErrorCase {
+    std::u16string_view Text;
+    int32_t Code;
+  } errors[] = {
+      {u"COUNT(* x)", 30073}, {u"SUM x", 30074},        {u"SUM()", 30102},
+      {u"SUM(x y)", 30075},     {u"SUM(x, y)", 30075},    {u"GROUP_CONCAT(x, )", 11769},
+  };
+  for (const TErrorCase& c : errors) EXPECT_EQ(ErrorOf(c.Text).NativeError(), c.Code) << Narrow(std::u16string(c.Text));
+  EXPECT_EQ(Narrow(ErrorOf(u"SUM()").Message()).rfind("Argument expected for function 'SUM'", 0), 0u);
+}
+
+TEST(ExpressionParser, LastAutoincSyntax) {
+  auto tables = std::make_unique<TFakeExprTables>();
+  TFakeExprTables& fake = *tables;
+  fake.Tables[u"T"].Fields = {{u"ID", aftAutoInc}};
+  TADLScopedService<TADLExprTableFactory> scope(std::move(tables));
+  // The tree and the table the node opened.
+  auto parse = [&](std::u16string_view text) {
+    TADLLexer lexer(text, nullptr);
+    lexer.GetNextCommand();
+    TADLExpression expression(nullptr, nullptr);
+    expression.SetSessionName("S1");
+    expression.SetDatabaseName("Main");
+    expression.ParseForValueExpression(lexer);
+    return PrintTree(expression.RootExprNode()) + " " + fake.LastSessionName + "/" + fake.LastDatabaseName +
+           (fake.LastInMemory ? "/memory" : "");
+  };
+  EXPECT_EQ(parse(u"LASTAUTOINC(T, ID)"), "(LASTAUTOINC T.ID) S1/Main");
+  EXPECT_EQ(parse(u"LASTAUTOINC(Other T, ID) + 1"), "(+ (LASTAUTOINC T.ID) 1) S1/Other");
+  EXPECT_EQ(parse(u"LASTAUTOINC(MEMORY T, ID)"), "(LASTAUTOINC T.ID) S1//memory");
+  EXPECT_EQ(parse(u"LASTAUTOINC(MEMORY Other T, ID)"), "(LASTAUTOINC T.ID) S1/Other/memory");
+  struct TErrorCase {
+    std::u16string_view Text;
+    int32_t Code;
+  } errors[] = {
+      {u"LASTAUTOINC T, ID", 30086}, {u"LASTAUTOINC(A B T, ID)", 30334}, {u"LASTAUTOINC(T, ID x)", 30089},
+      {u"LASTAUTOINC(T, Nope)", 30337},
+  };
+  for (const TErrorCase& c : errors)
+    EXPECT_EQ(CodeOf([&] { parse(c.Text); }), c.Code) << Narrow(std::u16string(c.Text));
+}
+
 TEST(ExpressionParser, ErrorCodesNameTheToken) {
   struct TCase {
     std::u16string_view Text;
@@ -172,6 +233,8 @@ TEST(ExpressionParser, ErrorCodesNameTheToken) {
       {u"a = 1 AND", 12530},
       {u"(a b)", 12518},
       {u"NOT", 12520},
+      {u"(NOT)", 12529},
+      {u"(~)", 12545},
       {u"~", 12521},
       {u"-", 12523},
       {u"x IN 1", 12538},

@@ -6,17 +6,20 @@
 //   the rest    (OP child ...), OP the operator's text or name below; a
 //               concatenation prints "||", the Boolean OR "OR"; CAST adds
 //               its type, TRIM's long form its side, DATEADD / DATEDIFF
-//               their part as "part<ordinal>".
+//               their part as "part<ordinal>", an aggregate DISTINCT and
+//               DESC; LASTAUTOINC prints (LASTAUTOINC table.column).
 #pragma once
 
 #include <string>
 
 #include "engine/core/value/field_types.h"
+#include "engine/expr/node/aggregate_node.h"
 #include "engine/expr/node/cast_node.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/node/date_function_nodes.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/string_function_node.h"
+#include "engine/expr/node/system_node.h"
 #include "rtl/text/code_page.h"
 
 namespace adl::test {
@@ -86,12 +89,18 @@ inline std::string PrintTree(TADLExprNode* node) {
     text += "CASE";
   } else if (auto* cast = dynamic_cast<TADLExprNodeCast*>(node)) {
     text += "CAST " + std::string(AdvancedFieldTypeToSQLName(cast->CastType()));
+  } else if (auto* system = dynamic_cast<TADLExprNodeSystem*>(node)) {
+    text += "LASTAUTOINC " + rtl::WideToAnsi(system->TableName() + u"." + system->ColumnName());
   } else {
     text += OperatorName(node->Operator());
   }
   if (auto* function = dynamic_cast<TADLExprNodeStringFunction*>(node);
       function != nullptr && node->Operator() == doTRIM && node->ChildrenCount() == 2)
     text += function->TrimType() == attLeading ? " LEADING" : function->TrimType() == attTrailing ? " TRAILING" : " BOTH";
+  if (auto* aggregate = dynamic_cast<TADLExprNodeAggregated*>(node)) {
+    if (aggregate->Distinct()) text += " DISTINCT";
+    if (aggregate->Desc()) text += " DESC";
+  }
   if (auto* add = dynamic_cast<TADLExprNodeDateAddFunction*>(node)) text += " part" + std::to_string(add->DatePart());
   if (auto* diff = dynamic_cast<TADLExprNodeDateDiffFunction*>(node)) text += " part" + std::to_string(diff->DatePart());
   for (int32_t i = 0; i < node->ChildrenCount(); ++i) text += " " + PrintTree(node->Child(i));

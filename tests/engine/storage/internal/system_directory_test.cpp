@@ -73,6 +73,17 @@ TEST_F(SystemDirectoryTest, TwoItemsLoadOneDoesNot) {
   EXPECT_EQ(two.GetFileFirstPageNo(dbftTablesList), 5);
   // A format without stored functions.
   EXPECT_EQ(two.GetFileFirstPageNo(dbftStoredFunctionManager), -1);
+
+  // Bytes after the last whole item are ignored.
+  TADLInternalDBFile file(DB.PM.get(), 5, -1, false, true, nullptr);
+  file.OpenFile(SystemDirectoryPageNo);
+  file.ReadFile(0, dbstNone, 0);
+  file.DataStream()->SetPosition(file.DataStream()->Size());
+  file.DataStream()->WriteBuffer("\x07\x00\x00", 3);
+  file.WriteFile(0, dbstNone, 0);
+  TADLSystemDirectory uneven(DB.PM.get());
+  uneven.LoadDirectory();
+  EXPECT_EQ(uneven.FileList().size(), 2u);
 }
 
 class SessionSlotsTest : public SystemDirectoryTest {

@@ -137,6 +137,8 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAreRefused) {
            {14, Bytes({10, 0}), 10639},                                  // header size
            {296, Bytes({1}), 10639},                                     // lock bytes
            {298, Bytes({0, 0, 0, 0}), 10639},                            // page count
+           {298, Bytes({0xD0, 0x07, 0, 0}), 10639},                      // past the map pages in the file
+           {298, Bytes({0, 0, 0, 0x70}), 10639},
            {302, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), 10639},                // free count
            {4, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x7F}), 10637},            // version NaN
            {286, Bytes({99}), 10027},                                    // unknown cipher

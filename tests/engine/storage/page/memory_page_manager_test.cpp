@@ -133,6 +133,38 @@ TEST_F(MemoryPageManagerTest, PagesGoThroughTheCache) {
   PM.CheckInvariants();
 }
 
+// A session's copy made to keep the shared page as it was owns its buffer,
+// which reaches the storage only when the change is applied.
+TEST_F(MemoryPageManagerTest, CopiesKeepTheSharedPageUntilApplied) {
+  TADLPage* page = PM.Cache()->AddPage(1, dbstIndex, 7, false);
+  const int32_t pageNo = page->PageNo();
+  FillPage(*page, 0x5A);
+  PM.Cache()->PutPage(page);
+  PM.ApplyChanges(7, dbstNone, 0);
+  for (bool apply : {false, true}) {
+    SCOPED_TRACE(apply);
+    TADLPage* copy = PM.GetPage(1, pageNo, dbstIndex, 7, true, true, true);
+    FillPage(*copy, 0x11);
+    EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x5A);
+    PM.PutPage(copy);
+    if (apply) {
+      PM.ApplyChanges(8, dbstNone, 0);
+    } else {
+      PM.CancelChanges();
+    }
+    EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], apply ? 0x11 : 0x5A);
+  }
+  // The same when a held shared page turns private.
+  TADLPage* held = PM.GetPage(1, pageNo, dbstIndex, 8, true, false, false);
+  PM.UpdatePage(1, held, dbstIndex, 8, true);
+  FillPage(*held, 0x22);
+  EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x11);
+  PM.PutPage(held);
+  PM.CancelChanges();
+  EXPECT_EQ(Lent(pageNo)->PageBuffer()[0], 0x11);
+  PM.Cache()->CheckInvariants();
+}
+
 TEST_F(MemoryPageManagerTest, SnapshotHasTheDocumentedBytes) {
   AddFilled(0xC0);
   AddFilled(0xC1);
@@ -205,7 +237,7 @@ TEST_F(MemoryPageManagerTest, DamagedSnapshotsAreRefusedAndChangeNothing) {
       {"page size", 12, 8192, 2, 20064},
       {"header size", 14, 21, 2, 20064},
       {"page count off the bitmap", 16, 3, 4, 20064},
-      {"stored set-bit count", 24, 5, 4, 20064},
+      {"stored set-bit count", 24, 5, 4, 10426},
       {"bitmap longer than the stream", 20, 0x7FFFFFF0, 4, 10402},
   };
   for (const TDamage& d : damages) {

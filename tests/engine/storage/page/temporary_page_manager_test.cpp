@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/stream/memory_stream.h"
+#include "engine/table/cache/cache.h"
 #include "engine/table/page/page.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
@@ -145,6 +146,27 @@ TEST_F(TemporaryPageManagerTest, CloseRefusesPagesInUseThenDropsTheSpillStream) 
   TADLTemporaryPageManager abandoned(1);
   abandoned.DirectAddPage();
   abandoned.DirectAddPage();
+}
+
+TEST_F(TemporaryPageManagerTest, PagesGoThroughTheCache) {
+  std::vector<int32_t> numbers;
+  for (int i = 0; i < 3; ++i) {
+    TADLPage* page = PM.Cache()->AddPage(1, dbstIndex, 7, false);
+    std::memcpy(page->PageBuffer(), Pattern(static_cast<uint8_t>(10 + i)).data(), 4096);
+    numbers.push_back(page->PageNo());
+    PM.Cache()->PutPage(page);
+  }
+  PM.ApplyChanges(7, dbstNone, 0);
+  PM.ClearCache();
+  EXPECT_EQ(StreamBytes(*PM.TempPageFile(), 0, 4096), Pattern(12));
+  for (int i = 0; i < 3; ++i) {
+    TADLPage* page = PM.GetPage(1, numbers[static_cast<std::size_t>(i)], dbstIndex, 7, true, false, false);
+    EXPECT_EQ(std::vector<uint8_t>(page->PageBuffer(), page->PageBuffer() + 4096),
+              Pattern(static_cast<uint8_t>(10 + i)));
+    PM.PutPage(page);
+  }
+  PM.Cache()->CheckInvariants();
+  PM.CheckInvariants();
 }
 
 TEST_F(TemporaryPageManagerTest, SnapshotRoundTripKeepsPagesAndTheStreamAfterIt) {

@@ -8,11 +8,10 @@
 
 #include <vector>
 
-#include "engine/storage/record/disk_table_access.h"
-#include "engine/table/data/table_page_access.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/stream/memory_stream.h"
+#include "support/fake_disk_table.h"
 #include "support/fake_page_manager.h"
 #include "support/raised_error.h"
 #include "support/test_streams.h"
@@ -21,19 +20,10 @@ namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::TFakeDiskTable;
 
 constexpr int32_t S = 1;  // the writing session
 constexpr int32_t N = 104;
-
-class TFakeDiskTable : public TADLDiskTableAccess {
-public:
-  explicit TFakeDiskTable(TADLPageManager* pm) : Pages(pm) {}
-  TADLTablePageAccess& StoragePages() override { return Pages; }
-  int32_t StorageTableID() const override { return 7; }
-  uint32_t StorageTableState() const override { return 1; }
-
-  TADLTablePageAccess Pages;
-};
 
 class TablePageMapsTest : public ::testing::Test {
 protected:

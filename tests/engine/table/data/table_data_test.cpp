@@ -289,3 +289,49 @@ TEST_F(TableDataTest, IndexesByNameAndDeletingThemAll) {
 
 }  // namespace
 }  // namespace adl
+
+namespace adl {
+namespace {
+
+// The record bitmap as the B-tree index counts record numbers through it:
+// a table of the test storage with a real index on Amount.
+TEST(RecordBitmapRecordNumbersTest, TheIndexCountsOnlyTheRecordsTheBitmapShows) {
+  TTestDatabaseData database;
+  TTestSession session(1);
+  TTestCursor cursor(&session, u"T");
+  auto* table = static_cast<TTestTableData*>(database.FindOrCreateTableData(cursor));
+  TADLFieldDefs fields;
+  AddField(fields, u"Amount", aftInteger);
+  TADLIndexDefs indexes;
+  AddIndex(indexes, u"ByAmount", {u"Amount"});
+  TADLConstraintDefs constraints;
+  table->CreateTable(cursor, fields, indexes, constraints);
+  cursor.OpenOn(*table);
+  // Amounts 50, 40, ..., 10 get record ids 1 to 5: id 5 comes first in key order.
+  for (int32_t amount = 50; amount >= 10; amount -= 10) {
+    cursor.Record().SetAllFieldsNull();
+    cursor.Record().SetFieldData(0, &amount);
+    ASSERT_TRUE(table->InsertRecord(cursor));
+  }
+  TADLIndex& index = table->IndexManager()->OpenIndex(table->IndexManager()->IndexDefs().GetDef(0)->ObjectID());
+  TADLRecordBitmap& bitmap = cursor.Bitmap();
+  bitmap.SetActive(true);
+  for (int32_t id : {1, 2, 4}) bitmap.ShowRecord({id, 0});  // amounts 50, 40, 20
+
+  std::vector<uint8_t> record(static_cast<std::size_t>(table->GetRecordBufferSize()));
+  auto recNo = [&](int32_t id, const TADLVisibleRecords* visible) {
+    table->Records().Records.at(id).swap(record);
+    int64_t result = index.GetRecNoByRecordID(1, {id, 0}, record.data(), visible);
+    table->Records().Records.at(id).swap(record);
+    return result;
+  };
+  EXPECT_EQ(recNo(1, nullptr), 5);
+  EXPECT_EQ(recNo(1, &bitmap), 3);
+  EXPECT_EQ(recNo(4, &bitmap), 1);
+  EXPECT_EQ(index.GetRecordIDByRecNo(1, 2, &bitmap), (TADLRecordID{2, 0}));
+  EXPECT_EQ(index.GetRecordIDByRecNo(1, 2, nullptr), (TADLRecordID{4, 0}));
+  table->CancelChanges();
+}
+
+}  // namespace
+}  // namespace adl

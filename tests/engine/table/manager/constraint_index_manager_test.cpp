@@ -8,6 +8,7 @@
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "rtl/base/system.h"
 #include "support/fake_index.h"
@@ -158,6 +159,24 @@ TEST_F(ManagerTest, ConstraintStreamFormClearsEmptyWhenSomethingIsLoaded) {
   loaded.LoadFromStream(stream);
   EXPECT_FALSE(loaded.Empty());
   EXPECT_EQ(loaded.ConstraintDefs().Count(), 1);
+}
+
+TEST_F(ManagerTest, IndexAndFieldDefinitionsRoundTripThroughStreams) {
+  TADLMemoryStream stream;
+  Indexes().SaveToStream(stream);
+  FTable->FieldManager()->SaveToStream(stream);
+  stream.SetPosition(0);
+  TFakeIndexManager indexes(FTable, FIndexes);
+  indexes.LoadFromStream(stream);
+  TADLBaseFieldManager fields(FTable, FTable->SequenceManager());
+  fields.LoadFromStream(stream);
+  EXPECT_EQ(stream.Position(), stream.Size());
+  ASSERT_EQ(indexes.IndexDefs().Count(), 2);
+  EXPECT_EQ(indexes.IndexDefs().GetDef(1)->Name(), u"UB");
+  EXPECT_EQ(indexes.IndexDefs().GetDef(1)->ObjectID(), IndexID(1));
+  ASSERT_EQ(fields.FieldDefs().Count(), 2);
+  EXPECT_EQ(fields.FieldDefs().GetDef(1)->FieldSize(), 10);
+  EXPECT_EQ(fields.FieldDefs().EngineVersion(), 16.0);
 }
 
 TEST_F(ManagerTest, AFailedBuildLeavesNoDefinition) {

@@ -1,0 +1,73 @@
+// The record bitmap: ShowRecord of 1,000,000 record ids in storage order
+// (a scan collecting matching records) into a bitmap prepared for a table
+// of 1,000,000 records; the time per id and the bytes the list holds per
+// visible record once it has grown: as its growth policy allocates them
+// (slots) and as its storage actually holds them (capacity). A plain
+// vector of the same ids gives the floor of the machine.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/core/system/core_init.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/system/table_init.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t RecordCount = 1000000;
+
+class TCountOnlyRecordManager : public test::TTestRecordManager {
+public:
+  TCountOnlyRecordManager() : TTestRecordManager(8) {}
+  int64_t GetRecordCount() override { return RecordCount; }
+};
+
+void BM_RecordBitmapShowRecord(benchmark::State& state) {
+  InitEngineCore();
+  InitTableEngine();
+  {
+    test::TTestDatabaseData database;
+    test::TTestTableData table(&database);
+    table.SetRecordManager(std::make_unique<TCountOnlyRecordManager>());
+    double slotBytes = 0;
+    double capacityBytes = 0;
+    for (auto _ : state) {
+      TADLRecordBitmap bitmap(&table);
+      bitmap.SetActive(true);
+      bitmap.PrepareBitmapForActivation();
+      // Disk-table ids in storage order: 100 records a page.
+      for (int32_t i = 0; i < RecordCount; ++i)
+        bitmap.ShowRecord({i / 100, static_cast<uint16_t>(i % 100)});
+      const TADLRecordIDArray& list = bitmap.VisibleRecords();
+      slotBytes = static_cast<double>(list.AllocItemCount) * sizeof(TADLRecordID) / RecordCount;
+      capacityBytes = static_cast<double>(list.Items.capacity()) * sizeof(TADLRecordID) / RecordCount;
+      benchmark::DoNotOptimize(list.Items.data());
+    }
+    state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * RecordCount,
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes/record (slots)"] = slotBytes;
+    state.counters["bytes/record (capacity)"] = capacityBytes;
+  }
+  DoneTableEngine();
+  DoneEngineCore();
+}
+BENCHMARK(BM_RecordBitmapShowRecord)->Unit(benchmark::kMillisecond);
+
+// The floor of the same run: appending the same ids to a plain vector,
+// which pays the same first touches of fresh memory.
+void BM_RecordIdVectorPushBack(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<TADLRecordID> ids;
+    for (int32_t i = 0; i < RecordCount; ++i) ids.push_back({i / 100, static_cast<uint16_t>(i % 100)});
+    benchmark::DoNotOptimize(ids.data());
+  }
+  state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * RecordCount,
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordIdVectorPushBack)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,375 @@
+#include "engine/storage/record/value_storage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/compress/codecs.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/value/field_types.h"
+#include "engine/storage/record/data_items_map.h"
+#include "engine/storage/record/disk_table_access.h"
+#include "engine/storage/record/held_page.h"
+#include "engine/storage/record/table_page_maps_manager.h"
+#include "engine/table/page/page_manager.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/byte_io.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+
+namespace {
+
+// A BLOB slot's marker, at the field's memory offset + its disk data size.
+constexpr uint16_t BLOBModified = 0x0F0F;
+constexpr uint16_t BLOBNotModified = 0xF0F0;
+// The 12-byte head of a modified BLOB's memory block.
+constexpr std::size_t BLOBBlockHeadSize = 12;
+
+TADLValueHeader ReadHeader(std::span<const uint8_t> bytes) {
+  rtl::TByteReader reader(bytes);
+  TADLValueHeader header;
+  header.NumBlocks = reader.Read<int32_t>();
+  header.UncompressedSize = reader.Read<int64_t>();
+  header.CompressedSize = reader.Read<int64_t>();
+  return header;
+}
+
+void WriteHeader(std::span<uint8_t> bytes, const TADLValueHeader& header) {
+  rtl::TByteWriter writer(bytes);
+  writer.Write(header.NumBlocks);
+  writer.Write(header.UncompressedSize);
+  writer.Write(header.CompressedSize);
+}
+
+// Errors of a damaged value, which repair mode turns into a NULL field.
+bool IsDamagedValue(int32_t code) { return code == 10538 || code == 10549 || code == 10550; }
+
+int32_t TerminatorWidth(const TADLFieldDef& field) { return field.BaseFieldType() == bftWideVarchar ? 2 : 1; }
+
+}  // namespace
+
+TADLValueReference TADLValueReference::ReadFrom(std::span<const uint8_t> bytes, std::size_t offset) {
+  return {rtl::ReadLE<int32_t>(bytes, offset), rtl::ReadLE<uint16_t>(bytes, offset + 4)};
+}
+
+void TADLValueReference::WriteTo(std::span<uint8_t> bytes, std::size_t offset) const {
+  rtl::WriteLE<int32_t>(bytes, offset, PageNo);
+  rtl::WriteLE<uint16_t>(bytes, offset + 4, ItemID);
+}
+
+TADLDiskValueStorage::TADLDiskValueStorage(TADLDiskTableAccess& table, TADLTablePageMapsManager& pageMaps,
+                                           std::u16string tableName)
+    : LTable(table), LPageMaps(pageMaps), FTableName(std::move(tableName)) {}
+
+int32_t TADLDiskValueStorage::PageDataSize() const {
+  return LTable.StoragePages().Cache()->PageManager()->PageDataSize();
+}
+
+uint32_t TADLDiskValueStorage::State() const { return LTable.StorageTableState(); }
+
+void TADLDiskValueStorage::CheckRepairPageNo(int32_t pageNo, int32_t code) const {
+  if (pageNo < 0 || pageNo >= LTable.StoragePages().Cache()->PageManager()->PageCount())
+    throw EADLException(code, msg::SInvalidPageNo, {pageNo});
+}
+
+void TADLDiskValueStorage::RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const {
+  throw EADLException(10538, msg::SInvalidRowDataSize, {dataSize, compressedSize, FTableName, pageNo});
+}
+
+TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code) {
+  TADLTablePageAccess& access = LTable.StoragePages();
+  TADLHeldPage page(access, access.GetPage(sessionID, pageNo, isVarchar ? dbstVarchar : dbstBLOB, State(), true,
+                                           false, false));
+  const uint16_t pageType = page->PageHeader().PageType;
+  if (pageType != ItemPageType && pageType != ChainPageType)
+    throw EADLException(code, msg::SInvalidValuePageType, {int32_t{pageType}, FTableName, pageNo});
+  return page.Release();
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
+                                                    std::span<const uint8_t> data) {
+  ADL_ASSERT(header.CompressedSize == static_cast<int64_t>(data.size()));
+  const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
+  const int64_t total = header.CompressedSize + static_cast<int64_t>(TADLValueHeader::Size);
+  const bool onItemPage = total < PageDataSize() - 6;
+  uint16_t entry = PFSItemUnused;
+  TADLPage* page = onItemPage
+                       ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4), entry)
+                       : LPageMaps.AddPage(sessionID, type);
+  if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
+  TADLValueReference reference{page->PageNo(), 0};
+  if (!onItemPage) {
+    WriteChain(sessionID, page, isVarchar, header, data);
+    return reference;
+  }
+  TADLHeldPage held(LTable.StoragePages(), page);
+  WriteItem(sessionID, *page, entry, isVarchar, header, data, reference);
+  return reference;
+}
+
+void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar,
+                                     const TADLValueHeader& header, std::span<const uint8_t> data,
+                                     TADLValueReference& reference) {
+  const int32_t pageDataSize = PageDataSize();
+  const auto total = static_cast<uint16_t>(header.CompressedSize + TADLValueHeader::Size);
+  std::vector<TADLDataItem> items;
+  if (entry == PFSItemUnused) {
+    TADLDiskPageHeader pageHeader = page.PageHeader();
+    pageHeader.NextPageNo = -1;
+    pageHeader.PageType = ItemPageType;
+    pageHeader.ObjectID = LTable.StorageTableID();
+    page.SetPageHeader(pageHeader);
+  } else {
+    items = ReadDataItemsMap(10535, page);
+  }
+  uint16_t itemID = 0;
+  while (std::any_of(items.begin(), items.end(), [&](const TADLDataItem& item) { return item.ItemID == itemID; }))
+    ++itemID;
+  int64_t offset = 0;
+  for (const TADLDataItem& item : items) offset += item.DataSize;
+  items.push_back({itemID, total});
+  // The map promised the room; a page that has less is damaged.
+  const int64_t freeBytes = pageDataSize - 2 - 4 * static_cast<int64_t>(items.size()) - offset - total;
+  if (freeBytes < 0) throw EADLException(10535, msg::SInvalidItemCount, {static_cast<int32_t>(items.size()) - 1});
+  const auto pageData = page.PageData().subspan(static_cast<std::size_t>(offset));
+  WriteHeader(pageData, header);
+  std::copy(data.begin(), data.end(), pageData.begin() + TADLValueHeader::Size);
+  WriteDataItemsMap(page, items);
+  LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), isVarchar ? tptVarchar : tptBLOB,
+                               static_cast<uint16_t>(freeBytes));
+  reference.ItemID = itemID;
+}
+
+void TADLDiskValueStorage::WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar,
+                                      const TADLValueHeader& header, std::span<const uint8_t> data) {
+  const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
+  const auto pageDataSize = static_cast<std::size_t>(PageDataSize());
+  TADLHeldPage held(LTable.StoragePages(), first);
+  std::size_t written = 0;
+  for (std::size_t at = TADLValueHeader::Size;; at = 0) {
+    TADLPage& page = *held.Page();
+    const auto pageData = page.PageData().first(pageDataSize);
+    if (at > 0) WriteHeader(pageData, header);
+    const std::size_t piece = std::min(data.size() - written, pageDataSize - at);
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(written), piece, pageData.begin() + at);
+    written += piece;
+    TADLDiskPageHeader pageHeader = page.PageHeader();
+    pageHeader.ObjectID = LTable.StorageTableID();
+    pageHeader.PageType = ChainPageType;
+    pageHeader.NextPageNo = -1;
+    LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), type, 0);
+    if (written >= data.size()) {
+      page.SetPageHeader(pageHeader);
+      return;
+    }
+    TADLPage* next = LPageMaps.AddPage(sessionID, type);
+    pageHeader.NextPageNo = next->PageNo();
+    page.SetPageHeader(pageHeader);
+    held.Reset(next);
+  }
+}
+
+void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                                           std::span<uint8_t> storedRow, std::span<const uint8_t> modifiedBLOB) {
+  const std::span<uint8_t> slot = record.FieldBytes(field);
+  const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
+  if (IsBLOBFieldType(field.BaseFieldType())) {
+    const auto marker = static_cast<std::size_t>(field.DiskDataSize());
+    if (rtl::ReadLE<uint16_t>(slot, marker) != BLOBModified) {
+      TADLValueReference::ReadFrom(slot, 0).WriteTo(storedRow, diskOffset);
+      return;
+    }
+    ADL_ASSERT(modifiedBLOB.size() >= BLOBBlockHeadSize);
+    rtl::TByteReader head(modifiedBLOB);
+    TADLValueHeader header;
+    header.NumBlocks = head.Read<int32_t>();
+    header.UncompressedSize = head.Read<int64_t>();
+    const std::span<const uint8_t> stream = modifiedBLOB.subspan(BLOBBlockHeadSize);
+    header.CompressedSize = static_cast<int64_t>(stream.size());
+    const TADLValueReference reference = WriteValue(sessionID, header, false, stream);
+    reference.WriteTo(slot, 0);
+    rtl::WriteLE<uint16_t>(slot, marker, BLOBNotModified);
+    reference.WriteTo(storedRow, diskOffset);
+    return;
+  }
+  // The text and its terminator, which the stored value keeps.
+  const int32_t width = TerminatorWidth(field);
+  // A text without terminator inside its field is cut to fit with one.
+  const int32_t length = StrByteLen(slot.data(), field.AdvancedFieldType(), static_cast<int32_t>(slot.size()) - width);
+  std::vector<uint8_t> text(slot.begin(), slot.begin() + length);
+  text.resize(static_cast<std::size_t>(length + width), 0);
+  TADLValueHeader header{-1, static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size())};
+  std::vector<uint8_t> compressed;
+  std::span<const uint8_t> data = text;
+  if (field.BLOBCompressionAlgorithm() != acaNone) {
+    int32_t size = 0;
+    // The algorithm is not stored with the value: a value it cannot
+    // compress would never read back.
+    if (!CompressBuffer(field.BLOBCompressionAlgorithm(), field.BLOBCompressionMode(), text.data(),
+                        static_cast<int32_t>(text.size()), compressed, size))
+      throw EADLException(10548, msg::SValueCompressionFailed,
+                          {int32_t{field.BLOBCompressionAlgorithm()}, FTableName, field.Name()});
+    data = std::span<const uint8_t>(compressed).first(static_cast<std::size_t>(size));
+    header.CompressedSize = size;
+  }
+  WriteValue(sessionID, header, true, data).WriteTo(storedRow, diskOffset);
+}
+
+// ---- Reading --------------------------------------------------------------------
+
+std::vector<uint8_t> TADLDiskValueStorage::ReadValue(int32_t sessionID, const TADLValueReference& reference,
+                                                     TADLValueHeader& header, bool isVarchar) {
+  if (FRepair) CheckRepairPageNo(reference.PageNo, 10248);
+  TADLTablePageAccess& access = LTable.StoragePages();
+  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10536));
+  const auto pageDataSize = static_cast<std::size_t>(PageDataSize());
+  std::span<const uint8_t> pageData = held->PageData().first(pageDataSize);
+
+  if (held->PageHeader().PageType == ItemPageType) {
+    const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *held.Page());
+    const std::size_t directory = pageDataSize - 2 - 4 * items.size();
+    std::size_t offset = 0;
+    for (const TADLDataItem& item : items) {
+      if (item.ItemID != reference.ItemID) {
+        offset += item.DataSize;
+        continue;
+      }
+      // The entry must lie inside the data area, header included.
+      if (item.DataSize < TADLValueHeader::Size || offset + item.DataSize > directory) break;
+      header = ReadHeader(pageData.subspan(offset));
+      const int64_t dataSize = item.DataSize - static_cast<int64_t>(TADLValueHeader::Size);
+      if (header.CompressedSize != dataSize) RaiseDataSize(dataSize, header.CompressedSize, reference.PageNo);
+      const auto data = pageData.subspan(offset + TADLValueHeader::Size, static_cast<std::size_t>(dataSize));
+      return std::vector<uint8_t>(data.begin(), data.end());
+    }
+    throw EADLException(10549, msg::SErrorLoadingRecord,
+                        {FTableName, sessionID, reference.PageNo, int32_t{reference.ItemID}});
+  }
+
+  header = ReadHeader(pageData);
+  if (header.CompressedSize < 0) RaiseDataSize(0, header.CompressedSize, reference.PageNo);
+  const auto wanted = static_cast<uint64_t>(header.CompressedSize);
+  const auto first = pageData.subspan(TADLValueHeader::Size,
+                                      std::min<uint64_t>(wanted, pageDataSize - TADLValueHeader::Size));
+  std::vector<uint8_t> data(first.begin(), first.end());
+  int32_t next = held->PageHeader().NextPageNo;
+  // A chain cannot have more pages than the database: one that does loops.
+  const int32_t pageLimit = access.Cache()->PageManager()->PageCount();
+  for (int32_t pages = 1; next != -1 && data.size() < wanted && pages < pageLimit; ++pages) {
+    if (FRepair) CheckRepairPageNo(next, 10247);
+    held.Reset(access.GetPage(sessionID, next, isVarchar ? dbstVarchar : dbstBLOB, State(), true, false, false));
+    pageData = held->PageData().first(pageDataSize);
+    const std::size_t piece = std::min<uint64_t>(wanted - data.size(), pageDataSize);
+    data.insert(data.end(), pageData.begin(), pageData.begin() + static_cast<std::ptrdiff_t>(piece));
+    next = held->PageHeader().NextPageNo;
+  }
+  if (data.size() != wanted) RaiseDataSize(static_cast<int64_t>(data.size()), header.CompressedSize, reference.PageNo);
+  return data;
+}
+
+std::vector<uint8_t> TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const TADLFieldDef& field,
+                                                       std::span<const uint8_t> storedRow) {
+  const TADLValueReference reference =
+      TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
+  TADLValueHeader header;
+  std::vector<uint8_t> value = ReadValue(sessionID, reference, header, true);
+  const int64_t limit = field.MemoryDataSize();
+  if (header.UncompressedSize > limit) RaiseDataSize(header.UncompressedSize, limit, reference.PageNo);
+  if (field.BLOBCompressionAlgorithm() != acaNone) {
+    int32_t size = static_cast<int32_t>(header.UncompressedSize);
+    std::vector<uint8_t> expanded;
+    if (value.size() > INT32_MAX ||
+        !DecompressBuffer(field.BLOBCompressionAlgorithm(), value.data(), static_cast<int32_t>(value.size()), size,
+                          expanded))
+      throw EADLException(10550, msg::SValueDecompressionFailed,
+                          {int32_t{field.BLOBCompressionAlgorithm()}, FTableName, field.Name()});
+    expanded.resize(static_cast<std::size_t>(std::max(size, 0)));
+    value.swap(expanded);
+  }
+  // The expanded text must be the size stored, fit its field and end in
+  // its terminator, so that the record buffer holds a bounded text.
+  const auto width = static_cast<std::size_t>(TerminatorWidth(field));
+  const bool terminated =
+      value.size() >= width && std::all_of(value.end() - static_cast<std::ptrdiff_t>(width), value.end(),
+                                           [](uint8_t b) { return b == 0; });
+  if (static_cast<int64_t>(value.size()) != header.UncompressedSize || !terminated)
+    RaiseDataSize(static_cast<int64_t>(value.size()), header.UncompressedSize, reference.PageNo);
+  return value;
+}
+
+void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
+                                          std::span<const uint8_t> storedRow) {
+  const TADLFieldDef& field = *record.FieldDefs().GetDef(fieldNo);
+  std::vector<uint8_t> value;
+  try {
+    value = ReadVarchar(sessionID, field, storedRow);
+  } catch (const EADLException& e) {
+    if (!FRepair || !IsDamagedValue(e.NativeError())) throw;
+    record.SetFieldNull(fieldNo, true);
+    return;
+  }
+  std::copy(value.begin(), value.end(), record.FieldBytes(field).begin());
+}
+
+// ---- Deleting --------------------------------------------------------------------
+
+void TADLDiskValueStorage::DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field,
+                                            std::span<const uint8_t> storedRow) {
+  const bool isVarchar = !IsBLOBFieldType(field.BaseFieldType());
+  const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
+  const TADLDBStateType stateType = isVarchar ? dbstVarchar : dbstBLOB;
+  const TADLValueReference reference =
+      TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
+  TADLTablePageAccess& access = LTable.StoragePages();
+  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10544));
+  const int32_t pageNo = reference.PageNo;
+
+  if (held->PageHeader().PageType == ItemPageType) {
+    std::vector<TADLDataItem> items = ReadDataItemsMap(10545, *held.Page());
+    if (items.size() == 1) {
+      LPageMaps.RemovePage(sessionID, pageNo, type);
+      held.Reset(nullptr);
+      access.RemovePage(sessionID, pageNo, stateType, State());
+      return;
+    }
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [&](const TADLDataItem& item) { return item.ItemID == reference.ItemID; });
+    std::size_t offset = 0;
+    std::size_t used = 0;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+      if (it < found) offset += it->DataSize;
+      used += it->DataSize;
+    }
+    const std::size_t directory = static_cast<std::size_t>(PageDataSize()) - 2 - 4 * items.size();
+    if (found == items.end() || found->DataSize == 0 || used > directory)
+      throw EADLException(10546, msg::SCannotDeleteBlobItem,
+                          {FTableName, field.Name(), pageNo, int32_t{reference.ItemID},
+                           static_cast<int32_t>(items.size())});
+    access.UpdatePage(sessionID, held.Page(), stateType, State(), false);
+    // The data area stays gapless: the items behind move down.
+    const auto pageData = held->PageData();
+    std::memmove(pageData.data() + offset, pageData.data() + offset + found->DataSize, used - offset - found->DataSize);
+    used -= found->DataSize;
+    items.erase(found);
+    WriteDataItemsMap(*held.Page(), items);
+    LPageMaps.SetPageRecordCount(sessionID, pageNo, type,
+                                 static_cast<uint16_t>(PageDataSize() - (used + 4 * items.size() + 2)));
+    return;
+  }
+
+  for (int32_t current = pageNo;;) {
+    LPageMaps.RemovePage(sessionID, current, type);
+    const int32_t next = held->PageHeader().NextPageNo;
+    held.Reset(nullptr);
+    access.RemovePage(sessionID, current, stateType, State());
+    if (next == -1) return;
+    held.Reset(access.GetPage(sessionID, next, stateType, State(), true, false, false));
+    current = next;
+  }
+}
+
+}  // namespace adl

@@ -1,0 +1,119 @@
+// TADLDiskValueStorage: the varchar and BLOB values of a disk table, stored
+// outside the fixed-size row on value pages of their own; the stored row
+// holds a 6-byte value reference in the column's place. The disk record
+// manager converts rows with it.
+//
+// Stored value: a 20-byte header (NumBlocks i32, -1 for varchar;
+// UncompressedSize i64; CompressedSize i64) and CompressedSize data bytes.
+// One whose total size is below PageDataSize - 6 goes onto an item page
+// (page type 10): values packed from offset 0 in directory order, the
+// directory (data_items_map.h) at the end; items keep their ItemID while
+// others come and go, and the data area is compacted on every delete.
+// A larger one fills a chain of pages (page type 11) linked by NextPageNo,
+// the header at the start of the first. Varchar and BLOB values never share
+// a page (table page types tptVarchar, tptBLOB); the page map holds an item
+// page's free bytes and 0 for a chain page.
+//
+// Values are read back only within the page and the stored sizes: an item
+// outside its page, a chain that ends short or runs long, a varchar that
+// would not fit its field or lacks its terminator raise 10549 or 10538; in
+// repair mode ReadFieldValue sets such a field NULL instead. A varchar the
+// field's algorithm cannot compress is refused (10548), one it cannot
+// expand raises 10550 (NULL in repair mode).
+//
+// No locks of its own: callers hold the table data's locks and the page
+// cache's single writer. Every page held is given back when an error passes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/record/record_buffer.h"
+
+namespace adl {
+
+class TADLDiskTableAccess;
+class TADLFieldDef;
+class TADLPage;
+class TADLTablePageMapsManager;
+
+struct TADLValueReference {
+  int32_t PageNo = 0;
+  uint16_t ItemID = 0;
+
+  static constexpr std::size_t Size = 6;
+  // At offset in a stored row or record buffer (range error past its end).
+  static TADLValueReference ReadFrom(std::span<const uint8_t> bytes, std::size_t offset);
+  void WriteTo(std::span<uint8_t> bytes, std::size_t offset) const;
+};
+
+struct TADLValueHeader {
+  int32_t NumBlocks = -1;
+  int64_t UncompressedSize = 0;
+  int64_t CompressedSize = 0;
+
+  static constexpr std::size_t Size = 20;
+};
+
+inline constexpr uint16_t ItemPageType = 10;
+inline constexpr uint16_t ChainPageType = 11;
+
+class TADLDiskValueStorage {
+public:
+  TADLDiskValueStorage(TADLDiskTableAccess& table, TADLTablePageMapsManager& pageMaps, std::u16string tableName);
+
+  bool Repair() const { return FRepair; }
+  void SetRepair(bool value) { FRepair = value; }
+
+  // Stores header and its CompressedSize bytes of data (11878 when no page
+  // is had); returns the reference.
+  TADLValueReference WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
+                                std::span<const uint8_t> data);
+  // The stored header and data bytes of a value. 10536 for a page that is
+  // not a value page, 10537 for a directory without items, 10549 for an
+  // item missing or outside its page, 10538 for data bytes that differ from
+  // CompressedSize; in repair mode 10248/10247 for a first or next page
+  // number outside the database.
+  std::vector<uint8_t> ReadValue(int32_t sessionID, const TADLValueReference& reference, TADLValueHeader& header,
+                                 bool isVarchar);
+
+  // Writes the value of a non-NULL varchar or BLOB field of the record and
+  // puts its reference into the stored row at the field's DiskOffset. A BLOB
+  // field not modified keeps its reference. A modified one is written from
+  // modifiedBLOB, the block its record slot names (12-byte head: NumBlocks
+  // i32, UncompressedSize i64; then the block stream); its slot then holds
+  // the new reference, marked not modified, and the caller frees the block.
+  void WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                       std::span<uint8_t> storedRow, std::span<const uint8_t> modifiedBLOB = {});
+  // Reads the varchar value the stored row refers to into the record's
+  // field fieldNo.
+  void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
+                      std::span<const uint8_t> storedRow);
+  // Frees the value the stored row refers to for the field: 10544 for a
+  // page that is not a value page, 10545 for a directory without items,
+  // 10546 for an item missing or empty.
+  void DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+
+private:
+  int32_t PageDataSize() const;
+  uint32_t State() const;
+  // The value's page with its page type checked (code for another type).
+  TADLPage* GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code);
+  void CheckRepairPageNo(int32_t pageNo, int32_t code) const;
+  [[noreturn]] void RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const;
+  void WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,
+                 std::span<const uint8_t> data, TADLValueReference& reference);
+  void WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar, const TADLValueHeader& header,
+                  std::span<const uint8_t> data);
+  // The varchar of the stored row expanded and checked against its field.
+  std::vector<uint8_t> ReadVarchar(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+
+  TADLDiskTableAccess& LTable;
+  TADLTablePageMapsManager& LPageMaps;
+  std::u16string FTableName;
+  bool FRepair = false;
+};
+
+}  // namespace adl

@@ -1,0 +1,419 @@
+// Varchar and BLOB values over a fake page store of 256-byte pages
+// (PageDataSize 235) through a real table cache: item pages and chains by
+// size, item ids and compaction, field values by reference, and damaged
+// pages refused within bounds (or NULL in repair mode).
+#include "engine/storage/record/value_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/core/compress/codecs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/storage/record/data_items_map.h"
+#include "engine/storage/record/table_page_maps_manager.h"
+#include "rtl/base/little_endian.h"
+#include "support/fake_disk_table.h"
+#include "support/fake_page_manager.h"
+#include "support/raised_error.h"
+#include "support/test_streams.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+
+constexpr int32_t S = 1;
+constexpr int32_t PDS = 235;
+
+class ValueStorageTest : public ::testing::Test {
+protected:
+  test::TFakePageManager PM{256, 21};
+  test::TFakeDiskTable Table{&PM};
+  TADLTablePageMapsManager Maps{&Table, 10};
+  TADLDiskValueStorage Values{Table, Maps, u"T"};
+
+  TADLValueReference Write(int64_t compressedSize, uint32_t seed = 1) {
+    const std::vector<uint8_t> data = test::NoiseBytes(static_cast<std::size_t>(compressedSize), seed);
+    return Values.WriteValue(S, {3, compressedSize * 2, compressedSize}, false, data);
+  }
+  void ExpectReads(const TADLValueReference& ref, int64_t compressedSize, uint32_t seed = 1) {
+    TADLValueHeader header;
+    EXPECT_EQ(Values.ReadValue(S, ref, header, false),
+              test::NoiseBytes(static_cast<std::size_t>(compressedSize), seed));
+    EXPECT_EQ(header.NumBlocks, 3);
+    EXPECT_EQ(header.UncompressedSize, compressedSize * 2);
+  }
+  TADLDiskPageHeader HeaderOf(int32_t pageNo) {
+    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+    const TADLDiskPageHeader header = page->PageHeader();
+    Table.Pages.PutPage(page);
+    return header;
+  }
+  // Changes a stored page's data bytes in place.
+  template <typename Change>
+  void Damage(int32_t pageNo, Change change) {
+    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, true, false);
+    change(page->PageData().first(PDS));
+    Table.Pages.PutPage(page);
+  }
+};
+
+TEST_F(ValueStorageTest, ValueSizesChooseItemPagesOrChains) {
+  struct {
+    int64_t TotalSize;
+    std::vector<uint16_t> PageTypes;
+  } const cases[] = {
+      {PDS - 7, {ItemPageType}},
+      {PDS - 6, {ChainPageType}},
+      {2 * PDS + 20, {ChainPageType, ChainPageType, ChainPageType}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.TotalSize);
+    const int64_t compressed = c.TotalSize - 20;
+    const TADLValueReference ref = Write(compressed);
+    EXPECT_EQ(ref.ItemID, 0);
+    int32_t pageNo = ref.PageNo;
+    for (std::size_t i = 0; i < c.PageTypes.size(); ++i) {
+      const TADLDiskPageHeader header = HeaderOf(pageNo);
+      EXPECT_EQ(header.PageType, c.PageTypes[i]);
+      EXPECT_EQ(header.ObjectID, 7);
+      TADLTablePageType type;
+      uint16_t entry;
+      Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+      EXPECT_EQ(type, tptBLOB);
+      EXPECT_EQ(entry, header.PageType == ItemPageType ? PDS - 2 - 4 - c.TotalSize : 0);
+      if (i + 1 == c.PageTypes.size()) {
+        EXPECT_EQ(header.NextPageNo, -1);
+      }
+      pageNo = header.NextPageNo;
+    }
+    ExpectReads(ref, compressed);
+  }
+  Maps.CheckInvariants(S);
+}
+
+TEST_F(ValueStorageTest, ChainPiecesFollowTheHeader) {
+  const TADLValueReference ref = Write(2 * PDS);
+  const std::vector<uint8_t> data = test::NoiseBytes(2 * PDS);
+  int32_t pageNo = ref.PageNo;
+  std::size_t taken = 0;
+  for (std::size_t piece : {std::size_t{PDS - 20}, std::size_t{PDS}, std::size_t{20}}) {
+    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+    const auto bytes = page->PageData();
+    const std::size_t at = taken == 0 ? 20 : 0;
+    if (taken == 0) {
+      EXPECT_EQ(rtl::ReadLE<int64_t>(bytes, 12), 2 * PDS);
+    }
+    EXPECT_TRUE(std::equal(data.begin() + taken, data.begin() + taken + piece, bytes.begin() + at));
+    taken += piece;
+    pageNo = page->PageHeader().NextPageNo;
+    Table.Pages.PutPage(page);
+  }
+  EXPECT_EQ(pageNo, -1);
+}
+
+class FieldValueTest : public ValueStorageTest {
+protected:
+  TADLFieldDefs Defs;
+  std::vector<uint8_t> Record;
+  std::vector<uint8_t> Row = std::vector<uint8_t>(256, 0);
+
+  void SetUp() override {
+    Defs.AddCreated()->SetFieldDefDataType(bftVarchar, 20);
+    Defs.AddCreated()->SetFieldDefDataType(bftWideVarchar, 8);
+    Defs.AddCreated()->SetFieldDefDataType(bftBlob, 0);
+    Defs.AddCreated()->SetFieldDefDataType(bftVarchar, 400);
+    Defs.RecalcFieldOffsets();
+    Record.assign(static_cast<std::size_t>(Defs.RecordBufferLayout().RecordBufferSize), 0);
+  }
+  TADLRecordView View() { return TADLRecordView(Record, Defs); }
+  const TADLFieldDef& Field(int32_t fieldNo) { return *Defs.GetDef(fieldNo); }
+  TADLValueReference RefOf(int32_t fieldNo) {
+    return TADLValueReference::ReadFrom(Row, static_cast<std::size_t>(Field(fieldNo).DiskOffset()));
+  }
+  void SetText(int32_t fieldNo, const std::string& text) {
+    auto bytes = View().FieldBytes(Field(fieldNo));
+    std::fill(bytes.begin(), bytes.end(), 0);
+    std::copy(text.begin(), text.end(), bytes.begin());
+  }
+  std::string TextOf(int32_t fieldNo) {
+    auto bytes = View().FieldBytes(Field(fieldNo));
+    return std::string(reinterpret_cast<const char*>(bytes.data()));
+  }
+  // Writes field 0's text and clears the record's copy.
+  void StoreText(int32_t fieldNo, const std::string& text) {
+    SetText(fieldNo, text);
+    Values.WriteFieldValue(S, Field(fieldNo), View(), Row);
+    SetText(fieldNo, "");
+  }
+};
+
+TEST_F(FieldValueTest, VarcharsKeepTheirTerminator) {
+  struct {
+    int32_t FieldNo;
+    std::vector<uint8_t> Text;
+    int64_t StoredSize;
+  } const cases[] = {{0, {'x'}, 2}, {1, {'x', 0}, 4}, {0, {}, 1}};
+  for (const auto& c : cases) {
+    auto bytes = View().FieldBytes(Field(c.FieldNo));
+    std::fill(bytes.begin(), bytes.end(), 0);
+    std::copy(c.Text.begin(), c.Text.end(), bytes.begin());
+    Values.WriteFieldValue(S, Field(c.FieldNo), View(), Row);
+    TADLValueHeader header;
+    const std::vector<uint8_t> stored = Values.ReadValue(S, RefOf(c.FieldNo), header, true);
+    EXPECT_EQ(header.NumBlocks, -1);
+    EXPECT_EQ(header.UncompressedSize, c.StoredSize);
+    EXPECT_EQ(header.CompressedSize, c.StoredSize);
+    std::fill(bytes.begin(), bytes.end(), 0xEE);
+    Values.ReadFieldValue(S, c.FieldNo, View(), Row);
+    EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin()));
+  }
+}
+
+TEST_F(FieldValueTest, CompressedVarcharsReadBack) {
+  Defs.GetDef(3)->SetBLOBCompressionAlgorithm(acaZLIB);
+  Defs.GetDef(3)->SetBLOBCompressionMode(6);
+  const std::string text(300, 'q');
+  StoreText(3, text);
+  TADLValueHeader header;
+  Values.ReadValue(S, RefOf(3), header, true);
+  EXPECT_EQ(header.UncompressedSize, 301);
+  EXPECT_LT(header.CompressedSize, 100);
+  Values.ReadFieldValue(S, 3, View(), Row);
+  EXPECT_EQ(TextOf(3), text);
+}
+
+TEST_F(FieldValueTest, ItemIdsAreReusedAndDeletesCompact) {
+  StoreText(0, "first");
+  const std::vector<uint8_t> row0 = Row;
+  StoreText(3, "second");
+  const std::vector<uint8_t> row3 = Row;
+  EXPECT_EQ(RefOf(3).ItemID, 1);
+  StoreText(0, "third");
+  EXPECT_EQ(RefOf(0).ItemID, 2);
+  const int32_t page = RefOf(0).PageNo;
+  ASSERT_EQ(RefOf(3).PageNo, page);
+
+  Values.DeleteFieldValue(S, Field(0), row0);  // item 0
+  Maps.CheckInvariants(S);
+  EXPECT_EQ(Maps.GetPageRecordCount(S, page), PDS - 2 - 2 * 4 - (20 + 7) - (20 + 6));
+  StoreText(1, "");  // a wide value of 2 bytes: item 0 again, placed last
+  EXPECT_EQ(RefOf(1).ItemID, 0);
+  TADLPage* held = Table.Pages.GetPage(S, page, dbstVarchar, 1, true, false, false);
+  const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *held);
+  Table.Pages.PutPage(held);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].ItemID, 1);
+  EXPECT_EQ(items[2].ItemID, 0);
+  EXPECT_EQ(items[2].DataSize, 22);
+  Values.ReadFieldValue(S, 3, View(), row3);
+  EXPECT_EQ(TextOf(3), "second");
+  Values.ReadFieldValue(S, 0, View(), Row);
+  EXPECT_EQ(TextOf(0), "third");
+
+  // The last item of a page frees the page.
+  Values.DeleteFieldValue(S, Field(3), row3);
+  Values.DeleteFieldValue(S, Field(0), Row);
+  Values.DeleteFieldValue(S, Field(1), Row);
+  EXPECT_EQ(Maps.GetPageRecordCount(S, page), 0xFFFF);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  EXPECT_FALSE(PM.IsAllocated(page));
+  EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(S, 3, View(), row3); }), 10536);
+}
+
+TEST_F(FieldValueTest, DeletingAChainFreesEveryPage) {
+  StoreText(3, std::string(399, 'c'));  // 400 + 20 bytes: a two-page chain
+  const int32_t first = RefOf(3).PageNo;
+  const int32_t second = HeaderOf(first).NextPageNo;
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  Values.DeleteFieldValue(S, Field(3), Row);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  EXPECT_FALSE(PM.IsAllocated(first));
+  EXPECT_FALSE(PM.IsAllocated(second));
+  EXPECT_EQ(Maps.GetPageRecordCount(S, second), 0xFFFF);
+  Maps.CheckInvariants(S);
+}
+
+TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
+  auto slot = View().FieldBytes(Field(2));
+  TADLValueReference{42, 3}.WriteTo(slot, 0);
+  rtl::WriteLE<uint16_t>(slot, 6, 0xF0F0);
+  Values.WriteFieldValue(S, Field(2), View(), Row);
+  EXPECT_EQ(RefOf(2).PageNo, 42);
+  EXPECT_EQ(RefOf(2).ItemID, 3);
+
+  // A modified one comes from its block: a 12-byte head, then the stream.
+  std::vector<uint8_t> block(12 + 50, 0x5C);
+  rtl::WriteLE<int32_t>(block, 0, 2);
+  rtl::WriteLE<int64_t>(block, 4, 900);
+  rtl::WriteLE<uint16_t>(slot, 6, 0x0F0F);
+  Values.WriteFieldValue(S, Field(2), View(), Row, block);
+  EXPECT_EQ(rtl::ReadLE<uint16_t>(slot, 6), 0xF0F0);
+  EXPECT_EQ(TADLValueReference::ReadFrom(slot, 0).PageNo, RefOf(2).PageNo);
+  TADLValueHeader header;
+  EXPECT_EQ(Values.ReadValue(S, RefOf(2), header, false), std::vector<uint8_t>(50, 0x5C));
+  EXPECT_EQ(header.NumBlocks, 2);
+  EXPECT_EQ(header.UncompressedSize, 900);
+  EXPECT_EQ(HeaderOf(RefOf(2).PageNo).PageType, ItemPageType);
+}
+
+// Random writes and deletes of varchar and BLOB values of every size,
+// checked against a model: values read back, item pages' map entries equal
+// their free bytes, and every page the map uses is allocated in the store.
+TEST_F(FieldValueTest, RandomWritesAndDeletesMatchAModel) {
+  struct TLive {
+    std::vector<uint8_t> Row;
+    std::vector<uint8_t> Data;
+    bool Varchar;
+  };
+  std::vector<TLive> live;
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  auto check = [&] {
+    for (const TLive& value : live) {
+      TADLValueHeader header;
+      const TADLValueReference ref = TADLValueReference::ReadFrom(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
+      ASSERT_EQ(Values.ReadValue(S, ref, header, value.Varchar), value.Data);
+    }
+    Maps.CheckInvariants(S);
+    Table.Pages.ApplyChanges(1, dbstNone, 0);
+    for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
+      TADLTablePageType type;
+      uint16_t entry;
+      Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+      if (entry == 0xFFFF) continue;
+      ASSERT_TRUE(PM.IsAllocated(pageNo)) << pageNo;
+      TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+      if (page->PageHeader().PageType == ItemPageType) {
+        int32_t used = 0;
+        const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *page);
+        for (const TADLDataItem& item : items) used += item.DataSize;
+        EXPECT_EQ(entry, PDS - 2 - 4 * static_cast<int32_t>(items.size()) - used) << pageNo;
+      }
+      Table.Pages.PutPage(page);
+    }
+  };
+  for (int step = 0; step < 1000; ++step) {
+    if (live.empty() || next(3) != 0) {
+      const uint32_t kind = next(3);
+      const uint32_t size = kind == 0 ? next(40) : kind == 1 ? 190 + next(40) : 200 + next(600);
+      TLive value{Row, test::NoiseBytes(size, static_cast<uint32_t>(step)), next(2) == 0};
+      const TADLValueReference ref =
+          Values.WriteValue(S, {value.Varchar ? -1 : 1, int64_t{size}, int64_t{size}}, value.Varchar, value.Data);
+      ref.WriteTo(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
+      live.push_back(std::move(value));
+    } else {
+      const std::size_t victim = next(static_cast<uint32_t>(live.size()));
+      Values.DeleteFieldValue(S, Field(live[victim].Varchar ? 0 : 2), live[victim].Row);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
+    }
+    if (step % 100 == 99) check();
+  }
+  while (!live.empty()) {
+    Values.DeleteFieldValue(S, Field(live.back().Varchar ? 0 : 2), live.back().Row);
+    live.pop_back();
+  }
+  check();
+  for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
+    TADLTablePageType type;
+    uint16_t entry;
+    Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+    EXPECT_EQ(entry, 0xFFFF) << pageNo;
+  }
+}
+
+TEST_F(ValueStorageTest, DamagedValuePagesAreRefusedWithinBounds) {
+  const TADLValueReference item = Write(30);
+  const TADLValueReference chain = Write(PDS + 40, 2);
+  TADLValueHeader header;
+  struct {
+    const char* What;
+    int32_t PageNo;
+    std::size_t Offset;
+    int64_t Value;
+    int Width;
+    TADLValueReference Ref;
+    int32_t Code;
+  } const damages[] = {
+      {"item count 0", item.PageNo, PDS - 2, 0, 2, item, 10537},
+      {"item count past the page", item.PageNo, PDS - 2, 0xFFFF, 2, item, 10537},
+      {"entry past the directory", item.PageNo, PDS - 4, 0xF000, 2, item, 10549},
+      {"entry shorter than a header", item.PageNo, PDS - 4, 10, 2, item, 10549},
+      {"item id missing", item.PageNo, PDS - 6, 9, 2, item, 10549},
+      {"header size off the entry", item.PageNo, 12, 31, 8, item, 10538},
+      {"chain longer than its pages", chain.PageNo, 12, 50000, 8, chain, 10538},
+      {"negative chain size", chain.PageNo, 12, -5, 8, chain, 10538},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.What);
+    std::vector<uint8_t> saved;
+    Damage(d.PageNo, [&](std::span<uint8_t> bytes) {
+      saved.assign(bytes.begin(), bytes.end());
+      for (int i = 0; i < d.Width; ++i) bytes[d.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(d.Value) >> (8 * i));
+    });
+    EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, d.Ref, header, false); }), d.Code);
+    Damage(d.PageNo, [&](std::span<uint8_t> bytes) { std::copy(saved.begin(), saved.end(), bytes.begin()); });
+  }
+  // A chain whose last page links back to its first, with a size it never
+  // reaches: the walk ends with the database's page count.
+  const int32_t last = HeaderOf(chain.PageNo).NextPageNo;
+  TADLPage* page = Table.Pages.GetPage(S, last, dbstBLOB, 1, true, true, false);
+  TADLDiskPageHeader looped = page->PageHeader();
+  looped.NextPageNo = chain.PageNo;
+  page->SetPageHeader(looped);
+  Table.Pages.PutPage(page);
+  Damage(chain.PageNo, [](std::span<uint8_t> bytes) { rtl::WriteLE<int64_t>(bytes, 12, int64_t{1} << 40); });
+  EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, chain, header, false); }), 10538);
+  EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, {Maps.Items()[0].PageNo, 0}, header, false); }), 10536);
+}
+
+TEST_F(FieldValueTest, DamagedVarcharsRaiseOrAreNullInRepairMode) {
+  Defs.GetDef(3)->SetBLOBCompressionAlgorithm(acaZLIB);
+  StoreText(0, "short");
+  StoreText(3, std::string(120, 'z'));
+  const std::vector<uint8_t> row = Row;
+  struct {
+    const char* What;
+    int32_t FieldNo;
+    std::size_t Offset;  // in the value, after its header's 20 bytes when >= 20
+    int64_t Value;
+    int Width;
+    int32_t Code;
+  } const damages[] = {
+      {"longer than the field", 0, 4, 21, 8, 10538},
+      {"no terminator", 0, 25, 'x', 1, 10538},
+      {"size other than expanded", 3, 4, 100, 8, 10538},
+      {"does not decompress", 3, 20, 0x4747474747, 5, 10550},
+  };
+  for (const auto& d : damages) {
+    SCOPED_TRACE(d.What);
+    const TADLValueReference ref = TADLValueReference::ReadFrom(row, static_cast<std::size_t>(Field(d.FieldNo).DiskOffset()));
+    std::vector<uint8_t> saved;
+    TADLPage* held = Table.Pages.GetPage(S, ref.PageNo, dbstVarchar, 1, true, false, false);
+    std::size_t offset = 0;
+    for (const TADLDataItem& item : ReadDataItemsMap(10537, *held)) {
+      if (item.ItemID == ref.ItemID) break;
+      offset += item.DataSize;
+    }
+    Table.Pages.PutPage(held);
+    Damage(ref.PageNo, [&](std::span<uint8_t> bytes) {
+      saved.assign(bytes.begin(), bytes.end());
+      for (int i = 0; i < d.Width; ++i)
+        bytes[offset + d.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(d.Value) >> (8 * i));
+    });
+    Values.SetRepair(false);
+    EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(S, d.FieldNo, View(), row); }), d.Code);
+    Values.SetRepair(true);
+    View().SetFieldNull(d.FieldNo, false);
+    Values.ReadFieldValue(S, d.FieldNo, View(), row);
+    EXPECT_TRUE(View().IsFieldNull(d.FieldNo));
+    Damage(ref.PageNo, [&](std::span<uint8_t> bytes) { std::copy(saved.begin(), saved.end(), bytes.begin()); });
+  }
+}
+
+}  // namespace
+}  // namespace adl

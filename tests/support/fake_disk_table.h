@@ -1,0 +1,20 @@
+// A disk table as the storage routines see it (TADLDiskTableAccess), over
+// a page store of the tests' choosing: table id 7, TableState 1.
+#pragma once
+
+#include "engine/storage/record/disk_table_access.h"
+#include "engine/table/data/table_page_access.h"
+
+namespace adl::test {
+
+class TFakeDiskTable : public TADLDiskTableAccess {
+public:
+  explicit TFakeDiskTable(TADLPageManager* pm) : Pages(pm) {}
+  TADLTablePageAccess& StoragePages() override { return Pages; }
+  int32_t StorageTableID() const override { return 7; }
+  uint32_t StorageTableState() const override { return 1; }
+
+  TADLTablePageAccess Pages;
+};
+
+}  // namespace adl::test
