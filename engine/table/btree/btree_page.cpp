@@ -153,7 +153,8 @@ std::u16string_view TADLBTreePage::Damage(int32_t keySize, int32_t pageBound) co
   if (!fits) return msg::SIndexDamageEntries;
   for (int32_t link : {LeftPageNo(), RightPageNo()})
     if (link < -1 || link >= pageBound) return msg::SIndexDamageLink;
-  if (!IsRoot() && EntryCount() == 0) return msg::SIndexDamageEmpty;
+  // Only the root leaf of an empty tree holds no entries.
+  if (EntryCount() == 0 && !(IsRoot() && IsLeaf())) return msg::SIndexDamageEmpty;
   return {};
 }
 

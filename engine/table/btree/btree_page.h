@@ -119,7 +119,7 @@ public:
   // What is wrong with a loaded page, empty when it is sound: the header
   // must match the key layout and the entries fit the page (one more only
   // in an enlarged buffer), links must name pages of the store (below
-  // pageBound).
+  // pageBound), and only the root leaf of an empty tree may be empty.
   std::u16string_view Damage(int32_t keySize, int32_t pageBound) const;
   // The same as assertions.
   void CheckInvariants(int32_t keySize, int32_t pageBound) const;

@@ -75,6 +75,7 @@ TEST(BTreeDamageTest, DamagedPagesRaiseTheCorruptionError) {
       {"leaf marked root", [](TDamagedTree& t) { t.Damage(t.Leaves[0], [](auto& b) { b[0] = 1; }); }, walk},
       {"root not marked", [](TDamagedTree& t) { t.Damage(t.Root, [](auto& b) { b[0] = 0; }); }, walk},
       {"empty leaf", [](TDamagedTree& t) { t.Damage(t.Leaves[1], [](auto& b) { b[14] = 0; }); }, walk},
+      {"empty root node", [](TDamagedTree& t) { t.Damage(t.Root, [](auto& b) { b[14] = 0; }); }, insert},
       {"right link cycle",
        [](TDamagedTree& t) { t.Damage(t.Leaves[1], [&](auto& b) { PutInt32(b, 6, t.Leaves[0]); }); }, walk},
       {"left link skips",
