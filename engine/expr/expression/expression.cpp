@@ -3,12 +3,20 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/text/strings.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/sql_params.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/expr/node/comparison_node.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/parser/expression_parser.h"
 #include "engine/expr/seams/ao.h"
+#include "engine/expr/seams/sql_nodes.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/defs/params.h"
 
@@ -18,6 +26,26 @@ namespace {
 
 bool IsAndNode(const TADLExprNode* node) {
   return node != nullptr && node->Operator() == doAND && dynamic_cast<const TADLExprNodeBoolean*>(node) != nullptr;
+}
+
+// Key values of a Locate: the elements of a variant array, else the value
+// itself (a byte array is one BLOB value, not one value per byte).
+bool IsKeyValueArray(const rtl::Variant& keyValues) { return keyValues.VarType() == (rtl::varArray | rtl::varVariant); }
+
+int32_t KeyValueCount(const rtl::Variant& keyValues) {
+  return IsKeyValueArray(keyValues) ? static_cast<int32_t>(keyValues.ArrayCount()) : 1;
+}
+
+rtl::Variant KeyValue(const rtl::Variant& keyValues, int32_t index) {
+  return IsKeyValueArray(keyValues) ? keyValues.Element(static_cast<std::size_t>(index)) : keyValues;
+}
+
+std::vector<std::u16string> ListNames(const TADLWideStringList& list) {
+  std::vector<std::u16string> names;
+  const int32_t count = list.Count();
+  names.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) names.push_back(list.Strings(i));
+  return names;
 }
 
 }  // namespace
@@ -97,6 +125,135 @@ void TADLExpression::MoveAndNodesToRoot() {
     for (int32_t k = 0; k < dissolved->ChildrenCount(); ++k)
       if (TNodePtr child = dissolved->ReleaseChild(k)) root->AddChild(std::move(child));
   }
+}
+
+// ---- Locate and foreign keys ----------------------------------------------------
+
+void TADLExpression::StartLocate(TADLCursor* cursor, bool caseInsensitive, bool partialKey) {
+  FRootExprNode.reset();
+  LCursor = cursor;
+  F3ValueLogic = false;
+  FCaseInsensitive = caseInsensitive || (cursor != nullptr && cursor->CaseInsensitive());
+  FPartialKey = partialKey;
+}
+
+void TADLExpression::BuildLocateTree(const std::vector<std::u16string>& names,
+                                     const std::function<TNodePtr(int32_t)>& operand) {
+  auto comparison = [&](int32_t i) -> TNodePtr {
+    auto column = std::make_unique<TADLExprNodeField>(this, LCursor, names[static_cast<std::size_t>(i)], u"");
+    return std::make_unique<TADLExprNodeComparison>(this, doEQ, std::move(column), operand(i), F3ValueLogic,
+                                                    FCaseInsensitive, FPartialKey);
+  };
+  const auto count = static_cast<int32_t>(names.size());
+  TNodePtr root;
+  if (count == 1) {
+    root = comparison(0);
+  } else {
+    root = std::make_unique<TADLExprNodeBoolean>(this, doAND, FCaseInsensitive, FPartialKey);
+    for (int32_t i = 0; i < count; ++i) root->AddChild(comparison(i));
+  }
+  root->AdjustConstantTypes();
+  FRootExprNode = std::move(root);
+}
+
+void TADLExpression::ParseForLocate(TADLCursor* cursor, std::u16string_view fieldNames,
+                                    const rtl::Variant& keyValues, bool caseInsensitive, bool partialKey) {
+  StartLocate(cursor, caseInsensitive, partialKey);
+  TADLWideStringList list;
+  SplitNameList(fieldNames, list);
+  const std::vector<std::u16string> names = ListNames(list);
+  const auto nameCount = static_cast<int32_t>(names.size());
+  const int32_t valueCount = KeyValueCount(keyValues);
+  if (nameCount != valueCount) throw EADLException(30112, msg::SLocateCountsDiffer, {nameCount, valueCount});
+  if (nameCount == 0) throw EADLException(12389, msg::SEmptyStringPassed);
+  BuildLocateTree(names, [&](int32_t i) -> TNodePtr {
+    auto constant = std::make_unique<TADLExprNodeConst>(this, FCaseInsensitive, FPartialKey);
+    constant->Value().SetAsVariant(KeyValue(keyValues, i));
+    constant->Value().ConvertWideStringToAnsiStringIfNotUnicode();
+    return constant;
+  });
+}
+
+void TADLExpression::ParseForLocate(TADLCursor* cursor, const TADLWideStringList& fieldNamesList,
+                                    bool caseInsensitive, bool partialKey) {
+  StartLocate(cursor, caseInsensitive, partialKey);
+  const std::vector<std::u16string> names = ListNames(fieldNamesList);
+  if (names.empty()) throw EADLException(12390, msg::SEmptyStringPassed);
+  BuildLocateTree(names, [&](int32_t i) { return SQLNodeFactory().CreateVariableNode(this, u"", nullptr, i); });
+}
+
+void TADLExpression::SetLocateParams(const rtl::Variant& keyValues) {
+  if (LParams == nullptr) throw EADLException(12391, msg::SNilPointer);
+  const int32_t paramCount = LParams->Count();
+  const int32_t valueCount = KeyValueCount(keyValues);
+  if (paramCount != valueCount) throw EADLException(12392, msg::SLocateCountsDiffer, {paramCount, valueCount});
+  for (int32_t i = 0; i < paramCount; ++i) {
+    TADLSQLParam* param = LParams->GetValue(i);
+    const bool wasWide = param->IsWideStringDataType();
+    param->SetAsVariant(KeyValue(keyValues, i));
+    // A wide value only where it is needed: 8-bit columns compare with
+    // 8-bit text, and text outside the ANSI code page stays wide.
+    if (!wasWide) param->ConvertWideStringToAnsiStringIfNotUnicode();
+  }
+}
+
+void TADLExpression::BuildKeyCondition(TADLCursor* cursor, int32_t columnCount,
+                                       const std::function<std::u16string(int32_t)>& columnName,
+                                       const std::function<int32_t(int32_t)>& valueFieldNo, bool includeNulls) {
+  TNodePtr root;
+  TADLVariant value;
+  for (int32_t i = 0; i < columnCount; ++i) {
+    cursor->GetFieldValue(value, valueFieldNo(i), true, true);
+    if (value.IsNull() && !includeNulls) continue;
+    auto constant = std::make_unique<TADLExprNodeConst>(this, FCaseInsensitive, FPartialKey);
+    constant->SetDataValue(value, true);
+    TNodePtr comparison = std::make_unique<TADLExprNodeComparison>(
+        this, doEQ, std::make_unique<TADLExprNodeField>(this, LCursor, columnName(i), u""), std::move(constant),
+        F3ValueLogic, FCaseInsensitive, FPartialKey);
+    if (root)
+      root->AddChild(std::move(comparison));
+    else if (i == columnCount - 1)
+      root = std::move(comparison);
+    else
+      root = std::make_unique<TADLExprNodeBoolean>(this, doAND, std::move(comparison), FCaseInsensitive,
+                                                   FPartialKey);
+  }
+  if (root) root->AdjustConstantTypes();
+  FRootExprNode = std::move(root);
+}
+
+void TADLExpression::PrepareForeignKeyCheck(TADLCursor* referencedCursor, TADLCursor* cursor,
+                                            const TADLConstraintDefForeignKey& constraintDef,
+                                            const TADLIndexDef& primaryIndex) {
+  FRootExprNode.reset();
+  LCursor = referencedCursor;
+  F3ValueLogic = false;
+  FCaseInsensitive = cursor->CaseInsensitive();
+  FPartialKey = false;
+  const TADLConstraintColumns& columns = constraintDef.Columns;
+  BuildKeyCondition(
+      cursor, static_cast<int32_t>(columns.size()),
+      [&](int32_t i) { return primaryIndex.GetIndexColumn(i).FieldName(); },
+      [&](int32_t i) {
+        return cursor->FieldDefs()->GetDefNumberByObjectId(columns[static_cast<std::size_t>(i)].ColumnObjectID);
+      },
+      false);
+}
+
+void TADLExpression::PrepareForeignKeyActionFilter(TADLCursor* referencedCursor, TADLCursor* cursor,
+                                                   const TADLConstraintDefForeignKeyAction& constraintDef,
+                                                   const TADLIndexDef& primaryIndex) {
+  FRootExprNode.reset();
+  LCursor = referencedCursor;
+  F3ValueLogic = constraintDef.MatchType() == cfkmtPartial;
+  FCaseInsensitive = false;
+  FPartialKey = false;
+  const TADLConstraintColumns& columns = constraintDef.Columns;
+  BuildKeyCondition(
+      cursor, static_cast<int32_t>(columns.size()),
+      [&](int32_t i) { return columns[static_cast<std::size_t>(i)].ColumnName; },
+      [&](int32_t i) { return cursor->FieldDefs()->GetDefNumberByName(primaryIndex.GetIndexColumn(i).FieldName()); },
+      F3ValueLogic);
 }
 
 // ---- Evaluation ----------------------------------------------------------------

@@ -12,14 +12,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/core/cursor/filter_objects.h"
 #include "engine/core/value/field_types.h"
 #include "engine/core/value/variant.h"
 #include "engine/expr/node/expr_node.h"
+#include "rtl/base/variant.h"
 
 namespace rtl {
 class TParams;
@@ -29,12 +32,16 @@ namespace adl {
 
 class TADLAO;
 class TADLBaseSession;
+class TADLConstraintDefForeignKey;
+class TADLConstraintDefForeignKeyAction;
 class TADLCursor;
+class TADLIndexDef;
 class TADLLexer;
 class TADLList;
 class TADLSQLCommand;
 class TADLSQLParams;
 class TADLStoredFunction;
+class TADLWideStringList;
 struct TADLSelectListItem;
 
 class TADLExpression : public TADLExpressionBase {
@@ -72,6 +79,35 @@ public:
   // Dissolves every AND below an AND root into the root's own list, in
   // order, so that the root's children are the conjuncts.
   void MoveAndNodesToRoot();
+
+  // ---- Locate and foreign keys (each replaces the tree) --------------------
+  // Key columns, separated by ';' or ',', equal to the key values: one
+  // value, or an array of one value per column (a byte array is one BLOB
+  // value). 30112 when the counts differ, 12389 without columns. Wide
+  // values that fit the ANSI code page become 8-bit strings.
+  void ParseForLocate(TADLCursor* cursor, std::u16string_view fieldNames, const rtl::Variant& keyValues,
+                      bool caseInsensitive, bool partialKey);
+  // The same shape prepared once: the i-th column is compared with SQL
+  // parameter i (a variable node of the SQL layer); SetLocateParams loads
+  // the values before each search. 12390 for an empty list.
+  void ParseForLocate(TADLCursor* cursor, const TADLWideStringList& fieldNamesList, bool caseInsensitive,
+                      bool partialKey);
+  // 12391 without SQL parameters, 12392 when the number of values differs
+  // from theirs.
+  void SetLocateParams(const rtl::Variant& keyValues);
+  // The referenced row of cursor's current record: the primary index's
+  // columns of referencedCursor equal to the non-NULL values of the
+  // constraint's columns. All NULL leaves the expression empty (nothing to
+  // check).
+  void PrepareForeignKeyCheck(TADLCursor* referencedCursor, TADLCursor* cursor,
+                              const TADLConstraintDefForeignKey& constraintDef, const TADLIndexDef& primaryIndex);
+  // The referencing rows of cursor's current record (for a cascading
+  // action): the constraint's columns of referencedCursor equal to the
+  // primary index's values. Under MATCH PARTIAL three-valued logic is on
+  // and NULL values are compared too (and so match nothing).
+  void PrepareForeignKeyActionFilter(TADLCursor* referencedCursor, TADLCursor* cursor,
+                                     const TADLConstraintDefForeignKeyAction& constraintDef,
+                                     const TADLIndexDef& primaryIndex);
 
   // ---- Evaluation --------------------------------------------------------
   // The root's own value (not a copy); nullptr without a root. A NULL
@@ -155,6 +191,16 @@ public:
 private:
   // Parses from the lexer's current token; `endCode` when there is none.
   void ParseFromLexer(TADLLexer& lexer, int32_t endCode);
+  // Frees the tree and takes the settings of a Locate over cursor.
+  void StartLocate(TADLCursor* cursor, bool caseInsensitive, bool partialKey);
+  // names[i] = operand(i) for every name: one comparison, or an AND of them.
+  void BuildLocateTree(const std::vector<std::u16string>& names, const std::function<TNodePtr(int32_t)>& operand);
+  // Column i of the key: the column of LCursor to compare and the field
+  // number (in cursor's FieldDefs) holding its value. NULL values are
+  // skipped unless includeNulls.
+  void BuildKeyCondition(TADLCursor* cursor, int32_t columnCount,
+                         const std::function<std::u16string(int32_t)>& columnName,
+                         const std::function<int32_t(int32_t)>& valueFieldNo, bool includeNulls);
 
   TADLCursor* LCursor = nullptr;
   TADLSQLCommand* LSQLCommand = nullptr;
