@@ -133,6 +133,9 @@ TEST_F(LocateTest, FromValuesChecksTheCounts) {
   } cases[] = {
       {u"Name;City", rtl::Variant(u"Ann"), 30112, u"Count of FieldNames (2) not equal counts of KeyValues (1)"},
       {u"Name,City", Values({1, 2, 3}), 30112, u"Count of FieldNames (2) not equal counts of KeyValues (3)"},
+      // A byte array is one BLOB value, not one value per byte.
+      {u"Name;City", rtl::Variant::FromBytes({1, 2}), 30112,
+       u"Count of FieldNames (2) not equal counts of KeyValues (1)"},
       {u"", rtl::Variant(1), 30112, u"Count of FieldNames (0) not equal counts of KeyValues (1)"},
       {u";", Values({}), 12389, u"Empty string passed"},
   };
