@@ -58,9 +58,14 @@ bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint
   }
 }
 
-void TADLBTreePageController::SplitRoot() {
+int32_t TADLBTreePageController::SplitPoint(int32_t insertedAt) const {
+  const int32_t count = FPage.EntryCount();
+  const bool appended = insertedAt == count - 1 && FPage.RightPageNo() == -1;
+  return appended ? count - 1 : count / 2;
+}
+
+void TADLBTreePageController::SplitRoot(int32_t half) {
   int32_t count = FPage.EntryCount();
-  int32_t half = count / 2;
   TADLBTreePage first = FPage.New();
   TADLBTreePage second = FPage.New();
   first.CopyFrom(FPage, 0, half);
@@ -83,14 +88,14 @@ void TADLBTreePageController::SplitRoot() {
   FPage.InsertEntry(1, separator, reference);
 }
 
-void TADLBTreePageController::Split(TADLKeyPath& keyPath) {
+void TADLBTreePageController::Split(TADLKeyPath& keyPath, int32_t insertedAt) {
+  const int32_t half = SplitPoint(insertedAt);
   if (FPage.IsRoot()) {
-    SplitRoot();
+    SplitRoot(half);
     return;
   }
   if (keyPath.ItemNo() < 1) FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
   int32_t count = FPage.EntryCount();
-  int32_t half = count / 2;
   TADLBTreePage right = FPage.New();
   right.CopyFrom(FPage, half, count - half);
   right.SetLeftPageNo(FPage.PageNo());

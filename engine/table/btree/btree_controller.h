@@ -60,8 +60,11 @@ public:
   bool KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey, TADLSearchCondition condition) const;
   // Splits the overfull page: a root into two new children, another page
   // into itself and a new right neighbour whose separator goes to the
-  // parent.
-  void Split(TADLKeyPath& keyPath);
+  // parent. The entries are halved, except after insertedAt, the position
+  // of the entry just added, was the end of the last page of its level:
+  // then only that entry moves, so that keys appended in order leave full
+  // pages behind instead of half-full ones.
+  void Split(TADLKeyPath& keyPath, int32_t insertedAt);
   // Merges the underfilled page (not the root) into its left, else its
   // right neighbour when they fit into one page, and drops its entry from
   // the parent; true when merged (the page is then freed).
@@ -71,7 +74,9 @@ protected:
   TADLBTreePage& FPage;
 
 private:
-  void SplitRoot();
+  void SplitRoot(int32_t firstCount);
+  // Entries kept on the left of a split after insertedAt.
+  int32_t SplitPoint(int32_t insertedAt) const;
   void MergeInto(TADLBTreePage& neighbour, bool intoLeft, TADLKeyPath& keyPath);
 };
 

@@ -25,8 +25,9 @@ int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page
 void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
   FPage.BeginChange();
-  FPage.InsertEntry(UpperBound(key, 0), key, reference);
-  if (FPage.Overflows()) Split(keyPath);
+  const int32_t position = UpperBound(key, 0);
+  FPage.InsertEntry(position, key, reference);
+  if (FPage.Overflows()) Split(keyPath, position);
 }
 
 bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,

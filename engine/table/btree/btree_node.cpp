@@ -157,7 +157,7 @@ void TADLBTreeNodeController::InsertNodeEntry(std::span<const uint8_t> key, int3
   rtl::PutLE<int32_t>(reference, childPageNo);
   FPage.BeginChange();
   FPage.InsertEntry(position, key, reference);
-  if (FPage.Overflows()) Split(keyPath);
+  if (FPage.Overflows()) Split(keyPath, position);
 }
 
 void TADLBTreeNodeController::DeleteNodeEntry(TADLKeyPath& keyPath, bool mergeWithLeft) {

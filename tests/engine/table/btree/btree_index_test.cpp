@@ -24,7 +24,7 @@ constexpr int32_t Session = BTreeFixture::Session;
 constexpr uint16_t SmallPage = 256;
 constexpr int32_t LeafCapacity = (SmallPage - 18) / 11;
 
-TEST(BTreeIndexTest, StoredFormOfARootLeafAndItsSplit) {
+TEST(BTreeIndexTest, StoredFormOfARootLeaf) {
   BTreeFixture tree(SmallPage);
   tree.Insert(7, 3);
   int32_t root = tree.Index.RootPageNo();
@@ -35,23 +35,44 @@ TEST(BTreeIndexTest, StoredFormOfARootLeafAndItsSplit) {
   // The entry: flag 0 and K = 7, then record id 3 / 0.
   const std::vector<uint8_t> entry = {0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 29), entry);
-
-  for (int32_t k = 8; k < 8 + LeafCapacity; ++k) tree.Insert(k, k);
-  tree.Table.Apply();
-  page = tree.Pages.Stored(root);
-  EXPECT_EQ(page[1], 0);   // a node now
-  EXPECT_EQ(page[14], 2);  // with two entries
-  int32_t first = rtl::GetLE<int32_t>(page.data() + 18 + 5);
-  int32_t second = rtl::GetLE<int32_t>(page.data() + 18 + 9 + 5);
-  EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 23), std::vector<uint8_t>(5, 0));  // zero key
-  EXPECT_EQ(rtl::GetLE<int32_t>(page.data() + 18 + 9 + 1), 7 + (LeafCapacity + 1) / 2);  // second's first key
-  std::vector<uint8_t> left = tree.Pages.Stored(first), right = tree.Pages.Stored(second);
-  EXPECT_EQ(left[14] + right[14], LeafCapacity + 1);
-  EXPECT_EQ(left[14], (LeafCapacity + 1) / 2);
-  EXPECT_EQ(rtl::GetLE<int32_t>(left.data() + 6), second);
-  EXPECT_EQ(rtl::GetLE<int32_t>(right.data() + 2), first);
-  EXPECT_EQ(left[0] + right[0], 0);
   tree.Index.CheckInvariants(Session);
+}
+
+// A full root leaf splits into two leaves under a new root node. Halves,
+// unless the entry that overflowed it was appended at the end of the last
+// page: then the left leaf stays full and only that entry moves, so keys
+// added in order fill their pages.
+TEST(BTreeIndexTest, RootLeafSplitsInHalvesOrAfterAnAppend) {
+  struct Case {
+    const char* What;
+    int32_t LastKey;    // inserted after 7 .. 6 + LeafCapacity fill the root
+    int32_t LeftCount;  // entries kept by the left leaf
+    int32_t RightFirstKey;
+  };
+  const int32_t half = (LeafCapacity + 1) / 2;
+  for (const Case& c : {Case{"appended", 7 + LeafCapacity, LeafCapacity, 7 + LeafCapacity},
+                        Case{"inserted first", 0, half, 6 + half}}) {
+    SCOPED_TRACE(c.What);
+    BTreeFixture tree(SmallPage);
+    for (int32_t k = 7; k < 7 + LeafCapacity; ++k) tree.Insert(k, k);
+    int32_t root = tree.Index.RootPageNo();
+    tree.Insert(c.LastKey, 1);
+    tree.Table.Apply();
+    std::vector<uint8_t> page = tree.Pages.Stored(root);
+    EXPECT_EQ(page[1], 0);   // a node now
+    EXPECT_EQ(page[14], 2);  // with two entries
+    int32_t first = rtl::GetLE<int32_t>(page.data() + 18 + 5);
+    int32_t second = rtl::GetLE<int32_t>(page.data() + 18 + 9 + 5);
+    EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 23), std::vector<uint8_t>(5, 0));  // zero key
+    EXPECT_EQ(rtl::GetLE<int32_t>(page.data() + 18 + 9 + 1), c.RightFirstKey);  // second's first key
+    std::vector<uint8_t> left = tree.Pages.Stored(first), right = tree.Pages.Stored(second);
+    EXPECT_EQ(left[14] + right[14], LeafCapacity + 1);
+    EXPECT_EQ(left[14], c.LeftCount);
+    EXPECT_EQ(rtl::GetLE<int32_t>(left.data() + 6), second);
+    EXPECT_EQ(rtl::GetLE<int32_t>(right.data() + 2), first);
+    EXPECT_EQ(left[0] + right[0], 0);
+    tree.Index.CheckInvariants(Session);
+  }
 }
 
 TEST(BTreeIndexTest, CreateIndexOnAnAllocatedPageMakesAnEmptyRoot) {
