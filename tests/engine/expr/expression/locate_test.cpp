@@ -1,4 +1,6 @@
 // Locate keys and foreign-key conditions built by TADLExpression.
+#include "engine/expr/expression/expression.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/meta/constraint_defs.h"
@@ -6,11 +8,10 @@
 #include "engine/core/services/registry.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/sql_params.h"
-#include "engine/expr/expression/expression.h"
 #include "engine/expr/seams/sql_nodes.h"
-#include "../parser/tree_printer.h"
 #include "support/fake_cursor.h"
 #include "support/raised_error.h"
+#include "support/tree_printer.h"
 
 namespace adl::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "support/fake_expr_tables.h"
 #include "support/raised_error.h"
 #include "support/stub_cursor.h"
-#include "tree_printer.h"
+#include "support/tree_printer.h"
 
 namespace adl::test {
 namespace {
