@@ -1,5 +1,10 @@
 #include "engine/expr/lexer/token_text.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
 #include "engine/expr/lexer/lexer.h"
 
 namespace adl {
@@ -13,6 +18,17 @@ void AppendDelimited(std::u16string_view text, char16_t open, char16_t close, st
     if (c == close) sql += c;
   }
   sql += close;
+}
+
+// "$" and the 16 hexadecimal digits of the 64-bit value in decimal text.
+void AppendHexLiteral(std::u16string_view decimal, std::u16string& sql) {
+  const std::string narrow(decimal.begin(), decimal.end());
+  int64_t value = 0;
+  std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(value));
+  sql += u'$';
+  sql.append(digits, digits + 16);
 }
 
 }  // namespace
@@ -31,6 +47,18 @@ void AppendTokenSQL(const TToken& token, std::u16string& sql) {
       break;
     case tktBracketedString:
       AppendDelimited(token.Text, u'[', u']', sql);
+      break;
+    case tktInt:
+    case tktFloat:
+      // Only a hexadecimal literal of the upper half of the 64-bit range is
+      // held as a negative number. As decimal it would read back as a minus
+      // and a number (for the smallest, one past the 64-bit range), so it
+      // goes back in hexadecimal.
+      if (!token.Text.empty() && token.Text.front() == u'-') {
+        AppendHexLiteral(token.Text, sql);
+        break;
+      }
+      sql += token.Text;
       break;
     default:
       sql += token.Text;

@@ -256,11 +256,13 @@ TEST(ConvertQuestionMarkParams, NumbersThePositionalParameters) {
 
 // A name written back in brackets keeps its inner ']' doubled, so the
 // rebuilt script reads back as the same tokens: a hostile name stays a name.
+// Hexadecimal literals held as negative numbers stay one number each.
 TEST(ConvertQuestionMarkParams, HostileNamesRoundTrip) {
   const std::u16string_view scripts[] = {
       u"SELECT [a]]; DROP TABLE t; --] FROM t WHERE x = ?",
       u"SELECT \"a\"\"; DROP TABLE t\" FROM t WHERE x = ?",
       u"SELECT `a``;DROP` FROM t WHERE x = ? AND y = :`p``;q`",
+      u"SELECT $8000000000000000, $FFFFFFFFFFFFFFFF, 0x8000000000000001, $E000000000000000 FROM t WHERE x = ?",
   };
   for (std::u16string_view sql : scripts) {
     std::u16string converted;
