@@ -13,7 +13,6 @@
 #include "engine/storage/catalog/table_list_file.h"
 #include "engine/storage/internal/system_directory.h"
 #include "engine/storage/page/disk_page_manager.h"
-#include "engine/table/system/table_init.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
 #include "rtl/base/exceptions.h"
@@ -22,12 +21,7 @@
 namespace fuzz {
 
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size) {
-  StartFuzzEngine();
-  static const bool tableEngine = [] {
-    adl::InitTableEngine();
-    return true;
-  }();
-  (void)tableEngine;
+  StartFuzzTableEngine();
   TFuzzInput input(data, size);
   const bool tableList = (input.Byte() & 1) != 0;
   adl::TADLTLHeader header;

@@ -8,7 +8,6 @@
 #include "engine/core/system/files.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/space/free_space_manager.h"
-#include "engine/table/system/table_init.h"
 #include "fuzz/fuzz_targets.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/text/code_page.h"
@@ -16,12 +15,7 @@
 namespace fuzz {
 
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size) {
-  StartFuzzEngine();
-  static const bool tableEngine = [] {
-    adl::InitTableEngine();
-    return true;
-  }();
-  (void)tableEngine;
+  StartFuzzTableEngine();
   const std::u16string name = adl::ADLGetTempFileName();
   const std::string path = rtl::WideToUtf8(name);
   if (FILE* file = std::fopen(path.c_str(), "wb")) {

@@ -3,6 +3,7 @@
 
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/table/system/table_init.h"
 #include "fuzz/fuzz_targets.h"
 
 namespace fuzz {
@@ -12,6 +13,15 @@ void StartFuzzEngine() {
   static const bool started = [] {
     adl::InitEngineCore();
     adl::RegisterEngineCryptoServices();
+    return true;
+  }();
+  (void)started;
+}
+
+void StartFuzzTableEngine() {
+  StartFuzzEngine();
+  static const bool started = [] {
+    adl::InitTableEngine();
     return true;
   }();
   (void)started;

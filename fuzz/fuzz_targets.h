@@ -76,6 +76,8 @@ inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
 // Starts what the engine's decoders need (the engine core, the crypto
 // services) once per process.
 void StartFuzzEngine();
+// The same and the table engine (its page caches), for the storage decoders.
+void StartFuzzTableEngine();
 
 // Aborts with a message when a property the target checks does not hold.
 void FuzzCheck(bool condition, const char* what);

@@ -8,7 +8,6 @@
 #include "engine/core/record/record_buffer.h"
 #include "engine/storage/record/table_page_maps_manager.h"
 #include "engine/storage/record/value_storage.h"
-#include "engine/table/system/table_init.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
 #include "rtl/base/little_endian.h"
@@ -44,12 +43,7 @@ void LoadMap(adl::TADLTablePageMapsManager& maps, TFuzzInput& input) {
 }  // namespace
 
 int FuzzValuePages(const uint8_t* data, std::size_t size) {
-  StartFuzzEngine();
-  static const bool tableEngine = [] {
-    adl::InitTableEngine();
-    return true;
-  }();
-  (void)tableEngine;
+  StartFuzzTableEngine();
   TFuzzInput input(data, size);
   const uint8_t flags = input.Byte();
   adl::test::TFakePageManager pm(PageSize, 21);
