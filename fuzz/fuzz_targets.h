@@ -34,6 +34,7 @@ int FuzzCryptoHeader(const uint8_t* data, std::size_t size);
 int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
+int FuzzBackupBlocks(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 int FuzzValuePages(const uint8_t* data, std::size_t size);
 
@@ -45,7 +46,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 25> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -66,6 +67,7 @@ inline constexpr std::array<TFuzzTarget, 24> FuzzTargets = {{
     {"parse_sql", FuzzParseSQL},
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
+    {"backup_blocks", FuzzBackupBlocks},
     {"catalog_files", FuzzCatalogFiles},
     {"value_pages", FuzzValuePages},
 
