@@ -20,6 +20,7 @@
 
 namespace adl {
 
+class TADLCursor;
 class TADLTableData;
 
 class TADLRecordBitmap : public TADLRecordBitmapBase, public TADLVisibleRecords {
@@ -80,5 +81,9 @@ private:
   bool FIndexed = false;
   bool FDistinct = false;
 };
+
+// The bitmap the table engine gave an open cursor of its tables; 10425
+// "Nil pointer occured" for a cursor without one.
+TADLRecordBitmap& CursorRecordBitmap(const TADLCursor& cursor);
 
 }  // namespace adl
