@@ -90,6 +90,12 @@ void TADLRecordBitmap::ClearVisibleRecords() {
   FVisibleRecords.SetSorted(true);
 }
 
+void TADLRecordBitmap::SortVisibleRecords() {
+  FVisibleRecords.Sort();
+  if (FVisibleRecords.ItemCount > 0)
+    FVisibleRecords.SetMaxRecordID(FVisibleRecords.Items[static_cast<std::size_t>(FVisibleRecords.ItemCount - 1)]);
+}
+
 void TADLRecordBitmap::GetRecord(TADLNavigationInfo& navigationInfo) const {
   const int32_t count = FVisibleRecords.ItemCount;
   auto answer = [&](TADLGetRecordResult result, int32_t itemNo = -1) {

@@ -62,6 +62,8 @@ public:
   void HideRecord(const TADLRecordID& recordID);
   // Empty and sorted; Active stays.
   void ClearVisibleRecords();
+  // Puts the list in storage order (sorted, MaxRecordID its last id).
+  void SortVisibleRecords();
   // One navigation step in the list (the caller reads the record of the id
   // returned): grrError when inactive or the current id is gone, grrEOF
   // for an empty list or past the last, grrBOF before the first.

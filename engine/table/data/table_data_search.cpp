@@ -247,7 +247,7 @@ private:
       }
     }
     if (bitmap == nullptr) return kept;
-    if (!FCursor.Flags().RandomOrder) bitmap->VisibleRecords().Sort();
+    if (!FCursor.Flags().RandomOrder) bitmap->SortVisibleRecords();
     return false;
   }
 
