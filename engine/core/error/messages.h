@@ -266,6 +266,17 @@ inline constexpr std::u16string_view SRecordDoesNotExist =
     u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
 inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
 
+// Table engine: record reading, visible records and record searches.
+inline constexpr std::u16string_view SCannotLoadRecordInTable =
+    u"Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'";
+inline constexpr std::u16string_view SCannotFindFieldInTable = u"Cannot find field %s in table %s";
+inline constexpr std::u16string_view SViewCheckOptionViolated =
+    u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
+    u"does not belong to this view.";
+inline constexpr std::u16string_view SInvalidConditionNumber = u"Invalid condition number = %d, count = %d";
+inline constexpr std::u16string_view SCannotFindRecordPositionInIndex =
+    u"Cannot find record position in index %d, RecordID = %d %d";
+
 // Table engine: the compressed and encrypted buffer and block-stream forms.
 inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
 inline constexpr std::u16string_view SInvalidCompressionMode = u"Error - invalid compression mode = %d";
