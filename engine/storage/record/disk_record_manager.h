@@ -57,6 +57,8 @@ public:
   int32_t RecordsPerPage() const { return FRecordsPerPage; }
   int32_t DiskRecordBufferSize() const { return FDiskRecordBufferSize; }
   TADLTablePageMapsManager& PageMaps() { return FTablePageMapsManager; }
+  // The table's varchar and BLOB values; a BLOB stream reads its value here.
+  TADLDiskValueStorage& ValueStorage() { return Values(); }
 
   int64_t GetRecordCount() override;
   void Empty(int32_t sessionID) override;
