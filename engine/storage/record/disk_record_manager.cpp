@@ -435,20 +435,14 @@ bool TADLDiskRecordManager::FirstOrLastSlotOf(int32_t sessionID, int32_t pageNo,
   return true;
 }
 
-TADLGetRecordResult TADLDiskRecordManager::GetFirstRecordID(TADLNavigationInfo& info) {
+TADLGetRecordResult TADLDiskRecordManager::GetEndRecordID(TADLNavigationInfo& info, bool first) {
   if (info.GetRecordMode == grmCurrent) return grrError;
-  if (info.GetRecordMode == grmPrior) return grrBOF;
-  const int32_t pageNo = FTablePageMapsManager.GetFirstRowBeginPageNo(info.SessionID);
-  if (pageNo == -1) return grrEOF;
-  return FirstOrLastSlotOf(info.SessionID, pageNo, true, info.RecordID) ? grrOK : grrError;
-}
-
-TADLGetRecordResult TADLDiskRecordManager::GetLastRecordID(TADLNavigationInfo& info) {
-  if (info.GetRecordMode == grmCurrent) return grrError;
-  if (info.GetRecordMode == grmNext) return grrEOF;
-  const int32_t pageNo = FTablePageMapsManager.GetLastRowBeginPageNo(info.SessionID);
-  if (pageNo == -1) return grrBOF;
-  return FirstOrLastSlotOf(info.SessionID, pageNo, false, info.RecordID) ? grrOK : grrError;
+  // Stepping outward from an end finds nothing.
+  if (info.GetRecordMode != (first ? grmNext : grmPrior)) return first ? grrBOF : grrEOF;
+  const int32_t pageNo = first ? FTablePageMapsManager.GetFirstRowBeginPageNo(info.SessionID)
+                               : FTablePageMapsManager.GetLastRowBeginPageNo(info.SessionID);
+  if (pageNo == -1) return first ? grrEOF : grrBOF;
+  return FirstOrLastSlotOf(info.SessionID, pageNo, first, info.RecordID) ? grrOK : grrError;
 }
 
 TADLGetRecordResult TADLDiskRecordManager::GetNextOrPriorRecordID(TADLNavigationInfo& info) {
@@ -475,10 +469,10 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
   TADLGetRecordResult result;
   try {
     if (info.FirstPosition) {
-      result = GetFirstRecordID(info);
+      result = GetEndRecordID(info, true);
       if (result == grrOK) info.FirstPosition = false;
     } else if (info.LastPosition) {
-      result = GetLastRecordID(info);
+      result = GetEndRecordID(info, false);
       if (result == grrOK) info.LastPosition = false;
     } else {
       result = GetNextOrPriorRecordID(info);

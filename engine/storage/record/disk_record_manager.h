@@ -117,8 +117,8 @@ private:
   // The first (forward) or last occupied slot of a row-start page (item 0
   // for large rows); false when the page has none.
   bool FirstOrLastSlotOf(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
-  TADLGetRecordResult GetFirstRecordID(TADLNavigationInfo& info);
-  TADLGetRecordResult GetLastRecordID(TADLNavigationInfo& info);
+  // The navigation steps: from the first or last end, and from RecordID.
+  TADLGetRecordResult GetEndRecordID(TADLNavigationInfo& info, bool first);
   TADLGetRecordResult GetNextOrPriorRecordID(TADLNavigationInfo& info);
 
   TADLDiskTableAccess* LTableData;

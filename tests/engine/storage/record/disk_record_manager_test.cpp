@@ -104,15 +104,20 @@ public:
     EXPECT_TRUE(RM->AddRecord(record.data(), id, S));
     return id;
   }
-  TADLGetRecordResult Navigate(TADLRecordID& id, TADLGetRecordMode mode, bool first, bool last,
-                               std::vector<uint8_t>& record) {
+  static TADLNavigationInfo NavigationInfo(int32_t session, TADLRecordID id, TADLGetRecordMode mode, bool first,
+                                           bool last, std::vector<uint8_t>& record) {
     TADLNavigationInfo info;
-    info.SessionID = S;
+    info.SessionID = session;
     info.GetRecordMode = mode;
     info.RecordID = id;
     info.RecordBuffer = record.data();
     info.FirstPosition = first;
     info.LastPosition = last;
+    return info;
+  }
+  TADLGetRecordResult Navigate(TADLRecordID& id, TADLGetRecordMode mode, bool first, bool last,
+                               std::vector<uint8_t>& record) {
+    TADLNavigationInfo info = NavigationInfo(S, id, mode, first, last, record);
     RM->GetRecordBuffer(info);
     id = info.RecordID;
     return info.GetRecordResult;
@@ -348,15 +353,8 @@ TEST_F(NavigationTest, FilledTableWithHoles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     std::vector<uint8_t> record = T.NewRecord();
-    TADLRecordID id = c.From;
     const bool first = c.First, last = c.Last;
-    TADLNavigationInfo info;
-    info.SessionID = S;
-    info.GetRecordMode = c.Mode;
-    info.RecordID = id;
-    info.RecordBuffer = record.data();
-    info.FirstPosition = first;
-    info.LastPosition = last;
+    TADLNavigationInfo info = TTable::NavigationInfo(S, c.From, c.Mode, first, last, record);
     T.RM->GetRecordBuffer(info);
     EXPECT_EQ(info.GetRecordResult, c.Result);
     if (c.Row < 0) {
@@ -578,11 +576,7 @@ TEST(DiskRecordManagerTest, ReadersInTwoThreadsEachGetTheirRows) {
     while (ready.load() < 2) {
     }
     for (int pass = 0; pass < 300; ++pass) {
-      TADLNavigationInfo info;
-      info.SessionID = session;
-      info.GetRecordMode = grmNext;
-      info.RecordBuffer = record.data();
-      info.FirstPosition = true;
+      TADLNavigationInfo info = TTable::NavigationInfo(session, {-1, 0}, grmNext, true, false, record);
       int32_t rows = 0;
       for (T.RM->GetRecordBuffer(info); info.GetRecordResult == grrOK; T.RM->GetRecordBuffer(info), ++rows)
         if (T.TextOf(record, 1) != textFor(T.IntOf(record, 0))) ++faults;
