@@ -629,8 +629,11 @@ TEST(DiskRecordManagerTest, DamagedRowPagesRaiseWithinBounds) {
 
   // A varchar longer than its field: raises, NULL in repair mode.
   TADLPage* page = T.Table.Pages.GetPage(S, id.PageNo, dbstRow, 1, true, false, false);
+  const auto bitmapSize = static_cast<std::size_t>((T.RM->RecordsPerPage() + 7) / 8);
+  ASSERT_EQ(bitmapSize, 3u);  // 21 slots of 11 bytes
   const TADLValueReference ref =
-      TADLValueReference::ReadFrom(page->PageData(), static_cast<std::size_t>(1 + T.Field(1).DiskOffset()));
+      TADLValueReference::ReadFrom(page->PageData(), bitmapSize + static_cast<std::size_t>(T.Field(1).DiskOffset()));
+  ASSERT_EQ(ref.ItemID, 0);
   T.Table.Pages.PutPage(page);
   T.Damage(
       ref.PageNo, [](std::span<uint8_t> data, TADLDiskPageHeader&) { rtl::WriteLE<int64_t>(data, 4, 100); },
