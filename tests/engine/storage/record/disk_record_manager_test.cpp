@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -127,12 +128,16 @@ public:
     EXPECT_EQ(Navigate(id, grmCurrent, false, false, record), grrOK);
     return record;
   }
-  // Every record id in physical order.
-  std::vector<TADLRecordID> Scan() {
+  // Every record id in physical order, from the first or from the last.
+  std::vector<TADLRecordID> Scan(bool forward = true) {
     std::vector<TADLRecordID> ids;
     std::vector<uint8_t> record = NewRecord();
     TADLRecordID id{-1, 0};
-    for (bool first = true; Navigate(id, grmNext, first, false, record) == grrOK; first = false) ids.push_back(id);
+    for (bool start = true; Navigate(id, forward ? grmNext : grmPrior, start && forward, start && !forward, record) ==
+                            grrOK;
+         start = false)
+      ids.push_back(id);
+    if (!forward) std::reverse(ids.begin(), ids.end());
     return ids;
   }
   void Apply() { Table.Pages.ApplyChanges(1, dbstNone, 0); }
@@ -447,6 +452,7 @@ TEST_P(DiskRecordModelTest, RandomChangesMatchAModel) {
     std::vector<TADLRecordID> expected;
     for (const auto& [key, row] : model) expected.push_back({key.first, key.second});
     ASSERT_EQ(T.Scan(), expected);
+    ASSERT_EQ(T.Scan(false), expected);
     EXPECT_EQ(rm.GetRecordCount(), static_cast<int64_t>(model.size()));
     int64_t recNo = 0;
     for (const auto& [key, row] : model) {
