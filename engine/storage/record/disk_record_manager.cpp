@@ -100,7 +100,9 @@ TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, b
 }
 
 TADLDiskValueStorage& TADLDiskRecordManager::Values() {
-  FValueStorage.SetRepair(FRepair);
+  // Readers in several threads only read the flag; it changes while the
+  // table is repaired alone.
+  if (FValueStorage.Repair() != FRepair) FValueStorage.SetRepair(FRepair);
   return FValueStorage;
 }
 
