@@ -69,7 +69,12 @@ public:
   bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override;
   bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override;
   bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override;
+  // A step whose pages cannot be read, or that lands on a row-start page
+  // without rows, gives grrError; a failed read of the row found raises
+  // 10518 (10519 with varchar or BLOB fields), also for grmCurrent on a
+  // record deleted since.
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
+  // The rows on the row-start pages before the record's, plus 1.
   int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override;
 
   // 1-based physical record numbers; -1 for a record outside the map.
