@@ -403,4 +403,26 @@ inline constexpr std::u16string_view SValueCompressionFailed =
 inline constexpr std::u16string_view SValueDecompressionFailed =
     u"Error reading row data - cannot decompress value. Algorithm = %d, TableName = '%s', FieldName = '%s'";
 
+// Disk record manager.
+inline constexpr std::u16string_view SCalcRecordsPerPage =
+    u"Error calculating records per page. RecordsPerPage = %d, DiskRecordBufferSize = %d, PageDataSize = %d";
+inline constexpr std::u16string_view SInvalidFieldDataSize =
+    u"Error - invalid field data size. FieldName = %s, BaseFieldType = %d, AdvancedFieldType = %d, "
+    u"MemoryDataSize = %d, DiskDataSize = %d";
+inline constexpr std::u16string_view SRecordIsDeleted =
+    u"Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d";
+inline constexpr std::u16string_view SLoadingRecordFromDisk =
+    u"Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, PageNo = %d, NextPageNo = %d";
+inline constexpr std::u16string_view SAddingRecordToPage = u"Error adding record to page. TableName = '%s', PageNo = %d";
+inline constexpr std::u16string_view SInvalidPageRecordCount =
+    u"Error - invalid page record count. TableName = '%s', PageRecordCount = %d, RecordsPerPage = %d";
+// A row chain that goes on past the row's size (the text is ours).
+inline constexpr std::u16string_view SRowChainTooLong =
+    u"Error deleting record - row chain is longer than the record. TableName = '%s', RecordID.PageNo = %d, "
+    u"PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d";
+inline constexpr std::u16string_view SCannotRemoveRowPage =
+    u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, PageNo = %d, "
+    u"DataSize = %d, DiskRecordBufferSize = %d";
+inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not updated, pageNo = %d";
+
 }  // namespace adl::msg
