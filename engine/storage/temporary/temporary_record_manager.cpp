@@ -203,7 +203,12 @@ void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream) {
     const int32_t code = remaining > FAllocRecordsBy ? FullBufferCodes[Write] : LastBufferCodes[Write];
     StreamWriteBuffer(RecordInBuffer(first), count * FRecordBufferSize, stream, code);
   }
-  if (FTempPageRecordCount > 0) FTempPageFile->SaveToStream(stream);
+  if (FTempPageRecordCount > 0) {
+    // The copy leaves the target's position where it was.
+    const int64_t position = stream.Position();
+    FTempPageFile->SaveToStream(stream);
+    stream.SetPosition(position + FTempPageFile->Size());
+  }
 }
 
 void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {

@@ -293,6 +293,8 @@ void TADLTemporaryTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
   const int64_t count = RequireRecordManager(10136).GetRecordCount();
   if (count == 0) return;
   InternalSetRecNo(cursor, std::min(recNo, count));
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
 }
 
 int64_t TADLTemporaryTableData::GetRecNo(TADLCursor& cursor) {
@@ -376,8 +378,9 @@ void TADLTemporaryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompres
   });
   const int64_t blobFileSize = FBLOBFile ? FBLOBFile->Size() : 0;
   SaveScalarToStream(blobFileSize, stream, BLOBFileSizeWriteCode);
+  const int64_t position = stream.Position();
   if (FBLOBFile) FBLOBFile->SaveToStream(stream);
-  stream.Seek(0, rtl::soEnd);
+  stream.SetPosition(position + blobFileSize);
 }
 
 void TADLTemporaryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream) {
