@@ -41,7 +41,6 @@ TADLTemporaryRecordManager::TRecordBlock::~TRecordBlock() {
   if (FBlock.Data() == nullptr) return;
   // Records of encrypted databases do not stay behind in freed memory.
   if (EncryptionInUse) std::memset(FBlock.Data(), 0, static_cast<std::size_t>(FSize));
-  FBlock = TADLMemoryBlock();
   ReleaseTemporaryRecordMemory(FSize);
 }
 
