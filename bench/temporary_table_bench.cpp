@@ -68,10 +68,7 @@ int64_t WriteAndReadInKeyOrder(TADLTemporaryDatabaseData& database, test::TTestS
   TADLIndexDefs indexes;
   test::AddIndex(indexes, u"ByK", {u"K"});
   TADLConstraintDefs constraints;
-  cursor.Flags().CreateTableStarted = true;
-  table.CreateTable(cursor, fields, indexes, constraints);
-  cursor.OpenOn(table);
-  cursor.Flags().CreateTableStarted = false;
+  cursor.CreateOn(table, fields, indexes, constraints);
   cursor.Record().SetAllFieldsNull();
   for (int32_t key : Keys()) {
     cursor.Record().SetFieldData(0, &key);

@@ -49,10 +49,7 @@ protected:
     TADLIndexDefs indexes;
     test::AddIndex(indexes, u"ByKey", {u"Key"});
     TADLConstraintDefs constraints;
-    cursor.Flags().CreateTableStarted = true;
-    table.CreateTable(cursor, fields, indexes, constraints);
-    cursor.OpenOn(table);
-    cursor.Flags().CreateTableStarted = false;
+    cursor.CreateOn(table, fields, indexes, constraints);
     return table;
   }
   TTestCursor& NewCursor() {
