@@ -18,6 +18,7 @@
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/storage/temporary/temporary_table_data.h"
+#include "engine/table/database/database_registry.h"
 #include "engine/table/system/table_init.h"
 #include "support/test_storage.h"
 

@@ -1,6 +1,7 @@
 #include "engine/storage/temporary/temporary_table_data.h"
 
-#include <cstring>
+#include <new>
+#include <vector>
 
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/error/exception.h"
@@ -79,6 +80,7 @@ void TADLTemporaryTableData::ResetBLOBFile() {
 
 template <typename Work>
 void TADLTemporaryTableData::WithCacheChanges(Work work) {
+  ApplyPendingIndexChanges();
   try {
     work();
     ApplyChanges(CurrentTableState(), dbstNone, 0);
@@ -86,6 +88,46 @@ void TADLTemporaryTableData::WithCacheChanges(Work work) {
     CancelChanges();
     throw;
   }
+}
+
+void TADLTemporaryTableData::ApplyPendingIndexChanges() {
+  if (FPendingIndexInserts == 0) return;
+  ApplyChanges(CurrentTableState(), dbstNone, 0);
+  FPendingIndexInserts = 0;
+}
+
+void TADLTemporaryTableData::RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo) {
+  // The cancel drops the earlier inserts of the batch too, and the roots
+  // the batch made: the indexes start again from the batch's first state.
+  CancelChanges();
+  TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  for (int32_t i = 0; i < defs.Count(); ++i) {
+    defs.GetDef(i)->SetRootPageNo(FBatchRootPageNos[static_cast<std::size_t>(i)]);
+    IndexManager()->CloseIndex(defs.GetDef(i)->ObjectID());
+  }
+  const int64_t firstRecordNo = failedRecordNo - FPendingIndexInserts;
+  FPendingIndexInserts = 0;
+  uint8_t* const savedBuffer = cursor.CurrentRecordBuffer();
+  const TADLRecordID savedRecordID = cursor.CurrentRecordID;
+  try {
+    std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
+    cursor.SetCurrentRecordBuffer(record.data());
+    for (int64_t recordNo = firstRecordNo; recordNo < failedRecordNo; ++recordNo) {
+      if (!TemporaryRecordManager()->ReadRecord(record.data(), recordNo))
+        throw EADLException(10135, msg::SNilPointer);
+      cursor.CurrentRecordID = TADLTemporaryRecordManager::RecordIDOf(recordNo);
+      IndexManager()->InsertRecord(cursor);
+    }
+    ApplyChanges(CurrentTableState(), dbstNone, 0);
+  } catch (const rtl::Exception&) {
+    CancelChanges();
+    SetTableFailureFlag(true);
+  } catch (const std::bad_alloc&) {
+    CancelChanges();
+    SetTableFailureFlag(true);
+  }
+  cursor.SetCurrentRecordBuffer(savedBuffer);
+  cursor.CurrentRecordID = savedRecordID;
 }
 
 TADLRecordView TADLTemporaryTableData::TableRecordView(uint8_t* recordBuffer) const {
@@ -200,8 +242,19 @@ bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
   TADLRecordID recordID;
   if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
   cursor.CurrentRecordID = recordID;
-  if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0)
-    WithCacheChanges([&] { IndexManager()->InsertRecord(cursor); });
+  if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0) {
+    if (FPendingIndexInserts == 0) {
+      FBatchRootPageNos.clear();
+      for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FBatchRootPageNos.push_back(def->RootPageNo());
+    }
+    try {
+      IndexManager()->InsertRecord(cursor);
+    } catch (...) {
+      RestoreIndexesAfterFailedInsert(cursor, TADLTemporaryRecordManager::RecordNoOf(recordID));
+      throw;
+    }
+    if (++FPendingIndexInserts >= FAllocRecordsBy) ApplyPendingIndexChanges();
+  }
   cursor.FirstPosition = false;
   cursor.LastPosition = false;
   // The visible records are worked out again on the next read, now with
@@ -251,6 +304,7 @@ void TADLTemporaryTableData::DeleteConstraint(TADLCursor& /*cursor*/, std::u16st
 
 TADLGetRecordResult TADLTemporaryTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
   if (cursor.IsViewRestricted()) throw EADLException(11301, msg::SOperationNotSupported);
+  ApplyPendingIndexChanges();
   TADLNavigationInfo info;
   info.SessionID = SessionIDOf(cursor);
   info.GetRecordMode = getRecordMode;
@@ -371,6 +425,7 @@ void TADLTemporaryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompres
                                                uint8_t compressionMode, int32_t blockSize,
                                                bool skipCheckIsTableOpened) {
   TADLTableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
+  ApplyPendingIndexChanges();
   FieldManager()->SaveToStream(stream);
   AsEngineStream(stream, [&](TADLStream& engineStream) {
     IndexManager()->SaveToStream(engineStream);

@@ -16,6 +16,10 @@
 // host bytes; the field's 8-byte slot holds the item's position (signed).
 // A rewritten value appends a new item; the old one stays, unreferenced.
 //
+// The index changes of inserts are committed every AllocRecordsBy records
+// and before any read, save or other change; an insert whose index change
+// fails leaves the indexes with every earlier record.
+//
 // Table stream (no head, no name, no constraints): the field definitions,
 // the index definitions with the page manager's snapshot, the record
 // manager's stream, the BLOB file's size (8, signed) and its bytes.
@@ -26,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/storage/page/temporary_page_manager.h"
@@ -140,12 +145,25 @@ private:
   // when it raises.
   template <typename Work>
   void WithCacheChanges(Work work);
+  // Commits the index pages changed by the inserts since the last commit.
+  void ApplyPendingIndexChanges();
+  // After an index insert of record failedRecordNo raised: the cache's
+  // changes are cancelled and the batch's earlier records go into the
+  // indexes again, so that the indexes hold every record before the failed
+  // one; when that fails as well, the table is marked failed.
+  void RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo);
   // The table's field buffer of record buffer (the table's layout).
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
 
   std::unique_ptr<TADLTemporaryStream> FBLOBFile;
   int32_t FRecordsPerPage;
   int32_t FAllocRecordsBy;
+  // Inserts whose index changes are not committed yet: committed every
+  // AllocRecordsBy inserts and before any read, save or other change, since
+  // committing walks every page of the table cache.
+  int32_t FPendingIndexInserts = 0;
+  // The indexes' root pages before the first of those inserts.
+  std::vector<int32_t> FBatchRootPageNos;
 };
 
 }  // namespace adl

@@ -154,6 +154,25 @@ TEST_F(TemporaryTableTest, InsertOnlyAndReadInIndexAndInsertionOrder) {
   EXPECT_EQ(table.CompareRecordID({1, 0}, {1, 0}), 0);
 }
 
+TEST_F(TemporaryTableTest, AFailedIndexInsertKeepsTheEarlierRecordsIndexed) {
+  TADLTemporaryTableData& table = CreateTable(false);
+  TTestCursor& cursor = Cursor();
+  cursor.Record().SetAllFieldsNull();
+  for (int32_t key : {5, 3, 9}) Insert(table, cursor, key);
+  // A session of another database cannot change the pages while the
+  // inserts above are not committed: its index insert fails.
+  test::TTestSession stranger(9);
+  TTestCursor other(&stranger, u"");
+  other.OpenOn(table);
+  other.Record().SetAllFieldsNull();
+  EXPECT_THROW(Insert(table, other, 1), rtl::Exception);
+  other.CloseTable();
+  EXPECT_EQ(table.TableState().TableFailureFlags, 0);
+  EXPECT_EQ(ReadKeys(table, cursor).size(), 4u);
+  cursor.SetIndexName(u"ByKey");
+  EXPECT_EQ(ReadKeys(table, cursor), (std::vector<int32_t>{3, 5, 9}));
+}
+
 TEST_F(TemporaryTableTest, BLOBValuesAppendItemsToTheBLOBFile) {
   TADLTemporaryTableData& table = CreateTable();
   TTestCursor& cursor = Cursor();
