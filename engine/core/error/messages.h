@@ -248,6 +248,10 @@ inline constexpr std::u16string_view SStoredFunctionManagerNotCreated =
 inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
+inline constexpr std::u16string_view SCannotDeleteTableOpen = u"Cannot delete table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SInvalidRecordSize = u"Invalid record size = %d";
+inline constexpr std::u16string_view STemporaryForeignKeys = u"Foreign keys are not supported in temporary tables";
+inline constexpr std::u16string_view SWriteReadOnlyStream = u"Cannot write to read only stream";
 inline constexpr std::u16string_view SCreateTableNoFields = u"Cannot create table '%s'. No fields were defined";
 inline constexpr std::u16string_view SCreateTableUnnamedField = u"Cannot create table '%s'. Unnamed fields are not allowed";
 inline constexpr std::u16string_view SCreateTableDuplicateField = u"Cannot create table '%s'. Duplicate field name '%s'";
