@@ -379,6 +379,12 @@ inline constexpr std::u16string_view STableReferencedByViews =
     u"Error - cannot delete table '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
 inline constexpr std::u16string_view SCannotLockStoredFunctions =
     u"Error - cannot lock Stored Function Manager, database file name = %s";
+// Table lock files and the disk database data.
+inline constexpr std::u16string_view SInvalidMaxSessionsCount = u"Error - invalid MaxSessionsCount = %d";
+inline constexpr std::u16string_view SDatabaseFileNotClosed = u"Error - database file is not closed";
+inline constexpr std::u16string_view SErrorLockingTables = u"Error locking Tables in database '%s'";
+inline constexpr std::u16string_view SErrorUnlockingTables = u"Error unlocking Tables in database '%s'";
+inline constexpr std::u16string_view SViewTableAlreadyExists = u"Table '%s' already exists";
 
 // Memory and temporary page managers.
 inline constexpr std::u16string_view SNotReleasedPageAllocated = u"Not released page is allocated";
