@@ -11,6 +11,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/expression/scan_conditions.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/record_buffer_cache.h"
 #include "engine/table/data/scan_conditions.h"
@@ -330,11 +331,17 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   if (InternalGetRecordCount() == 0) return false;
   TADLScanSearchConditionArray conditions;
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
-  if (NormalizeScanConditions(*this, conditions)) return false;
-  const TADLScanBounds bounds =
-      ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(), cursor.CurrentRecordID, goForward);
-  TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
-  return scan.Run(resultRecordID);
+  // What an index can serve leaves the expressions for the scan's time.
+  TADLScanConditionsExtraction extraction(conditions, FIndexManager->IndexDefs());
+  bool found = false;
+  if (!NormalizeScanConditions(*this, conditions)) {
+    const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
+                                                       cursor.CurrentRecordID, goForward);
+    TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
+    found = scan.Run(resultRecordID);
+  }
+  extraction.Return();
+  return found;
 }
 
 bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
