@@ -257,8 +257,14 @@ TADLScanBounds ChooseCheapestIndexScan(TADLTableData& table, int32_t sessionID,
 }
 
 TADLScanBounds ChooseAnyIndexScan(const TADLScanSearchConditionArray& conditions) {
-  for (int32_t i = 0; i < conditions.Count; ++i)
-    if (IsKeyCondition(Item(conditions, i))) return {i, -1};
+  for (int32_t i = 0; i < conditions.Count; ++i) {
+    if (!IsKeyCondition(Item(conditions, i))) continue;
+    // A second bound on the same index ends the scan where the range ends,
+    // instead of testing every record beyond it.
+    const bool paired = i + 1 < conditions.Count && IsKeyCondition(Item(conditions, i + 1)) &&
+                        Item(conditions, i + 1).IndexID == Item(conditions, i).IndexID;
+    return {i, paired ? i + 1 : -1};
+  }
   return {};
 }
 
