@@ -274,6 +274,15 @@ public:
     if (FRecord == nullptr) FRecord = AllocateRecordBuffer();
     SetCurrentRecordBuffer(FRecord);
   }
+  // Creates the table with these definitions while flagged as creating it,
+  // as the local cursor does, then opens it.
+  void CreateOn(TADLTableData& tableData, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                TADLConstraintDefs& constraintDefs) {
+    Flags().CreateTableStarted = true;
+    tableData.CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
+    OpenOn(tableData);
+    Flags().CreateTableStarted = false;
+  }
   // Frees what the open table needed, then lets the table data close it.
   void CloseTable() override {
     if (FTableData == nullptr) return;

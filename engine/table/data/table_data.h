@@ -349,6 +349,9 @@ protected:
   void SetIndexManager(std::unique_ptr<TADLBaseIndexManager> value);
   void SetConstraintManager(std::unique_ptr<TADLBaseConstraintManager> value);
   void SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> value);
+  // For field definitions loaded by the storage rather than set by
+  // InitFieldManager.
+  void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
 
 private:
   // A record buffer of the table seen through the table's fields.
