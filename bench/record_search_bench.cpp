@@ -122,12 +122,13 @@ void Reset(TSearchTables& tables) {
 void BM_EngineLocateUniqueKey(benchmark::State& state) {
   TSearchTables& tables = Tables();
   Reset(tables);
-  const std::vector<int32_t> keys = LookupKeys();
+  std::vector<rtl::Variant> keys;
+  for (const int32_t key : LookupKeys()) keys.emplace_back(key);
   std::size_t i = 0;
   for (auto _ : state) {
     // The cursor's Locate parses its key expression on every call.
     TADLExpression expression(&tables.Session, nullptr);
-    expression.ParseForLocate(tables.Cursor.get(), u"K", rtl::Variant(keys[i++ % keys.size()]), false, false);
+    expression.ParseForLocate(tables.Cursor.get(), u"K", keys[i++ % keys.size()], false, false);
     if (!tables.Table->Locate(*tables.Cursor, &expression)) state.SkipWithError("not found");
     benchmark::DoNotOptimize(tables.N());
   }
