@@ -28,8 +28,10 @@ TADLRecordView TADLTableData::TableRecordView(uint8_t* recordBuffer) const {
   return {{recordBuffer, static_cast<std::size_t>(GetRecordBufferSize())}, FFieldManager->FieldDefs()};
 }
 
-std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor, bool /*toInsert*/,
-                                                                    int32_t fieldNo, TADLBLOBOpenMode openMode) {
+std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor,
+                                                                                  bool /*toInsert*/,
+                                                                                  int32_t fieldNo,
+                                                                                  TADLBLOBOpenMode openMode) {
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
   if (field.BLOBBlockSize() == 0) throw EADLException(10420, msg::SStreamBlockSizeZero);
   TADLBLOBDescriptor descriptor;
@@ -53,11 +55,9 @@ std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& 
   return CreateOwningBLOBStream(std::move(host), descriptor, false);
 }
 
-void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& stream) {
-  if (!stream.Modified()) return;
-  auto* compressed = dynamic_cast<TADLCompressedBLOBStream*>(&stream);
-  if (compressed == nullptr) throw EADLException(10112, msg::SNilPointer);
-  TADLCompressedBLOBStream& blobStream = *compressed;
+void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                                 TADLCompressedBLOBStream& blobStream) {
+  if (!blobStream.Modified()) return;
   uint8_t* record = cursor.CurrentRecordBuffer();
   const TADLRecordView view = TableRecordView(record);
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
