@@ -1,5 +1,6 @@
 #include "engine/storage/temporary/temporary_table_data.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
+#include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/time/date_time.h"
 
