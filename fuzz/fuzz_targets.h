@@ -37,6 +37,7 @@ int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzBackupBlocks(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 int FuzzValuePages(const uint8_t* data, std::size_t size);
+int FuzzRowPages(const uint8_t* data, std::size_t size);
 int FuzzTemporaryRecords(const uint8_t* data, std::size_t size);
 int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
 
@@ -48,7 +49,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 27> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 28> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -72,6 +73,7 @@ inline constexpr std::array<TFuzzTarget, 27> FuzzTargets = {{
     {"backup_blocks", FuzzBackupBlocks},
     {"catalog_files", FuzzCatalogFiles},
     {"value_pages", FuzzValuePages},
+    {"row_pages", FuzzRowPages},
     {"temporary_records", FuzzTemporaryRecords},
     {"temporary_table", FuzzTemporaryTable},
 
