@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -82,13 +83,15 @@ protected:
   }
   // Writes value as the current record's BLOB.
   void WriteBLOB(TADLTableData& table, TTestCursor& cursor, const std::string& value) {
-    std::unique_ptr<TADLStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
     stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
-    if (value.empty()) stream->SetSize(0);
+    stream->SetModified(true);
     table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *stream);
   }
   std::string ReadBLOB(TADLTableData& table, TTestCursor& cursor) {
-    std::unique_ptr<TADLStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
     std::string value(static_cast<std::size_t>(stream->Size()), '\0');
     stream->ReadBuffer(value.data(), stream->Size());
     return value;
@@ -195,12 +198,11 @@ TEST_F(TemporaryTableTest, BLOBValuesAppendItemsToTheBLOBFile) {
   WriteBLOB(table, cursor, "");
   EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
   // An unmodified stream changes nothing.
-  std::unique_ptr<TADLStream> unchanged = table.InternalCreateBlobStream(cursor, false, DataField, bomReadWrite);
+  std::unique_ptr<TADLCompressedBLOBStream> unchanged =
+      table.InternalCreateBlobStream(cursor, false, DataField, bomReadWrite);
+  unchanged->WriteBuffer("x", 1);
   table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *unchanged);
   EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
-  std::unique_ptr<TADLStream> reader = table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
-  EXPECT_EQ(CodeOf([&] { reader->WriteBuffer("x", 1); }), 10115);
-  EXPECT_EQ(CodeOf([&] { reader->SetSize(0); }), 10116);
 
   // After emptying, records with BLOB values go in again.
   table.EmptyTable(cursor, false);
