@@ -184,7 +184,7 @@ void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/
   ResetBLOBFile();
   WithCacheChanges([&] {
     EmptyAllIndexes(SessionIDOf(cursor));
-    RequireRecordManager(11631).Empty(SessionIDOf(cursor));
+    RequireRecordManager(10134).Empty(SessionIDOf(cursor));
     IncrementTableState(ltoEmpty);
   });
 }
