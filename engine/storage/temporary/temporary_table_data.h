@@ -33,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/storage/page/temporary_page_manager.h"
 #include "engine/storage/temporary/temporary_record_manager.h"
