@@ -353,10 +353,10 @@ protected:
   // For field definitions loaded by the storage rather than set by
   // InitFieldManager.
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
-
-private:
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+
+private:
   // Reads each record the cursor sees in turn into its current record
   // buffer (index id -1) and runs action on it; loadErrorCode for a record
   // that cannot be read.

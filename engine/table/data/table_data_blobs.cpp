@@ -11,6 +11,7 @@
 #include "engine/core/record/blob_handles.h"
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/core/system/constants.h"
+#include "engine/table/data/blob_value_stream.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "rtl/base/assert.h"
@@ -41,7 +42,7 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStrea
   auto host = std::make_unique<TADLTemporaryStream>();
   uint8_t* record = cursor.CurrentRecordBuffer();
   if (openMode == bomWrite || record == nullptr || TableRecordView(record).IsFieldNull(fieldNo))
-    return CreateOwningBLOBStream(std::move(host), descriptor, true);
+    return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, true);
 
   const void* block = BLOBHandles().Find(ReadBLOBHandle(TableRecordView(record).FieldBytes(field)));
   if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
@@ -52,7 +53,7 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStrea
   descriptor.UncompressedSize = head.Read<int64_t>();
   host->WriteBuffer(bytes.data() + BLOBBlockHeadSize, static_cast<int64_t>(bytes.size()) - BLOBBlockHeadSize);
   host->Seek(0, rtl::soBeginning);
-  return CreateOwningBLOBStream(std::move(host), descriptor, false);
+  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
 }
 
 void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
