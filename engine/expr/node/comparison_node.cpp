@@ -201,7 +201,10 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
   condition.KeyRecordBuffer = extracted.KeyRecordBuffer;
   condition.KeyFieldCount = 1;
   condition.IndexID = indexDef.ObjectID();
-  extractedConditionsInfo.reserve(extractedConditionsInfo.size() + 1);
+  // Room first, so that once the key condition is in the array recording it
+  // cannot fail.
+  if (extractedConditionsInfo.size() == extractedConditionsInfo.capacity())
+    extractedConditionsInfo.reserve(extractedConditionsInfo.size() * 2 + 4);
   scanConditions.AddCondition(condition);
   extractedConditionsInfo.push_back(std::move(extracted));
 }
