@@ -295,6 +295,39 @@ TEST_F(DiskDatabaseDataTest, QuestionsAboutAClosedFile) {
   EXPECT_EQ(ReadFileBytes(attached), std::string(5000, 'x'));
 }
 
+TEST_F(DiskDatabaseDataTest, AnEncryptedDatabaseOpensWithItsKeyOnly) {
+  auto encrypted = [&](const char* password) {
+    auto session = std::make_unique<TSession>(Name, false);
+    session->CryptoParams().CryptoAlgorithm = craRijndael_128;
+    session->CryptoParams().CryptoMode = acmCBC;
+    session->CryptoParams().Password = password;
+    return session;
+  };
+  {
+    auto creator = encrypted("a secret");
+    TADLDiskDatabaseData db("", Name);
+    db.CreateDatabase(*creator);
+  }
+  TADLDiskDatabaseData db("", Name);
+  auto wrong = encrypted("wrong");
+  EXPECT_TRUE(db.IsDatabaseEncrypted(*wrong));
+  EXPECT_TRUE(db.IsDatabaseEncryptedByPassword(*wrong));
+  EXPECT_FALSE(db.IsCryptoParamsValid(*wrong));
+  EXPECT_EQ(CodeOf([&] { db.ConnectSession(*wrong); }), 10712);
+  EXPECT_FALSE(db.IsOpened());
+  // The key alone: algorithm and mode come from the file.
+  TSession right(Name, false);
+  right.CryptoParams().Password = "a secret";
+  EXPECT_TRUE(db.IsCryptoParamsValid(right));
+  EXPECT_EQ(right.CryptoParams().CryptoAlgorithm, craRijndael_128);
+  db.ConnectSession(right);
+  EXPECT_EQ(db.CryptoParams().CryptoMode, acmCBC);
+  TADLWideStringList names;
+  db.GetTablesList(right, names);
+  EXPECT_EQ(names.Count(), 0);
+  db.DisconnectSession(right);
+}
+
 TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   const std::u16string lower = Dir.File("a.adb");
   const std::u16string upper = Dir.File("A.adb");
