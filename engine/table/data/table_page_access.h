@@ -38,6 +38,12 @@ public:
   virtual void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
   void CancelChanges();
 
+protected:
+  // For a table whose pages live in a page manager of its own rather than
+  // the database's (a temporary table's index pages): the cache, replaced,
+  // runs over that manager alone, without a parent cache.
+  void UseOwnPageManager(TADLPageManager* pageManager);
+
 private:
   TADLTableCache& RequireCache() const;
 
