@@ -336,21 +336,29 @@ TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   WriteFileBytes(upper, "y");
   ASSERT_EQ(symlink(rtl::WideToUtf8(lower).c_str(), rtl::WideToUtf8(link).c_str()), 0);
   TADLDatabaseRegistry& registry = DatabaseRegistry();
-  TADLDatabaseData* memory = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
+  // An empty name finds the first built-in database ("MEMORY" when the
+  // engine's start has made it), never a database file.
+  std::vector<TADLDatabaseData*> registered;
+  TADLDatabaseData* builtIn = FindDatabaseData(false, false, "", u"");
+  if (builtIn == nullptr) {
+    builtIn = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
+    registered.push_back(builtIn);
+  }
   TADLDatabaseData* a = registry.Register(std::make_unique<TADLDiskDatabaseData>("", lower));
+  registered.push_back(a);
   EXPECT_EQ(FindDatabaseData(false, false, "", lower), a);
   EXPECT_EQ(FindDatabaseData(false, false, "", link), a);
   EXPECT_EQ(FindDatabaseData(false, false, rtl::WideToUtf8(Dir.File("./a.adb")), u""), a);
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), nullptr);
   EXPECT_EQ(FindDatabaseData(false, false, "", Dir.File("b.adb")), nullptr);
-  EXPECT_EQ(FindDatabaseData(false, false, "", u""), memory);
+  EXPECT_EQ(FindDatabaseData(false, false, "", u""), builtIn);
   TADLDatabaseData* b = registry.Register(std::make_unique<TADLDiskDatabaseData>("", upper));
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), b);
   EXPECT_EQ(FindDatabaseData(false, false, "", lower), a);
   // A closed database leaves the registry when asked to.
   EXPECT_TRUE(static_cast<TADLDiskDatabaseData*>(b)->FreeIfNoSessions());
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), nullptr);
-  registry.FreeAll();
+  for (TADLDatabaseData* database : registered) EXPECT_NE(registry.Unregister(database), nullptr);
 }
 
 }  // namespace
