@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ void BM_DiskDatabaseReopenAndListTables(benchmark::State& state) {
     db.Database->DisconnectSession(session);
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(rtl::WideToUtf8(db.Name))) / (1 << 20);
 }
 BENCHMARK(BM_DiskDatabaseReopenAndListTables)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -124,6 +126,7 @@ void BM_SQLiteReopenAndReadSchema(benchmark::State& state) {
     if (names.size() != TableCount + 1) state.SkipWithError("table count");
   }
   state.SetItemsProcessed(state.iterations());
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(name)) / (1 << 20);
   unlink(name.c_str());
 }
 BENCHMARK(BM_SQLiteReopenAndReadSchema)->Unit(benchmark::kMicrosecond);

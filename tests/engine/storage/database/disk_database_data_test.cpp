@@ -295,6 +295,39 @@ TEST_F(DiskDatabaseDataTest, QuestionsAboutAClosedFile) {
   EXPECT_EQ(ReadFileBytes(attached), std::string(5000, 'x'));
 }
 
+TEST_F(DiskDatabaseDataTest, AnEncryptedDatabaseOpensWithItsKeyOnly) {
+  auto encrypted = [&](const char* password) {
+    auto session = std::make_unique<TSession>(Name, false);
+    session->CryptoParams().CryptoAlgorithm = craRijndael_128;
+    session->CryptoParams().CryptoMode = acmCBC;
+    session->CryptoParams().Password = password;
+    return session;
+  };
+  {
+    auto creator = encrypted("a secret");
+    TADLDiskDatabaseData db("", Name);
+    db.CreateDatabase(*creator);
+  }
+  TADLDiskDatabaseData db("", Name);
+  auto wrong = encrypted("wrong");
+  EXPECT_TRUE(db.IsDatabaseEncrypted(*wrong));
+  EXPECT_TRUE(db.IsDatabaseEncryptedByPassword(*wrong));
+  EXPECT_FALSE(db.IsCryptoParamsValid(*wrong));
+  EXPECT_EQ(CodeOf([&] { db.ConnectSession(*wrong); }), 10712);
+  EXPECT_FALSE(db.IsOpened());
+  // The key alone: algorithm and mode come from the file.
+  TSession right(Name, false);
+  right.CryptoParams().Password = "a secret";
+  EXPECT_TRUE(db.IsCryptoParamsValid(right));
+  EXPECT_EQ(right.CryptoParams().CryptoAlgorithm, craRijndael_128);
+  db.ConnectSession(right);
+  EXPECT_EQ(db.CryptoParams().CryptoMode, acmCBC);
+  TADLWideStringList names;
+  db.GetTablesList(right, names);
+  EXPECT_EQ(names.Count(), 0);
+  db.DisconnectSession(right);
+}
+
 TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   const std::u16string lower = Dir.File("a.adb");
   const std::u16string upper = Dir.File("A.adb");
@@ -303,25 +336,29 @@ TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   WriteFileBytes(upper, "y");
   ASSERT_EQ(symlink(rtl::WideToUtf8(lower).c_str(), rtl::WideToUtf8(link).c_str()), 0);
   TADLDatabaseRegistry& registry = DatabaseRegistry();
-  // The registry as the engine's start leaves it once "MEMORY" goes ahead
-  // of "TEMP"; "TEMP" comes back at the end.
-  std::unique_ptr<TADLDatabaseData> temp = registry.Unregister(FindDatabaseData(false, true, "TEMP", u""));
-  TADLDatabaseData* memory = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
+  // An empty name finds the first built-in database ("MEMORY" when the
+  // engine's start has made it), never a database file.
+  std::vector<TADLDatabaseData*> registered;
+  TADLDatabaseData* builtIn = FindDatabaseData(false, false, "", u"");
+  if (builtIn == nullptr) {
+    builtIn = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
+    registered.push_back(builtIn);
+  }
   TADLDatabaseData* a = registry.Register(std::make_unique<TADLDiskDatabaseData>("", lower));
+  registered.push_back(a);
   EXPECT_EQ(FindDatabaseData(false, false, "", lower), a);
   EXPECT_EQ(FindDatabaseData(false, false, "", link), a);
   EXPECT_EQ(FindDatabaseData(false, false, rtl::WideToUtf8(Dir.File("./a.adb")), u""), a);
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), nullptr);
   EXPECT_EQ(FindDatabaseData(false, false, "", Dir.File("b.adb")), nullptr);
-  EXPECT_EQ(FindDatabaseData(false, false, "", u""), memory);
+  EXPECT_EQ(FindDatabaseData(false, false, "", u""), builtIn);
   TADLDatabaseData* b = registry.Register(std::make_unique<TADLDiskDatabaseData>("", upper));
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), b);
   EXPECT_EQ(FindDatabaseData(false, false, "", lower), a);
   // A closed database leaves the registry when asked to.
   EXPECT_TRUE(static_cast<TADLDiskDatabaseData*>(b)->FreeIfNoSessions());
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), nullptr);
-  registry.FreeAll();
-  if (temp) registry.Register(std::move(temp));
+  for (TADLDatabaseData* database : registered) EXPECT_NE(registry.Unregister(database), nullptr);
 }
 
 }  // namespace
