@@ -22,7 +22,9 @@
 
 #include "engine/core/session/session.h"
 #include "engine/table/data/record_bitmap.h"
-#include "engine/table/data/table_data.h"
+#include "engine/table/data/advanced_table_data.h"
+#include "engine/table/data/transaction.h"
+#include "engine/table/data/transaction_session.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
@@ -53,9 +55,28 @@ inline TADLIndexDef& AddIndex(TADLIndexDefs& defs, std::u16string_view name,
   return def;
 }
 
-class TTestSession : public TStubSession {
+// A session that may run a transaction over the tables of one database.
+class TTestSession : public TStubSession, public TADLTransactionSession {
 public:
   explicit TTestSession(int32_t sessionID) { SetSessionID(sessionID); }
+
+  bool GetInTransaction() override { return FTransaction != nullptr; }
+  TADLTransaction* CurrentTransaction() override { return FTransaction.get(); }
+  void StartTransaction(TADLDatabaseData* databaseData) {
+    FTransaction = std::make_unique<TADLTransaction>(this, databaseData);
+  }
+  // The transaction ends whether its commit succeeds or raises.
+  void Commit() {
+    std::unique_ptr<TADLTransaction> transaction = std::move(FTransaction);
+    transaction->Commit(false);
+  }
+  void Rollback() {
+    std::unique_ptr<TADLTransaction> transaction = std::move(FTransaction);
+    transaction->Rollback();
+  }
+
+private:
+  std::unique_ptr<TADLTransaction> FTransaction;
 };
 
 class TTestRecordManager : public TADLBaseRecordManager {
@@ -113,9 +134,11 @@ private:
   int32_t FNextRecordNo = 1;
 };
 
-class TTestTableData : public TADLTableData {
+class TTestTableData : public TADLAdvancedTableData {
 public:
-  explicit TTestTableData(TADLDatabaseData* databaseData) : TADLTableData(databaseData) {}
+  explicit TTestTableData(TADLDatabaseData* databaseData) : TADLAdvancedTableData(databaseData) {
+    SetLockManager(std::make_unique<TADLTableLockManager>(this, false));
+  }
 
   TTestRecordManager& Records() { return static_cast<TTestRecordManager&>(*RecordManager()); }
   using TADLTableData::SetIndexManager;
@@ -195,6 +218,8 @@ public:
   int64_t InternalGetRecNo(TADLCursor& cursor) override {
     return Records().GetApproximateRecNo(cursor.CurrentRecordID, SessionID(cursor));
   }
+
+  void EmptyAllRecords(int32_t) override { Records().Records.clear(); }
 
   void DeleteTable(TADLBaseSession&, bool, bool) override { NotUsed(); }
   void EmptyTable(TADLCursor&, bool) override { NotUsed(); }

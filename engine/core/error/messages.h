@@ -265,6 +265,25 @@ inline constexpr std::u16string_view SRecordDoesNotExist =
     u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
 inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
 
+// Table engine: table locks and transactions.
+inline constexpr std::u16string_view SCannotLockTableMode =
+    u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
+inline constexpr std::u16string_view SAnotherTransactionWriting =
+    u"Error in table '%s', inMemory = %s - another transaction already started table writing. "
+    u"FTransactionID = %d, SessionID = %d";
+inline constexpr std::u16string_view SNotLocalSession = u"Error - not a local session object, classname = %s";
+inline constexpr std::u16string_view SCommitTablesLocked =
+    u"Commit operation failed - rollback called. Some of modified tables are locked by other sessions";
+// A table that fails to commit after others were committed (fixed here: the
+// committed ones cannot be rolled back, so the text names them).
+inline constexpr std::u16string_view SCommitPartlyApplied =
+    u"Commit operation failed on table '%s' after tables '%s' were committed; the other tables were rolled "
+    u"back: %s";
+// A record change that fails inside the session's own writing transaction
+// (fixed here: its partial change would otherwise be committed later).
+inline constexpr std::u16string_view SChangeFailedInTransaction =
+    u"Record change failed in table '%s' - the transaction was rolled back: %s";
+
 // Table engine: the compressed and encrypted buffer and block-stream forms.
 inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
 inline constexpr std::u16string_view SInvalidCompressionMode = u"Error - invalid compression mode = %d";

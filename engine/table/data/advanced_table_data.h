@@ -1,0 +1,127 @@
+// TADLAdvancedTableData: the table data of tables that sessions share (disk
+// and memory tables; temporary tables take no locks).
+//
+// Every record operation of a cursor runs between LockTable and
+// UnlockTable: a read outside a transaction holds ltS, a write outside one
+// ltRW, and inside a transaction the table joins the session's transaction
+// with an ltIRW kept until the transaction ends. Outside a transaction a
+// change is applied to the shared table before the operation returns;
+// inside one the session's private pages and its view of the most-updated
+// data (the per-table data that changes with almost every record change:
+// sequences, page maps) stay with the session until the commit.
+//
+// Locks, in the order they are taken: the lock manager's table lock, then
+// FSessionsSync (the operation lock, held from LockTable to UnlockTable, so
+// operations on one table run one at a time; re-entrant for its thread),
+// then FLockSync briefly. FTransactionSync is taken alone. The sessions
+// lock has no time-out: two threads working on two tables in opposite
+// orders can block each other (the program runs its sessions on one
+// thread).
+//
+// Ownership: as TADLTableData; owns its lock manager, which the storage
+// kinds create.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/table/data/table_data.h"
+#include "engine/table/lock/table_lock_manager.h"
+
+namespace adl {
+
+class TADLTransaction;
+
+class TADLAdvancedTableData : public TADLTableData {
+public:
+  explicit TADLAdvancedTableData(TADLDatabaseData* aDatabaseData);
+  ~TADLAdvancedTableData() override;
+
+  // The table lock of a read or a write; ErrorCode is the native code of a
+  // refusal. With doNotLockThread the operation lock is not kept.
+  void LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
+  void UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) override;
+
+  bool IsRecordExists(TADLCursor& cursor) override;
+  // The inherited apply, then the most-updated data counts as loaded under
+  // state1 and as the committed view.
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
+
+  // Loads the most-updated data as the session sees it; here only the
+  // bookkeeping of what is loaded.
+  virtual void LoadMostUpdatedData(int32_t sessionID);
+  // Writes the most-updated data into the session's private pages.
+  virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
+  // Removes every record in one step (tables in memory).
+  virtual void EmptyAllRecords(int32_t sessionID) = 0;
+
+  // The lock manager's requests, each answering whether it was granted.
+  bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
+  bool TryToLockTableIRW(int32_t aSessionID, bool bInTransaction);
+  bool TryToLockTableRW(int32_t aSessionID);
+  bool TryToLockTableX(int32_t aSessionID);
+  bool TryToLockTableIS(int32_t aSessionID);
+  bool TryToLockRecordU(int32_t aSessionID, const TADLRecordID& aRecordID);
+  void TryToUnlockTableS(int32_t aSessionID);
+  void TryToUnlockTableIRW(int32_t aSessionID);
+  void TryToUnlockTableRW(int32_t aSessionID);
+  void TryToUnlockTableX(int32_t aSessionID);
+  void TryToUnlockTableIS(int32_t aSessionID);
+  // A session holds at most one record lock per table.
+  void TryToUnlockRecordU(int32_t aSessionID);
+  void RemoveAllSessionLocks(int32_t aSessionID);
+  bool TryToLockRWForCommit(int32_t sessionID);
+
+  // The session's transaction on this table: PrepareCommit does what may
+  // fail before any page is applied (loading the writer's most-updated
+  // data); Commit applies the writer's pages and ends the transaction here;
+  // Rollback drops them.
+  void PrepareCommit(int32_t aSessionID);
+  void Commit(int32_t aSessionID);
+  void Rollback(int32_t aSessionID);
+
+  int32_t TransactionSessionID() const;
+  uint32_t TransactionCount() const;
+  uint32_t LockCount() const;
+  uint32_t MaxWaitLockTime() const;
+  bool IsTableOpened() const { return FIsTableOpened; }
+  bool MUDLoaded() const { return FMUDLoaded; }
+  bool TransactionMUD() const { return FTransactionMUD; }
+  TADLTableLockManager* LockManager() const { return FLockManager.get(); }
+
+protected:
+  void SetLockManager(std::unique_ptr<TADLTableLockManager> value) { FLockManager = std::move(value); }
+  // Set by the storage kind when it has loaded the table for use.
+  void SetTableOpened(bool value) { FIsTableOpened = value; }
+  // Applies the session's private pages at once when it is outside a
+  // transaction: the state counter and the failure flag around the apply.
+  void ApplyAtOnce(TADLBaseSession& session, TADLLastTableOperation operation);
+  // After a failed change: the session's private pages are dropped and the
+  // most-updated data reloaded, so that the table is as before the change.
+  void CancelFailedChange(int32_t sessionID);
+
+private:
+  TADLTableLockManager& RequireLockManager() const;
+  // The session's current transaction; 11909 for a session that has none
+  // to offer.
+  TADLTransaction& SessionTransaction(TADLBaseSession& session);
+  // Steps after the grant: the operation lock, the reload of the state and
+  // the most-updated data for the first holder, the holder count.
+  void EnterOperation(int32_t sessionID, bool newlyInTransaction);
+  void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
+  bool IsTransactionWriter(int32_t sessionID) const;
+
+  TADLReadWriteThreadSyncBySingleCriticalSection FLockSync;
+  uint32_t FLockCount = 0;
+  TADLReadWriteThreadSyncBySingleCriticalSection FSessionsSync;
+  bool FMUDLoaded = false;
+  uint32_t FMUDState = 0;
+  bool FTransactionMUD = false;
+  bool FIsTableOpened = false;
+  mutable TADLReadWriteThreadSyncBySingleCriticalSection FTransactionSync;
+  uint32_t FTransactionCount = 0;
+  int32_t FTransactionSessionID = -1;
+  std::unique_ptr<TADLTableLockManager> FLockManager;
+};
+
+}  // namespace adl
