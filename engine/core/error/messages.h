@@ -195,6 +195,7 @@ inline constexpr std::u16string_view SCannotConvertToType = u"Cannot convert an 
 inline constexpr std::u16string_view SUnexpectedEndOfCommand = u"Unexpected end of SQL command found at line %d, column %d";
 inline constexpr std::u16string_view SBlankSQLCommand = u"Blank SQL command";
 inline constexpr std::u16string_view SNodeIsNotField = u"Node is not field";
+inline constexpr std::u16string_view SInvalidIndexNoIndexOf = u"Invalid index No (IndexOf)";
 inline constexpr std::u16string_view SEmptyStringPassed = u"Empty string passed";
 inline constexpr std::u16string_view SLocateCountsDiffer =
     u"Count of FieldNames (%d) not equal counts of KeyValues (%d)";

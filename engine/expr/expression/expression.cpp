@@ -24,10 +24,6 @@ namespace adl {
 
 namespace {
 
-bool IsAndNode(const TADLExprNode* node) {
-  return node != nullptr && node->Operator() == doAND && dynamic_cast<const TADLExprNodeBoolean*>(node) != nullptr;
-}
-
 // Key values of a Locate: the elements of a variant array, else the value
 // itself (a byte array is one BLOB value, not one value per byte).
 bool IsKeyValueArray(const rtl::Variant& keyValues) { return keyValues.VarType() == (rtl::varArray | rtl::varVariant); }

@@ -22,6 +22,7 @@
 #include "engine/core/value/field_types.h"
 #include "engine/core/value/variant.h"
 #include "engine/expr/node/expr_node.h"
+#include "engine/expr/node/extracted_condition.h"
 #include "rtl/base/variant.h"
 
 namespace rtl {
@@ -35,9 +36,12 @@ class TADLBaseSession;
 class TADLConstraintDefForeignKey;
 class TADLConstraintDefForeignKeyAction;
 class TADLCursor;
+class TADLFieldsBase;
 class TADLIndexDef;
+class TADLIndexDefs;
 class TADLLexer;
 class TADLList;
+class TADLScanSearchConditionArray;
 class TADLSQLCommand;
 class TADLSQLParams;
 class TADLStoredFunction;
@@ -147,6 +151,49 @@ public:
   // invariants.
   void CheckInvariants() const;
 
+  // ---- Tree surgery (engine/expr/expression/expression_surgery.cpp) -------
+  // The root read as a list of conjuncts: the children of an AND root, or
+  // the root alone. Nodes moved into another expression's or operator's tree
+  // are given that expression as their parent.
+  //
+  // Appends node to the conjuncts: it becomes the root of an empty
+  // expression, joins an AND root, or forms a new AND with the old root.
+  void AddNode(TNodePtr node);
+  // Puts a lifted comparison back where it was: the root when there is
+  // none, at position among an AND root's conjuncts (-1 or past the end:
+  // appended), else a new AND of the two in their former order.
+  void InsertNode(TNodePtr node, int32_t position);
+  // Moves expression's tree into the conjuncts (the new AND, if one is
+  // made, is case-insensitive); expression is left empty. 12168 for none.
+  void AddJoinCondition(TADLExpression* expression);
+  // Takes out every conjunct that joins a column of ao1 with one of ao2
+  // (a root that is a single comparison only when it is an equality),
+  // appending their columns as select-list items to fieldList1 and
+  // fieldList2 pairwise, and frees them. The number of pairs.
+  int32_t ExtractJoinConditions(TADLAO* ao1, TADLAO* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
+  // Lifts out the comparison conjuncts that an index of indexDefs can serve
+  // (the first that can, in order) as key conditions of scanConditions,
+  // recording each in extractedConditionsInfo, which then owns it until it
+  // is returned (scan_conditions.h). An AND root left without conjuncts is
+  // freed.
+  void ExtractIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                                  TADLExtractedConditions& extractedConditionsInfo);
+  // Moves the conjuncts that the base-table operator's source dataset alone
+  // can evaluate into a new expression with this one's settings, bound to
+  // that dataset's cursor; nullptr when none moves.
+  std::unique_ptr<TADLExpression> ExtractFilterConditionsAssignedToSourceDataset(TADLAO* ao);
+  // Appends every conjunct that ao can evaluate; the tree stays as it is.
+  void ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& extractedConditions);
+  // Moves conjuncts down the operator tree below ao, inputs first, into the
+  // filters of the operators that can evaluate them (see the .cpp for the
+  // rules of outer joins, ON and HAVING conditions and sub-queries). True
+  // when a conjunct went to the root operator of a sub-query only because
+  // it is that root.
+  bool ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO);
+  // Some comparison conjunct can never hold (a string column equal to a
+  // longer constant).
+  bool IsIncompatible();
+
   // ---- Passed to the root (nothing, or false, without one) ---------------
   void UpdateExpressionParams();
   void ReplacePseudonyms(std::span<TADLSelectListItem> selectList);
@@ -189,6 +236,21 @@ public:
   void SetParams(std::unique_ptr<rtl::TParams> params);
 
 private:
+  // The conjuncts of the tree: the AND root's children or the root itself.
+  int32_t ConjunctCount() const;
+  TADLExprNode* Conjunct(int32_t index) const;
+  // Takes the conjuncts for which take(index) holds out of the tree, in
+  // order; an AND root left without children is freed.
+  std::vector<TNodePtr> TakeConjuncts(const std::function<bool(TADLExprNode*)>& take);
+  // Asks the indexes in order whether they serve the comparison; the first
+  // that does records it. False when none does.
+  bool TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
+                                             TADLScanSearchConditionArray& scanConditions,
+                                             TADLExtractedConditions& extractedConditionsInfo);
+  // Takes this expression's recorded comparisons out of the tree; each
+  // record owns its node from then on. 20059 for one not among the
+  // conjuncts.
+  void RemoveExtractedNodes(TADLExtractedConditions& extractedConditionsInfo);
   // Parses from the lexer's current token; `endCode` when there is none.
   void ParseFromLexer(TADLLexer& lexer, int32_t endCode);
   // Frees the tree and takes the settings of a Locate over cursor.

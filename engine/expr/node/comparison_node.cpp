@@ -1,6 +1,7 @@
 #include "engine/expr/node/comparison_node.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
@@ -192,19 +193,16 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
   const TADLVariant* keyValue = key->GetDataValue();
   if (keyValue == nullptr) throw EADLException(20055, msg::SPointerIsNil);
 
-  uint8_t* keyBuffer = cursor->AllocateRecordBuffer();
-  try {
-    cursor->InternalInitKeyBuffer(keyBuffer);
-    cursor->SetFieldValue(*keyValue, field->FieldNo(), true, keyBuffer);
-    condition.KeyRecordBuffer = keyBuffer;
-    condition.KeyFieldCount = 1;
-    condition.IndexID = indexDef.ObjectID();
-    scanConditions.AddCondition(condition);
-    extractedConditionsInfo.push_back({keyBuffer, this, expression});
-  } catch (...) {
-    cursor->FreeRecordBuffer(keyBuffer);
-    throw;
-  }
+  // The record owns the buffer from the start, so a failure below frees it.
+  TADLExtractedCondition extracted(cursor->AllocateRecordBuffer(), this, expression);
+  cursor->InternalInitKeyBuffer(extracted.KeyRecordBuffer);
+  cursor->SetFieldValue(*keyValue, field->FieldNo(), true, extracted.KeyRecordBuffer);
+  condition.KeyRecordBuffer = extracted.KeyRecordBuffer;
+  condition.KeyFieldCount = 1;
+  condition.IndexID = indexDef.ObjectID();
+  extractedConditionsInfo.reserve(extractedConditionsInfo.size() + 1);
+  scanConditions.AddCondition(condition);
+  extractedConditionsInfo.push_back(std::move(extracted));
 }
 
 bool TADLExprNodeComparison::IsIncompatible() {

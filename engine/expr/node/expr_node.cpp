@@ -298,6 +298,17 @@ TADLExprNode::TNodePtr TADLExprNode::DeleteChild(int32_t index) {
   return old;
 }
 
+void TADLExprNode::InsertChild(int32_t index, TNodePtr child) {
+  ADL_ASSERT(index >= 0 && index <= ChildrenCount());
+  Children.insert(Children.begin() + index, std::move(child));
+}
+
+void TADLExprNode::SetParentExprOfTree(TADLExpression* value) {
+  LParentExpr = value;
+  for (const TNodePtr& child : Children)
+    if (child) child->SetParentExprOfTree(value);
+}
+
 std::string TADLExprNode::DescriptionArguments() const {
   return std::string(DataOperatorToStr(FOperator)) + "," + std::to_string(Children.size());
 }

@@ -134,6 +134,11 @@ public:
   TNodePtr ReplaceChild(int32_t index, TNodePtr child);
   // Removes slot `index`.
   TNodePtr DeleteChild(int32_t index);
+  // Puts `child` in a new slot before `index` (0 .. ChildrenCount()).
+  void InsertChild(int32_t index, TNodePtr child);
+  // Gives the node and its whole subtree a new parent expression (a subtree
+  // moved into another expression's tree).
+  void SetParentExprOfTree(TADLExpression* value);
 
   TADLDataOperator Operator() const { return FOperator; }
   void SetOperator(TADLDataOperator op) { FOperator = op; }

@@ -1,21 +1,44 @@
 // One comparison lifted out of an expression for an index scan: the key
-// buffer made for it (engine memory, freed when the comparison is put back),
-// the comparison node and the expression it came from. The caller of the
-// extraction keeps the list.
+// buffer made for it, the comparison node and the expression it came from,
+// and the node's place among the expression's conjuncts. The caller of the
+// extraction keeps the list (engine/expr/expression/scan_conditions.h puts
+// the comparisons back).
+//
+// The record owns its key buffer (engine memory) and, while the comparison
+// is out of its tree, the comparison itself: a record dropped without being
+// returned frees both, so nothing leaks when a scan is abandoned.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "engine/expr/node/expr_node.h"
+
 namespace adl {
 
-class TADLExprNode;
 class TADLExpression;
 
-struct TADLExtractedCondition {
+class TADLExtractedCondition {
+public:
+  TADLExtractedCondition(uint8_t* keyRecordBuffer, TADLExprNode* node, TADLExpression* expression)
+      : KeyRecordBuffer(keyRecordBuffer), Node(node), Expression(expression) {}
+  ~TADLExtractedCondition();
+  TADLExtractedCondition(TADLExtractedCondition&& other) noexcept;
+  TADLExtractedCondition& operator=(TADLExtractedCondition&&) = delete;
+  TADLExtractedCondition(const TADLExtractedCondition&) = delete;
+  TADLExtractedCondition& operator=(const TADLExtractedCondition&) = delete;
+
+  // Gives the key buffer back to the engine memory manager.
+  void FreeKeyRecordBuffer();
+
   uint8_t* KeyRecordBuffer = nullptr;
   TADLExprNode* Node = nullptr;
   TADLExpression* Expression = nullptr;
+  // Owns Node from the moment it leaves its tree until it goes back.
+  TADLExprNode::TNodePtr DetachedNode;
+  // Node's index among the root's conjuncts when it was lifted; -1 when it
+  // was the root itself.
+  int32_t Position = -1;
 };
 
 using TADLExtractedConditions = std::vector<TADLExtractedCondition>;

@@ -167,4 +167,8 @@ void TADLExprNodeBoolean::CheckOwnInvariants() const {
   }
 }
 
+bool IsAndNode(const TADLExprNode* node) {
+  return node != nullptr && node->Operator() == doAND && dynamic_cast<const TADLExprNodeBoolean*>(node) != nullptr;
+}
+
 }  // namespace adl

@@ -51,4 +51,8 @@ private:
   std::unique_ptr<TADLList> FIgnoreNodes;
 };
 
+// An AND of conditions: the conjunction whose children the executor takes
+// apart.
+bool IsAndNode(const TADLExprNode* node);
+
 }  // namespace adl

@@ -48,8 +48,9 @@ public:
 
   // The operator's filter, nullptr when none.
   virtual TADLExpression* FilterExpr() = 0;
-  // Takes the expression as the operator's filter and gives it the
-  // operator's case sensitivity.
+  // Takes the expression as the operator's filter (freeing the one held
+  // before) and gives it the operator's case sensitivity; nullptr leaves the
+  // operator without filter.
   virtual void SetFilter(std::unique_ptr<TADLExpression> filterExpr) = 0;
   // The input operators; nullptr where there is none.
   virtual TADLAO* LeftAO() = 0;
@@ -73,6 +74,15 @@ struct TADLSelectListItem {
   bool IsExpression = false;
   TADLExpression* ValueExpr = nullptr;  // not owned here
   std::u16string Pseudonym;             // the alias
+};
+
+// The select-list items list of the SQL processor (its TADLFields), as the
+// join-condition extraction fills it.
+class TADLFieldsBase {
+public:
+  virtual ~TADLFieldsBase() = default;
+  // Appends a copy of item (the expression reference, not the expression).
+  virtual void Append(const TADLSelectListItem& item) = 0;
 };
 
 }  // namespace adl

@@ -7,6 +7,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
+#include "engine/core/record/blob_handles.h"
 #include "engine/core/value/field_types.h"
 #include "engine/storage/record/data_items_map.h"
 #include "engine/storage/record/disk_table_access.h"
@@ -21,9 +22,6 @@ namespace adl {
 
 namespace {
 
-// A BLOB slot's marker, at the field's memory offset + its disk data size.
-constexpr uint16_t BLOBModified = 0x0F0F;
-constexpr uint16_t BLOBNotModified = 0xF0F0;
 // The 12-byte head of a modified BLOB's memory block.
 constexpr std::size_t BLOBBlockHeadSize = 12;
 
@@ -174,15 +172,19 @@ void TADLDiskValueStorage::WriteChain(int32_t sessionID, TADLPage* first, bool i
 }
 
 void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                                           std::span<uint8_t> storedRow, std::span<const uint8_t> modifiedBLOB) {
+                                           std::span<uint8_t> storedRow) {
   const std::span<uint8_t> slot = record.FieldBytes(field);
   const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
   if (IsBLOBFieldType(field.BaseFieldType())) {
-    const auto marker = static_cast<std::size_t>(field.DiskDataSize());
-    if (rtl::ReadLE<uint16_t>(slot, marker) != BLOBModified) {
+    if (!IsBLOBSlotModified(slot)) {
       TADLValueReference::ReadFrom(slot, 0).WriteTo(storedRow, diskOffset);
       return;
     }
+    const uint32_t handle = ReadBLOBHandle(slot);
+    const void* block = BLOBHandles().Find(handle);
+    if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
+    const std::span<const uint8_t> modifiedBLOB(static_cast<const uint8_t*>(block),
+                                                static_cast<std::size_t>(ValueBlockSize(block)));
     ADL_ASSERT(modifiedBLOB.size() >= BLOBBlockHeadSize);
     rtl::TByteReader head(modifiedBLOB);
     TADLValueHeader header;
@@ -192,7 +194,8 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
     header.CompressedSize = static_cast<int64_t>(stream.size());
     const TADLValueReference reference = WriteValue(sessionID, header, false, stream);
     reference.WriteTo(slot, 0);
-    rtl::WriteLE<uint16_t>(slot, marker, BLOBNotModified);
+    SetBLOBSlotModified(slot, false);
+    BLOBHandles().Free(handle);
     reference.WriteTo(storedRow, diskOffset);
     return;
   }

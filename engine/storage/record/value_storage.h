@@ -82,11 +82,12 @@ public:
   // Writes the value of a non-NULL varchar or BLOB field of the record and
   // puts its reference into the stored row at the field's DiskOffset. A BLOB
   // field not modified keeps its reference. A modified one is written from
-  // modifiedBLOB, the block its record slot names (12-byte head: NumBlocks
-  // i32, UncompressedSize i64; then the block stream); its slot then holds
-  // the new reference, marked not modified, and the caller frees the block.
+  // the block its slot's handle names (12-byte head: NumBlocks i32,
+  // UncompressedSize i64; then the block stream; 10112 when the handle
+  // names none); its slot then holds the new reference, marked not
+  // modified, and the block is freed.
   void WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                       std::span<uint8_t> storedRow, std::span<const uint8_t> modifiedBLOB = {});
+                       std::span<uint8_t> storedRow);
   // Reads the varchar value the stored row refers to into the record's
   // field fieldNo.
   void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,

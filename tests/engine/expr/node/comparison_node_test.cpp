@@ -181,7 +181,6 @@ TEST_F(ComparisonOnTable, ScanConditionDirections) {
     FCursor.GetFieldValue(keyValue, N, true, true);
     FCursor.SetCurrentRecordBuffer(FBuffer);
     EXPECT_EQ(keyValue.AsInteger(), 5);
-    FCursor.FreeRecordBuffer(extracted[0].KeyRecordBuffer);
   }
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/compress/codecs.h"
 #include "engine/core/meta/field_defs.h"
+#include "engine/core/record/blob_handles.h"
 #include "engine/storage/record/data_items_map.h"
 #include "engine/storage/record/table_page_maps_manager.h"
 #include "rtl/base/little_endian.h"
@@ -243,19 +245,32 @@ TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
   EXPECT_EQ(RefOf(2).PageNo, 42);
   EXPECT_EQ(RefOf(2).ItemID, 3);
 
-  // A modified one comes from its block: a 12-byte head, then the stream.
-  std::vector<uint8_t> block(12 + 50, 0x5C);
-  rtl::WriteLE<int32_t>(block, 0, 2);
-  rtl::WriteLE<int64_t>(block, 4, 900);
+  // A modified one comes from the block its handle names: a 12-byte head,
+  // then the stream. The block is freed once written.
+  ValueBlockPtr block = AllocValueBlock(12 + 50);
+  const std::span<uint8_t> bytes(static_cast<uint8_t*>(block.get()), 12 + 50);
+  std::fill(bytes.begin(), bytes.end(), 0x5C);
+  rtl::WriteLE<int32_t>(bytes, 0, 2);
+  rtl::WriteLE<int64_t>(bytes, 4, 900);
+  const int64_t registered = BLOBHandles().Count();
+  const uint32_t handle = BLOBHandles().Add(std::move(block));
+  WriteBLOBHandle(slot, handle);
   rtl::WriteLE<uint16_t>(slot, 6, 0x0F0F);
-  Values.WriteFieldValue(S, Field(2), View(), Row, block);
+  Values.WriteFieldValue(S, Field(2), View(), Row);
   EXPECT_EQ(rtl::ReadLE<uint16_t>(slot, 6), 0xF0F0);
+  EXPECT_EQ(BLOBHandles().Find(handle), nullptr);
+  EXPECT_EQ(BLOBHandles().Count(), registered);
   EXPECT_EQ(TADLValueReference::ReadFrom(slot, 0).PageNo, RefOf(2).PageNo);
   TADLValueHeader header;
   EXPECT_EQ(Values.ReadValue(S, RefOf(2), header, false), std::vector<uint8_t>(50, 0x5C));
   EXPECT_EQ(header.NumBlocks, 2);
   EXPECT_EQ(header.UncompressedSize, 900);
   EXPECT_EQ(HeaderOf(RefOf(2).PageNo).PageType, ItemPageType);
+
+  // A modified slot whose handle names no block is refused.
+  WriteBLOBHandle(slot, NoBLOBHandle);
+  rtl::WriteLE<uint16_t>(slot, 6, 0x0F0F);
+  EXPECT_EQ(CodeOf([&] { Values.WriteFieldValue(S, Field(2), View(), Row); }), 10112);
 }
 
 // Random writes and deletes of varchar and BLOB values of every size,

@@ -1,0 +1,240 @@
+// TADLExpression's tree surgery: taking conjuncts out of a condition for the
+// query executor (join columns, index-scan key conditions, the part one
+// table can evaluate) and moving conjuncts down into the operators' filters.
+// Every node keeps exactly one owner throughout: a tree, a record of a
+// lifted comparison, or an operator's filter expression.
+#include "engine/expr/expression/expression.h"
+
+#include <algorithm>
+
+#include "engine/core/collections/pointer_list.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/search_condition.h"
+#include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/field_node.h"
+#include "engine/expr/node/logical_node.h"
+#include "engine/expr/seams/ao.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+
+namespace {
+
+// A join condition's operand as a select-list item.
+TADLSelectListItem ItemOf(const TADLExprNode* operand) {
+  const auto* field = dynamic_cast<const TADLExprNodeField*>(operand);
+  ADL_ASSERT(field != nullptr);
+  TADLSelectListItem item;
+  field->FillItem(item);
+  return item;
+}
+
+// Adds node to a conjunction being built: it becomes the conjunction, joins
+// an AND, or forms a new AND with what is there. The AND the operations of
+// the executor make compares case-insensitively.
+void Conjoin(TADLExpression* parentExpr, TADLExprNode::TNodePtr& conjunction, TADLExprNode::TNodePtr node,
+             bool caseInsensitive, bool partialKey) {
+  if (!conjunction)
+    conjunction = std::move(node);
+  else if (IsAndNode(conjunction.get()))
+    conjunction->AddChild(std::move(node));
+  else
+    conjunction = std::make_unique<TADLExprNodeBoolean>(parentExpr, doAND, std::move(conjunction), std::move(node),
+                                                        caseInsensitive, partialKey);
+}
+
+}  // namespace
+
+int32_t TADLExpression::ConjunctCount() const {
+  if (!FRootExprNode) return 0;
+  return IsAndNode(FRootExprNode.get()) ? FRootExprNode->ChildrenCount() : 1;
+}
+
+TADLExprNode* TADLExpression::Conjunct(int32_t index) const {
+  return IsAndNode(FRootExprNode.get()) ? FRootExprNode->Child(index) : FRootExprNode.get();
+}
+
+std::vector<TADLExpression::TNodePtr> TADLExpression::TakeConjuncts(
+    const std::function<bool(TADLExprNode*)>& take) {
+  // Decide first, change after: a question that raises leaves the tree whole.
+  const int32_t count = ConjunctCount();
+  std::vector<bool> taken(static_cast<std::size_t>(count));
+  int32_t takenCount = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TADLExprNode* conjunct = Conjunct(i);
+    taken[static_cast<std::size_t>(i)] = conjunct != nullptr && take(conjunct);
+    takenCount += taken[static_cast<std::size_t>(i)] ? 1 : 0;
+  }
+  std::vector<TNodePtr> nodes;
+  nodes.reserve(static_cast<std::size_t>(takenCount));
+  if (takenCount == 0) return nodes;
+  if (!IsAndNode(FRootExprNode.get())) {
+    nodes.push_back(std::move(FRootExprNode));
+    return nodes;
+  }
+  for (int32_t i = count - 1; i >= 0; --i)
+    if (taken[static_cast<std::size_t>(i)]) nodes.push_back(FRootExprNode->DeleteChild(i));
+  std::reverse(nodes.begin(), nodes.end());
+  if (FRootExprNode->ChildrenCount() == 0) FRootExprNode.reset();
+  return nodes;
+}
+
+void TADLExpression::AddNode(TNodePtr node) {
+  node->SetParentExprOfTree(this);
+  Conjoin(this, FRootExprNode, std::move(node), FCaseInsensitive, FPartialKey);
+}
+
+void TADLExpression::InsertNode(TNodePtr node, int32_t position) {
+  node->SetParentExprOfTree(this);
+  TADLExprNode* root = FRootExprNode.get();
+  if (IsAndNode(root) && position >= 0 && position < root->ChildrenCount()) {
+    root->InsertChild(position, std::move(node));
+  } else if (root != nullptr && !IsAndNode(root) && position == 0) {
+    // The root that stayed was a later conjunct: the returned one goes first.
+    FRootExprNode = std::make_unique<TADLExprNodeBoolean>(this, doAND, std::move(node), std::move(FRootExprNode),
+                                                          FCaseInsensitive, FPartialKey);
+  } else {
+    Conjoin(this, FRootExprNode, std::move(node), FCaseInsensitive, FPartialKey);
+  }
+}
+
+void TADLExpression::AddJoinCondition(TADLExpression* expression) {
+  if (expression == nullptr) throw EADLException(12168, msg::SNilPointer);
+  if (expression->IsEmpty()) return;
+  TNodePtr moved = expression->ReleaseRootExprNode();
+  moved->SetParentExprOfTree(this);
+  Conjoin(this, FRootExprNode, std::move(moved), true, false);
+}
+
+int32_t TADLExpression::ExtractJoinConditions(TADLAO* ao1, TADLAO* ao2, TADLFieldsBase& fieldList1,
+                                              TADLFieldsBase& fieldList2) {
+  const bool conjunction = IsAndNode(FRootExprNode.get());
+  const std::vector<TNodePtr> taken = TakeConjuncts([&](TADLExprNode* conjunct) {
+    if (!conjunct->IsJoinCondition(ao1, ao2)) return false;
+    return conjunction || conjunct->Operator() == doEQ;
+  });
+  for (const TNodePtr& condition : taken) {
+    fieldList1.Append(ItemOf(condition->Child(0)));
+    fieldList2.Append(ItemOf(condition->Child(1)));
+  }
+  return static_cast<int32_t>(taken.size());
+}
+
+bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
+                                                           TADLScanSearchConditionArray& scanConditions,
+                                                           TADLExtractedConditions& extractedConditionsInfo) {
+  auto* comparison = dynamic_cast<TADLExprNodeComparison*>(node);
+  if (comparison == nullptr) return false;
+  for (int32_t i = 0; i < indexDefs.Count(); ++i) {
+    const TADLIndexDef& indexDef = *indexDefs.GetIndexDef(i);
+    if (!comparison->CanUseIndex(indexDef)) continue;
+    comparison->AddAsIndexScanCondition(scanConditions, indexDef, extractedConditionsInfo, this);
+    return true;
+  }
+  return false;
+}
+
+void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
+                                                TADLScanSearchConditionArray& scanConditions,
+                                                TADLExtractedConditions& extractedConditionsInfo) {
+  const bool conjunction = IsAndNode(FRootExprNode.get());
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    if (TryExtractIndexScanConditionsFromNode(Conjunct(i), indexDefs, scanConditions, extractedConditionsInfo))
+      extractedConditionsInfo.back().Position = conjunction ? i : -1;
+  }
+  RemoveExtractedNodes(extractedConditionsInfo);
+}
+
+void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedConditionsInfo) {
+  for (TADLExtractedCondition& extracted : extractedConditionsInfo) {
+    if (extracted.Expression != this || extracted.DetachedNode || extracted.Node == nullptr) continue;
+    if (extracted.Node == FRootExprNode.get()) {
+      extracted.DetachedNode = std::move(FRootExprNode);
+      continue;
+    }
+    int32_t index = -1;
+    for (int32_t i = 0; FRootExprNode && i < FRootExprNode->ChildrenCount() && index < 0; ++i)
+      if (FRootExprNode->Child(i) == extracted.Node) index = i;
+    if (index < 0) throw EADLException(20059, msg::SInvalidIndexNoIndexOf);
+    extracted.DetachedNode = FRootExprNode->DeleteChild(index);
+    if (FRootExprNode->ChildrenCount() == 0) FRootExprNode.reset();
+  }
+}
+
+std::unique_ptr<TADLExpression> TADLExpression::ExtractFilterConditionsAssignedToSourceDataset(TADLAO* ao) {
+  bool any = false;
+  for (int32_t i = 0; i < ConjunctCount() && !any; ++i)
+    any = Conjunct(i) != nullptr && Conjunct(i)->RefersOnlyToSourceDataset(ao);
+  if (!any) return nullptr;
+  auto extracted = std::make_unique<TADLExpression>(nullptr, nullptr);
+  extracted->Assign(*this, false);
+  std::vector<TNodePtr> taken =
+      TakeConjuncts([ao](TADLExprNode* conjunct) { return conjunct->RefersOnlyToSourceDataset(ao); });
+  TNodePtr root;
+  for (TNodePtr& node : taken) Conjoin(extracted.get(), root, std::move(node), true, false);
+  root->SetParentExprOfTree(extracted.get());
+  extracted->SetRootExprNode(std::move(root));
+  extracted->AssignCursor(ao->SourceDatasetCursor());
+  return extracted;
+}
+
+void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& extractedConditions) {
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    TADLExprNode* conjunct = Conjunct(i);
+    if (conjunct != nullptr && conjunct->CanBeAssigned(ao)) extractedConditions.Add(conjunct);
+  }
+}
+
+// Conditions of a WHERE clause go down only to the inputs whose rows they
+// may drop: not into the preserved side of an outer join, whose rows the
+// join keeps whatever the condition says; an ON condition goes into both
+// inputs; a HAVING condition stays above the grouping. The root operator of
+// a sub-query takes every conjunct still left (it can refer to the outer
+// query's columns).
+bool TADLExpression::ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
+  bool intoLeft = !bHaving;
+  bool intoRight = !bHaving;
+  if (!bHaving && !bJoinOn && ao->IsJoin()) {
+    switch (ao->JoinType()) {
+      case ajtLeftOuter: intoRight = false; break;
+      case ajtRightOuter: intoLeft = false; break;
+      case ajtFullOuter: intoLeft = intoRight = false; break;
+      default: break;
+    }
+  }
+  if (intoLeft && ao->LeftAO() != nullptr) ApplyFilterParts(ao->LeftAO(), bHaving, false, bSubQuery, false);
+  if (intoRight && ao->RightAO() != nullptr) ApplyFilterParts(ao->RightAO(), bHaving, false, bSubQuery, false);
+  if (!FRootExprNode) return false;
+
+  bool movedAsSubQueryRoot = false;
+  auto moves = [&](TADLExprNode* conjunct) {
+    if (conjunct->CanBeAssigned(ao)) return true;
+    if (!(bRootAO && bSubQuery)) return false;
+    movedAsSubQueryRoot = true;
+    return true;
+  };
+  auto filter = std::make_unique<TADLExpression>(LSession, LParams, nullptr, LSQLCommand, LStoredFunction);
+  TADLExpression* oldFilter = ao->FilterExpr();
+  TNodePtr combined = oldFilter != nullptr ? oldFilter->ReleaseRootExprNode() : nullptr;
+  for (TNodePtr& node : TakeConjuncts(moves)) Conjoin(filter.get(), combined, std::move(node), true, false);
+  if (combined) {
+    combined->SetParentExprOfTree(filter.get());
+    filter->SetRootExprNode(std::move(combined));
+    ao->SetFilter(std::move(filter));
+  } else if (oldFilter != nullptr) {
+    ao->SetFilter(nullptr);
+  }
+  return movedAsSubQueryRoot;
+}
+
+bool TADLExpression::IsIncompatible() {
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
+    if (comparison != nullptr && comparison->IsIncompatible()) return true;
+  }
+  return false;
+}
+
+}  // namespace adl
