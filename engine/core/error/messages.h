@@ -269,6 +269,21 @@ inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record
 // Table engine: table locks and transactions.
 inline constexpr std::u16string_view SCannotLockTableMode =
     u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
+inline constexpr std::u16string_view SCannotLockTableShort =
+    u"Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d";
+inline constexpr std::u16string_view SCannotLockRecord =
+    u"Error editing record - cannot lock record in '%s' mode. TableName = '%s', InMemory = %s, SessionID = %d, "
+    u"PageNo = %d, PageItemNo = %d";
+inline constexpr std::u16string_view SCursorOnBOF =
+    u"Error in table '%s', inMemory = %s - cursor is on BOF position. SessionID = %d";
+inline constexpr std::u16string_view SCursorOnEOF =
+    u"Error in table '%s', inMemory = %s - cursor is on EOF position. SessionID = %d";
+inline constexpr std::u16string_view STableRecordDoesNotExist =
+    u"Error in table '%s', inMemory = %s - record does not exist. ID = (%d, %d), SessionID = %d";
+// A record manager that refuses a change after the indexes took it, inside
+// the session's own writing transaction (the inner text of
+// SChangeFailedInTransaction).
+inline constexpr std::u16string_view SRecordChangeRefused = u"the record manager refused the change";
 inline constexpr std::u16string_view SAnotherTransactionWriting =
     u"Error in table '%s', inMemory = %s - another transaction already started table writing. "
     u"FTransactionID = %d, SessionID = %d";

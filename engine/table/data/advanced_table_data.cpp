@@ -1,12 +1,18 @@
 #include "engine/table/data/advanced_table_data.h"
 
+#include <span>
 #include <typeinfo>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
+#include "engine/core/value/field_types.h"
+#include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/record_manager.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/text/code_page.h"
 
@@ -226,6 +232,32 @@ void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {
   LoadMostUpdatedData(sessionID);
 }
 
+void TADLAdvancedTableData::FailChange(TADLBaseSession& session, int32_t errorCode) {
+  if (!IsTransactionWriter(session.SessionID())) {
+    CancelFailedChange(session.SessionID());
+    throw;
+  }
+  // The transaction's pages hold the half-made change: only the whole
+  // transaction can be taken back.
+  SessionTransaction(session).Rollback();
+  try {
+    throw;
+  } catch (const rtl::Exception& e) {
+    const auto* native = dynamic_cast<const EADLException*>(&e);
+    throw EADLException(native != nullptr ? native->NativeError() : errorCode, msg::SChangeFailedInTransaction,
+                        {TableName(), e.Message()});
+  }
+}
+
+bool TADLAdvancedTableData::RefuseChange(TADLBaseSession& session, int32_t errorCode) {
+  if (!IsTransactionWriter(session.SessionID())) {
+    CancelFailedChange(session.SessionID());
+    return false;
+  }
+  SessionTransaction(session).Rollback();
+  throw EADLException(errorCode, msg::SChangeFailedInTransaction, {TableName(), msg::SRecordChangeRefused});
+}
+
 // ---- Transactions ----------------------------------------------------------
 
 void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
@@ -265,10 +297,15 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
 }
 
 void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
-  try {
-    CancelChanges();
-  } catch (const rtl::Exception&) {
-    // Nothing of the session's is left to drop.
+  // Only the writer's own pages are dropped: a transaction that only read
+  // the table leaves another session's pending pages alone.
+  const int32_t writer = TransactionSessionID();
+  if (writer == -1 || writer == aSessionID) {
+    try {
+      CancelChanges();
+    } catch (const rtl::Exception&) {
+      // Nothing of the session's is left to drop.
+    }
   }
   if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
     try {
@@ -301,6 +338,166 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);
+}
+
+bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
+  if (RecordManager() == nullptr) throw EADLException(10531, msg::SNilPointer);
+  if (cursor.CurrentRecordBuffer() == nullptr) throw EADLException(10532, msg::SNilPointer);
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11897);
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  try {
+    if (!cursor.Flags().DirectSetAutoInc)
+      FieldManager()->ApplyAutoIncValuesToRecordBuffer(
+          session, std::span<uint8_t>(record, static_cast<std::size_t>(GetRecordBufferSize())));
+    CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), true, cursor.CurrentRecordID, false);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    cursor.SetErrorCode(-8);
+    throw;
+  }
+  try {
+    // The record manager adds nothing when it refuses.
+    if (!RecordManager()->AddRecord(record, cursor.CurrentRecordID, sessionID)) {
+      CancelFailedChange(sessionID);
+      return false;
+    }
+    if (IndexManager() != nullptr) IndexManager()->InsertRecord(cursor);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoInsert);
+  } catch (...) {
+    FailChange(session, 11897);
+  }
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  return true;
+}
+
+bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  CheckCursorPosition(cursor, 11921, 11922);
+  if (RecordManager() == nullptr) throw EADLException(10560, msg::SNilPointer);
+  TADLRecordID recordID = cursor.CurrentRecordID;
+  if (!TryToLockRecordU(sessionID, recordID)) RaiseRecordLockRefused(10562, sessionID, recordID);
+  struct TRecordLock {
+    TADLAdvancedTableData& Table;
+    int32_t SessionID;
+    ~TRecordLock() { Table.TryToUnlockRecordU(SessionID); }
+  } recordLock{*this, sessionID};
+  TTableOperation operation(*this, true, &session, 11898);
+  TADLRecordID neighbour;
+  try {
+    if (!RecordManager()->IsRecordExists(recordID, sessionID))
+      throw EADLException(11923, msg::STableRecordDoesNotExist,
+                          {TableName(), BoolText(InMemory()), recordID.PageNo, recordID.PageItemNo, sessionID});
+    if (BLOBFieldsPresent()) {
+      int32_t fieldNo = 0;
+      for (const TADLFieldDef* def : FieldManager()->FieldDefs()) {
+        if (IsBLOBAdvancedFieldType(def->AdvancedFieldType()))
+          ClearBLOBFieldInRecordBuffer(cursor.CurrentRecordBuffer(), fieldNo);
+        ++fieldNo;
+      }
+    }
+    neighbour = FindNeighbour(cursor);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    throw;
+  }
+  int64_t recordsLeft = 0;
+  try {
+    if (IndexManager() != nullptr) IndexManager()->DeleteRecord(cursor);
+    if (!RecordManager()->DeleteRecord(recordID, sessionID)) return RefuseChange(session, 11898);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoDelete);
+    auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+    if (bitmap != nullptr && bitmap->Active() && bitmap->GetRecNoByRecordID(recordID) > 0)
+      bitmap->HideRecord(recordID);
+    recordsLeft = RecordManager()->GetRecordCount();
+  } catch (...) {
+    FailChange(session, 11898);
+  }
+  cursor.LastPosition = false;
+  if (recordsLeft > 0) {
+    cursor.FirstPosition = false;
+    cursor.CurrentRecordID = neighbour;
+  } else {
+    cursor.FirstPosition = true;
+  }
+  return true;
+}
+
+TADLRecordID TADLAdvancedTableData::FindNeighbour(TADLCursor& cursor) {
+  const TADLSavedPosition saved = cursor.SavePosition();
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  cursor.SetCurrentRecordBuffer(cursor.TempRecordBuffer());
+  TADLRecordID found;
+  if (GetRecordBuffer(cursor, grmNext) == grrOK) {
+    found = cursor.CurrentRecordID;
+  } else {
+    cursor.RestorePosition(saved);
+    if (GetRecordBuffer(cursor, grmPrior) == grrOK) found = cursor.CurrentRecordID;
+  }
+  cursor.SetCurrentRecordBuffer(record);
+  cursor.RestorePosition(saved);
+  return found;
+}
+
+bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  CheckCursorPosition(cursor, 11917, 11918);
+  TTableOperation operation(*this, true, &session, 11899);
+  TADLRecordID recordID = cursor.CurrentRecordID;
+  if (!RecordManager()->IsRecordExists(recordID, sessionID))
+    throw EADLException(11916, msg::STableRecordDoesNotExist,
+                        {TableName(), BoolText(InMemory()), recordID.PageNo, recordID.PageItemNo, sessionID});
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  try {
+    CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), false, recordID, false);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    cursor.SetErrorCode(-8);
+    throw;
+  }
+  try {
+    if (IndexManager() != nullptr) IndexManager()->UpdateRecord(cursor);
+    if (!RecordManager()->UpdateRecord(record, recordID, sessionID)) return RefuseChange(session, 11899);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoUpdate);
+  } catch (...) {
+    FailChange(session, 11899);
+  }
+  TryToUnlockRecordU(sessionID);
+  return true;
+}
+
+void TADLAdvancedTableData::EditRecord(TADLCursor& cursor) {
+  const int32_t sessionID = cursor.Session()->SessionID();
+  CheckCursorPosition(cursor, 11919, 11920);
+  if (!Exclusive() && !cursor.Session()->InTransaction()) {
+    // A probe: another session's transaction holding the table refuses it.
+    if (!TryToLockTableIRW(sessionID, false))
+      throw EADLException(10552, msg::SCannotLockTableShort, {u"IRW", TableName(), sessionID});
+    TryToUnlockTableIRW(sessionID);
+  }
+  if (!TryToLockRecordU(sessionID, cursor.CurrentRecordID))
+    RaiseRecordLockRefused(10583, sessionID, cursor.CurrentRecordID);
+}
+
+void TADLAdvancedTableData::CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const {
+  const int32_t sessionID = cursor.Session()->SessionID();
+  if (cursor.FirstPosition)
+    throw EADLException(bofCode, msg::SCursorOnBOF, {TableName(), BoolText(InMemory()), sessionID});
+  if (cursor.LastPosition)
+    throw EADLException(eofCode, msg::SCursorOnEOF, {TableName(), BoolText(InMemory()), sessionID});
+}
+
+void TADLAdvancedTableData::RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID,
+                                                   const TADLRecordID& recordID) const {
+  throw EADLException(errorCode, msg::SCannotLockRecord,
+                      {u"U", TableName(), BoolText(InMemory()), sessionID, recordID.PageNo, recordID.PageItemNo});
 }
 
 // ---- Properties ------------------------------------------------------------

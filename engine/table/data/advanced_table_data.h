@@ -43,6 +43,18 @@ public:
   void UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) override;
 
   bool IsRecordExists(TADLCursor& cursor) override;
+  // The changes of a record, each under a write lock and applied at once
+  // outside a transaction. Checks run before anything changes; a failure
+  // after a change leaves the table as before it: outside a transaction the
+  // session's pages are dropped, inside the session's own writing
+  // transaction the transaction is rolled back and the failure says so.
+  bool InsertRecord(TADLCursor& cursor) override;
+  // The cursor then stands on the next record, else the prior one, else on
+  // its first position.
+  bool DeleteRecord(TADLCursor& cursor) override;
+  bool UpdateRecord(TADLCursor& cursor) override;
+  // Takes the record lock that UpdateRecord releases.
+  void EditRecord(TADLCursor& cursor) override;
   // The inherited apply, then the most-updated data counts as loaded under
   // state1 and as the committed view.
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
@@ -99,6 +111,11 @@ protected:
   // After a failed change: the session's private pages are dropped and the
   // most-updated data reloaded, so that the table is as before the change.
   void CancelFailedChange(int32_t sessionID);
+  // Called inside a handler for a failure after a change: undoes the change
+  // (above) and raises.
+  [[noreturn]] void FailChange(TADLBaseSession& session, int32_t errorCode);
+  // A record manager that refused a change the indexes already took.
+  bool RefuseChange(TADLBaseSession& session, int32_t errorCode);
 
 private:
   TADLTableLockManager& RequireLockManager() const;
@@ -110,6 +127,11 @@ private:
   void EnterOperation(int32_t sessionID, bool newlyInTransaction);
   void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
   bool IsTransactionWriter(int32_t sessionID) const;
+  void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
+  [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;
+  // The id of the record after the cursor's, else before it, else {0, 0};
+  // the cursor's position and record buffer stay as they were.
+  TADLRecordID FindNeighbour(TADLCursor& cursor);
 
   TADLReadWriteThreadSyncBySingleCriticalSection FLockSync;
   uint32_t FLockCount = 0;

@@ -102,7 +102,11 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
   FIsFinished = true;
 }
 
-void TADLTransaction::Rollback() { RollbackFrom(0); }
+void TADLTransaction::Rollback() {
+  // A transaction already ended (a failed change rolls it back) holds no
+  // table any more.
+  if (!FIsFinished) RollbackFrom(0);
+}
 
 void TADLTransaction::RollbackFrom(std::size_t first) {
   for (std::size_t i = first; i < FTableDataList.size(); ++i) FTableDataList[i]->Rollback(FSessionID);

@@ -37,6 +37,7 @@ public:
   // session. A table that fails after others were committed is reported
   // with the names of those committed; the rest are rolled back.
   void Commit(bool flushFileBuffers);
+  // Nothing once finished.
   void Rollback();
 
   bool IsFinished() const { return FIsFinished; }
