@@ -13,6 +13,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/record_manager.h"
+#include "engine/table/manager/sequence_manager.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/text/code_page.h"
 
@@ -217,6 +218,10 @@ void TADLAdvancedTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateT
 void TADLAdvancedTableData::ApplyAtOnce(TADLBaseSession& session, TADLLastTableOperation operation) {
   if (session.InTransaction()) return;
   IncrementTableState(operation);
+  ApplyFlagged();
+}
+
+void TADLAdvancedTableData::ApplyFlagged() {
   // Set while the pages are replaced: a table found with the flag set was
   // left halfway.
   SetTableFailureFlag(true);
@@ -484,6 +489,31 @@ void TADLAdvancedTableData::EditRecord(TADLCursor& cursor) {
   }
   if (!TryToLockRecordU(sessionID, cursor.CurrentRecordID))
     RaiseRecordLockRefused(10583, sessionID, cursor.CurrentRecordID);
+}
+
+int64_t TADLAdvancedTableData::LastAutoincValue(int32_t fieldNo, TADLBaseSession* session) {
+  TTableOperation operation(*this, false, session, 11905);
+  return SequenceManager()->GetLastVal(*session, FieldSequenceID(fieldNo));
+}
+
+void TADLAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11906);
+  try {
+    SequenceManager()->GetSequenceDef(FieldSequenceID(fieldNo)).SetLastValue(value);
+    SaveMostUpdatedData(sessionID);
+    IncrementTableState(ltoSetAutoInc);
+    if (!session.InTransaction()) ApplyFlagged();
+  } catch (...) {
+    if (!session.InTransaction()) CancelChanges();
+    LoadMostUpdatedData(sessionID);
+    throw;
+  }
+}
+
+int32_t TADLAdvancedTableData::FieldSequenceID(int32_t fieldNo) const {
+  return FieldManager()->FieldDefs().GetDef(fieldNo)->SequenceDefObjectId();
 }
 
 void TADLAdvancedTableData::CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const {

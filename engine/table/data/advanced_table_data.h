@@ -55,6 +55,12 @@ public:
   bool UpdateRecord(TADLCursor& cursor) override;
   // Takes the record lock that UpdateRecord releases.
   void EditRecord(TADLCursor& cursor) override;
+  // The session's last value of the sequence of autoincrement field
+  // fieldNo, under a read lock (11905).
+  int64_t LastAutoincValue(int32_t fieldNo, TADLBaseSession* session) override;
+  // The field's sequence continues after value; a new table state also
+  // inside a transaction, applied at once outside one (11906).
+  void SetLastAutoincValue(int64_t value, int32_t fieldNo, TADLCursor& cursor) override;
   // The inherited apply, then the most-updated data counts as loaded under
   // state1 and as the committed view.
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
@@ -127,6 +133,10 @@ private:
   void EnterOperation(int32_t sessionID, bool newlyInTransaction);
   void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
   bool IsTransactionWriter(int32_t sessionID) const;
+  // Applies the pages of the new table state with the failure flag set
+  // around the apply.
+  void ApplyFlagged();
+  int32_t FieldSequenceID(int32_t fieldNo) const;
   void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;
   // The id of the record after the cursor's, else before it, else {0, 0};

@@ -28,7 +28,7 @@ using test::TTestTableData;
 
 using Values = std::vector<int32_t>;
 
-// Tables (A integer, primary key PK on A) opened by sessions 1 and 2, with
+// Tables (A integer, N autoincrement, primary key PK on A) opened by sessions 1 and 2, with
 // a wait budget of 50 ms.
 class SharedTableTest : public ::testing::Test {
 protected:
@@ -42,6 +42,7 @@ protected:
     auto* table = static_cast<TTestTableData*>(FDatabase.FindOrCreateTableData(cursor));
     TADLFieldDefs fields;
     AddField(fields, u"A", aftInteger);
+    AddField(fields, u"N", aftAutoInc);
     TADLIndexDefs indexes;
     AddIndex(indexes, u"PK", {u"A"}, true);
     TADLConstraintDefs constraints;
@@ -316,6 +317,18 @@ TEST_F(SharedTableTest, UpdateAndEditTakeTheRecordLock) {
   CheckSettled();
   FCursor1.CurrentRecordID = {9, 0};
   EXPECT_EQ(test::CodeOf([&] { FTable->UpdateRecord(FCursor1); }), 11916);
+}
+
+TEST_F(SharedTableTest, TheAutoincrementSequenceContinuesAfterASetValue) {
+  ASSERT_TRUE(Insert(FCursor1, 1));
+  EXPECT_EQ(FTable->LastAutoincValue(1, &FSession1), 1);
+  const uint32_t state = FTable->TableState().TableState;
+  FTable->SetLastAutoincValue(10, 1, FCursor1);
+  EXPECT_EQ(FTable->TableState().TableState, state + 1);
+  EXPECT_EQ(FTable->TableState().LastTableOperation, ltoSetAutoInc);
+  ASSERT_TRUE(Insert(FCursor1, 2));
+  EXPECT_EQ(FTable->LastAutoincValue(1, &FSession1), 11);
+  CheckSettled();
 }
 
 class TSessionWithoutTransactions : public test::TStubSession {
