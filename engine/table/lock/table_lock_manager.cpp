@@ -1,6 +1,7 @@
 #include "engine/table/lock/table_lock_manager.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -77,7 +78,7 @@ TADLTableLockManager::TADLTableLockManager(TADLAdvancedTableData* aTableData, bo
 }
 
 TADLTableLockManager::~TADLTableLockManager() {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   while (!FSessionLocks.empty()) {
     TADLSessionLockInfo& entry = *FSessionLocks.front();
     Swallow([&] {
@@ -121,31 +122,46 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
 
 bool TADLTableLockManager::TryLock(int32_t sessionID, TADLLockType lockType, const TADLRecordID* pRecordID,
                                    uint32_t& waitTime) {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
+  return TryLockHeld(sessionID, lockType, pRecordID, waitTime);
+}
+
+bool TADLTableLockManager::TryLockHeld(int32_t sessionID, TADLLockType lockType, const TADLRecordID* pRecordID,
+                                       uint32_t& waitTime) {
   TADLSessionLockInfo* entry = FindSession(sessionID);
   if (entry == nullptr) {
     entry = FSessionLocks.emplace_back(std::make_unique<TADLSessionLockInfo>()).get();
     entry->SessionID = sessionID;
   }
-  if (!entry->IsWaiting) {
-    entry->IsWaiting = true;
-    entry->WaitTime = GetCurrentTicks();
-    FWaitingSessionLocks.push_back(entry);
-  }
-  // A wait in progress keeps its start, so its level keeps growing.
   entry->WaitLockType = lockType;
   if (lockType == ltU && pRecordID != nullptr) entry->LockedRecordID = *pRecordID;
-  waitTime = entry->WaitTime;
-
+  // A request that is not waiting yet starts its wait now; one in progress
+  // keeps its start, so its level keeps growing. The start is read only
+  // where it matters (other waiters, the lock file, a refusal): an
+  // uncontended grant never counts as waiting.
+  const bool fresh = !entry->IsWaiting;
+  bool started = !fresh;
   bool granted = IsLockHeld(*entry);
-  if (!granted) {
-    granted = CanLock(*entry) && (FWaitingSessionLocks.size() <= 1 || !HasPriorWaiter(*entry)) &&
-              AskFileServerLock(*entry);
+  if (!granted && CanLock(*entry)) {
+    const std::size_t waiters = FWaitingSessionLocks.size() + (fresh ? 1 : 0);
+    if (!started && (waiters > 1 || FFileServer)) {
+      entry->WaitTime = GetCurrentTicks();
+      started = true;
+    }
+    granted = (waiters <= 1 || !HasPriorWaiter(*entry)) && AskFileServerLock(*entry);
   }
-  if (!granted) return false;
-  StopWaiting(*entry);
-  GrantLock(*entry, lockType);
-  return true;
+  if (granted) {
+    if (!fresh) StopWaiting(*entry);
+    GrantLock(*entry, lockType);
+    return true;
+  }
+  if (fresh) {
+    entry->IsWaiting = true;
+    if (!started) entry->WaitTime = GetCurrentTicks();
+    FWaitingSessionLocks.push_back(entry);
+  }
+  waitTime = entry->WaitTime;
+  return false;
 }
 
 bool TADLTableLockManager::IsLockHeld(const TADLSessionLockInfo& entry) const {
@@ -230,7 +246,7 @@ uint32_t TADLTableLockManager::GetWaitDelay(uint32_t waitTime) const {
 // An entry that still holds locks stays (and its wait leaves the lock
 // file); one that holds nothing goes.
 void TADLTableLockManager::GiveUpWait(int32_t sessionID) {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   TADLSessionLockInfo* entry = FindSession(sessionID);
   if (entry == nullptr) return;
   StopWaiting(*entry);
@@ -267,7 +283,7 @@ bool TADLTableLockManager::TryToLockRWForCommit(int32_t sessionID) {
 
 void TADLTableLockManager::FinishTransaction(int32_t sessionID) {
   Swallow([&] {
-    TADLThreadSyncGuard guard(FThreadSync, true);
+    std::lock_guard guard(FThreadSync);
     if (TADLSessionLockInfo* entry = FindSession(sessionID)) StopWaiting(*entry);
   });
   std::optional<TADLTransactionLockInfo> info;
@@ -280,7 +296,7 @@ void TADLTableLockManager::FinishTransaction(int32_t sessionID) {
     FTransactionLocks.erase(it);
   });
   if (!info) return;
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   for (TADLLockType kind : {ltRW, ltIRW, ltS, ltIS}) {
     if (!TransactionFlag(*info, kind)) continue;
     TADLSessionLockInfo* entry = FindSession(sessionID);
@@ -292,12 +308,12 @@ void TADLTableLockManager::FinishTransaction(int32_t sessionID) {
 // ---- Releases ------------------------------------------------------------
 
 void TADLTableLockManager::UnlockTable(int32_t sessionID, TADLLockType lockType) {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   if (TADLSessionLockInfo* entry = FindSession(sessionID)) ReleaseSessionLock(*entry, false, lockType);
 }
 
 void TADLTableLockManager::UnlockSessionAll(int32_t sessionID) {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   if (TADLSessionLockInfo* entry = FindSession(sessionID)) ReleaseSessionLock(*entry, true, ltIS);
 }
 
@@ -342,7 +358,7 @@ void TADLTableLockManager::HandOverToTransaction(TADLSessionLockInfo& entry, TAD
   }
   uint32_t waitTime = 0;
   for (TADLLockType kind : kinds) {
-    if (!TryLock(entry.SessionID, kind, nullptr, waitTime)) continue;
+    if (!TryLockHeld(entry.SessionID, kind, nullptr, waitTime)) continue;
     TADLThreadSyncGuard guard(FThreadSyncTransactions, true);
     if (TADLTransactionLockInfo* found = FindTransaction(entry.SessionID)) TransactionFlag(*found, kind) = true;
   }
@@ -457,12 +473,12 @@ const TADLTransactionLockInfo* TADLTableLockManager::FindTransaction(int32_t ses
 }
 
 TADLTableLockInfo TADLTableLockManager::TableLockInfo() const {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   return FTableLockInfo;
 }
 
 std::optional<TADLSessionLockInfo> TADLTableLockManager::SessionLockInfo(int32_t sessionID) const {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   const TADLSessionLockInfo* entry = FindSession(sessionID);
   if (entry == nullptr) return std::nullopt;
   return *entry;
@@ -476,12 +492,12 @@ std::optional<TADLTransactionLockInfo> TADLTableLockManager::TransactionLockInfo
 }
 
 int32_t TADLTableLockManager::WaitingCount() const {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   return static_cast<int32_t>(FWaitingSessionLocks.size());
 }
 
 void TADLTableLockManager::CheckInvariants() const {
-  TADLThreadSyncGuard guard(FThreadSync, true);
+  std::lock_guard guard(FThreadSync);
   uint32_t numIS = 0;
   uint32_t numS = 0;
   uint32_t numU = 0;

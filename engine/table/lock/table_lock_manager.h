@@ -13,7 +13,7 @@
 // Thread-safety: any thread may call in. One lock guards the lock table, the
 // session entries and the waiting list (the lock-file calls run inside it);
 // another guards the transaction records and is never held while the first
-// is taken. Neither is held while a request sleeps. Releases and
+// is taken. The lock-file calls must not call back into the manager. Neither is held while a request sleeps. Releases and
 // FinishTransaction never raise.
 //
 // Ownership: owned by its table data; owns the session entries and the
@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -83,6 +84,8 @@ private:
 
   // One attempt; the entry's wait start is returned in waitTime.
   bool TryLock(int32_t sessionID, TADLLockType lockType, const TADLRecordID* pRecordID, uint32_t& waitTime);
+  // The same under FThreadSync.
+  bool TryLockHeld(int32_t sessionID, TADLLockType lockType, const TADLRecordID* pRecordID, uint32_t& waitTime);
   bool IsLockHeld(const TADLSessionLockInfo& entry) const;
   bool CanLock(const TADLSessionLockInfo& entry) const;
   bool HasPriorWaiter(const TADLSessionLockInfo& entry) const;
@@ -103,7 +106,9 @@ private:
   TADLTransactionLockInfo* FindTransaction(int32_t sessionID);
   const TADLTransactionLockInfo* FindTransaction(int32_t sessionID) const;
 
-  mutable TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+  // Not re-entrant, for the speed of the uncontended request: nothing
+  // called under it (the lock-file calls included) calls back in.
+  mutable std::mutex FThreadSync;
   mutable TADLReadWriteThreadSyncBySingleCriticalSection FThreadSyncTransactions;
   bool FFileServer;
   uint32_t FMaxWaitLockTime = 0;
