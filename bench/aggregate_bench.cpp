@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tables.h"
 #include "engine/core/services/registry.h"
 #include "engine/core/system/core_init.h"
 #include "engine/expr/node/aggregate_node.h"
 #include "engine/expr/node/field_node.h"
-#include "tests/support/fake_cursor.h"
 #include "tests/support/fake_expr_tables.h"
 
 namespace {
@@ -38,46 +38,18 @@ std::string RowText(int32_t i) {
 // A table T(X integer, S string(12)) of `rows` records in one block of
 // record buffers; S is the row number as text of seven digits, so that the
 // value table takes each new value last.
-struct TAggregateTable {
-  test::TFakeSession Session;
-  std::unique_ptr<test::TFakeCursor> Cursor;
-  std::vector<uint8_t> Rows;
-  std::size_t RowSize = 0;
-
-  explicit TAggregateTable(int32_t rows) {
-    auto table = std::make_unique<test::TFakeTable>();
-    TADLFieldDef* x = table->Fields.AddCreated();
-    x->SetName(u"X");
-    x->SetFieldDefDataType(aftInteger, 0);
-    TADLFieldDef* s = table->Fields.AddCreated();
-    s->SetName(u"S");
-    s->SetFieldDefDataType(aftString, 12);
-    Session.Tables[u"T"] = std::move(table);
-    Cursor = std::make_unique<test::TFakeCursor>(&Session);
-    Cursor->SetTableName(u"T");
-    Cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    RowSize = static_cast<std::size_t>(Cursor->RecordBufferSize());
-    Rows.resize(RowSize * static_cast<std::size_t>(rows));
-    TADLVariant value;
-    for (int32_t i = 0; i < rows; ++i) {
-      uint8_t* row = Row(i);
-      Cursor->InternalInitRecord(row, false);
-      value.SetAsInteger(RowValue(i));
-      Cursor->SetFieldValue(value, 0, true, row);
-      value.SetAsString(RowText(i));
-      Cursor->SetFieldValue(value, 1, true, row);
-    }
-  }
-  uint8_t* Row(int32_t i) { return Rows.data() + RowSize * static_cast<std::size_t>(i); }
-  std::unique_ptr<TADLExprNodeField> Column(std::u16string_view name) {
-    return std::make_unique<TADLExprNodeField>(nullptr, Cursor.get(), name, u"");
-  }
-};
+bench::TBenchRecordTable AggregateTable(int32_t rows) {
+  return bench::TBenchRecordTable({{u"X", aftInteger, 0}, {u"S", aftString, 12}}, rows,
+                                  [](int32_t i, std::vector<TADLVariant>& values) {
+                                    values[0].SetAsInteger(RowValue(i));
+                                    values[1].SetAsString(RowText(i));
+                                  });
+}
 
 void BM_SumAvgCount(benchmark::State& state) {
   InitEngineCore();
   {
-    TAggregateTable table(RowCount);
+    bench::TBenchRecordTable table = AggregateTable(RowCount);
     TADLExprNodeAggregated sum(nullptr, doSUM, false, table.Column(u"X"), false);
     TADLExprNodeAggregated avg(nullptr, doAVG, false, table.Column(u"X"), false);
     TADLExprNodeAggregated count(nullptr, doCOUNTALL);
@@ -103,32 +75,19 @@ void BM_SumAvgCount(benchmark::State& state) {
 BENCHMARK(BM_SumAvgCount)->Unit(benchmark::kMillisecond);
 
 // An in-memory SQLite database with t(x INTEGER, s TEXT) of the same rows.
-struct TSQLiteTable {
-  sqlite3* Db = nullptr;
-
-  explicit TSQLiteTable(int32_t rows) {
-    sqlite3_open(":memory:", &Db);
-    sqlite3_exec(Db, "CREATE TABLE t(x INTEGER, s TEXT)", nullptr, nullptr, nullptr);
-    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
-    for (int32_t i = 0; i < rows; ++i) {
-      const std::string text = RowText(i);
-      sqlite3_bind_int(insert, 1, RowValue(i));
-      sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-  }
-  ~TSQLiteTable() { sqlite3_close(Db); }
-};
+bench::TBenchSQLiteTable SQLiteTable(int32_t rows) {
+  return bench::TBenchSQLiteTable("CREATE TABLE t(x INTEGER, s TEXT)", "INSERT INTO t VALUES (?, ?)", rows,
+                                  [](sqlite3_stmt* insert, int32_t i) {
+                                    const std::string text = RowText(i);
+                                    sqlite3_bind_int(insert, 1, RowValue(i));
+                                    sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+                                  });
+}
 
 void BM_SQLiteSumAvgCount(benchmark::State& state) {
-  TSQLiteTable table(RowCount);
+  bench::TBenchSQLiteTable table = SQLiteTable(RowCount);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(table.Db, "SELECT sum(x), avg(x), count(*) FROM t", -1, &query, nullptr);
+  sqlite3_prepare_v2(table.Db(), "SELECT sum(x), avg(x), count(*) FROM t", -1, &query, nullptr);
   int64_t check = 0;
   for (auto _ : state) {
     sqlite3_step(query);
@@ -149,7 +108,7 @@ void BM_GroupConcat(benchmark::State& state) {
   {
     const auto rows = static_cast<int32_t>(state.range(0));
     TADLScopedService<TADLExprTableFactory> tables(std::make_unique<test::TFakeExprTables>());
-    TAggregateTable table(rows);
+    bench::TBenchRecordTable table = AggregateTable(rows);
     TADLExprNodeAggregated concat(nullptr, doGROUP_CONCAT, false, table.Column(u"S"), false);
     std::size_t length = 0;
     for (auto _ : state) {
@@ -176,7 +135,7 @@ void BM_GroupConcatRead(benchmark::State& state) {
   {
     const auto rows = static_cast<int32_t>(state.range(0));
     TADLScopedService<TADLExprTableFactory> tables(std::make_unique<test::TFakeExprTables>());
-    TAggregateTable table(rows);
+    bench::TBenchRecordTable table = AggregateTable(rows);
     TADLExprNodeAggregated concat(nullptr, doGROUP_CONCAT, false, table.Column(u"S"), false);
     concat.Init();
     for (int32_t i = 0; i < rows; ++i) {
@@ -199,9 +158,9 @@ BENCHMARK(BM_GroupConcatRead)->Arg(12500)->Arg(25000)->Arg(50000)->Arg(100000)->
 
 void BM_SQLiteGroupConcat(benchmark::State& state) {
   const auto rows = static_cast<int32_t>(state.range(0));
-  TSQLiteTable table(rows);
+  bench::TBenchSQLiteTable table = SQLiteTable(rows);
   sqlite3_stmt* query = nullptr;
-  sqlite3_prepare_v2(table.Db, "SELECT group_concat(s) FROM (SELECT s FROM t ORDER BY s)", -1, &query, nullptr);
+  sqlite3_prepare_v2(table.Db(), "SELECT group_concat(s) FROM (SELECT s FROM t ORDER BY s)", -1, &query, nullptr);
   std::size_t length = 0;
   for (auto _ : state) {
     sqlite3_step(query);

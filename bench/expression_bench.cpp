@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_tables.h"
 #include "engine/core/system/core_init.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/node/comparison_node.h"
@@ -17,7 +18,6 @@
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/node/string_function_node.h"
 #include "rtl/time/date_time.h"
-#include "tests/support/fake_cursor.h"
 
 namespace {
 
@@ -29,32 +29,15 @@ constexpr int32_t RowCount = 1000000;
 void BM_FieldAgainstConstant(benchmark::State& state) {
   InitEngineCore();
   {
-    test::TFakeSession session;
-    auto table = std::make_unique<test::TFakeTable>();
-    TADLFieldDef* field = table->Fields.AddCreated();
-    field->SetName(u"N");
-    field->SetFieldDefDataType(aftInteger, 0);
-    session.Tables[u"T"] = std::move(table);
-    test::TFakeCursor cursor(&session);
-    cursor.SetTableName(u"T");
-    cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    const auto size = static_cast<std::size_t>(cursor.RecordBufferSize());
-    std::vector<uint8_t> rows(size * RowCount);
-    TADLVariant value;
-    for (int32_t i = 0; i < RowCount; ++i) {
-      uint8_t* row = rows.data() + size * static_cast<std::size_t>(i);
-      cursor.InternalInitRecord(row, false);
-      value.SetAsInteger(i);
-      cursor.SetFieldValue(value, 0, true, row);
-    }
+    bench::TBenchRecordTable table({{u"N", aftInteger, 0}}, RowCount,
+                                   [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(i); });
     auto constant = std::make_unique<TADLExprNodeConst>(nullptr, true, false);
     constant->Value().SetAsInteger(RowCount / 2);
-    TADLExprNodeComparison node(nullptr, doGT, std::make_unique<TADLExprNodeField>(nullptr, &cursor, u"N", u""),
-                                std::move(constant), true, true, false);
+    TADLExprNodeComparison node(nullptr, doGT, table.Column(u"N"), std::move(constant), true, true, false);
     int64_t matches = 0;
     for (auto _ : state) {
       for (int32_t i = 0; i < RowCount; ++i) {
-        node.AssignCursorBuffer(rows.data() + size * static_cast<std::size_t>(i));
+        node.AssignCursorBuffer(table.Row(i));
         matches += node.GetBooleanValue();
       }
     }
@@ -67,48 +50,17 @@ BENCHMARK(BM_FieldAgainstConstant)->Unit(benchmark::kMillisecond);
 
 // A table T(N integer, S string(20), R string(20), D date-time) of RowCount
 // records in one block of record buffers.
-struct TBenchTable {
-  test::TFakeSession Session;
-  std::unique_ptr<test::TFakeCursor> Cursor;
-  std::vector<uint8_t> Rows;
-  std::size_t RowSize = 0;
-
-  TBenchTable() {
-    auto table = std::make_unique<test::TFakeTable>();
-    auto add = [&](std::u16string_view name, TADLAdvancedFieldType type, int32_t size) {
-      TADLFieldDef* field = table->Fields.AddCreated();
-      field->SetName(name);
-      field->SetFieldDefDataType(type, size);
-    };
-    add(u"N", aftInteger, 0);
-    add(u"S", aftString, 20);
-    add(u"R", aftString, 20);
-    add(u"D", aftDateTime, 0);
-    Session.Tables[u"T"] = std::move(table);
-    Cursor = std::make_unique<test::TFakeCursor>(&Session);
-    Cursor->SetTableName(u"T");
-    Cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    RowSize = static_cast<std::size_t>(Cursor->RecordBufferSize());
-    Rows.resize(RowSize * RowCount);
-    TADLVariant n, s, d;
-    for (int32_t i = 0; i < RowCount; ++i) {
-      uint8_t* row = Row(i);
-      Cursor->InternalInitRecord(row, false);
-      n.SetAsInteger(i % 100);
-      Cursor->SetFieldValue(n, 0, true, row);
-      s.SetAsString(i % 3 == 0 ? "abcdefghijklmnopqrst" : "xyzdefghijklmnopqrst");
-      Cursor->SetFieldValue(s, 1, true, row);
-      Cursor->SetFieldValue(s, 2, true, row);
-      d.Clear(bftDateTime);
-      d.SetAsTDateTime(rtl::EncodeDate(2020, 1, 1) + i % 366);
-      Cursor->SetFieldValue(d, 3, true, row);
-    }
-  }
-  uint8_t* Row(int32_t i) { return Rows.data() + RowSize * static_cast<std::size_t>(i); }
-  std::unique_ptr<TADLExprNodeField> Field(std::u16string_view name) {
-    return std::make_unique<TADLExprNodeField>(nullptr, Cursor.get(), name, u"");
-  }
-};
+bench::TBenchRecordTable BenchTable() {
+  return bench::TBenchRecordTable(
+      {{u"N", aftInteger, 0}, {u"S", aftString, 20}, {u"R", aftString, 20}, {u"D", aftDateTime, 0}}, RowCount,
+      [](int32_t i, std::vector<TADLVariant>& values) {
+        values[0].SetAsInteger(i % 100);
+        values[1].SetAsString(i % 3 == 0 ? "abcdefghijklmnopqrst" : "xyzdefghijklmnopqrst");
+        values[2].SetAsString(i % 3 == 0 ? "abcdefghijklmnopqrst" : "xyzdefghijklmnopqrst");
+        values[3].Clear(bftDateTime);
+        values[3].SetAsTDateTime(rtl::EncodeDate(2020, 1, 1) + i % 366);
+      });
+}
 
 template <typename Value>
 std::unique_ptr<TADLExprNodeConst> Constant(Value set) {
@@ -121,12 +73,12 @@ std::unique_ptr<TADLExprNodeConst> Constant(Value set) {
 void BM_ConditionTree(benchmark::State& state) {
   InitEngineCore();
   {
-    TBenchTable table;
-    auto upper = std::make_unique<TADLExprNodeStringFunction>(nullptr, doUPPER, table.Field(u"S"), nullptr,
+    bench::TBenchRecordTable table = BenchTable();
+    auto upper = std::make_unique<TADLExprNodeStringFunction>(nullptr, doUPPER, table.Column(u"S"), nullptr,
                                                                attBoth, true, false);
     auto like = std::make_unique<TADLExprNodeBoolean>(
         nullptr, doLIKE, std::move(upper), Constant([](TADLVariant& v) { v.SetAsString("AB%"); }), true, false);
-    auto times = std::make_unique<TADLExprNodeArithmetic>(nullptr, doMUL, table.Field(u"N"),
+    auto times = std::make_unique<TADLExprNodeArithmetic>(nullptr, doMUL, table.Column(u"N"),
                                                           Constant([](TADLVariant& v) { v.SetAsInteger(2); }), true,
                                                           false);
     auto plus = std::make_unique<TADLExprNodeArithmetic>(nullptr, doADD, std::move(times),
@@ -140,7 +92,7 @@ void BM_ConditionTree(benchmark::State& state) {
         v.SetAsTDateTime(rtl::EncodeDate(2020, 1, 1) + days);
       });
     };
-    auto between = std::make_unique<TADLExprNodeBoolean>(nullptr, doBETWEEN, table.Field(u"D"), date(10), date(300),
+    auto between = std::make_unique<TADLExprNodeBoolean>(nullptr, doBETWEEN, table.Column(u"D"), date(10), date(300),
                                                          true, false);
     TADLExprNodeBoolean root(nullptr, doAND, std::move(like), std::move(greater), true, false);
     root.AddChild(std::move(between));
@@ -162,8 +114,8 @@ BENCHMARK(BM_ConditionTree)->Unit(benchmark::kMillisecond);
 void BM_ConcatColumns(benchmark::State& state) {
   InitEngineCore();
   {
-    TBenchTable table;
-    TADLExprNodeStringFunction concat(nullptr, doCONCAT, table.Field(u"S"), table.Field(u"R"), attBoth, true, false);
+    bench::TBenchRecordTable table = BenchTable();
+    TADLExprNodeStringFunction concat(nullptr, doCONCAT, table.Column(u"S"), table.Column(u"R"), attBoth, true, false);
     int64_t length = 0;
     for (auto _ : state) {
       for (int32_t i = 0; i < RowCount; ++i) {

@@ -37,6 +37,9 @@ int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzBackupBlocks(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 int FuzzValuePages(const uint8_t* data, std::size_t size);
+int FuzzRowPages(const uint8_t* data, std::size_t size);
+int FuzzTemporaryRecords(const uint8_t* data, std::size_t size);
+int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -46,7 +49,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 25> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 28> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -70,6 +73,9 @@ inline constexpr std::array<TFuzzTarget, 25> FuzzTargets = {{
     {"backup_blocks", FuzzBackupBlocks},
     {"catalog_files", FuzzCatalogFiles},
     {"value_pages", FuzzValuePages},
+    {"row_pages", FuzzRowPages},
+    {"temporary_records", FuzzTemporaryRecords},
+    {"temporary_table", FuzzTemporaryTable},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},

@@ -10,35 +10,16 @@
 #include "engine/storage/record/value_storage.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
-#include "rtl/base/little_endian.h"
-#include "rtl/stream/memory_stream.h"
+#include "fuzz/table_pages.h"
 #include "tests/support/fake_disk_table.h"
-#include "tests/support/fake_page_manager.h"
 
 namespace fuzz {
+
 namespace {
 
 constexpr int32_t Session = 1;
 constexpr std::size_t PageSize = 256;
 constexpr int32_t StoredPages = 4;
-
-// The map's stream form: PageCount, at most three PFS pages among the
-// stored ones, each with a row count.
-void LoadMap(adl::TADLTablePageMapsManager& maps, TFuzzInput& input) {
-  std::vector<uint8_t> form(8);
-  rtl::WriteLE<int32_t>(form, 0, input.Number<int32_t>());
-  const int32_t count = input.Byte() % 4;
-  rtl::WriteLE<int32_t>(form, 4, count);
-  for (int32_t i = 0; i < count; ++i) {
-    form.resize(form.size() + 8);
-    rtl::WriteLE<int32_t>(form, form.size() - 8, input.Byte() % StoredPages);
-    rtl::WriteLE<int32_t>(form, form.size() - 4, input.Number<int16_t>());
-  }
-  rtl::TMemoryStream stream;
-  stream.WriteBuffer(form.data(), static_cast<int64_t>(form.size()));
-  stream.SetPosition(0);
-  Try([&] { maps.LoadFileFromStream(stream); });
-}
 
 }  // namespace
 
@@ -47,15 +28,10 @@ int FuzzValuePages(const uint8_t* data, std::size_t size) {
   TFuzzInput input(data, size);
   const uint8_t flags = input.Byte();
   adl::test::TFakePageManager pm(PageSize, 21);
-  for (int32_t pageNo = 0; pageNo < StoredPages; ++pageNo) {
-    const std::span<const uint8_t> bytes = input.Take(PageSize);
-    std::vector<uint8_t> page(bytes.begin(), bytes.end());
-    page.resize(PageSize, 0);
-    pm.Store(pageNo, page);
-  }
+  StoreInputPages(pm, input, StoredPages, PageSize);
   adl::test::TFakeDiskTable table(&pm);
   adl::TADLTablePageMapsManager maps(&table, 10);
-  LoadMap(maps, input);
+  LoadPageMap(maps, input, StoredPages);
   adl::TADLDiskValueStorage values(table, maps, u"F");
   values.SetRepair((flags & 0x80) != 0);
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "rtl/text/code_page.h"
@@ -46,6 +47,30 @@ void RenameFile(std::u16string_view oldName, std::u16string_view newName) {
   // target just as atomically.
   if (link(from.c_str(), to.c_str()) < 0) RaiseLastOSError(errno, context);
   if (unlink(from.c_str()) < 0) RaiseLastOSError(errno, context);
+}
+
+void ReplaceFile(std::u16string_view oldName, std::u16string_view newName) {
+  RefuseWhileInUse(oldName);
+  RefuseWhileInUse(newName);
+  const std::string from = WideToUtf8(oldName);
+  const std::string to = WideToUtf8(newName);
+  if (std::rename(from.c_str(), to.c_str()) != 0)
+    RaiseLastOSError(errno, Quoted(oldName) + u" to " + Quoted(newName));
+}
+
+std::u16string CanonicalFileName(std::u16string_view fileName) {
+  if (fileName.empty()) return {};
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::path(WideToUtf8(fileName)), error);
+  if (error) path = std::filesystem::absolute(std::filesystem::path(WideToUtf8(fileName)), error).lexically_normal();
+  return Utf8ToWide(path.string());
+}
+
+bool GetFileIdentity(std::u16string_view fileName, TFileIdentity& identity) {
+  struct stat st {};
+  if (fileName.empty() || stat(WideToUtf8(fileName).c_str(), &st) != 0) return false;
+  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
 }
 
 }  // namespace rtl

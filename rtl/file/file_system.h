@@ -4,6 +4,8 @@
 // Names go to the OS as UTF-8. Failures raise EOSError with the OS error code.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace rtl {
@@ -14,5 +16,22 @@ bool FileExists(std::u16string_view fileName);
 void DeleteFile(std::u16string_view fileName);
 // EEXIST when newName exists; EBUSY while oldName is open through a handle.
 void RenameFile(std::u16string_view oldName, std::u16string_view newName);
+// Moves oldName over newName in one step (both in one file system), so that
+// newName names either the old file or the new one whenever it is looked
+// at. EBUSY while either is open through a handle.
+void ReplaceFile(std::u16string_view oldName, std::u16string_view newName);
+
+// The absolute name with links, "." and ".." resolved as far as the path
+// exists (the rest taken as written); empty for an empty name.
+std::u16string CanonicalFileName(std::u16string_view fileName);
+
+// What makes a file the same file under any of its names.
+struct TFileIdentity {
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
+  friend bool operator==(const TFileIdentity&, const TFileIdentity&) = default;
+};
+// False when the file cannot be looked at (links followed).
+bool GetFileIdentity(std::u16string_view fileName, TFileIdentity& identity);
 
 }  // namespace rtl

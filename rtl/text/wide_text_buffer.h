@@ -29,8 +29,6 @@ public:
     FLength = length;
     return FData;
   }
-  // Keeps the first `length` code units (no more than it holds).
-  void Shorten(std::size_t length) { FLength = length < FLength ? length : FLength; }
   // Holds `ansi` converted from the ANSI code page.
   std::u16string_view AssignAnsi(std::string_view ansi);
   std::u16string_view View() const { return {FData, FLength}; }

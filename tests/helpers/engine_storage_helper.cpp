@@ -17,17 +17,25 @@
 //                                                ("created"), "f <name>" finds
 //                                                (the script or "none"), "x
 //                                                <name>" executes ("yes"/"no")
+//   engine_storage_helper <file> tlock <page>    opens the database shared and
+//                                                the table lock file at <page>;
+//                                                "l|u|c <kind> <session> <IS>
+//                                                <S> <IRW> <page> <item>" locks,
+//                                                unlocks or clears a wait ("1",
+//                                                "0" or "ok")
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "engine/core/error/exception.h"
+#include "engine/core/sync/wait_timing.h"
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/catalog/stored_function_file.h"
 #include "engine/storage/internal/active_session_file.h"
+#include "engine/storage/lock/table_lock_file.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/system/table_init.h"
@@ -122,6 +130,47 @@ int StoredFunctions(const std::u16string& name, int32_t startPageNo) {
   return 0;
 }
 
+int TableLocks(const std::u16string& name, int32_t startPageNo) {
+  adl::TADLDiskPageManager pm(adl::TADLLockParams{});
+  bool readOnly = false;
+  pm.OpenDatabase("", name, readOnly, false, false);
+  {
+    adl::TADLTableLockFile file(&pm, nullptr, 1, 1000);
+    file.OpenFile(startPageNo);
+    std::cout << "open" << std::endl;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      char op = 0;
+      int kind = 0;
+      unsigned is = 0, s = 0, irw = 0;
+      int session = 0, pageNo = 0, itemNo = 0;
+      if (std::sscanf(line.c_str(), "%c %d %d %u %u %u %d %d", &op, &kind, &session, &is, &s, &irw, &pageNo,
+                      &itemNo) != 8)
+        continue;
+      adl::TADLSessionLockInfo info;
+      info.SessionID = session;
+      info.NumLocksIS = is;
+      info.NumLocksS = s;
+      info.NumLocksIRW = irw;
+      info.LockedRecordID = {pageNo, static_cast<uint16_t>(itemNo)};
+      info.WaitLockType = static_cast<adl::TADLLockType>(kind);
+      info.WaitTime = adl::GetCurrentTicks();
+      try {
+        if (op == 'l') std::cout << (file.LockTable(info) ? "1" : "0") << std::endl;
+        if (op == 'u') std::cout << (file.UnlockTable(info) ? "1" : "0") << std::endl;
+        if (op == 'c') {
+          file.ClearWaitLevel(info);
+          std::cout << "ok" << std::endl;
+        }
+      } catch (const adl::EADLException& e) {
+        std::cout << "error " << e.NativeError() << std::endl;
+      }
+    }
+  }
+  pm.CloseDatabase();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,6 +186,7 @@ int main(int argc, char** argv) {
     if (command == "alloc") code = Allocate(name);
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
     if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
+    if (command == "tlock" && argc == 4) code = TableLocks(name, std::atoi(argv[3]));
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

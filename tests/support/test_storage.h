@@ -7,8 +7,8 @@
 // a transaction, and a cursor that opens a table data directly.
 //
 // Records are inserted, updated and deleted through the shared table data;
-// the slots of searching, BLOB values and table DDL that no test here
-// reaches raise (NotUsed).
+// records are read, counted and searched by the table data's own
+// operations; the table DDL slots that no test here reaches raise (NotUsed).
 #pragma once
 
 #include <cstring>
@@ -25,6 +25,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/session/session.h"
+#include "engine/expr/expression/expression.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/data/transaction.h"
@@ -65,6 +66,11 @@ public:
   explicit TTestSession(int32_t sessionID) { SetSessionID(sessionID); }
 
   bool GetInTransaction() override { return FTransaction != nullptr; }
+  // No stored functions: a name in a filter is a column.
+  TADLStoredFunction* ParseStoredFunctionParams(TADLLexer&, TADLStoredFunction*, TToken&,
+                                                std::unique_ptr<TADLExpressions>&) override {
+    return nullptr;
+  }
   TADLTransaction* CurrentTransaction() override { return FTransaction.get(); }
   void StartTransaction(TADLDatabaseData* databaseData) {
     FTransaction = std::make_unique<TADLTransaction>(this, databaseData);
@@ -286,26 +292,13 @@ public:
     TADLAdvancedTableData::CancelChanges();
     Records().Cancel();
   }
-  // Reads the record manager from the cursor's position.
-  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override {
-    TADLNavigationInfo info;
-    info.SessionID = SessionID(cursor);
-    info.GetRecordMode = getRecordMode;
-    info.RecordID = cursor.CurrentRecordID;
-    info.RecordBuffer = cursor.CurrentRecordBuffer();
-    info.FirstPosition = cursor.FirstPosition;
-    info.LastPosition = cursor.LastPosition;
-    RecordManager()->GetRecordBuffer(info);
-    if (info.GetRecordResult == grrOK) {
-      cursor.CurrentRecordID = info.RecordID;
-      cursor.FirstPosition = cursor.LastPosition = false;
-    }
-    return info.GetRecordResult;
-  }
-  // When set, the constraint check runs it.
+  // When set, the constraint check runs it first.
   std::function<void(TADLCursor&)> ConstraintCheck;
-  void CheckConstraints(TADLCursor& cursor, int32_t, uint8_t*, uint8_t*, bool, const TADLRecordID&, bool) override {
+  void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer, uint8_t* oldRecordBuffer,
+                        bool toInsert, const TADLRecordID& currentRecordID, bool skipFKCheck) override {
     if (ConstraintCheck) ConstraintCheck(cursor);
+    TADLAdvancedTableData::CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert,
+                                            currentRecordID, skipFKCheck);
   }
   void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override {
     IndexManager()->CreateIndex(cursor, indexDef);
@@ -338,24 +331,6 @@ public:
                                                          std::u16string_view, int32_t) override {
     NotUsed();
   }
-  bool FindRecord(TADLCursor&, TADLExpression*, const TADLScanSearchCondition*, bool, bool, TADLRecordID*,
-                  TADLRecordBitmap*, bool, bool) override {
-    NotUsed();
-  }
-  std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor&, bool, int32_t, TADLBLOBOpenMode) override {
-    NotUsed();
-  }
-  void WriteBLOBFieldToRecordBuffer(TADLCursor&, int32_t, TADLStream&) override { NotUsed(); }
-  void ClearBLOBFieldInRecordBuffer(uint8_t*, int32_t) override { NotUsed(); }
-  void CancelRecord(TADLCursor&, bool) override { NotUsed(); }
-  void DeleteVisibleRecords(TADLCursor&) override { NotUsed(); }
-  void UpdateVisibleRecords(TADLCursor&, const TADLWideStringList&, std::span<const TADLVariant* const>,
-                            bool) override {
-    NotUsed();
-  }
-  int64_t GetRecordCount(TADLCursor&, bool) override { NotUsed(); }
-  void SetRecNo(TADLCursor&, int64_t) override { NotUsed(); }
-  int64_t GetRecNo(TADLCursor&) override { NotUsed(); }
 
 private:
   static int32_t SessionID(const TADLCursor& cursor) { return cursor.Session()->SessionID(); }
@@ -417,6 +392,15 @@ public:
     if (FRecord == nullptr) FRecord = AllocateRecordBuffer();
     SetCurrentRecordBuffer(FRecord);
   }
+  // Creates the table with these definitions while flagged as creating it,
+  // as the local cursor does, then opens it.
+  void CreateOn(TADLTableData& tableData, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                TADLConstraintDefs& constraintDefs) {
+    Flags().CreateTableStarted = true;
+    tableData.CreateTable(*this, fieldDefs, indexDefs, constraintDefs);
+    OpenOn(tableData);
+    Flags().CreateTableStarted = false;
+  }
   // Frees what the open table needed, then lets the table data close it.
   void CloseTable() override {
     if (FTableData == nullptr) return;
@@ -426,6 +410,31 @@ public:
     tableData->CloseTable(*this);
   }
   TADLRecordBitmap& Bitmap() { return static_cast<TADLRecordBitmap&>(*RecordBitmap()); }
+  // The dataset's filter, parsed over this cursor.
+  void SetFilter(std::u16string_view text) {
+    auto expression = std::make_unique<TADLExpression>(Session(), nullptr);
+    expression->ParseForFilter(this, text, false, false);
+    SetFilterExpression(std::move(expression));
+    DisableRecordBitmap();
+  }
+  void ClearFilter() {
+    SetFilterExpression(nullptr);
+    DisableRecordBitmap();
+  }
+  void ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount, int32_t endKeyFieldCount,
+                  bool startExclusive, bool endExclusive) override {
+    SetRange({startBuffer, endBuffer, startKeyFieldCount, endKeyFieldCount, startExclusive, endExclusive});
+    DisableRecordBitmap();
+  }
+  void ResetRange() override {
+    SetRange({});
+    DisableRecordBitmap();
+  }
+  void SetSQLFilter(std::unique_ptr<TADLExpressionBase> filterExpr) override {
+    SetSQLFilterExpression(std::move(filterExpr));
+    DisableRecordBitmap();
+  }
+  void DisableRecordBitmap() override { Bitmap().SetActive(false); }
   // The current record buffer as a view of the table's fields.
   TADLRecordView Record() { return RecordView(FRecord); }
 

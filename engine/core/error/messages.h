@@ -248,6 +248,10 @@ inline constexpr std::u16string_view SStoredFunctionManagerNotCreated =
 inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
+inline constexpr std::u16string_view SCannotDeleteTableOpen = u"Cannot delete table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SInvalidRecordSize = u"Invalid record size = %d";
+inline constexpr std::u16string_view STemporaryForeignKeys = u"Foreign keys are not supported in temporary tables";
+inline constexpr std::u16string_view SWriteReadOnlyStream = u"Cannot write to read only stream";
 inline constexpr std::u16string_view SCreateTableNoFields = u"Cannot create table '%s'. No fields were defined";
 inline constexpr std::u16string_view SCreateTableUnnamedField = u"Cannot create table '%s'. Unnamed fields are not allowed";
 inline constexpr std::u16string_view SCreateTableDuplicateField = u"Cannot create table '%s'. Duplicate field name '%s'";
@@ -284,6 +288,7 @@ inline constexpr std::u16string_view STableRecordDoesNotExist =
 // the session's own writing transaction (the inner text of
 // SChangeFailedInTransaction).
 inline constexpr std::u16string_view SRecordChangeRefused = u"the record manager refused the change";
+inline constexpr std::u16string_view SInvalidVisibleRecordCount = u"Invalid record count = %d. Limit is %d";
 inline constexpr std::u16string_view SAnotherTransactionWriting =
     u"Error in table '%s', inMemory = %s - another transaction already started table writing. "
     u"FTransactionID = %d, SessionID = %d";
@@ -299,6 +304,17 @@ inline constexpr std::u16string_view SCommitPartlyApplied =
 // (fixed here: its partial change would otherwise be committed later).
 inline constexpr std::u16string_view SChangeFailedInTransaction =
     u"Record change failed in table '%s' - the transaction was rolled back: %s";
+
+// Table engine: record reading, visible records and record searches.
+inline constexpr std::u16string_view SCannotLoadRecordInTable =
+    u"Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'";
+inline constexpr std::u16string_view SCannotFindFieldInTable = u"Cannot find field %s in table %s";
+inline constexpr std::u16string_view SViewCheckOptionViolated =
+    u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
+    u"does not belong to this view.";
+inline constexpr std::u16string_view SInvalidConditionNumber = u"Invalid condition number = %d, count = %d";
+inline constexpr std::u16string_view SCannotFindRecordPositionInIndex =
+    u"Cannot find record position in index %d, RecordID = %d %d";
 
 // Table engine: the compressed and encrypted buffer and block-stream forms.
 inline constexpr std::u16string_view SInvalidCompressionAlgorithm = u"Error - invalid compression algorithm = %d";
@@ -398,6 +414,12 @@ inline constexpr std::u16string_view STableReferencedByViews =
     u"Error - cannot delete table '%s' as it is referenced by some views. Use CASCADE option to delete all of them.";
 inline constexpr std::u16string_view SCannotLockStoredFunctions =
     u"Error - cannot lock Stored Function Manager, database file name = %s";
+// Table lock files and the disk database data.
+inline constexpr std::u16string_view SInvalidMaxSessionsCount = u"Error - invalid MaxSessionsCount = %d";
+inline constexpr std::u16string_view SDatabaseFileNotClosed = u"Error - database file is not closed";
+inline constexpr std::u16string_view SErrorLockingTables = u"Error locking Tables in database '%s'";
+inline constexpr std::u16string_view SErrorUnlockingTables = u"Error unlocking Tables in database '%s'";
+inline constexpr std::u16string_view SViewTableAlreadyExists = u"Table '%s' already exists";
 
 // Memory and temporary page managers.
 inline constexpr std::u16string_view SNotReleasedPageAllocated = u"Not released page is allocated";
@@ -425,5 +447,27 @@ inline constexpr std::u16string_view SValueCompressionFailed =
     u"Error writing row data - cannot compress value. Algorithm = %d, TableName = '%s', FieldName = '%s'";
 inline constexpr std::u16string_view SValueDecompressionFailed =
     u"Error reading row data - cannot decompress value. Algorithm = %d, TableName = '%s', FieldName = '%s'";
+
+// Disk record manager.
+inline constexpr std::u16string_view SCalcRecordsPerPage =
+    u"Error calculating records per page. RecordsPerPage = %d, DiskRecordBufferSize = %d, PageDataSize = %d";
+inline constexpr std::u16string_view SInvalidFieldDataSize =
+    u"Error - invalid field data size. FieldName = %s, BaseFieldType = %d, AdvancedFieldType = %d, "
+    u"MemoryDataSize = %d, DiskDataSize = %d";
+inline constexpr std::u16string_view SRecordIsDeleted =
+    u"Error loading record - record is deleted. TableName = '%s', PageNo = %d, PageItemNo = %d";
+inline constexpr std::u16string_view SLoadingRecordFromDisk =
+    u"Error loading record from disk. TableName = '%s', Offset = %d, Size = %d, PageNo = %d, NextPageNo = %d";
+inline constexpr std::u16string_view SAddingRecordToPage = u"Error adding record to page. TableName = '%s', PageNo = %d";
+inline constexpr std::u16string_view SInvalidPageRecordCount =
+    u"Error - invalid page record count. TableName = '%s', PageRecordCount = %d, RecordsPerPage = %d";
+// A row chain that goes on past the row's size (the text is ours).
+inline constexpr std::u16string_view SRowChainTooLong =
+    u"Error deleting record - row chain is longer than the record. TableName = '%s', RecordID.PageNo = %d, "
+    u"PageNo = %d, DataSize = %d, DiskRecordBufferSize = %d";
+inline constexpr std::u16string_view SCannotRemoveRowPage =
+    u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, PageNo = %d, "
+    u"DataSize = %d, DiskRecordBufferSize = %d";
+inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not updated, pageNo = %d";
 
 }  // namespace adl::msg

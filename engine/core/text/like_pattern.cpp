@@ -63,18 +63,45 @@ void Elements(std::basic_string_view<Char> pattern, std::optional<Char> escape, 
   }
 }
 
+// The working storage of a match, kept per thread: a filter matches every
+// record with the same pattern, and the storage then grows once and is
+// reused instead of being allocated per record. Storage grown past
+// KeptScratchSize (a long memo matched once) is given back after the match.
+constexpr std::size_t KeptScratchSize = 65536;
+
+template <typename Char>
+struct TMatchScratch {
+  std::vector<TElement> Kinds;
+  std::vector<Char> Chars;
+  std::vector<char> Next;
+  std::vector<char> Cur;
+
+  void TrimLarge() {
+    if (Next.capacity() > KeptScratchSize) std::vector<char>().swap(Next);
+    if (Cur.capacity() > KeptScratchSize) std::vector<char>().swap(Cur);
+    if (Kinds.capacity() > KeptScratchSize) std::vector<TElement>().swap(Kinds);
+    if (Chars.capacity() > KeptScratchSize) std::vector<Char>().swap(Chars);
+  }
+};
+
 // Matches[i] after processing pattern element j tells whether str[i..]
 // matches the elements from j on; elements are processed from the end.
 template <typename Char>
 bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern, bool caseInsensitive,
            std::optional<Char> escape) {
-  std::vector<TElement> kinds;
-  std::vector<Char> chars;
+  thread_local TMatchScratch<Char> scratch;
+  std::vector<TElement>& kinds = scratch.Kinds;
+  std::vector<Char>& chars = scratch.Chars;
+  kinds.clear();
+  chars.clear();
   Elements(pattern, escape, kinds, chars);
   const std::size_t n = str.size();
   const std::size_t m = kinds.size();
   CharEquality<Char> equal(caseInsensitive);
-  std::vector<char> next(n + 1, 0), cur(n + 1, 0);
+  std::vector<char>& next = scratch.Next;
+  std::vector<char>& cur = scratch.Cur;
+  next.assign(n + 1, 0);
+  cur.assign(n + 1, 0);
   next[n] = 1;  // both at their end
   for (std::size_t j = m; j-- > 0;) {
     const TElement kind = kinds[j];
@@ -94,7 +121,9 @@ bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> patter
     }
     std::swap(cur, next);
   }
-  return next[0] != 0;
+  const bool matched = next[0] != 0;
+  scratch.TrimLarge();
+  return matched;
 }
 
 }  // namespace

@@ -83,7 +83,28 @@ TADLDateTime DateTimeArithmetic(ArithmeticOp op, TADLDateTime a, TADLDateTime b)
   return r;
 }
 
+// a op b into `v`, whose type is the operands' common integer-like type.
+void StoreIntegerResult(TADLVariant& v, ArithmeticOp op, int64_t a, int64_t b) {
+  // Narrow types are computed in 32 bits, where their division cannot trap.
+  const TADLBaseFieldType type = v.DataType();
+  const bool narrow = IsNarrowInteger(type);
+  const int64_t r = IntegerArithmetic(op, a, b, narrow ? INT32_MIN : IntegerTypeMin(type));
+  if (narrow) {
+    StoreCheckedInteger(v, r);
+  } else {
+    StoreInteger(v, r);  // keeps the low-order bits
+  }
+}
+
 void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
+  // Two stored integers that the left one's type holds, as a running sum
+  // has them: no conversion and no common type to make.
+  int64_t a = 0, b = 0;
+  if (StoredInteger(v, a) && StoredInteger(value, b) && FitsIntegerType(v.DataType(), b) &&
+      GetCompatibleBaseFieldType(v.DataType(), value.DataType()) == v.DataType()) {
+    StoreIntegerResult(v, op, a, b);
+    return;
+  }
   if (v.IsNull() || value.IsNull()) {
     v.SetNull(v.DataType());
     return;
@@ -91,15 +112,7 @@ void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
   const TADLBaseFieldType common = GetCompatibleBaseFieldType(v.DataType(), value.DataType());
   v.Cast(common);
   if (IsIntegerLikeType(common)) {
-    // Narrow types are computed in 32 bits, where their division cannot trap.
-    const bool narrow = IsNarrowInteger(common);
-    const int64_t r = IntegerArithmetic(op, ReadInteger(v, common), ReadInteger(value, common),
-                                        narrow ? INT32_MIN : IntegerTypeMin(common));
-    if (narrow) {
-      StoreCheckedInteger(v, r);
-    } else {
-      StoreInteger(v, r);  // keeps the low-order bits
-    }
+    StoreIntegerResult(v, op, ReadInteger(v, common), ReadInteger(value, common));
     return;
   }
   switch (common) {
@@ -125,15 +138,15 @@ void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
 }  // namespace
 
 void TADLVariant::Add(const TADLVariant& value) {
-  if (IsStringDataType() || value.IsStringDataType()) {
-    if (IsWideStringDataType() || value.IsWideStringDataType()) {
-      SetAsWideString(AsWideString() + value.AsWideString());
-    } else {
-      SetAsString(AsString() + value.AsString());
-    }
+  if (!IsStringDataType() && !value.IsStringDataType()) {
+    Arithmetic(*this, value, ArithmeticOp::Add);
     return;
   }
-  Arithmetic(*this, value, ArithmeticOp::Add);
+  if (IsWideStringDataType() || value.IsWideStringDataType()) {
+    SetAsWideString(AsWideString() + value.AsWideString());
+  } else {
+    SetAsString(AsString() + value.AsString());
+  }
 }
 
 void TADLVariant::Sub(const TADLVariant& value) { Arithmetic(*this, value, ArithmeticOp::Sub); }

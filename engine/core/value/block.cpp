@@ -65,19 +65,20 @@ void CopyWideUnits(const uint8_t* bytes, std::size_t count, char16_t* out) {
   }
 }
 
-// Code units before the first zero one among the `count` at `text`, four at
-// a time: a word has a zero unit when subtracting one from each borrows
-// into a unit's top bit that was clear.
-std::size_t ZeroUnitIndex(const char16_t* text, std::size_t count) {
+// Code units before the first zero one among the `count` stored at
+// `bytes`, four at a time: a word has a zero unit when subtracting one from
+// each borrows into a unit's top bit that was clear. A borrow can also mark
+// a unit above a zero one, so that word is searched unit by unit.
+std::size_t ZeroUnitIndex(const uint8_t* bytes, std::size_t count) {
   constexpr uint64_t ones = 0x0001000100010001;
   constexpr uint64_t tops = 0x8000800080008000;
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     uint64_t units;
-    std::memcpy(&units, text + i, sizeof units);
+    std::memcpy(&units, bytes + 2 * i, sizeof units);
     if (((units - ones) & ~units & tops) != 0) break;
   }
-  while (i < count && text[i] != 0) ++i;
+  while (i < count && (bytes[2 * i] != 0 || bytes[2 * i + 1] != 0)) ++i;
   return i;
 }
 
@@ -92,12 +93,9 @@ std::u16string LoadWideText(const void* p, int64_t maxBytes) {
 
 std::u16string_view LoadWideText(const void* p, int64_t maxBytes, rtl::TWideTextBuffer& buffer) {
   auto bytes = static_cast<const uint8_t*>(p);
-  if (maxBytes < 0) maxBytes = int64_t(2 * WideTextLength(bytes, maxBytes)) + 1;
-  // Every whole unit in one copy, then cut at the first zero one.
-  const auto units = static_cast<std::size_t>(maxBytes / 2);
-  char16_t* text = buffer.Reserve(units);
-  CopyWideUnits(bytes, units, text);
-  buffer.Shorten(ZeroUnitIndex(text, units));
+  const std::size_t length = maxBytes < 0 ? WideTextLength(bytes, maxBytes)
+                                          : ZeroUnitIndex(bytes, static_cast<std::size_t>(maxBytes / 2));
+  CopyWideUnits(bytes, length, buffer.Reserve(length));
   return buffer.View();
 }
 

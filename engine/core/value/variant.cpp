@@ -451,14 +451,6 @@ rtl::Variant TADLVariant::AsVariant() const {
 template <typename Source>
 void TADLVariant::InternalSetValue(TADLBaseFieldType type, Source source) {
   constexpr bool isText = !std::is_same_v<Source, const void*>;
-  if constexpr (!isText) {
-    if (type == FDataType && FPData != nullptr && !FIsDataLinked &&
-        FDataSize == FixedValueSize(type)) {
-      std::memcpy(FPData, source, static_cast<std::size_t>(FDataSize));
-      FIsNull = false;
-      return;
-    }
-  }
   int32_t size = 0;
   if constexpr (isText) {
     if (source.empty()) {
@@ -489,52 +481,52 @@ void TADLVariant::InternalSetValue(TADLBaseFieldType type, Source source) {
 }
 
 void TADLVariant::SetAsShortint(int8_t v) {
-  InternalSetValue<const void*>(bftSignedInt8, BytesOf(v).data());
+  SetFixedValue(bftSignedInt8, BytesOf(v).data());
 }
 void TADLVariant::SetAsSmallint(int16_t v) {
-  InternalSetValue<const void*>(bftSignedInt16, BytesOf(v).data());
+  SetFixedValue(bftSignedInt16, BytesOf(v).data());
 }
 void TADLVariant::SetAsInteger(int32_t v) {
-  InternalSetValue<const void*>(bftSignedInt32, BytesOf(v).data());
+  SetFixedValue(bftSignedInt32, BytesOf(v).data());
 }
 void TADLVariant::SetAsInt64(int64_t v) {
-  InternalSetValue<const void*>(bftSignedInt64, BytesOf(v).data());
+  SetFixedValue(bftSignedInt64, BytesOf(v).data());
 }
 void TADLVariant::SetAsByte(uint8_t v) {
-  InternalSetValue<const void*>(bftUnsignedInt8, BytesOf(v).data());
+  SetFixedValue(bftUnsignedInt8, BytesOf(v).data());
 }
 void TADLVariant::SetAsWord(uint16_t v) {
-  InternalSetValue<const void*>(bftUnsignedInt16, BytesOf(v).data());
+  SetFixedValue(bftUnsignedInt16, BytesOf(v).data());
 }
 void TADLVariant::SetAsCardinal(uint32_t v) {
-  InternalSetValue<const void*>(bftUnsignedInt32, BytesOf(v).data());
+  SetFixedValue(bftUnsignedInt32, BytesOf(v).data());
 }
 void TADLVariant::SetAsSingle(float v) {
-  InternalSetValue<const void*>(bftSingle, BytesOf(v).data());
+  SetFixedValue(bftSingle, BytesOf(v).data());
 }
 void TADLVariant::SetAsDouble(double v) {
-  InternalSetValue<const void*>(bftDouble, BytesOf(v).data());
+  SetFixedValue(bftDouble, BytesOf(v).data());
 }
 void TADLVariant::SetAsExtended(long double v) {
-  InternalSetValue<const void*>(bftExtended, BytesOf(v).data());
+  SetFixedValue(bftExtended, BytesOf(v).data());
 }
 void TADLVariant::SetAsADLDate(int32_t v) {
-  InternalSetValue<const void*>(bftDate, BytesOf(v).data());
+  SetFixedValue(bftDate, BytesOf(v).data());
 }
 void TADLVariant::SetAsADLTime(int32_t v) {
-  InternalSetValue<const void*>(bftTime, BytesOf(v).data());
+  SetFixedValue(bftTime, BytesOf(v).data());
 }
 void TADLVariant::SetAsADLDateTime(TADLDateTime v) {
-  InternalSetValue<const void*>(bftDateTime, BytesOf(v).data());
+  SetFixedValue(bftDateTime, BytesOf(v).data());
 }
 void TADLVariant::SetAsTDate(rtl::TDateTime v) { SetAsADLDate(DateTimeToADLDate(v)); }
 void TADLVariant::SetAsTTime(rtl::TDateTime v) { SetAsADLTime(DateTimeToADLTime(v)); }
 void TADLVariant::SetAsTDateTime(rtl::TDateTime v) { SetAsADLDateTime(DateTimeToADLDateTime(v)); }
 void TADLVariant::SetAsBoolean(bool v) {
-  InternalSetValue<const void*>(bftLogical, BytesOf(static_cast<int16_t>(v ? -1 : 0)).data());
+  SetFixedValue(bftLogical, BytesOf(static_cast<int16_t>(v ? -1 : 0)).data());
 }
 void TADLVariant::SetAsCurrency(double v) {
-  InternalSetValue<const void*>(bftCurrency, BytesOf(v).data());
+  SetFixedValue(bftCurrency, BytesOf(v).data());
 }
 void TADLVariant::SetAsString(std::string_view v) { InternalSetValue(bftVarchar, v); }
 void TADLVariant::SetAsWideString(std::u16string_view v) { InternalSetValue(bftWideVarchar, v); }

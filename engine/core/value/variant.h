@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -321,6 +322,17 @@ private:
   // Source: the bytes of a fixed-width `type`, or a text of a string type.
   template <typename Source>
   void InternalSetValue(TADLBaseFieldType type, Source source);
+  // The bytes of a fixed-width `type`: written over the value's own block
+  // where it holds that type already, as results computed per row are.
+  void SetFixedValue(TADLBaseFieldType type, const void* source) {
+    if (type == FDataType && FPData != nullptr && !FIsDataLinked &&
+        FDataSize == FixedValueSize(type)) {
+      std::memcpy(FPData, source, static_cast<std::size_t>(FDataSize));
+      FIsNull = false;
+      return;
+    }
+    InternalSetValue<const void*>(type, source);
+  }
 
   TADLBaseFieldType FDataType = bftUnknown;
   bool FIsNull = true;

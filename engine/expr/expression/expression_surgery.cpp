@@ -216,9 +216,10 @@ bool TADLExpression::ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bo
     return true;
   };
   auto filter = std::make_unique<TADLExpression>(LSession, LParams, nullptr, LSQLCommand, LStoredFunction);
+  std::vector<TNodePtr> moved = TakeConjuncts(moves);
   TADLExpression* oldFilter = ao->FilterExpr();
   TNodePtr combined = oldFilter != nullptr ? oldFilter->ReleaseRootExprNode() : nullptr;
-  for (TNodePtr& node : TakeConjuncts(moves)) Conjoin(filter.get(), combined, std::move(node), true, false);
+  for (TNodePtr& node : moved) Conjoin(filter.get(), combined, std::move(node), true, false);
   if (combined) {
     combined->SetParentExprOfTree(filter.get());
     filter->SetRootExprNode(std::move(combined));

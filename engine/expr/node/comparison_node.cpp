@@ -84,10 +84,11 @@ void TADLExprNodeComparison::FindColumnAndKey(TADLExprNodeField*& field, TADLExp
 void TADLExprNodeComparison::AdjustConstantTypes() {
   TADLExprNodeField* field = nullptr;
   TADLExprNode* constant = nullptr;
+  // Runs with every record buffer: the node kinds instead of dynamic_casts.
   for (const auto& child : Children) {
     if (!child) continue;
-    if (auto* column = dynamic_cast<TADLExprNodeField*>(child.get())) field = column;
-    if (dynamic_cast<TADLExprNodeConst*>(child.get()) != nullptr) constant = child.get();
+    if (child->Kind() == nkField) field = static_cast<TADLExprNodeField*>(child.get());
+    if (child->Kind() == nkConst) constant = child.get();
   }
   if (field == nullptr || constant == nullptr) return;
   const TADLAdvancedFieldType columnType = field->GetDataType();

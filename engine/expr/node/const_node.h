@@ -9,7 +9,10 @@ namespace adl {
 
 class TADLExprNodeConst : public TADLExprNode {
 public:
-  using TADLExprNode::TADLExprNode;
+  TADLExprNodeConst(TADLExpression* parentExpr, bool caseInsensitive, bool partialKey)
+      : TADLExprNode(parentExpr, caseInsensitive, partialKey) {
+    FKind = nkConst;
+  }
 
   const char* ClassName() const override { return "TADLExprNodeConst"; }
 

@@ -31,6 +31,11 @@ class TADLExpression;
 class TADLList;
 struct TADLSelectListItem;
 
+// The node classes that per-record paths (the constant adjustment run with
+// every record buffer) tell apart without a dynamic_cast: column references
+// and constants, with their subclasses.
+enum TADLExprNodeKind : uint8_t { nkOther, nkField, nkConst };
+
 class TADLExprNode {
 public:
   using TNodePtr = std::unique_ptr<TADLExprNode>;
@@ -140,6 +145,7 @@ public:
   // moved into another expression's tree).
   void SetParentExprOfTree(TADLExpression* value);
 
+  TADLExprNodeKind Kind() const { return FKind; }
   TADLDataOperator Operator() const { return FOperator; }
   void SetOperator(TADLDataOperator op) { FOperator = op; }
   TADLVariant& Value() { return FValue; }
@@ -163,6 +169,7 @@ protected:
   friend std::string ExprNodeDescription(const TADLExprNode* node);
 
   std::vector<TNodePtr> Children;
+  TADLExprNodeKind FKind = nkOther;
   TADLDataOperator FOperator;
   TADLVariant FValue{bftUnknown};
   bool FCaseInsensitive;

@@ -24,7 +24,8 @@ public:
       : KeyRecordBuffer(keyRecordBuffer), Node(node), Expression(expression) {}
   ~TADLExtractedCondition();
   TADLExtractedCondition(TADLExtractedCondition&& other) noexcept;
-  TADLExtractedCondition& operator=(TADLExtractedCondition&&) = delete;
+  // Frees what this record held, then takes other's.
+  TADLExtractedCondition& operator=(TADLExtractedCondition&& other) noexcept;
   TADLExtractedCondition(const TADLExtractedCondition&) = delete;
   TADLExtractedCondition& operator=(const TADLExtractedCondition&) = delete;
 

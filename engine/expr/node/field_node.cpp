@@ -39,6 +39,7 @@ private:
 TADLExprNodeField::TADLExprNodeField(TADLExpression* parentExpr, TADLCursor* cursor, std::u16string_view fieldName,
                                      std::u16string_view tableName)
     : TADLExprNode(parentExpr, true, false) {
+  FKind = nkField;
   SetNames(fieldName, tableName);
   if (cursor != nullptr) AssignCursor(cursor);
 }

@@ -60,14 +60,21 @@ TADLDiskStoredFunctionManager::TADLDiskStoredFunctionManager(TADLDiskPageManager
     FHandle->OpenFile(startPageNo);
     return;
   }
-  FHandle->CreateFile(0, 0, dbstNone, 0);
-  LPageManager->WriteSFMHeader(FCatalog->Header());
-  startPageNo = FHandle->StartPageNo();
+  startPageNo = CreateFile(pageManager, FCatalog->Header());
+  FHandle->OpenFile(startPageNo);
+  FHandle->SetFileRead(true);
   FState = FCatalog->Header().State;
   FNotLoaded = false;
 }
 
 TADLDiskStoredFunctionManager::~TADLDiskStoredFunctionManager() = default;
+
+int32_t TADLDiskStoredFunctionManager::CreateFile(TADLDiskPageManager* pageManager, const TADLSFMHeader& header) {
+  TADLInternalDBFile file(pageManager, StoredFunctionsPageType, -1, false, false, nullptr);
+  file.CreateFile(0, 0, dbstNone, 0);
+  pageManager->WriteSFMHeader(header);
+  return file.StartPageNo();
+}
 
 void TADLDiskStoredFunctionManager::InternalLoad(bool lockFileByte, bool lockThreadSync) {
   std::unique_ptr<TCatalogLock> catalogLock;

@@ -38,6 +38,10 @@ public:
                                 bool bCreate, int32_t& startPageNo);
   ~TADLDiskStoredFunctionManager() override;
 
+  // An empty stored-function file with `header` in the fixed area, as a new
+  // database gets it; returns the file's first page.
+  static int32_t CreateFile(TADLDiskPageManager* pageManager, const TADLSFMHeader& header);
+
   TADLStoredFunctionCatalog& Catalog() const { return *FCatalog; }
   bool NotLoaded() const { return FNotLoaded; }
   uint32_t State() const { return FState; }

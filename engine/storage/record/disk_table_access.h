@@ -1,16 +1,19 @@
 // TADLDiskTableAccess: a disk table data as its page maps, value storage and
 // record manager see it: the table's page access (its table cache), its
 // table id and its current TableState, the stamp of every data page they
-// read or change.
+// read or change; its name for messages, its field definitions (whose
+// offsets give the stored row) and the database's RandomSearchRetryCount.
 //
 // The disk table data implements it; the storage routines hold it, not the
 // whole table data, so that they are built and tested without it.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace adl {
 
+class TADLFieldDefs;
 class TADLTablePageAccess;
 
 class TADLDiskTableAccess {
@@ -20,6 +23,9 @@ public:
   virtual TADLTablePageAccess& StoragePages() = 0;
   virtual int32_t StorageTableID() const = 0;
   virtual uint32_t StorageTableState() const = 0;
+  virtual std::u16string StorageTableName() const = 0;
+  virtual const TADLFieldDefs& StorageFieldDefs() const = 0;
+  virtual int32_t StorageRandomSearchRetryCount() const = 0;
 };
 
 }  // namespace adl

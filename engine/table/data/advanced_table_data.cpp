@@ -1,12 +1,12 @@
 #include "engine/table/data/advanced_table_data.h"
 
+#include <optional>
 #include <span>
 #include <typeinfo>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
-#include "engine/core/value/field_types.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
@@ -22,6 +22,11 @@ namespace adl {
 namespace {
 
 std::u16string_view BoolText(bool value) { return value ? u"True" : u"False"; }
+
+bool IsBitmapActive(const TADLCursor& cursor) {
+  const auto* bitmap = static_cast<const TADLRecordBitmap*>(cursor.RecordBitmap());
+  return bitmap != nullptr && bitmap->Active();
+}
 
 // Holds the table lock of one operation of a cursor.
 class TTableOperation {
@@ -340,9 +345,89 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
 
 // ---- Record operations -----------------------------------------------------
 
+bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                                       const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                                       TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                                       bool internalCall, bool stopAtFirstFoundRecord) {
+  std::optional<TTableOperation> operation;
+  if (!internalCall) operation.emplace(*this, false, cursor.Session(), 11894);
+  return TADLTableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
+                                   recordBitmap, internalCall, stopAtFirstFoundRecord);
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);
+}
+
+TADLGetRecordResult TADLAdvancedTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  TTableOperation operation(*this, false, cursor.Session(), 11896);
+  return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+}
+
+int64_t TADLAdvancedTableData::GetRecordCount(TADLCursor& cursor, bool internalCall) {
+  std::optional<TTableOperation> operation;
+  if (!internalCall) operation.emplace(*this, false, cursor.Session(), 11902);
+  return TADLTableData::GetRecordCount(cursor, internalCall);
+}
+
+void TADLAdvancedTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
+  TTableOperation operation(*this, false, cursor.Session(), 11903);
+  TADLTableData::SetRecNo(cursor, recNo);
+}
+
+int64_t TADLAdvancedTableData::GetRecNo(TADLCursor& cursor) {
+  TTableOperation operation(*this, false, cursor.Session(), 11904);
+  return TADLTableData::GetRecNo(cursor);
+}
+
+void TADLAdvancedTableData::CancelRecord(TADLCursor& cursor, bool toInsert) {
+  TADLTableData::CancelRecord(cursor, toInsert);
+  if (!toInsert) TryToUnlockRecordU(cursor.Session()->SessionID());
+}
+
+void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11900);
+  const int64_t recordCount = InternalGetRecordCount();
+  auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+  const int64_t visibleCount = bitmap != nullptr && bitmap->Active() ? bitmap->GetRecordCount() : recordCount;
+  if (visibleCount == 0) return;
+  if (visibleCount > recordCount)
+    throw EADLException(11311, msg::SInvalidVisibleRecordCount, {visibleCount, recordCount});
+  try {
+    // A restricted view whose bitmap is not filled yet sees fewer records
+    // than it counts: the record-by-record path fills it first.
+    if (visibleCount < recordCount || (cursor.IsViewRestricted() && !IsBitmapActive(cursor))) {
+      TADLTableData::DeleteVisibleRecords(cursor);
+    } else {
+      if (InMemory())
+        EmptyAllRecords(sessionID);
+      else
+        RecordManager()->Empty(sessionID);
+      EmptyAllIndexes(sessionID);
+    }
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoDelete);
+  } catch (...) {
+    FailChange(session, 11900);
+  }
+  cursor.FirstPosition = true;
+  cursor.LastPosition = false;
+}
+
+void TADLAdvancedTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                                                 std::span<const TADLVariant* const> values, bool skipFKCheck) {
+  TADLBaseSession& session = *cursor.Session();
+  TTableOperation operation(*this, true, &session, 11901);
+  try {
+    TADLTableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+    SaveMostUpdatedData(session.SessionID());
+    ApplyAtOnce(session, ltoUpdate);
+  } catch (...) {
+    FailChange(session, 11901);
+  }
 }
 
 bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
@@ -351,7 +436,9 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
   TADLBaseSession& session = *cursor.Session();
   const int32_t sessionID = session.SessionID();
   TTableOperation operation(*this, true, &session, 11897);
+  const TADLSavedPosition saved = cursor.SavePosition();
   uint8_t* record = cursor.CurrentRecordBuffer();
+  if (InMemory()) SetBLOBValuesModified(false, cursor);
   try {
     if (!cursor.Flags().DirectSetAutoInc)
       FieldManager()->ApplyAutoIncValuesToRecordBuffer(
@@ -371,11 +458,12 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
     if (IndexManager() != nullptr) IndexManager()->InsertRecord(cursor);
     SaveMostUpdatedData(sessionID);
     ApplyAtOnce(session, ltoInsert);
+    cursor.FirstPosition = false;
+    cursor.LastPosition = false;
+    if (IsBitmapActive(cursor)) SyncCursorAfterInsert(cursor, saved);
   } catch (...) {
     FailChange(session, 11897);
   }
-  cursor.FirstPosition = false;
-  cursor.LastPosition = false;
   return true;
 }
 
@@ -397,14 +485,7 @@ bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
     if (!RecordManager()->IsRecordExists(recordID, sessionID))
       throw EADLException(11923, msg::STableRecordDoesNotExist,
                           {TableName(), BoolText(InMemory()), recordID.PageNo, recordID.PageItemNo, sessionID});
-    if (BLOBFieldsPresent()) {
-      int32_t fieldNo = 0;
-      for (const TADLFieldDef* def : FieldManager()->FieldDefs()) {
-        if (IsBLOBAdvancedFieldType(def->AdvancedFieldType()))
-          ClearBLOBFieldInRecordBuffer(cursor.CurrentRecordBuffer(), fieldNo);
-        ++fieldNo;
-      }
-    }
+    ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
     neighbour = FindNeighbour(cursor);
   } catch (...) {
     CancelFailedChange(sessionID);
@@ -417,8 +498,7 @@ bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
     SaveMostUpdatedData(sessionID);
     ApplyAtOnce(session, ltoDelete);
     auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
-    if (bitmap != nullptr && bitmap->Active() && bitmap->GetRecNoByRecordID(recordID) > 0)
-      bitmap->HideRecord(recordID);
+    if (IsBitmapActive(cursor) && bitmap->GetRecNoByRecordID(recordID) > 0) bitmap->HideRecord(recordID);
     recordsLeft = RecordManager()->GetRecordCount();
   } catch (...) {
     FailChange(session, 11898);
@@ -469,8 +549,10 @@ bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
   try {
     if (IndexManager() != nullptr) IndexManager()->UpdateRecord(cursor);
     if (!RecordManager()->UpdateRecord(record, recordID, sessionID)) return RefuseChange(session, 11899);
+    if (InMemory()) SetBLOBValuesModified(false, cursor);
     SaveMostUpdatedData(sessionID);
     ApplyAtOnce(session, ltoUpdate);
+    if (IsBitmapActive(cursor)) SyncCursorAfterUpdate(cursor);
   } catch (...) {
     FailChange(session, 11899);
   }

@@ -42,7 +42,16 @@ public:
   void LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
   void UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) override;
 
+  // The reads of the table data under a read lock, with their own native
+  // codes; an internal search or count takes none.
+  bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
+                  bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                  bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TADLCursor& cursor) override;
+  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
+  int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
+  void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t GetRecNo(TADLCursor& cursor) override;
   // The changes of a record, each under a write lock and applied at once
   // outside a transaction. Checks run before anything changes; a failure
   // after a change leaves the table as before it: outside a transaction the
@@ -53,8 +62,16 @@ public:
   // its first position.
   bool DeleteRecord(TADLCursor& cursor) override;
   bool UpdateRecord(TADLCursor& cursor) override;
-  // Takes the record lock that UpdateRecord releases.
+  // Takes the record lock that UpdateRecord releases, and CancelRecord of
+  // an edit.
   void EditRecord(TADLCursor& cursor) override;
+  void CancelRecord(TADLCursor& cursor, bool toInsert) override;
+  // Every visible record; the whole table in one step when every record is
+  // visible (11311 for more visible records than stored ones). The cursor
+  // then stands on its first position.
+  void DeleteVisibleRecords(TADLCursor& cursor) override;
+  void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                            std::span<const TADLVariant* const> values, bool skipFKCheck) override;
   // The session's last value of the sequence of autoincrement field
   // fieldNo, under a read lock (11905).
   int64_t LastAutoincValue(int32_t fieldNo, TADLBaseSession* session) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/table/data/table_data.h"
@@ -89,6 +90,12 @@ void TADLRecordBitmap::ClearVisibleRecords() {
   FVisibleRecords.SetSorted(true);
 }
 
+void TADLRecordBitmap::SortVisibleRecords() {
+  FVisibleRecords.Sort();
+  if (FVisibleRecords.ItemCount > 0)
+    FVisibleRecords.SetMaxRecordID(FVisibleRecords.Items[static_cast<std::size_t>(FVisibleRecords.ItemCount - 1)]);
+}
+
 void TADLRecordBitmap::GetRecord(TADLNavigationInfo& navigationInfo) const {
   const int32_t count = FVisibleRecords.ItemCount;
   auto answer = [&](TADLGetRecordResult result, int32_t itemNo = -1) {
@@ -130,6 +137,13 @@ void TADLRecordBitmap::CheckInvariants() const {
   for (int32_t i = 1; i < count; ++i)
     ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Items[i - 1], FVisibleRecords.Items[i]) < 0);
   ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Items[count - 1], FVisibleRecords.MaxRecordID()) <= 0);
+}
+
+TADLRecordBitmap& CursorRecordBitmap(const TADLCursor& cursor) {
+  auto* bitmap = dynamic_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+  // A closed cursor has none.
+  if (bitmap == nullptr) throw EADLException(10425, msg::SNilPointer);
+  return *bitmap;
 }
 
 }  // namespace adl

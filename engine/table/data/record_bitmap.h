@@ -20,6 +20,7 @@
 
 namespace adl {
 
+class TADLCursor;
 class TADLTableData;
 
 class TADLRecordBitmap : public TADLRecordBitmapBase, public TADLVisibleRecords {
@@ -61,6 +62,8 @@ public:
   void HideRecord(const TADLRecordID& recordID);
   // Empty and sorted; Active stays.
   void ClearVisibleRecords();
+  // Puts the list in storage order (sorted, MaxRecordID its last id).
+  void SortVisibleRecords();
   // One navigation step in the list (the caller reads the record of the id
   // returned): grrError when inactive or the current id is gone, grrEOF
   // for an empty list or past the last, grrBOF before the first.
@@ -80,5 +83,9 @@ private:
   bool FIndexed = false;
   bool FDistinct = false;
 };
+
+// The bitmap the table engine gave an open cursor of its tables; 10425
+// "Nil pointer occured" for a cursor without one.
+TADLRecordBitmap& CursorRecordBitmap(const TADLCursor& cursor);
 
 }  // namespace adl

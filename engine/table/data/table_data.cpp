@@ -8,10 +8,12 @@
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/session/session.h"
 #include "engine/core/text/name_hash.h"
+#include "engine/table/data/find_record_cache.h"
 #include "engine/table/data/record_buffer_cache.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/record_manager.h"
 #include "engine/table/manager/sequence_manager.h"
@@ -26,10 +28,6 @@ namespace {
 // DataType 1, four 8-byte values, Cycled 1.
 constexpr int32_t SequenceDefMinStoredSize = 4 + 4 + 1 + 4 * 8 + 1;
 
-int32_t SessionIDOf(const TADLCursor& cursor) {
-  return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;
-}
-
 }  // namespace
 
 TADLTableData::TADLTableData(TADLDatabaseData* aDatabaseData)
@@ -41,6 +39,10 @@ TADLTableData::TADLTableData(TADLDatabaseData* aDatabaseData)
 }
 
 TADLTableData::~TADLTableData() = default;
+
+int32_t TADLTableData::CursorSessionID(const TADLCursor& cursor) {
+  return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;
+}
 
 const TADLFieldDefs* TADLTableData::IndexFieldDefs() const {
   return FFieldManager ? &FFieldManager->FieldDefs() : nullptr;
@@ -237,6 +239,16 @@ std::u16string TADLTableData::FindIndex(const TADLWideStringList* fieldNamesList
   return def->Name();
 }
 
+int32_t TADLTableData::CompareRecordBuffersByIndex(int32_t indexID, const uint8_t* buffer1, const uint8_t* buffer2,
+                                                   int32_t indexFieldCount) {
+  if (indexFieldCount == 0) {
+    const TADLIndexDef* def = FIndexManager->IndexDefs().GetDefByObjectId(indexID);
+    if (def == nullptr) throw EADLException(11497, msg::SCannotFindIndexByID, {indexID});
+    indexFieldCount = def->ColumnCount();
+  }
+  return FIndexManager->OpenIndex(indexID).CompareRecordBuffersByIndex(buffer1, buffer2, indexFieldCount);
+}
+
 void TADLTableData::EmptyIndex(int32_t indexID, int32_t sessionID) {
   FIndexManager->EmptyIndex(sessionID, indexID);
   IncrementTableState(ltoEmptyIndex);
@@ -255,7 +267,7 @@ void TADLTableData::EmptyAllIndexes(int32_t sessionID) {
 
 bool TADLTableData::CheckCannotOpenExclusive(const TADLCursor* cursor) {
   if (cursor == nullptr || !cursor->Flags().Exclusive) return false;
-  const int32_t sessionID = SessionIDOf(*cursor);
+  const int32_t sessionID = CursorSessionID(*cursor);
   TADLThreadSyncGuard guard(FCursorListThreadSync, false);
   return std::any_of(FCursorList.begin(), FCursorList.end(), [&](const TADLCursor* other) {
     return other->Session() != nullptr && other->Session()->SessionID() != sessionID;
@@ -265,6 +277,7 @@ bool TADLTableData::CheckCannotOpenExclusive(const TADLCursor* cursor) {
 void TADLTableData::OpenTable(TADLCursor& cursor) {
   FCursorList.push_back(&cursor);
   if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TADLRecordBufferCache>(GetRecordBufferSize());
+  if (!FFindRecordCache) FFindRecordCache = std::make_unique<TADLFindRecordCache>(this);
   cursor.UpdateTableDefinitions();
   cursor.SetComment(FComment);
 }
@@ -285,13 +298,16 @@ void TADLTableData::CloseTable(TADLCursor& cursor) {
     if (!sessionStillHere) FIndexManager->ClearIndexCache(sessionID);
     FExclusive = exclusive;
   }
-  if (FCursorList.empty()) FRecordBufferCache.reset();
+  if (FCursorList.empty()) {
+    FRecordBufferCache.reset();
+    FFindRecordCache.reset();
+  }
   if (cursor.Session() == nullptr) throw EADLException(11631, msg::SNilPointer);
 }
 
 bool TADLTableData::IsRecordExists(TADLCursor& cursor) {
   TADLRecordID recordID = cursor.CurrentRecordID;
-  return FRecordManager->IsRecordExists(recordID, SessionIDOf(cursor));
+  return FRecordManager->IsRecordExists(recordID, CursorSessionID(cursor));
 }
 
 // ---- Table streams ----------------------------------------------------------

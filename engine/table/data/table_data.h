@@ -42,12 +42,14 @@
 namespace adl {
 
 class TADLBaseConstraintManager;
+class TADLCompressedBLOBStream;
 class TADLBaseFieldManager;
 class TADLBaseIndexManager;
 class TADLBaseRecordManager;
 class TADLBaseSequenceManager;
 class TADLDatabaseData;
 class TADLExpression;
+class TADLFindRecordCache;
 class TADLRecordBitmap;
 class TADLRecordBufferCache;
 class TADLWideStringList;
@@ -111,12 +113,12 @@ public:
   virtual void LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream);
   virtual void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
                                  uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened);
-  // Appends the cursor, makes the record-buffer cache when missing, and
+  // Appends the cursor, makes the two caches when missing, and
   // gives the cursor the table's definitions and comment.
   virtual void OpenTable(TADLCursor& cursor);
   // Removes the cursor (11631 for one without a session, after removing
   // it); clears its session's index cache when that session has no other
-  // cursor here; recomputes Exclusive; frees the cache with the last cursor.
+  // cursor here; recomputes Exclusive; frees the caches with the last cursor.
   virtual void CloseTable(TADLCursor& cursor);
   virtual void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) = 0;
   virtual void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) = 0;
@@ -136,36 +138,120 @@ public:
   // The storage's own numbering of record ids for record bitmaps.
   virtual int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) = 0;
   virtual TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) = 0;
-  // The one search over the table.
-  virtual bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
-                          const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
-                          TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap, bool internalCall,
-                          bool stopAtFirstFoundRecord) = 0;
   // The record manager's IsRecordExists for the cursor's current record and
   // session.
   virtual bool IsRecordExists(TADLCursor& cursor);
   // Storage order of two record ids: negative, 0 or positive.
   virtual int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) = 0;
-  // Records, BLOB values and constraint checks.
-  virtual TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) = 0;
-  virtual std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert, int32_t fieldNo,
-                                                               TADLBLOBOpenMode openMode) = 0;
-  virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& blobStream) = 0;
-  virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) = 0;
-  virtual void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer,
-                                uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID,
-                                bool skipFKCheck) = 0;
+  // Inserting, deleting and updating one record (the locking layer).
   virtual bool InsertRecord(TADLCursor& cursor) = 0;
   virtual bool DeleteRecord(TADLCursor& cursor) = 0;
   virtual bool UpdateRecord(TADLCursor& cursor) = 0;
   virtual void EditRecord(TADLCursor& /*cursor*/) {}
-  virtual void CancelRecord(TADLCursor& cursor, bool toInsert) = 0;
-  virtual void DeleteVisibleRecords(TADLCursor& cursor) = 0;
+
+  // ---- Records and visible records (table_data_records.cpp) ---------------
+  // A cursor whose view is restricted reads, counts and numbers its records
+  // through its record bitmap, which is filled first whenever it is not
+  // active; other cursors read the table directly.
+  //
+  // One move (or re-read) into the cursor's current record buffer. A table
+  // without records answers grrEOF and leaves the cursor alone; every
+  // failure of the engine's exception family answers grrError.
+  virtual TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode);
+  // The visible records: the table's count for an unrestricted view.
+  virtual int64_t GetRecordCount(TADLCursor& cursor, bool internalCall);
+  // Sets CurrentRecordID only (a number at or past the count: the last).
+  virtual void SetRecNo(TADLCursor& cursor, int64_t recNo);
+  // 1-based; -1 off the records or without any.
+  virtual int64_t GetRecNo(TADLCursor& cursor);
+  // The constraint manager's checks unless it is empty.
+  virtual void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer,
+                                uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID,
+                                bool skipFKCheck);
+  // The referencing records' actions on a delete or update of the cursor's
+  // current record; 30036 "Not implemented yet" for now.
+  virtual void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate);
+  // Frees the BLOB values written during the edit.
+  virtual void CancelRecord(TADLCursor& cursor, bool toInsert);
+  // Every record the cursor sees, by the bitmap's ids (activated first for a
+  // restricted view) or the table in storage order; stops at the first
+  // failure (11466 / 11449 for a record that cannot be read). The bitmap is
+  // left for the caller to bring up to date.
+  virtual void DeleteVisibleRecords(TADLCursor& cursor);
+  // Sets the named visible fields of every record the cursor sees: 11448
+  // when the counts differ or are 0, 11447 for an unknown name, 12608 for a
+  // record leaving a view WITH CHECK OPTION.
   virtual void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
-                                    std::span<const TADLVariant* const> values, bool skipFKCheck) = 0;
-  virtual int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) = 0;
-  virtual void SetRecNo(TADLCursor& cursor, int64_t recNo) = 0;
-  virtual int64_t GetRecNo(TADLCursor& cursor) = 0;
+                                    std::span<const TADLVariant* const> values, bool skipFKCheck);
+  // The record manager's count; 0 without one.
+  int64_t InternalGetRecordCount();
+  // One read through the index manager (an index and a move) or the record
+  // manager: 10015 / 10380 / 10016 without record manager, index manager
+  // or record buffer.
+  void GetRecordByNavigationInfo(int32_t sessionID, TADLNavigationInfo& navigationInfo);
+  // One move of a cursor that does not read through its bitmap: a
+  // restricted one searches the next visible record. Never raises.
+  TADLGetRecordResult NavigateRecord(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                     TADLRecordBitmap* recordBitmap);
+  // Refills the cursor's bitmap with every record it accepts and activates
+  // it (left inactive and empty for a table without records).
+  void ActivateRecordBitmap(TADLCursor& cursor);
+  // The cursor's current record buffer against its range, then its
+  // filters and its record filter.
+  bool IsRecordInRange(TADLCursor& cursor);
+  bool IsRecordAccepted(TADLCursor& cursor);
+  // Puts the cursor's current record into its active bitmap at its place
+  // in index order.
+  void ShowRecord(TADLCursor& cursor);
+  // An active bitmap kept in step with an insert or update made through the
+  // cursor: the record joins, moves or leaves the visible records.
+  void SyncCursorAfterInsert(TADLCursor& cursor, const TADLSavedPosition& savedPosition);
+  void SyncCursorAfterUpdate(TADLCursor& cursor);
+
+  // ---- BLOB values in record buffers (table_data_blobs.cpp) ---------------
+  // A BLOB slot refers to its value block (NumBlocks i32, UncompressedSize
+  // i64, then the compressed stream's bytes) by a handle of BLOBHandles();
+  // the buffer owns the block while the slot is marked modified.
+  //
+  // A compressed stream over a temporary copy of the field's value (empty
+  // for bomWrite or a NULL field): 10420 for block size 0, 10112 for a slot
+  // naming no block.
+  virtual std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
+                                                                             int32_t fieldNo,
+                                                                             TADLBLOBOpenMode openMode);
+  // A modified stream becomes the field's new value block (NULL when
+  // empty), owned by the buffer; 10117 when its bytes read short.
+  virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                            TADLCompressedBLOBStream& blobStream);
+  // Frees the block of a non-NULL BLOB field (10118 when the slot names
+  // none) and makes the field NULL.
+  virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo);
+  void ClearBLOBFieldsInRecordBuffer(uint8_t* recordBuffer);
+  // The blocks the cursor's current record buffer owns.
+  void ClearTemporaryBLOBValues(TADLCursor& cursor);
+  // Marks every non-NULL BLOB field of the current record buffer.
+  void SetBLOBValuesModified(bool modified, TADLCursor& cursor);
+  bool IsBLOBModified(const uint8_t* recordBuffer, const TADLFieldDef& fieldDef) const;
+  void SetBLOBModified(bool modified, uint8_t* recordBuffer, const TADLFieldDef& fieldDef) const;
+
+  // ---- Searching (table_data_search.cpp) ----------------------------------
+  // The one search over the table: from the start of the cursor's order
+  // (restart) or from its current record, in the direction, for a record
+  // matching the search expression, the key condition and the cursor's
+  // filters and range. With a bitmap every match is appended to it and the
+  // answer is false (but for stopAtFirstFoundRecord in another index's
+  // order). The expressions are whole again afterwards, also on failure.
+  virtual bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                          const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                          TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap, bool internalCall,
+                          bool stopAtFirstFoundRecord);
+  // The cursor on the first record matching the expression (11375 without
+  // one), read; it stays where it was when none matches or on failure.
+  virtual bool Locate(TADLCursor& cursor, TADLExpression* searchExpression);
+  // The cursor on the first record whose key on the cursor's index meets
+  // the cursor's key buffer; not read. Stays where it was otherwise.
+  virtual bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition);
+
   // The cursor on the recNo-th record in storage order (1-based), and back.
   virtual void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) = 0;
   virtual int64_t InternalGetRecNo(TADLCursor& cursor) = 0;
@@ -192,6 +278,13 @@ public:
   void CreateAutoincSequences();
 
   // ---- Other services ----------------------------------------------------
+  // The cursor's session id; -1 without a session.
+  static int32_t CursorSessionID(const TADLCursor& cursor);
+  // Two record buffers on the first indexFieldCount columns of the index
+  // (0: all; 11497 for an unknown id then), through the open index, which
+  // stays open: a scan may hold it meanwhile.
+  int32_t CompareRecordBuffersByIndex(int32_t indexID, const uint8_t* buffer1, const uint8_t* buffer2,
+                                      int32_t indexFieldCount);
   // MemoryOffset + MemoryDataSize of the last field; 10131 without fields.
   int32_t GetRecordBufferSize() const;
   // Every definition gets a new object id, in list order.
@@ -244,8 +337,9 @@ public:
   const TADLFieldDefs* IndexFieldDefs() const override;
   uint32_t CurrentTableState() const override { return FTableState.TableState; }
   TADLBaseSequenceManager* SequenceManager() const { return FSequenceManager.get(); }
-  // Exists from the first OpenTable to the last CloseTable.
+  // Both exist from the first OpenTable to the last CloseTable.
   TADLRecordBufferCache* RecordBufferCache() const { return FRecordBufferCache.get(); }
+  TADLFindRecordCache* FindRecordCache() const { return FFindRecordCache.get(); }
 
 protected:
   // The storage kinds make their record managers and load their managers
@@ -255,8 +349,18 @@ protected:
   void SetIndexManager(std::unique_ptr<TADLBaseIndexManager> value);
   void SetConstraintManager(std::unique_ptr<TADLBaseConstraintManager> value);
   void SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> value);
+  // For field definitions loaded by the storage rather than set by
+  // InitFieldManager.
+  void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
 
 private:
+  // A record buffer of the table seen through the table's fields.
+  TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+  // Reads each record the cursor sees in turn into its current record
+  // buffer (index id -1) and runs action on it; loadErrorCode for a record
+  // that cannot be read.
+  template <typename Action>
+  void ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCode, Action action);
   [[noreturn]] void RaiseCreateTableError(int32_t code, std::u16string_view text,
                                           std::u16string_view name = {}) const;
 
@@ -264,6 +368,7 @@ private:
   bool FRepair = false;
   TADLDatabaseData* FDatabaseData;
   std::unique_ptr<TADLRecordBufferCache> FRecordBufferCache;
+  std::unique_ptr<TADLFindRecordCache> FFindRecordCache;
   std::u16string FTableName;
   std::u16string FComment;
   double FCreationDate = 0;

@@ -12,6 +12,10 @@ TADLTablePageAccess::TADLTablePageAccess(TADLPageManager* pageManager) {
 
 TADLTablePageAccess::~TADLTablePageAccess() = default;
 
+void TADLTablePageAccess::UseOwnPageManager(TADLPageManager* pageManager) {
+  FCache = std::make_unique<TADLTableCache>(pageManager, nullptr);
+}
+
 TADLTableCache& TADLTablePageAccess::RequireCache() const {
   if (!FCache) throw EADLException(11867, msg::SNilPointer);
   return *FCache;

@@ -39,6 +39,12 @@ public:
   // Drops the modifying session's page changes of the table cache.
   virtual void CancelChanges();
 
+protected:
+  // For a table whose pages live in a page manager of its own rather than
+  // the database's (a temporary table's index pages): the cache, replaced,
+  // runs over that manager alone, without a parent cache.
+  void UseOwnPageManager(TADLPageManager* pageManager);
+
 private:
   TADLTableCache& RequireCache() const;
 

@@ -84,6 +84,17 @@ void TADLDatabaseData::DropView(TADLBaseSession& /*session*/, std::u16string_vie
   throw EADLException(12563, msg::SOperationNotSupported);
 }
 
+std::unique_ptr<TADLViewDef> TADLDatabaseData::FindView(TADLBaseSession& /*session*/,
+                                                        std::u16string_view /*viewName*/) {
+  return nullptr;
+}
+
+bool TADLDatabaseData::IsDatabaseNamed(std::string_view /*databaseName*/, std::u16string_view /*databaseNameUnicode*/,
+                                       uint32_t nameHash) {
+  return GetNameHashW(FDatabaseNameUnicode, true) == nameHash ||
+         GetNameHashW(rtl::AnsiToWide(FDatabaseName), true) == nameHash;
+}
+
 // ---- Lists ------------------------------------------------------------------
 
 void TADLDatabaseData::AddSession(TADLBaseSession& session) {

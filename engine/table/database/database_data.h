@@ -99,8 +99,15 @@ public:
   // 12562 / 12563 "Error - operation is not supported" here.
   virtual void CreateView(TADLBaseSession& session, std::u16string_view viewName, std::unique_ptr<TADLViewDef> viewDef);
   virtual void DropView(TADLBaseSession& session, std::u16string_view viewName, bool cascade);
-  // Kept by the database; nullptr when none.
-  virtual TADLViewDef* FindView(TADLBaseSession& /*session*/, std::u16string_view /*viewName*/) { return nullptr; }
+  // A copy the caller owns; nullptr when none.
+  virtual std::unique_ptr<TADLViewDef> FindView(TADLBaseSession& session, std::u16string_view viewName);
+  // Whether a lookup of a disk database by these names (nameHash: the
+  // upper-cased hash of the name in force) finds this one. Here: nameHash
+  // equals the hash of either of its names, so that a built-in name in any
+  // letter case, and an empty name for "MEMORY", find the built-in
+  // databases. A database file compares the files the names lead to.
+  virtual bool IsDatabaseNamed(std::string_view databaseName, std::u16string_view databaseNameUnicode,
+                               uint32_t nameHash);
 
   // ---- Locks and lists ---------------------------------------------------
   void Lock(bool exclusive) { FThreadSync.Lock(exclusive); }

@@ -53,7 +53,7 @@ TADLDatabaseData* TADLDatabaseRegistry::FindDatabaseData(bool inMemory, bool tem
     else if (temporary && !inMemory)
       match = db->Temporary() && nameHash(*db) == key;
     else if (disk)
-      match = GetNameHashW(db->DatabaseNameUnicode(), true) == key || nameHash(*db) == key;
+      match = db->IsDatabaseNamed(databaseName, databaseNameUnicode, key);
     else
       match = false;
     if (match) return db.get();

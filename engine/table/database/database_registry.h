@@ -41,9 +41,11 @@ public:
   // databaseNameUnicode for a disk lookup with that name, else of
   // databaseName. A memory lookup (inMemory only) matches memory databases
   // by DatabaseName, a temporary one (temporary only) temporary databases;
-  // a disk lookup (neither) matches any database by either name, so that
-  // an empty name finds "MEMORY" and a built-in name in any letter case
-  // finds the built-in database; both flags match nothing.
+  // a disk lookup (neither) asks each database whether the names mean it
+  // (IsDatabaseNamed: the built-in ones by either name's hash, so that an
+  // empty name finds "MEMORY" and a built-in name in any letter case finds
+  // the built-in database; a database file by the file the names lead to);
+  // both flags match nothing.
   TADLDatabaseData* FindDatabaseData(bool inMemory, bool temporary, std::string_view databaseName,
                                      std::u16string_view databaseNameUnicode);
 

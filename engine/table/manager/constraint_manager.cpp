@@ -90,4 +90,11 @@ void TADLBaseConstraintManager::FillConstraintAutoNames() {
   }
 }
 
+void TADLBaseConstraintManager::CheckConstraints(TADLCursor& /*cursor*/, int32_t /*sessionID*/,
+                                                 uint8_t* /*newRecordBuffer*/, uint8_t* /*oldRecordBuffer*/,
+                                                 bool /*toInsert*/, const TADLRecordID& /*currentRecordID*/,
+                                                 bool /*skipFKCheck*/) {
+  throw EADLException(30036, msg::SNotImplementedYet);
+}
+
 }  // namespace adl

@@ -8,7 +8,10 @@
 // from; locks nothing.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/meta/constraint_defs.h"
+#include "engine/core/record/record_id.h"
 
 namespace rtl {
 class TStream;
@@ -16,6 +19,7 @@ class TStream;
 
 namespace adl {
 
+class TADLCursor;
 class TADLTableData;
 
 class TADLBaseConstraintManager {
@@ -42,6 +46,12 @@ public:
   // key; while taken, that name followed by a random number below 65535.
   // An unnamed primary key or unique constraint raises 30038.
   void FillConstraintAutoNames();
+
+  // The checks of a record about to be inserted (toInsert) or updated (old
+  // values in oldRecordBuffer) against every definition; 30036 "Not
+  // implemented yet" for now.
+  void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer, uint8_t* oldRecordBuffer,
+                        bool toInsert, const TADLRecordID& currentRecordID, bool skipFKCheck);
 
   TADLConstraintDefs& ConstraintDefs() { return FConstraintDefs; }
   const TADLConstraintDefs& ConstraintDefs() const { return FConstraintDefs; }

@@ -1,11 +1,19 @@
 #include "rtl/text/text_case.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <vector>
 
+#include "rtl/text/code_page.h"
+
 namespace {
+
+using namespace rtl;
 
 TEST(TextCase, OneToOneMappingPerCodeUnit) {
   EXPECT_EQ(rtl::WideUpperCase(u"stra\u00DFe \u00E4\u00F6\u00FC i"), u"STRA\u00DFE \u00C4\u00D6\u00DC I");
@@ -31,6 +39,99 @@ TEST(TextCase, CaseInsensitiveComparisonIgnoresOnlyCase) {
   EXPECT_LT(rtl::WideCompareStr(u"apfel", u"Apfel"), 0);
   EXPECT_EQ(rtl::AnsiCompareText("M\xC4USE", "m\xE4use"), 0);
   EXPECT_LT(rtl::AnsiCompareStr("a", "b"), 0);
+}
+
+// Texts that begin with ASCII letters and digits are ordered without the
+// collator where that gives its order; pairs that share beginnings and
+// differ in case, digits, punctuation, control characters, accents and the
+// "l" with a middle dot (a contraction) must order exactly as it does, at
+// both strengths and in both widths.
+TEST(TextCase, TextsBeginningWithAsciiOrderAsTheCollator) {
+  struct Collator {
+    UCollator* Handle;
+    explicit Collator(UColAttributeValue strength) {
+      UErrorCode status = U_ZERO_ERROR;
+      Handle = ucol_open("", &status);
+      ucol_setStrength(Handle, strength);
+    }
+    ~Collator() { ucol_close(Handle); }
+    int Order(std::u16string_view a, std::u16string_view b) const {
+      const UCollationResult r =
+          ucol_strcoll(Handle, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()));
+      return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+    }
+  };
+  const Collator exact(UCOL_TERTIARY);
+  const Collator ignoringCase(UCOL_SECONDARY);
+  const auto sign = [](int r) { return (r > 0) - (r < 0); };
+
+  using namespace std::string_literals;  // the pool holds a zero character
+  const std::u16string letters = u"aAbBlLmMzZ0129";
+  const std::u16string others =
+      u" -_.,'!~\t\x01\u0000\u00b7\u0387\u0300\u00e4\u00c4\u00df\u00e9\ufdd1\u4e2d\U0001F600"s;
+  std::mt19937 random(35);
+  const auto pick = [&](const std::u16string& pool) { return pool[random() % pool.size()]; };
+  const auto randomText = [&] {
+    std::u16string text;
+    const std::size_t length = random() % 12;
+    while (text.size() < length) text += random() % 5 == 0 ? pick(others) : pick(letters);
+    return text;
+  };
+  // A second text near the first: another case, one character changed or
+  // put in, cut short or lengthened.
+  const auto variant = [&](std::u16string text) {
+    const std::size_t at = text.empty() ? 0 : random() % text.size();
+    switch (random() % 6) {
+      case 0:
+        for (char16_t& c : text)
+          if (random() % 2 == 0) c = WideUpperChar(c) == c ? WideLowerChar(c) : WideUpperChar(c);
+        break;
+      case 1: if (!text.empty()) text[at] = pick(letters); break;
+      case 2: text.insert(at, 1, random() % 2 == 0 ? pick(others) : pick(letters)); break;
+      case 3: text.resize(at); break;
+      case 4: text += randomText(); break;
+      default: return randomText();
+    }
+    return text;
+  };
+
+  for (int i = 0; i < 200000; ++i) {
+    const std::u16string a = randomText();
+    const std::u16string b = variant(a);
+    ASSERT_EQ(sign(WideCompareStr(a, b)), exact.Order(a, b)) << i;
+    ASSERT_EQ(sign(WideCompareText(a, b)), ignoringCase.Order(a, b)) << i;
+    if (FitsAnsiCodePage(a) && FitsAnsiCodePage(b)) {
+      const std::string ansiA = WideToAnsi(a);
+      const std::string ansiB = WideToAnsi(b);
+      ASSERT_EQ(sign(AnsiCompareStr(ansiA, ansiB)), exact.Order(a, b)) << i;
+      ASSERT_EQ(sign(AnsiCompareText(ansiA, ansiB)), ignoringCase.Order(a, b)) << i;
+    }
+  }
+}
+
+// What the comparison of ASCII texts relies on: the collator's contractions
+// (and context rules) never join two ASCII characters, and no ASCII
+// character expands to more than one weight.
+TEST(TextCase, RootCollatorJoinsNoTwoAsciiCharacters) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* collator = ucol_open("", &status);
+  USet* contractions = uset_openEmpty();
+  USet* expansions = uset_openEmpty();
+  ucol_getContractionsAndExpansions(collator, contractions, expansions, true, &status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (int32_t i = 0; i < uset_getItemCount(contractions); ++i) {
+    UChar32 first, last;
+    char16_t text[64];
+    UErrorCode itemStatus = U_ZERO_ERROR;
+    const int32_t length =
+        uset_getItem(contractions, i, &first, &last, text, int32_t(std::size(text)), &itemStatus);
+    for (int32_t k = 0; k + 1 < length; ++k)
+      EXPECT_FALSE(text[k] < 0x80 && text[k + 1] < 0x80) << i;
+  }
+  for (UChar32 c = 0; c < 0x80; ++c) EXPECT_FALSE(uset_contains(expansions, c)) << c;
+  uset_close(expansions);
+  uset_close(contractions);
+  ucol_close(collator);
 }
 
 }  // namespace

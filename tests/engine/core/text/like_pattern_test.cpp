@@ -53,6 +53,18 @@ TEST(LikePattern, ManyPercentSignsOverALongTextFinishAtOnce) {
   EXPECT_FALSE(MatchLikePatternW(wide, u"%a%a%a%a%a%a%a%a%a%a%a%a%b", true));
 }
 
+// The working storage is reused from match to match: a short text after a
+// long one (whose storage is given back) and after a shorter one that left
+// other values behind.
+TEST(LikePattern, MatchesDoNotSeeEachOthersWork) {
+  const std::string longText(100000, 'x');
+  EXPECT_TRUE(MatchLikePattern(longText, "x%x", false));
+  EXPECT_FALSE(MatchLikePattern("xy", "x%x", false));
+  EXPECT_TRUE(MatchLikePattern("xyx", "x%x", false));
+  EXPECT_FALSE(MatchLikePattern("xy", "x_x", false));
+  EXPECT_TRUE(MatchLikePattern("", "", false));
+}
+
 }  // namespace
 
 TEST(LikePattern, EscapeCharacterMakesWildcardsLiteral) {

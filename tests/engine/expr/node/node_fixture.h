@@ -1,6 +1,5 @@
 // Test fixtures of the expression nodes: a table in memory with a cursor
-// over it and record buffers to fill, and a relational-algebra operator
-// whose fields and row the test sets.
+// over it and record buffers to fill (operators: support/fake_ao.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +11,7 @@
 #include "engine/core/record/record_buffer.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
-#include "engine/expr/seams/ao.h"
+#include "support/fake_ao.h"
 #include "support/fake_cursor.h"
 
 namespace adl::test {
@@ -90,48 +89,6 @@ protected:
   TFakeCursor FCursor{&FSession};
   uint8_t* FBuffer = nullptr;
   std::vector<uint8_t*> FBuffers;
-};
-
-// An operator with named result fields and one current row.
-class TFakeAO : public TADLAO {
-public:
-  struct TField {
-    std::u16string Table;
-    std::u16string Name;
-    TADLAdvancedFieldType Type = aftInteger;
-    int32_t Size = 0;
-    int32_t Value = 0;
-  };
-  std::vector<TField> Fields;
-  TADLCursor* Source = nullptr;
-
-  int32_t FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool, TADLIntegerArray* numbers,
-                      bool) override {
-    int32_t count = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(Fields.size()); ++i) {
-      const TField& f = Fields[static_cast<std::size_t>(i)];
-      if (f.Name != fieldName || (!tableName.empty() && f.Table != tableName)) continue;
-      ++count;
-      if (numbers != nullptr) numbers->Append(i);
-    }
-    return count;
-  }
-  void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool, bool) override {
-    value.SetAsInteger(Fields.at(static_cast<std::size_t>(fieldNo)).Value);
-  }
-  TADLAdvancedFieldType GetFieldType(int32_t fieldNo) override { return Fields.at(static_cast<std::size_t>(fieldNo)).Type; }
-  int32_t GetFieldSize(int32_t fieldNo) override { return Fields.at(static_cast<std::size_t>(fieldNo)).Size; }
-  int32_t GetFieldPrecision(int32_t) override { return 0; }
-  TADLExpression* FilterExpr() override { return nullptr; }
-  void SetFilter(std::unique_ptr<TADLExpression>) override { NotUsed(); }
-  TADLAO* LeftAO() override { return nullptr; }
-  TADLAO* RightAO() override { return nullptr; }
-  bool IsJoin() override { return false; }
-  TADLJoinType JoinType() override { return ajtCross; }
-  bool CaseInsensitive() override { return false; }
-  TADLBaseSession* Session() override { return nullptr; }
-  TADLSQLParams* Params() override { return nullptr; }
-  TADLCursor* SourceDatasetCursor() override { return Source; }
 };
 
 }  // namespace adl::test

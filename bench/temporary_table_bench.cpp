@@ -1,0 +1,151 @@
+// A temporary table against SQLite's in-memory temporary table: 100k
+// records (integer key, 100-character text) written into a table with one
+// index on the key and read back in key order. The spilling variant gives
+// the temporary records no memory budget, so that every record goes to the
+// spill file and is read from it.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/system/core_init.h"
+#include "engine/crypto/database/services.h"
+#include "engine/storage/system/storage_init.h"
+#include "engine/storage/temporary/record_memory_budget.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/storage/temporary/temporary_table_data.h"
+#include "engine/table/database/database_registry.h"
+#include "engine/table/system/table_init.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t RecordCount = 100000;
+constexpr int32_t TextLength = 100;
+
+// The keys in the order they are written: a fixed shuffle of 0 .. n - 1.
+const std::vector<int32_t>& Keys() {
+  static const std::vector<int32_t> keys = [] {
+    std::vector<int32_t> result(RecordCount);
+    std::iota(result.begin(), result.end(), 0);
+    std::shuffle(result.begin(), result.end(), std::mt19937(7));
+    return result;
+  }();
+  return keys;
+}
+
+std::string TextOf(int32_t key) {
+  std::string text = std::to_string(key);
+  text.resize(TextLength, 'a' + key % 26);
+  return text;
+}
+
+struct TEngine {
+  TEngine() {
+    InitEngineCore();
+    RegisterEngineCryptoServices();
+    InitTableEngine();
+    InitStorageEngine();
+  }
+  ~TEngine() {
+    DoneStorageEngine();
+    DoneTableEngine();
+    DoneEngineCore();
+  }
+};
+
+// Writes the records, reads them in key order; the number of records read.
+int64_t WriteAndReadInKeyOrder(TADLTemporaryDatabaseData& database, test::TTestSession& session) {
+  test::TTestCursor cursor(&session, u"");
+  auto& table = static_cast<TADLTemporaryTableData&>(*database.CreateTableData(cursor));
+  TADLFieldDefs fields;
+  test::AddField(fields, u"K", aftInteger);
+  test::AddField(fields, u"S", aftString, TextLength);
+  TADLIndexDefs indexes;
+  test::AddIndex(indexes, u"ByK", {u"K"});
+  TADLConstraintDefs constraints;
+  cursor.CreateOn(table, fields, indexes, constraints);
+  cursor.Record().SetAllFieldsNull();
+  for (int32_t key : Keys()) {
+    cursor.Record().SetFieldData(0, &key);
+    cursor.Record().SetFieldData(1, TextOf(key).c_str());
+    table.InsertRecord(cursor);
+  }
+  cursor.SetIndexName(u"ByK");
+  cursor.InternalFirst();
+  int64_t read = 0;
+  int64_t check = 0;
+  char text[TextLength + 1];
+  while (table.GetRecordBuffer(cursor, grmNext) == grrOK) {
+    int32_t key = 0;
+    cursor.Record().GetFieldData(0, &key);
+    cursor.Record().GetFieldData(1, text);
+    check += key + text[0];
+    ++read;
+  }
+  benchmark::DoNotOptimize(check);
+  return read;
+}
+
+void BM_TemporaryTableWriteReadByIndex(benchmark::State& state) {
+  TEngine engine;
+  const bool spill = state.range(0) != 0;
+  const int64_t savedLimit = TemporaryRecordMemoryLimit();
+  if (spill) SetTemporaryRecordMemoryLimit(0);
+  auto& database = static_cast<TADLTemporaryDatabaseData&>(*FindDatabaseData(false, true, "TEMP", u""));
+  test::TTestSession session(1);
+  database.ConnectSession(session);
+  for (auto _ : state) {
+    if (WriteAndReadInKeyOrder(database, session) != RecordCount) state.SkipWithError("records lost");
+    database.FreeReleasedTableData();
+  }
+  database.DisconnectSession(session);
+  SetTemporaryRecordMemoryLimit(savedLimit);
+  state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+BENCHMARK(BM_TemporaryTableWriteReadByIndex)->Arg(0)->Arg(1)->ArgName("spill")->Unit(benchmark::kMillisecond);
+
+void BM_SQLiteTempTableWriteReadByIndex(benchmark::State& state) {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
+  for (auto _ : state) {
+    sqlite3_exec(db, "CREATE TEMP TABLE t(k INTEGER, s VARCHAR(100)); CREATE INDEX temp.tk ON t(k)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
+    for (int32_t key : Keys()) {
+      const std::string text = TextOf(key);
+      sqlite3_bind_int(insert, 1, key);
+      sqlite3_bind_text(insert, 2, text.c_str(), TextLength, SQLITE_TRANSIENT);
+      sqlite3_step(insert);
+      sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT k, s FROM t ORDER BY k", -1, &query, nullptr);
+    int64_t read = 0;
+    int64_t check = 0;
+    while (sqlite3_step(query) == SQLITE_ROW) {
+      check += sqlite3_column_int(query, 0) + sqlite3_column_text(query, 1)[0];
+      ++read;
+    }
+    sqlite3_finalize(query);
+    benchmark::DoNotOptimize(check);
+    if (read != RecordCount) state.SkipWithError("rows lost");
+    sqlite3_exec(db, "DROP TABLE t", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * RecordCount);
+}
+BENCHMARK(BM_SQLiteTempTableWriteReadByIndex)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,409 @@
+#include "engine/storage/lock/table_lock_file.h"
+
+#include <array>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/stream/byte_io.h"
+#include "engine/core/sync/wait_timing.h"
+#include "engine/storage/page/disk_page_manager.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+namespace {
+
+constexpr uint16_t TableLockFilePageType = 9;
+// Header, wait levels and record ids are stored plain in every database.
+constexpr bool Plain = true;
+
+int32_t Signed(uint32_t id) { return static_cast<int32_t>(id); }
+
+uint32_t LockFileSize(uint32_t maxSessionCount) { return 14 + 10 * maxSessionCount; }
+
+}  // namespace
+
+void TADLTableLockFileHeader::ReadFields(rtl::TByteReader& reader) {
+  MinSessionID = reader.Read<uint32_t>();
+  MaxSessionID = reader.Read<uint32_t>();
+  IRWMaxWaitLevel = reader.Read<uint8_t>();
+  RWMaxWaitLevel = reader.Read<uint8_t>();
+  SMaxWaitLevel = reader.Read<uint8_t>();
+}
+
+// The internal file's exclusive file lock for one operation, waited for
+// however long it takes: the holder is another lock-file operation, which
+// ends, or a process that died, whose locks the system drops.
+class TADLTableLockFile::TFileLockHold {
+public:
+  explicit TFileLockHold(TADLInternalDBFile& file) : FFile(file) {
+    while (!FFile.LockFile(true)) {
+    }
+  }
+  ~TFileLockHold() {
+    try {
+      FFile.UnlockFile(true);
+    } catch (const rtl::Exception&) {
+      // The lock goes with the handle at the latest.
+    }
+  }
+  TFileLockHold(const TFileLockHold&) = delete;
+  TFileLockHold& operator=(const TFileLockHold&) = delete;
+
+private:
+  TADLInternalDBFile& FFile;
+};
+
+TADLTableLockFile::TADLTableLockFile(TADLDiskPageManager* pageManager, TADLCache* cache, int32_t tableID,
+                                     uint32_t maxWaitTime)
+    : LPageManager(pageManager),
+      FHandle(std::make_unique<TADLInternalDBFile>(pageManager, TableLockFilePageType, tableID, cache == nullptr,
+                                                   false, cache)),
+      FMaxWaitTime(maxWaitTime) {}
+
+TADLTableLockFile::~TADLTableLockFile() = default;
+
+int32_t TADLTableLockFile::StartPageNo() const {
+  if (!FHandle) throw EADLException(10483, msg::SNilPointer);
+  return FHandle->StartPageNo();
+}
+
+TADLInternalDBFile& TADLTableLockFile::Handle() const {
+  ADL_ASSERT(FHandle != nullptr);
+  return *FHandle;
+}
+
+bool TADLTableLockFile::ReadOnlyDatabase() const { return LPageManager->ReadOnly(); }
+
+int32_t TADLTableLockFile::CreateFile(int32_t sessionID, uint32_t state) {
+  const uint32_t maxSessionCount = LPageManager->DBHeader().MaxSessionCount;
+  if (maxSessionCount == 0) throw EADLException(11889, msg::SInvalidMaxSessionsCount, {int64_t{maxSessionCount}});
+  const uint32_t size = LockFileSize(maxSessionCount);
+  TADLInternalDBFile& handle = Handle();
+  handle.CreateFile(size, sessionID, dbstTableLockFile, state);
+  // New pages hold whatever the file had there, or the random fill of an
+  // encrypted database: the content is written as zeros.
+  const std::vector<uint8_t> zeros(size, 0);
+  if (TADLMemoryStream* stream = handle.DataStream()) {
+    stream->Reset();
+    stream->WriteBuffer(zeros.data(), size);
+    handle.WriteFile(sessionID, dbstTableLockFile, state);
+  } else {
+    handle.DirectWriteBuffer(zeros.data(), static_cast<int32_t>(size), 0, Plain);
+  }
+  FMaxSessionCount = maxSessionCount;
+  FLastSessionNo = maxSessionCount - 1;
+  return handle.StartPageNo();
+}
+
+void TADLTableLockFile::OpenFile(int32_t aStartPageNo) {
+  TADLInternalDBFile& handle = Handle();
+  handle.OpenFile(aStartPageNo);
+  TFileLockHold hold(handle);
+  handle.ReadFile(0, dbstTableLockFile, 0);
+  const uint32_t maxSessionCount = handle.Size() < FirstSlotByte ? 0 : (handle.Size() - FirstSlotByte) / 10;
+  if (maxSessionCount == 0) throw EADLException(11890, msg::SInvalidMaxSessionsCount, {int64_t{maxSessionCount}});
+  FMaxSessionCount = maxSessionCount;
+  FLastSessionNo = maxSessionCount - 1;
+}
+
+void TADLTableLockFile::DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state) {
+  TADLInternalDBFile& handle = Handle();
+  handle.OpenFile(aStartPageNo);
+  handle.ReadFile(sessionID, dbstTableLockFile, state);
+  handle.DeleteFile(sessionID, dbstTableLockFile, state);
+}
+
+// ---- Building blocks ----------------------------------------------------------
+
+void TADLTableLockFile::ReadLockHeader() {
+  if (ReadOnlyDatabase()) {
+    // Nobody registers in a read-only database: every slot may hold S.
+    FHeader.MinSessionID = 0;
+    FHeader.MaxSessionID = LPageManager->DBHeader().MaxSessionCount - 1;
+    return;
+  }
+  std::array<uint8_t, TADLTableLockFileHeader::Size> bytes{};
+  Handle().DirectReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), static_cast<int32_t>(FHeaderOffset),
+                            Plain);
+  TADLByteReader reader(bytes, 10647);
+  FHeader.ReadFields(reader);
+}
+
+void TADLTableLockFile::WriteLockHeader() {
+  if (ReadOnlyDatabase()) return;
+  std::array<uint8_t, TADLTableLockFileHeader::Size> bytes{};
+  TADLByteWriter writer(bytes, 10651);
+  FHeader.WriteFields(writer);
+  Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), static_cast<int32_t>(FHeaderOffset),
+                             Plain);
+}
+
+void TADLTableLockFile::ResetSessionWaitData() {
+  if (ReadOnlyDatabase()) return;
+  // Every U wait level 0, then every record id -1 / $FFFF.
+  std::vector<uint8_t> bytes(7 * FMaxSessionCount, 0xFF);
+  std::fill_n(bytes.begin(), FMaxSessionCount, uint8_t{0});
+  Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), UWaitLevelPos(0), Plain);
+}
+
+void TADLTableLockFile::ResetHeader(int32_t sessionID) {
+  FHeader = {};
+  FHeader.MinSessionID = static_cast<uint32_t>(sessionID);
+  FHeader.MaxSessionID = static_cast<uint32_t>(sessionID);
+  WriteLockHeader();
+  ResetSessionWaitData();
+}
+
+bool TADLTableLockFile::AnySLocked(int32_t from, int32_t to) {
+  return from <= to && Handle().IsRegionLocked(SByte(from), to - from + 1);
+}
+
+bool TADLTableLockFile::AnyISLocked(int32_t from, int32_t to) {
+  return from <= to && Handle().IsRegionLocked(ISByte(from), to - from + 1);
+}
+
+uint8_t TADLTableLockFile::ReadUWaitLevel(int32_t s) {
+  uint8_t level = 0;
+  Handle().DirectReadBuffer(&level, 1, UWaitLevelPos(s), Plain);
+  return level;
+}
+
+TADLRecordID TADLTableLockFile::ReadRecordID(int32_t s) {
+  std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
+  Handle().DirectReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(s), Plain);
+  TADLByteReader reader(bytes, 10647);
+  return TADLRecordID::ReadFrom(reader);
+}
+
+bool TADLTableLockFile::OtherUOnRecord(const TADLSessionLockInfo& info, bool withWaitAbove, uint8_t level) {
+  const int32_t first = Signed(FHeader.MinSessionID);
+  const int32_t last = Signed(FHeader.MaxSessionID);
+  if (last < first || (first == -1 && last == -1)) return false;
+  for (int32_t i = first; i <= last; ++i) {
+    if (i == info.SessionID) continue;
+    const bool competing = withWaitAbove ? ReadUWaitLevel(i) > level : Handle().IsByteLocked(UByte(i));
+    if (competing && ReadRecordID(i) == info.LockedRecordID) return true;
+  }
+  return false;
+}
+
+bool TADLTableLockFile::MustWait(const TADLSessionLockInfo& info, uint8_t level) {
+  if (FHeader.RWMaxWaitLevel > level) return true;
+  const bool holdsNoIRWNorS = info.NumLocksIRW == 0 && info.NumLocksS == 0;
+  switch (info.WaitLockType) {
+    case ltRW:
+      return holdsNoIRWNorS && (FHeader.IRWMaxWaitLevel > level || FHeader.SMaxWaitLevel > level);
+    case ltIRW:
+      return holdsNoIRWNorS && FHeader.IRWMaxWaitLevel > level;
+    case ltU:
+      return OtherUOnRecord(info, true, level);
+    default:
+      // S waits only behind RW, decided above.
+      return false;
+  }
+}
+
+void TADLTableLockFile::UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level) {
+  const uint8_t wanted = granted ? 0 : level;
+  if (granted ? maxWaitLevel == 0 : maxWaitLevel >= level) return;
+  maxWaitLevel = wanted;
+  WriteLockHeader();
+}
+
+bool TADLTableLockFile::IsRegistered(int32_t s) const {
+  const int32_t first = Signed(FHeader.MinSessionID);
+  const int32_t last = Signed(FHeader.MaxSessionID);
+  return first <= s && s <= last && first != -1 && last != -1;
+}
+
+void TADLTableLockFile::RegisterSession(int32_t s) {
+  const int32_t first = Signed(FHeader.MinSessionID);
+  const int32_t last = Signed(FHeader.MaxSessionID);
+  if (first > last || first == -1) {
+    ResetHeader(s);
+    return;
+  }
+  if (s > last) FHeader.MaxSessionID = static_cast<uint32_t>(s);
+  if (s < first) FHeader.MinSessionID = static_cast<uint32_t>(s);
+  WriteLockHeader();
+}
+
+void TADLTableLockFile::EnsureByteLocked(int32_t byteNo) {
+  if (!Handle().IsByteLocked(byteNo)) Handle().LockByte(byteNo);
+}
+
+// ---- Lock kinds ------------------------------------------------------------------
+
+bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
+  const int32_t s = info.SessionID;
+  if (Handle().IsByteLocked(XByte)) return false;
+  if (!Handle().LockByte(ISByte(s))) return false;
+  ReadLockHeader();
+  if (!IsRegistered(s)) RegisterSession(s);
+  return true;
+}
+
+bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
+  ReadLockHeader();
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const bool granted =
+      !MustWait(info, level) && !Handle().IsByteLocked(RWByte) && Handle().LockByte(SByte(info.SessionID));
+  UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, granted, level);
+  return granted;
+}
+
+bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
+  ReadLockHeader();
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  bool granted = false;
+  if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte))
+    granted = info.NumLocksIRW > 0 || Handle().LockByte(IRWByte);
+  UpdateMaxWaitLevel(FHeader.IRWMaxWaitLevel, granted, level);
+  return granted;
+}
+
+bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
+  const int32_t s = info.SessionID;
+  ReadLockHeader();
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
+              (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte));
+  if (free) {
+    // No other session of the registered range may hold S.
+    const int32_t first = Signed(FHeader.MinSessionID);
+    const int32_t last = Signed(FHeader.MaxSessionID);
+    if (first == last) {
+      free = first == s && s != -1;
+    } else if (info.NumLocksS > 0) {
+      free = !AnySLocked(first, s - 1) && !AnySLocked(s + 1, last);
+    } else {
+      free = !AnySLocked(first, last);
+    }
+  }
+  const bool granted = free && Handle().LockByte(RWByte);
+  UpdateMaxWaitLevel(FHeader.RWMaxWaitLevel, granted, level);
+  return granted;
+}
+
+bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
+  const int32_t s = info.SessionID;
+  const bool othersHoldIS = info.NumLocksIS == 0 ? AnyISLocked(0, Signed(FLastSessionNo))
+                                                 : AnyISLocked(0, s - 1) || AnyISLocked(s + 1, Signed(FLastSessionNo));
+  if (othersHoldIS || !Handle().LockByte(XByte)) return false;
+  // The holder stays registered while it keeps its IS, so that its later
+  // IRW and RW find it in the range.
+  ResetHeader(info.NumLocksIS > 0 ? s : -1);
+  return true;
+}
+
+bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
+  const int32_t s = info.SessionID;
+  ReadLockHeader();
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
+  if (granted) {
+    std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
+    TADLByteWriter writer(bytes, 10651);
+    info.LockedRecordID.WriteTo(writer);
+    Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(s), Plain);
+    const uint8_t zero = 0;
+    Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(s), Plain);
+  } else if (ReadUWaitLevel(s) < level) {
+    Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
+  }
+  return granted;
+}
+
+bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
+  TFileLockHold hold(Handle());
+  switch (info.WaitLockType) {
+    case ltIS:
+      return LockIS(info);
+    case ltS:
+      return LockS(info);
+    case ltIRW:
+      return LockIRW(info);
+    case ltRW:
+      return LockRW(info);
+    case ltU:
+      return LockU(info);
+    case ltX:
+      return LockX(info);
+  }
+  return false;
+}
+
+bool TADLTableLockFile::UnlockIS(int32_t s) {
+  const bool released = Handle().UnlockByte(ISByte(s));
+  ReadLockHeader();
+  // Unsigned: -1 is the largest id, so an empty range is reset too.
+  if (FHeader.MinSessionID >= FHeader.MaxSessionID) ResetHeader(-1);
+  return released;
+}
+
+bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
+  TFileLockHold hold(Handle());
+  const int32_t s = info.SessionID;
+  switch (info.WaitLockType) {
+    case ltIS:
+      return UnlockIS(s);
+    case ltS:
+      return Handle().UnlockByte(SByte(s));
+    case ltU:
+      return Handle().UnlockByte(UByte(s));
+    case ltIRW:
+      return Handle().UnlockByte(IRWByte);
+    case ltRW:
+      return Handle().UnlockByte(RWByte);
+    case ltX:
+      break;
+  }
+  // The kinds granted in-process under X reach the file before X goes, so
+  // that no other process slips in between (nobody else can hold them now).
+  if (info.NumLocksIS > 0) {
+    EnsureByteLocked(ISByte(s));
+    ReadLockHeader();
+    if (!IsRegistered(s)) RegisterSession(s);
+  }
+  if (info.NumLocksIRW > 0) EnsureByteLocked(IRWByte);
+  if (info.NumLocksS > 0) EnsureByteLocked(SByte(s));
+  return Handle().UnlockByte(XByte);
+}
+
+void TADLTableLockFile::ClearWaitLevel(const TADLSessionLockInfo& info) {
+  TFileLockHold hold(Handle());
+  uint8_t* maxWaitLevel = nullptr;
+  switch (info.WaitLockType) {
+    case ltS:
+      maxWaitLevel = &FHeader.SMaxWaitLevel;
+      break;
+    case ltIRW:
+      maxWaitLevel = &FHeader.IRWMaxWaitLevel;
+      break;
+    case ltRW:
+      maxWaitLevel = &FHeader.RWMaxWaitLevel;
+      break;
+    case ltU: {
+      const uint8_t zero = 0;
+      Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(info.SessionID), Plain);
+      return;
+    }
+    case ltIS:
+    case ltX:
+      return;
+  }
+  ReadLockHeader();
+  *maxWaitLevel = 0;
+  WriteLockHeader();
+}
+
+void TADLTableLockFile::CheckInvariants() const {
+  if (!FHandle) return;
+  FHandle->CheckInvariants();
+  if (FMaxSessionCount == 0) return;
+  ADL_ASSERT(FLastSessionNo == FMaxSessionCount - 1);
+  ADL_ASSERT(FHandle->Size() == LockFileSize(FMaxSessionCount));
+}
+
+}  // namespace adl

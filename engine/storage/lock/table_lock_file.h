@@ -1,0 +1,150 @@
+// TADLTableLockFile: a table's locks as seen by every process sharing a
+// disk database. A direct-access internal file of page type 9 whose bytes
+// are lock targets: a session holds a kind by holding the byte lock of that
+// kind (and, for the per-session kinds, of its session slot). Content, N the
+// number of session slots:
+//
+//   0 X, 1 IRW, 2 RW lock bytes; 3 the 11-byte header (MinSessionID u32,
+//   MaxSessionID u32: the ids that took IS since the last reset, -1 none;
+//   IRW, RW and S max wait levels, a byte each); 14 + s IS byte of session
+//   s; 14 + N + s S byte; 14 + 2N + s U byte; 14 + 3N + s U wait level;
+//   14 + 4N + 6s the record id of s's U lock (PageNo i32, PageItemNo u16).
+//
+// The file is 14 + 10N bytes, all zero when new. Lock bytes are only
+// locked; the rest is read and written in place, plain also in an encrypted
+// database. Wait levels make newcomers back off in favour of sessions that
+// have waited longer.
+//
+// The table lock manager calls LockTable, UnlockTable and ClearWaitLevel
+// after its own in-process checks. Each runs under the internal file's
+// exclusive file lock, which serialises the lock-file work of all
+// processes (and threads) on the table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/storage/internal/internal_file.h"
+#include "engine/table/lock/lock_types.h"
+#include "rtl/base/byte_io.h"
+
+namespace adl {
+
+class TADLCache;
+class TADLDiskPageManager;
+
+struct TADLTableLockFileHeader {
+  static constexpr std::size_t Size = 11;
+  uint32_t MinSessionID = 0;
+  uint32_t MaxSessionID = 0;
+  uint8_t IRWMaxWaitLevel = 0;
+  uint8_t RWMaxWaitLevel = 0;
+  uint8_t SMaxWaitLevel = 0;
+
+  constexpr void WriteFields(rtl::TByteWriter& writer) const {
+    writer.Write<uint32_t>(MinSessionID);
+    writer.Write<uint32_t>(MaxSessionID);
+    writer.Write<uint8_t>(IRWMaxWaitLevel);
+    writer.Write<uint8_t>(RWMaxWaitLevel);
+    writer.Write<uint8_t>(SMaxWaitLevel);
+  }
+  void ReadFields(rtl::TByteReader& reader);
+};
+
+static_assert(rtl::StoredSizeOf<16>([](rtl::TByteWriter& w) { TADLTableLockFileHeader{}.WriteFields(w); }) ==
+              TADLTableLockFileHeader::Size);
+
+class TADLTableLockFile {
+public:
+  // Through the table cache when there is one, else in place.
+  TADLTableLockFile(TADLDiskPageManager* pageManager, TADLCache* cache, int32_t tableID, uint32_t maxWaitTime);
+  ~TADLTableLockFile();
+  TADLTableLockFile(const TADLTableLockFile&) = delete;
+  TADLTableLockFile& operator=(const TADLTableLockFile&) = delete;
+
+  // 10483 without an internal file object.
+  int32_t StartPageNo() const;
+  uint32_t MaxSessionCount() const { return FMaxSessionCount; }
+  // The copy of the header last read or written.
+  const TADLTableLockFileHeader& Header() const { return FHeader; }
+
+  // A new, zero-filled file for the database header's MaxSessionCount
+  // slots (11889 when it has none); returns its first page.
+  int32_t CreateFile(int32_t sessionID, uint32_t state);
+  // 11890 when the file's size holds no slot.
+  void OpenFile(int32_t aStartPageNo);
+  void DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state);
+
+  // True when the kind info.WaitLockType was granted.
+  bool LockTable(const TADLSessionLockInfo& info);
+  // Releases info.WaitLockType. Releasing X first puts back in the file what
+  // the session still counts (IS with its registration, IRW, S): those kinds
+  // were granted in-process under the X lock, never reaching the file.
+  bool UnlockTable(const TADLSessionLockInfo& info);
+  // Forgets the session's given-up wait for info.WaitLockType.
+  void ClearWaitLevel(const TADLSessionLockInfo& info);
+
+  // The slot count agrees with the file's size.
+  void CheckInvariants() const;
+
+private:
+  class TFileLockHold;
+
+  int32_t ISByte(int32_t s) const { return FirstSlotByte + s; }
+  int32_t SByte(int32_t s) const { return FirstSlotByte + Slots() + s; }
+  int32_t UByte(int32_t s) const { return FirstSlotByte + 2 * Slots() + s; }
+  int32_t UWaitLevelPos(int32_t s) const { return FirstSlotByte + 3 * Slots() + s; }
+  int32_t RecordIDPos(int32_t s) const { return FirstSlotByte + 4 * Slots() + 6 * s; }
+  int32_t Slots() const { return static_cast<int32_t>(FMaxSessionCount); }
+  TADLInternalDBFile& Handle() const;
+  bool ReadOnlyDatabase() const;
+
+  void ReadLockHeader();
+  void WriteLockHeader();
+  void ResetSessionWaitData();
+  // Both ids -1, wait levels 0, written with the per-session wait data.
+  void ResetHeader(int32_t sessionID);
+  // Whether a byte of the S or IS bytes of sessions from .. to is locked;
+  // false for an empty range.
+  bool AnySLocked(int32_t from, int32_t to);
+  bool AnyISLocked(int32_t from, int32_t to);
+  bool MustWait(const TADLSessionLockInfo& info, uint8_t level);
+  // Whether a session of the header's range other than info's waits for
+  // (withWaitAbove) or holds (else) a U lock on info's record.
+  bool OtherUOnRecord(const TADLSessionLockInfo& info, bool withWaitAbove, uint8_t level);
+  uint8_t ReadUWaitLevel(int32_t s);
+  TADLRecordID ReadRecordID(int32_t s);
+  // Sets (granted) or raises (refused) a header max wait level and writes
+  // the header when it changed.
+  void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
+
+  bool LockIS(const TADLSessionLockInfo& info);
+  bool LockS(const TADLSessionLockInfo& info);
+  bool LockIRW(const TADLSessionLockInfo& info);
+  bool LockRW(const TADLSessionLockInfo& info);
+  bool LockX(const TADLSessionLockInfo& info);
+  bool LockU(const TADLSessionLockInfo& info);
+  // Takes the byte unless this handle holds it already (under X nobody
+  // else can).
+  void EnsureByteLocked(int32_t byteNo);
+  // Whether the header's range (of the last read) holds s.
+  bool IsRegistered(int32_t s) const;
+  // Widens the header's range to s (a new range when there is none).
+  void RegisterSession(int32_t s);
+  bool UnlockIS(int32_t s);
+
+  static constexpr int32_t XByte = 0;
+  static constexpr int32_t IRWByte = 1;
+  static constexpr int32_t RWByte = 2;
+  static constexpr int32_t FirstSlotByte = 14;
+
+  TADLDiskPageManager* LPageManager;
+  std::unique_ptr<TADLInternalDBFile> FHandle;
+  uint32_t FMaxSessionCount = 0;
+  uint32_t FLastSessionNo = 0;
+  TADLTableLockFileHeader FHeader;
+  uint32_t FHeaderOffset = 3;
+  uint32_t FMaxWaitTime;
+};
+
+}  // namespace adl

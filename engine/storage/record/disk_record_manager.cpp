@@ -1,0 +1,574 @@
+#include "engine/storage/record/disk_record_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/record/blob_handles.h"
+#include "engine/core/record/record_buffer.h"
+#include "engine/core/value/field_types.h"
+#include "engine/storage/record/disk_table_access.h"
+#include "engine/storage/record/held_page.h"
+#include "engine/table/data/table_page_access.h"
+#include "engine/table/page/page_manager.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/exceptions.h"
+
+namespace adl {
+
+namespace {
+
+TADLDiskTableAccess* CheckedTable(TADLDiskTableAccess* table) {
+  if (table == nullptr) throw EADLException(11876, msg::SNilPointer);
+  if (table->StoragePages().Cache() == nullptr) throw EADLException(11877, msg::SNilPointer);
+  return table;
+}
+
+bool IsValueField(const TADLFieldDef& field) {
+  return IsBLOBFieldType(field.BaseFieldType()) || IsVarcharFieldType(field.BaseFieldType());
+}
+
+// Bit s of the free-slot bitmap set: slot s is free.
+bool IsSlotFree(std::span<const uint8_t> bitmap, int32_t slot) {
+  return ((bitmap[static_cast<std::size_t>(slot / 8)] >> (slot % 8)) & 1) != 0;
+}
+
+void SetSlotFree(std::span<uint8_t> bitmap, int32_t slot, bool isFree) {
+  uint8_t& bits = bitmap[static_cast<std::size_t>(slot / 8)];
+  const auto bit = static_cast<uint8_t>(1u << (slot % 8));
+  bits = static_cast<uint8_t>(isFree ? bits | bit : bits & ~bit);
+}
+
+void SetRowPageHeader(TADLPage& page, int32_t tableID, int32_t nextPageNo) {
+  TADLDiskPageHeader header = page.PageHeader();
+  header.ObjectID = tableID;
+  header.PageType = RowPageType;
+  header.NextPageNo = nextPageNo;
+  page.SetPageHeader(header);
+}
+
+// Fields whose stored bytes are the record buffer's must be the same size.
+void CheckFieldSizes(const TADLFieldDef& field, int32_t code) {
+  if (field.MemoryDataSize() != field.DiskDataSize())
+    throw EADLException(code, msg::SInvalidFieldDataSize,
+                        {field.Name(), int32_t{field.BaseFieldType()}, int32_t{field.AdvancedFieldType()},
+                         field.MemoryDataSize(), field.DiskDataSize()});
+}
+
+}  // namespace
+
+TADLDiskRecordManager::TADLDiskRecordManager(int32_t recordBufferSize, TADLDiskTableAccess* tableData,
+                                             int32_t diskRecordBufferSize)
+    : LTableData(CheckedTable(tableData)),
+      FDiskRecordBufferSize(diskRecordBufferSize),
+      FPageDataSize(tableData->StoragePages().Cache()->PageManager()->PageDataSize()),
+      FLargeRows(IsLargeRow(diskRecordBufferSize, FPageDataSize)),
+      FRecordsPerPage(CalcRecordsPerPage(diskRecordBufferSize, FPageDataSize)),
+      FTablePageMapsManager(tableData, tableData->StorageRandomSearchRetryCount()),
+      FValueStorage(*tableData, FTablePageMapsManager, tableData->StorageTableName()) {
+  SetRecordBufferSize(recordBufferSize);
+  const TADLFieldDefs& defs = FieldDefs();
+  ADL_ASSERT(defs.Count() > 0);
+  const TADLFieldDef& last = *defs.GetDef(defs.Count() - 1);
+  ADL_ASSERT(last.DiskOffset() + last.DiskDataSize() == diskRecordBufferSize);
+  ADL_ASSERT(defs.GetMemoryRecordBufferSize() <= recordBufferSize);
+}
+
+int32_t TADLDiskRecordManager::CalcRecordsPerPage(int32_t diskRecordBufferSize, int32_t pageDataSize) {
+  if (diskRecordBufferSize > 0 && IsLargeRow(diskRecordBufferSize, pageDataSize)) return 1;
+  int32_t recordsPerPage = diskRecordBufferSize > 0 ? pageDataSize / diskRecordBufferSize : 0;
+  while (recordsPerPage > 0 &&
+         (recordsPerPage + 7) / 8 + int64_t{recordsPerPage} * diskRecordBufferSize > pageDataSize)
+    --recordsPerPage;
+  if (recordsPerPage <= 1)
+    throw EADLException(10522, msg::SCalcRecordsPerPage, {recordsPerPage, diskRecordBufferSize, pageDataSize});
+  return recordsPerPage;
+}
+
+const TADLFieldDefs& TADLDiskRecordManager::FieldDefs() const { return LTableData->StorageFieldDefs(); }
+
+uint32_t TADLDiskRecordManager::State() const { return LTableData->StorageTableState(); }
+
+std::span<uint8_t> TADLDiskRecordManager::RecordSpan(uint8_t* recordBuffer) const {
+  return {recordBuffer, static_cast<std::size_t>(FRecordBufferSize)};
+}
+
+TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate) {
+  return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false);
+}
+
+TADLDiskValueStorage& TADLDiskRecordManager::Values() {
+  // Readers in several threads only read the flag; it changes while the
+  // table is repaired alone.
+  if (FValueStorage.Repair() != FRepair) FValueStorage.SetRepair(FRepair);
+  return FValueStorage;
+}
+
+bool TADLDiskRecordManager::IsRowPageOfTable(const TADLPage& page) const {
+  const TADLDiskPageHeader header = page.PageHeader();
+  return header.PageType == RowPageType && header.ObjectID == LTableData->StorageTableID();
+}
+
+int64_t TADLDiskRecordManager::GetRecordCount() { return FTablePageMapsManager.GetRecordCount(); }
+
+void TADLDiskRecordManager::Empty(int32_t sessionID) { FTablePageMapsManager.Empty(sessionID); }
+
+// ---- Converting rows ---------------------------------------------------------------
+
+void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record,
+                                                     std::span<uint8_t> row) {
+  const TADLFieldDefs& defs = FieldDefs();
+  const TADLRecordView view(record, defs);
+  std::copy_n(record.begin(), NullBitmapSize(defs.Count()), row.begin());
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    if (view.IsFieldNull(fieldNo)) continue;
+    const TADLFieldDef& field = *defs.GetDef(fieldNo);
+    if (IsValueField(field)) {
+      Values().WriteFieldValue(sessionID, field, view, row);
+      continue;
+    }
+    CheckFieldSizes(field, 10517);
+    const std::span<uint8_t> bytes = view.FieldBytes(field);
+    std::copy(bytes.begin(), bytes.end(), row.begin() + field.DiskOffset());
+  }
+}
+
+void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
+                                                     std::span<uint8_t> record) {
+  const TADLFieldDefs& defs = FieldDefs();
+  const TADLRecordView view(record, defs);
+  std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    if (view.IsFieldNull(fieldNo)) continue;
+    const TADLFieldDef& field = *defs.GetDef(fieldNo);
+    const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
+    if (IsBLOBFieldType(field.BaseFieldType())) {
+      // Only the reference: the value is read when a stream opens on it.
+      const std::span<uint8_t> slot = view.FieldBytes(field);
+      TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
+      SetBLOBSlotModified(slot, false);
+    } else if (IsVarcharFieldType(field.BaseFieldType())) {
+      try {
+        Values().ReadFieldValue(sessionID, fieldNo, view, row);
+      } catch (const rtl::Exception&) {
+        if (!FRepair) throw;
+        view.SetFieldNull(fieldNo, true);
+      }
+    } else {
+      CheckFieldSizes(field, 10520);
+      const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
+      std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
+    }
+  }
+}
+
+// ---- Reading rows ----------------------------------------------------------------
+
+void TADLDiskRecordManager::CheckSlot(int32_t code, int32_t pageNo, int32_t slot) const {
+  const int64_t offset = BitmapSize() + int64_t{slot} * FDiskRecordBufferSize;
+  if (slot >= FRecordsPerPage || offset + FDiskRecordBufferSize > FPageDataSize)
+    throw EADLException(code, msg::SLoadingRecordFromDisk,
+                        {LTableData->StorageTableName(), offset, FDiskRecordBufferSize, pageNo, -1});
+}
+
+void TADLDiskRecordManager::ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID,
+                                           std::span<uint8_t> buffer) {
+  ADL_ASSERT(buffer.size() == static_cast<std::size_t>(FDiskRecordBufferSize));
+  if (FLargeRows)
+    ReadLargeRecord(sessionID, recordID, buffer);
+  else
+    ReadSmallRecord(sessionID, recordID, buffer);
+}
+
+void TADLDiskRecordManager::ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID,
+                                            std::span<uint8_t> buffer) {
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  const int32_t slot = recordID.PageItemNo;
+  CheckSlot(10526, recordID.PageNo, slot);
+  const std::span<const uint8_t> data = page->PageData();
+  if (IsSlotFree(data, slot))
+    throw EADLException(10525, msg::SRecordIsDeleted, {LTableData->StorageTableName(), recordID.PageNo, slot});
+  std::copy_n(data.begin() + BitmapSize() + int64_t{slot} * FDiskRecordBufferSize, buffer.size(), buffer.begin());
+}
+
+void TADLDiskRecordManager::ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID,
+                                            std::span<uint8_t> buffer) {
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  // Every page of the chain holds a full piece but the last, which holds
+  // the rest: a chain that ends short or goes on past the row raises.
+  for (std::size_t offset = 0;;) {
+    const int32_t next = page->PageHeader().NextPageNo;
+    const std::size_t piece = next == -1 ? buffer.size() - offset : FPageDataSize;
+    if (piece > FPageDataSize || offset + piece > buffer.size())
+      throw EADLException(10524, msg::SLoadingRecordFromDisk,
+                          {LTableData->StorageTableName(), static_cast<int64_t>(offset), static_cast<int64_t>(piece),
+                           page->PageNo(), next});
+    std::copy_n(page->PageData().begin(), piece, buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    offset += piece;
+    if (next == -1) return;
+    page.Reset(GetRowPage(sessionID, next, false));
+  }
+}
+
+// ---- Adding rows ----------------------------------------------------------------
+
+bool TADLDiskRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) {
+  std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+  RecordBufferToDiskRecord(sessionID, RecordSpan(recordBuffer), row);
+  if (FLargeRows)
+    AddLargeRecord(sessionID, row, recordID);
+  else
+    AddSmallRecord(sessionID, row, recordID);
+  return true;
+}
+
+void TADLDiskRecordManager::AddSmallRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID) {
+  uint16_t count = 0;
+  TADLHeldPage page(LTableData->StoragePages(),
+                    FTablePageMapsManager.GetPageForAddingNewData(sessionID, tptRowStart,
+                                                                  static_cast<uint16_t>(FRecordsPerPage), count));
+  const int32_t pageNo = page->PageNo();
+  if (!page->Updated()) throw EADLException(11880, msg::SPageNotUpdated, {pageNo});
+  const bool fresh = count == PFSItemUnused;
+  const std::span<uint8_t> data = page->PageData();
+  if (fresh) std::fill_n(data.begin(), BitmapSize(), uint8_t{0xFF});
+  SetRowPageHeader(*page.Page(), LTableData->StorageTableID(), -1);
+  const uint16_t slot = FindRecordSlot(*page.Page(), 0, true, true);
+  if (slot == NoRecordSlot)
+    throw EADLException(10527, msg::SAddingRecordToPage, {LTableData->StorageTableName(), pageNo});
+  if (!fresh && count >= FRecordsPerPage)
+    throw EADLException(10529, msg::SInvalidPageRecordCount,
+                        {LTableData->StorageTableName(), int32_t{count}, FRecordsPerPage});
+  SetSlotFree(data, slot, false);
+  CheckSlot(10528, pageNo, slot);
+  std::copy(row.begin(), row.end(), data.begin() + BitmapSize() + int64_t{slot} * FDiskRecordBufferSize);
+  FTablePageMapsManager.SetPageRecordCount(sessionID, pageNo, tptRowStart,
+                                           static_cast<uint16_t>(fresh ? 1 : count + 1));
+  recordID = {pageNo, slot};
+}
+
+void TADLDiskRecordManager::AddLargeRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID) {
+  TADLHeldPage page(LTableData->StoragePages(), FTablePageMapsManager.AddPage(sessionID, tptRowStart));
+  recordID = {page->PageNo(), 0};
+  for (std::size_t offset = 0;;) {
+    if (!page->Updated()) throw EADLException(11879, msg::SPageNotUpdated, {page->PageNo()});
+    const std::size_t piece = std::min<std::size_t>(FPageDataSize, row.size() - offset);
+    std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(offset), piece, page->PageData().begin());
+    const bool first = offset == 0;
+    FTablePageMapsManager.SetPageRecordCount(sessionID, page->PageNo(), first ? tptRowStart : tptRowContinue,
+                                             first ? 1 : 0);
+    offset += piece;
+    if (offset == row.size()) {
+      SetRowPageHeader(*page.Page(), LTableData->StorageTableID(), -1);
+      return;
+    }
+    TADLPage* next = FTablePageMapsManager.AddPage(sessionID, tptRowContinue);
+    SetRowPageHeader(*page.Page(), LTableData->StorageTableID(), next->PageNo());
+    page.Reset(next);
+  }
+}
+
+// ---- Updating rows ----------------------------------------------------------------
+
+bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) {
+  const TADLFieldDefs& defs = FieldDefs();
+  const std::span<uint8_t> record = RecordSpan(recordBuffer);
+  std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+  if (defs.VarcharOrBLOBFieldsExists()) {
+    ReadDiskRecord(sessionID, recordID, row);
+    // The stored row has the record buffer's null bitmap.
+    const TADLConstRecordView stored(row, defs);
+    const TADLConstRecordView next(record, defs);
+    for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+      const TADLFieldDef& field = *defs.GetDef(fieldNo);
+      if (!IsValueField(field) || stored.IsFieldNull(fieldNo)) continue;
+      // A varchar is always written anew; a BLOB when it changed, and a
+      // BLOB made NULL gives its value up too.
+      if (IsBLOBFieldType(field.BaseFieldType()) && !next.IsFieldNull(fieldNo) &&
+          !IsBLOBSlotModified(next.FieldBytes(field)))
+        continue;
+      Values().DeleteFieldValue(sessionID, field, row);
+    }
+  }
+  RecordBufferToDiskRecord(sessionID, record, row);
+  if (FLargeRows)
+    UpdateLargeRecord(sessionID, row, recordID);
+  else
+    UpdateSmallRecord(sessionID, row, recordID);
+  return true;
+}
+
+void TADLDiskRecordManager::UpdateSmallRecord(int32_t sessionID, std::span<const uint8_t> row,
+                                              const TADLRecordID& recordID) {
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, true));
+  CheckSlot(10547, recordID.PageNo, recordID.PageItemNo);
+  std::copy(row.begin(), row.end(),
+            page->PageData().begin() + BitmapSize() + int64_t{recordID.PageItemNo} * FDiskRecordBufferSize);
+}
+
+void TADLDiskRecordManager::UpdateLargeRecord(int32_t sessionID, std::span<const uint8_t> row,
+                                              const TADLRecordID& recordID) {
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, true));
+  for (std::size_t offset = 0;;) {
+    const std::size_t piece = std::min<std::size_t>(FPageDataSize, row.size() - offset);
+    std::copy_n(row.begin() + static_cast<std::ptrdiff_t>(offset), piece, page->PageData().begin());
+    offset += piece;
+    if (offset == row.size()) return;
+    const int32_t next = page->PageHeader().NextPageNo;
+    if (next == -1)
+      throw EADLException(10547, msg::SLoadingRecordFromDisk,
+                          {LTableData->StorageTableName(), static_cast<int64_t>(offset),
+                           static_cast<int64_t>(row.size() - offset), page->PageNo(), next});
+    page.Reset(GetRowPage(sessionID, next, true));
+  }
+}
+
+// ---- Deleting rows ----------------------------------------------------------------
+
+bool TADLDiskRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t sessionID) {
+  const TADLFieldDefs& defs = FieldDefs();
+  if (defs.VarcharOrBLOBFieldsExists()) {
+    std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+    ReadDiskRecord(sessionID, recordID, row);
+    const TADLConstRecordView stored(row, defs);
+    for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+      const TADLFieldDef& field = *defs.GetDef(fieldNo);
+      if (IsValueField(field) && !stored.IsFieldNull(fieldNo)) Values().DeleteFieldValue(sessionID, field, row);
+    }
+  }
+  if (FLargeRows)
+    DeleteLargeRecord(sessionID, recordID);
+  else
+    DeleteSmallRecord(sessionID, recordID);
+  return true;
+}
+
+void TADLDiskRecordManager::DeleteSmallRecord(int32_t sessionID, const TADLRecordID& recordID) {
+  const int32_t pageNo = recordID.PageNo;
+  const uint16_t count = FTablePageMapsManager.GetPageRecordCount(sessionID, pageNo);
+  if (count == 0 || count == PFSItemUnused)
+    throw EADLException(count == 0 ? 10539 : 10540, msg::SInvalidPageRecordCount,
+                        {LTableData->StorageTableName(), int32_t{count}, FRecordsPerPage});
+  CheckSlot(10526, pageNo, recordID.PageItemNo);
+  TADLTablePageAccess& access = LTableData->StoragePages();
+  if (count == 1) {
+    FTablePageMapsManager.RemovePage(sessionID, pageNo, tptRowStart);
+    access.RemovePage(sessionID, pageNo, dbstRow, State());
+    return;
+  }
+  FTablePageMapsManager.SetPageRecordCount(sessionID, pageNo, tptRowStart, static_cast<uint16_t>(count - 1));
+  TADLHeldPage page(access, GetRowPage(sessionID, pageNo, true));
+  SetSlotFree(page->PageData(), recordID.PageItemNo, true);
+}
+
+void TADLDiskRecordManager::DeleteLargeRecord(int32_t sessionID, const TADLRecordID& recordID) {
+  const uint16_t count = FTablePageMapsManager.GetPageRecordCount(sessionID, recordID.PageNo);
+  if (count != 1)
+    throw EADLException(10541, msg::SInvalidPageRecordCount,
+                        {LTableData->StorageTableName(), int32_t{count}, FRecordsPerPage});
+  TADLTablePageAccess& access = LTableData->StoragePages();
+  int64_t passed = 0;
+  for (int32_t pageNo = recordID.PageNo; pageNo != -1; passed += FPageDataSize) {
+    if (passed > FDiskRecordBufferSize)
+      throw EADLException(10542, msg::SRowChainTooLong,
+                          {LTableData->StorageTableName(), recordID.PageNo, pageNo, passed, FDiskRecordBufferSize});
+    TADLPage* page = nullptr;
+    try {
+      page = GetRowPage(sessionID, pageNo, false);
+    } catch (const rtl::Exception&) {
+      throw EADLException(10543, msg::SCannotRemoveRowPage,
+                          {LTableData->StorageTableName(), recordID.PageNo, pageNo, passed, FDiskRecordBufferSize});
+    }
+    TADLHeldPage held(access, page);
+    const int32_t next = held->PageHeader().NextPageNo;
+    FTablePageMapsManager.RemovePage(sessionID, pageNo, passed == 0 ? tptRowStart : tptRowContinue);
+    held.Reset(nullptr);
+    access.RemovePage(sessionID, pageNo, dbstRow, State());
+    pageNo = next;
+  }
+}
+
+// ---- Existence and navigation ----------------------------------------------------------
+
+bool TADLDiskRecordManager::IsRecordExists(TADLRecordID& recordID, int32_t sessionID) {
+  if (GetRecordCount() == 0) return false;
+  return FLargeRows ? IsLargeRecordExists(sessionID, recordID) : IsSmallRecordExists(sessionID, recordID);
+}
+
+bool TADLDiskRecordManager::IsLargeRecordExists(int32_t sessionID, const TADLRecordID& recordID) {
+  TADLTablePageType type;
+  uint16_t entry;
+  FTablePageMapsManager.GetPageTypeAndRecordCount(sessionID, recordID.PageNo, type, entry);
+  return type == tptRowStart && entry == 1;
+}
+
+bool TADLDiskRecordManager::IsSmallRecordExists(int32_t sessionID, const TADLRecordID& recordID) {
+  TADLTablePageType type;
+  uint16_t entry;
+  FTablePageMapsManager.GetPageTypeAndRecordCount(sessionID, recordID.PageNo, type, entry);
+  if (type != tptRowStart || entry == 0 || entry == PFSItemUnused || recordID.PageItemNo >= FRecordsPerPage)
+    return false;
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  return !IsSlotFree(page->PageData(), recordID.PageItemNo);
+}
+
+uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t from, bool forward, bool isFree) const {
+  const std::span<const uint8_t> bitmap = page.PageData().first(static_cast<std::size_t>(BitmapSize()));
+  const int32_t step = forward ? 1 : -1;
+  for (int32_t slot = forward ? from : std::min(from, FRecordsPerPage - 1); slot >= 0 && slot < FRecordsPerPage;
+       slot += step) {
+    if (IsSlotFree(bitmap, slot) == isFree) return static_cast<uint16_t>(slot);
+  }
+  return NoRecordSlot;
+}
+
+bool TADLDiskRecordManager::FirstOrLastSlotOf(int32_t sessionID, int32_t pageNo, bool forward,
+                                              TADLRecordID& recordID) {
+  if (FLargeRows) {
+    recordID = {pageNo, 0};
+    return true;
+  }
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, pageNo, false));
+  const uint16_t slot = FindRecordSlot(*page.Page(), forward ? 0 : FRecordsPerPage - 1, forward);
+  if (slot == NoRecordSlot) return false;
+  recordID = {pageNo, slot};
+  return true;
+}
+
+TADLGetRecordResult TADLDiskRecordManager::GetEndRecordID(TADLNavigationInfo& info, bool first) {
+  if (info.GetRecordMode == grmCurrent) return grrError;
+  // Stepping outward from an end finds nothing.
+  if (info.GetRecordMode != (first ? grmNext : grmPrior)) return first ? grrBOF : grrEOF;
+  const int32_t pageNo = first ? FTablePageMapsManager.GetFirstRowBeginPageNo(info.SessionID)
+                               : FTablePageMapsManager.GetLastRowBeginPageNo(info.SessionID);
+  if (pageNo == -1) return first ? grrEOF : grrBOF;
+  return FirstOrLastSlotOf(info.SessionID, pageNo, first, info.RecordID) ? grrOK : grrError;
+}
+
+TADLGetRecordResult TADLDiskRecordManager::GetNextOrPriorRecordID(TADLNavigationInfo& info) {
+  if (info.GetRecordMode == grmCurrent) return grrOK;
+  const bool forward = info.GetRecordMode == grmNext;
+  const TADLRecordID from = info.RecordID;
+  if (!FLargeRows && from.PageNo >= 0) {
+    TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, from.PageNo, false));
+    const int32_t start = forward ? from.PageItemNo + 1 : from.PageItemNo - 1;
+    const uint16_t slot =
+        IsRowPageOfTable(*page.Page()) && start >= 0 ? FindRecordSlot(*page.Page(), start, forward) : NoRecordSlot;
+    if (slot != NoRecordSlot) {
+      info.RecordID.PageItemNo = slot;
+      return grrOK;
+    }
+  }
+  const int32_t pageNo = forward ? FTablePageMapsManager.GetNextRowBeginPageNo(info.SessionID, from.PageNo)
+                                 : FTablePageMapsManager.GetPriorRowBeginPageNo(info.SessionID, from.PageNo);
+  if (pageNo == -1) return forward ? grrEOF : grrBOF;
+  return FirstOrLastSlotOf(info.SessionID, pageNo, forward, info.RecordID) ? grrOK : grrError;
+}
+
+void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
+  TADLGetRecordResult result;
+  try {
+    if (info.FirstPosition) {
+      result = GetEndRecordID(info, true);
+      if (result == grrOK) info.FirstPosition = false;
+    } else if (info.LastPosition) {
+      result = GetEndRecordID(info, false);
+      if (result == grrOK) info.LastPosition = false;
+    } else {
+      result = GetNextOrPriorRecordID(info);
+    }
+  } catch (const rtl::Exception&) {
+    result = grrError;
+  }
+  info.GetRecordResult = result;
+  if (result != grrOK) return;
+
+  const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
+  const std::span<uint8_t> record = RecordSpan(info.RecordBuffer);
+  try {
+    if (values) {
+      std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+      ReadDiskRecord(info.SessionID, info.RecordID, row);
+      DiskRecordToRecordBuffer(info.SessionID, row, record);
+    } else {
+      // Without values the stored row is the record buffer's start.
+      ReadDiskRecord(info.SessionID, info.RecordID, record.first(static_cast<std::size_t>(FDiskRecordBufferSize)));
+    }
+  } catch (const rtl::Exception&) {
+    throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
+                        {LTableData->StorageTableName(), info.SessionID, info.RecordID.PageNo,
+                         int32_t{info.RecordID.PageItemNo}});
+  }
+}
+
+// ---- Record numbers ----------------------------------------------------------------
+
+int64_t TADLDiskRecordManager::GetRecNoByRecordID(const TADLRecordID& recordID, int32_t sessionID) {
+  const int64_t base = FTablePageMapsManager.GetRecNoByRecordID(sessionID, recordID);
+  if (base < 0) return base;
+  if (FLargeRows) return base + 1;
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  int64_t occupied = 0;
+  for (int32_t slot = FindRecordSlot(*page.Page(), 0, true); slot != NoRecordSlot;
+       slot = FindRecordSlot(*page.Page(), slot + 1, true)) {
+    ++occupied;
+    if (slot >= recordID.PageItemNo) break;
+  }
+  return base + occupied;
+}
+
+int64_t TADLDiskRecordManager::GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) {
+  return FTablePageMapsManager.GetRecNoByRecordID(sessionID, recordID) + 1;
+}
+
+void TADLDiskRecordManager::GetRecordIDByRecNo(int32_t sessionID, TADLRecordID& recordID, int64_t recNo) {
+  recordID = FTablePageMapsManager.GetRecordIDByRecNo(sessionID, recNo - 1);
+  if (recordID.PageNo == -1 || FLargeRows) return;
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  int32_t ordinal = recordID.PageItemNo;
+  for (int32_t slot = FindRecordSlot(*page.Page(), 0, true); slot != NoRecordSlot;
+       slot = FindRecordSlot(*page.Page(), slot + 1, true)) {
+    if (ordinal-- == 0) {
+      recordID.PageItemNo = static_cast<uint16_t>(slot);
+      return;
+    }
+  }
+  recordID.PageNo = -1;
+}
+
+// ---- Invariants ----------------------------------------------------------------
+
+void TADLDiskRecordManager::CheckInvariants(int32_t sessionID) {
+  FTablePageMapsManager.CheckInvariants(sessionID);
+  const int32_t chainPages = (FDiskRecordBufferSize + FPageDataSize - 1) / FPageDataSize;
+  for (int32_t pageNo = 0; pageNo < FTablePageMapsManager.PageCount(); ++pageNo) {
+    TADLTablePageType type;
+    uint16_t entry;
+    FTablePageMapsManager.GetPageTypeAndRecordCount(sessionID, pageNo, type, entry);
+    if (entry == PFSItemUnused || type != tptRowStart) continue;
+    TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, pageNo, false));
+    ADL_ASSERT(IsRowPageOfTable(*page.Page()));
+    if (!FLargeRows) {
+      int32_t occupied = 0;
+      for (int32_t slot = 0; slot < FRecordsPerPage; ++slot) occupied += IsSlotFree(page->PageData(), slot) ? 0 : 1;
+      ADL_ASSERT(occupied == entry && entry > 0 && entry <= FRecordsPerPage);
+      continue;
+    }
+    ADL_ASSERT(entry == 1);
+    // The chain's continuation pages are row continuations with entry 0.
+    int32_t pages = 1;
+    for (int32_t next = page->PageHeader().NextPageNo; next != -1; ++pages) {
+      ADL_ASSERT(pages < chainPages);
+      FTablePageMapsManager.GetPageTypeAndRecordCount(sessionID, next, type, entry);
+      ADL_ASSERT(type == tptRowContinue && entry == 0);
+      page.Reset(GetRowPage(sessionID, next, false));
+      ADL_ASSERT(IsRowPageOfTable(*page.Page()));
+      next = page->PageHeader().NextPageNo;
+    }
+    ADL_ASSERT(pages == chainPages);
+  }
+}
+
+}  // namespace adl

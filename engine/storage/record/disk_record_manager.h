@@ -1,0 +1,138 @@
+// TADLDiskRecordManager: the rows of one disk table on pages of the
+// database file, in physical order, with record numbers.
+//
+// Stored row (DiskRecordBufferSize bytes): the record buffer's null bitmap,
+// then every field at its DiskOffset without alignment; a varchar or BLOB
+// field holds the 6-byte reference of its value (value_storage.h), every
+// other field the bytes the record buffer holds. The bytes of a NULL field
+// mean nothing.
+//
+// Small rows (DiskRecordBufferSize at most (PageDataSize - 1) div 2) share a
+// row page (page type 12, NextPageNo -1): a free-slot bitmap of
+// ceil(RecordsPerPage / 8) bytes (bit set: slot free), then the slots. A
+// small row's id is (page, slot); its page's map entry counts the occupied
+// slots. A large row fills a chain of ceil(DiskRecordBufferSize /
+// PageDataSize) row pages linked by NextPageNo, cut into PageDataSize pieces
+// at offset 0; its id is (first page, 0); the first page is a row-start page
+// with entry 1, the others row continuations with entry 0. A row never moves
+// while it lives.
+//
+// The table page map (owned) chooses pages and keeps the row counts. Every
+// call converts rows in a buffer of its own, so readers of one table in
+// several threads do not meet; changes are serialised by the table's locks
+// and the page cache's single writer. Errors pass to the table data, which
+// cancels the session's page changes; every page held is given back.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "engine/storage/record/table_page_maps_manager.h"
+#include "engine/storage/record/value_storage.h"
+#include "engine/table/manager/record_manager.h"
+#include "rtl/stream/stream.h"
+
+namespace adl {
+
+class TADLDiskTableAccess;
+class TADLFieldDefs;
+
+inline constexpr uint16_t RowPageType = 12;
+inline constexpr uint16_t NoRecordSlot = 0xFFFF;
+
+class TADLDiskRecordManager : public TADLBaseRecordManager {
+public:
+  // 11876 without a table, 11877 without page manager; 10522 when small
+  // rows would fit one per page.
+  TADLDiskRecordManager(int32_t recordBufferSize, TADLDiskTableAccess* tableData, int32_t diskRecordBufferSize);
+
+  // Slots per row page for a row size: PageDataSize div the row size,
+  // less one while the bitmap and slots pass the page; 1 for large rows.
+  static int32_t CalcRecordsPerPage(int32_t diskRecordBufferSize, int32_t pageDataSize);
+  static bool IsLargeRow(int32_t diskRecordBufferSize, int32_t pageDataSize) {
+    return diskRecordBufferSize > (pageDataSize - 1) / 2;
+  }
+
+  bool LargeRows() const { return FLargeRows; }
+  int32_t RecordsPerPage() const { return FRecordsPerPage; }
+  int32_t DiskRecordBufferSize() const { return FDiskRecordBufferSize; }
+  TADLTablePageMapsManager& PageMaps() { return FTablePageMapsManager; }
+  // The table's varchar and BLOB values; a BLOB stream reads its value here.
+  TADLDiskValueStorage& ValueStorage() { return Values(); }
+
+  int64_t GetRecordCount() override;
+  void Empty(int32_t sessionID) override;
+  bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override;
+  // Frees the old values of the varchar fields, and of the BLOB fields
+  // that the new record modifies or makes NULL, then writes the row over
+  // the old one.
+  bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override;
+  bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override;
+  bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override;
+  // A step whose pages cannot be read, or that lands on a row-start page
+  // without rows, gives grrError; a failed read of the row found raises
+  // 10518 (10519 with varchar or BLOB fields), also for grmCurrent on a
+  // record deleted since.
+  void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
+  // The rows on the row-start pages before the record's, plus 1.
+  int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override;
+
+  // 1-based physical record numbers; -1 for a record outside the map.
+  int64_t GetRecNoByRecordID(const TADLRecordID& recordID, int32_t sessionID);
+  // PageNo -1 when there is no such record.
+  void GetRecordIDByRecNo(int32_t sessionID, TADLRecordID& recordID, int64_t recNo);
+
+  void LoadTablePFSMapFromStream(rtl::TStream& stream) { FTablePageMapsManager.LoadFileFromStream(stream); }
+  void SaveTablePFSMapToStream(rtl::TStream& stream) const { FTablePageMapsManager.SaveFileToStream(stream); }
+
+  // The page map's invariants, and on every row-start page of small rows
+  // the occupied slots equal its map entry. Reads every row page.
+  void CheckInvariants(int32_t sessionID);
+
+private:
+  const TADLFieldDefs& FieldDefs() const;
+  uint32_t State() const;
+  std::span<uint8_t> RecordSpan(uint8_t* recordBuffer) const;
+  // The page of a record id, for reading or for update; held by the caller.
+  TADLPage* GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate);
+  int32_t BitmapSize() const { return (FRecordsPerPage + 7) / 8; }
+  TADLDiskValueStorage& Values();
+
+  void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row);
+  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record);
+  void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
+  void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
+  void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
+  void AddSmallRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID);
+  void AddLargeRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID);
+  void UpdateSmallRecord(int32_t sessionID, std::span<const uint8_t> row, const TADLRecordID& recordID);
+  void UpdateLargeRecord(int32_t sessionID, std::span<const uint8_t> row, const TADLRecordID& recordID);
+  void DeleteSmallRecord(int32_t sessionID, const TADLRecordID& recordID);
+  void DeleteLargeRecord(int32_t sessionID, const TADLRecordID& recordID);
+  bool IsSmallRecordExists(int32_t sessionID, const TADLRecordID& recordID);
+  bool IsLargeRecordExists(int32_t sessionID, const TADLRecordID& recordID);
+
+  // Raises code when slot lies outside the page's slots.
+  void CheckSlot(int32_t code, int32_t pageNo, int32_t slot) const;
+  // The nearest occupied (or, with isFree, free) slot of a row page from
+  // slot `from` on, upward or downward; NoRecordSlot when there is none.
+  uint16_t FindRecordSlot(const TADLPage& page, int32_t from, bool forward, bool isFree = false) const;
+  // A row page of this table (navigation may start on a page since freed).
+  bool IsRowPageOfTable(const TADLPage& page) const;
+  // The first (forward) or last occupied slot of a row-start page (item 0
+  // for large rows); false when the page has none.
+  bool FirstOrLastSlotOf(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
+  // The navigation steps: from the first or last end, and from RecordID.
+  TADLGetRecordResult GetEndRecordID(TADLNavigationInfo& info, bool first);
+  TADLGetRecordResult GetNextOrPriorRecordID(TADLNavigationInfo& info);
+
+  TADLDiskTableAccess* LTableData;
+  int32_t FDiskRecordBufferSize;
+  uint16_t FPageDataSize;
+  bool FLargeRows;
+  int32_t FRecordsPerPage;
+  TADLTablePageMapsManager FTablePageMapsManager;
+  TADLDiskValueStorage FValueStorage;
+};
+
+}  // namespace adl

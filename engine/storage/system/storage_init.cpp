@@ -1,0 +1,24 @@
+#include "engine/storage/system/storage_init.h"
+
+#include <memory>
+
+#include "engine/core/system/memory_manager.h"
+#include "engine/storage/temporary/record_memory_budget.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/database/database_registry.h"
+
+namespace adl {
+
+void InitStorageEngine() {
+  InitMemoryManager();
+  // A tenth of the free memory, as for the temporary page managers' pages.
+  SetTemporaryRecordMemoryLimit(EngineMemoryManager->GetFreeMemorySize() / 10);
+  DatabaseRegistry().Register(std::make_unique<TADLTemporaryDatabaseData>());
+}
+
+void DoneStorageEngine() {
+  DatabaseRegistry().FreeAll();
+  DoneMemoryManager();
+}
+
+}  // namespace adl

@@ -1,0 +1,18 @@
+// The storage's part of the engine's start and stop.
+//
+// EngineInit calls InitStorageEngine after InitTableEngine; EngineDone calls
+// DoneStorageEngine before DoneTableEngine.
+#pragma once
+
+namespace adl {
+
+// Takes a reference on the engine memory manager, sets the budget of
+// temporary records from the free memory, and registers the built-in
+// databases in the registry of open databases: the temporary database
+// "TEMP".
+void InitStorageEngine();
+// Frees every database left in the registry, last registered first, which
+// closes their files, and drops the memory manager reference.
+void DoneStorageEngine();
+
+}  // namespace adl

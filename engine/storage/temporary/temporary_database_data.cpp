@@ -1,0 +1,91 @@
+#include "engine/storage/temporary/temporary_database_data.h"
+
+#include <algorithm>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
+#include "engine/core/text/name_hash.h"
+#include "engine/core/text/strings.h"
+#include "engine/storage/temporary/temporary_table_data.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+
+TADLTemporaryDatabaseData::TADLTemporaryDatabaseData() {
+  SetDatabaseName(Name);
+  SetTemporary(true);
+  SetInMemory(false);
+}
+
+TADLTemporaryDatabaseData::~TADLTemporaryDatabaseData() {
+  FreeAllTableData();
+  FreeReleasedTableData();
+}
+
+void TADLTemporaryDatabaseData::ConnectSession(TADLBaseSession& session) {
+  TADLDatabaseData::ConnectSession(session);
+  session.SetSessionID(0);
+}
+
+std::u16string TADLTemporaryDatabaseData::GenerateTableName() {
+  // The caller holds the database's lock, so the name stays unique.
+  for (;;) {
+    std::u16string name = rtl::AnsiToWide(GenerateUniqueName(TableNamePrefix));
+    const uint32_t hash = GetNameHashW(name, true);
+    const auto& list = TableDataList();
+    if (std::none_of(list.begin(), list.end(), [&](const auto& table) { return table->TableNameCRC() == hash; }))
+      return name;
+  }
+}
+
+TADLTableData* TADLTemporaryDatabaseData::CreateTableData(TADLCursor& cursor) {
+  FreeReleasedTableData();
+  auto tableData = std::make_unique<TADLTemporaryTableData>(this, TADLTemporaryTableData::DefaultRecordsPerPage,
+                                                            TADLTemporaryTableData::DefaultAllocRecordsBy);
+  TADLTableData* result = tableData.get();
+  Lock(true);
+  try {
+    std::u16string name = GenerateTableName();
+    result->SetTableName(name);
+    cursor.SetTableName(name);
+    AddTableData(std::move(tableData));
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+  return result;
+}
+
+void TADLTemporaryDatabaseData::LoadDatabaseFromStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLTemporaryDatabaseData::SaveDatabaseToStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/,
+                                                     TADLCompressionAlgorithm /*compressionAlgorithm*/,
+                                                     uint8_t /*compressionMode*/, int32_t /*blockSize*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLTemporaryDatabaseData::ReleaseTableData(TADLTableData* tableData) {
+  std::unique_ptr<TADLTableData> released = RemoveTableData(tableData);
+  if (!released) return;
+  std::lock_guard lock(FReleasedSync);
+  FReleased.push_back(std::move(released));
+}
+
+void TADLTemporaryDatabaseData::FreeReleasedTableData() {
+  std::vector<std::unique_ptr<TADLTableData>> freed;
+  {
+    std::lock_guard lock(FReleasedSync);
+    freed.swap(FReleased);
+  }
+}
+
+int32_t TADLTemporaryDatabaseData::ReleasedCount() {
+  std::lock_guard lock(FReleasedSync);
+  return static_cast<int32_t>(FReleased.size());
+}
+
+}  // namespace adl

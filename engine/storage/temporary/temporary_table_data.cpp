@@ -1,0 +1,489 @@
+#include "engine/storage/temporary/temporary_table_data.h"
+
+#include <new>
+#include <vector>
+
+#include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/stream_form.h"
+#include "engine/core/session/session.h"
+#include "engine/storage/cursor/local_blob_stream.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/time/date_time.h"
+
+namespace adl {
+namespace {
+
+// A BLOB item's head in the BLOB file.
+constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
+// The BLOB file size of the table stream.
+constexpr int32_t BLOBFileSizeWriteCode = 11194;
+constexpr int32_t BLOBFileSizeReadCode = 11195;
+
+// An engine stream over a runtime stream the table stream is written to or
+// read from, for the managers whose stream forms take engine streams.
+class TEngineStreamOver : public TADLStream {
+public:
+  explicit TEngineStreamOver(rtl::TStream& stream) : FStream(stream) {}
+  int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
+  int64_t Write(const void* buffer, int64_t count) override { return FStream.Write(buffer, count); }
+  int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override { return FStream.Seek(offset, origin); }
+  void SetSize(int64_t newSize) override { FStream.SetSize(newSize); }
+
+private:
+  rtl::TStream& FStream;
+};
+
+// Calls work with the stream as an engine stream.
+template <typename Work>
+void AsEngineStream(rtl::TStream& stream, Work work) {
+  if (auto* engineStream = dynamic_cast<TADLStream*>(&stream)) return work(*engineStream);
+  TEngineStreamOver over(stream);
+  work(over);
+}
+
+int32_t SessionIDOf(const TADLCursor& cursor) {
+  return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;
+}
+
+}  // namespace
+
+TADLTemporaryTableData::TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, int32_t recordsPerPage,
+                                               int32_t allocRecordsBy)
+    : TADLTableData(aDatabaseData), FRecordsPerPage(recordsPerPage), FAllocRecordsBy(allocRecordsBy) {
+  SetInMemory(false);
+  SetTemporary(true);
+  UseOwnPageManager(FPageManager.get());
+}
+
+TADLTemporaryTableData::~TADLTemporaryTableData() = default;
+
+TADLTemporaryRecordManager& TADLTemporaryTableData::RequireRecordManager(int32_t errorCode) const {
+  if (RecordManager() == nullptr) throw EADLException(errorCode, msg::SNilPointer);
+  return *TemporaryRecordManager();
+}
+
+TADLTemporaryStream& TADLTemporaryTableData::RequireBLOBFile(int32_t errorCode) const {
+  if (!FBLOBFile) throw EADLException(errorCode, msg::SNilPointer);
+  return *FBLOBFile;
+}
+
+void TADLTemporaryTableData::ResetBLOBFile() {
+  FBLOBFile = BLOBFieldsPresent() ? std::make_unique<TADLTemporaryStream>() : nullptr;
+}
+
+template <typename Work>
+void TADLTemporaryTableData::WithCacheChanges(Work work) {
+  ApplyPendingIndexChanges();
+  try {
+    work();
+    ApplyChanges(CurrentTableState(), dbstNone, 0);
+  } catch (...) {
+    CancelChanges();
+    throw;
+  }
+}
+
+void TADLTemporaryTableData::ApplyPendingIndexChanges() {
+  if (FPendingIndexInserts == 0) return;
+  ApplyChanges(CurrentTableState(), dbstNone, 0);
+  FPendingIndexInserts = 0;
+}
+
+void TADLTemporaryTableData::RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo) {
+  // The cancel drops the earlier inserts of the batch too, and the roots
+  // the batch made: the indexes start again from the batch's first state.
+  CancelChanges();
+  TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  for (int32_t i = 0; i < defs.Count(); ++i) {
+    defs.GetDef(i)->SetRootPageNo(FBatchRootPageNos[static_cast<std::size_t>(i)]);
+    IndexManager()->CloseIndex(defs.GetDef(i)->ObjectID());
+  }
+  const int64_t firstRecordNo = failedRecordNo - FPendingIndexInserts;
+  FPendingIndexInserts = 0;
+  uint8_t* const savedBuffer = cursor.CurrentRecordBuffer();
+  const TADLRecordID savedRecordID = cursor.CurrentRecordID;
+  try {
+    std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
+    cursor.SetCurrentRecordBuffer(record.data());
+    for (int64_t recordNo = firstRecordNo; recordNo < failedRecordNo; ++recordNo) {
+      if (!TemporaryRecordManager()->ReadRecord(record.data(), recordNo))
+        throw EADLException(10135, msg::SNilPointer);
+      cursor.CurrentRecordID = TADLTemporaryRecordManager::RecordIDOf(recordNo);
+      IndexManager()->InsertRecord(cursor);
+    }
+    ApplyChanges(CurrentTableState(), dbstNone, 0);
+  } catch (const rtl::Exception&) {
+    CancelChanges();
+    SetTableFailureFlag(true);
+  } catch (const std::bad_alloc&) {
+    CancelChanges();
+    SetTableFailureFlag(true);
+  }
+  cursor.SetCurrentRecordBuffer(savedBuffer);
+  cursor.CurrentRecordID = savedRecordID;
+}
+
+TADLRecordView TADLTemporaryTableData::TableRecordView(uint8_t* recordBuffer) const {
+  return TADLRecordView({recordBuffer, static_cast<std::size_t>(GetRecordBufferSize())}, FieldManager()->FieldDefs());
+}
+
+void TADLTemporaryTableData::CreateRecordManager() {
+  SetRecordManager(nullptr);
+  SetRecordManager(std::make_unique<TADLTemporaryRecordManager>(GetRecordBufferSize(), FRecordsPerPage,
+                                                                FAllocRecordsBy));
+}
+
+// ---- Creating, opening, closing and deleting --------------------------------
+
+void TADLTemporaryTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                                         TADLConstraintDefs& constraintDefs) {
+  if (fieldDefs.Count() == 0) throw EADLException(10132, msg::SNoFieldsSpecified);
+  SetTableName(cursor.TableName());
+  CheckFieldDefs(fieldDefs);
+  CheckIndexDefs(indexDefs);
+  CheckConstraintDefs(constraintDefs);
+  for (const TADLConstraintDef* def : constraintDefs)
+    if (def->ConstraintType() == ctFK) throw EADLException(11426, msg::STemporaryForeignKeys);
+  InitFieldManager(fieldDefs);
+  InitIndexManager(indexDefs);
+  InitConstraintManager(constraintDefs);
+  CreateRecordManager();
+  InitCursorRecordLayout(cursor);
+  ResetBLOBFile();
+  SetCreationDate(rtl::Now());
+}
+
+void TADLTemporaryTableData::OpenTable(TADLCursor& cursor) {
+  SetTableName(cursor.TableName());
+  TADLTableData::OpenTable(cursor);
+}
+
+void TADLTemporaryTableData::CloseTable(TADLCursor& cursor) {
+  TADLTableData::CloseTable(cursor);
+  if (CursorList().empty() && !cursor.Flags().CreateTableStarted) DeleteTable(*cursor.Session(), true, false);
+}
+
+void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascade*/, bool designMode) {
+  if (!designMode && !CursorList().empty()) throw EADLException(20017, msg::SCannotDeleteTableOpen, {TableName()});
+  WithCacheChanges([&] {
+    if (IndexManager() != nullptr) IndexManager()->DropAllIndexes(session.SessionID());
+    if (RecordManager() != nullptr) RecordManager()->Empty(session.SessionID());
+    FBLOBFile.reset();
+  });
+  if (designMode && !CursorList().empty()) return;
+  FPageManager->Close();
+  static_cast<TADLTemporaryDatabaseData*>(DatabaseData())->ReleaseTableData(this);
+}
+
+void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/) {
+  ResetBLOBFile();
+  WithCacheChanges([&] {
+    EmptyAllIndexes(SessionIDOf(cursor));
+    RequireRecordManager(11631).Empty(SessionIDOf(cursor));
+    IncrementTableState(ltoEmpty);
+  });
+}
+
+// ---- Indexes ----------------------------------------------------------------
+
+void TADLTemporaryTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
+  WithCacheChanges([&] {
+    IndexManager()->CreateIndex(cursor, indexDef);
+    IncrementTableMetaDataState(ltoAddIndex);
+  });
+}
+
+void TADLTemporaryTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
+  WithCacheChanges([&] {
+    IndexManager()->DropIndex(SessionIDOf(cursor), indexID);
+    IncrementTableMetaDataState(ltoDeleteIndex);
+  });
+}
+
+// ---- Record ids -------------------------------------------------------------
+
+int64_t TADLTemporaryTableData::GetBitmapRecNoByRecordID(const TADLRecordID& recordID) {
+  return TADLTemporaryRecordManager::RecordNoOf(recordID);
+}
+
+TADLRecordID TADLTemporaryTableData::GetRecordIDByBitmapRecNo(int64_t recordNo) {
+  return TADLTemporaryRecordManager::RecordIDOf(recordNo);
+}
+
+int32_t TADLTemporaryTableData::CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) {
+  const int64_t n1 = TADLTemporaryRecordManager::RecordNoOf(recordID1);
+  const int64_t n2 = TADLTemporaryRecordManager::RecordNoOf(recordID2);
+  return n1 == n2 ? 0 : (n1 > n2 ? 1 : -1);
+}
+
+void TADLTemporaryTableData::InternalSetRecNo(TADLCursor& cursor, int64_t recNo) {
+  RequireRecordManager(10136);
+  cursor.CurrentRecordID = TADLTemporaryRecordManager::RecordIDOf(recNo <= 1 ? 0 : recNo - 1);
+}
+
+int64_t TADLTemporaryTableData::InternalGetRecNo(TADLCursor& cursor) {
+  RequireRecordManager(10137);
+  return TADLTemporaryRecordManager::RecordNoOf(cursor.CurrentRecordID) + 1;
+}
+
+// ---- Records ----------------------------------------------------------------
+
+bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
+  TADLTemporaryRecordManager& records = RequireRecordManager(10134);
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
+  TADLRecordID recordID;
+  if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
+  cursor.CurrentRecordID = recordID;
+  if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0) {
+    if (FPendingIndexInserts == 0) {
+      FBatchRootPageNos.clear();
+      for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FBatchRootPageNos.push_back(def->RootPageNo());
+    }
+    try {
+      IndexManager()->InsertRecord(cursor);
+    } catch (...) {
+      RestoreIndexesAfterFailedInsert(cursor, TADLTemporaryRecordManager::RecordNoOf(recordID));
+      throw;
+    }
+    if (++FPendingIndexInserts >= FAllocRecordsBy) ApplyPendingIndexChanges();
+  }
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  // The visible records are worked out again on the next read, now with
+  // this one.
+  auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+  if (bitmap != nullptr && bitmap->Active()) bitmap->SetActive(false);
+  return true;
+}
+
+void TADLTemporaryTableData::DeleteVisibleRecords(TADLCursor& /*cursor*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLTemporaryTableData::UpdateVisibleRecords(TADLCursor& /*cursor*/, const TADLWideStringList& /*fieldNames*/,
+                                                  std::span<const TADLVariant* const> /*values*/,
+                                                  bool /*skipFKCheck*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+// ---- What a temporary table does not have -----------------------------------
+
+void TADLTemporaryTableData::RenameTable(TADLCursor& /*cursor*/, std::u16string_view /*newTableName*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLTemporaryTableData::RenameField(TADLCursor& /*cursor*/, std::u16string_view /*fieldName*/,
+                                         std::u16string_view /*newFieldName*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLTemporaryTableData::AddForeignKey(TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*def*/) {
+  throw EADLException(11426, msg::STemporaryForeignKeys);
+}
+
+TADLConstraintDefForeignKeyAction* TADLTemporaryTableData::AddForeignKeyAction(
+    TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*constraintDef*/,
+    std::u16string_view /*referencedTableName*/, int32_t /*referencedTableObjectID*/) {
+  throw EADLException(11426, msg::STemporaryForeignKeys);
+}
+
+void TADLTemporaryTableData::DeleteConstraint(TADLCursor& /*cursor*/, std::u16string_view /*name*/,
+                                              bool /*cascade*/, bool /*fkPartialDelete*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+// ---- Record reading ---------------------------------------------------------
+
+TADLGetRecordResult TADLTemporaryTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  if (cursor.IsViewRestricted()) throw EADLException(11301, msg::SOperationNotSupported);
+  ApplyPendingIndexChanges();
+  TADLNavigationInfo info;
+  info.SessionID = SessionIDOf(cursor);
+  info.GetRecordMode = getRecordMode;
+  info.IndexID = cursor.IndexID();
+  info.RecordID = cursor.CurrentRecordID;
+  info.RecordBuffer = cursor.CurrentRecordBuffer();
+  info.FirstPosition = cursor.FirstPosition;
+  info.LastPosition = cursor.LastPosition;
+  if (cursor.IsIndexApplied())
+    IndexManager()->GetRecordBuffer(info.SessionID, info);
+  else
+    RequireRecordManager(10134).GetRecordBuffer(info);
+  if (info.GetRecordResult == grrOK) {
+    cursor.CurrentRecordID = info.RecordID;
+    cursor.FirstPosition = info.FirstPosition;
+    cursor.LastPosition = info.LastPosition;
+  } else if (info.GetRecordResult == grrEOF) {
+    cursor.LastPosition = true;
+  } else if (info.GetRecordResult == grrBOF) {
+    cursor.FirstPosition = true;
+  }
+  return info.GetRecordResult;
+}
+
+bool TADLTemporaryTableData::FindRecord(TADLCursor& /*cursor*/, TADLExpression* /*searchExpression*/,
+                                        const TADLScanSearchCondition* /*keyCondition*/, bool /*restart*/,
+                                        bool /*goForward*/, TADLRecordID* /*resultRecordID*/,
+                                        TADLRecordBitmap* /*recordBitmap*/, bool /*internalCall*/,
+                                        bool /*stopAtFirstFoundRecord*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+int64_t TADLTemporaryTableData::GetRecordCount(TADLCursor& cursor, bool /*internalCall*/) {
+  if (cursor.IsViewRestricted()) throw EADLException(11301, msg::SOperationNotSupported);
+  return RequireRecordManager(10134).GetRecordCount();
+}
+
+void TADLTemporaryTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
+  if (cursor.IsViewRestricted() || cursor.IsIndexApplied()) throw EADLException(11301, msg::SOperationNotSupported);
+  const int64_t count = RequireRecordManager(10136).GetRecordCount();
+  if (count == 0) return;
+  InternalSetRecNo(cursor, std::min(recNo, count));
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+}
+
+int64_t TADLTemporaryTableData::GetRecNo(TADLCursor& cursor) {
+  if (cursor.IsViewRestricted() || cursor.IsIndexApplied()) throw EADLException(11301, msg::SOperationNotSupported);
+  return InternalGetRecNo(cursor);
+}
+
+// ---- BLOB values ------------------------------------------------------------
+
+std::unique_ptr<TADLStream> TADLTemporaryTableData::InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
+                                                                              int32_t fieldNo,
+                                                                              TADLBLOBOpenMode openMode) {
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
+  const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
+  TADLBLOBDescriptor descriptor;
+  descriptor.BlockSize = def.BLOBBlockSize();
+  descriptor.CompressionAlgorithm = static_cast<uint8_t>(def.BLOBCompressionAlgorithm());
+  descriptor.CompressionMode = def.BLOBCompressionMode();
+  auto host = std::make_unique<TADLTemporaryStream>();
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  const bool empty = toInsert || openMode == bomWrite || recordBuffer == nullptr ||
+                     TableRecordView(recordBuffer).IsFieldNull(fieldNo);
+  if (!empty) {
+    const int64_t position = rtl::ReadLE<int64_t>(TableRecordView(recordBuffer).FieldBytes(def), 0);
+    StreamSetPosition(blobFile, 10141, position);
+    uint8_t head[BLOBItemHeadSize];
+    StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+    descriptor.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
+    descriptor.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
+    const int64_t compressedSize = rtl::ReadLE<int64_t>(head, 12);
+    StreamRequireBytes(blobFile, compressedSize, 10142);
+    host->LoadFromStreamWithPosition(blobFile, blobFile.Position(), compressedSize);
+  }
+  auto blobStream = std::make_unique<TADLCompressedBLOBStream>(*host, descriptor, empty, false);
+  return std::make_unique<TADLLocalBLOBStream>(std::move(host), std::move(blobStream), &cursor, openMode, fieldNo);
+}
+
+void TADLTemporaryTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                                          TADLStream& blobStream) {
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10144);
+  if (!blobStream.Modified()) return;
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
+  const TADLRecordView record = TableRecordView(recordBuffer);
+  if (blobStream.Size() == 0) {
+    record.SetFieldNull(fieldNo, true);
+    return;
+  }
+  auto* local = dynamic_cast<TADLLocalBLOBStream*>(&blobStream);
+  if (local == nullptr) throw EADLException(10144, msg::SNilPointer);
+  const TADLCompressedBLOBStream& value = local->BLOBStream();
+  const TADLBLOBDescriptor& descriptor = value.BLOBDescriptor();
+  if (descriptor.NumBlocks > INT32_MAX) rtl::RaiseIntOverflow();
+  const int64_t position = blobFile.Size();
+  StreamSetPosition(blobFile, 10422, position);
+  const int64_t compressedSize = value.CompressedSize();
+  // Grown first, so that a large file moves from memory to disk.
+  blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
+  uint8_t head[BLOBItemHeadSize];
+  rtl::WriteLE<int32_t>(head, 0, static_cast<int32_t>(descriptor.NumBlocks));
+  rtl::WriteLE<int64_t>(head, 4, descriptor.UncompressedSize);
+  rtl::WriteLE<int64_t>(head, 12, compressedSize);
+  StreamWriteBuffer(head, BLOBItemHeadSize, blobFile, 10145);
+  rtl::TStream& host = value.CompressedStream();
+  host.SetPosition(0);
+  blobFile.CopyFrom(host, compressedSize);
+  rtl::WriteLE<int64_t>(record.FieldBytes(*FieldManager()->FieldDefs().GetDef(fieldNo)), 0, position);
+  record.SetFieldNull(fieldNo, false);
+}
+
+// ---- Table stream -----------------------------------------------------------
+
+void TADLTemporaryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+                                               uint8_t compressionMode, int32_t blockSize,
+                                               bool skipCheckIsTableOpened) {
+  TADLTableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
+  ApplyPendingIndexChanges();
+  FieldManager()->SaveToStream(stream);
+  AsEngineStream(stream, [&](TADLStream& engineStream) {
+    IndexManager()->SaveToStream(engineStream);
+    RequireRecordManager(10134).SaveToStream(engineStream);
+  });
+  const int64_t blobFileSize = FBLOBFile ? FBLOBFile->Size() : 0;
+  SaveScalarToStream(blobFileSize, stream, BLOBFileSizeWriteCode);
+  const int64_t position = stream.Position();
+  if (FBLOBFile) FBLOBFile->SaveToStream(stream);
+  stream.SetPosition(position + blobFileSize);
+}
+
+void TADLTemporaryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream) {
+  TADLTableData::LoadTableFromStream(cursor, stream);
+  auto* database = static_cast<TADLTemporaryDatabaseData*>(DatabaseData());
+  database->Lock(true);
+  try {
+    SetTableName(database->GenerateTableName());
+  } catch (...) {
+    database->Unlock();
+    throw;
+  }
+  database->Unlock();
+  cursor.SetTableName(TableName());
+
+  auto fieldManager = std::make_unique<TADLBaseFieldManager>(this, nullptr);
+  fieldManager->LoadFromStream(stream);
+  TADLFieldDefs& fieldDefs = fieldManager->FieldDefs();
+  fieldDefs.RecalcFieldOffsets();
+  bool blobFields = false;
+  for (const TADLFieldDef* def : fieldDefs) {
+    if (!IsBLOBFieldType(def->BaseFieldType())) continue;
+    blobFields = true;
+    if (def->BLOBBlockSize() <= 0) throw EADLException(11333, msg::SBLOBBlockSizeZero, {def->Name()});
+  }
+  SetFieldManager(std::move(fieldManager));
+  SetBLOBFieldsPresent(blobFields);
+  SetConstraintManager(std::make_unique<TADLBaseConstraintManager>(this));
+  SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
+  AsEngineStream(stream, [&](TADLStream& engineStream) {
+    IndexManager()->LoadFromStream(engineStream);
+    CreateRecordManager();
+    TemporaryRecordManager()->LoadFromStream(engineStream);
+  });
+
+  int64_t blobFileSize = 0;
+  LoadScalarFromStream(blobFileSize, stream, BLOBFileSizeReadCode);
+  // A BLOB file needs BLOB fields to refer into it, and its bytes must be
+  // there.
+  if (blobFileSize < 0 || (blobFileSize > 0 && !blobFields))
+    throw EADLException(BLOBFileSizeReadCode, msg::SInvalidDataSize, {blobFileSize});
+  StreamRequireBytes(stream, blobFileSize, BLOBFileSizeReadCode);
+  ResetBLOBFile();
+  if (blobFileSize > 0) {
+    const int64_t position = stream.Position();
+    FBLOBFile->LoadFromStreamWithPosition(stream, position, blobFileSize);
+    stream.SetPosition(position + blobFileSize);
+  }
+}
+
+}  // namespace adl

@@ -1,0 +1,169 @@
+// TADLTemporaryTableData: a temporary table, the kind every query result
+// and scratch table of the engine is.
+//
+// Insert only: no table or record locks, no transactions, no foreign keys,
+// no autoincrement sequences, no constraint checks. Records live in a
+// TADLTemporaryRecordManager (memory buffers of AllocRecordsBy records,
+// then a spill file), index pages in a TADLTemporaryPageManager of the
+// table's own, BLOB values in a BLOB file (a temporary stream) while the
+// table has BLOB fields. The table is deleted when its last cursor closes,
+// unless that cursor is still creating it; a deleted table leaves its
+// database's list, and the database frees it once the call that deleted it
+// has returned (TADLTemporaryDatabaseData::FreeReleasedTableData).
+//
+// BLOB item in the BLOB file: NumBlocks (4, signed), UncompressedSize (8,
+// signed), CompressedSize (8, signed), then the compressed BLOB stream's
+// host bytes; the field's 8-byte slot holds the item's position (signed).
+// A rewritten value appends a new item; the old one stays, unreferenced.
+//
+// The index changes of inserts are committed every AllocRecordsBy records
+// and before any read, save or other change; an insert whose index change
+// fails leaves the indexes with every earlier record.
+//
+// Table stream (no head, no name, no constraints): the field definitions,
+// the index definitions with the page manager's snapshot, the record
+// manager's stream, the BLOB file's size (8, signed) and its bytes.
+//
+// Not thread-safe: its Lock and Unlock do nothing; the session that made
+// the table uses it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/stream/temporary_stream.h"
+#include "engine/storage/page/temporary_page_manager.h"
+#include "engine/storage/temporary/temporary_record_manager.h"
+#include "engine/table/data/table_data.h"
+
+namespace adl {
+
+// Holds the page manager of a temporary table's index pages: a base of the
+// table data, so that it is made before and goes after the table cache and
+// the indexes that run on it.
+struct TADLTemporaryTablePages {
+  std::unique_ptr<TADLTemporaryPageManager> FPageManager = std::make_unique<TADLTemporaryPageManager>();
+};
+
+class TADLTemporaryTableData : private TADLTemporaryTablePages, public TADLTableData {
+public:
+  inline static constexpr int32_t DefaultRecordsPerPage = 10;
+  inline static constexpr int32_t DefaultAllocRecordsBy = 1000;
+
+  TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, int32_t recordsPerPage, int32_t allocRecordsBy);
+  // Frees the records, the BLOB file and the pages without checks.
+  ~TADLTemporaryTableData() override;
+
+  TADLPageManager* GetPageManager() override { return FPageManager.get(); }
+  // A new record manager for the current field layout.
+  void CreateRecordManager() override;
+  void LockThreadSync(bool /*bWriteMode*/) override {}
+  void UnlockThreadSync() override {}
+  // 10132 without fields, 11426 with a foreign key.
+  void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                   TADLConstraintDefs& constraintDefs) override;
+  // 20017 while cursors have it open outside design mode; drops the
+  // indexes, the records and the BLOB file, closes the page manager and
+  // leaves the database's list unless designMode and cursors still have it.
+  void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override;
+  void EmptyTable(TADLCursor& cursor, bool skipFKCheck) override;
+  void LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream) override;
+  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                         int32_t blockSize, bool skipCheckIsTableOpened) override;
+  void OpenTable(TADLCursor& cursor) override;
+  // The last cursor deletes the table unless it is creating it.
+  void CloseTable(TADLCursor& cursor) override;
+  void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override;
+  void DeleteIndex(int32_t indexID, TADLCursor& cursor) override;
+  // The 48-bit record number.
+  int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) override;
+  TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override;
+  int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) override;
+  std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert, int32_t fieldNo,
+                                                       TADLBLOBOpenMode openMode) override;
+  void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& blobStream) override;
+  // Nothing: a value in the BLOB file is never released on its own.
+  void ClearBLOBFieldInRecordBuffer(uint8_t* /*recordBuffer*/, int32_t /*fieldNo*/) override {}
+  bool InsertRecord(TADLCursor& cursor) override;
+  // Refused: false (the cursor reports it).
+  bool DeleteRecord(TADLCursor& /*cursor*/) override { return false; }
+  bool UpdateRecord(TADLCursor& /*cursor*/) override { return false; }
+  // 11301.
+  void DeleteVisibleRecords(TADLCursor& cursor) override;
+  void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t InternalGetRecNo(TADLCursor& cursor) override;
+
+  // What a temporary table does not have: renaming and foreign keys raise
+  // (11301, 11426); nothing references it, so a renamed referenced table
+  // changes nothing; constraints are not checked and a cancelled edit has
+  // nothing to undo.
+  void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override;
+  void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) override;
+  void AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) override;
+  TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor& cursor,
+                                                         const TADLConstraintDefForeignKey& constraintDef,
+                                                         std::u16string_view referencedTableName,
+                                                         int32_t referencedTableObjectID) override;
+  void DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete) override;
+  void RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view /*oldName*/,
+                                std::u16string_view /*newName*/) override {}
+  void CheckConstraints(TADLCursor& /*cursor*/, int32_t /*sessionID*/, uint8_t* /*newRecordBuffer*/,
+                        uint8_t* /*oldRecordBuffer*/, bool /*toInsert*/, const TADLRecordID& /*currentRecordID*/,
+                        bool /*skipFKCheck*/) override {}
+  void CancelRecord(TADLCursor& /*cursor*/, bool /*toInsert*/) override {}
+  void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                            std::span<const TADLVariant* const> values, bool skipFKCheck) override;
+
+  // Record reading through the cursor's index or in insertion order, until
+  // the table engine reads records for every table kind: a cursor whose
+  // view is restricted (filter, range) raises 11301 rather than showing
+  // records it should hide, and so does a search.
+  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
+  bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
+                  bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                  bool internalCall, bool stopAtFirstFoundRecord) override;
+  int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
+  void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t GetRecNo(TADLCursor& cursor) override;
+
+  TADLTemporaryRecordManager* TemporaryRecordManager() const {
+    return static_cast<TADLTemporaryRecordManager*>(RecordManager());
+  }
+  TADLTemporaryPageManager& TemporaryPageManager() const { return *FPageManager; }
+  // nullptr while the table has no BLOB fields.
+  TADLTemporaryStream* BLOBFile() const { return FBLOBFile.get(); }
+  int32_t RecordsPerPage() const { return FRecordsPerPage; }
+  int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
+
+private:
+  TADLTemporaryRecordManager& RequireRecordManager(int32_t errorCode) const;
+  TADLTemporaryStream& RequireBLOBFile(int32_t errorCode) const;
+  // A new empty BLOB file when the table has BLOB fields, else none.
+  void ResetBLOBFile();
+  // Runs work on the table cache's changes: applied after it, cancelled
+  // when it raises.
+  template <typename Work>
+  void WithCacheChanges(Work work);
+  // Commits the index pages changed by the inserts since the last commit.
+  void ApplyPendingIndexChanges();
+  // After an index insert of record failedRecordNo raised: the cache's
+  // changes are cancelled and the batch's earlier records go into the
+  // indexes again, so that the indexes hold every record before the failed
+  // one; when that fails as well, the table is marked failed.
+  void RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo);
+  // The table's field buffer of record buffer (the table's layout).
+  TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+
+  std::unique_ptr<TADLTemporaryStream> FBLOBFile;
+  int32_t FRecordsPerPage;
+  int32_t FAllocRecordsBy;
+  // Inserts whose index changes are not committed yet: committed every
+  // AllocRecordsBy inserts and before any read, save or other change, since
+  // committing walks every page of the table cache.
+  int32_t FPendingIndexInserts = 0;
+  // The indexes' root pages before the first of those inserts.
+  std::vector<int32_t> FBatchRootPageNos;
+};
+
+}  // namespace adl

@@ -1,0 +1,351 @@
+// TADLTableData: reading records for a cursor, the visible records of a
+// restricted view (its record bitmap), record numbers, and the operations
+// on every record a cursor sees.
+#include <cstring>
+#include <new>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/data/table_data.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/index.h"
+#include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/record_manager.h"
+#include "rtl/base/scope_guard.h"
+
+namespace adl {
+
+namespace {
+
+// A filter expression of the cursor holds for its current record buffer;
+// an empty one holds.
+bool ExpressionHolds(TADLExpressionBase* filter, uint8_t* recordBuffer) {
+  auto* expression = static_cast<TADLExpression*>(filter);
+  if (expression == nullptr || expression->IsEmpty()) return true;
+  expression->AssignCursorBuffer(recordBuffer);
+  return expression->GetResult();
+}
+
+// A read of the cursor's current record in its position.
+TADLNavigationInfo CursorNavigationInfo(const TADLCursor& cursor, TADLGetRecordMode mode) {
+  TADLNavigationInfo info;
+  info.SessionID = TADLTableData::CursorSessionID(cursor);
+  info.GetRecordMode = mode;
+  info.RecordID = cursor.CurrentRecordID;
+  info.RecordBuffer = cursor.CurrentRecordBuffer();
+  info.FirstPosition = cursor.FirstPosition;
+  info.LastPosition = cursor.LastPosition;
+  return info;
+}
+
+// The cursor takes the position a read ended on.
+TADLGetRecordResult TakePosition(TADLCursor& cursor, const TADLNavigationInfo& info) {
+  cursor.CurrentRecordID = info.RecordID;
+  cursor.FirstPosition = info.FirstPosition;
+  cursor.LastPosition = info.LastPosition;
+  return info.GetRecordResult;
+}
+
+// Runs a navigation step; the engine's failures answer grrError.
+template <typename Step>
+TADLGetRecordResult NeverRaising(Step step) {
+  try {
+    return step();
+  } catch (const rtl::Exception&) {
+    return grrError;
+  } catch (const std::bad_alloc&) {
+    return grrError;
+  }
+}
+
+}  // namespace
+
+// ---- Reading ----------------------------------------------------------------
+
+int64_t TADLTableData::InternalGetRecordCount() { return FRecordManager ? FRecordManager->GetRecordCount() : 0; }
+
+void TADLTableData::GetRecordByNavigationInfo(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
+  if (!FRecordManager) throw EADLException(10015, msg::SNilPointer);
+  if (!FIndexManager) throw EADLException(10380, msg::SNilPointer);
+  if (navigationInfo.RecordBuffer == nullptr) throw EADLException(10016, msg::SNilPointer);
+  navigationInfo.SessionID = sessionID;
+  if (navigationInfo.IndexID != -1 && navigationInfo.GetRecordMode != grmCurrent) {
+    FIndexManager->GetRecordBuffer(sessionID, navigationInfo);
+    return;
+  }
+  FRecordManager->SetRepair(FRepair);
+  FRecordManager->GetRecordBuffer(navigationInfo);
+}
+
+TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  return NeverRaising([&] {
+    if (InternalGetRecordCount() == 0) return grrEOF;
+    if (!cursor.IsViewRestricted()) return NavigateRecord(cursor, getRecordMode, nullptr);
+    TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+    if (!bitmap.Active()) ActivateRecordBitmap(cursor);
+    TADLNavigationInfo info = CursorNavigationInfo(cursor, getRecordMode);
+    bitmap.GetRecord(info);
+    if (info.GetRecordResult == grrOK) {
+      info.GetRecordMode = grmCurrent;
+      info.FirstPosition = info.LastPosition = false;
+      GetRecordByNavigationInfo(info.SessionID, info);
+    }
+    return TakePosition(cursor, info);
+  });
+}
+
+TADLGetRecordResult TADLTableData::NavigateRecord(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                                  TADLRecordBitmap* recordBitmap) {
+  return NeverRaising([&] {
+    const bool restricted = cursor.IsViewRestricted();
+    TADLNavigationInfo info = CursorNavigationInfo(cursor, getRecordMode);
+    if (getRecordMode != grmCurrent && restricted) {
+      TADLRecordID found;
+      if (!FindRecord(cursor, nullptr, nullptr, cursor.FirstPosition || cursor.LastPosition,
+                      getRecordMode == grmNext, &found, recordBitmap, true, false))
+        return getRecordMode == grmNext ? grrEOF : grrBOF;
+      info.GetRecordMode = grmCurrent;
+      info.RecordID = found;
+      info.FirstPosition = info.LastPosition = false;
+      GetRecordByNavigationInfo(info.SessionID, info);
+      return TakePosition(cursor, info);
+    }
+    info.IndexID = cursor.IndexID();
+    GetRecordByNavigationInfo(info.SessionID, info);
+    const TADLGetRecordResult result = TakePosition(cursor, info);
+    if (result == grrOK && restricted && !IsRecordAccepted(cursor)) return grrError;
+    return result;
+  });
+}
+
+void TADLTableData::ActivateRecordBitmap(TADLCursor& cursor) {
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  bitmap.SetActive(false);
+  bitmap.SetIndexed(cursor.IsIndexApplied());
+  bitmap.PrepareBitmapForActivation();
+  if (InternalGetRecordCount() == 0) return;
+  const TADLSavedPosition position = cursor.SavePosition();
+  uint8_t* const recordBuffer = cursor.CurrentRecordBuffer();
+  TADLMemoryBlock scratch(GetRecordBufferSize());
+  rtl::Finally(
+      [&] {
+        cursor.SetCurrentRecordBuffer(scratch.Data());
+        cursor.InternalFirst();
+        FindRecord(cursor, nullptr, nullptr, true, true, nullptr, &bitmap, true, false);
+        bitmap.SetActive(true);
+      },
+      [&] {
+        cursor.SetCurrentRecordBuffer(recordBuffer);
+        cursor.RestorePosition(position);
+      });
+}
+
+bool TADLTableData::IsRecordInRange(TADLCursor& cursor) {
+  const uint8_t* record = cursor.CurrentRecordBuffer();
+  if (cursor.RangeStartBuffer() != nullptr) {
+    const int32_t c = CompareRecordBuffersByIndex(cursor.IndexID(), record, cursor.RangeStartBuffer(),
+                                                  cursor.RangeStartKeyFieldCount());
+    if (cursor.RangeStartExclusive() ? c <= 0 : c < 0) return false;
+  }
+  if (cursor.RangeEndBuffer() != nullptr) {
+    const int32_t c = CompareRecordBuffersByIndex(cursor.IndexID(), record, cursor.RangeEndBuffer(),
+                                                  cursor.RangeEndKeyFieldCount());
+    if (cursor.RangeEndExclusive() ? c >= 0 : c > 0) return false;
+  }
+  return true;
+}
+
+bool TADLTableData::IsRecordAccepted(TADLCursor& cursor) {
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  return IsRecordInRange(cursor) && ExpressionHolds(cursor.FilterExpression(), record) &&
+         ExpressionHolds(cursor.SQLFilterExpression(), record) &&
+         (!cursor.FilterRecord || cursor.FilterRecord(record, cursor.Dataset));
+}
+
+// ---- Counting and record numbers --------------------------------------------
+
+int64_t TADLTableData::GetRecordCount(TADLCursor& cursor, bool /*internalCall*/) {
+  if (!cursor.IsViewRestricted()) return InternalGetRecordCount();
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (!bitmap.Active()) ActivateRecordBitmap(cursor);
+  return bitmap.GetRecordCount();
+}
+
+void TADLTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
+  const int64_t count = GetRecordCount(cursor, true);
+  if (count == 0) return;
+  if (recNo >= count) recNo = count;
+  cursor.FirstPosition = cursor.LastPosition = false;
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (cursor.IsViewRestricted())
+    cursor.CurrentRecordID = bitmap.GetRecordIDByRecNo(recNo);
+  else if (cursor.IsIndexApplied())
+    cursor.CurrentRecordID = FIndexManager->OpenIndex(cursor.IndexID())
+                                 .GetRecordIDByRecNo(CursorSessionID(cursor), recNo,
+                                                     bitmap.Active() ? &bitmap : nullptr);
+  else
+    InternalSetRecNo(cursor, recNo);
+}
+
+int64_t TADLTableData::GetRecNo(TADLCursor& cursor) {
+  if (cursor.FirstPosition || cursor.LastPosition || GetRecordCount(cursor, true) == 0) return -1;
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (cursor.IsViewRestricted()) return bitmap.GetRecNoByRecordID(cursor.CurrentRecordID);
+  if (!cursor.IsIndexApplied()) return InternalGetRecNo(cursor);
+  // The index finds the record by its key: read it first.
+  TADLMemoryBlock record(GetRecordBufferSize());
+  TADLNavigationInfo info;
+  info.RecordID = cursor.CurrentRecordID;
+  info.RecordBuffer = record.Data();
+  GetRecordByNavigationInfo(CursorSessionID(cursor), info);
+  if (info.GetRecordResult != grrOK) return -1;
+  return FIndexManager->OpenIndex(cursor.IndexID())
+      .GetRecNoByRecordID(info.SessionID, cursor.CurrentRecordID, record.Data(), bitmap.Active() ? &bitmap : nullptr);
+}
+
+// ---- Keeping an active bitmap in step ---------------------------------------
+
+void TADLTableData::ShowRecord(TADLCursor& cursor) {
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  uint8_t* const record = cursor.CurrentRecordBuffer();
+  const auto size = static_cast<std::size_t>(GetRecordBufferSize());
+  std::memcpy(cursor.TempRecordBuffer(), record, size);
+  const TADLRecordID recordID = cursor.CurrentRecordID;
+  rtl::Finally(
+      [&] {
+        // The nearest accepted record before this one in index order.
+        TADLNavigationInfo info = CursorNavigationInfo(cursor, grmPrior);
+        info.IndexID = cursor.IndexID();
+        info.FirstPosition = info.LastPosition = false;
+        bool found = false;
+        for (;;) {
+          GetRecordByNavigationInfo(info.SessionID, info);
+          if (info.GetRecordResult != grrOK) break;
+          if (IsRecordAccepted(cursor)) {
+            found = true;
+            break;
+          }
+        }
+        bitmap.InsertVisibleRecord(recordID, info.RecordID, !found, false);
+      },
+      [&] { std::memcpy(record, cursor.TempRecordBuffer(), size); });
+}
+
+void TADLTableData::SyncCursorAfterInsert(TADLCursor& cursor, const TADLSavedPosition& savedPosition) {
+  if (!IsRecordAccepted(cursor)) {
+    cursor.RestorePosition(savedPosition);
+    if (!cursor.FirstPosition && !cursor.LastPosition) GetRecordBuffer(cursor, grmCurrent);
+    return;
+  }
+  if (cursor.IsIndexApplied())
+    ShowRecord(cursor);
+  else
+    CursorRecordBitmap(cursor).InsertVisibleRecord(cursor.CurrentRecordID, {}, false, true);
+}
+
+void TADLTableData::SyncCursorAfterUpdate(TADLCursor& cursor) {
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (IsRecordAccepted(cursor)) {
+    if (cursor.IsIndexApplied() &&
+        CompareRecordBuffersByIndex(cursor.IndexID(), cursor.CurrentRecordBuffer(), cursor.EditRecordBuffer(), 0) !=
+            0) {
+      bitmap.HideRecord(cursor.CurrentRecordID);
+      ShowRecord(cursor);
+    }
+    return;
+  }
+  // The record left the view: the cursor steps off it first.
+  const TADLRecordID recordID = cursor.CurrentRecordID;
+  if (GetRecordBuffer(cursor, grmNext) != grrOK) GetRecordBuffer(cursor, grmPrior);
+  bitmap.HideRecord(recordID);
+}
+
+// ---- Every visible record ---------------------------------------------------
+
+void TADLTableData::CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer,
+                                     uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID,
+                                     bool skipFKCheck) {
+  if (FConstraintManager && !FConstraintManager->Empty())
+    FConstraintManager->CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert,
+                                         currentRecordID, skipFKCheck);
+}
+
+void TADLTableData::ExecuteForeignKeyActions(TADLCursor& /*cursor*/, bool /*toUpdate*/) {
+  throw EADLException(30036, msg::SNotImplementedYet);
+}
+
+void TADLTableData::CancelRecord(TADLCursor& cursor, bool /*toInsert*/) { ClearTemporaryBLOBValues(cursor); }
+
+template <typename Action>
+void TADLTableData::ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCode, Action action) {
+  cursor.FirstPosition = cursor.LastPosition = false;
+  // A restricted view counts only what it shows, whatever state its bitmap
+  // was left in.
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  if (cursor.IsViewRestricted() && !bitmap.Active()) ActivateRecordBitmap(cursor);
+  const bool byBitmap = bitmap.Active();
+  const int64_t count = byBitmap ? bitmap.GetRecordCount() : InternalGetRecordCount();
+  TADLNavigationInfo info;
+  info.RecordBuffer = cursor.CurrentRecordBuffer();
+  info.GetRecordMode = byBitmap ? grmCurrent : grmNext;
+  info.FirstPosition = !byBitmap;
+  for (int64_t i = 1; i <= count; ++i) {
+    if (byBitmap) info.RecordID = bitmap.GetRecordIDByRecNo(i);
+    GetRecordByNavigationInfo(CursorSessionID(cursor), info);
+    cursor.CurrentRecordID = info.RecordID;
+    if (info.GetRecordResult != grrOK)
+      throw EADLException(loadErrorCode, msg::SCannotLoadRecordInTable,
+                          {info.RecordID.PageNo, info.RecordID.PageItemNo, FTableName});
+    action();
+  }
+}
+
+void TADLTableData::DeleteVisibleRecords(TADLCursor& cursor) {
+  const int32_t sessionID = CursorSessionID(cursor);
+  ForEachVisibleRecord(cursor, 11466, [&] {
+    if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists())
+      ExecuteForeignKeyActions(cursor, false);
+    if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->DeleteRecord(cursor);
+    ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
+    FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
+  });
+}
+
+void TADLTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                                         std::span<const TADLVariant* const> values, bool skipFKCheck) {
+  const auto valueCount = static_cast<int32_t>(values.size());
+  if (valueCount != fieldNames.Count() || valueCount < 1)
+    throw EADLException(11448, msg::SInvalidItemNumber, {valueCount, fieldNames.Count()});
+  const int32_t sessionID = CursorSessionID(cursor);
+  uint8_t* editBuffer = cursor.AllocateRecordBuffer();
+  cursor.SetEditRecordBuffer(editBuffer);
+  rtl::Finally(
+      [&] {
+        ForEachVisibleRecord(cursor, 11449, [&] {
+          uint8_t* record = cursor.CurrentRecordBuffer();
+          std::memcpy(editBuffer, record, static_cast<std::size_t>(cursor.RecordBufferSize()));
+          for (int32_t i = 0; i < valueCount; ++i) {
+            const std::u16string name = fieldNames.Strings(i);
+            const int32_t fieldNo = cursor.VisibleFieldDefs()->GetDefNumberByName(name);
+            if (fieldNo < 0) throw EADLException(11447, msg::SCannotFindFieldInTable, {name, FTableName});
+            cursor.SetFieldValue(*values[static_cast<std::size_t>(i)], fieldNo, false, nullptr);
+          }
+          CheckConstraints(cursor, sessionID, record, editBuffer, false, cursor.CurrentRecordID, skipFKCheck);
+          if (cursor.View().IsViewWithCheckOption && !IsRecordAccepted(cursor))
+            throw EADLException(12608, msg::SViewCheckOptionViolated, {FTableName, cursor.View().ViewName});
+          if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsUpdateExists())
+            ExecuteForeignKeyActions(cursor, true);
+          if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->UpdateRecord(cursor);
+          FRecordManager->UpdateRecord(record, cursor.CurrentRecordID, sessionID);
+        });
+      },
+      [&] {
+        cursor.SetEditRecordBuffer(nullptr);
+        cursor.FreeRecordBuffer(editBuffer);
+      });
+}
+
+}  // namespace adl

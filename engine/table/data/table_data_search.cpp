@@ -1,0 +1,373 @@
+// TADLTableData: the one search over a table (FindRecord) and the cursor
+// operations on it (Locate, FindKey). A search gathers its conditions,
+// folds them (scan_conditions.h) and runs one of four scans: the cursor's
+// order without an index scan, or an index scan whose records come in the
+// cursor's index order, in storage order, or in another index's order.
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/data/record_buffer_cache.h"
+#include "engine/table/data/scan_conditions.h"
+#include "engine/table/data/table_data.h"
+#include "engine/table/manager/index.h"
+#include "engine/table/manager/index_manager.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/scope_guard.h"
+
+namespace adl {
+
+namespace {
+
+// The search's key condition, search expression, the cursor's filters and
+// its range, in that order.
+void BuildScanConditions(TADLCursor& cursor, TADLScanSearchConditionArray& conditions,
+                         const TADLScanSearchCondition* keyCondition, TADLExpression* searchExpression) {
+  if (keyCondition != nullptr) conditions.AddCondition(*keyCondition);
+  if (searchExpression != nullptr) conditions.AddExpression(searchExpression);
+  for (TADLExpressionBase* filter : {cursor.FilterExpression(), cursor.SQLFilterExpression()})
+    if (filter != nullptr) conditions.AddExpression(static_cast<TADLExpression*>(filter));
+  if (!cursor.IsRangeApplied()) return;
+  TADLScanSearchCondition limit;
+  limit.IndexID = cursor.IndexID();
+  if (cursor.RangeStartBuffer() != nullptr) {
+    limit.Condition = cursor.RangeStartExclusive() ? scGreater : scGreaterEqual;
+    limit.KeyRecordBuffer = cursor.RangeStartBuffer();
+    limit.KeyFieldCount = cursor.RangeStartKeyFieldCount();
+    conditions.AddCondition(limit);
+  }
+  if (cursor.RangeEndBuffer() != nullptr) {
+    limit.Condition = cursor.RangeEndExclusive() ? scLower : scLowerEqual;
+    limit.KeyRecordBuffer = cursor.RangeEndBuffer();
+    limit.KeyFieldCount = cursor.RangeEndKeyFieldCount();
+    conditions.AddCondition(limit);
+  }
+}
+
+// One scan of a search: its conditions, the chosen bounds and a scratch
+// record buffer from the table's cache, which the conditions' expressions
+// are bound to and every record is read into.
+class TRecordScan {
+public:
+  struct TRequest {
+    bool Restart;
+    bool GoForward;
+    TADLRecordBitmap* RecordBitmap;
+    bool StopAtFirstFoundRecord;
+  };
+
+  TRecordScan(TADLTableData& table, TADLCursor& cursor, const TADLScanSearchConditionArray& conditions,
+              TADLScanBounds bounds, const TRequest& request)
+      : FTable(table),
+        FCursor(cursor),
+        FConditions(conditions),
+        FBounds(bounds),
+        FRequest(request),
+        FSessionID(TADLTableData::CursorSessionID(cursor)),
+        FStartRecordID(cursor.CurrentRecordID) {
+    TADLRecordBufferCache* cache = table.RecordBufferCache();
+    ADL_ASSERT(cache != nullptr);
+    FRecord = cache->GetBuffer();
+    for (int32_t i = 0; i < conditions.Count; ++i)
+      if (TADLExpression* expression = Condition(i).Expression) expression->AssignCursorBuffer(FRecord);
+  }
+  ~TRecordScan() { FTable.RecordBufferCache()->FreeBuffer(FRecord); }
+  TRecordScan(const TRecordScan&) = delete;
+  TRecordScan& operator=(const TRecordScan&) = delete;
+
+  // Whether a record was found, its id in resultRecordID.
+  bool Run(TADLRecordID* resultRecordID) {
+    TADLRecordID found;
+    bool result;
+    if (FBounds.StartNo == -1) {
+      result = FullScan(found);
+    } else {
+      if (FBounds.StartNo >= FConditions.Count)
+        throw EADLException(10382, msg::SInvalidConditionNumber, {FBounds.StartNo, FConditions.Count});
+      if (!FCursor.IsIndexApplied())
+        result = PhysicalOrderScan(found);
+      else if (FCursor.IndexID() == Condition(FBounds.StartNo).IndexID)
+        result = IndexOrderScan(found);
+      else
+        result = OtherIndexScan(found);
+    }
+    if (result && resultRecordID != nullptr) *resultRecordID = found;
+    return result;
+  }
+
+private:
+  const TADLScanSearchCondition& Condition(int32_t i) const { return *FConditions.Items[static_cast<std::size_t>(i)]; }
+  bool IsBound(int32_t i) const { return i == FBounds.StartNo || i == FBounds.EndNo; }
+  TADLIndex& Index(int32_t indexID) { return FTable.IndexManager()->OpenIndex(indexID); }
+  const TADLScanSearchCondition* EndCondition() const {
+    return FBounds.EndNo == -1 ? nullptr : &Condition(FBounds.EndNo);
+  }
+
+  // The record recordID names, into the scratch buffer.
+  bool ReadRecord(const TADLRecordID& recordID) {
+    TADLNavigationInfo info;
+    info.RecordID = recordID;
+    info.RecordBuffer = FRecord;
+    FTable.GetRecordByNavigationInfo(FSessionID, info);
+    return info.GetRecordResult == grrOK && info.RecordID == recordID;
+  }
+
+  bool IsKeyConditionSatisfied(const TADLScanSearchCondition& condition) {
+    const int32_t c =
+        FTable.CompareRecordBuffersByIndex(condition.IndexID, FRecord, condition.KeyRecordBuffer, condition.KeyFieldCount);
+    switch (condition.Condition) {
+      case scEqual: return c == 0;
+      case scLower: return c < 0;
+      case scGreater: return c > 0;
+      case scLowerEqual: return c <= 0;
+      case scGreaterEqual: return c >= 0;
+      default: return false;
+    }
+  }
+
+  // The scratch record against every condition but the bounds, then the
+  // cursor's record filter, which sees the dataset's cursor with its own
+  // current record buffer afterwards.
+  bool IsRecordMatchingConditions() {
+    for (int32_t i = 0; i < FConditions.Count; ++i) {
+      if (IsBound(i)) continue;
+      const TADLScanSearchCondition& condition = Condition(i);
+      if (TADLExpression* expression = condition.Expression) {
+        if (!expression->IsEmpty() && !expression->GetResult()) return false;
+      } else if (!IsKeyConditionSatisfied(condition)) {
+        return false;
+      }
+    }
+    if (!FCursor.FilterRecord) return true;
+    if (FCursor.Dataset == nullptr) throw EADLException(11635, msg::SNilPointer);
+    uint8_t* const current = FCursor.CurrentRecordBuffer();
+    return rtl::Finally([&] { return FCursor.FilterRecord(FRecord, FCursor.Dataset); },
+                        [&] { FCursor.SetCurrentRecordBuffer(current); });
+  }
+
+  bool NeedsRecordCheck() const {
+    if (FCursor.FilterRecord) return true;
+    for (int32_t i = 0; i < FConditions.Count; ++i) {
+      if (IsBound(i)) continue;
+      const TADLScanSearchCondition& condition = Condition(i);
+      if (condition.Expression == nullptr || !condition.Expression->IsEmpty()) return true;
+    }
+    return false;
+  }
+
+  // A record an index scan returned passes: read and tested when anything
+  // beyond the bounds must hold.
+  bool Accepts(const TADLRecordID& recordID, bool mustRead) {
+    const bool check = NeedsRecordCheck();
+    if (!check && !mustRead) return true;
+    return ReadRecord(recordID) && (!check || IsRecordMatchingConditions());
+  }
+
+  bool FullScan(TADLRecordID& found) {
+    TADLRecordBitmap* bitmap = FRequest.RecordBitmap;
+    if (bitmap != nullptr && FConditions.Count == 0 && !FCursor.FilterRecord) {
+      // Nothing restricts the view: every record asked about is visible.
+      if (!FTable.InMemory() && !FTable.Temporary()) bitmap->SetDistinct(true);
+      return false;
+    }
+    TADLNavigationInfo info;
+    info.IndexID = FCursor.IndexID();
+    info.RecordBuffer = FRecord;
+    info.GetRecordMode = FRequest.GoForward ? grmNext : grmPrior;
+    if (FRequest.Restart) {
+      info.FirstPosition = FRequest.GoForward;
+      info.LastPosition = !FRequest.GoForward;
+    } else {
+      info.RecordID = FStartRecordID;
+    }
+    for (;;) {
+      FTable.GetRecordByNavigationInfo(FSessionID, info);
+      if (info.GetRecordResult != grrOK) return false;
+      if (!IsRecordMatchingConditions()) continue;
+      if (bitmap == nullptr) {
+        found = info.RecordID;
+        return true;
+      }
+      bitmap->ShowRecord(info.RecordID);
+    }
+  }
+
+  bool IndexOrderScan(TADLRecordID& found) {
+    TADLIndex& index = Index(Condition(FBounds.StartNo).IndexID);
+    std::unique_ptr<TADLIndexSearchInfo> search = index.CreateSearchInfo();
+    TADLRecordID recordID = FStartRecordID;
+    // Going on from the start record needs its key.
+    if (!FRequest.Restart && !ReadRecord(recordID)) return false;
+    bool first = true;
+    for (;;) {
+      const bool more = index.FindRecord(FSessionID, first && FRequest.Restart, FRequest.GoForward,
+                                         Condition(FBounds.StartNo), EndCondition(), FRecord, recordID, search.get());
+      first = false;
+      if (!more) return false;
+      if (!Accepts(recordID, false)) continue;
+      if (FRequest.RecordBitmap == nullptr) {
+        found = recordID;
+        return true;
+      }
+      FRequest.RecordBitmap->ShowRecord(recordID);
+    }
+  }
+
+  // The cursor reads in storage order: the range is scanned whole and the
+  // match nearest the start in storage order wins.
+  bool PhysicalOrderScan(TADLRecordID& found) {
+    TADLIndex& index = Index(Condition(FBounds.StartNo).IndexID);
+    std::unique_ptr<TADLIndexSearchInfo> search = index.CreateSearchInfo();
+    TADLRecordBitmap* bitmap = FRequest.StopAtFirstFoundRecord ? nullptr : FRequest.RecordBitmap;
+    const int32_t direction = FRequest.GoForward ? 1 : -1;
+    bool kept = false;
+    TADLRecordID recordID;
+    bool first = true;
+    while (index.FindRecord(FSessionID, first, FRequest.GoForward, Condition(FBounds.StartNo), EndCondition(), FRecord,
+                            recordID, search.get())) {
+      first = false;
+      if (!Accepts(recordID, false)) continue;
+      if (FRequest.StopAtFirstFoundRecord) {
+        found = recordID;
+        return true;
+      }
+      if (bitmap != nullptr) {
+        bitmap->ShowRecord(recordID);
+        continue;
+      }
+      const bool afterStart = FRequest.Restart || FTable.CompareRecordID(recordID, FStartRecordID) * direction > 0;
+      if (afterStart && (!kept || FTable.CompareRecordID(recordID, found) * direction < 0)) {
+        found = recordID;
+        kept = true;
+      }
+    }
+    if (bitmap == nullptr) return kept;
+    if (!FCursor.Flags().RandomOrder) bitmap->SortVisibleRecords();
+    return false;
+  }
+
+  // The cursor reads along index X while index Y serves the range: every
+  // match is placed by its position in X.
+  bool OtherIndexScan(TADLRecordID& found) {
+    const int32_t orderID = FCursor.IndexID();
+    TADLIndex& order = Index(orderID);
+    TADLIndex& index = Index(Condition(FBounds.StartNo).IndexID);
+    std::unique_ptr<TADLIndexPosition> startPosition = order.CreateIndexPosition();
+    if (!FRequest.Restart) {
+      TADLNavigationInfo info;
+      info.IndexID = orderID;
+      info.RecordID = FStartRecordID;
+      info.RecordBuffer = FRecord;
+      FTable.GetRecordByNavigationInfo(FSessionID, info);
+      if (info.GetRecordResult != grrOK) RaiseNoPosition(10387, orderID, FStartRecordID);
+      if (!(info.RecordID == FStartRecordID)) RaiseNoPosition(10415, orderID, FStartRecordID);
+      if (!order.GetIndexPosition(FSessionID, FStartRecordID, FRecord, *startPosition))
+        RaiseNoPosition(10386, orderID, FStartRecordID);
+    }
+    TADLRecordBitmap* bitmap = FRequest.StopAtFirstFoundRecord ? nullptr : FRequest.RecordBitmap;
+    const int32_t direction = FRequest.GoForward ? 1 : -1;
+    std::vector<std::pair<TADLRecordID, std::unique_ptr<TADLIndexPosition>>> matches;
+    std::unique_ptr<TADLIndexPosition> best;
+    std::unique_ptr<TADLIndexSearchInfo> search = index.CreateSearchInfo();
+    TADLRecordID recordID;
+    bool first = true;
+    while (index.FindRecord(FSessionID, first, FRequest.GoForward, Condition(FBounds.StartNo), EndCondition(), FRecord,
+                            recordID, search.get())) {
+      first = false;
+      if (!Accepts(recordID, true)) continue;
+      if (FRequest.StopAtFirstFoundRecord) {
+        found = recordID;
+        return true;
+      }
+      std::unique_ptr<TADLIndexPosition> position = order.CreateIndexPosition();
+      if (!order.GetIndexPosition(FSessionID, recordID, FRecord, *position))
+        RaiseNoPosition(bitmap != nullptr ? 11331 : 10432, orderID, recordID);
+      if (bitmap != nullptr) {
+        matches.emplace_back(recordID, std::move(position));
+        continue;
+      }
+      const bool afterStart =
+          FRequest.Restart || order.CompareRecordPositionsInIndex(position.get(), startPosition.get()) * direction > 0;
+      if (afterStart && (!best || order.CompareRecordPositionsInIndex(position.get(), best.get()) * direction < 0)) {
+        found = recordID;
+        best = std::move(position);
+      }
+    }
+    if (bitmap == nullptr) return best != nullptr;
+    if (!FCursor.Flags().RandomOrder)
+      std::sort(matches.begin(), matches.end(), [&](const auto& a, const auto& b) {
+        return order.CompareRecordPositionsInIndex(a.second.get(), b.second.get()) < 0;
+      });
+    for (const auto& match : matches) bitmap->ShowRecord(match.first);
+    return false;
+  }
+
+  [[noreturn]] static void RaiseNoPosition(int32_t code, int32_t indexID, const TADLRecordID& recordID) {
+    throw EADLException(code, msg::SCannotFindRecordPositionInIndex, {indexID, recordID.PageNo, recordID.PageItemNo});
+  }
+
+  TADLTableData& FTable;
+  TADLCursor& FCursor;
+  const TADLScanSearchConditionArray& FConditions;
+  TADLScanBounds FBounds;
+  TRequest FRequest;
+  int32_t FSessionID;
+  TADLRecordID FStartRecordID;
+  uint8_t* FRecord = nullptr;
+};
+
+}  // namespace
+
+bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                               const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                               TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap, bool /*internalCall*/,
+                               bool stopAtFirstFoundRecord) {
+  if (InternalGetRecordCount() == 0) return false;
+  TADLScanSearchConditionArray conditions;
+  BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
+  if (NormalizeScanConditions(*this, conditions)) return false;
+  const TADLScanBounds bounds =
+      ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(), cursor.CurrentRecordID, goForward);
+  TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
+  return scan.Run(resultRecordID);
+}
+
+bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  if (searchExpression == nullptr) throw EADLException(11375, msg::SNilPointer);
+  const TADLSavedPosition saved = cursor.SavePosition();
+  return rtl::OnFailure(
+      [&] {
+        TADLRecordID found;
+        if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false)) return false;
+        cursor.FirstPosition = cursor.LastPosition = false;
+        cursor.CurrentRecordID = found;
+        GetRecordBuffer(cursor, grmCurrent);
+        return true;
+      },
+      [&] { cursor.RestorePosition(saved); });
+}
+
+bool TADLTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
+  TADLScanSearchCondition key;
+  key.Condition = searchCondition;
+  key.KeyFieldCount = cursor.KeyFieldCount();
+  key.KeyRecordBuffer = cursor.KeyBuffer();
+  key.IndexID = cursor.IndexID();
+  const TADLSavedPosition saved = cursor.SavePosition();
+  return rtl::OnFailure(
+      [&] {
+        TADLRecordID found;
+        if (!FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, false, false)) return false;
+        cursor.FirstPosition = cursor.LastPosition = false;
+        cursor.CurrentRecordID = found;
+        return true;
+      },
+      [&] { cursor.RestorePosition(saved); });
+}
+
+}  // namespace adl

@@ -1,0 +1,230 @@
+// Index comparisons lifted out of a search's expressions and put back.
+#include "engine/expr/expression/scan_conditions.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/search_condition.h"
+#include "engine/core/system/memory_manager.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/logical_node.h"
+#include "support/fake_cursor.h"
+#include "support/raised_error.h"
+#include "support/tree_printer.h"
+
+namespace adl::test {
+namespace {
+
+// Table T: A integer, B integer, S string(10); an index on A (object id 7)
+// and one on S (object id 8, case-sensitive).
+class ScanConditionsTest : public ::testing::Test {
+protected:
+  enum { A, B, S };
+
+  void SetUp() override {
+    auto table = std::make_unique<TFakeTable>();
+    AddField(table->Fields, u"A", aftInteger, 0);
+    AddField(table->Fields, u"B", aftInteger, 0);
+    AddField(table->Fields, u"S", aftString, 10);
+    FSession.Tables[u"T"] = std::move(table);
+    FCursor.SetTableName(u"T");
+    FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    AddIndex(u"A", 7);
+    AddIndex(u"S", 8);
+    // The cursor's first record buffer brings a lasting work buffer along.
+    FBuffer = FCursor.AllocateRecordBuffer();
+  }
+  void TearDown() override { FCursor.FreeRecordBuffer(FBuffer); }
+
+  static void AddField(TADLFieldDefs& defs, std::u16string_view name, TADLAdvancedFieldType type, int32_t size) {
+    TADLFieldDef* field = defs.AddCreated();
+    field->SetName(name);
+    field->SetFieldDefDataType(type, size);
+  }
+  void AddIndex(std::u16string_view column, int32_t objectID) {
+    TADLIndexDef* index = FIndexes.AddCreated();
+    index->SetObjectID(objectID);
+    index->SetColumnCount(1);
+    index->GetIndexColumn(0).SetFieldName(column);
+    index->GetIndexColumn(0).SetCaseInsensitive(false);
+  }
+  std::unique_ptr<TADLExpression> Parse(std::u16string_view filter) {
+    auto expression = std::make_unique<TADLExpression>(&FSession, nullptr);
+    expression->ParseForFilter(&FCursor, filter, false, false);
+    return expression;
+  }
+  // The key value of a key condition's buffer.
+  std::string KeyOf(const TADLScanSearchCondition& condition, int32_t fieldNo) {
+    FCursor.SetCurrentRecordBuffer(condition.KeyRecordBuffer);
+    TADLVariant value;
+    FCursor.GetFieldValue(value, fieldNo, true, true);
+    FCursor.SetCurrentRecordBuffer(nullptr);
+    return value.AsString();
+  }
+
+  TFakeSession FSession;
+  TFakeCursor FCursor{&FSession};
+  TADLIndexDefs FIndexes;
+  uint8_t* FBuffer = nullptr;
+};
+
+std::string Print(const TADLExpression& expression) { return PrintTree(expression.RootExprNode()); }
+
+// Each filter: what is left of it after the extraction, the key conditions
+// made (search condition, index, key), and the exact tree after the return.
+TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
+  struct TKey {
+    TADLSearchCondition Condition;
+    int32_t IndexID;
+    int32_t FieldNo;
+    std::string Key;
+  };
+  struct TCase {
+    std::u16string_view Filter;
+    std::string Left;
+    std::vector<TKey> Keys;
+  } cases[] = {
+      {u"A = 1 AND B > 2", "(AND (> B 2))", {{scEqual, 7, A, "1"}}},
+      {u"A = 1", "nil", {{scEqual, 7, A, "1"}}},
+      {u"B > 2 AND 5 > A", "(AND (> B 2))", {{scLower, 7, A, "5"}}},
+      {u"A >= 1 AND A < 9", "nil", {{scGreaterEqual, 7, A, "1"}, {scLower, 7, A, "9"}}},
+      {u"B = 1 AND S = 'x' AND B < 3 AND A <= 4",
+       "(AND (= B 1) (< B 3))",
+       {{scEqual, 8, S, "x"}, {scLowerEqual, 7, A, "4"}}},
+      {u"B = 2 OR A = 1", "(OR (= B 2) (= A 1))", {}},
+      {u"A <> 1 AND B = A", "(AND (<> A 1) (= B A))", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToAnsi(c.Filter));
+    auto expression = Parse(c.Filter);
+    const std::string original = Print(*expression);
+    const int64_t blocks = EngineMemoryManager->BlockCount();
+    TADLScanSearchConditionArray conditions;
+    conditions.AddExpression(expression.get());
+    TADLExtractedConditions extracted;
+    ExtractConditionsFromExpressions(conditions, FIndexes, extracted);
+
+    EXPECT_EQ(Print(*expression), c.Left);
+    expression->CheckInvariants();
+    ASSERT_EQ(conditions.Count, 1 + static_cast<int32_t>(c.Keys.size()));
+    EXPECT_EQ(conditions.Items[0]->Expression, expression.get());
+    for (std::size_t k = 0; k < c.Keys.size(); ++k) {
+      const TADLScanSearchCondition& condition = *conditions.Items[k + 1];
+      EXPECT_EQ(condition.Condition, c.Keys[k].Condition);
+      EXPECT_EQ(condition.IndexID, c.Keys[k].IndexID);
+      EXPECT_EQ(condition.KeyFieldCount, 1);
+      EXPECT_EQ(condition.Expression, nullptr);
+      EXPECT_EQ(KeyOf(condition, c.Keys[k].FieldNo), c.Keys[k].Key);
+      EXPECT_EQ(extracted[k].KeyRecordBuffer, condition.KeyRecordBuffer);
+    }
+
+    ReturnConditionsToExpressions(extracted);
+    EXPECT_EQ(Print(*expression), original);
+    expression->CheckInvariants();
+    EXPECT_EQ(EngineMemoryManager->BlockCount(), blocks);  // every key buffer is freed
+  }
+}
+
+// Two expressions in one array (a search expression and a filter): each
+// gives up its own comparisons, the key conditions appended on the way are
+// not visited again, and each gets its own back.
+TEST_F(ScanConditionsTest, SeveralExpressionsInOneArray) {
+  auto search = Parse(u"A = 3");
+  auto filter = Parse(u"B = 1 AND S = 'y'");
+  TADLScanSearchConditionArray conditions;
+  conditions.AddExpression(search.get());
+  conditions.AddExpression(filter.get());
+  {
+    TADLScanConditionsExtraction extraction(conditions, FIndexes);
+    EXPECT_TRUE(search->IsEmpty());
+    EXPECT_EQ(Print(*filter), "(AND (= B 1))");
+    ASSERT_EQ(conditions.Count, 4);
+    EXPECT_EQ(conditions.Items[2]->IndexID, 7);
+    EXPECT_EQ(conditions.Items[3]->IndexID, 8);
+    extraction.Return();
+    EXPECT_EQ(Print(*search), "(= A 3)");
+    EXPECT_EQ(Print(*filter), "(AND (= B 1) (= S 'y'))");
+  }
+  EXPECT_EQ(Print(*search), "(= A 3)");  // returned once only
+}
+
+// The scan raises: the guard puts the comparisons back and frees their key
+// buffers on the way out.
+TEST_F(ScanConditionsTest, ConditionsComeBackWhenTheScanRaises) {
+  auto expression = Parse(u"A = 1 AND B > 2");
+  const int64_t blocks = EngineMemoryManager->BlockCount();
+  TADLScanSearchConditionArray conditions;
+  conditions.AddExpression(expression.get());
+  const int32_t code = CodeOf([&] {
+    TADLScanConditionsExtraction extraction(conditions, FIndexes);
+    EXPECT_EQ(Print(*expression), "(AND (> B 2))");
+    throw EADLException(20001, u"scan failed");
+  });
+  EXPECT_EQ(code, 20001);
+  EXPECT_EQ(Print(*expression), "(AND (= A 1) (> B 2))");
+  expression->CheckInvariants();
+  EXPECT_EQ(EngineMemoryManager->BlockCount(), blocks);
+}
+
+// The extraction itself raises at its second comparison (a column bound to
+// no cursor has no key buffer): the first, already recorded, is released
+// and the expression stays whole.
+TEST_F(ScanConditionsTest, AFailedExtractionLeavesTheExpressionWhole) {
+  auto expression = Parse(u"A = 1 AND B > 2");
+  auto unbound = std::make_unique<TADLExprNodeComparison>(
+      expression.get(), doEQ, std::make_unique<TADLExprNodeField>(expression.get(), nullptr, u"A", u""),
+      std::make_unique<TADLExprNodeConst>(expression.get(), false, false), true, false, false);
+  unbound->Child(1)->Value().SetAsInteger(4);
+  expression->RootExprNode()->AddChild(std::move(unbound));
+  const std::string original = Print(*expression);
+  const int64_t blocks = EngineMemoryManager->BlockCount();
+  TADLScanSearchConditionArray conditions;
+  conditions.AddExpression(expression.get());
+  EXPECT_EQ(CodeOf([&] { TADLScanConditionsExtraction extraction(conditions, FIndexes); }), 20054);
+  EXPECT_EQ(Print(*expression), original);
+  EXPECT_EQ(EngineMemoryManager->BlockCount(), blocks);
+}
+
+// A record without expression, node or key buffer raises its own code; the
+// sound records are returned all the same.
+TEST_F(ScanConditionsTest, ReturnChecksEveryRecord) {
+  struct TCase {
+    bool Expression, Node, Buffer;
+    int32_t Code;
+  } cases[] = {{false, true, true, 20060}, {true, false, true, 20061}, {true, true, false, 20062}};
+  for (const TCase& c : cases) {
+    auto expression = Parse(u"A = 1 AND B > 2");
+    TADLScanSearchConditionArray conditions;
+    conditions.AddExpression(expression.get());
+    TADLExtractedConditions extracted;
+    ExtractConditionsFromExpressions(conditions, FIndexes, extracted);
+    TADLExprNode* first = extracted[0].Node;
+    extracted.emplace(extracted.begin(), c.Buffer ? FCursor.AllocateRecordBuffer() : nullptr,
+                      c.Node ? first : nullptr, c.Expression ? expression.get() : nullptr);
+    EXPECT_EQ(CodeOf([&] { ReturnConditionsToExpressions(extracted); }), c.Code);
+    EXPECT_EQ(Print(*expression), "(AND (= A 1) (> B 2))");
+    EXPECT_EQ(extracted[1].KeyRecordBuffer, nullptr);
+  }
+}
+
+TEST_F(ScanConditionsTest, RemovingANodeNotInTheTreeRaises) {
+  auto expression = Parse(u"A = 1 AND B > 2");
+  auto stranger = Parse(u"A = 2");
+  TADLScanSearchConditionArray conditions;
+  conditions.AddExpression(stranger.get());
+  TADLExtractedConditions extracted;
+  ExtractConditionsFromExpressions(conditions, FIndexes, extracted);
+  // A record naming the wrong expression: its node is not among the
+  // conjuncts there.
+  TADLExprNode* node = extracted[0].DetachedNode.get();
+  TADLExtractedConditions wrong;
+  wrong.emplace_back(nullptr, node, expression.get());
+  EXPECT_EQ(CodeOf([&] { expression->ExtractIndexScanConditions(TADLIndexDefs(), conditions, wrong); }), 20059);
+  wrong.clear();
+  ReturnConditionsToExpressions(extracted);
+  EXPECT_EQ(Print(*stranger), "(= A 2)");
+}
+
+}  // namespace
+}  // namespace adl::test

@@ -1,0 +1,319 @@
+// Table lock files: the stored form (zero when new, also encrypted and over
+// reused pages), the lock kinds between two processes, wait levels on an
+// injected clock, X with the holder's own IS at the ends of the slots, the
+// X to IS handover of a transaction, and locks of a killed process.
+#include "engine/storage/lock/table_lock_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/crypto/database/info.h"
+#include "engine/storage/page/disk_page_manager.h"
+#include "engine/table/cache/cache.h"
+#include "rtl/base/system.h"
+#include "support/helper_process.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using Bytes = std::vector<uint8_t>;
+
+TADLSessionLockInfo Info(TADLLockType kind, int32_t session, uint32_t is = 0, uint32_t s = 0, uint32_t irw = 0,
+                         TADLRecordID record = {}) {
+  TADLSessionLockInfo info;
+  info.SessionID = session;
+  info.NumLocksIS = is;
+  info.NumLocksS = s;
+  info.NumLocksIRW = irw;
+  info.LockedRecordID = record;
+  info.WaitLockType = kind;
+  info.WaitTime = rtl::GetTickCount();
+  return info;
+}
+
+class TableLockFileTest : public ::testing::Test {
+protected:
+  TempDir Dir;
+  std::u16string Name = Dir.File("locks.adb");
+  int32_t Start = -1;
+
+  // A database of `slots` session slots with one lock file, closed.
+  void MakeDatabase(uint32_t slots) {
+    TADLDiskPageManager pm(TADLLockParams{});
+    pm.CreateAndOpenDatabase("", Name, slots, 4096, 8, true);
+    TADLTableLockFile file(&pm, nullptr, 1, 1000);
+    Start = file.CreateFile(0, 0);
+    file.CheckInvariants();
+    pm.CloseDatabase();
+  }
+  std::unique_ptr<TADLDiskPageManager> OpenShared() {
+    auto pm = std::make_unique<TADLDiskPageManager>(TADLLockParams{});
+    bool readOnly = false;
+    pm->OpenDatabase("", Name, readOnly, false, false);
+    return pm;
+  }
+  std::unique_ptr<TADLTableLockFile> OpenLockFile(TADLDiskPageManager& pm, uint32_t maxWaitTime = 1000) {
+    auto file = std::make_unique<TADLTableLockFile>(&pm, nullptr, 1, maxWaitTime);
+    file->OpenFile(Start);
+    file->CheckInvariants();
+    return file;
+  }
+  // Stored bytes of the lock file's content, straight from the file.
+  static Bytes Stored(TADLDiskPageManager& pm, int32_t startPageNo, int32_t position, int32_t count) {
+    Bytes bytes(static_cast<std::size_t>(count));
+    pm.ReadFileBuffer(bytes.data(), count, pm.GetPageOffset(startPageNo) + 21 + 10 + position, 0);
+    return bytes;
+  }
+};
+
+// "l|u|c kind session IS S IRW page item" for the helper.
+std::string Line(char op, const TADLSessionLockInfo& info) {
+  return std::string(1, op) + " " + std::to_string(int{info.WaitLockType}) + " " + std::to_string(info.SessionID) +
+         " " + std::to_string(info.NumLocksIS) + " " + std::to_string(info.NumLocksS) + " " +
+         std::to_string(info.NumLocksIRW) + " " + std::to_string(info.LockedRecordID.PageNo) + " " +
+         std::to_string(info.LockedRecordID.PageItemNo);
+}
+
+TEST_F(TableLockFileTest, ANewFileIsZeroOnDiskOverAReusedPageAndWhenEncrypted) {
+  for (bool encrypted : {false, true}) {
+    for (bool cached : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "encrypted " << encrypted << " cached " << cached);
+      TADLDiskPageManager pm(TADLLockParams{});
+      if (encrypted) {
+        pm.CryptoInfo().CryptoAlgorithm = craRijndael_128;
+        pm.CryptoInfo().CryptoMode = acmCBC;
+        pm.CryptoInfo().Password = "a secret";
+      }
+      pm.CreateAndOpenDatabase("", Name, 405, 4096, 8, true);
+      // A page full of other bytes, freed, is the one the lock file gets.
+      TADLInternalDBFile other(&pm, 7, 5, false, false, nullptr);
+      other.CreateFile(0, 0, dbstNone, 0);
+      const Bytes filler(4000, 0xAB);
+      other.DataStream()->WriteBuffer(filler.data(), static_cast<int64_t>(filler.size()));
+      other.WriteFile(0, dbstNone, 0);
+      const int32_t freed = other.StartPageNo();
+      other.DeleteFile(0, dbstNone, 0);
+
+      TADLTableCache tableCache(&pm, pm.Cache());
+      TADLTableLockFile file(&pm, cached ? &tableCache : nullptr, 1, 1000);
+      const int32_t start = file.CreateFile(1, 7);
+      if (cached) tableCache.ApplyChanges(7, dbstNone, 0);
+      EXPECT_EQ(start, freed);
+      EXPECT_EQ(file.MaxSessionCount(), 405u);
+      EXPECT_EQ(Stored(pm, start, 0, 14 + 4050), Bytes(14 + 4050, 0));
+      pm.CloseDatabase();
+      std::remove(rtl::WideToUtf8(Name).c_str());
+    }
+  }
+}
+
+TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  EXPECT_EQ(file->MaxSessionCount(), 3u);
+  // A new file's range is 0 .. 0, which the first IS widens.
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 2)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
+  // X empties the range; the next IS starts one at its own id and resets
+  // the per-session wait data (levels 0, record ids -1).
+  ASSERT_TRUE(file->LockTable(Info(ltX, 0)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}));
+  EXPECT_TRUE(file->UnlockTable(Info(ltX, 0)));
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 2)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 12, 18), Bytes(18, 0xFF));
+  // The only registered session leaves: the range becomes -1 .. -1, and the
+  // next IS starts a new one at its own id.
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes(8, 0xFF));
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 1)));
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_EQ(file->Header().MinSessionID, 0u);
+  EXPECT_EQ(file->Header().MaxSessionID, 1u);
+  // A release inside a wider range leaves it as it is.
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+struct TStep {
+  bool Other;  // the helper process, else this one
+  char Op;
+  TADLSessionLockInfo Info;
+  std::string Answer;
+};
+
+struct TMatrixCase {
+  const char* Name;
+  uint32_t Slots;
+  std::vector<TStep> Steps;
+};
+
+TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
+  const TADLRecordID r1{40, 2};
+  const TADLRecordID r2{40, 3};
+  const std::vector<TMatrixCase> cases = {
+      {"S and S coexist", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltS, 1, 1), "1"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltS, 0, 1), "1"}}},
+      {"S refuses RW until released", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltS, 1, 1), "1"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltRW, 0, 1), "0"},
+        {false, 'c', Info(ltRW, 0, 1), "ok"},
+        {true, 'u', Info(ltS, 1, 1, 1), "1"},
+        {false, 'l', Info(ltRW, 0, 1), "1"},
+        {true, 'l', Info(ltS, 1, 1), "0"}}},
+      {"IRW refuses IRW and RW", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltIRW, 1, 1), "1"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltIRW, 0, 1), "0"},
+        {false, 'l', Info(ltRW, 0, 1), "0"},
+        {true, 'l', Info(ltRW, 1, 1, 0, 1), "1"}}},
+      {"IS refuses X, X refuses IS", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {false, 'l', Info(ltX, 0), "0"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltX, 0, 1), "0"},
+        {true, 'u', Info(ltIS, 1), "1"},
+        {false, 'l', Info(ltX, 0, 1), "1"},
+        {true, 'l', Info(ltIS, 1), "0"}}},
+      {"X with own IS at the first slot", 3,
+       {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}, {true, 'l', Info(ltIS, 2), "0"}}},
+      {"X with own IS at the last slot", 3,
+       {{true, 'l', Info(ltIS, 2), "1"}, {true, 'l', Info(ltX, 2, 1), "1"}, {false, 'l', Info(ltIS, 0), "0"}}},
+      {"X with own IS in a file of one slot", 1,
+       {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}}},
+      {"U on the same and on another record", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {true, 'l', Info(ltU, 1, 1, 0, 0, r1), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "0"},
+        {false, 'c', Info(ltU, 0, 1, 0, 0, r1), "ok"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "1"},
+        {true, 'u', Info(ltU, 1, 1, 0, 0, r1), "1"},
+        {false, 'u', Info(ltU, 0, 1, 0, 0, r2), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"}}},
+  };
+  for (const TMatrixCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeDatabase(c.Slots);
+    auto pm = OpenShared();
+    auto file = OpenLockFile(*pm);
+    test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+    ASSERT_EQ(other.Receive(), "open");
+    for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+      TStep step = c.Steps[i];
+      step.Info.WaitTime = rtl::GetTickCount();
+      std::string answer;
+      if (step.Other) {
+        answer = other.Ask(Line(step.Op, step.Info));
+      } else if (step.Op == 'l') {
+        answer = file->LockTable(step.Info) ? "1" : "0";
+      } else if (step.Op == 'u') {
+        answer = file->UnlockTable(step.Info) ? "1" : "0";
+      } else {
+        file->ClearWaitLevel(step.Info);
+        answer = "ok";
+      }
+      EXPECT_EQ(answer, step.Answer) << "step " << i;
+    }
+    EXPECT_EQ(other.Finish(), 0);
+    file.reset();
+    pm->CloseDatabase();
+    std::remove(rtl::WideToUtf8(Name).c_str());
+  }
+}
+
+TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
+  uint32_t now = 100000;
+  rtl::SetTickSource([&] { return now; });
+  MakeDatabase(3);
+  auto pmA = OpenShared();
+  auto pmB = OpenShared();
+  auto a = OpenLockFile(*pmA);
+  auto b = OpenLockFile(*pmB);
+  ASSERT_TRUE(b->LockTable(Info(ltIS, 1)));
+  ASSERT_TRUE(b->LockTable(Info(ltS, 1, 1)));
+  ASSERT_TRUE(a->LockTable(Info(ltIS, 0)));
+  TADLSessionLockInfo waiting = Info(ltRW, 0, 1);
+  now += 600;
+  EXPECT_FALSE(a->LockTable(waiting));
+  EXPECT_EQ(a->Header().RWMaxWaitLevel, 150);
+  // A newcomer at level 0 is refused S although nothing holds RW.
+  ASSERT_TRUE(b->LockTable(Info(ltIS, 2)));
+  EXPECT_FALSE(b->LockTable(Info(ltS, 2, 1)));
+  // Giving up clears the level; the newcomer gets S.
+  a->ClearWaitLevel(waiting);
+  EXPECT_TRUE(b->LockTable(Info(ltS, 2, 1)));
+  // Past the maximum wait the level is 255; a granted RW drops it to 0.
+  now += 600;
+  EXPECT_FALSE(a->LockTable(waiting));
+  EXPECT_EQ(a->Header().RWMaxWaitLevel, 255);
+  EXPECT_TRUE(b->UnlockTable(Info(ltS, 1, 1, 1)));
+  EXPECT_TRUE(b->UnlockTable(Info(ltS, 2, 1, 1)));
+  EXPECT_TRUE(a->LockTable(waiting));
+  EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
+  rtl::SetTickSource(nullptr);
+}
+
+TEST_F(TableLockFileTest, AfterTheXToISHandoverOthersCannotTakeXAndTheCommitGetsRW) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(file->LockTable(Info(ltX, 0, 1)));
+  EXPECT_EQ(file->Header().MinSessionID, 0u);
+  // Under X the transaction takes IRW in-process; X then goes.
+  EXPECT_TRUE(file->UnlockTable(Info(ltX, 0, 1, 0, 1)));
+  EXPECT_EQ(other.Ask(Line('l', Info(ltIS, 1))), "1");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltX, 1, 1))), "0");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltIRW, 1, 1))), "0");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltRW, 1, 1))), "0");
+  EXPECT_TRUE(file->LockTable(Info(ltRW, 0, 1, 0, 1)));
+  EXPECT_EQ(other.Finish(), 0);
+}
+
+TEST_F(TableLockFileTest, AKilledProcessLeavesNoLocks) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  ASSERT_EQ(other.Ask(Line('l', Info(ltIS, 1))), "1");
+  ASSERT_EQ(other.Ask(Line('l', Info(ltIRW, 1, 1))), "1");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_FALSE(file->LockTable(Info(ltX, 0, 1)));
+  EXPECT_FALSE(file->LockTable(Info(ltIRW, 0, 1)));
+  other.Kill();
+  EXPECT_TRUE(file->LockTable(Info(ltIRW, 0, 1)));
+  EXPECT_TRUE(file->LockTable(Info(ltX, 0, 1, 0, 1)));
+}
+
+TEST_F(TableLockFileTest, AFileWithoutSlotsIsRefused) {
+  TADLDiskPageManager pm(TADLLockParams{});
+  pm.CreateAndOpenDatabase("", Name, 2, 4096, 8, true);
+  TADLInternalDBFile tooSmall(&pm, 9, 1, true, false, nullptr);
+  tooSmall.CreateFile(20, 0, dbstNone, 0);
+  TADLTableLockFile file(&pm, nullptr, 1, 1000);
+  EXPECT_EQ(CodeOf([&] { file.OpenFile(tooSmall.StartPageNo()); }), 11890);
+  pm.CloseDatabase();
+}
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,330 @@
+// Temporary tables in the temporary database: generated names and session
+// id 0, insert only, reading in index and insertion order, record numbers,
+// BLOB values in the BLOB file, deletion with the last cursor, and the
+// table stream's round trip with spilled records and its damage refused.
+#include "engine/storage/temporary/temporary_table_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/stream/memory_stream.h"
+#include "engine/storage/temporary/record_memory_budget.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/manager/index_manager.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/text/code_page.h"
+#include "support/raised_error.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::TTestCursor;
+
+constexpr int32_t DataField = 2;
+
+class TemporaryTableTest : public ::testing::Test {
+protected:
+  void SetUp() override { Database.ConnectSession(Session); }
+  void TearDown() override {
+    Cursors.clear();
+    Database.DisconnectSession(Session);
+  }
+
+  // Key integer, Name string(100), Data BLOB (when withBLOB); index ByKey
+  // on Key; created through a new cursor that then has it open.
+  TADLTemporaryTableData& CreateTable(bool withBLOB = true) {
+    TTestCursor& cursor = NewCursor();
+    auto& table = static_cast<TADLTemporaryTableData&>(*Database.CreateTableData(cursor));
+    TADLFieldDefs fields;
+    test::AddField(fields, u"Key", aftInteger);
+    test::AddField(fields, u"Name", aftString, 100);
+    if (withBLOB) test::AddField(fields, u"Data", aftBlob);
+    TADLIndexDefs indexes;
+    test::AddIndex(indexes, u"ByKey", {u"Key"});
+    TADLConstraintDefs constraints;
+    cursor.CreateOn(table, fields, indexes, constraints);
+    return table;
+  }
+  TTestCursor& NewCursor() {
+    Cursors.push_back(std::make_unique<TTestCursor>(&Session, u""));
+    return *Cursors.back();
+  }
+  TTestCursor& Cursor(std::size_t i = 0) { return *Cursors[i]; }
+
+  static std::string NameOf(int32_t key) { return "name " + std::to_string(key); }
+  // Key and Name of the current record buffer set, its BLOB left as it is.
+  void Insert(TADLTableData& table, TTestCursor& cursor, int32_t key) {
+    cursor.Record().SetFieldData(0, &key);
+    const std::string name = NameOf(key);
+    cursor.Record().SetFieldData(1, name.c_str());
+    ASSERT_TRUE(table.InsertRecord(cursor));
+  }
+  // The keys in the order the cursor reads them, from the first.
+  std::vector<int32_t> ReadKeys(TADLTableData& table, TTestCursor& cursor) {
+    std::vector<int32_t> keys;
+    cursor.InternalFirst();
+    while (table.GetRecordBuffer(cursor, grmNext) == grrOK) {
+      int32_t key = 0;
+      EXPECT_TRUE(cursor.Record().GetFieldData(0, &key));
+      char name[101] = {};
+      cursor.Record().GetFieldData(1, name);
+      EXPECT_EQ(name, NameOf(key));
+      keys.push_back(key);
+    }
+    return keys;
+  }
+  // Writes value as the current record's BLOB.
+  void WriteBLOB(TADLTableData& table, TTestCursor& cursor, const std::string& value) {
+    std::unique_ptr<TADLStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
+    stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    if (value.empty()) stream->SetSize(0);
+    table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *stream);
+  }
+  std::string ReadBLOB(TADLTableData& table, TTestCursor& cursor) {
+    std::unique_ptr<TADLStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
+    std::string value(static_cast<std::size_t>(stream->Size()), '\0');
+    stream->ReadBuffer(value.data(), stream->Size());
+    return value;
+  }
+
+  TADLTemporaryDatabaseData Database;
+  test::TTestSession Session{5};
+  std::vector<std::unique_ptr<TTestCursor>> Cursors;
+};
+
+TEST_F(TemporaryTableTest, GeneratedNamesAndSessionZero) {
+  EXPECT_EQ(Session.SessionID(), 0);
+  TADLTableData& first = CreateTable();
+  TADLTableData& second = CreateTable();
+  EXPECT_NE(first.TableName(), second.TableName());
+  for (const TADLTableData* table : {&first, &second}) {
+    EXPECT_EQ(table->TableName().rfind(u"TEMPORARY_TABLE_", 0), 0u);
+    EXPECT_TRUE(table->Temporary());
+    EXPECT_FALSE(table->InMemory());
+  }
+  EXPECT_EQ(Cursor(0).TableName(), first.TableName());
+  EXPECT_EQ(CodeOf([&] { Database.SaveDatabaseToStream(Session, *std::make_unique<TADLMemoryStream>(), acaNone, 0, 0); }),
+            11301);
+}
+
+TEST_F(TemporaryTableTest, CreatingRefusesNoFieldsAndForeignKeys) {
+  TTestCursor& cursor = NewCursor();
+  TADLTableData& table = *Database.CreateTableData(cursor);
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  EXPECT_EQ(CodeOf([&] { table.CreateTable(cursor, fields, indexes, constraints); }), 10132);
+  test::AddField(fields, u"A", aftInteger);
+  constraints.AddFK()->Columns = {{u"A", -1}};
+  EXPECT_EQ(CodeOf([&] { table.CreateTable(cursor, fields, indexes, constraints); }), 11426);
+}
+
+TEST_F(TemporaryTableTest, InsertOnlyAndReadInIndexAndInsertionOrder) {
+  TADLTemporaryTableData& table = CreateTable(false);
+  TTestCursor& cursor = Cursor();
+  const std::vector<int32_t> keys = {50, 7, 93, -4, 12, 7, 61};
+  cursor.Record().SetAllFieldsNull();
+  for (int32_t key : keys) Insert(table, cursor, key);
+  EXPECT_EQ(TADLTemporaryRecordManager::RecordNoOf(cursor.CurrentRecordID), 6);
+  EXPECT_EQ(ReadKeys(table, cursor), keys);
+  cursor.SetIndexName(u"ByKey");
+  std::vector<int32_t> sorted = keys;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(ReadKeys(table, cursor), sorted);
+  cursor.SetIndexName(u"");
+
+  EXPECT_FALSE(table.UpdateRecord(cursor));
+  EXPECT_FALSE(table.DeleteRecord(cursor));
+  EXPECT_EQ(CodeOf([&] { table.DeleteVisibleRecords(cursor); }), 11301);
+  EXPECT_EQ(table.GetRecordCount(cursor, false), 7);
+
+  for (auto [recNo, recordNo] : {std::pair{0, 0}, {1, 0}, {7, 6}, {9, 6}}) {
+    table.SetRecNo(cursor, recNo);
+    EXPECT_EQ(TADLTemporaryRecordManager::RecordNoOf(cursor.CurrentRecordID), recordNo) << recNo;
+    EXPECT_EQ(table.GetRecNo(cursor), recordNo + 1);
+  }
+  EXPECT_EQ(table.CompareRecordID(TADLTemporaryRecordManager::RecordIDOf(0x1'0000'0000LL), {1, 0}), 1);
+  EXPECT_EQ(table.CompareRecordID({1, 0}, {1, 0}), 0);
+}
+
+TEST_F(TemporaryTableTest, AFailedIndexInsertKeepsTheEarlierRecordsIndexed) {
+  TADLTemporaryTableData& table = CreateTable(false);
+  TTestCursor& cursor = Cursor();
+  cursor.Record().SetAllFieldsNull();
+  for (int32_t key : {5, 3, 9}) Insert(table, cursor, key);
+  // A session of another database cannot change the pages while the
+  // inserts above are not committed: its index insert fails.
+  test::TTestSession stranger(9);
+  TTestCursor other(&stranger, u"");
+  other.OpenOn(table);
+  other.Record().SetAllFieldsNull();
+  EXPECT_THROW(Insert(table, other, 1), rtl::Exception);
+  other.CloseTable();
+  EXPECT_EQ(table.TableState().TableFailureFlags, 0);
+  EXPECT_EQ(ReadKeys(table, cursor).size(), 4u);
+  cursor.SetIndexName(u"ByKey");
+  EXPECT_EQ(ReadKeys(table, cursor), (std::vector<int32_t>{3, 5, 9}));
+}
+
+TEST_F(TemporaryTableTest, BLOBValuesAppendItemsToTheBLOBFile) {
+  TADLTemporaryTableData& table = CreateTable();
+  TTestCursor& cursor = Cursor();
+  cursor.Record().SetAllFieldsNull();
+  WriteBLOB(table, cursor, "first value");
+  const int64_t firstEnd = table.BLOBFile()->Size();
+  const std::string second(3000, 'x');
+  WriteBLOB(table, cursor, second);
+  // Two items; the record refers to the second.
+  EXPECT_EQ(rtl::ReadLE<int64_t>(cursor.Record().FieldBytes(*cursor.FieldDefs()->GetDef(DataField)), 0), firstEnd);
+  EXPECT_GT(table.BLOBFile()->Size(), firstEnd + 20);
+  int32_t key = 1;
+  cursor.Record().SetFieldData(0, &key);
+  ASSERT_TRUE(table.InsertRecord(cursor));
+  cursor.Record().SetAllFieldsNull();
+  cursor.InternalFirst();
+  ASSERT_EQ(table.GetRecordBuffer(cursor, grmNext), grrOK);
+  EXPECT_EQ(ReadBLOB(table, cursor), second);
+
+  WriteBLOB(table, cursor, "");
+  EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
+  // An unmodified stream changes nothing.
+  std::unique_ptr<TADLStream> unchanged = table.InternalCreateBlobStream(cursor, false, DataField, bomReadWrite);
+  table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *unchanged);
+  EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
+  std::unique_ptr<TADLStream> reader = table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
+  EXPECT_EQ(CodeOf([&] { reader->WriteBuffer("x", 1); }), 10115);
+  EXPECT_EQ(CodeOf([&] { reader->SetSize(0); }), 10116);
+
+  // After emptying, records with BLOB values go in again.
+  table.EmptyTable(cursor, false);
+  EXPECT_EQ(table.BLOBFile()->Size(), 0);
+  EXPECT_EQ(table.GetRecordCount(cursor, false), 0);
+  cursor.Record().SetAllFieldsNull();
+  WriteBLOB(table, cursor, "again");
+  ASSERT_TRUE(table.InsertRecord(cursor));
+  cursor.InternalFirst();
+  ASSERT_EQ(table.GetRecordBuffer(cursor, grmNext), grrOK);
+  EXPECT_EQ(ReadBLOB(table, cursor), "again");
+}
+
+TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) {
+  TADLTemporaryTableData& table = CreateTable();
+  TTestCursor& second = NewCursor();
+  second.OpenOn(table);
+  const int64_t inUse = TemporaryRecordMemoryInUse();
+  second.Record().SetAllFieldsNull();
+  Insert(table, second, 1);
+  EXPECT_GT(TemporaryRecordMemoryInUse(), inUse);
+  // Still creating: the table stays.
+  Cursor(0).Flags().CreateTableStarted = true;
+  Cursor(0).CloseTable();
+  second.Flags().CreateTableStarted = true;
+  second.CloseTable();
+  ASSERT_EQ(Database.TableDataList().size(), 1u);
+
+  second.Flags().CreateTableStarted = false;
+  second.OpenOn(table);
+  EXPECT_EQ(CodeOf([&] { table.DeleteTable(Session, true, false); }), 20017);
+  second.CloseTable();
+  EXPECT_TRUE(Database.TableDataList().empty());
+  EXPECT_EQ(Database.ReleasedCount(), 1);
+  EXPECT_EQ(TemporaryRecordMemoryInUse(), inUse);
+  Database.FreeReleasedTableData();
+  EXPECT_EQ(Database.ReleasedCount(), 0);
+}
+
+class TemporaryTableStreamTest : public TemporaryTableTest {
+protected:
+  // 2500 records, 500 of them spilled, every tenth with a BLOB value.
+  TADLTemporaryTableData& FilledTable() {
+    TADLTemporaryTableData& table = CreateTable();
+    TTestCursor& cursor = Cursor();
+    const int64_t saved = TemporaryRecordMemoryLimit();
+    SetTemporaryRecordMemoryLimit(TemporaryRecordMemoryInUse() + 2000LL * table.GetRecordBufferSize());
+    for (int32_t n = 0; n < 2500; ++n) {
+      const int32_t key = (n * 7919) % 2500;
+      cursor.Record().SetAllFieldsNull();
+      if (n % 10 == 0) WriteBLOB(table, cursor, "blob " + std::to_string(key));
+      Insert(table, cursor, key);
+    }
+    SetTemporaryRecordMemoryLimit(saved);
+    EXPECT_EQ(table.TemporaryRecordManager()->TempPageRecordCount(), 500);
+    return table;
+  }
+  std::unique_ptr<TADLMemoryStream> Saved(TADLTableData& table) {
+    auto stream = std::make_unique<TADLMemoryStream>();
+    table.SaveTableToStream(*stream, acaNone, 0, 0, true);
+    EXPECT_EQ(stream->Position(), stream->Size());
+    stream->SetPosition(0);
+    return stream;
+  }
+};
+
+TEST_F(TemporaryTableStreamTest, RoundTripWithSpilledRecordsUnderANewName) {
+  TADLTemporaryTableData& table = FilledTable();
+  std::vector<int32_t> inserted = ReadKeys(table, Cursor());
+  const std::u16string spillFile = table.TemporaryRecordManager()->TempPageFile()->FileName();
+  std::unique_ptr<TADLMemoryStream> stream = Saved(table);
+
+  TTestCursor& cursor = NewCursor();
+  auto& loaded = static_cast<TADLTemporaryTableData&>(*Database.CreateTableData(cursor));
+  loaded.LoadTableFromStream(cursor, *stream);
+  EXPECT_EQ(stream->Position(), stream->Size());
+  EXPECT_NE(loaded.TableName(), table.TableName());
+  EXPECT_EQ(cursor.TableName(), loaded.TableName());
+  cursor.OpenOn(loaded);
+  loaded.TemporaryRecordManager()->CheckInvariants();
+  loaded.TemporaryPageManager().CheckInvariants();
+  EXPECT_EQ(ReadKeys(loaded, cursor), inserted);
+  cursor.SetIndexName(u"ByKey");
+  std::vector<int32_t> sorted = ReadKeys(loaded, cursor);
+  ASSERT_EQ(sorted.size(), 2500u);
+  EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+  cursor.SetIndexName(u"");
+  loaded.SetRecNo(cursor, 2491);
+  ASSERT_EQ(loaded.GetRecordBuffer(cursor, grmCurrent), grrOK);
+  int32_t key = 0;
+  cursor.Record().GetFieldData(0, &key);
+  EXPECT_EQ(ReadBLOB(loaded, cursor), "blob " + std::to_string(key));
+
+  // The spill file goes with its table.
+  Cursor(0).CloseTable();
+  EXPECT_FALSE(std::filesystem::exists(rtl::WideToUtf8(spillFile)));
+}
+
+TEST_F(TemporaryTableStreamTest, DamagedStreamsRaise) {
+  TADLTemporaryTableData& table = CreateTable();
+  TTestCursor& cursor = Cursor();
+  cursor.Record().SetAllFieldsNull();
+  WriteBLOB(table, cursor, "value");
+  Insert(table, cursor, 3);
+  std::unique_ptr<TADLMemoryStream> stream = Saved(table);
+  std::vector<uint8_t> good(static_cast<std::size_t>(stream->Size()));
+  stream->ReadBuffer(good.data(), stream->Size());
+  const std::size_t blobSizeAt = good.size() - static_cast<std::size_t>(table.BLOBFile()->Size()) - 8;
+  auto load = [&](const std::vector<uint8_t>& bytes) {
+    TADLMemoryStream damaged;
+    damaged.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    damaged.SetPosition(0);
+    TTestCursor& other = NewCursor();
+    Database.CreateTableData(other)->LoadTableFromStream(other, damaged);
+  };
+  for (int64_t size : {int64_t{-1}, int64_t{1} << 40}) {
+    std::vector<uint8_t> bytes = good;
+    rtl::WriteLE<int64_t>(bytes, blobSizeAt, size);
+    EXPECT_EQ(CodeOf([&] { load(bytes); }), 11195) << size;
+  }
+  std::vector<uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(blobSizeAt) - 3);
+  // The records are counted against the bytes left.
+  EXPECT_EQ(CodeOf([&] { load(cut); }), 11218);
+}
+
+}  // namespace
+}  // namespace adl
