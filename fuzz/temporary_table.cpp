@@ -9,6 +9,7 @@
 // budget allows.
 #include <vector>
 
+#include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/stream/memory_stream.h"

@@ -7,11 +7,9 @@
 
 namespace adl {
 
-TADLLocalBLOBStream::TADLLocalBLOBStream(std::unique_ptr<rtl::TStream> hostStream,
-                                         std::unique_ptr<TADLCompressedBLOBStream> blobStream, TADLCursor* cursor,
+TADLLocalBLOBStream::TADLLocalBLOBStream(std::unique_ptr<TADLCompressedBLOBStream> blobStream, TADLCursor* cursor,
                                          TADLBLOBOpenMode openMode, int32_t fieldNo)
     : FOpenMode(openMode),
-      FHostStream(std::move(hostStream)),
       FTemporaryStream(std::move(blobStream)),
       FFieldNo(fieldNo),
       FCursor(cursor) {}
@@ -23,6 +21,7 @@ int64_t TADLLocalBLOBStream::Read(void* buffer, int64_t count) { return FTempora
 int64_t TADLLocalBLOBStream::Write(const void* buffer, int64_t count) {
   if (FOpenMode == bomRead) throw EADLException(10115, msg::SWriteReadOnlyStream);
   SetModified(true);
+  FTemporaryStream->SetModified(true);
   return FTemporaryStream->Write(buffer, count);
 }
 
@@ -33,6 +32,7 @@ int64_t TADLLocalBLOBStream::Seek(int64_t offset, rtl::TSeekOrigin origin) {
 void TADLLocalBLOBStream::SetSize(int64_t newSize) {
   if (FOpenMode == bomRead) throw EADLException(10116, msg::SWriteReadOnlyStream);
   SetModified(true);
+  FTemporaryStream->SetModified(true);
   FTemporaryStream->SetSize(newSize);
 }
 

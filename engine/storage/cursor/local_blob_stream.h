@@ -1,12 +1,13 @@
 // TADLLocalBLOBStream: the stream through which a cursor reads and writes
 // one BLOB field of its current record.
 //
-// It owns the value's data: a compressed BLOB stream over a host stream that
-// holds the field's stored (compressed) bytes; reads, writes and seeks pass
-// to the compressed stream, so the caller sees the plain value. A stream
-// opened for reading refuses writes (10115) and size changes (10116). A
-// write or size change marks the stream Modified, which is what the table
-// data looks at when the cursor writes the stream back into its record.
+// It owns the value's data: the compressed BLOB stream the table data made
+// over a host stream holding the field's stored (compressed) bytes; reads,
+// writes and seeks pass to the compressed stream, so the caller sees the
+// plain value. A stream opened for reading refuses writes (10115) and size
+// changes (10116). A write or size change marks this stream and the
+// compressed one Modified, which is what the table data looks at when the
+// cursor writes the value back into its record.
 // Not thread-safe: the cursor's thread uses it.
 #pragma once
 
@@ -21,9 +22,9 @@ namespace adl {
 
 class TADLLocalBLOBStream : public TADLStream {
 public:
-  // blobStream runs over hostStream; the cursor is not owned.
-  TADLLocalBLOBStream(std::unique_ptr<rtl::TStream> hostStream, std::unique_ptr<TADLCompressedBLOBStream> blobStream,
-                      TADLCursor* cursor, TADLBLOBOpenMode openMode, int32_t fieldNo);
+  // blobStream owns its host stream; the cursor is not owned.
+  TADLLocalBLOBStream(std::unique_ptr<TADLCompressedBLOBStream> blobStream, TADLCursor* cursor,
+                      TADLBLOBOpenMode openMode, int32_t fieldNo);
   ~TADLLocalBLOBStream() override;
 
   int64_t Read(void* buffer, int64_t count) override;
@@ -41,8 +42,6 @@ public:
 
 private:
   TADLBLOBOpenMode FOpenMode;
-  // Declared before the compressed stream, which runs over it.
-  std::unique_ptr<rtl::TStream> FHostStream;
   std::unique_ptr<TADLCompressedBLOBStream> FTemporaryStream;
   int32_t FFieldNo;
   TADLCursor* FCursor;

@@ -8,7 +8,6 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/session/session.h"
-#include "engine/storage/cursor/local_blob_stream.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/manager/constraint_manager.h"
@@ -358,9 +357,10 @@ int64_t TADLTemporaryTableData::GetRecNo(TADLCursor& cursor) {
 
 // ---- BLOB values ------------------------------------------------------------
 
-std::unique_ptr<TADLStream> TADLTemporaryTableData::InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
-                                                                              int32_t fieldNo,
-                                                                              TADLBLOBOpenMode openMode) {
+std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreateBlobStream(TADLCursor& cursor,
+                                                                                            bool toInsert,
+                                                                                            int32_t fieldNo,
+                                                                                            TADLBLOBOpenMode openMode) {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
   TADLBLOBDescriptor descriptor;
@@ -382,24 +382,20 @@ std::unique_ptr<TADLStream> TADLTemporaryTableData::InternalCreateBlobStream(TAD
     StreamRequireBytes(blobFile, compressedSize, 10142);
     host->LoadFromStreamWithPosition(blobFile, blobFile.Position(), compressedSize);
   }
-  auto blobStream = std::make_unique<TADLCompressedBLOBStream>(*host, descriptor, empty, false);
-  return std::make_unique<TADLLocalBLOBStream>(std::move(host), std::move(blobStream), &cursor, openMode, fieldNo);
+  return CreateOwningBLOBStream(std::move(host), descriptor, empty);
 }
 
 void TADLTemporaryTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
-                                                          TADLStream& blobStream) {
+                                                          TADLCompressedBLOBStream& value) {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10144);
-  if (!blobStream.Modified()) return;
+  if (!value.Modified()) return;
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
   const TADLRecordView record = TableRecordView(recordBuffer);
-  if (blobStream.Size() == 0) {
+  if (value.Size() == 0) {
     record.SetFieldNull(fieldNo, true);
     return;
   }
-  auto* local = dynamic_cast<TADLLocalBLOBStream*>(&blobStream);
-  if (local == nullptr) throw EADLException(10144, msg::SNilPointer);
-  const TADLCompressedBLOBStream& value = local->BLOBStream();
   const TADLBLOBDescriptor& descriptor = value.BLOBDescriptor();
   if (descriptor.NumBlocks > INT32_MAX) rtl::RaiseIntOverflow();
   const int64_t position = blobFile.Size();

@@ -80,9 +80,11 @@ public:
   int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) override;
   TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override;
   int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) override;
-  std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert, int32_t fieldNo,
-                                                       TADLBLOBOpenMode openMode) override;
-  void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& blobStream) override;
+  std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
+                                                                     int32_t fieldNo,
+                                                                     TADLBLOBOpenMode openMode) override;
+  void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                    TADLCompressedBLOBStream& blobStream) override;
   // Nothing: a value in the BLOB file is never released on its own.
   void ClearBLOBFieldInRecordBuffer(uint8_t* /*recordBuffer*/, int32_t /*fieldNo*/) override {}
   bool InsertRecord(TADLCursor& cursor) override;

@@ -8,6 +8,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
+#include "engine/expr/expression/expression.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index.h"
@@ -168,6 +169,8 @@ bool NormalizeScanConditions(TADLTableData& table, TADLScanSearchConditionArray&
   std::vector<int32_t> indexIDs;
   for (int32_t i = 0; i < conditions.Count; ++i) {
     const TADLScanSearchCondition& condition = Item(conditions, i);
+    // Any expression that can never hold answers the whole search.
+    if (condition.Expression != nullptr && condition.Expression->IsIncompatible()) return true;
     if (IsKeyCondition(condition) && std::find(indexIDs.begin(), indexIDs.end(), condition.IndexID) == indexIDs.end())
       indexIDs.push_back(condition.IndexID);
   }
@@ -254,8 +257,14 @@ TADLScanBounds ChooseCheapestIndexScan(TADLTableData& table, int32_t sessionID,
 }
 
 TADLScanBounds ChooseAnyIndexScan(const TADLScanSearchConditionArray& conditions) {
-  for (int32_t i = 0; i < conditions.Count; ++i)
-    if (IsKeyCondition(Item(conditions, i))) return {i, -1};
+  for (int32_t i = 0; i < conditions.Count; ++i) {
+    if (!IsKeyCondition(Item(conditions, i))) continue;
+    // A second bound on the same index ends the scan where the range ends,
+    // instead of testing every record beyond it.
+    const bool paired = i + 1 < conditions.Count && IsKeyCondition(Item(conditions, i + 1)) &&
+                        Item(conditions, i + 1).IndexID == Item(conditions, i).IndexID;
+    return {i, paired ? i + 1 : -1};
+  }
   return {};
 }
 

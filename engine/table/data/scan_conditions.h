@@ -56,7 +56,8 @@ bool IsUniqueLookupIndex(TADLTableData& table, int32_t indexID);
 TADLScanBounds ChooseCheapestIndexScan(TADLTableData& table, int32_t sessionID,
                                        const TADLScanSearchConditionArray& conditions, int32_t cursorIndexID,
                                        const TADLRecordID& recordID);
-// The first key condition.
+// The first key condition, with the next as end when it bounds the same
+// index.
 TADLScanBounds ChooseAnyIndexScan(const TADLScanSearchConditionArray& conditions);
 // The three in that order; a pair is put in scan order (the lower bound
 // first going forward). 20058 / 20059 "Pointer is nil" for an index that

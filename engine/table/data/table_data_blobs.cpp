@@ -22,28 +22,14 @@ namespace {
 
 constexpr int64_t BLOBBlockHeadSize = 12;
 
-// A compressed BLOB stream that owns the temporary stream it works in. The
-// host comes first among the bases, so that it outlives the stream on it.
-struct TBLOBHost {
-  std::unique_ptr<TADLTemporaryStream> Host;
-};
-
-class TBLOBValueStream : private TBLOBHost, public TADLCompressedBLOBStream {
-public:
-  TBLOBValueStream(std::unique_ptr<TADLTemporaryStream> host, const TADLBLOBDescriptor& descriptor, bool toCreate)
-      : TBLOBHost{std::move(host)}, TADLCompressedBLOBStream(*Host, descriptor, toCreate, false) {}
-};
-
 }  // namespace
 
 TADLRecordView TADLTableData::TableRecordView(uint8_t* recordBuffer) const {
   return {{recordBuffer, static_cast<std::size_t>(GetRecordBufferSize())}, FFieldManager->FieldDefs()};
 }
 
-std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor,
-                                                                                  bool /*toInsert*/,
-                                                                                  int32_t fieldNo,
-                                                                                  TADLBLOBOpenMode openMode) {
+std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor, bool /*toInsert*/,
+                                                                    int32_t fieldNo, TADLBLOBOpenMode openMode) {
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
   if (field.BLOBBlockSize() == 0) throw EADLException(10420, msg::SStreamBlockSizeZero);
   TADLBLOBDescriptor descriptor;
@@ -53,7 +39,7 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStrea
   auto host = std::make_unique<TADLTemporaryStream>();
   uint8_t* record = cursor.CurrentRecordBuffer();
   if (openMode == bomWrite || record == nullptr || TableRecordView(record).IsFieldNull(fieldNo))
-    return std::make_unique<TBLOBValueStream>(std::move(host), descriptor, true);
+    return CreateOwningBLOBStream(std::move(host), descriptor, true);
 
   const void* block = BLOBHandles().Find(ReadBLOBHandle(TableRecordView(record).FieldBytes(field)));
   if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
@@ -64,12 +50,14 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStrea
   descriptor.UncompressedSize = head.Read<int64_t>();
   host->WriteBuffer(bytes.data() + BLOBBlockHeadSize, static_cast<int64_t>(bytes.size()) - BLOBBlockHeadSize);
   host->Seek(0, rtl::soBeginning);
-  return std::make_unique<TBLOBValueStream>(std::move(host), descriptor, false);
+  return CreateOwningBLOBStream(std::move(host), descriptor, false);
 }
 
-void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
-                                                 TADLCompressedBLOBStream& blobStream) {
-  if (!blobStream.Modified()) return;
+void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& stream) {
+  if (!stream.Modified()) return;
+  auto* compressed = dynamic_cast<TADLCompressedBLOBStream*>(&stream);
+  if (compressed == nullptr) throw EADLException(10112, msg::SNilPointer);
+  TADLCompressedBLOBStream& blobStream = *compressed;
   uint8_t* record = cursor.CurrentRecordBuffer();
   const TADLRecordView view = TableRecordView(record);
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);

@@ -11,6 +11,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/expression/scan_conditions.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/record_buffer_cache.h"
 #include "engine/table/data/scan_conditions.h"
@@ -160,6 +161,16 @@ private:
     return false;
   }
 
+  // An equality on every column of a unique index: the first record the
+  // index returns is the only one, and the scan need not look further.
+  bool IsSingleRecordScan() {
+    if (FBounds.EndNo != -1) return false;
+    const TADLScanSearchCondition& start = Condition(FBounds.StartNo);
+    const TADLIndexDef* def = FTable.IndexManager()->IndexDefs().GetDefByObjectId(start.IndexID);
+    return start.Condition == scEqual && def != nullptr && (def->Unique() || def->Primary()) &&
+           start.KeyFieldCount >= def->ColumnCount();
+  }
+
   // A record an index scan returned passes: read and tested when anything
   // beyond the bounds must hold.
   bool Accepts(const TADLRecordID& recordID, bool mustRead) {
@@ -203,18 +214,23 @@ private:
     TADLRecordID recordID = FStartRecordID;
     // Going on from the start record needs its key.
     if (!FRequest.Restart && !ReadRecord(recordID)) return false;
+    const bool single = IsSingleRecordScan();
     bool first = true;
     for (;;) {
       const bool more = index.FindRecord(FSessionID, first && FRequest.Restart, FRequest.GoForward,
                                          Condition(FBounds.StartNo), EndCondition(), FRecord, recordID, search.get());
       first = false;
       if (!more) return false;
-      if (!Accepts(recordID, false)) continue;
+      if (!Accepts(recordID, false)) {
+        if (single) return false;
+        continue;
+      }
       if (FRequest.RecordBitmap == nullptr) {
         found = recordID;
         return true;
       }
       FRequest.RecordBitmap->ShowRecord(recordID);
+      if (single) return false;
     }
   }
 
@@ -227,11 +243,15 @@ private:
     const int32_t direction = FRequest.GoForward ? 1 : -1;
     bool kept = false;
     TADLRecordID recordID;
+    const bool single = IsSingleRecordScan();
     bool first = true;
     while (index.FindRecord(FSessionID, first, FRequest.GoForward, Condition(FBounds.StartNo), EndCondition(), FRecord,
                             recordID, search.get())) {
       first = false;
-      if (!Accepts(recordID, false)) continue;
+      if (!Accepts(recordID, false)) {
+        if (single) break;
+        continue;
+      }
       if (FRequest.StopAtFirstFoundRecord) {
         found = recordID;
         return true;
@@ -245,6 +265,7 @@ private:
         found = recordID;
         kept = true;
       }
+      if (single) break;
     }
     if (bitmap == nullptr) return kept;
     if (!FCursor.Flags().RandomOrder) bitmap->SortVisibleRecords();
@@ -330,11 +351,17 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   if (InternalGetRecordCount() == 0) return false;
   TADLScanSearchConditionArray conditions;
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
-  if (NormalizeScanConditions(*this, conditions)) return false;
-  const TADLScanBounds bounds =
-      ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(), cursor.CurrentRecordID, goForward);
-  TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
-  return scan.Run(resultRecordID);
+  // What an index can serve leaves the expressions for the scan's time.
+  TADLScanConditionsExtraction extraction(conditions, FIndexManager->IndexDefs());
+  bool found = false;
+  if (!NormalizeScanConditions(*this, conditions)) {
+    const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
+                                                       cursor.CurrentRecordID, goForward);
+    TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
+    found = scan.Run(resultRecordID);
+  }
+  extraction.Return();
+  return found;
 }
 
 bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {

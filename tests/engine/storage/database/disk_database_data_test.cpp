@@ -303,6 +303,9 @@ TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   WriteFileBytes(upper, "y");
   ASSERT_EQ(symlink(rtl::WideToUtf8(lower).c_str(), rtl::WideToUtf8(link).c_str()), 0);
   TADLDatabaseRegistry& registry = DatabaseRegistry();
+  // "TEMP", registered at the engine start, steps aside while this test's
+  // "MEMORY" takes the place ahead of it that the engine start gives it.
+  std::unique_ptr<TADLDatabaseData> temp = registry.Unregister(FindDatabaseData(false, true, "TEMP", u""));
   TADLDatabaseData* memory = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
   TADLDatabaseData* a = registry.Register(std::make_unique<TADLDiskDatabaseData>("", lower));
   EXPECT_EQ(FindDatabaseData(false, false, "", lower), a);
@@ -318,6 +321,7 @@ TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   EXPECT_TRUE(static_cast<TADLDiskDatabaseData*>(b)->FreeIfNoSessions());
   EXPECT_EQ(FindDatabaseData(false, false, "", upper), nullptr);
   registry.FreeAll();
+  if (temp) registry.Register(std::move(temp));
 }
 
 }  // namespace

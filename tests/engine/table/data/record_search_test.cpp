@@ -10,6 +10,7 @@
 #include "engine/expr/expression/expression.h"
 #include "record_table_fixture.h"
 #include "support/raised_error.h"
+#include "support/tree_printer.h"
 
 namespace adl::test {
 namespace {
@@ -110,6 +111,39 @@ TEST_F(RecordSearchTest, ScansReadOnlyWhatTheyMust) {
   TADLRecordID found;
   EXPECT_FALSE(FTable->FindRecord(FCursor, nullptr, &five, true, true, &found, nullptr, true, false));
   EXPECT_EQ(FTable->Records().GetRecordBufferCalls, reads);
+}
+
+// Comparisons an index serves are lifted out of the expressions for the
+// scan: K >= 37 AND K <= 37 reads one record through IK; an equality that
+// can never hold in any of the expressions ends the search unread; and the
+// expressions are whole again afterwards, also when the scan raised.
+TEST_F(RecordSearchTest, ExpressionsLendTheirIndexConditions) {
+  TADLExpression expression(&FSession, nullptr);
+  expression.ParseForFilter(&FCursor, u"K >= 37 AND K <= 37", false, false);
+  int32_t reads = FTable->Records().GetRecordBufferCalls;
+  ASSERT_TRUE(FTable->Locate(FCursor, &expression));
+  EXPECT_EQ(N(), 1);
+  EXPECT_LE(FTable->Records().GetRecordBufferCalls - reads, 3);
+
+  expression.ParseForFilter(&FCursor, u"S = 'longer than ten'", false, false);
+  FCursor.SetFilter(u"G = 1");
+  reads = FTable->Records().GetRecordBufferCalls;
+  TADLRecordID found;
+  EXPECT_FALSE(FTable->FindRecord(FCursor, &expression, nullptr, true, true, &found, nullptr, true, false));
+  EXPECT_EQ(FTable->Records().GetRecordBufferCalls, reads);
+
+  FCursor.SetFilter(u"K >= 50 AND N > 0 AND G = 2");
+  auto* filter = static_cast<TADLExpression*>(FCursor.FilterExpression());
+  const std::string whole = PrintTree(filter->RootExprNode());
+  FCursor.Dataset = reinterpret_cast<TADLCursorDataset*>(this);
+  FCursor.FilterRecord = [](uint8_t*, TADLCursorDataset*) -> bool { throw EADLException(1, u"refused"); };
+  EXPECT_EQ(CodeOf([&] { FTable->FindRecord(FCursor, nullptr, nullptr, true, true, &found, nullptr, true, false); }),
+            1);
+  EXPECT_EQ(PrintTree(filter->RootExprNode()), whole);
+  filter->CheckInvariants();
+  FCursor.FilterRecord = nullptr;
+  EXPECT_EQ(SearchIntoBitmap(nullptr),
+            Expected([](int32_t n, int32_t k, int32_t g) { return k >= 50 && n > 0 && g == 2; }));
 }
 
 TEST_F(RecordSearchTest, UnrestrictedBitmapCountsEveryRecordAsVisible) {

@@ -230,8 +230,12 @@ TEST_F(ChooseScanConditionsTest, PrefersEqualitiesThenTheSmallestRange) {
   bounds = Choose({Key(u"IK", scLowerEqual, 12), Key(u"IK", scGreaterEqual, 10)}, IndexID(u"IK"), false);
   EXPECT_EQ(bounds.StartNo, 0);
   EXPECT_EQ(bounds.EndNo, 1);
-  // A wide one is not worth an estimate's choice: the first key condition.
+  // A wide one is not worth an estimate's choice: the first key condition,
+  // still ended by its partner.
   bounds = Choose({Key(u"IG", scGreaterEqual, 0), Key(u"IG", scLowerEqual, 3)}, IndexID(u"IG"));
+  EXPECT_EQ(bounds.StartNo, 0);
+  EXPECT_EQ(bounds.EndNo, 1);
+  bounds = Choose({Key(u"IG", scGreaterEqual, 1), Key(u"IK", scLowerEqual, 90)}, IndexID(u"IG"));
   EXPECT_EQ(bounds.StartNo, 0);
   EXPECT_EQ(bounds.EndNo, -1);
   // Nothing to scan an index for.
