@@ -58,7 +58,7 @@ void ReadValues(adl::TADLTemporaryTableData& table, adl::test::TStubCursor& curs
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       if (!adl::IsBLOBFieldType(defs.GetDef(fieldNo)->BaseFieldType()) || view.IsFieldNull(fieldNo)) continue;
       Try([&] {
-        std::unique_ptr<adl::TADLStream> value = table.InternalCreateBlobStream(cursor, false, fieldNo, adl::bomRead);
+        auto value = table.InternalCreateBlobStream(cursor, false, fieldNo, adl::bomRead);
         std::vector<uint8_t> bytes(4096);
         while (value->Read(bytes.data(), static_cast<int64_t>(bytes.size())) > 0) {
         }

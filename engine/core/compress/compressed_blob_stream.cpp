@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/compress/codecs.h"
@@ -382,27 +381,6 @@ void TADLCompressedBLOBStream::CheckInvariants() const {
 double TADLCompressedBLOBStream::CompressionRate() const {
   if (!Compressed() || FUncompressedSize == 0) return 0;
   return (1 - static_cast<double>(FCompressedSize) / static_cast<double>(FUncompressedSize)) * 100;
-}
-
-namespace {
-
-// The host comes first among the bases, so that it outlives the stream on it.
-struct TOwnedBLOBHost {
-  std::unique_ptr<rtl::TStream> Host;
-};
-
-class TOwningBLOBStream : private TOwnedBLOBHost, public TADLCompressedBLOBStream {
-public:
-  TOwningBLOBStream(std::unique_ptr<rtl::TStream> host, const TADLBLOBDescriptor& descriptor, bool toCreate)
-      : TOwnedBLOBHost{std::move(host)}, TADLCompressedBLOBStream(*Host, descriptor, toCreate, false) {}
-};
-
-}  // namespace
-
-std::unique_ptr<TADLCompressedBLOBStream> CreateOwningBLOBStream(std::unique_ptr<rtl::TStream> host,
-                                                                 const TADLBLOBDescriptor& blobDescriptor,
-                                                                 bool toCreate) {
-  return std::make_unique<TOwningBLOBStream>(std::move(host), blobDescriptor, toCreate);
 }
 
 }  // namespace adl

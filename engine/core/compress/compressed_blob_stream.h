@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -101,11 +100,5 @@ private:
   rtl::TStream* FCompressedStream;
   TADLBLOBDescriptor FBLOBDescriptor;
 };
-
-// A compressed BLOB stream over a host stream it owns: the form in which a
-// table hands a field's value to its cursor.
-std::unique_ptr<TADLCompressedBLOBStream> CreateOwningBLOBStream(std::unique_ptr<rtl::TStream> host,
-                                                                 const TADLBLOBDescriptor& blobDescriptor,
-                                                                 bool toCreate);
 
 }  // namespace adl

@@ -96,15 +96,19 @@ void StoreIntegerResult(TADLVariant& v, ArithmeticOp op, int64_t a, int64_t b) {
   }
 }
 
-void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
-  // Two stored integers that the left one's type holds, as a running sum
-  // has them: no conversion and no common type to make.
+// Two stored integers that the left one's type holds, as a running sum
+// has them, need no conversion and no common type: true when done so.
+bool StoredIntegerArithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
   int64_t a = 0, b = 0;
-  if (StoredInteger(v, a) && StoredInteger(value, b) && FitsIntegerType(v.DataType(), b) &&
-      GetCompatibleBaseFieldType(v.DataType(), value.DataType()) == v.DataType()) {
-    StoreIntegerResult(v, op, a, b);
-    return;
-  }
+  if (!StoredInteger(v, a) || !StoredInteger(value, b) || !FitsIntegerType(v.DataType(), b) ||
+      GetCompatibleBaseFieldType(v.DataType(), value.DataType()) != v.DataType())
+    return false;
+  StoreIntegerResult(v, op, a, b);
+  return true;
+}
+
+void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
+  if (StoredIntegerArithmetic(v, value, op)) return;
   if (v.IsNull() || value.IsNull()) {
     v.SetNull(v.DataType());
     return;
@@ -138,15 +142,12 @@ void Arithmetic(TADLVariant& v, const TADLVariant& value, ArithmeticOp op) {
 }  // namespace
 
 void TADLVariant::Add(const TADLVariant& value) {
-  if (!IsStringDataType() && !value.IsStringDataType()) {
-    Arithmetic(*this, value, ArithmeticOp::Add);
+  if (StoredIntegerArithmetic(*this, value, ArithmeticOp::Add)) return;
+  if (IsStringDataType() || value.IsStringDataType()) {
+    AppendText(value);
     return;
   }
-  if (IsWideStringDataType() || value.IsWideStringDataType()) {
-    SetAsWideString(AsWideString() + value.AsWideString());
-  } else {
-    SetAsString(AsString() + value.AsString());
-  }
+  Arithmetic(*this, value, ArithmeticOp::Add);
 }
 
 void TADLVariant::Sub(const TADLVariant& value) { Arithmetic(*this, value, ArithmeticOp::Sub); }

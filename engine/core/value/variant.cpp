@@ -531,6 +531,15 @@ void TADLVariant::SetAsCurrency(double v) {
 void TADLVariant::SetAsString(std::string_view v) { InternalSetValue(bftVarchar, v); }
 void TADLVariant::SetAsWideString(std::u16string_view v) { InternalSetValue(bftWideVarchar, v); }
 
+// Apart from Add, whose integer path runs per row.
+void TADLVariant::AppendText(const TADLVariant& value) {
+  if (IsWideStringDataType() || value.IsWideStringDataType()) {
+    SetAsWideString(AsWideString() + value.AsWideString());
+  } else {
+    SetAsString(AsString() + value.AsString());
+  }
+}
+
 void TADLVariant::SetAsVariant(const rtl::Variant& value) {
   switch (value.VarType()) {
     case rtl::varNull: SetNull(FDataType); return;

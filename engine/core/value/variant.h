@@ -313,6 +313,8 @@ private:
   void TakeFixedValue(const void* value, int32_t size, TADLBaseFieldType dataType);
   bool HasInlineBlock() const { return FPData == FInlineBlock.data(); }
   void CheckNotNull() const;
+  // Add of text operands: the texts joined, wide when either is.
+  void AppendText(const TADLVariant& value);
   // The value's data as `type`: directly when it already is, else through a
   // converted copy; `read` receives the block and its size.
   template <typename Read>
@@ -327,7 +329,7 @@ private:
   void SetFixedValue(TADLBaseFieldType type, const void* source) {
     if (type == FDataType && FPData != nullptr && !FIsDataLinked &&
         FDataSize == FixedValueSize(type)) {
-      std::memcpy(FPData, source, static_cast<std::size_t>(FDataSize));
+      std::memcpy(FPData, source, static_cast<std::size_t>(FixedValueSize(type)));
       FIsNull = false;
       return;
     }

@@ -1,5 +1,6 @@
 #include "engine/storage/temporary/temporary_table_data.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/session/session.h"
 #include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/data/blob_value_stream.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
+#include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/time/date_time.h"
 
@@ -129,10 +132,6 @@ void TADLTemporaryTableData::RestoreIndexesAfterFailedInsert(TADLCursor& cursor,
   cursor.CurrentRecordID = savedRecordID;
 }
 
-TADLRecordView TADLTemporaryTableData::TableRecordView(uint8_t* recordBuffer) const {
-  return TADLRecordView({recordBuffer, static_cast<std::size_t>(GetRecordBufferSize())}, FieldManager()->FieldDefs());
-}
-
 void TADLTemporaryTableData::CreateRecordManager() {
   SetRecordManager(nullptr);
   SetRecordManager(std::make_unique<TADLTemporaryRecordManager>(GetRecordBufferSize(), FRecordsPerPage,
@@ -185,7 +184,7 @@ void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/
   ResetBLOBFile();
   WithCacheChanges([&] {
     EmptyAllIndexes(SessionIDOf(cursor));
-    RequireRecordManager(11631).Empty(SessionIDOf(cursor));
+    RequireRecordManager(10134).Empty(SessionIDOf(cursor));
     IncrementTableState(ltoEmpty);
   });
 }
@@ -238,6 +237,7 @@ bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
   TADLTemporaryRecordManager& records = RequireRecordManager(10134);
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
+  const TADLSavedPosition savedPosition = cursor.SavePosition();
   TADLRecordID recordID;
   if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
   cursor.CurrentRecordID = recordID;
@@ -256,20 +256,12 @@ bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
   }
   cursor.FirstPosition = false;
   cursor.LastPosition = false;
-  // The visible records are worked out again on the next read, now with
-  // this one.
   auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
-  if (bitmap != nullptr && bitmap->Active()) bitmap->SetActive(false);
+  if (bitmap != nullptr && bitmap->Active()) SyncCursorAfterInsert(cursor, savedPosition);
   return true;
 }
 
 void TADLTemporaryTableData::DeleteVisibleRecords(TADLCursor& /*cursor*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
-}
-
-void TADLTemporaryTableData::UpdateVisibleRecords(TADLCursor& /*cursor*/, const TADLWideStringList& /*fieldNames*/,
-                                                  std::span<const TADLVariant* const> /*values*/,
-                                                  bool /*skipFKCheck*/) {
   throw EADLException(11301, msg::SOperationNotSupported);
 }
 
@@ -299,68 +291,10 @@ void TADLTemporaryTableData::DeleteConstraint(TADLCursor& /*cursor*/, std::u16st
   throw EADLException(11301, msg::SOperationNotSupported);
 }
 
-// ---- Record reading ---------------------------------------------------------
-
-TADLGetRecordResult TADLTemporaryTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
-  if (cursor.IsViewRestricted()) throw EADLException(11301, msg::SOperationNotSupported);
-  ApplyPendingIndexChanges();
-  TADLNavigationInfo info;
-  info.SessionID = SessionIDOf(cursor);
-  info.GetRecordMode = getRecordMode;
-  info.IndexID = cursor.IndexID();
-  info.RecordID = cursor.CurrentRecordID;
-  info.RecordBuffer = cursor.CurrentRecordBuffer();
-  info.FirstPosition = cursor.FirstPosition;
-  info.LastPosition = cursor.LastPosition;
-  if (cursor.IsIndexApplied())
-    IndexManager()->GetRecordBuffer(info.SessionID, info);
-  else
-    RequireRecordManager(10134).GetRecordBuffer(info);
-  if (info.GetRecordResult == grrOK) {
-    cursor.CurrentRecordID = info.RecordID;
-    cursor.FirstPosition = info.FirstPosition;
-    cursor.LastPosition = info.LastPosition;
-  } else if (info.GetRecordResult == grrEOF) {
-    cursor.LastPosition = true;
-  } else if (info.GetRecordResult == grrBOF) {
-    cursor.FirstPosition = true;
-  }
-  return info.GetRecordResult;
-}
-
-bool TADLTemporaryTableData::FindRecord(TADLCursor& /*cursor*/, TADLExpression* /*searchExpression*/,
-                                        const TADLScanSearchCondition* /*keyCondition*/, bool /*restart*/,
-                                        bool /*goForward*/, TADLRecordID* /*resultRecordID*/,
-                                        TADLRecordBitmap* /*recordBitmap*/, bool /*internalCall*/,
-                                        bool /*stopAtFirstFoundRecord*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
-}
-
-int64_t TADLTemporaryTableData::GetRecordCount(TADLCursor& cursor, bool /*internalCall*/) {
-  if (cursor.IsViewRestricted()) throw EADLException(11301, msg::SOperationNotSupported);
-  return RequireRecordManager(10134).GetRecordCount();
-}
-
-void TADLTemporaryTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
-  if (cursor.IsViewRestricted() || cursor.IsIndexApplied()) throw EADLException(11301, msg::SOperationNotSupported);
-  const int64_t count = RequireRecordManager(10136).GetRecordCount();
-  if (count == 0) return;
-  InternalSetRecNo(cursor, std::min(recNo, count));
-  cursor.FirstPosition = false;
-  cursor.LastPosition = false;
-}
-
-int64_t TADLTemporaryTableData::GetRecNo(TADLCursor& cursor) {
-  if (cursor.IsViewRestricted() || cursor.IsIndexApplied()) throw EADLException(11301, msg::SOperationNotSupported);
-  return InternalGetRecNo(cursor);
-}
-
 // ---- BLOB values ------------------------------------------------------------
 
-std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreateBlobStream(TADLCursor& cursor,
-                                                                                            bool toInsert,
-                                                                                            int32_t fieldNo,
-                                                                                            TADLBLOBOpenMode openMode) {
+std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreateBlobStream(
+    TADLCursor& cursor, bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode) {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
   TADLBLOBDescriptor descriptor;
@@ -382,25 +316,25 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreate
     StreamRequireBytes(blobFile, compressedSize, 10142);
     host->LoadFromStreamWithPosition(blobFile, blobFile.Position(), compressedSize);
   }
-  return CreateOwningBLOBStream(std::move(host), descriptor, empty);
+  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, empty);
 }
 
 void TADLTemporaryTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
-                                                          TADLCompressedBLOBStream& value) {
+                                                          TADLCompressedBLOBStream& blobStream) {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10144);
-  if (!value.Modified()) return;
+  if (!blobStream.Modified()) return;
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
   const TADLRecordView record = TableRecordView(recordBuffer);
-  if (value.Size() == 0) {
+  if (blobStream.Size() == 0) {
     record.SetFieldNull(fieldNo, true);
     return;
   }
-  const TADLBLOBDescriptor& descriptor = value.BLOBDescriptor();
+  const TADLBLOBDescriptor& descriptor = blobStream.BLOBDescriptor();
   if (descriptor.NumBlocks > INT32_MAX) rtl::RaiseIntOverflow();
   const int64_t position = blobFile.Size();
   StreamSetPosition(blobFile, 10422, position);
-  const int64_t compressedSize = value.CompressedSize();
+  const int64_t compressedSize = blobStream.CompressedSize();
   // Grown first, so that a large file moves from memory to disk.
   blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
   uint8_t head[BLOBItemHeadSize];
@@ -408,7 +342,7 @@ void TADLTemporaryTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, in
   rtl::WriteLE<int64_t>(head, 4, descriptor.UncompressedSize);
   rtl::WriteLE<int64_t>(head, 12, compressedSize);
   StreamWriteBuffer(head, BLOBItemHeadSize, blobFile, 10145);
-  rtl::TStream& host = value.CompressedStream();
+  rtl::TStream& host = blobStream.CompressedStream();
   host.SetPosition(0);
   blobFile.CopyFrom(host, compressedSize);
   rtl::WriteLE<int64_t>(record.FieldBytes(*FieldManager()->FieldDefs().GetDef(fieldNo)), 0, position);

@@ -17,8 +17,9 @@
 // A rewritten value appends a new item; the old one stays, unreferenced.
 //
 // The index changes of inserts are committed every AllocRecordsBy records
-// and before any read, save or other change; an insert whose index change
-// fails leaves the indexes with every earlier record.
+// and before any save or other change (the session's reads see them at
+// once, all sessions of the temporary database being session 0); an insert
+// whose index change fails leaves the indexes with every earlier record.
 //
 // Table stream (no head, no name, no constraints): the field definitions,
 // the index definitions with the page manager's snapshot, the record
@@ -32,6 +33,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/storage/page/temporary_page_manager.h"
 #include "engine/storage/temporary/temporary_record_manager.h"
@@ -83,8 +85,7 @@ public:
   std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
                                                                      int32_t fieldNo,
                                                                      TADLBLOBOpenMode openMode) override;
-  void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
-                                    TADLCompressedBLOBStream& blobStream) override;
+  void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLCompressedBLOBStream& blobStream) override;
   // Nothing: a value in the BLOB file is never released on its own.
   void ClearBLOBFieldInRecordBuffer(uint8_t* /*recordBuffer*/, int32_t /*fieldNo*/) override {}
   bool InsertRecord(TADLCursor& cursor) override;
@@ -98,8 +99,7 @@ public:
 
   // What a temporary table does not have: renaming and foreign keys raise
   // (11301, 11426); nothing references it, so a renamed referenced table
-  // changes nothing; constraints are not checked and a cancelled edit has
-  // nothing to undo.
+  // changes nothing.
   void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override;
   void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) override;
   void AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) override;
@@ -110,24 +110,6 @@ public:
   void DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete) override;
   void RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view /*oldName*/,
                                 std::u16string_view /*newName*/) override {}
-  void CheckConstraints(TADLCursor& /*cursor*/, int32_t /*sessionID*/, uint8_t* /*newRecordBuffer*/,
-                        uint8_t* /*oldRecordBuffer*/, bool /*toInsert*/, const TADLRecordID& /*currentRecordID*/,
-                        bool /*skipFKCheck*/) override {}
-  void CancelRecord(TADLCursor& /*cursor*/, bool /*toInsert*/) override {}
-  void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
-                            std::span<const TADLVariant* const> values, bool skipFKCheck) override;
-
-  // Record reading through the cursor's index or in insertion order, until
-  // the table engine reads records for every table kind: a cursor whose
-  // view is restricted (filter, range) raises 11301 rather than showing
-  // records it should hide, and so does a search.
-  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
-  bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
-                  bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
-                  bool internalCall, bool stopAtFirstFoundRecord) override;
-  int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
-  void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
-  int64_t GetRecNo(TADLCursor& cursor) override;
 
   TADLTemporaryRecordManager* TemporaryRecordManager() const {
     return static_cast<TADLTemporaryRecordManager*>(RecordManager());
@@ -154,14 +136,12 @@ private:
   // indexes again, so that the indexes hold every record before the failed
   // one; when that fails as well, the table is marked failed.
   void RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo);
-  // The table's field buffer of record buffer (the table's layout).
-  TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
 
   std::unique_ptr<TADLTemporaryStream> FBLOBFile;
   int32_t FRecordsPerPage;
   int32_t FAllocRecordsBy;
   // Inserts whose index changes are not committed yet: committed every
-  // AllocRecordsBy inserts and before any read, save or other change, since
+  // AllocRecordsBy inserts and before any save or other change, since
   // committing walks every page of the table cache.
   int32_t FPendingIndexInserts = 0;
   // The indexes' root pages before the first of those inserts.

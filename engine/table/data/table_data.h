@@ -42,6 +42,7 @@
 namespace adl {
 
 class TADLBaseConstraintManager;
+class TADLCompressedBLOBStream;
 class TADLBaseFieldManager;
 class TADLBaseIndexManager;
 class TADLBaseRecordManager;
@@ -212,17 +213,17 @@ public:
   // i64, then the compressed stream's bytes) by a handle of BLOBHandles();
   // the buffer owns the block while the slot is marked modified.
   //
-  // Here a TADLCompressedBLOBStream that owns its temporary host stream,
-  // over a copy of the field's value (empty for bomWrite or a NULL field);
-  // the storage wraps it for the cursor. 10420 for block size 0, 10112 for
-  // a slot naming no block.
-  virtual std::unique_ptr<TADLStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert, int32_t fieldNo,
-                                                               TADLBLOBOpenMode openMode);
-  // Here blobStream is the field's TADLCompressedBLOBStream (a wrapper
-  // passes the one it wraps, with the wrapper's Modified; 10112 for another
-  // stream). A modified stream becomes the field's new value block (NULL
-  // when empty), owned by the buffer; 10117 when its bytes read short.
-  virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& blobStream);
+  // A compressed stream that owns its temporary host, over a copy of the
+  // field's value (empty for bomWrite or a NULL field); the storage wraps it
+  // for the cursor. 10420 for block size 0, 10112 for a slot naming no block.
+  virtual std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
+                                                                             int32_t fieldNo,
+                                                                             TADLBLOBOpenMode openMode);
+  // A modified stream (a wrapper passes the one it wraps, marked with its
+  // own Modified) becomes the field's new value block (NULL when empty),
+  // owned by the buffer; 10117 when its bytes read short.
+  virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                            TADLCompressedBLOBStream& blobStream);
   // Frees the block of a non-NULL BLOB field (10118 when the slot names
   // none) and makes the field NULL.
   virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo);
@@ -352,10 +353,10 @@ protected:
   // For field definitions loaded by the storage rather than set by
   // InitFieldManager.
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
-
-private:
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+
+private:
   // Reads each record the cursor sees in turn into its current record
   // buffer (index id -1) and runs action on it; loadErrorCode for a record
   // that cannot be read.

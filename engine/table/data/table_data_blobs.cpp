@@ -11,6 +11,7 @@
 #include "engine/core/record/blob_handles.h"
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/core/system/constants.h"
+#include "engine/table/data/blob_value_stream.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "rtl/base/assert.h"
@@ -28,8 +29,10 @@ TADLRecordView TADLTableData::TableRecordView(uint8_t* recordBuffer) const {
   return {{recordBuffer, static_cast<std::size_t>(GetRecordBufferSize())}, FFieldManager->FieldDefs()};
 }
 
-std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor, bool /*toInsert*/,
-                                                                    int32_t fieldNo, TADLBLOBOpenMode openMode) {
+std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStream(TADLCursor& cursor,
+                                                                                  bool /*toInsert*/,
+                                                                                  int32_t fieldNo,
+                                                                                  TADLBLOBOpenMode openMode) {
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
   if (field.BLOBBlockSize() == 0) throw EADLException(10420, msg::SStreamBlockSizeZero);
   TADLBLOBDescriptor descriptor;
@@ -39,7 +42,7 @@ std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& 
   auto host = std::make_unique<TADLTemporaryStream>();
   uint8_t* record = cursor.CurrentRecordBuffer();
   if (openMode == bomWrite || record == nullptr || TableRecordView(record).IsFieldNull(fieldNo))
-    return CreateOwningBLOBStream(std::move(host), descriptor, true);
+    return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, true);
 
   const void* block = BLOBHandles().Find(ReadBLOBHandle(TableRecordView(record).FieldBytes(field)));
   if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
@@ -50,14 +53,12 @@ std::unique_ptr<TADLStream> TADLTableData::InternalCreateBlobStream(TADLCursor& 
   descriptor.UncompressedSize = head.Read<int64_t>();
   host->WriteBuffer(bytes.data() + BLOBBlockHeadSize, static_cast<int64_t>(bytes.size()) - BLOBBlockHeadSize);
   host->Seek(0, rtl::soBeginning);
-  return CreateOwningBLOBStream(std::move(host), descriptor, false);
+  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
 }
 
-void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLStream& stream) {
-  if (!stream.Modified()) return;
-  auto* compressed = dynamic_cast<TADLCompressedBLOBStream*>(&stream);
-  if (compressed == nullptr) throw EADLException(10112, msg::SNilPointer);
-  TADLCompressedBLOBStream& blobStream = *compressed;
+void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
+                                                 TADLCompressedBLOBStream& blobStream) {
+  if (!blobStream.Modified()) return;
   uint8_t* record = cursor.CurrentRecordBuffer();
   const TADLRecordView view = TableRecordView(record);
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);

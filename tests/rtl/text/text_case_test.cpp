@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rtl/text/code_page.h"
+#include "support/root_collator.h"
 
 namespace {
 
@@ -47,22 +48,8 @@ TEST(TextCase, CaseInsensitiveComparisonIgnoresOnlyCase) {
 // "l" with a middle dot (a contraction) must order exactly as it does, at
 // both strengths and in both widths.
 TEST(TextCase, TextsBeginningWithAsciiOrderAsTheCollator) {
-  struct Collator {
-    UCollator* Handle;
-    explicit Collator(UColAttributeValue strength) {
-      UErrorCode status = U_ZERO_ERROR;
-      Handle = ucol_open("", &status);
-      ucol_setStrength(Handle, strength);
-    }
-    ~Collator() { ucol_close(Handle); }
-    int Order(std::u16string_view a, std::u16string_view b) const {
-      const UCollationResult r =
-          ucol_strcoll(Handle, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()));
-      return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
-    }
-  };
-  const Collator exact(UCOL_TERTIARY);
-  const Collator ignoringCase(UCOL_SECONDARY);
+  const adl::test::TRootCollator exact(UCOL_TERTIARY);
+  const adl::test::TRootCollator ignoringCase(UCOL_SECONDARY);
   const auto sign = [](int r) { return (r > 0) - (r < 0); };
 
   using namespace std::string_literals;  // the pool holds a zero character

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/value/variant.h"
 #include "rtl/base/exceptions.h"
@@ -108,6 +111,94 @@ TEST(ValueArithmetic, IntegerWidths) {
     EXPECT_EQ(v->DataType(), c.LeftType);
     EXPECT_EQ(v->AsInt64(), c.Expected) << c.Left << " and " << c.Right;
   }
+}
+
+// Every pair of integer types under the four operators, at the edges of
+// their ranges: integers whose common type is the left one's are computed
+// without conversion, the others through the common type, and both must
+// give what the platform gave: the common type, narrow results checked,
+// 32- and 64-bit ones wrapped, division by zero and the one overflowing
+// quotient raised.
+TEST(ValueArithmetic, IntegerTypePairsAtTheirEdges) {
+  const TADLBaseFieldType types[] = {bftSignedInt8,   bftSignedInt16,   bftSignedInt32,
+                                     bftSignedInt64,  bftUnsignedInt8,  bftUnsignedInt16,
+                                     bftUnsignedInt32};
+  const auto range = [](TADLBaseFieldType t) -> std::pair<int64_t, int64_t> {
+    switch (t) {
+      case bftSignedInt8: return {INT8_MIN, INT8_MAX};
+      case bftSignedInt16: return {INT16_MIN, INT16_MAX};
+      case bftSignedInt32: return {INT32_MIN, INT32_MAX};
+      case bftUnsignedInt8: return {0, UINT8_MAX};
+      case bftUnsignedInt16: return {0, UINT16_MAX};
+      case bftUnsignedInt32: return {0, UINT32_MAX};
+      default: return {INT64_MIN, INT64_MAX};
+    }
+  };
+  const auto edges = [&](TADLBaseFieldType t) {
+    const auto [low, high] = range(t);
+    std::vector<int64_t> values = {low, low + 1, high - 1, high};
+    for (int64_t v : {-2, -1, 0, 1, 2})
+      if (v >= low && v <= high) values.push_back(v);
+    return values;
+  };
+  // The platform's result of a op b in `common`, or nullopt where it raised.
+  const auto expected = [&](TADLBaseFieldType common, int op, int64_t a,
+                            int64_t b) -> std::optional<int64_t> {
+    const __int128 x = a, y = b;
+    __int128 exact = 0;
+    switch (op) {
+      case 0: exact = x + y; break;
+      case 1: exact = x - y; break;
+      case 2: exact = x * y; break;
+      default:
+        if (b == 0) return std::nullopt;
+        exact = x / y;
+    }
+    const auto [low, high] = range(common);
+    switch (common) {
+      case bftSignedInt32:
+        if (op == 3 && a == low && b == -1) return std::nullopt;
+        return static_cast<int32_t>(static_cast<uint32_t>(exact));
+      case bftUnsignedInt32: return static_cast<uint32_t>(exact);
+      case bftSignedInt64:
+        if (op == 3 && a == low && b == -1) return std::nullopt;
+        return static_cast<int64_t>(static_cast<uint64_t>(exact));
+      default:
+        if (exact < low || exact > high) return std::nullopt;
+        return static_cast<int64_t>(exact);
+    }
+  };
+
+  int checked = 0;
+  for (TADLBaseFieldType leftType : types) {
+    for (TADLBaseFieldType rightType : types) {
+      const TADLBaseFieldType common = GetCompatibleBaseFieldType(leftType, rightType);
+      const auto [low, high] = range(common);
+      for (int64_t a : edges(leftType)) {
+        for (int64_t b : edges(rightType)) {
+          if (a < low || a > high || b < low || b > high) continue;  // converted first
+          for (int op = 0; op < 4; ++op) {
+            Value v = Int(leftType, a);
+            const std::optional<int64_t> want = expected(common, op, a, b);
+            bool raised = false;
+            try {
+              (v.get()->*Operators[op].Op)(*Int(rightType, b));
+            } catch (const rtl::Exception&) {
+              raised = true;
+            }
+            SCOPED_TRACE(testing::Message() << Operators[op].Name << " " << int(leftType) << ":"
+                                            << a << " " << int(rightType) << ":" << b);
+            ASSERT_EQ(raised, !want.has_value());
+            if (raised) continue;
+            ASSERT_EQ(v->DataType(), common);
+            ASSERT_EQ(v->AsInt64(), *want);
+            ++checked;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 3000);
 }
 
 TEST(ValueArithmetic, NarrowIntegersLeavingTheirTypeRaiseRangeErrors) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unicode/ucol.h>
-
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -11,6 +9,7 @@
 #include "engine/core/value/variant.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
+#include "support/root_collator.h"
 #include "support/typed_values.h"
 
 namespace {
@@ -93,24 +92,11 @@ TEST(ValueCompare, TextByThePinnedCollation) {
 // whatever the widths and lengths (short texts are read into stack
 // buffers, long ones onto the heap), at both strengths.
 TEST(ValueCompare, TextOrdersAsTheCollatorOverRandomTexts) {
-  struct Collator {
-    UCollator* Handle;
-    explicit Collator(UColAttributeValue strength) {
-      UErrorCode status = U_ZERO_ERROR;
-      Handle = ucol_open("", &status);
-      ucol_setStrength(Handle, strength);
-    }
-    ~Collator() { ucol_close(Handle); }
-    TADLCompareResult Order(std::u16string_view a, std::u16string_view b) const {
-      switch (ucol_strcoll(Handle, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()))) {
-        case UCOL_LESS: return cmprLower;
-        case UCOL_GREATER: return cmprGreater;
-        default: return cmprEqual;
-      }
-    }
-  };
-  const Collator exact(UCOL_TERTIARY);
-  const Collator ignoringCase(UCOL_SECONDARY);
+  const test::TRootCollator exact(UCOL_TERTIARY);
+  const test::TRootCollator ignoringCase(UCOL_SECONDARY);
+  constexpr TADLCompareResult orders[] = {cmprLower, cmprEqual, cmprGreater};
+  const auto order = [&](const test::TRootCollator& c, std::u16string_view a,
+                         std::u16string_view b) { return orders[c.Order(a, b) + 1]; };
 
   // Characters of the ANSI code page, its 0x80..0x9F block among them, and
   // for wide texts some beyond it.
@@ -145,8 +131,8 @@ TEST(ValueCompare, TextOrdersAsTheCollatorOverRandomTexts) {
     if (!leftWide) left = rtl::AnsiToWide(rtl::WideToAnsi(left));
     const Value l = valueOf(left, leftWide);
     const Value r = valueOf(right, rightWide);
-    ASSERT_EQ(Ordered(*l, *r), exact.Order(left, right)) << i;
-    ASSERT_EQ(Ordered(*l, *r, true), ignoringCase.Order(left, right)) << i;
+    ASSERT_EQ(Ordered(*l, *r), order(exact, left, right)) << i;
+    ASSERT_EQ(Ordered(*l, *r, true), order(ignoringCase, left, right)) << i;
   }
 }
 

@@ -303,8 +303,8 @@ TEST_F(DiskDatabaseDataTest, RegistryFindsAFileByIdentity) {
   WriteFileBytes(upper, "y");
   ASSERT_EQ(symlink(rtl::WideToUtf8(lower).c_str(), rtl::WideToUtf8(link).c_str()), 0);
   TADLDatabaseRegistry& registry = DatabaseRegistry();
-  // "TEMP", registered at the engine start, steps aside while this test's
-  // "MEMORY" takes the place ahead of it that the engine start gives it.
+  // The registry as the engine's start leaves it once "MEMORY" goes ahead
+  // of "TEMP"; "TEMP" comes back at the end.
   std::unique_ptr<TADLDatabaseData> temp = registry.Unregister(FindDatabaseData(false, true, "TEMP", u""));
   TADLDatabaseData* memory = registry.Register(std::make_unique<test::TTestDatabaseData>("MEMORY", u"", true, false));
   TADLDatabaseData* a = registry.Register(std::make_unique<TADLDiskDatabaseData>("", lower));

@@ -2,7 +2,6 @@
 // id 0, insert only, reading in index and insertion order, record numbers,
 // BLOB values in the BLOB file, deletion with the last cursor, and the
 // table stream's round trip with spilled records and its damage refused.
-#include "engine/storage/cursor/local_blob_stream.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -81,22 +81,19 @@ protected:
     }
     return keys;
   }
-  // The BLOB field of the current record, as the cursor opens it.
-  static TADLLocalBLOBStream OpenBLOB(TADLTableData& table, TTestCursor& cursor, TADLBLOBOpenMode mode) {
-    return TADLLocalBLOBStream(table.InternalCreateBlobStream(cursor, false, DataField, mode), &cursor, mode,
-                               DataField);
-  }
   // Writes value as the current record's BLOB.
   void WriteBLOB(TADLTableData& table, TTestCursor& cursor, const std::string& value) {
-    TADLLocalBLOBStream stream = OpenBLOB(table, cursor, bomWrite);
-    stream.WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
-    if (value.empty()) stream.SetSize(0);
-    table.WriteBLOBFieldToRecordBuffer(cursor, DataField, stream.BLOBStream());
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
+    stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    stream->SetModified(true);
+    table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *stream);
   }
   std::string ReadBLOB(TADLTableData& table, TTestCursor& cursor) {
-    TADLLocalBLOBStream stream = OpenBLOB(table, cursor, bomRead);
-    std::string value(static_cast<std::size_t>(stream.Size()), '\0');
-    stream.ReadBuffer(value.data(), stream.Size());
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
+    std::string value(static_cast<std::size_t>(stream->Size()), '\0');
+    stream->ReadBuffer(value.data(), stream->Size());
     return value;
   }
 
@@ -201,12 +198,11 @@ TEST_F(TemporaryTableTest, BLOBValuesAppendItemsToTheBLOBFile) {
   WriteBLOB(table, cursor, "");
   EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
   // An unmodified stream changes nothing.
-  TADLLocalBLOBStream unchanged = OpenBLOB(table, cursor, bomReadWrite);
-  table.WriteBLOBFieldToRecordBuffer(cursor, DataField, unchanged.BLOBStream());
+  std::unique_ptr<TADLCompressedBLOBStream> unchanged =
+      table.InternalCreateBlobStream(cursor, false, DataField, bomReadWrite);
+  unchanged->WriteBuffer("x", 1);
+  table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *unchanged);
   EXPECT_TRUE(cursor.Record().IsFieldNull(DataField));
-  TADLLocalBLOBStream reader = OpenBLOB(table, cursor, bomRead);
-  EXPECT_EQ(CodeOf([&] { reader.WriteBuffer("x", 1); }), 10115);
-  EXPECT_EQ(CodeOf([&] { reader.SetSize(0); }), 10116);
 
   // After emptying, records with BLOB values go in again.
   table.EmptyTable(cursor, false);

@@ -32,13 +32,13 @@ protected:
 
   // Writes bytes as the field's new value, as a posted stream does.
   void WriteValue(const std::vector<uint8_t>& bytes) {
-    std::unique_ptr<TADLStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomWrite);
+    std::unique_ptr<TADLCompressedBLOBStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomWrite);
     stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     stream->SetModified(true);
     FTable->WriteBLOBFieldToRecordBuffer(FCursor, FieldP, *stream);
   }
   std::vector<uint8_t> ReadValue() {
-    std::unique_ptr<TADLStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomRead);
+    std::unique_ptr<TADLCompressedBLOBStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomRead);
     return Content(*stream);
   }
 
@@ -61,7 +61,7 @@ TEST_F(BLOBValuesTest, ValuesReadBackRawAndCompressed) {
     BLOBHandles().CheckInvariants();
   }
   // Opened for writing, or on a NULL field, a stream starts empty.
-  std::unique_ptr<TADLStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomWrite);
+  std::unique_ptr<TADLCompressedBLOBStream> stream = FTable->InternalCreateBlobStream(FCursor, false, FieldP, bomWrite);
   EXPECT_EQ(stream->Size(), 0);
   // An unmodified stream changes nothing.
   FTable->WriteBLOBFieldToRecordBuffer(FCursor, FieldP, *stream);
