@@ -1,11 +1,13 @@
 // A small storage kind for the table engine's tests: a database data over
-// the fake page manager, a table data that creates its table with the
-// base's services, a record manager that keeps records in a map (record
-// ids {n, 0}, numbered from 1 in insertion order, as memory tables do), a
-// session and a cursor that opens a table data directly.
+// the fake page manager, a shared table data (TADLAdvancedTableData, with a
+// lock manager of its own) that creates its table with the base's
+// services, a record manager that keeps records in a map (record ids
+// {n, 0}, numbered from 1 in insertion order, as memory tables do) with the
+// modifying session's changes private until applied, a session that may run
+// a transaction, and a cursor that opens a table data directly.
 //
-// Records are inserted, updated and deleted through the record and index
-// managers; records are read, counted and searched by the table data's own
+// Records are inserted, updated and deleted through the shared table data;
+// records are read, counted and searched by the table data's own
 // operations; the table DDL slots that no test here reaches raise (NotUsed).
 #pragma once
 
@@ -15,15 +17,19 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/error/exception.h"
 #include "engine/core/session/session.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/table/data/record_bitmap.h"
-#include "engine/table/data/table_data.h"
+#include "engine/table/data/advanced_table_data.h"
+#include "engine/table/data/transaction.h"
+#include "engine/table/data/transaction_session.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
@@ -54,74 +60,184 @@ inline TADLIndexDef& AddIndex(TADLIndexDefs& defs, std::u16string_view name,
   return def;
 }
 
-class TTestSession : public TStubSession {
+// A session that may run a transaction over the tables of one database.
+class TTestSession : public TStubSession, public TADLTransactionSession {
 public:
   explicit TTestSession(int32_t sessionID) { SetSessionID(sessionID); }
+
+  bool GetInTransaction() override { return FTransaction != nullptr; }
   // No stored functions: a name in a filter is a column.
   TADLStoredFunction* ParseStoredFunctionParams(TADLLexer&, TADLStoredFunction*, TToken&,
                                                 std::unique_ptr<TADLExpressions>&) override {
     return nullptr;
   }
+  TADLTransaction* CurrentTransaction() override { return FTransaction.get(); }
+  void StartTransaction(TADLDatabaseData* databaseData) {
+    FTransaction = std::make_unique<TADLTransaction>(this, databaseData);
+  }
+  // The transaction ends whether its commit succeeds or raises.
+  void Commit() {
+    std::unique_ptr<TADLTransaction> transaction = std::move(FTransaction);
+    transaction->Commit(false);
+  }
+  void Rollback() {
+    std::unique_ptr<TADLTransaction> transaction = std::move(FTransaction);
+    transaction->Rollback();
+  }
+  // Frees the transaction as it is.
+  void FreeTransaction() { FTransaction.reset(); }
+
+private:
+  std::unique_ptr<TADLTransaction> FTransaction;
 };
 
+// Keeps the committed records in Records and, like the table cache's
+// private pages, the changes of the one modifying session apart (each
+// changed record, or its deletion) until the table applies (ApplyChanges)
+// or drops (CancelChanges) them.
 class TTestRecordManager : public TADLBaseRecordManager {
 public:
+  using TRecord = std::vector<uint8_t>;
+  using TRecords = std::map<int32_t, TRecord>;
+
   explicit TTestRecordManager(int32_t recordBufferSize) { SetRecordBufferSize(recordBufferSize); }
 
-  std::map<int32_t, std::vector<uint8_t>> Records;
+  TRecords Records;
   int32_t GetRecordBufferCalls = 0;
+  // When set, AddRecord raises after storing the record, and applying the
+  // changes raises.
+  bool FailAfterAdd = false;
+  bool FailApply = false;
 
-  int64_t GetRecordCount() override { return static_cast<int64_t>(Records.size()); }
-  void Empty(int32_t) override { Records.clear(); }
-  bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t) override {
+  // The records as that session sees them.
+  TRecords View(int32_t sessionID) const {
+    TRecords records = Records;
+    if (Sees(sessionID)) {
+      for (const auto& [no, record] : FChanges) {
+        if (record)
+          records[no] = *record;
+        else
+          records.erase(no);
+      }
+    }
+    return records;
+  }
+  void Apply() {
+    if (FailApply) throw EADLException(99998, u"test failure while applying");
+    for (auto& [no, record] : FChanges) {
+      if (record)
+        Records[no] = std::move(*record);
+      else
+        Records.erase(no);
+    }
+    Cancel();
+  }
+  void Cancel() {
+    FChanges.clear();
+    FModifyingSession = -1;
+    FCountDelta = 0;
+  }
+
+  int64_t GetRecordCount() override { return static_cast<int64_t>(Records.size()) + FCountDelta; }
+  void Empty(int32_t sessionID) override {
+    for (const auto& [no, record] : View(sessionID)) Change(sessionID, no, std::nullopt);
+  }
+  bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override {
     recordID = {FNextRecordNo++, 0};
-    Records[recordID.PageNo].assign(recordBuffer, recordBuffer + RecordBufferSize());
+    Change(sessionID, recordID.PageNo, TRecord(recordBuffer, recordBuffer + RecordBufferSize()));
+    if (FailAfterAdd) throw EADLException(99999, u"test failure after the record was stored");
     return true;
   }
-  bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t) override {
-    auto it = Records.find(recordID.PageNo);
-    if (it == Records.end()) return false;
-    it->second.assign(recordBuffer, recordBuffer + RecordBufferSize());
+  bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override {
+    if (Find(sessionID, recordID.PageNo) == nullptr) return false;
+    Change(sessionID, recordID.PageNo, TRecord(recordBuffer, recordBuffer + RecordBufferSize()));
     return true;
   }
-  bool DeleteRecord(TADLRecordID& recordID, int32_t) override { return Records.erase(recordID.PageNo) == 1; }
-  bool IsRecordExists(TADLRecordID& recordID, int32_t) override { return Records.count(recordID.PageNo) == 1; }
+  bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override {
+    if (Find(sessionID, recordID.PageNo) == nullptr) return false;
+    Change(sessionID, recordID.PageNo, std::nullopt);
+    return true;
+  }
+  bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override {
+    return Find(sessionID, recordID.PageNo) != nullptr;
+  }
   void GetRecordBuffer(TADLNavigationInfo& info) override {
     ++GetRecordBufferCalls;
-    auto found = Records.end();
     const bool forward = info.GetRecordMode == grmNext;
+    std::optional<int32_t> found;
     if (info.FirstPosition || info.LastPosition) {
-      bool fromStart = info.FirstPosition;
-      if (info.GetRecordMode != grmCurrent && fromStart == forward && !Records.empty())
-        found = forward ? Records.begin() : std::prev(Records.end());
+      if (info.GetRecordMode != grmCurrent && info.FirstPosition == forward)
+        found = Step(info.SessionID, std::nullopt, forward);
     } else if (info.GetRecordMode == grmCurrent) {
-      found = Records.find(info.RecordID.PageNo);
-    } else if (forward) {
-      found = Records.upper_bound(info.RecordID.PageNo);
+      if (Find(info.SessionID, info.RecordID.PageNo) != nullptr) found = info.RecordID.PageNo;
     } else {
-      auto it = Records.lower_bound(info.RecordID.PageNo);
-      if (it != Records.begin()) found = std::prev(it);
+      found = Step(info.SessionID, info.RecordID.PageNo, forward);
     }
-    if (found == Records.end()) {
+    if (!found) {
       info.GetRecordResult = info.GetRecordMode == grmCurrent ? grrError : (forward ? grrEOF : grrBOF);
       return;
     }
-    info.RecordID = {found->first, 0};
-    std::memcpy(info.RecordBuffer, found->second.data(), found->second.size());
+    const TRecord& record = *Find(info.SessionID, *found);
+    info.RecordID = {*found, 0};
+    std::memcpy(info.RecordBuffer, record.data(), record.size());
     info.FirstPosition = info.LastPosition = false;
     info.GetRecordResult = grrOK;
   }
-  int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t) override {
-    return std::distance(Records.begin(), Records.lower_bound(recordID.PageNo)) + 1;
+  int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override {
+    const TRecords records = View(sessionID);
+    return std::distance(records.begin(), records.lower_bound(recordID.PageNo)) + 1;
   }
 
 private:
+  bool Sees(int32_t sessionID) const { return FModifyingSession != -1 && sessionID == FModifyingSession; }
+  const TRecord* Find(int32_t sessionID, int32_t no) const {
+    if (Sees(sessionID)) {
+      auto change = FChanges.find(no);
+      if (change != FChanges.end()) return change->second ? &*change->second : nullptr;
+    }
+    auto it = Records.find(no);
+    return it == Records.end() ? nullptr : &it->second;
+  }
+  // The nearest key after (forward) or before `from` (an end when none)
+  // that the session sees a record under.
+  std::optional<int32_t> Step(int32_t sessionID, std::optional<int32_t> from, bool forward) const {
+    auto nearest = [&](const auto& map, std::optional<int32_t>& best) {
+      auto it = !from ? (forward ? map.begin() : map.end()) : (forward ? map.upper_bound(*from) : map.lower_bound(*from));
+      if (forward) {
+        if (it != map.end() && (!best || it->first < *best)) best = it->first;
+      } else if (it != map.begin()) {
+        int32_t key = std::prev(it)->first;
+        if (!best || key > *best) best = key;
+      }
+    };
+    for (;;) {
+      std::optional<int32_t> best;
+      nearest(Records, best);
+      if (Sees(sessionID)) nearest(FChanges, best);
+      if (!best || Find(sessionID, *best) != nullptr) return best;
+      from = best;  // deleted by the session: look further
+    }
+  }
+  // The table cache lets one session modify at a time (11828).
+  void Change(int32_t sessionID, int32_t no, std::optional<TRecord> record) {
+    if (FModifyingSession == -1) FModifyingSession = sessionID;
+    if (sessionID != FModifyingSession) throw EADLException(11828, u"another session is modifying");
+    const bool existed = Find(sessionID, no) != nullptr;
+    FCountDelta += (record ? 1 : 0) - (existed ? 1 : 0);
+    FChanges[no] = std::move(record);
+  }
+
   int32_t FNextRecordNo = 1;
+  std::map<int32_t, std::optional<TRecord>> FChanges;
+  int32_t FModifyingSession = -1;
+  int64_t FCountDelta = 0;
 };
 
-class TTestTableData : public TADLTableData {
+class TTestTableData : public TADLAdvancedTableData {
 public:
-  explicit TTestTableData(TADLDatabaseData* databaseData) : TADLTableData(databaseData) {}
+  explicit TTestTableData(TADLDatabaseData* databaseData) : TADLAdvancedTableData(databaseData) {
+    SetLockManager(std::make_unique<TADLTableLockManager>(this, false));
+  }
 
   TTestRecordManager& Records() { return static_cast<TTestRecordManager&>(*RecordManager()); }
   using TADLTableData::SetIndexManager;
@@ -156,6 +272,8 @@ public:
     InitCursorRecordLayout(cursor);
     SetComment(cursor.Comment());
     SetCreationDate(rtl::Now());
+    // The new table's pages are shared at once, as the storage's DDL does.
+    ApplyChanges(TableState().TableState, dbstNone, 0);
   }
   int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) override { return recordID.PageNo; }
   TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override {
@@ -164,26 +282,23 @@ public:
   int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) override {
     return recordID1.PageNo < recordID2.PageNo ? -1 : (recordID1.PageNo > recordID2.PageNo ? 1 : 0);
   }
-  bool InsertRecord(TADLCursor& cursor) override {
-    std::span<uint8_t> record(cursor.CurrentRecordBuffer(), static_cast<std::size_t>(GetRecordBufferSize()));
-    FieldManager()->ApplyAutoIncValuesToRecordBuffer(*cursor.Session(), record);
-    if (!RecordManager()->AddRecord(record.data(), cursor.CurrentRecordID, SessionID(cursor))) return false;
-    IndexManager()->InsertRecord(cursor);
-    IncrementTableState(ltoInsert);
-    return true;
+  // The record changes of the shared table data, with the record pages
+  // the test record manager keeps.
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override {
+    Records().Apply();
+    TADLAdvancedTableData::ApplyChanges(state1, stateType2, state2);
   }
-  bool DeleteRecord(TADLCursor& cursor) override {
-    IndexManager()->DeleteRecord(cursor);
-    if (!RecordManager()->DeleteRecord(cursor.CurrentRecordID, SessionID(cursor))) return false;
-    IncrementTableState(ltoDelete);
-    return true;
+  void CancelChanges() override {
+    TADLAdvancedTableData::CancelChanges();
+    Records().Cancel();
   }
-  bool UpdateRecord(TADLCursor& cursor) override {
-    if (!RecordManager()->UpdateRecord(cursor.CurrentRecordBuffer(), cursor.CurrentRecordID, SessionID(cursor)))
-      return false;
-    IndexManager()->UpdateRecord(cursor);
-    IncrementTableState(ltoUpdate);
-    return true;
+  // When set, the constraint check runs it first.
+  std::function<void(TADLCursor&)> ConstraintCheck;
+  void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer, uint8_t* oldRecordBuffer,
+                        bool toInsert, const TADLRecordID& currentRecordID, bool skipFKCheck) override {
+    if (ConstraintCheck) ConstraintCheck(cursor);
+    TADLAdvancedTableData::CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert,
+                                            currentRecordID, skipFKCheck);
   }
   void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override {
     IndexManager()->CreateIndex(cursor, indexDef);
@@ -194,13 +309,16 @@ public:
     IncrementTableMetaDataState(ltoDeleteIndex);
   }
   void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override {
-    auto it = Records().Records.begin();
+    const TTestRecordManager::TRecords records = Records().View(SessionID(cursor));
+    auto it = records.begin();
     std::advance(it, recNo - 1);
     cursor.CurrentRecordID = {it->first, 0};
   }
   int64_t InternalGetRecNo(TADLCursor& cursor) override {
     return Records().GetApproximateRecNo(cursor.CurrentRecordID, SessionID(cursor));
   }
+
+  void EmptyAllRecords(int32_t sessionID) override { Records().Empty(sessionID); }
 
   void DeleteTable(TADLBaseSession&, bool, bool) override { NotUsed(); }
   void EmptyTable(TADLCursor&, bool) override { NotUsed(); }

@@ -270,6 +270,41 @@ inline constexpr std::u16string_view SRecordDoesNotExist =
     u"Record does not exist, ID = %d, %d. Probably it was deleted by other sessions or by the transaction Rollback.";
 inline constexpr std::u16string_view SRecordMapDuplicate = u"Error adding record to record map - duplicate record ID = %d %d";
 
+// Table engine: table locks and transactions.
+inline constexpr std::u16string_view SCannotLockTableMode =
+    u"Error - cannot lock table in '%s' mode, table name = '%s', FInMemory = %s, SessionID = %d";
+inline constexpr std::u16string_view SCannotLockTableShort =
+    u"Error - cannot lock table in '%s' mode, table name = '%s', SessionID = %d";
+inline constexpr std::u16string_view SCannotLockRecord =
+    u"Error editing record - cannot lock record in '%s' mode. TableName = '%s', InMemory = %s, SessionID = %d, "
+    u"PageNo = %d, PageItemNo = %d";
+inline constexpr std::u16string_view SCursorOnBOF =
+    u"Error in table '%s', inMemory = %s - cursor is on BOF position. SessionID = %d";
+inline constexpr std::u16string_view SCursorOnEOF =
+    u"Error in table '%s', inMemory = %s - cursor is on EOF position. SessionID = %d";
+inline constexpr std::u16string_view STableRecordDoesNotExist =
+    u"Error in table '%s', inMemory = %s - record does not exist. ID = (%d, %d), SessionID = %d";
+// A record manager that refuses a change after the indexes took it, inside
+// the session's own writing transaction (the inner text of
+// SChangeFailedInTransaction).
+inline constexpr std::u16string_view SRecordChangeRefused = u"the record manager refused the change";
+inline constexpr std::u16string_view SInvalidVisibleRecordCount = u"Invalid record count = %d. Limit is %d";
+inline constexpr std::u16string_view SAnotherTransactionWriting =
+    u"Error in table '%s', inMemory = %s - another transaction already started table writing. "
+    u"FTransactionID = %d, SessionID = %d";
+inline constexpr std::u16string_view SNotLocalSession = u"Error - not a local session object, classname = %s";
+inline constexpr std::u16string_view SCommitTablesLocked =
+    u"Commit operation failed - rollback called. Some of modified tables are locked by other sessions";
+// A table that fails to commit after others were committed (fixed here: the
+// committed ones cannot be rolled back, so the text names them).
+inline constexpr std::u16string_view SCommitPartlyApplied =
+    u"Commit operation failed on table '%s' after tables '%s' were committed; the other tables were rolled "
+    u"back: %s";
+// A record change that fails inside the session's own writing transaction
+// (fixed here: its partial change would otherwise be committed later).
+inline constexpr std::u16string_view SChangeFailedInTransaction =
+    u"Record change failed in table '%s' - the transaction was rolled back: %s";
+
 // Table engine: record reading, visible records and record searches.
 inline constexpr std::u16string_view SCannotLoadRecordInTable =
     u"Error - cannot load record (PageNo = %d, PageItemNo = %d) in table '%s'";

@@ -36,7 +36,8 @@ public:
   void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
   // Commits the modifying session's page changes of the table cache.
   virtual void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
-  void CancelChanges();
+  // Drops the modifying session's page changes of the table cache.
+  virtual void CancelChanges();
 
 protected:
   // For a table whose pages live in a page manager of its own rather than

@@ -149,18 +149,18 @@ TEST_F(RecordReadingTest, SyncCursorAfterInsert) {
     FCursor.DisableRecordBitmap();
     FTable->SetRecNo(FCursor, 3);
     ASSERT_EQ(FTable->GetRecordBuffer(FCursor, grmCurrent), grrOK);
-    const int32_t third = N();
-    const TADLSavedPosition saved = FCursor.SavePosition();
 
     // Keys unused so far; with the index, 101 has the smallest key (0).
+    // The shared table's insert brings the cursor's bitmap up to date.
     Insert(indexed ? 101 : 150, 2);
-    FTable->SyncCursorAfterInsert(FCursor, saved);
     EXPECT_EQ(NsOf(FCursor.Bitmap().VisibleRecords()), Expected(GIs(2), indexed ? FieldK : -1));
 
+    // A record the filter does not accept leaves the cursor where it stood.
+    const int32_t current = N();
+    const TADLSavedPosition saved = FCursor.SavePosition();
     Insert(indexed ? 140 : 160, 3);
-    FTable->SyncCursorAfterInsert(FCursor, saved);
     EXPECT_EQ(FCursor.CurrentRecordID, saved.CurrentRecordID);
-    EXPECT_EQ(N(), third);
+    EXPECT_EQ(N(), current);
     EXPECT_EQ(NsOf(FCursor.Bitmap().VisibleRecords()), Expected(GIs(2), indexed ? FieldK : -1));
     FCursor.Bitmap().CheckInvariants();
   }

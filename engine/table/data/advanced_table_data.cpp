@@ -1,0 +1,631 @@
+#include "engine/table/data/advanced_table_data.h"
+
+#include <optional>
+#include <span>
+#include <typeinfo>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/data/transaction.h"
+#include "engine/table/data/transaction_session.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/record_manager.h"
+#include "engine/table/manager/sequence_manager.h"
+#include "engine/table/page/page_manager.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+
+namespace {
+
+std::u16string_view BoolText(bool value) { return value ? u"True" : u"False"; }
+
+bool IsBitmapActive(const TADLCursor& cursor) {
+  const auto* bitmap = static_cast<const TADLRecordBitmap*>(cursor.RecordBitmap());
+  return bitmap != nullptr && bitmap->Active();
+}
+
+// Holds the table lock of one operation of a cursor.
+class TTableOperation {
+public:
+  TTableOperation(TADLAdvancedTableData& tableData, bool bWriteMode, TADLBaseSession* session, int32_t errorCode)
+      : FTableData(tableData), FWriteMode(bWriteMode), FSession(session) {
+    FTableData.LockTable(FWriteMode, FSession, errorCode, false);
+  }
+  ~TTableOperation() { FTableData.UnlockTable(FWriteMode, FSession, false); }
+  TTableOperation(const TTableOperation&) = delete;
+  TTableOperation& operator=(const TTableOperation&) = delete;
+
+private:
+  TADLAdvancedTableData& FTableData;
+  bool FWriteMode;
+  TADLBaseSession* FSession;
+};
+
+}  // namespace
+
+TADLAdvancedTableData::TADLAdvancedTableData(TADLDatabaseData* aDatabaseData) : TADLTableData(aDatabaseData) {}
+
+TADLAdvancedTableData::~TADLAdvancedTableData() = default;
+
+// ---- Table locks -----------------------------------------------------------
+
+TADLTransaction& TADLAdvancedTableData::SessionTransaction(TADLBaseSession& session) {
+  auto* transactionSession = dynamic_cast<TADLTransactionSession*>(&session);
+  TADLTransaction* transaction = transactionSession != nullptr ? transactionSession->CurrentTransaction() : nullptr;
+  if (transaction == nullptr)
+    throw EADLException(11909, msg::SNotLocalSession, {rtl::AnsiToWide(typeid(session).name())});
+  return *transaction;
+}
+
+void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode,
+                                      bool doNotLockThread) {
+  const int32_t sessionID = session->SessionID();
+  const bool inTransaction = session->InTransaction();
+  if (Exclusive()) {
+    // No locks; the table still joins the session's transaction once.
+    if (!inTransaction) return;
+    TADLTransaction& transaction = SessionTransaction(*session);
+    TADLThreadSyncGuard guard(FTransactionSync, true);
+    if (transaction.AddTableData(this)) ++FTransactionCount;
+    if (bWriteMode) FTransactionSessionID = sessionID;
+    return;
+  }
+  bool granted = true;
+  bool newlyInTransaction = false;
+  std::u16string_view modeText;
+  if (IsTransactionWriter(sessionID)) {
+    granted = true;
+  } else if (!inTransaction) {
+    modeText = bWriteMode ? u"RW" : u"S";
+    granted = bWriteMode ? TryToLockTableRW(sessionID) : TryToLockTableS(sessionID, false);
+  } else {
+    modeText = u"IRW";
+    TADLTransaction& transaction = SessionTransaction(*session);
+    // The table joins the transaction only once its lock is granted, so a
+    // refused table is not in a transaction that never held it.
+    newlyInTransaction = !transaction.Contains(this);
+    if (newlyInTransaction) {
+      granted = TryToLockTableIRW(sessionID, true);
+      if (granted) transaction.AddTableData(this);
+    }
+    if (granted) {
+      TADLThreadSyncGuard guard(FTransactionSync, true);
+      if (FTransactionSessionID == -1) {
+        if (bWriteMode) FTransactionSessionID = sessionID;
+        if (newlyInTransaction) ++FTransactionCount;
+      } else if (FTransactionSessionID != sessionID && bWriteMode) {
+        throw EADLException(11943, msg::SAnotherTransactionWriting,
+                            {TableName(), BoolText(InMemory()), FTransactionSessionID, sessionID});
+      }
+    }
+  }
+  if (!granted)
+    throw EADLException(errorCode, msg::SCannotLockTableMode, {modeText, TableName(), BoolText(InMemory()), sessionID});
+
+  FSessionsSync.Lock(true);
+  try {
+    EnterOperation(sessionID, newlyInTransaction);
+  } catch (...) {
+    // The grant is given back whole: the operation lock and, outside a
+    // transaction, the table lock (a transaction keeps its own).
+    FSessionsSync.Unlock();
+    ReleaseGrant(bWriteMode, *session);
+    throw;
+  }
+  if (doNotLockThread) FSessionsSync.Unlock();
+}
+
+void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransaction) {
+  TADLThreadSyncGuard guard(FLockSync, true);
+  const bool writer = IsTransactionWriter(sessionID);
+  if (FLockCount == 0) {
+    // The first holder sees what other processes changed meanwhile.
+    TADLPageManager* pageManager = PageManager();
+    if (pageManager == nullptr || !pageManager->Exclusive()) LoadTableState();
+    if (!FMUDLoaded || FMUDState != TableState().TableState) LoadMostUpdatedData(sessionID);
+    FTransactionMUD = writer;
+  }
+  // The writing transaction sees its own most-updated data, everyone else
+  // the committed one.
+  if (writer != FTransactionMUD) {
+    LoadMostUpdatedData(sessionID);
+    FTransactionMUD = writer;
+  }
+  FLockCount += newlyInTransaction ? 2 : 1;
+}
+
+void TADLAdvancedTableData::ReleaseGrant(bool bWriteMode, TADLBaseSession& session) {
+  if (session.InTransaction()) return;
+  if (bWriteMode)
+    TryToUnlockTableRW(session.SessionID());
+  else
+    TryToUnlockTableS(session.SessionID());
+}
+
+void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) {
+  if (Exclusive()) return;
+  ReleaseGrant(bWriteMode, *session);
+  {
+    TADLThreadSyncGuard guard(FLockSync, true);
+    if (FLockCount > 0) --FLockCount;
+  }
+  if (!doNotLockThread) FSessionsSync.Unlock();
+}
+
+bool TADLAdvancedTableData::IsTransactionWriter(int32_t sessionID) const {
+  return TransactionSessionID() == sessionID;
+}
+
+// ---- Lock requests ---------------------------------------------------------
+
+TADLTableLockManager& TADLAdvancedTableData::RequireLockManager() const {
+  if (FLockManager == nullptr) throw EADLException(11944, msg::SNilPointer);
+  return *FLockManager;
+}
+
+bool TADLAdvancedTableData::TryToLockTableS(int32_t aSessionID, bool bInTransaction) {
+  return RequireLockManager().LockTable(aSessionID, ltS, nullptr, bInTransaction);
+}
+bool TADLAdvancedTableData::TryToLockTableIRW(int32_t aSessionID, bool bInTransaction) {
+  return RequireLockManager().LockTable(aSessionID, ltIRW, nullptr, bInTransaction);
+}
+bool TADLAdvancedTableData::TryToLockTableRW(int32_t aSessionID) {
+  return RequireLockManager().LockTable(aSessionID, ltRW, nullptr, false);
+}
+bool TADLAdvancedTableData::TryToLockTableX(int32_t aSessionID) {
+  return RequireLockManager().LockTable(aSessionID, ltX, nullptr, false);
+}
+bool TADLAdvancedTableData::TryToLockTableIS(int32_t aSessionID) {
+  return RequireLockManager().LockTable(aSessionID, ltIS, nullptr, false);
+}
+bool TADLAdvancedTableData::TryToLockRecordU(int32_t aSessionID, const TADLRecordID& aRecordID) {
+  return RequireLockManager().LockTable(aSessionID, ltU, &aRecordID, false);
+}
+void TADLAdvancedTableData::TryToUnlockTableS(int32_t aSessionID) { RequireLockManager().UnlockTable(aSessionID, ltS); }
+void TADLAdvancedTableData::TryToUnlockTableIRW(int32_t aSessionID) {
+  RequireLockManager().UnlockTable(aSessionID, ltIRW);
+}
+void TADLAdvancedTableData::TryToUnlockTableRW(int32_t aSessionID) {
+  RequireLockManager().UnlockTable(aSessionID, ltRW);
+}
+void TADLAdvancedTableData::TryToUnlockTableX(int32_t aSessionID) { RequireLockManager().UnlockTable(aSessionID, ltX); }
+void TADLAdvancedTableData::TryToUnlockTableIS(int32_t aSessionID) {
+  RequireLockManager().UnlockTable(aSessionID, ltIS);
+}
+void TADLAdvancedTableData::TryToUnlockRecordU(int32_t aSessionID) {
+  RequireLockManager().UnlockTable(aSessionID, ltU);
+}
+void TADLAdvancedTableData::RemoveAllSessionLocks(int32_t aSessionID) {
+  RequireLockManager().UnlockSessionAll(aSessionID);
+}
+bool TADLAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
+  return RequireLockManager().TryToLockRWForCommit(sessionID);
+}
+
+// ---- Most-updated data and applying changes --------------------------------
+
+void TADLAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
+  FMUDState = TableState().TableState;
+  FMUDLoaded = true;
+}
+
+void TADLAdvancedTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  TADLTableData::ApplyChanges(state1, stateType2, state2);
+  FMUDState = state1;
+  FMUDLoaded = true;
+  FTransactionMUD = false;
+}
+
+void TADLAdvancedTableData::ApplyAtOnce(TADLBaseSession& session, TADLLastTableOperation operation) {
+  if (session.InTransaction()) return;
+  IncrementTableState(operation);
+  ApplyFlagged();
+}
+
+void TADLAdvancedTableData::ApplyFlagged() {
+  // Set while the pages are replaced: a table found with the flag set was
+  // left halfway.
+  SetTableFailureFlag(true);
+  SaveTableState();
+  ApplyChanges(TableState().TableState, dbstNone, 0);
+  SetTableFailureFlag(false);
+  SaveTableState();
+}
+
+void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {
+  if (IsTransactionWriter(sessionID)) return;
+  CancelChanges();
+  LoadMostUpdatedData(sessionID);
+}
+
+void TADLAdvancedTableData::FailChange(TADLBaseSession& session, int32_t errorCode) {
+  if (!IsTransactionWriter(session.SessionID())) {
+    CancelFailedChange(session.SessionID());
+    throw;
+  }
+  // The transaction's pages hold the half-made change: only the whole
+  // transaction can be taken back.
+  SessionTransaction(session).Rollback();
+  try {
+    throw;
+  } catch (const rtl::Exception& e) {
+    const auto* native = dynamic_cast<const EADLException*>(&e);
+    throw EADLException(native != nullptr ? native->NativeError() : errorCode, msg::SChangeFailedInTransaction,
+                        {TableName(), e.Message()});
+  }
+}
+
+bool TADLAdvancedTableData::RefuseChange(TADLBaseSession& session, int32_t errorCode) {
+  if (!IsTransactionWriter(session.SessionID())) {
+    CancelFailedChange(session.SessionID());
+    return false;
+  }
+  SessionTransaction(session).Rollback();
+  throw EADLException(errorCode, msg::SChangeFailedInTransaction, {TableName(), msg::SRecordChangeRefused});
+}
+
+// ---- Transactions ----------------------------------------------------------
+
+void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
+  if (!IsTransactionWriter(aSessionID) || FTransactionMUD || !FIsTableOpened) return;
+  LoadMostUpdatedData(aSessionID);
+  FTransactionMUD = true;
+}
+
+void TADLAdvancedTableData::Commit(int32_t aSessionID) {
+  if (IsTransactionWriter(aSessionID)) {
+    PrepareCommit(aSessionID);
+    SetTableFailureFlag(true);
+    IncrementTableState(ltoCommit);
+    SaveTableState();
+    ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
+    SetTableFailureFlag(false);
+    SaveTableState();
+  }
+  if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
+    try {
+      Cache()->ExportPagesToParent();
+    } catch (const rtl::Exception&) {
+      // The pages are read again from the file when next needed.
+    }
+  }
+  {
+    TADLThreadSyncGuard guard(FTransactionSync, true);
+    RequireLockManager().FinishTransaction(aSessionID);
+    if (FTransactionSessionID == aSessionID) FTransactionSessionID = -1;
+    if (FTransactionCount > 0) --FTransactionCount;
+  }
+  {
+    TADLThreadSyncGuard guard(FLockSync, true);
+    if (FLockCount > 0) --FLockCount;
+  }
+  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+}
+
+void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
+  // Only the writer's own pages are dropped: a transaction that only read
+  // the table leaves another session's pending pages alone.
+  const int32_t writer = TransactionSessionID();
+  if (writer == -1 || writer == aSessionID) {
+    try {
+      CancelChanges();
+    } catch (const rtl::Exception&) {
+      // Nothing of the session's is left to drop.
+    }
+  }
+  if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
+    try {
+      Cache()->ExportPagesToParent();
+    } catch (const rtl::Exception&) {
+    }
+  }
+  {
+    TADLThreadSyncGuard guard(FTransactionSync, true);
+    if (FTransactionSessionID == aSessionID) {
+      TADLThreadSyncGuard lockGuard(FLockSync, true);
+      FTransactionSessionID = -1;
+      if (FTransactionMUD && FIsTableOpened) {
+        LoadMostUpdatedData(aSessionID);
+        FTransactionMUD = false;
+      }
+    }
+    if (FLockManager != nullptr) FLockManager->FinishTransaction(aSessionID);
+    if (FTransactionCount > 0) --FTransactionCount;
+  }
+  {
+    TADLThreadSyncGuard guard(FLockSync, true);
+    if (FLockCount > 0) --FLockCount;
+  }
+  if (!FIsTableOpened) FreeIfNoSessionsConnected();
+}
+
+// ---- Record operations -----------------------------------------------------
+
+bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                                       const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                                       TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                                       bool internalCall, bool stopAtFirstFoundRecord) {
+  std::optional<TTableOperation> operation;
+  if (!internalCall) operation.emplace(*this, false, cursor.Session(), 11894);
+  return TADLTableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
+                                   recordBitmap, internalCall, stopAtFirstFoundRecord);
+}
+
+bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
+  TTableOperation operation(*this, false, cursor.Session(), 11895);
+  return TADLTableData::IsRecordExists(cursor);
+}
+
+TADLGetRecordResult TADLAdvancedTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  TTableOperation operation(*this, false, cursor.Session(), 11896);
+  return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+}
+
+int64_t TADLAdvancedTableData::GetRecordCount(TADLCursor& cursor, bool internalCall) {
+  std::optional<TTableOperation> operation;
+  if (!internalCall) operation.emplace(*this, false, cursor.Session(), 11902);
+  return TADLTableData::GetRecordCount(cursor, internalCall);
+}
+
+void TADLAdvancedTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
+  TTableOperation operation(*this, false, cursor.Session(), 11903);
+  TADLTableData::SetRecNo(cursor, recNo);
+}
+
+int64_t TADLAdvancedTableData::GetRecNo(TADLCursor& cursor) {
+  TTableOperation operation(*this, false, cursor.Session(), 11904);
+  return TADLTableData::GetRecNo(cursor);
+}
+
+void TADLAdvancedTableData::CancelRecord(TADLCursor& cursor, bool toInsert) {
+  TADLTableData::CancelRecord(cursor, toInsert);
+  if (!toInsert) TryToUnlockRecordU(cursor.Session()->SessionID());
+}
+
+void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11900);
+  const int64_t recordCount = InternalGetRecordCount();
+  auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+  const int64_t visibleCount = bitmap != nullptr && bitmap->Active() ? bitmap->GetRecordCount() : recordCount;
+  if (visibleCount == 0) return;
+  if (visibleCount > recordCount)
+    throw EADLException(11311, msg::SInvalidVisibleRecordCount, {visibleCount, recordCount});
+  try {
+    // A restricted view whose bitmap is not filled yet sees fewer records
+    // than it counts: the record-by-record path fills it first.
+    if (visibleCount < recordCount || (cursor.IsViewRestricted() && !IsBitmapActive(cursor))) {
+      TADLTableData::DeleteVisibleRecords(cursor);
+    } else {
+      if (InMemory())
+        EmptyAllRecords(sessionID);
+      else
+        RecordManager()->Empty(sessionID);
+      EmptyAllIndexes(sessionID);
+    }
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoDelete);
+  } catch (...) {
+    FailChange(session, 11900);
+  }
+  cursor.FirstPosition = true;
+  cursor.LastPosition = false;
+}
+
+void TADLAdvancedTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                                                 std::span<const TADLVariant* const> values, bool skipFKCheck) {
+  TADLBaseSession& session = *cursor.Session();
+  TTableOperation operation(*this, true, &session, 11901);
+  try {
+    TADLTableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+    SaveMostUpdatedData(session.SessionID());
+    ApplyAtOnce(session, ltoUpdate);
+  } catch (...) {
+    FailChange(session, 11901);
+  }
+}
+
+bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
+  if (RecordManager() == nullptr) throw EADLException(10531, msg::SNilPointer);
+  if (cursor.CurrentRecordBuffer() == nullptr) throw EADLException(10532, msg::SNilPointer);
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11897);
+  const TADLSavedPosition saved = cursor.SavePosition();
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  if (InMemory()) SetBLOBValuesModified(false, cursor);
+  try {
+    if (!cursor.Flags().DirectSetAutoInc)
+      FieldManager()->ApplyAutoIncValuesToRecordBuffer(
+          session, std::span<uint8_t>(record, static_cast<std::size_t>(GetRecordBufferSize())));
+    CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), true, cursor.CurrentRecordID, false);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    cursor.SetErrorCode(-8);
+    throw;
+  }
+  try {
+    // The record manager adds nothing when it refuses.
+    if (!RecordManager()->AddRecord(record, cursor.CurrentRecordID, sessionID)) {
+      CancelFailedChange(sessionID);
+      return false;
+    }
+    if (IndexManager() != nullptr) IndexManager()->InsertRecord(cursor);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoInsert);
+    cursor.FirstPosition = false;
+    cursor.LastPosition = false;
+    if (IsBitmapActive(cursor)) SyncCursorAfterInsert(cursor, saved);
+  } catch (...) {
+    FailChange(session, 11897);
+  }
+  return true;
+}
+
+bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  CheckCursorPosition(cursor, 11921, 11922);
+  if (RecordManager() == nullptr) throw EADLException(10560, msg::SNilPointer);
+  TADLRecordID recordID = cursor.CurrentRecordID;
+  if (!TryToLockRecordU(sessionID, recordID)) RaiseRecordLockRefused(10562, sessionID, recordID);
+  struct TRecordLock {
+    TADLAdvancedTableData& Table;
+    int32_t SessionID;
+    ~TRecordLock() { Table.TryToUnlockRecordU(SessionID); }
+  } recordLock{*this, sessionID};
+  TTableOperation operation(*this, true, &session, 11898);
+  TADLRecordID neighbour;
+  try {
+    if (!RecordManager()->IsRecordExists(recordID, sessionID))
+      throw EADLException(11923, msg::STableRecordDoesNotExist,
+                          {TableName(), BoolText(InMemory()), recordID.PageNo, recordID.PageItemNo, sessionID});
+    ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
+    neighbour = FindNeighbour(cursor);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    throw;
+  }
+  int64_t recordsLeft = 0;
+  try {
+    if (IndexManager() != nullptr) IndexManager()->DeleteRecord(cursor);
+    if (!RecordManager()->DeleteRecord(recordID, sessionID)) return RefuseChange(session, 11898);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoDelete);
+    auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+    if (IsBitmapActive(cursor) && bitmap->GetRecNoByRecordID(recordID) > 0) bitmap->HideRecord(recordID);
+    recordsLeft = RecordManager()->GetRecordCount();
+  } catch (...) {
+    FailChange(session, 11898);
+  }
+  cursor.LastPosition = false;
+  if (recordsLeft > 0) {
+    cursor.FirstPosition = false;
+    cursor.CurrentRecordID = neighbour;
+  } else {
+    cursor.FirstPosition = true;
+  }
+  return true;
+}
+
+TADLRecordID TADLAdvancedTableData::FindNeighbour(TADLCursor& cursor) {
+  const TADLSavedPosition saved = cursor.SavePosition();
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  cursor.SetCurrentRecordBuffer(cursor.TempRecordBuffer());
+  TADLRecordID found;
+  if (GetRecordBuffer(cursor, grmNext) == grrOK) {
+    found = cursor.CurrentRecordID;
+  } else {
+    cursor.RestorePosition(saved);
+    if (GetRecordBuffer(cursor, grmPrior) == grrOK) found = cursor.CurrentRecordID;
+  }
+  cursor.SetCurrentRecordBuffer(record);
+  cursor.RestorePosition(saved);
+  return found;
+}
+
+bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  CheckCursorPosition(cursor, 11917, 11918);
+  TTableOperation operation(*this, true, &session, 11899);
+  TADLRecordID recordID = cursor.CurrentRecordID;
+  if (!RecordManager()->IsRecordExists(recordID, sessionID))
+    throw EADLException(11916, msg::STableRecordDoesNotExist,
+                        {TableName(), BoolText(InMemory()), recordID.PageNo, recordID.PageItemNo, sessionID});
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  try {
+    CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), false, recordID, false);
+  } catch (...) {
+    CancelFailedChange(sessionID);
+    cursor.SetErrorCode(-8);
+    throw;
+  }
+  try {
+    if (IndexManager() != nullptr) IndexManager()->UpdateRecord(cursor);
+    if (!RecordManager()->UpdateRecord(record, recordID, sessionID)) return RefuseChange(session, 11899);
+    if (InMemory()) SetBLOBValuesModified(false, cursor);
+    SaveMostUpdatedData(sessionID);
+    ApplyAtOnce(session, ltoUpdate);
+    if (IsBitmapActive(cursor)) SyncCursorAfterUpdate(cursor);
+  } catch (...) {
+    FailChange(session, 11899);
+  }
+  TryToUnlockRecordU(sessionID);
+  return true;
+}
+
+void TADLAdvancedTableData::EditRecord(TADLCursor& cursor) {
+  const int32_t sessionID = cursor.Session()->SessionID();
+  CheckCursorPosition(cursor, 11919, 11920);
+  if (!Exclusive() && !cursor.Session()->InTransaction()) {
+    // A probe: another session's transaction holding the table refuses it.
+    if (!TryToLockTableIRW(sessionID, false))
+      throw EADLException(10552, msg::SCannotLockTableShort, {u"IRW", TableName(), sessionID});
+    TryToUnlockTableIRW(sessionID);
+  }
+  if (!TryToLockRecordU(sessionID, cursor.CurrentRecordID))
+    RaiseRecordLockRefused(10583, sessionID, cursor.CurrentRecordID);
+}
+
+int64_t TADLAdvancedTableData::LastAutoincValue(int32_t fieldNo, TADLBaseSession* session) {
+  TTableOperation operation(*this, false, session, 11905);
+  return SequenceManager()->GetLastVal(*session, FieldSequenceID(fieldNo));
+}
+
+void TADLAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, TADLCursor& cursor) {
+  TADLBaseSession& session = *cursor.Session();
+  const int32_t sessionID = session.SessionID();
+  TTableOperation operation(*this, true, &session, 11906);
+  try {
+    SequenceManager()->GetSequenceDef(FieldSequenceID(fieldNo)).SetLastValue(value);
+    SaveMostUpdatedData(sessionID);
+    IncrementTableState(ltoSetAutoInc);
+    if (!session.InTransaction()) ApplyFlagged();
+  } catch (...) {
+    if (!session.InTransaction()) CancelChanges();
+    LoadMostUpdatedData(sessionID);
+    throw;
+  }
+}
+
+int32_t TADLAdvancedTableData::FieldSequenceID(int32_t fieldNo) const {
+  return FieldManager()->FieldDefs().GetDef(fieldNo)->SequenceDefObjectId();
+}
+
+void TADLAdvancedTableData::CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const {
+  const int32_t sessionID = cursor.Session()->SessionID();
+  if (cursor.FirstPosition)
+    throw EADLException(bofCode, msg::SCursorOnBOF, {TableName(), BoolText(InMemory()), sessionID});
+  if (cursor.LastPosition)
+    throw EADLException(eofCode, msg::SCursorOnEOF, {TableName(), BoolText(InMemory()), sessionID});
+}
+
+void TADLAdvancedTableData::RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID,
+                                                   const TADLRecordID& recordID) const {
+  throw EADLException(errorCode, msg::SCannotLockRecord,
+                      {u"U", TableName(), BoolText(InMemory()), sessionID, recordID.PageNo, recordID.PageItemNo});
+}
+
+// ---- Properties ------------------------------------------------------------
+
+int32_t TADLAdvancedTableData::TransactionSessionID() const {
+  TADLThreadSyncGuard guard(FTransactionSync, true);
+  return FTransactionSessionID;
+}
+
+uint32_t TADLAdvancedTableData::TransactionCount() const {
+  TADLThreadSyncGuard guard(FTransactionSync, true);
+  return FTransactionCount;
+}
+
+uint32_t TADLAdvancedTableData::LockCount() const { return FLockCount; }
+
+uint32_t TADLAdvancedTableData::MaxWaitLockTime() const { return RequireLockManager().MaxWaitLockTime(); }
+
+}  // namespace adl

@@ -1,0 +1,176 @@
+// TADLAdvancedTableData: the table data of tables that sessions share (disk
+// and memory tables; temporary tables take no locks).
+//
+// Every record operation of a cursor runs between LockTable and
+// UnlockTable: a read outside a transaction holds ltS, a write outside one
+// ltRW, and inside a transaction the table joins the session's transaction
+// with an ltIRW kept until the transaction ends. Outside a transaction a
+// change is applied to the shared table before the operation returns;
+// inside one the session's private pages and its view of the most-updated
+// data (the per-table data that changes with almost every record change:
+// sequences, page maps) stay with the session until the commit.
+//
+// Locks, in the order they are taken: the lock manager's table lock, then
+// FSessionsSync (the operation lock, held from LockTable to UnlockTable, so
+// operations on one table run one at a time; re-entrant for its thread),
+// then FLockSync briefly. FTransactionSync is taken alone. The sessions
+// lock has no time-out: two threads working on two tables in opposite
+// orders can block each other (the program runs its sessions on one
+// thread).
+//
+// Ownership: as TADLTableData; owns its lock manager, which the storage
+// kinds create.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/table/data/table_data.h"
+#include "engine/table/lock/table_lock_manager.h"
+
+namespace adl {
+
+class TADLTransaction;
+
+class TADLAdvancedTableData : public TADLTableData {
+public:
+  explicit TADLAdvancedTableData(TADLDatabaseData* aDatabaseData);
+  ~TADLAdvancedTableData() override;
+
+  // The table lock of a read or a write; ErrorCode is the native code of a
+  // refusal. With doNotLockThread the operation lock is not kept.
+  void LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode, bool doNotLockThread) override;
+  void UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) override;
+
+  // The reads of the table data under a read lock, with their own native
+  // codes; an internal search or count takes none.
+  bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
+                  bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                  bool internalCall, bool stopAtFirstFoundRecord) override;
+  bool IsRecordExists(TADLCursor& cursor) override;
+  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
+  int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
+  void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t GetRecNo(TADLCursor& cursor) override;
+  // The changes of a record, each under a write lock and applied at once
+  // outside a transaction. Checks run before anything changes; a failure
+  // after a change leaves the table as before it: outside a transaction the
+  // session's pages are dropped, inside the session's own writing
+  // transaction the transaction is rolled back and the failure says so.
+  bool InsertRecord(TADLCursor& cursor) override;
+  // The cursor then stands on the next record, else the prior one, else on
+  // its first position.
+  bool DeleteRecord(TADLCursor& cursor) override;
+  bool UpdateRecord(TADLCursor& cursor) override;
+  // Takes the record lock that UpdateRecord releases, and CancelRecord of
+  // an edit.
+  void EditRecord(TADLCursor& cursor) override;
+  void CancelRecord(TADLCursor& cursor, bool toInsert) override;
+  // Every visible record; the whole table in one step when every record is
+  // visible (11311 for more visible records than stored ones). The cursor
+  // then stands on its first position.
+  void DeleteVisibleRecords(TADLCursor& cursor) override;
+  void UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
+                            std::span<const TADLVariant* const> values, bool skipFKCheck) override;
+  // The session's last value of the sequence of autoincrement field
+  // fieldNo, under a read lock (11905).
+  int64_t LastAutoincValue(int32_t fieldNo, TADLBaseSession* session) override;
+  // The field's sequence continues after value; a new table state also
+  // inside a transaction, applied at once outside one (11906).
+  void SetLastAutoincValue(int64_t value, int32_t fieldNo, TADLCursor& cursor) override;
+  // The inherited apply, then the most-updated data counts as loaded under
+  // state1 and as the committed view.
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
+
+  // Loads the most-updated data as the session sees it; here only the
+  // bookkeeping of what is loaded.
+  virtual void LoadMostUpdatedData(int32_t sessionID);
+  // Writes the most-updated data into the session's private pages.
+  virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
+  // Removes every record in one step (tables in memory).
+  virtual void EmptyAllRecords(int32_t sessionID) = 0;
+
+  // The lock manager's requests, each answering whether it was granted.
+  bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
+  bool TryToLockTableIRW(int32_t aSessionID, bool bInTransaction);
+  bool TryToLockTableRW(int32_t aSessionID);
+  bool TryToLockTableX(int32_t aSessionID);
+  bool TryToLockTableIS(int32_t aSessionID);
+  bool TryToLockRecordU(int32_t aSessionID, const TADLRecordID& aRecordID);
+  void TryToUnlockTableS(int32_t aSessionID);
+  void TryToUnlockTableIRW(int32_t aSessionID);
+  void TryToUnlockTableRW(int32_t aSessionID);
+  void TryToUnlockTableX(int32_t aSessionID);
+  void TryToUnlockTableIS(int32_t aSessionID);
+  // A session holds at most one record lock per table.
+  void TryToUnlockRecordU(int32_t aSessionID);
+  void RemoveAllSessionLocks(int32_t aSessionID);
+  bool TryToLockRWForCommit(int32_t sessionID);
+
+  // The session's transaction on this table: PrepareCommit does what may
+  // fail before any page is applied (loading the writer's most-updated
+  // data); Commit applies the writer's pages and ends the transaction here;
+  // Rollback drops them.
+  void PrepareCommit(int32_t aSessionID);
+  void Commit(int32_t aSessionID);
+  void Rollback(int32_t aSessionID);
+
+  int32_t TransactionSessionID() const;
+  uint32_t TransactionCount() const;
+  uint32_t LockCount() const;
+  uint32_t MaxWaitLockTime() const;
+  bool IsTableOpened() const { return FIsTableOpened; }
+  bool MUDLoaded() const { return FMUDLoaded; }
+  bool TransactionMUD() const { return FTransactionMUD; }
+  TADLTableLockManager* LockManager() const { return FLockManager.get(); }
+
+protected:
+  void SetLockManager(std::unique_ptr<TADLTableLockManager> value) { FLockManager = std::move(value); }
+  // Set by the storage kind when it has loaded the table for use.
+  void SetTableOpened(bool value) { FIsTableOpened = value; }
+  // Applies the session's private pages at once when it is outside a
+  // transaction: the state counter and the failure flag around the apply.
+  void ApplyAtOnce(TADLBaseSession& session, TADLLastTableOperation operation);
+  // After a failed change: the session's private pages are dropped and the
+  // most-updated data reloaded, so that the table is as before the change.
+  void CancelFailedChange(int32_t sessionID);
+  // Called inside a handler for a failure after a change: undoes the change
+  // (above) and raises.
+  [[noreturn]] void FailChange(TADLBaseSession& session, int32_t errorCode);
+  // A record manager that refused a change the indexes already took.
+  bool RefuseChange(TADLBaseSession& session, int32_t errorCode);
+
+private:
+  TADLTableLockManager& RequireLockManager() const;
+  // The session's current transaction; 11909 for a session that has none
+  // to offer.
+  TADLTransaction& SessionTransaction(TADLBaseSession& session);
+  // Steps after the grant: the operation lock, the reload of the state and
+  // the most-updated data for the first holder, the holder count.
+  void EnterOperation(int32_t sessionID, bool newlyInTransaction);
+  void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
+  bool IsTransactionWriter(int32_t sessionID) const;
+  // Applies the pages of the new table state with the failure flag set
+  // around the apply.
+  void ApplyFlagged();
+  int32_t FieldSequenceID(int32_t fieldNo) const;
+  void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
+  [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;
+  // The id of the record after the cursor's, else before it, else {0, 0};
+  // the cursor's position and record buffer stay as they were.
+  TADLRecordID FindNeighbour(TADLCursor& cursor);
+
+  TADLReadWriteThreadSyncBySingleCriticalSection FLockSync;
+  uint32_t FLockCount = 0;
+  TADLReadWriteThreadSyncBySingleCriticalSection FSessionsSync;
+  bool FMUDLoaded = false;
+  uint32_t FMUDState = 0;
+  bool FTransactionMUD = false;
+  bool FIsTableOpened = false;
+  mutable TADLReadWriteThreadSyncBySingleCriticalSection FTransactionSync;
+  uint32_t FTransactionCount = 0;
+  int32_t FTransactionSessionID = -1;
+  std::unique_ptr<TADLTableLockManager> FLockManager;
+};
+
+}  // namespace adl
