@@ -46,6 +46,15 @@ bench::TBenchRecordTable AggregateTable(int32_t rows) {
                                   });
 }
 
+// One group run: every row of the table into the aggregate, after Init.
+void AccumulateRows(TADLExprNodeAggregated& node, bench::TBenchRecordTable& table, int32_t rows) {
+  node.Init();
+  for (int32_t i = 0; i < rows; ++i) {
+    node.AssignCursorBuffer(table.Row(i));
+    node.Accumulate(1);
+  }
+}
+
 void BM_SumAvgCount(benchmark::State& state) {
   InitEngineCore();
   {
@@ -112,11 +121,7 @@ void BM_GroupConcat(benchmark::State& state) {
     TADLExprNodeAggregated concat(nullptr, doGROUP_CONCAT, false, table.Column(u"S"), false);
     std::size_t length = 0;
     for (auto _ : state) {
-      concat.Init();
-      for (int32_t i = 0; i < rows; ++i) {
-        concat.AssignCursorBuffer(table.Row(i));
-        concat.Accumulate(1);
-      }
+      AccumulateRows(concat, table, rows);
       length += static_cast<std::size_t>(concat.GetDataValue()->StrLen());
     }
     benchmark::DoNotOptimize(length);
@@ -137,11 +142,7 @@ void BM_GroupConcatRead(benchmark::State& state) {
     TADLScopedService<TADLExprTableFactory> tables(std::make_unique<test::TFakeExprTables>());
     bench::TBenchRecordTable table = AggregateTable(rows);
     TADLExprNodeAggregated concat(nullptr, doGROUP_CONCAT, false, table.Column(u"S"), false);
-    concat.Init();
-    for (int32_t i = 0; i < rows; ++i) {
-      concat.AssignCursorBuffer(table.Row(i));
-      concat.Accumulate(1);
-    }
+    AccumulateRows(concat, table, rows);
     std::size_t length = 0;
     for (auto _ : state) {
       concat.Accumulate(1);
