@@ -485,6 +485,9 @@ inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
     u"Cannot delete table '%s' - foreign key constraint(s) violated";
 inline constexpr std::u16string_view SCannotRenameIndexedField =
     u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+// The consistency check of a database file (the text is ours).
+inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
+    u"Error - the database must be opened exclusively to be checked";
 // A table whose writer died in the middle of a change (the text is ours).
 inline constexpr std::u16string_view STableChangeInterrupted =
     u"Error - table '%s' is damaged: a change to it was interrupted. Repair the table before using it";

@@ -264,7 +264,7 @@ void TADLDiskTableData::OpenTableLockFile() {
 
 // ---- Open and close ---------------------------------------------------------
 
-void TADLDiskTableData::InternalOpenTable(int32_t sessionID) {
+void TADLDiskTableData::InternalOpenTable(int32_t sessionID, bool stateFromList) {
   Cache()->SetTableID(FTableItem.TableID);
   if (TransactionCount() == 0) Cache()->ImportPagesFromParent();
   if (ConstraintManager() == nullptr) SetConstraintManager(std::make_unique<TADLBaseConstraintManager>(this));
@@ -272,12 +272,12 @@ void TADLDiskTableData::InternalOpenTable(int32_t sessionID) {
   if (FieldManager() == nullptr) SetFieldManager(std::make_unique<TADLBaseFieldManager>(this, SequenceManager()));
   SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
   CreateInternalFiles();
-  LoadTableState();
+  if (stateFromList) LoadTableState();
   FTableMetaDataFile->OpenFile(FTableItem.MetaDataFilePageNo);
   LoadMetaData(sessionID);
   CreateRecordManager();
   FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
-  LoadTableState();
+  if (stateFromList) LoadTableState();
   LoadMostUpdatedData(sessionID);
   SetTableOpened(true);
 }
@@ -290,6 +290,17 @@ void TADLDiskTableData::InternalCloseTable() {
   SetFieldManager(nullptr);
   SetTableOpened(false);
   if (TransactionCount() == 0 && Cache() != nullptr) Cache()->ExportPagesToParent();
+}
+
+void TADLDiskTableData::OpenForCheck(std::u16string_view tableName, int32_t sessionID) {
+  ReadTableItem(tableName, 10796, 10798, 10797);
+  SetTableName(tableName);
+  try {
+    InternalOpenTable(sessionID);
+  } catch (...) {
+    InternalCloseTable();
+    throw;
+  }
 }
 
 void TADLDiskTableData::ReadTableItem(std::u16string_view tableName, int32_t lockCode, int32_t unlockCode,
@@ -569,6 +580,7 @@ void TADLDiskTableData::DeleteTable(TADLBaseSession& session, bool cascade, bool
   std::u16string comment;
   if (LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), TableName(), FTableItem, comment)) {
     SetComment(comment);
+    LoadTableState();
     tableList.DeleteViewsByTable(TableName(), cascade);
     OpenTableLockFile();
     if (!TryToLockTableX(sessionID)) throw EADLException(11891, msg::STableNotExclusive, {TableName()});
@@ -601,7 +613,8 @@ void TADLDiskTableData::DropTableStorage(TADLBaseSession& session, bool cascade,
   const int32_t sessionID = session.SessionID();
   rtl::Finally(
       [&] {
-        InternalOpenTable(sessionID);
+        // The entry, and with it the stored state, left the list already.
+        InternalOpenTable(sessionID, false);
         try {
           DropTableLinks(session, cascade, designMode);
         } catch (...) {

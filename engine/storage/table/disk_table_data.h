@@ -114,6 +114,12 @@ public:
   void SaveMostUpdatedDataToStream(rtl::TStream& stream);
   void LoadMostUpdatedDataFromStream(rtl::TStream& stream);
 
+  // Loads the named table's managers without a cursor or a table lock, and
+  // frees them again: for the consistency check of a database opened
+  // exclusively (10797 for a name the table list does not hold).
+  void OpenForCheck(std::u16string_view tableName, int32_t sessionID);
+  void CloseForCheck() { InternalCloseTable(); }
+
   // FDiskOffset + FDiskDataSize of the last field (10515 without fields).
   int32_t GetRecordSize() const;
   const TADLTableListItem& TableItem() const { return FTableItem; }
@@ -139,7 +145,8 @@ private:
   void FreeInternalFiles();
   void LoadMetaData(int32_t sessionID);
   void OpenTableLockFile();
-  void InternalOpenTable(int32_t sessionID);
+  // With stateFromList the table state is read from the table list first.
+  void InternalOpenTable(int32_t sessionID, bool stateFromList = true);
   void InternalCloseTable();
   void RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLConstraintDefs& constraintDefs,
                      TADLIndexDefs& indexDefs);
