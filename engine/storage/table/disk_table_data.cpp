@@ -725,13 +725,33 @@ void TADLDiskTableData::RenameTable(TADLCursor& cursor, std::u16string_view newT
 
 template <typename Work>
 void TADLDiskTableData::CommitMetaData(int32_t sessionID, bool saveMUD, Work work) {
-  CancelOnFailure([&] {
+  try {
     work();
     SaveMetaData(sessionID);
     if (saveMUD) SaveMostUpdatedData(sessionID);
     ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
     SaveTableState();
-  });
+  } catch (...) {
+    CancelChanges();
+    LoadTableState();
+    ReloadDefinitions(sessionID);
+    throw;
+  }
+}
+
+void TADLDiskTableData::ReloadDefinitions(int32_t sessionID) {
+  if (!IsTableOpened()) return;
+  try {
+    // The managers took the change already: they read the stored
+    // definitions and most-updated data again.
+    LoadMetaData(sessionID);
+    CreateRecordManager();
+    LoadMostUpdatedData(sessionID);
+    UpdateCursorIndexDefs();
+  } catch (const rtl::Exception&) {
+    // The table reads them again at its next open; the first failure is
+    // the one reported.
+  }
 }
 
 void TADLDiskTableData::RenameField(TADLCursor& cursor, std::u16string_view fieldName,

@@ -172,6 +172,9 @@ private:
   // pages are dropped and the state read again.
   template <typename Work>
   void CommitMetaData(int32_t sessionID, bool saveMUD, Work work);
+  // After a failed metadata change of an open table: its managers as
+  // stored.
+  void ReloadDefinitions(int32_t sessionID);
   // Runs work on the session's page changes, cancelled (and the state
   // reloaded) when it raises.
   template <typename Work>
