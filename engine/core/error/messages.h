@@ -75,6 +75,13 @@ inline constexpr std::u16string_view SInvalidSourceObject =
 inline constexpr std::u16string_view SWideStringListSortError =
     u"Sorting error in TADLWideStringList: i = %d, j = %d, min = %d, max = %d, ItemCount = %d";
 
+// Backup files.
+inline constexpr std::u16string_view SBackupFileNameEmpty = u"Error - backup file name is empty";
+inline constexpr std::u16string_view SBackupFileDoesNotExist = u"Error - backup file does not exists";
+inline constexpr std::u16string_view SInvalidBackupFile = u"Error - invalid backup file";
+inline constexpr std::u16string_view SInvalidBackupCryptoParams =
+    u"Error - invalid crypto parameters for the backup file";
+
 // Value arithmetic, comparison and functions.
 inline constexpr std::u16string_view SNotNumericArgument =
     u"Not numeric argument in numeric operator '%s'";
