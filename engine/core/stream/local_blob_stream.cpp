@@ -1,4 +1,4 @@
-#include "engine/core/compress/local_blob_stream.h"
+#include "engine/core/stream/local_blob_stream.h"
 
 #include <utility>
 

@@ -34,7 +34,7 @@ public:
 
   // The value as stored: its blocks in CompressedStream, its counts in the
   // descriptor.
-  TADLCompressedBLOBStream& BLOBStream() const { return *FTemporaryStream; }
+  TADLCompressedBLOBStream& TemporaryStream() const { return *FTemporaryStream; }
   TADLCursor* Cursor() const { return FCursor; }
   TADLBLOBOpenMode OpenMode() const { return FOpenMode; }
   int32_t FieldNo() const { return FFieldNo; }

@@ -2,7 +2,7 @@
 // wraps; a read-only stream refuses writes and size changes and stays
 // unmodified; a writable one marks the wrapped stream, which is what the
 // table data stores.
-#include "engine/core/compress/local_blob_stream.h"
+#include "engine/core/stream/local_blob_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ TEST_F(LocalBLOBStreamTest, AReadOnlyStreamReadsAndRefusesChanges) {
   EXPECT_EQ(CodeOf([&] { stream->Write("x", 1); }), 10115);
   EXPECT_EQ(CodeOf([&] { stream->SetSize(0); }), 10116);
   EXPECT_FALSE(stream->Modified());
-  EXPECT_FALSE(stream->BLOBStream().Modified());
+  EXPECT_FALSE(stream->TemporaryStream().Modified());
   EXPECT_EQ(ReadAll(*stream), "a value of twenty-six bytes");
 }
 
@@ -62,12 +62,12 @@ TEST_F(LocalBLOBStreamTest, WritesAndSizeChangesMarkTheWrappedStream) {
     stream->Seek(0, rtl::soEnd);
     stream->WriteBuffer("abcdefghij", 10);
     EXPECT_TRUE(stream->Modified());
-    EXPECT_TRUE(stream->BLOBStream().Modified());
+    EXPECT_TRUE(stream->TemporaryStream().Modified());
     EXPECT_EQ(ReadAll(*stream), "0123456789abcdefghij");
     stream->SetSize(4);
     EXPECT_EQ(ReadAll(*stream), "0123");
-    EXPECT_EQ(stream->BLOBStream().BLOBDescriptor().UncompressedSize, 4);
-    stream->BLOBStream().CheckInvariants();
+    EXPECT_EQ(stream->TemporaryStream().BLOBDescriptor().UncompressedSize, 4);
+    stream->TemporaryStream().CheckInvariants();
   }
 }
 
