@@ -22,11 +22,13 @@
 #include "engine/table/database/database_registry.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
+#include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::RaisedBy;
 
 std::unique_ptr<TADLLocalSession> DiskSession(const std::u16string& fileName, bool exclusive = false) {
   auto session = std::make_unique<TADLLocalSession>();
@@ -295,6 +297,87 @@ TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
   session->SetConnected(true);
   EXPECT_TRUE(session->DatabaseData()->Temporary());
   session->SetConnected(false);
+}
+
+// Transactions over a shared table of a database the tests register under a
+// name the session looks up.
+class LocalSessionTransactionTest : public ::testing::Test {
+protected:
+  LocalSessionTransactionTest() {
+    auto database = std::make_unique<test::TTestDatabaseData>("TXDB");
+    database->LockParams() = {50, 1};
+    FDatabase = static_cast<test::TTestDatabaseData*>(DatabaseRegistry().Register(std::move(database)));
+    FSession->SetDatabaseFileName("TXDB");
+    FSession->SetConnected(true);
+    EXPECT_EQ(FSession->DatabaseData(), FDatabase);
+    FSession->SetSessionID(1);  // the test kind hands out no ids
+    FCursor = std::make_unique<test::TTestCursor>(FSession.get(), u"T");
+    FTable = static_cast<test::TTestTableData*>(FDatabase->FindOrCreateTableData(*FCursor));
+    TADLFieldDefs fields;
+    test::AddField(fields, u"A", aftInteger);
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    FCursor->CreateOn(*FTable, fields, indexes, constraints);
+  }
+  ~LocalSessionTransactionTest() override {
+    FCursor.reset();
+    FSession.reset();
+    DatabaseRegistry().Unregister(FDatabase);
+  }
+  bool Insert(int32_t a) {
+    FCursor->Record().SetAllFieldsNull();
+    FCursor->Record().SetFieldData(0, &a);
+    return FTable->InsertRecord(*FCursor);
+  }
+  // The committed records, as another session sees them.
+  std::size_t Committed() const { return FTable->Records().View(2).size(); }
+
+  std::unique_ptr<TADLLocalSession> FSession = std::make_unique<TADLLocalSession>();
+  test::TTestDatabaseData* FDatabase = nullptr;
+  std::unique_ptr<test::TTestCursor> FCursor;
+  test::TTestTableData* FTable = nullptr;
+};
+
+TEST_F(LocalSessionTransactionTest, CommitRollbackAndDisconnect) {
+  FSession->StartTransaction();
+  EXPECT_EQ(RaisedBy([&] { FSession->StartTransaction(); }).Message(),
+            u"Transaction already started in database 'TXDB' - Native error: 10814");
+  ASSERT_TRUE(Insert(1));
+  EXPECT_EQ(Committed(), 0u);
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
+
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+
+  // A disconnect rolls back.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(3));
+  FSession->SetConnected(false);
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+}
+
+TEST_F(LocalSessionTransactionTest, AFailedCommitStaysInItsTransaction) {
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(1));
+  ASSERT_TRUE(FTable->TryToLockTableS(2, false));
+  EXPECT_EQ(CodeOf([&] { FSession->Commit(false); }), 10826);
+  FTable->TryToUnlockTableS(2);
+  EXPECT_TRUE(FSession->InTransaction());
+  EXPECT_TRUE(FSession->Transaction()->IsFinished());
+  EXPECT_EQ(CodeOf([&] { FSession->StartTransaction(); }), 10814);
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 0u);
+  // The session goes on with a new transaction.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
 }
 
 }  // namespace
