@@ -135,6 +135,10 @@ protected:
   void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) override;
 
 private:
+  // Raised ("Nil pointer occured") by an operation that needs the table on
+  // a closed cursor.
+  static constexpr int32_t CursorClosedCode = 20081;
+
   // The session's database data (the session is a local session); 10523
   // "Nil pointer occured" without session or database data.
   TADLDatabaseData& SessionDatabaseData();
@@ -148,8 +152,13 @@ private:
   enum class TDiskTableData { FindOrCreate, Create };
   TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
   // After an operation of local_cursor_table.cpp: a memory or temporary
-  // table data stays its database's, a disk one is freed.
+  // table data stays its database's; a disk one goes when no session holds
+  // it.
   void ReleaseTableDataAfterOperation();
+  // Runs work on the operation's table data; whatever happens, the cursor
+  // ends without one (ReleaseTableDataAfterOperation).
+  template <typename Work>
+  void WithOperationTableData(Work work);
   // Takes tableData out of its database and destroys it (see the file
   // comment); frees what a temporary database released meanwhile.
   static void FreeTableData(TADLTableData* tableData);
@@ -158,8 +167,9 @@ private:
                                    TADLConstraintDefs* constraintDefs);
   // The index and constraint copies from the table data's managers.
   void RefreshIndexAndConstraintDefs();
-  void InsertRecord();
-  void UpdateRecord();
+  // The two halves of InternalPost.
+  void PostInsert();
+  void PostUpdate();
 
   TADLTableData* FTableData = nullptr;
   TADLDatabaseData* FDatabaseData = nullptr;
