@@ -339,6 +339,13 @@ inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid cryp
 inline constexpr std::u16string_view SInvalidStreamBlockHeader =
     u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
 
+// Storage: the local session.
+inline constexpr std::u16string_view SDatabaseAlreadyOpen = u"Cannot create database. Database is already open";
+inline constexpr std::u16string_view STransactionAlreadyStarted = u"Transaction already started in database '%s'";
+inline constexpr std::u16string_view STransactionOnlyOnDisk =
+    u"Cannot start transaction. Only disk databases are allowed for this";
+inline constexpr std::u16string_view STransactionNotStarted = u"Transaction is not started in database '%s'";
+
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
 inline constexpr std::u16string_view SUnknownShareMode = u"Unknown Share mode: '%d'";
