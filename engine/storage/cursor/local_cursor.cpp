@@ -167,18 +167,27 @@ void TADLLocalCursor::OpenTable(TADLTableData& tableData) {
 }
 
 void TADLLocalCursor::RefreshIndexAndConstraintDefs() {
-  const TADLBaseIndexManager* indexes = FTableData->IndexManager();
-  AssignIndexDefs(indexes != nullptr ? indexes->IndexDefs() : TADLIndexDefs());
-  const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager();
-  AssignConstraintDefs(constraints != nullptr ? constraints->ConstraintDefs() : TADLConstraintDefs());
+  if (const TADLBaseIndexManager* indexes = FTableData->IndexManager())
+    AssignIndexDefs(indexes->IndexDefs());
+  else
+    AssignIndexDefs(TADLIndexDefs());
+  AssignTableConstraintDefs();
+}
+
+void TADLLocalCursor::AssignTableConstraintDefs() {
+  if (const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager())
+    AssignConstraintDefs(constraints->ConstraintDefs());
+  else
+    AssignConstraintDefs(TADLConstraintDefs());
 }
 
 void TADLLocalCursor::InternalInitFieldDefs() {
   const TADLTableData& tableData = RequireTableData(CursorClosedCode);
-  const TADLBaseFieldManager* fields = tableData.FieldManager();
-  AssignFieldDefs(fields != nullptr ? fields->FieldDefs() : TADLFieldDefs());
-  const TADLBaseConstraintManager* constraints = tableData.ConstraintManager();
-  AssignConstraintDefs(constraints != nullptr ? constraints->ConstraintDefs() : TADLConstraintDefs());
+  if (const TADLBaseFieldManager* fields = tableData.FieldManager())
+    AssignFieldDefs(fields->FieldDefs());
+  else
+    AssignFieldDefs(TADLFieldDefs());
+  AssignTableConstraintDefs();
 }
 
 void TADLLocalCursor::UpdateTableDefinitions() {

@@ -6,7 +6,6 @@
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
-#include "engine/core/stream/local_blob_stream.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/table/data/table_data.h"
 #include "rtl/text/format.h"
@@ -107,13 +106,11 @@ std::unique_ptr<TADLStream> TADLLocalCursor::CreateBLOBStream(bool toInsert, int
   std::unique_ptr<TADLCompressedBLOBStream> value =
       RequireTableData(CursorClosedCode).InternalCreateBlobStream(*this, toInsert, fieldNo, openMode);
   if (!value) return nullptr;
-  return std::make_unique<TADLLocalBLOBStream>(std::move(value), this, openMode, fieldNo);
+  return value;
 }
 
 void TADLLocalCursor::WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) {
-  auto& blobStream = static_cast<TADLLocalBLOBStream&>(stream);
-  TADLCompressedBLOBStream& value = blobStream.TemporaryStream();
-  value.SetModified(blobStream.Modified());
+  auto& value = static_cast<TADLCompressedBLOBStream&>(stream);
   RequireTableData(CursorClosedCode).WriteBLOBFieldToRecordBuffer(*this, fieldNo, value);
 }
 

@@ -20,11 +20,12 @@
 namespace adl::test {
 
 class LocalCursorFixture : public ::testing::Test {
-protected:
+public:
   static constexpr int32_t KeyField = 0;
   static constexpr int32_t NameField = 1;
   static constexpr int32_t DataField = 2;
 
+protected:
   void TearDown() override {
     for (auto& [cursor, buffer] : Cursors) {
       cursor->CloseTable();
@@ -37,21 +38,20 @@ protected:
   // A new closed cursor of the session on tableName, flagged as the
   // session's kind of table.
   TADLLocalCursor& NewCursor(std::u16string_view tableName = u"T") {
-    std::unique_ptr<TADLCursor> cursor = Session.CreateCursor(tableName, false);
-    auto* local = dynamic_cast<TADLLocalCursor*>(cursor.get());
-    EXPECT_NE(local, nullptr);
-    cursor.release();
-    local->Flags().Temporary = Session.Temporary();
-    local->Flags().InMemory = Session.InMemory() && !Session.Temporary();
-    Cursors.push_back({std::unique_ptr<TADLLocalCursor>(local), nullptr});
-    return *local;
+    auto cursor = std::make_unique<TADLLocalCursor>();
+    cursor->SetSession(&Session);
+    cursor->SetTableName(tableName);
+    cursor->Flags().Temporary = Session.Temporary();
+    cursor->Flags().InMemory = Session.InMemory() && !Session.Temporary();
+    Cursors.push_back({std::move(cursor), nullptr});
+    return *Cursors.back().first;
   }
 
   static void TableDefinitions(TADLFieldDefs& fields, TADLIndexDefs& indexes, bool withBLOB = true) {
-    AddField(fields, u"Key", aftInteger);
+    AddField(fields, u"Id", aftInteger);
     AddField(fields, u"Name", aftString, 20);
     if (withBLOB) AddField(fields, u"Data", aftBlob);
-    AddIndex(indexes, u"ByKey", {u"Key"});
+    AddIndex(indexes, u"ById", {u"Id"});
   }
 
   // Creates the table through cursor and opens it with a record buffer of

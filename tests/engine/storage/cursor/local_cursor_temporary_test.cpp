@@ -73,7 +73,7 @@ TEST_F(LocalCursorTemporaryTest, OpensWithTheRecordLayoutAndReadsBothWays) {
   EXPECT_EQ(Keys(cursor, false), (std::vector<int32_t>{2, 1, 3}));
   EXPECT_EQ(cursor.GetRecordBuffer(grmPrior), grrBOF);
 
-  cursor.SetIndexName(u"ByKey");
+  cursor.SetIndexName(u"ById");
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(Keys(cursor, false), (std::vector<int32_t>{3, 2, 1}));
   cursor.CheckInvariants();
@@ -117,13 +117,13 @@ TEST_F(LocalCursorTemporaryTest, ReadingAClosedCursorAnswersErrorWithItsText) {
 
 TEST_F(LocalCursorTemporaryTest, FiltersRangesFindKeyAndLocate) {
   TADLLocalCursor& cursor = TableOf({5, 1, 4, 2, 3});
-  cursor.ActivateFilters(u"Key > 2", false, false);
+  cursor.ActivateFilters(u"Id > 2", false, false);
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{5, 4, 3}));
   EXPECT_EQ(cursor.GetRecordCount(), 3);
   cursor.DeactivateFilters();
   EXPECT_EQ(cursor.GetRecordCount(), 5);
 
-  cursor.SetIndexName(u"ByKey");
+  cursor.SetIndexName(u"ById");
   cursor.ApplyRange(KeyBuffer(cursor, 2), KeyBuffer(cursor, 4), 1, 1, false, false);
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4}));
   cursor.ApplyRange(KeyBuffer(cursor, 2), KeyBuffer(cursor, 4), 1, 1, true, false);
@@ -140,9 +140,9 @@ TEST_F(LocalCursorTemporaryTest, FiltersRangesFindKeyAndLocate) {
   EXPECT_FALSE(cursor.FindKey(scEqual));
   cursor.SetKeyBuffer(nullptr);
 
-  ASSERT_TRUE(cursor.Locate(u"Key", rtl::Variant(int32_t{1}), false, false));
+  ASSERT_TRUE(cursor.Locate(u"Id", rtl::Variant(int32_t{1}), false, false));
   EXPECT_EQ(CurrentKey(cursor), 1);
-  EXPECT_FALSE(cursor.Locate(u"Key", rtl::Variant(int32_t{7}), false, false));
+  EXPECT_FALSE(cursor.Locate(u"Id", rtl::Variant(int32_t{7}), false, false));
   EXPECT_EQ(CurrentKey(cursor), 1);
 }
 
@@ -150,7 +150,7 @@ TEST_F(LocalCursorTemporaryTest, ProjectionChoosesAndRenamesVisibleFields) {
   TADLLocalCursor& cursor = TableOf({1});
   TADLWideStringList names, aliases, three;
   names.Add(u"Name");
-  names.Add(u"Key");
+  names.Add(u"Id");
   aliases.Add(u"Title");
   aliases.Add(u"");
   three.Add(u"a");
@@ -165,7 +165,7 @@ TEST_F(LocalCursorTemporaryTest, ProjectionChoosesAndRenamesVisibleFields) {
   ASSERT_EQ(visible.Count(), 2);
   EXPECT_EQ(visible.GetDef(0)->Name(), u"Title");
   EXPECT_EQ(visible.GetDef(0)->FieldNoReference(), NameField);
-  EXPECT_EQ(visible.GetDef(1)->Name(), u"Key");
+  EXPECT_EQ(visible.GetDef(1)->Name(), u"Id");
   EXPECT_EQ(visible.GetDef(1)->FieldNoReference(), KeyField);
   cursor.SetRecNo(1);
   ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
@@ -174,7 +174,7 @@ TEST_F(LocalCursorTemporaryTest, ProjectionChoosesAndRenamesVisibleFields) {
   EXPECT_EQ(key, 1);
 
   TADLWideStringList unknown, unknownAlias;
-  unknown.Add(u"Key");
+  unknown.Add(u"Id");
   unknown.Add(u"Nope");
   unknownAlias.Add(u"");
   unknownAlias.Add(u"");
@@ -279,7 +279,7 @@ TEST_F(LocalCursorTemporaryTest, ATableStreamLoadsIntoANewTemporaryTable) {
   EXPECT_FALSE(target.Flags().CreateTableStarted);
   EXPECT_EQ(target.TableData(), nullptr);
   Open(target);
-  target.SetIndexName(u"ByKey");
+  target.SetIndexName(u"ById");
   EXPECT_EQ(Keys(target), (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(ReadBLOB(target), "blob");
 }
@@ -316,7 +316,7 @@ TEST_F(LocalCursorTemporaryTest, StreamsAreRefusedBeforeAnyTableIsDeleted) {
   memory.Flags().InMemory = true;
   stream.SetPosition(0);
   EXPECT_EQ(RaisedBy([&] { memory.LoadTableFromStream(stream); }).Message(),
-            u"Invalid version number = 17.000000. Should be 16.000000 - Native error: 10162");
+            u"Invalid version number = 17.00. Should be 16.00 - Native error: 10162");
   EXPECT_EQ(stream.Position(), 0);
   garbage.SetPosition(0);
   EXPECT_EQ(CodeOf([&] { memory.LoadTableFromStream(garbage); }), 10161);
@@ -324,33 +324,48 @@ TEST_F(LocalCursorTemporaryTest, StreamsAreRefusedBeforeAnyTableIsDeleted) {
   EXPECT_TRUE(Session.TableExists(name));
 }
 
+// A temporary table lives while a cursor has it open: the operations, which
+// close their own cursor first, work through a second one.
 TEST_F(LocalCursorTemporaryTest, TableLevelOperationsOnTemporaryTables) {
-  TADLLocalCursor& cursor = TableOf({1, 2});
-  const std::u16string name = cursor.TableName();
+  TADLLocalCursor& holder = TableOf({1, 2});
+  const std::u16string name = holder.TableName();
+  TADLLocalCursor& cursor = NewCursor(name);
   cursor.EmptyTable();
   EXPECT_FALSE(cursor.IsOpen());
   EXPECT_EQ(cursor.TableData(), nullptr);
-  Open(cursor);
-  EXPECT_EQ(cursor.GetRecordCount(), 0);
+  EXPECT_EQ(holder.GetRecordCount(), 0);
   EXPECT_EQ(CodeOf([&] { cursor.RenameTable(u"OTHER"); }), 11301);
   EXPECT_EQ(cursor.TableName(), name);
-  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_EQ(CodeOf([&] { cursor.RenameField(u"Id", u"K"); }), 11301);
+  EXPECT_EQ(CodeOf([&] { cursor.DeleteTable(false); }), 20017);  // the holder has it open
+  EXPECT_EQ(cursor.TableData(), nullptr);
   Open(cursor);
   EXPECT_EQ(CodeOf([&] { cursor.AddForeignKey(TADLConstraintDefForeignKey()); }), 11583);  // not exclusive
   // Repair leaves a temporary table alone.
   std::string log;
   EXPECT_TRUE(cursor.RepairTable(log, nullptr, nullptr));
   EXPECT_TRUE(log.empty());
-  cursor.DeleteTable(false);
+  cursor.CloseTable();
+  holder.CloseTable();  // the last cursor: the table goes
   EXPECT_FALSE(Session.TableExists(name));
   EXPECT_EQ(RaisedBy([&] { cursor.DeleteTable(false); }).Message(),
             u"Table not found, table name = " + name + u" - Native error: 10027");
   EXPECT_EQ(CodeOf([&] { cursor.EmptyTable(); }), 10073);
-  EXPECT_EQ(CodeOf([&] { cursor.RenameField(u"Key", u"K"); }), 11166);
+  EXPECT_EQ(CodeOf([&] { cursor.RenameTable(u"OTHER"); }), 10151);
+  EXPECT_EQ(CodeOf([&] { cursor.RenameField(u"Id", u"K"); }), 11166);
   EXPECT_EQ(RaisedBy([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }).Message(),
             u"Table '" + name + u"' does not exist - Native error: 12434");
   EXPECT_EQ(CodeOf([&] { cursor.AddForeignKey(TADLConstraintDefForeignKey()); }), 11582);
   EXPECT_EQ(CodeOf([&] { cursor.DeleteConstraint(u"C", false, false); }), 11484);
+}
+
+TEST_F(LocalCursorTemporaryTest, DeletingATableNobodyHasOpen) {
+  TADLLocalCursor& cursor = NewCursor();
+  cursor.Flags().CreateTableStarted = true;  // closing keeps the table
+  CreateAndOpen(cursor);
+  const std::u16string name = cursor.TableName();
+  cursor.DeleteTable(false);
+  EXPECT_FALSE(Session.TableExists(name));
 }
 
 TEST_F(LocalCursorTemporaryTest, SavingWithoutADatabaseNamesTheSession) {
