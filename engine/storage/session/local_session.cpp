@@ -10,6 +10,7 @@
 #include "engine/core/system/files.h"
 #include "engine/core/value/sql_params.h"
 #include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/export/sql_export.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/data/transaction.h"
@@ -257,8 +258,8 @@ bool TADLLocalSession::TableExists(std::u16string_view tableName) {
   return AttachAndKeep().TableExists(*this, tableName);
 }
 
-std::u16string TADLLocalSession::ExportDatabaseToSQL(const TADLDatabaseExportOptions& /*options*/) {
-  throw EADLException(10888, msg::SOperationNotSupported);
+std::u16string TADLLocalSession::ExportDatabaseToSQL(const TADLDatabaseExportOptions& options) {
+  return adl::ExportDatabaseToSQL(*this, options);
 }
 
 void TADLLocalSession::LoadDatabaseFromStream(rtl::TStream& stream) {
