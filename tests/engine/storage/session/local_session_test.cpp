@@ -16,6 +16,10 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "rtl/collections/string_list.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/transaction.h"
@@ -296,6 +300,41 @@ TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
   EXPECT_TRUE(session->GetDatabaseExists());
   session->SetConnected(true);
   EXPECT_TRUE(session->DatabaseData()->Temporary());
+  session->SetConnected(false);
+}
+
+// The session's cursors and the catalogue calls over the tables made
+// through them.
+TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
+  auto session = TempSession();
+  session->SetConnected(true);
+  for (bool openView : {false, true}) {
+    std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", openView);
+    ASSERT_NE(dynamic_cast<TADLLocalCursor*>(cursor.get()), nullptr);
+    EXPECT_EQ(cursor->TableName(), u"T");
+    EXPECT_EQ(cursor->Session(), session.get());
+    EXPECT_FALSE(cursor->IsOpen());
+  }
+
+  std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", false);
+  cursor->Flags().Temporary = true;
+  TADLFieldDefs fields;
+  test::AddField(fields, u"Id", aftInteger);
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  cursor->CreateTable(&fields, &indexes, &constraints);
+  cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  const std::u16string name = cursor->TableName();
+  EXPECT_TRUE(session->TableExists(name));
+  TADLWideStringList names;
+  session->GetTablesList(names);
+  EXPECT_GE(names.IndexOf(name), 0);
+  bool listed = false;
+  for (const TADLTableInfo& info : session->GetTablesInfo(true)) listed = listed || info.TableName == name;
+  EXPECT_TRUE(listed);
+  // A temporary table goes with its last cursor.
+  cursor->CloseTable();
+  EXPECT_FALSE(session->TableExists(name));
   session->SetConnected(false);
 }
 
