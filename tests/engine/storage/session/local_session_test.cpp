@@ -13,6 +13,9 @@
 #include <utility>
 
 #include "engine/core/meta/view_defs.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "rtl/collections/string_list.h"
@@ -335,6 +338,41 @@ TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
   // A temporary table goes with its last cursor.
   cursor->CloseTable();
   EXPECT_FALSE(session->TableExists(name));
+  session->SetConnected(false);
+}
+
+// An SQL layer whose statements read the table "Base" and give no cursor.
+class TNoCursorProcessor : public TADLSQLProcessor {
+public:
+  TADLCursor* OpenQuery(TADLWideStringList* tableNames) override {
+    TADLSQLProcessor::OpenQuery(tableNames);
+    if (tableNames != nullptr) tableNames->Add(u"Base");
+    return nullptr;
+  }
+  std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return nullptr; }
+};
+
+class TNoCursorProcessorFactory : public TADLSQLProcessorFactory {
+public:
+  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&) const override {
+    return std::make_unique<TNoCursorProcessor>();
+  }
+};
+
+TEST_F(LocalSessionTest, ViewsAreStoredFoundOpenedAndDropped) {
+  const TADLScopedService<TADLSQLProcessorFactory> factory(std::make_unique<TNoCursorProcessorFactory>());
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  session->CreateView(u"V", u"SELECT * FROM Base", nullptr, true, u"about V");
+  std::unique_ptr<TADLViewDef> view = session->FindView(u"V");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->SelectStatement(), u"SELECT * FROM Base");
+  EXPECT_TRUE(view->WithCheckOption());
+  // The view's query runs: here it yields no cursor.
+  EXPECT_EQ(CodeOf([&] { session->CreateCursor(u"V", true); }), 12574);
+  EXPECT_NE(dynamic_cast<TADLLocalCursor*>(session->CreateCursor(u"V", false).get()), nullptr);
+  session->DropView(u"V", false);
+  EXPECT_EQ(session->FindView(u"V"), nullptr);
   session->SetConnected(false);
 }
 
