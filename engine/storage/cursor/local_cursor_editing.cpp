@@ -6,6 +6,7 @@
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/stream/local_blob_stream.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/table/data/table_data.h"
 #include "rtl/text/format.h"
@@ -106,11 +107,14 @@ std::unique_ptr<TADLStream> TADLLocalCursor::CreateBLOBStream(bool toInsert, int
   std::unique_ptr<TADLCompressedBLOBStream> value =
       RequireTableData(CursorClosedCode).InternalCreateBlobStream(*this, toInsert, fieldNo, openMode);
   if (!value) return nullptr;
-  return value;
+  return std::make_unique<TADLLocalBLOBStream>(std::move(value), this, openMode, fieldNo);
 }
 
 void TADLLocalCursor::WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) {
-  auto& value = static_cast<TADLCompressedBLOBStream&>(stream);
+  // Every stream in the cursor's list is one CreateBLOBStream made.
+  auto& blobStream = static_cast<TADLLocalBLOBStream&>(stream);
+  TADLCompressedBLOBStream& value = blobStream.TemporaryStream();
+  value.SetModified(blobStream.Modified());
   RequireTableData(CursorClosedCode).WriteBLOBFieldToRecordBuffer(*this, fieldNo, value);
 }
 
