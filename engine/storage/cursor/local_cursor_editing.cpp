@@ -111,6 +111,7 @@ std::unique_ptr<TADLStream> TADLLocalCursor::CreateBLOBStream(bool toInsert, int
 }
 
 void TADLLocalCursor::WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) {
+  // Every stream in the cursor's list is one CreateBLOBStream made.
   auto& blobStream = static_cast<TADLLocalBLOBStream&>(stream);
   TADLCompressedBLOBStream& value = blobStream.TemporaryStream();
   value.SetModified(blobStream.Modified());
