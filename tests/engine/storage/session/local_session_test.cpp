@@ -9,8 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/services/registry.h"
@@ -91,6 +94,30 @@ TEST_F(LocalSessionTest, TwoSessionsShareOneDatabaseDataThatGoesWithTheLast) {
   EXPECT_EQ(first->SessionID(), -1);
   EXPECT_TRUE(disk->IsOpened());
   second->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+// Finding or making the database data and connecting to it are one step:
+// sessions that connect to one file at once share one database data.
+TEST_F(LocalSessionTest, SessionsConnectingAtOnceShareOneDatabaseData) {
+  constexpr int Count = 6;
+  std::vector<std::unique_ptr<TADLLocalSession>> sessions;
+  for (int i = 0; i < Count; ++i) sessions.push_back(DiskSession(Name));
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(true); });
+  }
+  std::set<int32_t> ids;
+  for (auto& session : sessions) {
+    EXPECT_EQ(session->DatabaseData(), sessions[0]->DatabaseData());
+    ids.insert(session->SessionID());
+  }
+  EXPECT_EQ(ids.size(), std::size_t{Count});
+  EXPECT_EQ(sessions[0]->DatabaseData()->SessionsCount(), Count);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(false); });
+  }
   EXPECT_EQ(FindFile(), nullptr);
 }
 
