@@ -130,6 +130,20 @@ inline constexpr std::string_view SRepairCannotGetFromLast =
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
 
+// Storage: the local cursor.
+inline constexpr std::u16string_view SErrorAddingRecord =
+    u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
+inline constexpr std::u16string_view SErrorUpdatingRecord = u"Error updating record: ";
+inline constexpr std::u16string_view SNoFieldsForProjection = u"No fields were specified while setting projection";
+inline constexpr std::u16string_view SCannotFindField = u"Cannot find field %s";
+inline constexpr std::u16string_view SCannotCreateIndexExists = u"Cannot create index '%s'. Index already exists";
+inline constexpr std::u16string_view SCannotDeleteIndexNotFound = u"Cannot delete index '%s'. Index not found";
+inline constexpr std::u16string_view STableNotFoundName = u"Table not found, table name = %s";
+inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SDatabaseDataNotFound =
+    u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
+    u"Temporary = %s";
+
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
 inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
@@ -331,6 +345,13 @@ inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid cryp
 // A block header whose sizes no writer of the block stream produces.
 inline constexpr std::u16string_view SInvalidStreamBlockHeader =
     u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
+
+// Storage: the local session.
+inline constexpr std::u16string_view SDatabaseAlreadyOpen = u"Cannot create database. Database is already open";
+inline constexpr std::u16string_view STransactionAlreadyStarted = u"Transaction already started in database '%s'";
+inline constexpr std::u16string_view STransactionOnlyOnDisk =
+    u"Cannot start transaction. Only disk databases are allowed for this";
+inline constexpr std::u16string_view STransactionNotStarted = u"Transaction is not started in database '%s'";
 
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
