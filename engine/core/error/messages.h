@@ -333,6 +333,68 @@ inline constexpr std::u16string_view SCannotFindFieldInTable = u"Cannot find fie
 inline constexpr std::u16string_view SViewCheckOptionViolated =
     u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
     u"does not belong to this view.";
+inline constexpr std::u16string_view SViewCheckOptionInsert =
+    u"Error - cannot insert record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
+    u"does not belong to this view.";
+
+// Constraint checks, foreign keys and their actions.
+inline constexpr std::u16string_view SFieldNoNotFound = u"Field #%d not found";
+inline constexpr std::u16string_view SConstraintNotNull = u"Constraint '%s' violated. Value in field '%s' cannot be null";
+inline constexpr std::u16string_view SPrimaryKeyDuplicate = u"Primary Key constraint '%s' violated. Duplicate found.";
+inline constexpr std::u16string_view SUniqueDuplicate = u"Constraint unique '%s' violated. Duplicate found.";
+inline constexpr std::u16string_view SCheckBelowMinimum =
+    u"Constraint '%s' violated. Value in field '%s' cannot be lower then '%s'";
+inline constexpr std::u16string_view SCheckAboveMaximum =
+    u"Constraint '%s' violated. Value in field '%s' cannot be greater then '%s'";
+inline constexpr std::u16string_view SForeignKeyViolated = u"Constraint foreign key '%s' violated in table '%s'";
+inline constexpr std::u16string_view SForeignKeyInvalidMatchType =
+    u"Error checking constraint foreign key '%s' in table '%s' - invalid match type = %d";
+inline constexpr std::u16string_view SForeignKeyInvalidColumn =
+    u"Error checking constraint foreign key '%s' in table '%s' - invalid column specification, column index = %d, "
+    u"column object id = %d";
+inline constexpr std::u16string_view SForeignKeyCannotOpenReferenced =
+    u"Error checking constraint foreign key '%s' in table '%s' - cannot open referenced table due to error: %s";
+inline constexpr std::u16string_view SForeignKeyNoPrimaryKey =
+    u"Error checking constraint foreign key '%s' in table '%s' - primary key not found in referenced table '%s'";
+inline constexpr std::u16string_view SForeignKeyPrimaryKeyColumns =
+    u"Error checking constraint foreign key '%s' in table '%s' - primary key '%s' has invalid number of columns in "
+    u"referenced table '%s'";
+inline constexpr std::u16string_view SForeignKeyCannotUpdate =
+    u"Cannot update record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated";
+inline constexpr std::u16string_view SForeignKeyCannotDelete =
+    u"Cannot delete record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated";
+inline constexpr std::u16string_view SForeignKeyInvalidAction =
+    u"Error - invalid foreign key action (%d) in table '%s' referencing foreign key '%s' in table '%s'";
+inline constexpr std::u16string_view SForeignKeyFieldMissing =
+    u"Invalid foreign key '%s' definition in table '%s' - field '%s' does not exist";
+inline constexpr std::u16string_view SForeignKeyReferencedNoPrimaryKey =
+    u"Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has no primary key";
+inline constexpr std::u16string_view SForeignKeyReferencedKeySize =
+    u"Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has primary key that does not "
+    u"correspond foreign key by number of fields";
+inline constexpr std::u16string_view SForeignKeyPrimaryFieldMissing =
+    u"Invalid foreign key '%s' definition in table '%s' - primary key field '%s' does not exist in referenced "
+    u"table '%s'";
+inline constexpr std::u16string_view SForeignKeyTypesMismatch =
+    u"Invalid foreign key '%s' definition in table '%s' - types of foreign key field '%s' and primary key field "
+    u"'%s' of the referenced table '%s' mismatches";
+inline constexpr std::u16string_view SForeignKeyNameTaken =
+    u"Cannot create foreign key '%s' in table '%s' - constraint with such name already exists";
+inline constexpr std::u16string_view SForeignKeyColumnMissing =
+    u"Cannot create foreign key '%s' - column '%s' does not exist in table '%s'";
+inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
+
+// Table DDL.
+inline constexpr std::u16string_view SCannotDeleteTableForeignKeys =
+    u"Cannot delete table '%s' - foreign key constraint(s) violated";
+inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SCannotRenameFieldInIndex =
+    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+inline constexpr std::u16string_view SCannotRenameFieldInForeignKey =
+    u"Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field";
+inline constexpr std::u16string_view SConstraintDoesNotExist = u"Error - constraint '%s' does not exist in table '%s'";
+inline constexpr std::u16string_view SCannotDeletePrimaryKeyReferenced =
+    u"Cannot delete constraint primary key '%s' in table '%s' - foreign key(s) referencing this table exists";
 inline constexpr std::u16string_view SInvalidConditionNumber = u"Invalid condition number = %d, count = %d";
 inline constexpr std::u16string_view SCannotFindRecordPositionInIndex =
     u"Cannot find record position in index %d, RecordID = %d %d";
