@@ -479,10 +479,14 @@ void TADLMemoryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& 
   TTableWriteLock lock(*this, false);
   TADLTableData::LoadTableFromStream(cursor, stream);
   const std::u16string cursorTableName = cursor.TableName();
+  // What the table held goes: its BLOB blocks, and the cache's pages, which
+  // lend the page manager's buffers that the snapshot replaces.
+  ReleaseAllRecords(CursorSessionID(cursor));
+  SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
+  Cache()->ClearAllSharedPages();
   InitSequenceManager();
   SetFieldManager(std::make_unique<TADLBaseFieldManager>(this, SequenceManager()));
   if (ConstraintManager() == nullptr) SetConstraintManager(std::make_unique<TADLBaseConstraintManager>(this));
-  SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
 
   std::unique_ptr<TADLMemoryStream> unpacked;
   try {
