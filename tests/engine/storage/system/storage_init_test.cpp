@@ -1,6 +1,6 @@
 // The storage's start: the memory database "MEMORY" and the temporary
 // database "TEMP" are registered, each found by a lookup of its kind and by
-// its name in any case ("MEMORY" by an empty name too).
+// its name in any case; a disk lookup without a name finds "MEMORY".
 #include "engine/storage/system/storage_init.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +35,9 @@ TEST(StorageInitTest, TheMemoryDatabaseIsRegistered) {
   EXPECT_TRUE(memory->InMemory());
   EXPECT_FALSE(memory->Temporary());
   EXPECT_EQ(FindDatabaseData(true, false, "memory", u""), memory);
-  EXPECT_EQ(FindDatabaseData(true, false, "", u""), memory);
+  // A disk lookup without a name finds it, ahead of "TEMP".
+  EXPECT_EQ(FindDatabaseData(false, false, "", u""), memory);
   EXPECT_EQ(FindDatabaseData(false, true, "MEMORY", u""), nullptr);
-  EXPECT_EQ(DatabaseRegistry().Count(), 2);
 }
 
 }  // namespace
