@@ -4,7 +4,6 @@
 
 #include "engine/core/system/memory_manager.h"
 #include "engine/storage/cursor/local_storage_cursors.h"
-
 #include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
