@@ -168,6 +168,8 @@ void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
   fields.FieldDefs().Clear();
   fields.LoadFromStream(stream);
   fields.FieldDefs().RecalcFieldOffsets();
+  // Open indexes were made on the definitions about to be replaced.
+  for (const TADLIndexDef* def : IndexManager()->IndexDefs()) IndexManager()->CloseIndex(def->ObjectID());
   IndexManager()->IndexDefs().Clear();
   IndexManager()->IndexDefs().LoadFromStream(stream);
   ConstraintManager()->ConstraintDefs().Clear();
