@@ -2,7 +2,6 @@
 // filters, ranges, search, autoinc values, table state and locks.
 #include "engine/storage/cursor/local_cursor.h"
 
-#include <new>
 #include <utility>
 
 #include "engine/core/error/exception.h"
@@ -145,6 +144,8 @@ void TADLLocalCursor::RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADL
   if (!differ || FTableData->GetRecordCount(*this, false) > 0) return;
   try {
     FTableData->CloseTable(*this);
+    // The copies describe the old table; the new one hands out its own.
+    ClearOpenState();
     TADLIndexDefs noIndexes;
     TADLConstraintDefs noConstraints;
     FTableData->CreateTable(*this, fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
@@ -222,9 +223,9 @@ TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecord
     if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
     return result;
   } catch (const rtl::Exception& e) {
+    // The table data answers a failed read itself; what fails around it
+    // (the table lock of a shared table) is answered here the same way.
     SetErrorMessage(e.Message());
-  } catch (const std::bad_alloc&) {
-    SetErrorMessage(u"Out of memory");
   }
   return grrError;
 }
