@@ -38,4 +38,22 @@ void SafeReplaceFile(std::u16string_view newFileName, std::u16string_view target
   if (held) held->Close();
 }
 
+TFileReplacement::TFileReplacement(std::u16string_view targetName)
+    : FTargetName(targetName), FName(CreateReplacementFile(targetName)) {}
+
+TFileReplacement::~TFileReplacement() {
+  if (FCommitted || !FileExists(FName)) return;
+  try {
+    DeleteFile(FName);
+  } catch (const Exception&) {
+    // Still open somewhere: nothing more can be done from a destructor, and
+    // the name is one nobody else uses.
+  }
+}
+
+void TFileReplacement::Commit() {
+  SafeReplaceFile(FName, FTargetName);
+  FCommitted = true;
+}
+
 }  // namespace rtl

@@ -4,9 +4,9 @@
 // finds the old file or the complete new one, also after a crash or a
 // failed write; a failure before the rename leaves the old file untouched.
 //
-//   std::u16string newName = CreateReplacementFile(target);
-//   ... write newName; on failure DeleteFile(newName) ...
-//   SafeReplaceFile(newName, target);
+//   TFileReplacement replacement(target);
+//   ... write replacement.Name() and close it ...
+//   replacement.Commit();   // never reached on failure: the new file goes
 #pragma once
 
 #include <string>
@@ -28,5 +28,25 @@ std::u16string CreateReplacementFile(std::u16string_view targetName);
 // for the caller to delete; only a failed directory flush is raised after
 // the rename took place (newFileName is gone then).
 void SafeReplaceFile(std::u16string_view newFileName, std::u16string_view targetName);
+
+// One replacement of a file: a new file beside the target from the start
+// (CreateReplacementFile), deleted when the object goes unless Commit put
+// it in the target's place (SafeReplaceFile).
+class TFileReplacement {
+public:
+  explicit TFileReplacement(std::u16string_view targetName);
+  ~TFileReplacement();
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+  const std::u16string& Name() const { return FName; }
+  const std::u16string& TargetName() const { return FTargetName; }
+  void Commit();
+
+private:
+  std::u16string FTargetName;
+  std::u16string FName;
+  bool FCommitted = false;
+};
 
 }  // namespace rtl

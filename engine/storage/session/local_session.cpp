@@ -9,6 +9,7 @@
 #include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/system/files.h"
 #include "engine/core/value/sql_params.h"
+#include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/export/sql_export.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -427,7 +428,10 @@ std::unique_ptr<TADLCursor> TADLLocalSession::CreateCursor(std::u16string_view t
   if (openView) {
     if (std::unique_ptr<TADLViewDef> view = FindView(tableName)) return OpenViewCursor(*this, *view, tableName);
   }
-  throw EADLException(10888, msg::SOperationNotSupported);
+  auto cursor = std::make_unique<TADLLocalCursor>();
+  cursor->SetTableName(tableName);
+  cursor->SetSession(this);
+  return cursor;
 }
 
 }  // namespace adl

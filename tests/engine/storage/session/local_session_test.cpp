@@ -9,24 +9,36 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/core/meta/view_defs.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "rtl/collections/string_list.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/database/database_registry.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
+#include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::RaisedBy;
 
 std::unique_ptr<TADLLocalSession> DiskSession(const std::u16string& fileName, bool exclusive = false) {
   auto session = std::make_unique<TADLLocalSession>();
@@ -82,6 +94,30 @@ TEST_F(LocalSessionTest, TwoSessionsShareOneDatabaseDataThatGoesWithTheLast) {
   EXPECT_EQ(first->SessionID(), -1);
   EXPECT_TRUE(disk->IsOpened());
   second->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+// Finding or making the database data and connecting to it are one step:
+// sessions that connect to one file at once share one database data.
+TEST_F(LocalSessionTest, SessionsConnectingAtOnceShareOneDatabaseData) {
+  constexpr int Count = 6;
+  std::vector<std::unique_ptr<TADLLocalSession>> sessions;
+  for (int i = 0; i < Count; ++i) sessions.push_back(DiskSession(Name));
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(true); });
+  }
+  std::set<int32_t> ids;
+  for (auto& session : sessions) {
+    EXPECT_EQ(session->DatabaseData(), sessions[0]->DatabaseData());
+    ids.insert(session->SessionID());
+  }
+  EXPECT_EQ(ids.size(), std::size_t{Count});
+  EXPECT_EQ(sessions[0]->DatabaseData()->SessionsCount(), Count);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(false); });
+  }
   EXPECT_EQ(FindFile(), nullptr);
 }
 
@@ -295,6 +331,157 @@ TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
   session->SetConnected(true);
   EXPECT_TRUE(session->DatabaseData()->Temporary());
   session->SetConnected(false);
+}
+
+// The session's cursors and the catalogue calls over the tables made
+// through them.
+TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
+  auto session = TempSession();
+  session->SetConnected(true);
+  for (bool openView : {false, true}) {
+    std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", openView);
+    ASSERT_NE(dynamic_cast<TADLLocalCursor*>(cursor.get()), nullptr);
+    EXPECT_EQ(cursor->TableName(), u"T");
+    EXPECT_EQ(cursor->Session(), session.get());
+    EXPECT_FALSE(cursor->IsOpen());
+  }
+
+  std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", false);
+  cursor->Flags().Temporary = true;
+  TADLFieldDefs fields;
+  test::AddField(fields, u"Id", aftInteger);
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  cursor->CreateTable(&fields, &indexes, &constraints);
+  cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  const std::u16string name = cursor->TableName();
+  EXPECT_TRUE(session->TableExists(name));
+  TADLWideStringList names;
+  session->GetTablesList(names);
+  EXPECT_GE(names.IndexOf(name), 0);
+  bool listed = false;
+  for (const TADLTableInfo& info : session->GetTablesInfo(true)) listed = listed || info.TableName == name;
+  EXPECT_TRUE(listed);
+  // A temporary table goes with its last cursor.
+  cursor->CloseTable();
+  EXPECT_FALSE(session->TableExists(name));
+  session->SetConnected(false);
+}
+
+// An SQL layer whose statements read the table "Base" and give no cursor.
+class TNoCursorProcessor : public TADLSQLProcessor {
+public:
+  TADLCursor* OpenQuery(TADLWideStringList* tableNames) override {
+    TADLSQLProcessor::OpenQuery(tableNames);
+    if (tableNames != nullptr) tableNames->Add(u"Base");
+    return nullptr;
+  }
+  std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return nullptr; }
+};
+
+class TNoCursorProcessorFactory : public TADLSQLProcessorFactory {
+public:
+  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&) const override {
+    return std::make_unique<TNoCursorProcessor>();
+  }
+};
+
+TEST_F(LocalSessionTest, ViewsAreStoredFoundOpenedAndDropped) {
+  const TADLScopedService<TADLSQLProcessorFactory> factory(std::make_unique<TNoCursorProcessorFactory>());
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  session->CreateView(u"V", u"SELECT * FROM Base", nullptr, true, u"about V");
+  std::unique_ptr<TADLViewDef> view = session->FindView(u"V");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->SelectStatement(), u"SELECT * FROM Base");
+  EXPECT_TRUE(view->WithCheckOption());
+  // The view's query runs: here it yields no cursor.
+  EXPECT_EQ(CodeOf([&] { session->CreateCursor(u"V", true); }), 12574);
+  EXPECT_NE(dynamic_cast<TADLLocalCursor*>(session->CreateCursor(u"V", false).get()), nullptr);
+  session->DropView(u"V", false);
+  EXPECT_EQ(session->FindView(u"V"), nullptr);
+  session->SetConnected(false);
+}
+
+// Transactions over a shared table of a database the tests register under a
+// name the session looks up.
+class LocalSessionTransactionTest : public ::testing::Test {
+protected:
+  LocalSessionTransactionTest() {
+    auto database = std::make_unique<test::TTestDatabaseData>("TXDB");
+    database->LockParams() = {50, 1};
+    FDatabase = static_cast<test::TTestDatabaseData*>(DatabaseRegistry().Register(std::move(database)));
+    FSession->SetDatabaseFileName("TXDB");
+    FSession->SetConnected(true);
+    EXPECT_EQ(FSession->DatabaseData(), FDatabase);
+    FSession->SetSessionID(1);  // the test kind hands out no ids
+    FCursor = std::make_unique<test::TTestCursor>(FSession.get(), u"T");
+    FTable = static_cast<test::TTestTableData*>(FDatabase->FindOrCreateTableData(*FCursor));
+    TADLFieldDefs fields;
+    test::AddField(fields, u"A", aftInteger);
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    FCursor->CreateOn(*FTable, fields, indexes, constraints);
+  }
+  ~LocalSessionTransactionTest() override {
+    FCursor.reset();
+    FSession.reset();
+    DatabaseRegistry().Unregister(FDatabase);
+  }
+  bool Insert(int32_t a) {
+    FCursor->Record().SetAllFieldsNull();
+    FCursor->Record().SetFieldData(0, &a);
+    return FTable->InsertRecord(*FCursor);
+  }
+  // The committed records, as another session sees them.
+  std::size_t Committed() const { return FTable->Records().View(2).size(); }
+
+  std::unique_ptr<TADLLocalSession> FSession = std::make_unique<TADLLocalSession>();
+  test::TTestDatabaseData* FDatabase = nullptr;
+  std::unique_ptr<test::TTestCursor> FCursor;
+  test::TTestTableData* FTable = nullptr;
+};
+
+TEST_F(LocalSessionTransactionTest, CommitRollbackAndDisconnect) {
+  FSession->StartTransaction();
+  EXPECT_EQ(RaisedBy([&] { FSession->StartTransaction(); }).Message(),
+            u"Transaction already started in database 'TXDB' - Native error: 10814");
+  ASSERT_TRUE(Insert(1));
+  EXPECT_EQ(Committed(), 0u);
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
+
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+
+  // A disconnect rolls back.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(3));
+  FSession->SetConnected(false);
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+}
+
+TEST_F(LocalSessionTransactionTest, AFailedCommitStaysInItsTransaction) {
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(1));
+  ASSERT_TRUE(FTable->TryToLockTableS(2, false));
+  EXPECT_EQ(CodeOf([&] { FSession->Commit(false); }), 10826);
+  FTable->TryToUnlockTableS(2);
+  EXPECT_TRUE(FSession->InTransaction());
+  EXPECT_TRUE(FSession->Transaction()->IsFinished());
+  EXPECT_EQ(CodeOf([&] { FSession->StartTransaction(); }), 10814);
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 0u);
+  // The session goes on with a new transaction.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
 }
 
 }  // namespace
