@@ -152,8 +152,8 @@ private:
   enum class TDiskTableData { FindOrCreate, Create };
   TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
   // After an operation of local_cursor_table.cpp: a memory or temporary
-  // table data stays its database's; a disk one goes when no session holds
-  // it.
+  // table data stays its database's; a disk one goes unless a cursor has it
+  // open.
   void ReleaseTableDataAfterOperation();
   // Runs work on the operation's table data; whatever happens, the cursor
   // ends without one (ReleaseTableDataAfterOperation).

@@ -28,7 +28,7 @@ TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, i
     FTableData = databaseData.FindTableData(*this);
   } else {
     if (transactionCode != 0 && InTransaction())
-      throw EADLException(transactionCode, msg::SCursorInsideTransaction);
+      throw EADLException(transactionCode, msg::SInsideTransaction);
     FTableData = diskKind == TDiskTableData::Create ? databaseData.CreateTableData(*this)
                                                     : databaseData.FindOrCreateTableData(*this);
   }
@@ -39,9 +39,15 @@ void TADLLocalCursor::ReleaseTableDataAfterOperation() {
   TADLTableData* tableData = std::exchange(FTableData, nullptr);
   // A definition change may have handed the closed cursor definitions.
   ClearOpenState();
-  // A disk table data that another cursor holds stays; one nobody holds
-  // goes.
-  if (tableData != nullptr && !Flags().InMemory && !Flags().Temporary) tableData->FreeIfNoSessionsConnected();
+  if (tableData == nullptr || Flags().InMemory || Flags().Temporary) return;
+  // A disk table data that no cursor has open goes; one in use stays.
+  TADLDatabaseData& databaseData = *tableData->DatabaseData();
+  databaseData.Lock(true);
+  rtl::Finally(
+      [&] {
+        if (tableData->CursorList().empty()) FreeTableData(tableData);
+      },
+      [&] { databaseData.Unlock(); });
 }
 
 template <typename Work>
