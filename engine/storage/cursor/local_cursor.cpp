@@ -17,6 +17,7 @@
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -93,6 +94,21 @@ void TADLLocalCursor::FreeTableData(TADLTableData* tableData) {
   if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
 }
 
+void TADLLocalCursor::ReleaseTableData() {
+  TADLTableData* tableData = std::exchange(FTableData, nullptr);
+  // A definition change may have handed the closed cursor definitions.
+  ClearOpenState();
+  if (tableData == nullptr || Flags().InMemory || Flags().Temporary) return;
+  // A disk table data that no cursor has open goes; one in use stays.
+  TADLDatabaseData& databaseData = *tableData->DatabaseData();
+  databaseData.Lock(true);
+  rtl::Finally(
+      [&] {
+        if (tableData->CursorList().empty()) FreeTableData(tableData);
+      },
+      [&] { databaseData.Unlock(); });
+}
+
 // ---- Opening and closing ------------------------------------------------------
 
 void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
@@ -123,9 +139,7 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
   try {
     FTableData->OpenTable(*this);
   } catch (...) {
-    TADLTableData* tableData = std::exchange(FTableData, nullptr);
-    ClearOpenState();
-    tableData->FreeIfNoSessionsConnected();
+    ReleaseTableData();
     throw;
   }
   if (!createNow && flags.InMemory && flags.IsDesignMode && withFields)

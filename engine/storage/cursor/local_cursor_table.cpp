@@ -35,24 +35,9 @@ TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, i
   return FTableData;
 }
 
-void TADLLocalCursor::ReleaseTableDataAfterOperation() {
-  TADLTableData* tableData = std::exchange(FTableData, nullptr);
-  // A definition change may have handed the closed cursor definitions.
-  ClearOpenState();
-  if (tableData == nullptr || Flags().InMemory || Flags().Temporary) return;
-  // A disk table data that no cursor has open goes; one in use stays.
-  TADLDatabaseData& databaseData = *tableData->DatabaseData();
-  databaseData.Lock(true);
-  rtl::Finally(
-      [&] {
-        if (tableData->CursorList().empty()) FreeTableData(tableData);
-      },
-      [&] { databaseData.Unlock(); });
-}
-
 template <typename Work>
 void TADLLocalCursor::WithOperationTableData(Work work) {
-  rtl::Finally(work, [&] { ReleaseTableDataAfterOperation(); });
+  rtl::Finally(work, [&] { ReleaseTableData(); });
 }
 
 void TADLLocalCursor::CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
@@ -87,7 +72,7 @@ void TADLLocalCursor::DeleteTable(bool cascade) {
   try {
     tableData->DeleteTable(*Session(), cascade, false);
   } catch (...) {
-    ReleaseTableDataAfterOperation();
+    ReleaseTableData();
     throw;
   }
   FTableData = nullptr;
