@@ -52,6 +52,15 @@ protected:
     ASSERT_TRUE(cursor.Locate(u"Id", rtl::Variant(key), false, false));
     ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
   }
+  // A new record with only its name set: its autoincrement field takes
+  // the next value.
+  static void PostName(TADLLocalCursor& cursor, const std::string& name) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(NameField, name.c_str(), record);
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  }
   static void WriteBLOB(TADLLocalCursor& cursor, const std::string& value) {
     TADLStream* writer = cursor.InternalCreateBlobStream(false, DataField, bomWrite);
     writer->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
@@ -225,6 +234,33 @@ TEST_F(LocalCursorDiskTest, RepairCopiesEveryRecordIntoATableOfTheSameName) {
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
   MoveTo(cursor, 2);
   EXPECT_EQ(ReadBLOB(cursor), "blob of two");
+}
+
+// Autoincrement values survive a repair, and the counter goes on after the
+// largest one copied.
+TEST_F(LocalCursorDiskTest, RepairKeepsAutoincValuesAndTheCounterGoesOn) {
+  TADLLocalCursor& cursor = NewCursor(u"A");
+  cursor.Flags().Exclusive = true;
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  test::AddField(fields, u"Id", aftAutoInc);
+  test::AddField(fields, u"Name", aftString, 20);
+  test::AddIndex(indexes, u"ById", {u"Id"});
+  cursor.CreateTable(&fields, &indexes, nullptr);
+  Open(cursor);
+  for (int32_t i = 0; i < 4; ++i) PostName(cursor, NameOf(i));
+  MoveTo(cursor, 1);
+  cursor.InternalDelete();
+  ASSERT_EQ(cursor.ErrorCode(), 0);
+  cursor.CloseTable();
+
+  std::string log;
+  ASSERT_TRUE(cursor.RepairTable(log, nullptr, nullptr)) << log;
+  Open(cursor);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4}));
+  PostName(cursor, "new");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4, 5}));
 }
 
 }  // namespace
