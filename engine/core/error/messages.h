@@ -141,7 +141,6 @@ inline constexpr std::u16string_view SCannotFindField = u"Cannot find field %s";
 inline constexpr std::u16string_view SCannotCreateIndexExists = u"Cannot create index '%s'. Index already exists";
 inline constexpr std::u16string_view SCannotDeleteIndexNotFound = u"Cannot delete index '%s'. Index not found";
 inline constexpr std::u16string_view STableNotFoundName = u"Table not found, table name = %s";
-inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
 inline constexpr std::u16string_view SDatabaseDataNotFound =
     u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
     u"Temporary = %s";
