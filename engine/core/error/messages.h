@@ -145,6 +145,20 @@ inline constexpr std::u16string_view SDatabaseDataNotFound =
     u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
     u"Temporary = %s";
 
+// Whole-database rebuilds (compact, repair, copy, new settings): log lines.
+inline constexpr std::u16string_view SRebuildCannotCreate = u"Cannot create database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildCannotOpen = u"Cannot open database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildCannotGetTables =
+    u"Cannot get table names list from database file %s due to error: '%s'";
+inline constexpr std::u16string_view SRebuildCannotAddForeignKey =
+    u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n";
+inline constexpr std::u16string_view SRebuildCannotCreateView = u"Cannot create view '%s' due to error: %s\r\n";
+inline constexpr std::u16string_view SRebuildCannotClose = u"Cannot close database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildAborted = u"\r\nOperation aborted";
+inline constexpr std::u16string_view SRebuildDamagedKept =
+    u"Not everything could be saved, the original database file is kept as: %s\r\n";
+inline constexpr std::u16string_view SDatabaseNotExclusive = u"Database '%s' is not opened in exclusive mode";
+
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
 inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
