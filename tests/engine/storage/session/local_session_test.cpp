@@ -484,5 +484,90 @@ TEST_F(LocalSessionTransactionTest, AFailedCommitStaysInItsTransaction) {
   EXPECT_EQ(Committed(), 1u);
 }
 
+// Transactions of two sessions over a table of a database file, written
+// through the sessions' cursors.
+class LocalSessionDiskTableTest : public LocalSessionTest {
+protected:
+  struct TOpenCursor {
+    std::unique_ptr<TADLCursor> Cursor;
+    uint8_t* Record = nullptr;
+  };
+
+  void SetUp() override {
+    LocalSessionTest::SetUp();
+    for (auto* session : {&FWriter, &FReader}) {
+      *session = DiskSession(Name);
+      (*session)->SetConnected(true);
+    }
+    std::unique_ptr<TADLCursor> creating = FWriter->CreateCursor(u"T", false);
+    TADLFieldDefs fields;
+    test::AddField(fields, u"Id", aftInteger);
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    creating->CreateTable(&fields, &indexes, &constraints);
+    creating->CloseTable();
+    FWriting = Open(*FWriter);
+    FReading = Open(*FReader);
+  }
+  void TearDown() override {
+    for (TOpenCursor* open : {&FWriting, &FReading}) {
+      if (!open->Cursor) continue;
+      open->Cursor->CloseTable();
+      open->Cursor->FreeRecordBuffer(open->Record);
+      open->Cursor.reset();
+    }
+    FWriter.reset();
+    FReader.reset();
+    LocalSessionTest::TearDown();
+  }
+  static TOpenCursor Open(TADLLocalSession& session) {
+    TOpenCursor open{session.CreateCursor(u"T", false)};
+    open.Cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    open.Record = open.Cursor->AllocateRecordBuffer();
+    open.Cursor->SetCurrentRecordBuffer(open.Record);
+    return open;
+  }
+  void Insert(int32_t id) {
+    TADLCursor& cursor = *FWriting.Cursor;
+    cursor.InternalInitRecord(FWriting.Record, true);
+    cursor.SetFieldData(0, &id, FWriting.Record);
+    cursor.InternalInsert();
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  }
+  int64_t SeenByReader() { return FReading.Cursor->RecordCount(); }
+
+  std::unique_ptr<TADLLocalSession> FWriter;
+  std::unique_ptr<TADLLocalSession> FReader;
+  TOpenCursor FWriting;
+  TOpenCursor FReading;
+};
+
+TEST_F(LocalSessionDiskTableTest, CommitRollbackAndDisconnect) {
+  EXPECT_TRUE(FReader->TableExists(u"T"));
+  TADLWideStringList names;
+  FReader->GetTablesList(names);
+  EXPECT_EQ(names.IndexOf(u"T"), 0);
+  EXPECT_NE(FReader->GetTableState(u"T").TableState, 0u);
+
+  FWriter->StartTransaction();
+  Insert(1);
+  EXPECT_EQ(SeenByReader(), 0);
+  FWriter->Commit(true);
+  EXPECT_EQ(SeenByReader(), 1);
+
+  FWriter->StartTransaction();
+  Insert(2);
+  FWriter->Rollback();
+  EXPECT_EQ(SeenByReader(), 1);
+
+  FWriter->StartTransaction();
+  Insert(3);
+  FWriting.Cursor->CloseTable();
+  FWriter->SetConnected(false);
+  EXPECT_FALSE(FWriter->InTransaction());
+  EXPECT_EQ(SeenByReader(), 1);
+}
+
 }  // namespace
 }  // namespace adl
