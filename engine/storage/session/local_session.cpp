@@ -197,12 +197,14 @@ void TADLLocalSession::CloseLocalSessionWithoutDatabase() {
 void TADLLocalSession::CreateDatabase() {
   TRegistryLock lock;
   if (InternalFindDatabaseData() != nullptr) throw EADLException(20092, msg::SDatabaseAlreadyOpen);
+  // Only an attached-only session whose database data went can get here
+  // attached; it stays attached by its database's key.
+  TADLDatabaseData* const attached = FDatabaseData;
   TADLDatabaseData* databaseData = InternalCreateDatabaseData();
   FDatabaseData = databaseData;
-  FAttachedOnly = false;
   rtl::Finally([&] { databaseData->CreateDatabase(*this); },
                [&] {
-                 FDatabaseData = nullptr;
+                 FDatabaseData = attached;
                  databaseData->FreeIfNoSessionsConnected();
                });
 }

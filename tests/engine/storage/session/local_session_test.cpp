@@ -1,8 +1,9 @@
-// Local session: connecting to a database file and to "TEMP", sessions that
-// share one database data, failed connects and probes that leave the
-// registry as it was, the transaction calls, the catalogue calls, and a
-// session attached by a question that must not give back another session's
-// slot.
+// Local session: connecting to a database file and to "TEMP" (also from
+// several threads at once), sessions that share one database data, failed
+// connects and probes that leave the registry as it was, a session attached
+// by a question that must not give back another session's slot, the
+// catalogue, view and cursor calls, and transactions over a shared table of
+// the tests' storage kind and over a disk table.
 #include "engine/storage/session/local_session.h"
 
 #include <gtest/gtest.h>
