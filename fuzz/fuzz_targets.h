@@ -35,6 +35,7 @@ int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzBackupBlocks(const uint8_t* data, std::size_t size);
+int FuzzBackupHeader(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 int FuzzValuePages(const uint8_t* data, std::size_t size);
 int FuzzRowPages(const uint8_t* data, std::size_t size);
@@ -72,6 +73,7 @@ inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
     {"backup_blocks", FuzzBackupBlocks},
+    {"backup_header", FuzzBackupHeader},
     {"catalog_files", FuzzCatalogFiles},
     {"value_pages", FuzzValuePages},
     {"row_pages", FuzzRowPages},

@@ -77,6 +77,13 @@ inline constexpr std::u16string_view SInvalidSourceObject =
 inline constexpr std::u16string_view SWideStringListSortError =
     u"Sorting error in TADLWideStringList: i = %d, j = %d, min = %d, max = %d, ItemCount = %d";
 
+// Backup files.
+inline constexpr std::u16string_view SBackupFileNameEmpty = u"Error - backup file name is empty";
+inline constexpr std::u16string_view SBackupFileDoesNotExist = u"Error - backup file does not exists";
+inline constexpr std::u16string_view SInvalidBackupFile = u"Error - invalid backup file";
+inline constexpr std::u16string_view SInvalidBackupCryptoParams =
+    u"Error - invalid crypto parameters for the backup file";
+
 // Value arithmetic, comparison and functions.
 inline constexpr std::u16string_view SNotNumericArgument =
     u"Not numeric argument in numeric operator '%s'";
@@ -124,6 +131,20 @@ inline constexpr std::string_view SRepairCannotGetFromLast =
     "Error during table repairing. Cannot get records from last, table: ";
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
+
+// Storage: the local cursor.
+inline constexpr std::u16string_view SErrorAddingRecord =
+    u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
+inline constexpr std::u16string_view SErrorUpdatingRecord = u"Error updating record: ";
+inline constexpr std::u16string_view SNoFieldsForProjection = u"No fields were specified while setting projection";
+inline constexpr std::u16string_view SCannotFindField = u"Cannot find field %s";
+inline constexpr std::u16string_view SCannotCreateIndexExists = u"Cannot create index '%s'. Index already exists";
+inline constexpr std::u16string_view SCannotDeleteIndexNotFound = u"Cannot delete index '%s'. Index not found";
+inline constexpr std::u16string_view STableNotFoundName = u"Table not found, table name = %s";
+inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SDatabaseDataNotFound =
+    u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
+    u"Temporary = %s";
 
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
@@ -318,6 +339,68 @@ inline constexpr std::u16string_view SCannotFindFieldInTable = u"Cannot find fie
 inline constexpr std::u16string_view SViewCheckOptionViolated =
     u"Error - cannot update record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
     u"does not belong to this view.";
+inline constexpr std::u16string_view SViewCheckOptionInsert =
+    u"Error - cannot insert record in table '%s' from view '%s' with CHECK OPTION. Record with such field values "
+    u"does not belong to this view.";
+
+// Constraint checks, foreign keys and their actions.
+inline constexpr std::u16string_view SFieldNoNotFound = u"Field #%d not found";
+inline constexpr std::u16string_view SConstraintNotNull = u"Constraint '%s' violated. Value in field '%s' cannot be null";
+inline constexpr std::u16string_view SPrimaryKeyDuplicate = u"Primary Key constraint '%s' violated. Duplicate found.";
+inline constexpr std::u16string_view SUniqueDuplicate = u"Constraint unique '%s' violated. Duplicate found.";
+inline constexpr std::u16string_view SCheckBelowMinimum =
+    u"Constraint '%s' violated. Value in field '%s' cannot be lower then '%s'";
+inline constexpr std::u16string_view SCheckAboveMaximum =
+    u"Constraint '%s' violated. Value in field '%s' cannot be greater then '%s'";
+inline constexpr std::u16string_view SForeignKeyViolated = u"Constraint foreign key '%s' violated in table '%s'";
+inline constexpr std::u16string_view SForeignKeyInvalidMatchType =
+    u"Error checking constraint foreign key '%s' in table '%s' - invalid match type = %d";
+inline constexpr std::u16string_view SForeignKeyInvalidColumn =
+    u"Error checking constraint foreign key '%s' in table '%s' - invalid column specification, column index = %d, "
+    u"column object id = %d";
+inline constexpr std::u16string_view SForeignKeyCannotOpenReferenced =
+    u"Error checking constraint foreign key '%s' in table '%s' - cannot open referenced table due to error: %s";
+inline constexpr std::u16string_view SForeignKeyNoPrimaryKey =
+    u"Error checking constraint foreign key '%s' in table '%s' - primary key not found in referenced table '%s'";
+inline constexpr std::u16string_view SForeignKeyPrimaryKeyColumns =
+    u"Error checking constraint foreign key '%s' in table '%s' - primary key '%s' has invalid number of columns in "
+    u"referenced table '%s'";
+inline constexpr std::u16string_view SForeignKeyCannotUpdate =
+    u"Cannot update record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated";
+inline constexpr std::u16string_view SForeignKeyCannotDelete =
+    u"Cannot delete record(s) in table '%s' - constraint foreign key '%s' in table '%s' violated";
+inline constexpr std::u16string_view SForeignKeyInvalidAction =
+    u"Error - invalid foreign key action (%d) in table '%s' referencing foreign key '%s' in table '%s'";
+inline constexpr std::u16string_view SForeignKeyFieldMissing =
+    u"Invalid foreign key '%s' definition in table '%s' - field '%s' does not exist";
+inline constexpr std::u16string_view SForeignKeyReferencedNoPrimaryKey =
+    u"Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has no primary key";
+inline constexpr std::u16string_view SForeignKeyReferencedKeySize =
+    u"Invalid foreign key '%s' definition in table '%s' - referenced table '%s' has primary key that does not "
+    u"correspond foreign key by number of fields";
+inline constexpr std::u16string_view SForeignKeyPrimaryFieldMissing =
+    u"Invalid foreign key '%s' definition in table '%s' - primary key field '%s' does not exist in referenced "
+    u"table '%s'";
+inline constexpr std::u16string_view SForeignKeyTypesMismatch =
+    u"Invalid foreign key '%s' definition in table '%s' - types of foreign key field '%s' and primary key field "
+    u"'%s' of the referenced table '%s' mismatches";
+inline constexpr std::u16string_view SForeignKeyNameTaken =
+    u"Cannot create foreign key '%s' in table '%s' - constraint with such name already exists";
+inline constexpr std::u16string_view SForeignKeyColumnMissing =
+    u"Cannot create foreign key '%s' - column '%s' does not exist in table '%s'";
+inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
+
+// Table DDL.
+inline constexpr std::u16string_view SCannotDeleteTableForeignKeys =
+    u"Cannot delete table '%s' - foreign key constraint(s) violated";
+inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SCannotRenameFieldInIndex =
+    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+inline constexpr std::u16string_view SCannotRenameFieldInForeignKey =
+    u"Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field";
+inline constexpr std::u16string_view SConstraintDoesNotExist = u"Error - constraint '%s' does not exist in table '%s'";
+inline constexpr std::u16string_view SCannotDeletePrimaryKeyReferenced =
+    u"Cannot delete constraint primary key '%s' in table '%s' - foreign key(s) referencing this table exists";
 inline constexpr std::u16string_view SInvalidConditionNumber = u"Invalid condition number = %d, count = %d";
 inline constexpr std::u16string_view SCannotFindRecordPositionInIndex =
     u"Cannot find record position in index %d, RecordID = %d %d";
@@ -330,6 +413,13 @@ inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid cryp
 // A block header whose sizes no writer of the block stream produces.
 inline constexpr std::u16string_view SInvalidStreamBlockHeader =
     u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
+
+// Storage: the local session.
+inline constexpr std::u16string_view SDatabaseAlreadyOpen = u"Cannot create database. Database is already open";
+inline constexpr std::u16string_view STransactionAlreadyStarted = u"Transaction already started in database '%s'";
+inline constexpr std::u16string_view STransactionOnlyOnDisk =
+    u"Cannot start transaction. Only disk databases are allowed for this";
+inline constexpr std::u16string_view STransactionNotStarted = u"Transaction is not started in database '%s'";
 
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
@@ -475,5 +565,27 @@ inline constexpr std::u16string_view SCannotRemoveRowPage =
     u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, PageNo = %d, "
     u"DataSize = %d, DiskRecordBufferSize = %d";
 inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not updated, pageNo = %d";
+
+// Disk table data.
+inline constexpr std::u16string_view STableInUse = u"Error - table '%s' is in use";
+inline constexpr std::u16string_view STableNotInDatabaseFile = u"Table '%s' does not exist in the database file '%s'";
+inline constexpr std::u16string_view SRenameTableExists =
+    u"Cannot rename table '%s' to '%s' - table with such name already exists";
+inline constexpr std::u16string_view STableAlreadyExclusive = u"Error - table '%s' is already opened in exclusive mode";
+inline constexpr std::u16string_view SInvalidSessionIDValue = u"Error - invalid session ID = %d";
+inline constexpr std::u16string_view SInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SCannotEmptyTableFKActions =
+    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
+inline constexpr std::u16string_view SCannotSetRecNo = u"Error - cannot set RecNo = %d, TableName = '%s'";
+inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
+    u"Cannot delete table '%s' - foreign key constraint(s) violated";
+inline constexpr std::u16string_view SCannotRenameIndexedField =
+    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+// The consistency check of a database file (the text is ours).
+inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
+    u"Error - the database must be opened exclusively to be checked";
+// A table whose writer died in the middle of a change (the text is ours).
+inline constexpr std::u16string_view STableChangeInterrupted =
+    u"Error - table '%s' is damaged: a change to it was interrupted. Repair the table before using it";
 
 }  // namespace adl::msg

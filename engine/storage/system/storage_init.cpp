@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/system/memory_manager.h"
+#include "engine/storage/cursor/local_storage_cursors.h"
 #include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -16,6 +17,7 @@ void InitStorageEngine() {
   SetTemporaryRecordMemoryLimit(EngineMemoryManager->GetFreeMemorySize() / 10);
   DatabaseRegistry().Register(std::make_unique<TADLMemoryDatabaseData>());
   DatabaseRegistry().Register(std::make_unique<TADLTemporaryDatabaseData>());
+  RegisterLocalStorageCursors();
 }
 
 void DoneStorageEngine() {

@@ -1,5 +1,6 @@
 #include "engine/table/data/advanced_table_data.h"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <typeinfo>
@@ -10,6 +11,7 @@
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
+#include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/record_manager.h"
@@ -248,8 +250,11 @@ void TADLAdvancedTableData::FailChange(TADLBaseSession& session, int32_t errorCo
     throw;
   }
   // The transaction's pages hold the half-made change: only the whole
-  // transaction can be taken back.
-  SessionTransaction(session).Rollback();
+  // transaction can be taken back. An implicit one is taken back by the
+  // change that started it.
+  TADLTransaction& transaction = SessionTransaction(session);
+  if (transaction.Implicit()) throw;
+  transaction.Rollback();
   try {
     throw;
   } catch (const rtl::Exception& e) {
@@ -264,8 +269,41 @@ bool TADLAdvancedTableData::RefuseChange(TADLBaseSession& session, int32_t error
     CancelFailedChange(session.SessionID());
     return false;
   }
-  SessionTransaction(session).Rollback();
+  TADLTransaction& transaction = SessionTransaction(session);
+  if (transaction.Implicit()) return false;
+  transaction.Rollback();
   throw EADLException(errorCode, msg::SChangeFailedInTransaction, {TableName(), msg::SRecordChangeRefused});
+}
+
+bool TADLAdvancedTableData::NeedsImplicitTransaction(TADLBaseSession& session, bool toUpdate) const {
+  return !session.InTransaction() && (toUpdate ? HasUpdateActions() : HasDeleteActions());
+}
+
+bool TADLAdvancedTableData::RunInImplicitTransaction(TADLBaseSession& session, const std::function<bool()>& change) {
+  session.StartTransaction();
+  SessionTransaction(session).SetImplicit(true);
+  auto rollback = [&] {
+    try {
+      if (session.InTransaction()) session.Rollback();
+    } catch (const rtl::Exception&) {
+      // The tables drop their pages themselves; the failure that brought
+      // us here is the one to report.
+    }
+  };
+  bool changed = false;
+  try {
+    changed = change();
+  } catch (...) {
+    rollback();
+    throw;
+  }
+  // A refused change keeps nothing of what it did.
+  if (!changed) {
+    rollback();
+    return false;
+  }
+  session.Commit(false);
+  return true;
 }
 
 // ---- Transactions ----------------------------------------------------------
@@ -388,6 +426,13 @@ void TADLAdvancedTableData::CancelRecord(TADLCursor& cursor, bool toInsert) {
 
 void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {
   TADLBaseSession& session = *cursor.Session();
+  if (NeedsImplicitTransaction(session, false)) {
+    RunInImplicitTransaction(session, [&] {
+      DeleteVisibleRecords(cursor);
+      return true;
+    });
+    return;
+  }
   const int32_t sessionID = session.SessionID();
   TTableOperation operation(*this, true, &session, 11900);
   const int64_t recordCount = InternalGetRecordCount();
@@ -398,8 +443,10 @@ void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {
     throw EADLException(11311, msg::SInvalidVisibleRecordCount, {visibleCount, recordCount});
   try {
     // A restricted view whose bitmap is not filled yet sees fewer records
-    // than it counts: the record-by-record path fills it first.
-    if (visibleCount < recordCount || (cursor.IsViewRestricted() && !IsBitmapActive(cursor))) {
+    // than it counts: the record-by-record path fills it first. Key
+    // actions run per record too.
+    if (visibleCount < recordCount || (cursor.IsViewRestricted() && !IsBitmapActive(cursor)) ||
+        HasDeleteActions()) {
       TADLTableData::DeleteVisibleRecords(cursor);
     } else {
       if (InMemory())
@@ -420,6 +467,13 @@ void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {
 void TADLAdvancedTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,
                                                  std::span<const TADLVariant* const> values, bool skipFKCheck) {
   TADLBaseSession& session = *cursor.Session();
+  if (NeedsImplicitTransaction(session, true)) {
+    RunInImplicitTransaction(session, [&] {
+      UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
+      return true;
+    });
+    return;
+  }
   TTableOperation operation(*this, true, &session, 11901);
   try {
     TADLTableData::UpdateVisibleRecords(cursor, fieldNames, values, skipFKCheck);
@@ -444,6 +498,7 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
       FieldManager()->ApplyAutoIncValuesToRecordBuffer(
           session, std::span<uint8_t>(record, static_cast<std::size_t>(GetRecordBufferSize())));
     CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), true, cursor.CurrentRecordID, false);
+    CheckViewOption(cursor, 12578, msg::SViewCheckOptionInsert);
   } catch (...) {
     CancelFailedChange(sessionID);
     cursor.SetErrorCode(-8);
@@ -469,8 +524,10 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
 
 bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
   TADLBaseSession& session = *cursor.Session();
-  const int32_t sessionID = session.SessionID();
   CheckCursorPosition(cursor, 11921, 11922);
+  if (NeedsImplicitTransaction(session, false))
+    return RunInImplicitTransaction(session, [&] { return DeleteRecord(cursor); });
+  const int32_t sessionID = session.SessionID();
   if (RecordManager() == nullptr) throw EADLException(10560, msg::SNilPointer);
   TADLRecordID recordID = cursor.CurrentRecordID;
   if (!TryToLockRecordU(sessionID, recordID)) RaiseRecordLockRefused(10562, sessionID, recordID);
@@ -495,6 +552,7 @@ bool TADLAdvancedTableData::DeleteRecord(TADLCursor& cursor) {
   try {
     if (IndexManager() != nullptr) IndexManager()->DeleteRecord(cursor);
     if (!RecordManager()->DeleteRecord(recordID, sessionID)) return RefuseChange(session, 11898);
+    if (HasDeleteActions()) ExecuteForeignKeyActions(cursor, false);
     SaveMostUpdatedData(sessionID);
     ApplyAtOnce(session, ltoDelete);
     auto* bitmap = static_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
@@ -531,8 +589,11 @@ TADLRecordID TADLAdvancedTableData::FindNeighbour(TADLCursor& cursor) {
 
 bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
   TADLBaseSession& session = *cursor.Session();
-  const int32_t sessionID = session.SessionID();
   CheckCursorPosition(cursor, 11917, 11918);
+  // Only a changed primary key reaches the referencing tables.
+  if (NeedsImplicitTransaction(session, true) && IsPrimaryKeyUpdated(cursor))
+    return RunInImplicitTransaction(session, [&] { return UpdateRecord(cursor); });
+  const int32_t sessionID = session.SessionID();
   TTableOperation operation(*this, true, &session, 11899);
   TADLRecordID recordID = cursor.CurrentRecordID;
   if (!RecordManager()->IsRecordExists(recordID, sessionID))
@@ -541,6 +602,7 @@ bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
   uint8_t* record = cursor.CurrentRecordBuffer();
   try {
     CheckConstraints(cursor, sessionID, record, cursor.EditRecordBuffer(), false, recordID, false);
+    CheckViewOption(cursor, 12579, msg::SViewCheckOptionViolated);
   } catch (...) {
     CancelFailedChange(sessionID);
     cursor.SetErrorCode(-8);
@@ -549,6 +611,7 @@ bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
   try {
     if (IndexManager() != nullptr) IndexManager()->UpdateRecord(cursor);
     if (!RecordManager()->UpdateRecord(record, recordID, sessionID)) return RefuseChange(session, 11899);
+    if (HasUpdateActions()) ExecuteForeignKeyActions(cursor, true);
     if (InMemory()) SetBLOBValuesModified(false, cursor);
     SaveMostUpdatedData(sessionID);
     ApplyAtOnce(session, ltoUpdate);
@@ -596,6 +659,19 @@ void TADLAdvancedTableData::SetLastAutoincValue(int64_t value, int32_t fieldNo, 
 
 int32_t TADLAdvancedTableData::FieldSequenceID(int32_t fieldNo) const {
   return FieldManager()->FieldDefs().GetDef(fieldNo)->SequenceDefObjectId();
+}
+
+bool TADLAdvancedTableData::HasDeleteActions() const {
+  return ConstraintManager() != nullptr && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists();
+}
+
+bool TADLAdvancedTableData::HasUpdateActions() const {
+  return ConstraintManager() != nullptr && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsUpdateExists();
+}
+
+void TADLAdvancedTableData::CheckViewOption(TADLCursor& cursor, int32_t errorCode, std::u16string_view text) {
+  if (cursor.View().IsViewWithCheckOption && !IsRecordAccepted(cursor))
+    throw EADLException(errorCode, text, {TableName(), cursor.View().ViewName});
 }
 
 void TADLAdvancedTableData::CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const {

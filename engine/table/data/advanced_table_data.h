@@ -23,7 +23,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "engine/table/data/table_data.h"
 #include "engine/table/lock/table_lock_manager.h"
@@ -141,6 +143,17 @@ protected:
   bool RefuseChange(TADLBaseSession& session, int32_t errorCode);
 
 private:
+  // Key actions of the table for deletions / updates.
+  bool HasDeleteActions() const;
+  bool HasUpdateActions() const;
+  // Outside a transaction, a change whose key actions reach other tables
+  // runs inside a transaction of its own (implicit), committed when the
+  // change succeeds and rolled back when it fails or is refused (false).
+  bool NeedsImplicitTransaction(TADLBaseSession& session, bool toUpdate) const;
+  bool RunInImplicitTransaction(TADLBaseSession& session, const std::function<bool()>& change);
+  // A cursor on a view WITH CHECK OPTION refuses a record the view does
+  // not show.
+  void CheckViewOption(TADLCursor& cursor, int32_t errorCode, std::u16string_view text);
   TADLTableLockManager& RequireLockManager() const;
   // The session's current transaction; 11909 for a session that has none
   // to offer.

@@ -98,7 +98,9 @@ public:
   // Creates the table's storage and definitions with the services below.
   virtual void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
                            TADLConstraintDefs& constraintDefs) = 0;
-  // Table DDL.
+  // Table DDL (table_data_ddl.cpp). Each slot the storage must supply has
+  // a storage-independent part here, which the storage kind calls first
+  // and then stores the changed definitions, or drops or empties its rows.
   virtual void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) = 0;
   virtual void EmptyTable(TADLCursor& cursor, bool skipFKCheck) = 0;
   virtual void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) = 0;
@@ -130,7 +132,8 @@ public:
   // The index manager's EmptyAllIndexes; no counter changes.
   virtual void EmptyAllIndexes(int32_t sessionID);
   // On the referenced table: the action side of a new foreign key of table
-  // referencedTableName.
+  // referencedTableName, which the base part adds to the definitions (11875
+  // when none is made) with a metadata state of ltoAddForeignKey.
   virtual TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor& cursor,
                                                                  const TADLConstraintDefForeignKey& constraintDef,
                                                                  std::u16string_view referencedTableName,
@@ -168,8 +171,10 @@ public:
   virtual void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer,
                                 uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID,
                                 bool skipFKCheck);
-  // The referencing records' actions on a delete or update of the cursor's
-  // current record; 30036 "Not implemented yet" for now.
+  // The key actions of this (referenced) table for the cursor's current
+  // record, being deleted or updated (old values in its edit record
+  // buffer). Every restricting action is checked before any other runs, so
+  // that a refusal leaves the referencing tables as they were.
   virtual void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate);
   // Frees the BLOB values written during the edit.
   virtual void CancelRecord(TADLCursor& cursor, bool toInsert);
@@ -207,6 +212,63 @@ public:
   // cursor: the record joins, moves or leaves the visible records.
   void SyncCursorAfterInsert(TADLCursor& cursor, const TADLSavedPosition& savedPosition);
   void SyncCursorAfterUpdate(TADLCursor& cursor);
+
+  // ---- Constraint checks and key actions (table_data_foreign_keys.cpp) ----
+  // The unique index indexID refuses the new record buffer (false for a
+  // table without records).
+  bool IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID, uint8_t* newRecordBuffer,
+                                uint8_t* oldRecordBuffer, bool toInsert, const TADLRecordID& currentRecordID);
+  // The cursor's current record breaks the foreign key: its key matches no
+  // record of the referenced table, opened for the question (11423 when it
+  // cannot be), or breaks MATCH FULL.
+  bool IsForeignKeyConstraintFailed(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef);
+  // The same with a cursor already open on the referenced table.
+  bool IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCursor& referencedCursor,
+                                         const TADLConstraintDefForeignKey& constraintDef);
+  // Whether the key of the cursor's current record counts as NULL under
+  // the key's match type (11421, 11422); a mix of NULL and non-NULL columns
+  // under MATCH FULL sets matchFullViolated instead.
+  bool IsForeignKeyNull(TADLCursor& cursor, const TADLConstraintDefForeignKeyAction& constraintDef,
+                        bool& matchFullViolated);
+  // The referenced records whose primary key equals the key of the
+  // cursor's current record (11424, 11425 for a missing or short primary
+  // key).
+  std::unique_ptr<TADLExpression> CreateForeignKeyCheckExpression(TADLCursor& referencedCursor, TADLCursor& cursor,
+                                                                  const TADLConstraintDefForeignKey& constraintDef);
+  // The primary key of the cursor's current record differs from its edit
+  // record buffer's.
+  bool IsPrimaryKeyUpdated(TADLCursor& cursor);
+  // Filters the referencing cursor to the records referencing the cursor's
+  // current record (the old one for an update) and fills its bitmap; true
+  // when none does.
+  bool SelectReferencingRecords(TADLCursor& referencingCursor, TADLCursor& cursor,
+                                const TADLConstraintDefForeignKeyAction& actionDef, bool toUpdate);
+  // Sets the key columns of the selected referencing records: NULL, their
+  // defaults or, for a cascade, this record's new primary key.
+  void ApplyForeignKeyAction(TADLCursor& referencingCursor, TADLCursor& cursor,
+                             const TADLConstraintDefForeignKeyAction& actionDef, TADLConstraintForeignKeyAction action);
+
+  // ---- Foreign-key maintenance (table_data_ddl.cpp) -----------------------
+  // Every foreign key and action naming oldName on this side renamed,
+  // through the related tables' partner cursors and then here.
+  void RenameReferencingTables(TADLCursor& cursor, std::u16string_view oldName, std::u16string_view newName);
+  // The key against the referenced primary key: its existence and size
+  // (11442, 11443), the fields on both sides (11444, 11445) and their types
+  // (11446). selfReferencing: this table's own definitions.
+  void CheckForeignKeyDefinition(const TADLConstraintDefForeignKey& constraintDef, TADLCursor& referencedCursor,
+                                 bool selfReferencing);
+  // Every record of the table satisfies the key (11586 at the first that
+  // does not); the cursor's buffer and position come back.
+  void CheckForeignKeyOnExistingRecords(TADLCursor& cursor, TADLCursor& referencedCursor,
+                                        const TADLConstraintDefForeignKey& constraintDef);
+  // While a new table is created: the actions of its foreign keys in the
+  // referenced tables, stored there only when every key succeeded; on a
+  // failure the actions already added are removed again.
+  void CreateForeignKeyActions(TADLCursor& cursor);
+  void RemoveTempForeignKeyPrefixes(TADLConstraintDefForeignKeyAction& constraintDef);
+  // The name without a leading temporary prefix (compared upper-cased);
+  // 11585 for the prefix alone.
+  static std::u16string StripTempForeignKeyPrefix(std::u16string_view name);
 
   // ---- BLOB values in record buffers (table_data_blobs.cpp) ---------------
   // A BLOB slot refers to its value block (NumBlocks i32, UncompressedSize

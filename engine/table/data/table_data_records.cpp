@@ -273,10 +273,6 @@ void TADLTableData::CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint
                                          currentRecordID, skipFKCheck);
 }
 
-void TADLTableData::ExecuteForeignKeyActions(TADLCursor& /*cursor*/, bool /*toUpdate*/) {
-  throw EADLException(30036, msg::SNotImplementedYet);
-}
-
 void TADLTableData::CancelRecord(TADLCursor& cursor, bool /*toInsert*/) { ClearTemporaryBLOBValues(cursor); }
 
 template <typename Action>

@@ -41,6 +41,11 @@ public:
   void Rollback();
 
   bool IsFinished() const { return FIsFinished; }
+  // Started by a record change for its key actions alone, not by the
+  // session's user: a failure inside it passes on as it is, and the change
+  // rolls the transaction back.
+  bool Implicit() const { return FImplicit; }
+  void SetImplicit(bool value) { FImplicit = value; }
   int32_t SessionID() const { return FSessionID; }
   const std::vector<TADLAdvancedTableData*>& TableDataList() const { return FTableDataList; }
 
@@ -52,6 +57,7 @@ private:
   int32_t FSessionID;
   TADLDatabaseData* FDatabaseData;
   bool FIsFinished = false;
+  bool FImplicit = false;
   std::vector<TADLAdvancedTableData*> FTableDataList;
 };
 

@@ -3,14 +3,18 @@
 // valid), with automatic names for the unnamed ones.
 //
 // Empty tells the table data to skip the record checks: true at creation,
-// recomputed by LinkObjectIds, cleared by a load that read something.
+// recomputed by LinkObjectIds and DeleteConstraintForIndexID, cleared by a
+// load that read something, by AddConstraintFromIndex and by a new foreign
+// key.
 // Owned by the table data, which it reads its field and index definitions
 // from; locks nothing.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/core/meta/constraint_defs.h"
+#include "engine/core/record/record_buffer.h"
 #include "engine/core/record/record_id.h"
 
 namespace rtl {
@@ -21,6 +25,13 @@ namespace adl {
 
 class TADLCursor;
 class TADLTableData;
+
+class TADLIndexDef;
+
+// The constraint a primary or unique index stands for, added to
+// constraintDefs named and with columns as the index; nullptr (nothing
+// added) for any other index.
+TADLConstraintDefUnique* IndexDefToConstraintDef(const TADLIndexDef& indexDef, TADLConstraintDefs& constraintDefs);
 
 class TADLBaseConstraintManager {
 public:
@@ -48,10 +59,23 @@ public:
   void FillConstraintAutoNames();
 
   // The checks of a record about to be inserted (toInsert) or updated (old
-  // values in oldRecordBuffer) against every definition; 30036 "Not
-  // implemented yet" for now.
+  // values in oldRecordBuffer), definition by definition in list order;
+  // the first violation raises. Foreign keys are passed over with
+  // skipFKCheck.
   void CheckConstraints(TADLCursor& cursor, int32_t sessionID, uint8_t* newRecordBuffer, uint8_t* oldRecordBuffer,
                         bool toInsert, const TADLRecordID& currentRecordID, bool skipFKCheck);
+
+  // The primary-key or unique constraint of a new primary or unique index,
+  // with a new object id, linked; nullptr for another index.
+  TADLConstraintDef* AddConstraintFromIndex(const TADLIndexDef& indexDef);
+  // Drops the first primary-key or unique constraint of that index.
+  void DeleteConstraintForIndexID(int32_t indexObjectID);
+  // The action side of a foreign key of table referencedTableName: named
+  // after the key with "_Action" (a unique name when taken), a copy of the
+  // key's columns, actions and match type.
+  TADLConstraintDefForeignKeyAction* AddForeignKeyAction(const TADLConstraintDefForeignKey& constraintDef,
+                                                         std::u16string_view referencedTableName,
+                                                         int32_t referencedTableObjectID);
 
   TADLConstraintDefs& ConstraintDefs() { return FConstraintDefs; }
   const TADLConstraintDefs& ConstraintDefs() const { return FConstraintDefs; }
@@ -59,6 +83,9 @@ public:
   void SetEmpty(bool value) { FEmpty = value; }
 
 private:
+  // A CHECK constraint's bounds against its field in the record.
+  static void CheckRange(const TADLConstraintDefCheck& check, const TADLRecordView& record);
+
   TADLConstraintDefs FConstraintDefs;
   TADLTableData* FTableData;
   bool FEmpty = true;

@@ -1,0 +1,87 @@
+#include "engine/table/data/partner_cursor.h"
+
+#include <exception>
+#include <utility>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/table/data/storage_cursors.h"
+#include "engine/table/data/table_data.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+
+TADLPartnerCursor::~TADLPartnerCursor() { CloseQuietly(); }
+
+TADLPartnerCursor::TADLPartnerCursor(TADLPartnerCursor&& other) noexcept
+    : FCursor(std::move(other.FCursor)), FRecordBuffer(std::exchange(other.FRecordBuffer, nullptr)) {}
+
+TADLPartnerCursor& TADLPartnerCursor::operator=(TADLPartnerCursor&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly();
+    FCursor = std::move(other.FCursor);
+    FRecordBuffer = std::exchange(other.FRecordBuffer, nullptr);
+  }
+  return *this;
+}
+
+TADLPartnerCursor TADLPartnerCursor::Open(TADLCursor& cursor, const TADLConstraintDefForeignKeyAction& constraintDef,
+                                          bool exclusive, bool skipTableExistsCheck) {
+  return OpenNamed(cursor.Session(), cursor.Flags().InMemory, cursor.Flags().IsDesignMode,
+                   constraintDef.ReferencedTableName(), exclusive, skipTableExistsCheck);
+}
+
+TADLPartnerCursor TADLPartnerCursor::OpenForSession(TADLBaseSession& session, bool inMemory,
+                                                    const TADLConstraintDefForeignKeyAction& constraintDef,
+                                                    bool exclusive, bool skipTableExistsCheck) {
+  return OpenNamed(&session, inMemory, false, constraintDef.ReferencedTableName(), exclusive, skipTableExistsCheck);
+}
+
+TADLPartnerCursor TADLPartnerCursor::OpenNamed(TADLBaseSession* session, bool inMemory, bool designMode,
+                                               std::u16string_view tableName, bool exclusive,
+                                               bool skipTableExistsCheck) {
+  TADLPartnerCursor partner;
+  partner.FCursor = StorageCursors().CreateCursor(session, inMemory, tableName);
+  TADLCursorFlags& flags = partner.FCursor->Flags();
+  flags.InMemory = inMemory;
+  flags.IsDesignMode = designMode;
+  flags.Exclusive = exclusive;
+  flags.SkipTableExistsCheck = skipTableExistsCheck;
+  flags.ReadOnly = true;
+  partner.FCursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  partner.FCursor->InternalInitFieldDefs();
+  partner.FCursor->InternalFirst();
+  partner.FRecordBuffer = partner.FCursor->AllocateRecordBuffer();
+  partner.FCursor->SetCurrentRecordBuffer(partner.FRecordBuffer);
+  return partner;
+}
+
+TADLTableData& StorageTableData(const TADLCursor& cursor) {
+  auto* table = dynamic_cast<TADLTableData*>(StorageCursors().TableData(cursor));
+  if (table == nullptr) throw EADLException(20080, msg::SNilPointer);
+  return *table;
+}
+
+TADLTableData& TADLPartnerCursor::TableData() const { return StorageTableData(*FCursor); }
+
+void TADLPartnerCursor::Close() {
+  if (!FCursor) return;
+  std::unique_ptr<TADLCursor> cursor = std::move(FCursor);
+  if (FRecordBuffer != nullptr) {
+    cursor->SetCurrentRecordBuffer(nullptr);
+    cursor->FreeRecordBuffer(FRecordBuffer);
+  }
+  cursor->CloseTable();
+}
+
+void TADLPartnerCursor::CloseQuietly() noexcept {
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // The work on the related table is done; its cursor goes regardless.
+  }
+}
+
+}  // namespace adl
