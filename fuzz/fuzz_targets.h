@@ -51,7 +51,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 30> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
