@@ -10,58 +10,24 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/indexed_records.h"
 #include "engine/core/stream/memory_stream.h"
-#include "engine/core/system/core_init.h"
-#include "engine/crypto/database/services.h"
 #include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/memory/memory_table_data.h"
-#include "engine/storage/system/storage_init.h"
-#include "engine/table/system/table_init.h"
 #include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
-constexpr int32_t RecordCount = 100000;
-constexpr int32_t TextLength = 100;
-
-// The keys in the order they are written: a fixed shuffle of 0 .. n - 1.
-const std::vector<int32_t>& Keys() {
-  static const std::vector<int32_t> keys = [] {
-    std::vector<int32_t> result(RecordCount);
-    std::iota(result.begin(), result.end(), 0);
-    std::shuffle(result.begin(), result.end(), std::mt19937(7));
-    return result;
-  }();
-  return keys;
-}
-
-std::string TextOf(int32_t key) {
-  std::string text = std::to_string(key);
-  text.resize(TextLength, 'a' + key % 26);
-  return text;
-}
+using bench::Keys;
+using bench::RecordCount;
+using bench::TextLength;
+using bench::TextOf;
 
 std::string FilePath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
-
-struct TEngine {
-  TEngine() {
-    InitEngineCore();
-    RegisterEngineCryptoServices();
-    InitTableEngine();
-    InitStorageEngine();
-  }
-  ~TEngine() {
-    DoneStorageEngine();
-    DoneTableEngine();
-    DoneEngineCore();
-  }
-};
 
 // A memory database with one session and the 100k-record table, filled in
 // one transaction of the session.
@@ -98,7 +64,7 @@ struct TFilledMemoryTable {
 };
 
 void BM_MemoryTableInsertIndexed(benchmark::State& state) {
-  TEngine engine;
+  bench::TStorageEngine engine;
   for (auto _ : state) {
     TFilledMemoryTable filled;
     if (filled.Table->InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
@@ -112,18 +78,7 @@ sqlite3* FilledSQLite() {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   sqlite3_exec(db, "CREATE TABLE t(k INTEGER, s VARCHAR(100)); CREATE INDEX tk ON t(k)", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
-  for (int32_t key : Keys()) {
-    const std::string text = TextOf(key);
-    sqlite3_bind_int(insert, 1, key);
-    sqlite3_bind_text(insert, 2, text.c_str(), TextLength, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::InsertRecords(db);
   return db;
 }
 
@@ -137,7 +92,7 @@ void BM_SQLiteMemoryInsertIndexed(benchmark::State& state) {
 BENCHMARK(BM_SQLiteMemoryInsertIndexed)->Unit(benchmark::kMillisecond);
 
 void BM_MemoryTableStreamFileSaveLoad(benchmark::State& state) {
-  TEngine engine;
+  bench::TStorageEngine engine;
   TFilledMemoryTable filled;
   const std::string path = FilePath("adl_bench_table.ads");
   for (auto _ : state) {

@@ -10,25 +10,18 @@
 // for its one allocation.
 #include <vector>
 
-#include "engine/core/compress/compressed_blob_stream.h"
-#include "engine/core/meta/field_defs.h"
 #include "engine/core/record/blob_handles.h"
-#include "engine/core/record/record_buffer.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/memory/memory_table_data.h"
-#include "engine/table/manager/field_manager.h"
-#include "engine/table/manager/index_manager.h"
-#include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/table_reads.h"
 #include "rtl/base/little_endian.h"
 #include "tests/support/stub_cursor.h"
 
 namespace fuzz {
 namespace {
 
-// Records and index steps used at most, to keep a run short.
-constexpr int64_t MaxRecordsUsed = 64;
 constexpr int64_t MaxDeclaredBody = int64_t{16} << 20;
 
 std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
@@ -47,43 +40,16 @@ adl::TADLMemoryTableData& LoadTable(adl::TADLMemoryDatabaseData& database, adl::
   return table;
 }
 
+// Reads the BLOB values of the first records.
 void ReadValues(adl::TADLMemoryTableData& table, adl::test::TStubCursor& cursor) {
-  const adl::TADLFieldDefs& defs = table.FieldManager()->FieldDefs();
   adl::TADLMemoryRecordManager& records = *table.MemoryRecordManager();
   int64_t used = 0;
   for (int32_t slot = records.NextLiveSlot(-1, true); slot >= 0 && used < MaxRecordsUsed;
        slot = records.NextLiveSlot(slot, true), ++used) {
-    uint8_t* record = records.SlotBuffer(slot);
-    cursor.SetCurrentRecordBuffer(record);
-    const adl::TADLRecordView view({record, static_cast<std::size_t>(table.GetRecordBufferSize())}, defs);
-    for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
-      if (!adl::IsBLOBFieldType(defs.GetDef(fieldNo)->BaseFieldType()) || view.IsFieldNull(fieldNo)) continue;
-      Try([&] {
-        auto value = table.InternalCreateBlobStream(cursor, false, fieldNo, adl::bomRead);
-        std::vector<uint8_t> bytes(4096);
-        while (value->Read(bytes.data(), static_cast<int64_t>(bytes.size())) > 0) {
-        }
-      });
-    }
+    cursor.SetCurrentRecordBuffer(records.SlotBuffer(slot));
+    ReadBLOBValues(table, cursor);
   }
   cursor.SetCurrentRecordBuffer(nullptr);
-}
-
-void WalkIndexes(adl::TADLMemoryTableData& table) {
-  std::vector<uint8_t> record(static_cast<std::size_t>(table.GetRecordBufferSize()));
-  for (const adl::TADLIndexDef* def : table.IndexManager()->IndexDefs()) {
-    Try([&] {
-      adl::TADLNavigationInfo info;
-      info.GetRecordMode = adl::grmNext;
-      info.IndexID = def->ObjectID();
-      info.RecordBuffer = record.data();
-      info.FirstPosition = true;
-      int64_t steps = 0;
-      do {
-        table.IndexManager()->GetRecordBuffer(1, info);
-      } while (info.GetRecordResult == adl::grrOK && ++steps < MaxRecordsUsed);
-    });
-  }
 }
 
 }  // namespace
@@ -116,7 +82,7 @@ int FuzzTableStream(const uint8_t* data, std::size_t size) {
         FuzzCheck(TableBytes(LoadTable(database, other, saved)) == saved,
                   "a saved table loads into another and saves to the same bytes");
         ReadValues(*table, cursor);
-        WalkIndexes(*table);
+        WalkIndexes(*table, 1);
       }
     }
     database.FreeAllTableData();
