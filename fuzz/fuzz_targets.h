@@ -41,6 +41,7 @@ int FuzzValuePages(const uint8_t* data, std::size_t size);
 int FuzzRowPages(const uint8_t* data, std::size_t size);
 int FuzzTemporaryRecords(const uint8_t* data, std::size_t size);
 int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
+int FuzzTableStream(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -50,7 +51,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 30> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -78,6 +79,7 @@ inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
     {"row_pages", FuzzRowPages},
     {"temporary_records", FuzzTemporaryRecords},
     {"temporary_table", FuzzTemporaryTable},
+    {"table_stream", FuzzTableStream},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},
