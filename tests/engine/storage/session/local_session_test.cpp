@@ -334,6 +334,28 @@ TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
   session->SetConnected(false);
 }
 
+// A memory database is made by CreateDatabase, takes transactions and stays
+// after its last session.
+TEST_F(LocalSessionTest, MemoryDatabasesStayAndTakeTransactions) {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetInMemory(true);
+  session->SetDatabaseName("MEMDB");
+  session->SetDatabaseFileName("MEMDB");
+  EXPECT_FALSE(session->GetDatabaseExists());
+  session->CreateDatabase();
+  EXPECT_FALSE(session->Connected());
+  EXPECT_TRUE(session->GetDatabaseExists());
+  EXPECT_EQ(CodeOf([&] { session->CreateDatabase(); }), 20092);
+  session->SetConnected(true);
+  EXPECT_TRUE(session->DatabaseData()->InMemory());
+  session->StartTransaction();
+  session->Commit(false);
+  session->SetConnected(false);
+  TADLDatabaseData* memory = FindDatabaseData(true, false, "MEMDB", {});
+  ASSERT_NE(memory, nullptr);
+  DatabaseRegistry().Unregister(memory);
+}
+
 // The session's cursors and the catalogue calls over the tables made
 // through them.
 TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
