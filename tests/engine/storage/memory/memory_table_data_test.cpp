@@ -148,6 +148,8 @@ TEST_F(MemoryTableStreamTest, RecordsKeepTheirBLOBValuesThroughUpdatesAndDeletes
   ASSERT_EQ(table.GetRecordBuffer(cursor, grmCurrent), grrOK);
   EXPECT_EQ(ReadBLOB(table, cursor), "new value");
 
+  EXPECT_EQ(CodeOf([&] { table.EmptyTable(cursor, false); }), 10072);
+  cursor.CloseTable();
   table.EmptyTable(cursor, false);
   EXPECT_EQ(BLOBHandles().Count(), blocksBefore);
   EXPECT_EQ(table.GetRecordCount(cursor, false), 0);
