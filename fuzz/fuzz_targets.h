@@ -35,6 +35,7 @@ int FuzzParseSQL(const uint8_t* data, std::size_t size);
 int FuzzDatabaseOpen(const uint8_t* data, std::size_t size);
 int FuzzPageSnapshots(const uint8_t* data, std::size_t size);
 int FuzzBackupBlocks(const uint8_t* data, std::size_t size);
+int FuzzBackupHeader(const uint8_t* data, std::size_t size);
 int FuzzCatalogFiles(const uint8_t* data, std::size_t size);
 int FuzzValuePages(const uint8_t* data, std::size_t size);
 int FuzzRowPages(const uint8_t* data, std::size_t size);
@@ -49,7 +50,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 28> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -71,6 +72,7 @@ inline constexpr std::array<TFuzzTarget, 28> FuzzTargets = {{
     {"database_open", FuzzDatabaseOpen},
     {"page_snapshots", FuzzPageSnapshots},
     {"backup_blocks", FuzzBackupBlocks},
+    {"backup_header", FuzzBackupHeader},
     {"catalog_files", FuzzCatalogFiles},
     {"value_pages", FuzzValuePages},
     {"row_pages", FuzzRowPages},

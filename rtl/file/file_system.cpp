@@ -49,13 +49,26 @@ void RenameFile(std::u16string_view oldName, std::u16string_view newName) {
   if (unlink(from.c_str()) < 0) RaiseLastOSError(errno, context);
 }
 
-void ReplaceFile(std::u16string_view oldName, std::u16string_view newName) {
+void ReplaceFile(std::u16string_view oldName, std::u16string_view newName, const TFileHandle* heldTarget) {
   RefuseWhileInUse(oldName);
-  RefuseWhileInUse(newName);
+  if (heldTarget == nullptr) RefuseWhileInUse(newName);
   const std::string from = WideToUtf8(oldName);
   const std::string to = WideToUtf8(newName);
   if (std::rename(from.c_str(), to.c_str()) != 0)
     RaiseLastOSError(errno, Quoted(oldName) + u" to " + Quoted(newName));
+}
+
+void FlushDirectory(std::u16string_view directory) {
+  const int fd = open(WideToUtf8(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) RaiseLastOSError(errno, Quoted(directory));
+  const int error = fsync(fd) < 0 ? errno : 0;
+  close(fd);
+  if (error != 0) RaiseLastOSError(error, Quoted(directory));
+}
+
+std::u16string FileDirectory(std::u16string_view fileName) {
+  const std::size_t slash = fileName.rfind(u'/');
+  return slash == std::u16string_view::npos ? std::u16string(u"./") : std::u16string(fileName.substr(0, slash + 1));
 }
 
 std::u16string CanonicalFileName(std::u16string_view fileName) {

@@ -10,6 +10,8 @@
 
 namespace rtl {
 
+class TFileHandle;
+
 // True for an existing file (links followed); false for directories.
 bool FileExists(std::u16string_view fileName);
 // EBUSY while the file is open through a handle, in this process or another.
@@ -18,8 +20,16 @@ void DeleteFile(std::u16string_view fileName);
 void RenameFile(std::u16string_view oldName, std::u16string_view newName);
 // Moves oldName over newName in one step (both in one file system), so that
 // newName names either the old file or the new one whenever it is looked
-// at. EBUSY while either is open through a handle.
-void ReplaceFile(std::u16string_view oldName, std::u16string_view newName);
+// at. EBUSY while either is open through a handle, except heldTarget: a
+// caller that holds newName exclusively (so no other open can exist) passes
+// its own handle.
+void ReplaceFile(std::u16string_view oldName, std::u16string_view newName,
+                 const TFileHandle* heldTarget = nullptr);
+// Writes the directory's entries (files created, renamed, deleted in it) to
+// the device.
+void FlushDirectory(std::u16string_view directory);
+// The directory part of a file name, with its final "/"; "./" for a bare name.
+std::u16string FileDirectory(std::u16string_view fileName);
 
 // The absolute name with links, "." and ".." resolved as far as the path
 // exists (the rest taken as written); empty for an empty name.

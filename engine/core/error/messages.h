@@ -32,6 +32,8 @@ inline constexpr std::u16string_view SInvalidKeySize =
 inline constexpr std::u16string_view SInvalidHashCount = u"Invalid count = %d, max count = %d";
 inline constexpr std::u16string_view SInvalidDataSize = u"Invalid data size = %d";
 inline constexpr std::u16string_view SInvalidAllocBy = u"Invalid allocation step = %d";
+inline constexpr std::u16string_view SInvalidRecordNo = u"Invalid record No = %d";
+inline constexpr std::u16string_view SErrorRetrievingRecord = u"Error retreiving record";
 // The short-read text of the engine's checked stream reads, also raised when
 // a stored form held in memory comes short.
 inline constexpr std::u16string_view SCannotReadFromStream =
@@ -74,6 +76,13 @@ inline constexpr std::u16string_view SInvalidSourceObject =
     u"Error - invalid source object. Source = %s, Source.ClassName = %s";
 inline constexpr std::u16string_view SWideStringListSortError =
     u"Sorting error in TADLWideStringList: i = %d, j = %d, min = %d, max = %d, ItemCount = %d";
+
+// Backup files.
+inline constexpr std::u16string_view SBackupFileNameEmpty = u"Error - backup file name is empty";
+inline constexpr std::u16string_view SBackupFileDoesNotExist = u"Error - backup file does not exists";
+inline constexpr std::u16string_view SInvalidBackupFile = u"Error - invalid backup file";
+inline constexpr std::u16string_view SInvalidBackupCryptoParams =
+    u"Error - invalid crypto parameters for the backup file";
 
 // Value arithmetic, comparison and functions.
 inline constexpr std::u16string_view SNotNumericArgument =
@@ -122,6 +131,20 @@ inline constexpr std::string_view SRepairCannotGetFromLast =
     "Error during table repairing. Cannot get records from last, table: ";
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
+
+// Storage: the local cursor.
+inline constexpr std::u16string_view SErrorAddingRecord =
+    u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
+inline constexpr std::u16string_view SErrorUpdatingRecord = u"Error updating record: ";
+inline constexpr std::u16string_view SNoFieldsForProjection = u"No fields were specified while setting projection";
+inline constexpr std::u16string_view SCannotFindField = u"Cannot find field %s";
+inline constexpr std::u16string_view SCannotCreateIndexExists = u"Cannot create index '%s'. Index already exists";
+inline constexpr std::u16string_view SCannotDeleteIndexNotFound = u"Cannot delete index '%s'. Index not found";
+inline constexpr std::u16string_view STableNotFoundName = u"Table not found, table name = %s";
+inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SDatabaseDataNotFound =
+    u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
+    u"Temporary = %s";
 
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
@@ -249,6 +272,10 @@ inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table 
 inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
 inline constexpr std::u16string_view SCannotDeleteTableOpen = u"Cannot delete table '%s'. Table is open by another dataset";
+inline constexpr std::u16string_view SCannotRenameTableExists =
+    u"Cannot rename table '%s' to '%s' - table with such name already exists";
+inline constexpr std::u16string_view SCannotEmptyTableDeleteActions =
+    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SInvalidRecordSize = u"Invalid record size = %d";
 inline constexpr std::u16string_view STemporaryForeignKeys = u"Foreign keys are not supported in temporary tables";
 inline constexpr std::u16string_view SWriteReadOnlyStream = u"Cannot write to read only stream";
@@ -386,6 +413,13 @@ inline constexpr std::u16string_view SInvalidCryptoMode = u"Error - invalid cryp
 // A block header whose sizes no writer of the block stream produces.
 inline constexpr std::u16string_view SInvalidStreamBlockHeader =
     u"Invalid block header. CompressedSize = %d, UncompressedSize = %d, BlockSize = %d";
+
+// Storage: the local session.
+inline constexpr std::u16string_view SDatabaseAlreadyOpen = u"Cannot create database. Database is already open";
+inline constexpr std::u16string_view STransactionAlreadyStarted = u"Transaction already started in database '%s'";
+inline constexpr std::u16string_view STransactionOnlyOnDisk =
+    u"Cannot start transaction. Only disk databases are allowed for this";
+inline constexpr std::u16string_view STransactionNotStarted = u"Transaction is not started in database '%s'";
 
 // Database file, file layout, page manager and free-space map.
 inline constexpr std::u16string_view SUnknownAccessMode = u"Unknown Access mode: '%d'";
@@ -531,5 +565,27 @@ inline constexpr std::u16string_view SCannotRemoveRowPage =
     u"Error deleting record - cannot remove page. TableName = '%s', RecordID.PageNo = %d, PageNo = %d, "
     u"DataSize = %d, DiskRecordBufferSize = %d";
 inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not updated, pageNo = %d";
+
+// Disk table data.
+inline constexpr std::u16string_view STableInUse = u"Error - table '%s' is in use";
+inline constexpr std::u16string_view STableNotInDatabaseFile = u"Table '%s' does not exist in the database file '%s'";
+inline constexpr std::u16string_view SRenameTableExists =
+    u"Cannot rename table '%s' to '%s' - table with such name already exists";
+inline constexpr std::u16string_view STableAlreadyExclusive = u"Error - table '%s' is already opened in exclusive mode";
+inline constexpr std::u16string_view SInvalidSessionIDValue = u"Error - invalid session ID = %d";
+inline constexpr std::u16string_view SInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SCannotEmptyTableFKActions =
+    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
+inline constexpr std::u16string_view SCannotSetRecNo = u"Error - cannot set RecNo = %d, TableName = '%s'";
+inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
+    u"Cannot delete table '%s' - foreign key constraint(s) violated";
+inline constexpr std::u16string_view SCannotRenameIndexedField =
+    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+// The consistency check of a database file (the text is ours).
+inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
+    u"Error - the database must be opened exclusively to be checked";
+// A table whose writer died in the middle of a change (the text is ours).
+inline constexpr std::u16string_view STableChangeInterrupted =
+    u"Error - table '%s' is damaged: a change to it was interrupted. Repair the table before using it";
 
 }  // namespace adl::msg

@@ -9,8 +9,6 @@
 
 namespace adl {
 
-namespace {
-
 void AppendDelimited(std::u16string_view text, char16_t open, char16_t close, std::u16string& sql) {
   sql += open;
   for (char16_t c : text) {
@@ -19,6 +17,8 @@ void AppendDelimited(std::u16string_view text, char16_t open, char16_t close, st
   }
   sql += close;
 }
+
+namespace {
 
 // "$" and the 16 hexadecimal digits of the 64-bit value in decimal text.
 void AppendHexLiteral(std::u16string_view decimal, std::u16string& sql) {

@@ -16,6 +16,10 @@ namespace adl {
 // their text.
 void AppendTokenSQL(const TToken& token, std::u16string& sql);
 
+// Appends text between open and close, each close inside it doubled: the
+// form the lexer reads back as exactly that text in one token.
+void AppendDelimited(std::u16string_view text, char16_t open, char16_t close, std::u16string& sql);
+
 // Turns positional "?" parameters into named ones (":ADL_MS_Param0", ...),
 // rebuilding the script from its tokens, each command followed by "; ". The
 // script comes back unchanged when it has no "?" token.

@@ -15,6 +15,7 @@
 #include "engine/storage/internal/active_session_file.h"
 #include "engine/storage/internal/system_directory.h"
 #include "engine/storage/page/disk_page_manager.h"
+#include "engine/storage/table/disk_table_data.h"
 #include "engine/table/database/database_registry.h"
 #include "engine/table/database/stored_function_catalog.h"
 #include "rtl/base/exceptions.h"
@@ -318,8 +319,12 @@ void TADLDiskDatabaseData::CreateDatabase(TADLBaseSession& session) {
   }
 }
 
-TADLTableData* TADLDiskDatabaseData::CreateTableData(TADLCursor& /*cursor*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+TADLTableData* TADLDiskDatabaseData::CreateTableData(TADLCursor& cursor) {
+  auto tableData = std::make_unique<TADLDiskTableData>(this);
+  tableData->SetTableName(cursor.TableName());
+  TADLTableData* result = tableData.get();
+  AddTableData(std::move(tableData));
+  return result;
 }
 
 void TADLDiskDatabaseData::LoadDatabaseFromStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/) {

@@ -70,7 +70,7 @@ public:
                             TADLCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                             int32_t blockSize) override;
   void CreateDatabase(TADLBaseSession& session) override;
-  // Disk tables are not built yet: 12564.
+  // A new disk table data named after the cursor's table, in the list.
   TADLTableData* CreateTableData(TADLCursor& cursor) override;
   void FlushFileBuffers() override;
   double GetFormatVersion(TADLBaseSession& session) override;

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "engine/core/system/memory_manager.h"
+#include "engine/storage/cursor/local_storage_cursors.h"
+#include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/database/database_registry.h"
@@ -13,7 +15,9 @@ void InitStorageEngine() {
   InitMemoryManager();
   // A tenth of the free memory, as for the temporary page managers' pages.
   SetTemporaryRecordMemoryLimit(EngineMemoryManager->GetFreeMemorySize() / 10);
+  DatabaseRegistry().Register(std::make_unique<TADLMemoryDatabaseData>());
   DatabaseRegistry().Register(std::make_unique<TADLTemporaryDatabaseData>());
+  RegisterLocalStorageCursors();
 }
 
 void DoneStorageEngine() {

@@ -9,7 +9,7 @@ namespace adl {
 // Takes a reference on the engine memory manager, sets the budget of
 // temporary records from the free memory, and registers the built-in
 // databases in the registry of open databases: the temporary database
-// "TEMP".
+// "TEMP", and the local cursor as the table engine's storage cursors.
 void InitStorageEngine();
 // Frees every database left in the registry, last registered first, which
 // closes their files, and drops the memory manager reference.

@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/session/session.h"
+#include "engine/core/stream/engine_stream_over.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/blob_value_stream.h"
 #include "engine/table/data/record_bitmap.h"
@@ -27,28 +28,6 @@ constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
 // The BLOB file size of the table stream.
 constexpr int32_t BLOBFileSizeWriteCode = 11194;
 constexpr int32_t BLOBFileSizeReadCode = 11195;
-
-// An engine stream over a runtime stream the table stream is written to or
-// read from, for the managers whose stream forms take engine streams.
-class TEngineStreamOver : public TADLStream {
-public:
-  explicit TEngineStreamOver(rtl::TStream& stream) : FStream(stream) {}
-  int64_t Read(void* buffer, int64_t count) override { return FStream.Read(buffer, count); }
-  int64_t Write(const void* buffer, int64_t count) override { return FStream.Write(buffer, count); }
-  int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override { return FStream.Seek(offset, origin); }
-  void SetSize(int64_t newSize) override { FStream.SetSize(newSize); }
-
-private:
-  rtl::TStream& FStream;
-};
-
-// Calls work with the stream as an engine stream.
-template <typename Work>
-void AsEngineStream(rtl::TStream& stream, Work work) {
-  if (auto* engineStream = dynamic_cast<TADLStream*>(&stream)) return work(*engineStream);
-  TEngineStreamOver over(stream);
-  work(over);
-}
 
 int32_t SessionIDOf(const TADLCursor& cursor) {
   return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;

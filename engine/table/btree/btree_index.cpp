@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <set>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
@@ -580,6 +581,23 @@ void TADLBTreeIndex::CheckIntegrity(int32_t sessionID) {
   if (RootPageNo() == -1) return;
   TADLKeyPath path;
   LoadRoot(sessionID).CheckIntegrity(path);
+}
+
+void TADLBTreeIndex::CollectPages(int32_t sessionID, std::vector<int32_t>& pages, int64_t& leafEntryCount) {
+  if (RootPageNo() == -1) return;
+  std::set<int32_t> seen;
+  std::vector<int32_t> pending{RootPageNo()};
+  while (!pending.empty()) {
+    const int32_t pageNo = pending.back();
+    pending.pop_back();
+    if (!seen.insert(pageNo).second) RaiseCorrupted(pageNo, u"page reached twice");
+    pages.push_back(pageNo);
+    TADLBTreePage page = LoadPage(sessionID, pageNo);
+    if (page.IsLeaf())
+      leafEntryCount += page.EntryCount();
+    else
+      for (int32_t i = 0; i < page.EntryCount(); ++i) pending.push_back(page.ChildPageNo(i));
+  }
 }
 
 void TADLBTreeIndex::CheckSubtree(int32_t sessionID, int32_t pageNo, int32_t level,

@@ -203,6 +203,18 @@ private:
   std::unique_ptr<TADLStoredFunctionManager> FStoredFunctionsManager;
 };
 
+// Holds a database's lock (Lock / Unlock) for a scope.
+class TADLDatabaseLock {
+public:
+  TADLDatabaseLock(TADLDatabaseData& database, bool exclusive) : FDatabase(database) { FDatabase.Lock(exclusive); }
+  ~TADLDatabaseLock() { FDatabase.Unlock(); }
+  TADLDatabaseLock(const TADLDatabaseLock&) = delete;
+  TADLDatabaseLock& operator=(const TADLDatabaseLock&) = delete;
+
+private:
+  TADLDatabaseData& FDatabase;
+};
+
 // A random 32-bit value other than 0xFFFFFFFF (-1): two draws of the
 // process generator and the tick count, mixed. Seeds new table ids and
 // table states.

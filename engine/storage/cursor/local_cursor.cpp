@@ -1,0 +1,381 @@
+// TADLLocalCursor: opening and closing, definitions, navigation, indexes,
+// filters, ranges, search, autoinc values, table state and locks.
+#include "engine/storage/cursor/local_cursor.h"
+
+#include <new>
+#include <utility>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/text/name_hash.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/storage/session/local_session.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/data/table_data.h"
+#include "engine/table/database/database_data.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+
+namespace adl {
+namespace {
+
+bool SameNames(const TADLMetaObjectDef& a, const TADLMetaObjectDef& b) {
+  return GetNameHashW(a.Name(), true) == GetNameHashW(b.Name(), true);
+}
+
+bool FieldDefsDiffer(const TADLFieldDefs& stored, const TADLFieldDefs& given) {
+  if (stored.Count() != given.Count()) return true;
+  for (int32_t i = 0; i < stored.Count(); ++i) {
+    const TADLFieldDef& a = *stored.GetDef(i);
+    const TADLFieldDef& b = *given.GetDef(i);
+    if (!SameNames(a, b) || a.AdvancedFieldType() != b.AdvancedFieldType() || a.FieldSize() != b.FieldSize())
+      return true;
+  }
+  return false;
+}
+
+bool IndexDefsDiffer(const TADLIndexDefs& stored, const TADLIndexDefs* given) {
+  const int32_t givenCount = given != nullptr ? given->Count() : 0;
+  if (stored.Count() != givenCount) return true;
+  for (int32_t i = 0; i < givenCount; ++i) {
+    const TADLIndexDef& a = *stored.GetDef(i);
+    const TADLIndexDef& b = *given->GetDef(i);
+    if (!SameNames(a, b) || a.ColumnCount() != b.ColumnCount() || a.IndexType() != b.IndexType() ||
+        a.Primary() != b.Primary() || a.Unique() != b.Unique())
+      return true;
+  }
+  return false;
+}
+
+bool ConstraintDefsDiffer(const TADLConstraintDefs& stored, const TADLConstraintDefs* given) {
+  const int32_t givenCount = given != nullptr ? given->Count() : 0;
+  if (stored.Count() != givenCount) return true;
+  for (int32_t i = 0; i < givenCount; ++i) {
+    const TADLConstraintDef& a = *stored.GetDef(i);
+    const TADLConstraintDef& b = *given->GetDef(i);
+    if (!SameNames(a, b) || a.ConstraintType() != b.ConstraintType()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TADLLocalCursor::~TADLLocalCursor() {
+  try {
+    CloseTable();
+  } catch (const rtl::Exception&) {
+    // A destructor never throws; the table data has dropped the cursor.
+  }
+}
+
+// ---- Shared helpers -----------------------------------------------------------
+
+TADLDatabaseData& TADLLocalCursor::SessionDatabaseData() {
+  auto* session = dynamic_cast<TADLLocalSession*>(Session());
+  TADLDatabaseData* databaseData = session != nullptr ? session->DatabaseData() : nullptr;
+  if (databaseData == nullptr) throw EADLException(10523, msg::SNilPointer);
+  FDatabaseData = databaseData;
+  return *databaseData;
+}
+
+TADLTableData& TADLLocalCursor::RequireTableData(int32_t errorCode) const {
+  if (FTableData == nullptr) throw EADLException(errorCode, msg::SNilPointer);
+  return *FTableData;
+}
+
+bool TADLLocalCursor::InTransaction() { return Session() != nullptr && Session()->InTransaction(); }
+
+void TADLLocalCursor::FreeTableData(TADLTableData* tableData) {
+  TADLDatabaseData* databaseData = tableData->DatabaseData();
+  databaseData->RemoveTableData(tableData).reset();
+  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
+}
+
+// ---- Opening and closing ------------------------------------------------------
+
+void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
+                                           TADLConstraintDefs* constraintDefs) {
+  if (View().IsView || IsOpen()) return;
+  TADLDatabaseData& databaseData = SessionDatabaseData();
+  const TADLCursorFlags& flags = Flags();
+  FTableData = flags.InMemory || flags.Temporary ? databaseData.FindTableData(*this)
+                                                 : databaseData.FindOrCreateTableData(*this);
+  const bool withFields = fieldDefs != nullptr && fieldDefs->Count() > 0;
+  const bool createNow = flags.InMemory && withFields && FTableData == nullptr;
+  if (FTableData == nullptr) {
+    if (!createNow && !databaseData.TableExists(*Session(), TableName()))
+      throw EADLException(12434, msg::STableDoesNotExist, {TableName()});
+    FTableData = databaseData.CreateTableData(*this);
+    if (createNow) {
+      try {
+        TADLIndexDefs noIndexes;
+        TADLConstraintDefs noConstraints;
+        FTableData->CreateTable(*this, *fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
+                                constraintDefs != nullptr ? *constraintDefs : noConstraints);
+      } catch (...) {
+        FreeTableData(std::exchange(FTableData, nullptr));
+        throw;
+      }
+    }
+  }
+  try {
+    FTableData->OpenTable(*this);
+  } catch (...) {
+    TADLTableData* tableData = std::exchange(FTableData, nullptr);
+    ClearOpenState();
+    tableData->FreeIfNoSessionsConnected();
+    throw;
+  }
+  if (!createNow && flags.InMemory && flags.IsDesignMode && withFields)
+    RecreateIfDefinitionsDiffer(*fieldDefs, indexDefs, constraintDefs);
+  SetOpenState(std::make_unique<TADLRecordBitmap>(FTableData));
+  FDoNotCloseTableData = false;
+}
+
+// A memory table opened in design mode takes the component's definitions
+// when they changed, as long as it holds no records: a table with records
+// keeps what is stored.
+void TADLLocalCursor::RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADLIndexDefs* indexDefs,
+                                                  TADLConstraintDefs* constraintDefs) {
+  const bool differ = FieldDefsDiffer(*FieldDefs(), fieldDefs) || IndexDefsDiffer(*TADLCursor::GetIndexDefs(), indexDefs) ||
+                      ConstraintDefsDiffer(*ConstraintDefs(), constraintDefs);
+  if (!differ || FTableData->GetRecordCount(*this, false) > 0) return;
+  try {
+    FTableData->CloseTable(*this);
+    TADLIndexDefs noIndexes;
+    TADLConstraintDefs noConstraints;
+    FTableData->CreateTable(*this, fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
+                            constraintDefs != nullptr ? *constraintDefs : noConstraints);
+    FTableData->OpenTable(*this);
+  } catch (...) {
+    ClearOpenState();
+    FreeTableData(std::exchange(FTableData, nullptr));
+    throw;
+  }
+}
+
+void TADLLocalCursor::OpenTable(TADLTableData& tableData) {
+  if (View().IsView) return;
+  FTableData = &tableData;
+  RefreshIndexAndConstraintDefs();
+  InternalInitFieldDefs();
+  SetOpenState(std::make_unique<TADLRecordBitmap>(FTableData));
+  FDoNotCloseTableData = true;
+}
+
+void TADLLocalCursor::RefreshIndexAndConstraintDefs() {
+  if (const TADLBaseIndexManager* indexes = FTableData->IndexManager())
+    AssignIndexDefs(indexes->IndexDefs());
+  else
+    AssignIndexDefs(TADLIndexDefs());
+  AssignTableConstraintDefs();
+}
+
+void TADLLocalCursor::AssignTableConstraintDefs() {
+  if (const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager())
+    AssignConstraintDefs(constraints->ConstraintDefs());
+  else
+    AssignConstraintDefs(TADLConstraintDefs());
+}
+
+void TADLLocalCursor::InternalInitFieldDefs() {
+  const TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  if (const TADLBaseFieldManager* fields = tableData.FieldManager())
+    AssignFieldDefs(fields->FieldDefs());
+  else
+    AssignFieldDefs(TADLFieldDefs());
+  AssignTableConstraintDefs();
+}
+
+void TADLLocalCursor::UpdateTableDefinitions() {
+  if (FTableData == nullptr) return;
+  RefreshIndexAndConstraintDefs();
+  InternalInitFieldDefs();
+}
+
+void TADLLocalCursor::CloseTable() {
+  TADLTableData* tableData = std::exchange(FTableData, nullptr);
+  const bool doNotCloseTableData = std::exchange(FDoNotCloseTableData, false);
+  // What the open cursor holds goes first: its bitmap and BLOB streams lean
+  // on a table data that closing may free.
+  ClearOpenState();
+  if (tableData == nullptr) return;
+  TADLDatabaseData* databaseData = tableData->DatabaseData();
+  if (!doNotCloseTableData) tableData->CloseTable(*this);
+  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) {
+    // The last cursor of a temporary table deleted it: it is freed now
+    // that the table data's call has returned.
+    temporary->FreeReleasedTableData();
+  } else if (!Flags().Temporary) {
+    tableData->FreeIfNoSessionsConnected();
+  }
+}
+
+// ---- Records ------------------------------------------------------------------
+
+TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecordMode) {
+  try {
+    const TADLGetRecordResult result = RequireTableData(CursorClosedCode).GetRecordBuffer(*this, getRecordMode);
+    if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
+    return result;
+  } catch (const rtl::Exception& e) {
+    SetErrorMessage(e.Message());
+  } catch (const std::bad_alloc&) {
+    SetErrorMessage(u"Out of memory");
+  }
+  return grrError;
+}
+
+bool TADLLocalCursor::IsRecordExists() { return RequireTableData(CursorClosedCode).IsRecordExists(*this); }
+
+int64_t TADLLocalCursor::GetRecordCount() {
+  return RequireTableData(CursorClosedCode).GetRecordCount(*this, false);
+}
+
+void TADLLocalCursor::SetRecNo(int64_t value) { RequireTableData(CursorClosedCode).SetRecNo(*this, value); }
+
+int64_t TADLLocalCursor::GetRecNo() { return RequireTableData(CursorClosedCode).GetRecNo(*this); }
+
+void TADLLocalCursor::DeleteVisibleRecords() { RequireTableData(CursorClosedCode).DeleteVisibleRecords(*this); }
+
+void TADLLocalCursor::UpdateVisibleRecords(const TADLWideStringList& fieldNames,
+                                           std::span<const TADLVariant* const> values, bool skipFKCheck) {
+  RequireTableData(CursorClosedCode).UpdateVisibleRecords(*this, fieldNames, values, skipFKCheck);
+}
+
+// ---- Indexes ------------------------------------------------------------------
+
+TADLIndexDefs* TADLLocalCursor::GetIndexDefs() {
+  if (TADLCursor::GetIndexDefs() != nullptr && FTableData != nullptr) RefreshIndexAndConstraintDefs();
+  return TADLCursor::GetIndexDefs();
+}
+
+void TADLLocalCursor::AddIndex(const TADLIndexDef& indexDef) {
+  TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  const TADLIndexDefs* indexDefs = TADLCursor::GetIndexDefs();
+  if (indexDefs != nullptr && indexDefs->GetIndexDefByName(indexDef.Name()) != nullptr)
+    throw EADLException(20022, msg::SCannotCreateIndexExists, {indexDef.Name()});
+  // The table data gives the definition its object id and root page.
+  TADLIndexDef copy;
+  copy.Assign(indexDef);
+  tableData.AddIndex(copy, *this);
+  RefreshIndexAndConstraintDefs();
+}
+
+void TADLLocalCursor::DeleteIndex(std::u16string_view name) {
+  TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  const TADLIndexDefs* indexDefs = TADLCursor::GetIndexDefs();
+  const TADLIndexDef* def = indexDefs != nullptr ? indexDefs->GetIndexDefByName(name) : nullptr;
+  if (def == nullptr) throw EADLException(20021, msg::SCannotDeleteIndexNotFound, {name});
+  tableData.DeleteIndex(def->ObjectID(), *this);
+  RefreshIndexAndConstraintDefs();
+}
+
+void TADLLocalCursor::DeleteAllIndexes() {
+  RequireTableData(CursorClosedCode).DeleteAllIndexes(*this);
+  RefreshIndexAndConstraintDefs();
+}
+
+std::u16string TADLLocalCursor::FindIndex(const TADLWideStringList* fieldNamesList,
+                                          const TADLWideStringList* ascDescList,
+                                          const TADLWideStringList* caseSensitivityList) {
+  return RequireTableData(CursorClosedCode).FindIndex(fieldNamesList, ascDescList, caseSensitivityList);
+}
+
+bool TADLLocalCursor::IsTemporaryTable() { return FTableData != nullptr && FTableData->Temporary(); }
+
+bool TADLLocalCursor::IsMemoryTable() { return FTableData != nullptr && FTableData->InMemory(); }
+
+// ---- Filters, ranges, search ------------------------------------------------------
+
+void TADLLocalCursor::DisableRecordBitmap() {
+  if (auto* bitmap = static_cast<TADLRecordBitmap*>(RecordBitmap())) bitmap->SetActive(false);
+}
+
+void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) {
+  if (fieldNamesList.Count() != aliasList.Count())
+    throw EADLException(10321, msg::SDifferentListsLength, {fieldNamesList.Count(), aliasList.Count()});
+  if (fieldNamesList.Count() == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
+  const TADLFieldDefs& fieldDefs = *FieldDefs();
+  TADLFieldDefs& visible = *VisibleFieldDefs();
+  visible.Clear();
+  for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
+    const std::u16string name = fieldNamesList.Strings(i);
+    const int32_t fieldNo = fieldDefs.GetDefNumberByName(name);
+    if (fieldNo < 0) throw EADLException(10323, msg::SCannotFindField, {name});
+    auto def = std::make_unique<TADLFieldDef>();
+    def->Assign(*fieldDefs.GetDef(fieldNo));
+    def->SetFieldNoReference(fieldNo);
+    const std::u16string alias = aliasList.Strings(i);
+    if (!alias.empty()) def->SetName(alias);
+    visible.Add(std::move(def));
+  }
+}
+
+void TADLLocalCursor::ActivateFilters(std::u16string_view filterText, bool caseInsensitive, bool partialKey) {
+  SetFilterExpression(nullptr);
+  auto expression = std::make_unique<TADLExpression>(Session(), nullptr);
+  expression->ParseForFilter(this, filterText, caseInsensitive, partialKey);
+  SetFilterExpression(std::move(expression));
+  DisableRecordBitmap();
+}
+
+void TADLLocalCursor::DeactivateFilters() {
+  // A query's WHERE filter stays with its cursor.
+  if (SQLFilterExpression() != nullptr) return;
+  SetFilterExpression(nullptr);
+  DisableRecordBitmap();
+}
+
+void TADLLocalCursor::SetSQLFilter(std::unique_ptr<TADLExpressionBase> filterExpr) {
+  SetSQLFilterExpression(std::move(filterExpr));
+  if (auto* expression = static_cast<TADLExpression*>(SQLFilterExpression())) expression->AssignCursor(this);
+}
+
+void TADLLocalCursor::ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount,
+                                 int32_t endKeyFieldCount, bool startExclusive, bool endExclusive) {
+  SetRange({startBuffer, endBuffer, startKeyFieldCount, endKeyFieldCount, startExclusive, endExclusive});
+  DisableRecordBitmap();
+}
+
+void TADLLocalCursor::ResetRange() {
+  SetRange({});
+  DisableRecordBitmap();
+}
+
+bool TADLLocalCursor::Locate(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
+                             bool partialKey) {
+  TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  TADLExpression expression(Session(), nullptr);
+  expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
+  return tableData.Locate(*this, &expression);
+}
+
+bool TADLLocalCursor::FindKey(TADLSearchCondition searchCondition) {
+  return RequireTableData(CursorClosedCode).FindKey(*this, searchCondition);
+}
+
+// ---- Autoinc, table state, locks ----------------------------------------------
+
+int64_t TADLLocalCursor::LastAutoincValue(int32_t fieldNo) {
+  return RequireTableData(CursorClosedCode).LastAutoincValue(fieldNo, Session());
+}
+
+void TADLLocalCursor::SetLastAutoincValue(int64_t value, int32_t fieldNo) {
+  RequireTableData(CursorClosedCode).SetLastAutoincValue(value, fieldNo, *this);
+}
+
+TADLTableState TADLLocalCursor::GetTableState() { return RequireTableData(CursorClosedCode).LoadTableState(); }
+
+void TADLLocalCursor::LockTable(bool writeMode) {
+  RequireTableData(CursorClosedCode).LockTable(writeMode, Session(), 11892, true);
+}
+
+void TADLLocalCursor::UnlockTable(bool writeMode) {
+  RequireTableData(CursorClosedCode).UnlockTable(writeMode, Session(), true);
+}
+
+}  // namespace adl

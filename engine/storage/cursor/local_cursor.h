@@ -1,0 +1,181 @@
+// TADLLocalCursor: the engine's cursor over one table of a database of this
+// process (a disk, memory or temporary table), reached through a local
+// session.
+//
+// The cursor keeps one user's state (position, record buffers, its copies
+// of the definitions, filters, range, BLOB streams, the last error; most of
+// it in the TADLCursor base); the table data keeps what every cursor of the
+// table shares and does the storage work: nearly every operation is one
+// call to it with this cursor as argument.
+//
+// Files: local_cursor.cpp opens, closes, navigates, filters and searches;
+// local_cursor_editing.cpp edits, posts, deletes and handles BLOB streams;
+// local_cursor_table.cpp creates, deletes, empties, renames, loads and
+// saves tables.
+//
+// Table data ownership: the database data owns every table data. "Freeing"
+// one here means taking it out of its database's list (RemoveTableData) and
+// destroying it; a temporary table that deleted itself has left the list
+// already and its database frees it (FreeReleasedTableData) once the call
+// has returned. A cursor attached with OpenTable never closes nor frees the
+// table data it was given.
+//
+// Errors: post and delete report through ErrorCode and ErrorMessage;
+// everything else raises EADLException with the codes written at each
+// operation. A cursor is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/cursor/cursor.h"
+
+namespace adl {
+
+class TADLDatabaseData;
+class TADLTableData;
+
+class TADLLocalCursor : public TADLCursor {
+public:
+  TADLLocalCursor() = default;
+  // Closes the table; failures are swallowed.
+  ~TADLLocalCursor() override;
+
+  // ---- Table-level operations (local_cursor_table.cpp) ---------------
+  void CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs, TADLConstraintDefs* constraintDefs) override;
+  void DeleteTable(bool cascade) override;
+  void EmptyTable() override;
+  void RenameTable(std::u16string_view newTableName) override;
+  void RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) override;
+  void AddForeignKey(const TADLConstraintDefForeignKey& constraintDef) override;
+  void DeleteConstraint(std::u16string_view name, bool cascade, bool fkPartialDelete) override;
+  // A disk cursor is refused (11668) before anything else; the stream's
+  // head and version are checked before a table of its name is deleted.
+  void LoadTableFromStream(rtl::TStream& stream) override;
+  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+                         uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened,
+                         bool doNotCloseTable) override;
+  std::u16string ExportTableToSQL(const TADLTableExportOptions& options) override;
+
+  // ---- Opening and closing (local_cursor.cpp) ------------------------
+  void InternalInitFieldDefs() override;
+  void OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
+                            TADLConstraintDefs* constraintDefs) override;
+  // Refreshes the index, constraint and field copies while a table data is
+  // set (the table data calls it when it registers the cursor and after it
+  // changes the definitions).
+  void UpdateTableDefinitions() override;
+  void CloseTable() override;
+  // Binds the closed cursor to a table data someone else keeps open (an
+  // index build, a constraint check): not registered with the table data,
+  // never closed nor freed by the cursor. Nothing for a view cursor.
+  void OpenTable(TADLTableData& tableData);
+
+  // ---- Records --------------------------------------------------------
+  // Never raises: what the table data raises gives grrError with its text
+  // in ErrorMessage.
+  TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode getRecordMode) override;
+  bool IsRecordExists() override;
+  int64_t GetRecordCount() override;
+  void SetRecNo(int64_t value) override;
+  int64_t GetRecNo() override;
+  // local_cursor_editing.cpp.
+  void InternalEdit() override;
+  void InternalCancel(bool toInsert) override;
+  // An exception's text is appended to the formatted message verbatim.
+  void InternalPost(bool toInsert) override;
+  void InternalDelete() override;
+  void DeleteVisibleRecords() override;
+  void UpdateVisibleRecords(const TADLWideStringList& fieldNames, std::span<const TADLVariant* const> values,
+                            bool skipFKCheck) override;
+
+  // ---- Indexes ---------------------------------------------------------
+  TADLIndexDefs* GetIndexDefs() override;
+  void AddIndex(const TADLIndexDef& indexDef) override;
+  void DeleteIndex(std::u16string_view name) override;
+  void DeleteAllIndexes() override;
+  std::u16string FindIndex(const TADLWideStringList* fieldNamesList, const TADLWideStringList* ascDescList,
+                           const TADLWideStringList* caseSensitivityList) override;
+  bool IsTemporaryTable() override;
+  bool IsMemoryTable() override;
+
+  // ---- Filters, ranges, search -----------------------------------------
+  void DisableRecordBitmap() override;
+  void ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) override;
+  void ActivateFilters(std::u16string_view filterText, bool caseInsensitive, bool partialKey) override;
+  void DeactivateFilters() override;
+  bool Locate(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
+              bool partialKey) override;
+  bool FindKey(TADLSearchCondition searchCondition) override;
+  void ResetRange() override;
+  void ApplyRange(uint8_t* startBuffer, uint8_t* endBuffer, int32_t startKeyFieldCount, int32_t endKeyFieldCount,
+                  bool startExclusive, bool endExclusive) override;
+  void SetSQLFilter(std::unique_ptr<TADLExpressionBase> filterExpr) override;
+
+  // ---- Autoinc, table state, locks -------------------------------------
+  int64_t LastAutoincValue(int32_t fieldNo) override;
+  void SetLastAutoincValue(int64_t value, int32_t fieldNo) override;
+  TADLTableState GetTableState() override;
+  void LockTable(bool writeMode) override;
+  void UnlockTable(bool writeMode) override;
+
+  // ---- Properties --------------------------------------------------------
+  // nullptr while closed (CreateTable leaves it set on a closed cursor).
+  TADLTableData* TableData() const { return FTableData; }
+  TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
+  bool DoNotUnlockTable() const { return FDoNotUnlockTable; }
+  void SetDoNotUnlockTable(bool value) { FDoNotUnlockTable = value; }
+
+protected:
+  // local_cursor_editing.cpp: the table data's stream on the field,
+  // wrapped in a TADLLocalBLOBStream; writing one back into the record.
+  std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode) override;
+  void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) override;
+
+private:
+  // Raised ("Nil pointer occured") by an operation that needs the table on
+  // a closed cursor.
+  static constexpr int32_t CursorClosedCode = 20081;
+
+  // The session's database data (the session is a local session); 10523
+  // "Nil pointer occured" without session or database data.
+  TADLDatabaseData& SessionDatabaseData();
+  // The table data set, else the error code's "Nil pointer occured".
+  TADLTableData& RequireTableData(int32_t errorCode) const;
+  bool InTransaction();
+  // The table data an operation on a closed cursor works on
+  // (local_cursor_table.cpp): found for memory and temporary cursors; for
+  // disk cursors found or created, or only created. Refused inside a
+  // transaction with transactionCode (0: allowed). nullptr when none.
+  enum class TDiskTableData { FindOrCreate, Create };
+  TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
+  // After an operation of local_cursor_table.cpp: a memory or temporary
+  // table data stays its database's; a disk one goes when no session holds
+  // it.
+  void ReleaseTableDataAfterOperation();
+  // Runs work on the operation's table data; whatever happens, the cursor
+  // ends without one (ReleaseTableDataAfterOperation).
+  template <typename Work>
+  void WithOperationTableData(Work work);
+  // Takes tableData out of its database and destroys it (see the file
+  // comment); frees what a temporary database released meanwhile.
+  static void FreeTableData(TADLTableData* tableData);
+  // Steps of OpenTableByFieldDefs.
+  void RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADLIndexDefs* indexDefs,
+                                   TADLConstraintDefs* constraintDefs);
+  // The index and constraint copies from the table data's managers.
+  void RefreshIndexAndConstraintDefs();
+  void AssignTableConstraintDefs();
+  // The two halves of InternalPost.
+  void PostInsert();
+  void PostUpdate();
+
+  TADLTableData* FTableData = nullptr;
+  TADLDatabaseData* FDatabaseData = nullptr;
+  bool FDoNotCloseTableData = false;
+  bool FDoNotUnlockTable = false;
+};
+
+}  // namespace adl

@@ -1,0 +1,22 @@
+// The whole-database operations and how they report progress.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace adl {
+
+enum TADLDatabaseOperation : uint8_t {
+  dbopCompact,
+  dbopRepair,
+  dbopCopy,
+  dbopChangeDatabaseSettings,
+  dbopBackup,
+  dbopRestore
+};
+
+// Called with the share done (0 to 100); setting abort stops the operation
+// without an error.
+using TADLDatabaseProgress = std::function<void(double progress, TADLDatabaseOperation operation, bool& abort)>;
+
+}  // namespace adl

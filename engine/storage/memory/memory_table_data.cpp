@@ -1,0 +1,625 @@
+#include "engine/storage/memory/memory_table_data.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/core/compress/codecs.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/stream_form.h"
+#include "engine/core/record/blob_handles.h"
+#include "engine/core/session/session.h"
+#include "engine/core/stream/engine_stream_over.h"
+#include "engine/core/stream/memory_stream.h"
+#include "engine/core/value/block.h"
+#include "engine/storage/memory/memory_database_data.h"
+#include "engine/table/data/table_state.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/sequence_manager.h"
+#include "rtl/base/byte_io.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/time/date_time.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
+constexpr int64_t BLOBBlockHeadSize = 12;
+// Streams before this version have no creation date, state and comment.
+constexpr double CommentVersion = 5.0;
+
+// The fixed head of a table stream.
+struct TTableStreamHead {
+  char Signature[4] = {};
+  double Version = 0;
+  int64_t RecordCount = 0;
+  int64_t UncompressedSize = 0;
+  int64_t BlockCount = 0;
+  int32_t BlockSize = 0;
+  uint8_t CompressionAlgorithm = 0;
+  uint8_t CompressionMode = 0;
+
+  constexpr void WriteFields(rtl::TByteWriter& writer) const {
+    for (char c : Signature) writer.Write<uint8_t>(static_cast<uint8_t>(c));
+    writer.Write<double>(Version);
+    writer.Write<int64_t>(RecordCount);
+    writer.Write<int64_t>(UncompressedSize);
+    writer.Write<int64_t>(BlockCount);
+    writer.Write<int32_t>(BlockSize);
+    writer.Write<uint8_t>(CompressionAlgorithm);
+    writer.Write<uint8_t>(CompressionMode);
+  }
+  void ReadFields(rtl::TByteReader& reader) {
+    for (char& c : Signature) c = static_cast<char>(reader.Read<uint8_t>());
+    Version = reader.Read<double>();
+    RecordCount = reader.Read<int64_t>();
+    UncompressedSize = reader.Read<int64_t>();
+    BlockCount = reader.Read<int64_t>();
+    BlockSize = reader.Read<int32_t>();
+    CompressionAlgorithm = reader.Read<uint8_t>();
+    CompressionMode = reader.Read<uint8_t>();
+  }
+};
+
+static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { TTableStreamHead{}.WriteFields(w); }) ==
+              TADLMemoryTableData::HeadSize);
+
+TTableStreamHead ReadHead(rtl::TStream& stream) {
+  uint8_t bytes[TADLMemoryTableData::HeadSize];
+  StreamReadBuffer(bytes, sizeof bytes, stream, 10160);
+  rtl::TByteReader reader(bytes);
+  TTableStreamHead head;
+  head.ReadFields(reader);
+  return head;
+}
+
+std::u16string SignatureText(const char (&signature)[4]) {
+  std::u16string text;
+  for (char c : signature) text.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
+  return text;
+}
+
+// Refuses versions outside 1.02 to 16.0 (and NaN) with the code of the
+// band they fall in.
+void CheckVersion(double version) {
+  int32_t code = 0;
+  if (!(version <= 16.0001))
+    code = 10162;
+  else if (version < 1.0001)
+    code = 10443;
+  else if (version < 1.010001)
+    code = 10454;
+  else if (version < 1.020001)
+    code = 10455;
+  if (code != 0) throw EADLException(code, msg::SInvalidVersion, {version, TADLMemoryTableData::Version});
+}
+
+// The id under which a table going away drops its content: no session of
+// a memory database has it.
+constexpr int32_t DestroyingSessionID = 0;
+
+// Holds a table's own write lock, and its cursor-list lock when asked.
+class TTableWriteLock {
+public:
+  TTableWriteLock(TADLTableData& table, bool cursorList) : FTable(table), FCursorList(cursorList) {
+    FTable.LockThreadSync(true);
+    if (!FCursorList) return;
+    try {
+      FTable.LockCursorList(true);
+    } catch (...) {
+      FTable.UnlockThreadSync();
+      throw;
+    }
+  }
+  ~TTableWriteLock() {
+    if (FCursorList) FTable.UnlockCursorList();
+    FTable.UnlockThreadSync();
+  }
+  TTableWriteLock(const TTableWriteLock&) = delete;
+  TTableWriteLock& operator=(const TTableWriteLock&) = delete;
+
+private:
+  TADLTableData& FTable;
+  bool FCursorList;
+};
+
+// A head value that no saved table has.
+[[noreturn]] void RaiseInvalidHead(int64_t value) { throw EADLException(10160, msg::SInvalidDataSize, {value}); }
+
+// The head, then the fields that are never compressed.
+void WriteHead(rtl::TStream& stream, const TTableStreamHead& head, const TADLMemoryTableData& table) {
+  uint8_t bytes[TADLMemoryTableData::HeadSize];
+  rtl::TByteWriter writer(bytes);
+  head.WriteFields(writer);
+  StreamWriteBuffer(bytes, TADLMemoryTableData::HeadSize, stream, 10156);
+  SaveWideStringToStream(table.TableName(), stream, 10157);
+  SaveScalarToStream(table.CreationDate(), stream, 11982);
+  uint8_t state[TableStateStoredSize];
+  rtl::TByteWriter stateWriter(state);
+  WriteTableState(table.TableState(), stateWriter);
+  StreamWriteBuffer(state, TableStateStoredSize, stream, 11983);
+  SaveWideStringToStream(table.Comment(), stream, 11962);
+  SaveScalarToStream(table.DatabaseData()->ObjectIdSequence().LastValue(), stream, 10416);
+}
+
+// The compressed body, decompressed into a stream at position 0.
+std::unique_ptr<TADLMemoryStream> Unpack(rtl::TStream& stream, const TTableStreamHead& head) {
+  if (head.BlockSize <= 0) RaiseInvalidHead(head.BlockSize);
+  if (head.UncompressedSize <= 0 || head.UncompressedSize > std::numeric_limits<int32_t>::max())
+    RaiseInvalidHead(head.UncompressedSize);
+  StreamRequireBytes(stream, head.BlockSize, 10160);
+  std::vector<uint8_t> packed(static_cast<std::size_t>(head.BlockSize));
+  StreamReadBuffer(packed.data(), head.BlockSize, stream, 10160);
+  std::vector<uint8_t> plain;
+  auto plainSize = static_cast<int32_t>(head.UncompressedSize);
+  if (!DecompressBuffer(head.CompressionAlgorithm, packed.data(), head.BlockSize, plainSize, plain) ||
+      plainSize != head.UncompressedSize)
+    RaiseInvalidHead(head.UncompressedSize);
+  auto body = std::make_unique<TADLMemoryStream>();
+  body->WriteBuffer(plain.data(), plainSize);
+  body->SetPosition(0);
+  return body;
+}
+
+}  // namespace
+
+TADLMemoryTableData::TADLMemoryTableData(TADLDatabaseData* aDatabaseData, int32_t allocRecordsBy)
+    : TADLAdvancedTableData(aDatabaseData), FAllocRecordsBy(allocRecordsBy) {
+  SetInMemory(true);
+  SetTemporary(false);
+  UseOwnPageManager(FPageManager.get());
+  SetLockManager(std::make_unique<TADLTableLockManager>(this, false));
+}
+
+TADLMemoryTableData::~TADLMemoryTableData() {
+  try {
+    const std::vector<TADLCursor*> cursors = CursorList();
+    for (TADLCursor* cursor : cursors) cursor->CloseTable();
+    WithCacheChanges([&] {
+      if (IndexManager() != nullptr) IndexManager()->DropAllIndexes(DestroyingSessionID);
+      ReleaseAllRecords(DestroyingSessionID);
+    });
+  } catch (const rtl::Exception&) {
+    // The table goes all the same; its pages and records with it.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+TADLMemoryRecordManager& TADLMemoryTableData::RequireRecordManager(int32_t errorCode) const {
+  if (RecordManager() == nullptr) throw EADLException(errorCode, msg::SNilPointer);
+  return *MemoryRecordManager();
+}
+
+template <typename Work>
+void TADLMemoryTableData::WithCacheChanges(Work work) {
+  try {
+    work();
+    ApplyChanges(CurrentTableState(), dbstNone, 0);
+  } catch (...) {
+    CancelChanges();
+    throw;
+  }
+}
+
+void TADLMemoryTableData::CreateRecordManager() {
+  SetRecordManager(nullptr);
+  SetRecordManager(std::make_unique<TADLMemoryRecordManager>(this, GetRecordBufferSize(), FAllocRecordsBy));
+}
+
+// ---- Creating, opening, closing and deleting --------------------------------
+
+void TADLMemoryTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                                      TADLConstraintDefs& constraintDefs) {
+  if (fieldDefs.Count() == 0) throw EADLException(11989, msg::SNoFieldsSpecified);
+  SetTableName(cursor.TableName());
+  CheckFieldDefs(fieldDefs);
+  CheckIndexDefs(indexDefs);
+  CheckConstraintDefs(constraintDefs);
+  InitSequenceManager();
+  InitFieldManager(fieldDefs);
+  InitIndexManager(indexDefs);
+  InitConstraintManager(constraintDefs);
+  CreateAutoincSequences();
+  CreateRecordManager();
+  InitCursorRecordLayout(cursor);
+  SetComment(cursor.Comment());
+  SetCreationDate(rtl::Now());
+}
+
+void TADLMemoryTableData::OpenTable(TADLCursor& cursor) {
+  SetTableName(cursor.TableName());
+  const int32_t sessionID = CursorSessionID(cursor);
+  if (cursor.Flags().Exclusive) {
+    if (!TryToLockTableX(sessionID))
+      throw EADLException(11912, msg::SCannotLockTableShort, {u"X", TableName(), sessionID});
+  } else if (!TryToLockTableIS(sessionID)) {
+    throw EADLException(11913, msg::SCannotLockTableShort, {u"IS", TableName(), sessionID});
+  }
+  LockCursorList(true);
+  try {
+    TADLTableData::OpenTable(cursor);
+  } catch (...) {
+    UnlockCursorList();
+    cursor.Flags().Exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
+    throw;
+  }
+  SetTableOpened(true);
+  UnlockCursorList();
+}
+
+void TADLMemoryTableData::CloseTable(TADLCursor& cursor) {
+  if (cursor.Session() != nullptr) {
+    const int32_t sessionID = cursor.Session()->SessionID();
+    cursor.Flags().Exclusive ? TryToUnlockTableX(sessionID) : TryToUnlockTableIS(sessionID);
+  }
+  LockCursorList(true);
+  try {
+    TADLTableData::CloseTable(cursor);
+  } catch (...) {
+    if (CursorList().empty()) SetTableOpened(false);
+    UnlockCursorList();
+    throw;
+  }
+  if (CursorList().empty()) SetTableOpened(false);
+  UnlockCursorList();
+  Cache()->ClearSharedCache();
+}
+
+void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) {
+  if (static_cast<TADLMemoryDatabaseData*>(DatabaseData())->CheckDeleteTableOrView(TableName(), cascade)) return;
+  const int32_t sessionID = session.SessionID();
+  if (!TryToLockTableX(sessionID)) throw EADLException(11893, msg::STableNotExclusive, {TableName()});
+  try {
+    if (!designMode && !CursorList().empty())
+      throw EADLException(20017, msg::SCannotDeleteTableOpen, {TableName()});
+    WithCacheChanges([&] {
+      if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0)
+        IndexManager()->DropAllIndexes(sessionID);
+      ReleaseAllRecords(sessionID);
+    });
+  } catch (...) {
+    TryToUnlockTableX(sessionID);
+    throw;
+  }
+  TryToUnlockTableX(sessionID);
+}
+
+void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
+  if (!skipFKCheck && ConstraintManager() != nullptr &&
+      ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
+    throw EADLException(11494, msg::SCannotEmptyTableDeleteActions, {TableName()});
+  const int32_t sessionID = CursorSessionID(cursor);
+  WithCacheChanges([&] {
+    TADLTableData::EmptyAllIndexes(sessionID);
+    ReleaseAllRecords(sessionID);
+    IncrementTableState(ltoEmpty);
+  });
+}
+
+void TADLMemoryTableData::RenameTable(TADLCursor& cursor, std::u16string_view newTableName) {
+  if (DatabaseData()->TableExists(*cursor.Session(), newTableName))
+    throw EADLException(11491, msg::SCannotRenameTableExists, {TableName(), std::u16string(newTableName)});
+  LockThreadSync(true);
+  SetTableName(newTableName);
+  cursor.SetTableName(newTableName);
+  IncrementTableMetaDataState(ltoRename);
+  UnlockThreadSync();
+}
+
+// ---- Definitions the table engine's shared part changes ---------------------
+// Foreign keys, field renames and constraint removal run on the shared
+// table data's definitions; until that part offers them, a memory table
+// refuses them.
+
+void TADLMemoryTableData::AddForeignKey(TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*def*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLMemoryTableData::DeleteConstraint(TADLCursor& /*cursor*/, std::u16string_view /*name*/, bool /*cascade*/,
+                                           bool /*fkPartialDelete*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLMemoryTableData::RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view /*oldName*/,
+                                                   std::u16string_view /*newName*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+void TADLMemoryTableData::RenameField(TADLCursor& /*cursor*/, std::u16string_view /*fieldName*/,
+                                      std::u16string_view /*newFieldName*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+TADLConstraintDefForeignKeyAction* TADLMemoryTableData::AddForeignKeyAction(
+    TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*constraintDef*/,
+    std::u16string_view /*referencedTableName*/, int32_t /*referencedTableObjectID*/) {
+  throw EADLException(11301, msg::SOperationNotSupported);
+}
+
+// ---- Indexes ----------------------------------------------------------------
+
+void TADLMemoryTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
+  TTableWriteLock lock(*this, true);
+  WithCacheChanges([&] {
+    IndexManager()->CreateIndex(cursor, indexDef);
+    IncrementTableMetaDataState(ltoAddIndex);
+  });
+}
+
+void TADLMemoryTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
+  TTableWriteLock lock(*this, true);
+  WithCacheChanges([&] {
+    IndexManager()->DropIndex(CursorSessionID(cursor), indexID);
+    IncrementTableMetaDataState(ltoDeleteIndex);
+  });
+}
+
+void TADLMemoryTableData::EmptyIndex(int32_t indexID, int32_t sessionID) {
+  TTableWriteLock lock(*this, false);
+  WithCacheChanges([&] { TADLTableData::EmptyIndex(indexID, sessionID); });
+}
+
+void TADLMemoryTableData::DeleteAllIndexes(TADLCursor& cursor) {
+  TTableWriteLock lock(*this, false);
+  WithCacheChanges([&] { TADLTableData::DeleteAllIndexes(cursor); });
+}
+
+void TADLMemoryTableData::EmptyAllIndexes(int32_t sessionID) {
+  TTableWriteLock lock(*this, false);
+  WithCacheChanges([&] { TADLTableData::EmptyAllIndexes(sessionID); });
+}
+
+// ---- Records ----------------------------------------------------------------
+
+int32_t TADLMemoryTableData::CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) {
+  return recordID1.PageNo == recordID2.PageNo ? 0 : (recordID1.PageNo > recordID2.PageNo ? 1 : -1);
+}
+
+void TADLMemoryTableData::InternalSetRecNo(TADLCursor& cursor, int64_t recNo) {
+  const int64_t slot = RequireRecordManager(10074).GetRecordIDByRecNo(recNo - 1);
+  if (slot != -1) cursor.CurrentRecordID = {static_cast<int32_t>(slot), 0};
+}
+
+int64_t TADLMemoryTableData::InternalGetRecNo(TADLCursor& cursor) {
+  return RequireRecordManager(10033).GetRecNoByRecordID(cursor.CurrentRecordID.PageNo);
+}
+
+void TADLMemoryTableData::ReleaseAllRecords(int32_t sessionID) {
+  TADLMemoryRecordManager* records = MemoryRecordManager();
+  if (records == nullptr) return;
+  if (BLOBFieldsPresent()) {
+    for (int32_t slot = records->NextLiveSlot(-1, true); slot >= 0; slot = records->NextLiveSlot(slot, true))
+      ClearBLOBFieldsInRecordBuffer(records->SlotBuffer(slot));
+  }
+  records->Empty(sessionID);
+}
+
+// ---- Table stream -----------------------------------------------------------
+
+void TADLMemoryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+                                            uint8_t compressionMode, int32_t blockSize,
+                                            bool skipCheckIsTableOpened) {
+  TTableWriteLock lock(*this, false);
+  TADLTableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
+  TTableStreamHead head;
+  std::memcpy(head.Signature, Signature, sizeof Signature);
+  head.Version = Version;
+  head.RecordCount = RequireRecordManager(10196).GetRecordCount();
+  head.BlockSize = blockSize;
+  head.CompressionAlgorithm = compressionAlgorithm;
+  head.CompressionMode = compressionMode == 0 ? 1 : compressionMode;
+  if (compressionAlgorithm == acaNone) {
+    WriteHead(stream, head, *this);
+    SaveBody(stream);
+    return;
+  }
+  // The body is compressed in one piece, so the head that precedes it is
+  // written once its sizes are known.
+  TADLMemoryStream body;
+  SaveBody(body);
+  if (body.Size() > std::numeric_limits<int32_t>::max())
+    throw EADLException(10156, msg::SInvalidDataSize, {body.Size()});
+  std::vector<uint8_t> packed;
+  int32_t packedSize = 0;
+  if (!CompressBuffer(compressionAlgorithm, compressionMode, body.Buffer(), static_cast<int32_t>(body.Size()), packed,
+                      packedSize))
+    throw EADLException(12246, msg::SInvalidCompressionAlgorithm, {static_cast<int32_t>(compressionAlgorithm)});
+  head.UncompressedSize = body.Size();
+  head.BlockSize = packedSize;
+  WriteHead(stream, head, *this);
+  StreamWriteBuffer(packed.data(), packedSize, stream, 10156);
+}
+
+void TADLMemoryTableData::SaveBody(rtl::TStream& body) {
+  TADLMemoryRecordManager& records = RequireRecordManager(10196);
+  SaveSequencesToStream(body);
+  FieldManager()->SaveToStream(body);
+  ConstraintManager()->SaveToStream(body);
+  AsEngineStream(body, [&](TADLStream& engineBody) { IndexManager()->SaveToStream(engineBody); });
+  if (records.GetRecordCount() == 0) return;
+  AsEngineStream(body, [&](TADLStream& engineBody) { records.SaveToStream(engineBody); });
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const int32_t recordSize = records.RecordBufferSize();
+  std::vector<uint8_t> record(static_cast<std::size_t>(recordSize));
+  std::vector<const uint8_t*> blocks;
+  for (int32_t slot = records.NextLiveSlot(-1, true); slot >= 0; slot = records.NextLiveSlot(slot, true)) {
+    std::memcpy(record.data(), records.SlotBuffer(slot), record.size());
+    const TADLRecordView view = TableRecordView(record.data());
+    // The first item follows the record, each takes its head and data.
+    int64_t position = body.Position() + recordSize;
+    blocks.clear();
+    for (int32_t i = 0; i < defs.Count(); ++i) {
+      const TADLFieldDef& field = *defs.GetDef(i);
+      if (!IsBLOBFieldType(field.BaseFieldType()) || view.IsFieldNull(i)) continue;
+      const std::span<uint8_t> slotBytes = view.FieldBytes(field);
+      const auto* block = static_cast<const uint8_t*>(BLOBHandles().Find(ReadBLOBHandle(slotBytes)));
+      if (block == nullptr) throw EADLException(10196, msg::SNilPointer);
+      blocks.push_back(block);
+      rtl::WriteLE<int64_t>(slotBytes, 0, position);
+      position += BLOBItemHeadSize + ValueBlockSize(block) - BLOBBlockHeadSize;
+    }
+    StreamWriteBuffer(record.data(), recordSize, body, BLOBFieldsPresent() ? 10197 : 10200);
+    for (const uint8_t* block : blocks) {
+      const int64_t compressedSize = ValueBlockSize(block) - BLOBBlockHeadSize;
+      uint8_t head[BLOBItemHeadSize];
+      std::memcpy(head, block, BLOBBlockHeadSize);
+      rtl::WriteLE<int64_t>(head, BLOBBlockHeadSize, compressedSize);
+      StreamWriteBuffer(head, BLOBItemHeadSize, body, 10198);
+      StreamWriteBuffer(block + BLOBBlockHeadSize, compressedSize, body, 10199);
+    }
+  }
+}
+
+void TADLMemoryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream) {
+  TTableWriteLock lock(*this, false);
+  TADLTableData::LoadTableFromStream(cursor, stream);
+  const std::u16string cursorTableName = cursor.TableName();
+  // What the table held goes: its BLOB blocks, and the cache's pages, which
+  // lend the page manager's buffers that the snapshot replaces.
+  ReleaseAllRecords(CursorSessionID(cursor));
+  SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
+  Cache()->ClearAllSharedPages();
+  InitSequenceManager();
+  SetFieldManager(std::make_unique<TADLBaseFieldManager>(this, SequenceManager()));
+  if (ConstraintManager() == nullptr) SetConstraintManager(std::make_unique<TADLBaseConstraintManager>(this));
+
+  std::unique_ptr<TADLMemoryStream> unpacked;
+  try {
+    const TTableStreamHead head = ReadHead(stream);
+    if (std::memcmp(head.Signature, Signature, sizeof Signature) != 0)
+      throw EADLException(10161, msg::SInvalidSignature, {SignatureText(head.Signature), SignatureText(Signature)});
+    CheckVersion(head.Version);
+    std::u16string name;
+    LoadWideStringFromStream(name, stream, 10163);
+    SetTableName(name);
+    if (head.Version >= CommentVersion) {
+      double creationDate = 0;
+      LoadScalarFromStream(creationDate, stream, 11980);
+      SetCreationDate(creationDate);
+      uint8_t state[TableStateStoredSize];
+      StreamReadBuffer(state, TableStateStoredSize, stream, 11981);
+      rtl::TByteReader stateReader(state);
+      TableState() = ReadTableState(stateReader);
+      std::u16string comment;
+      LoadWideStringFromStream(comment, stream, 11963);
+      SetComment(comment);
+    } else {
+      SetComment({});
+    }
+    int64_t lastObjectID = 0;
+    LoadScalarFromStream(lastObjectID, stream, 10417);
+    TADLSequenceDef& objectIDs = DatabaseData()->ObjectIdSequence();
+    if (lastObjectID > objectIDs.LastValue()) objectIDs.SetLastValue(lastObjectID);
+    if (head.RecordCount < 0 || head.RecordCount > std::numeric_limits<int32_t>::max())
+      RaiseInvalidHead(head.RecordCount);
+    FLoadedRecordCount = static_cast<int32_t>(head.RecordCount);
+    if (head.CompressionAlgorithm != acaNone) unpacked = Unpack(stream, head);
+  } catch (...) {
+    SetTableName(cursorTableName);
+    throw;
+  }
+
+  try {
+    LoadBody(unpacked ? *unpacked : stream);
+    cursor.SetComment(Comment());
+  } catch (...) {
+    unpacked.reset();
+    if (cursor.Session() != nullptr) {
+      try {
+        DeleteTable(*cursor.Session(), true, false);
+      } catch (const rtl::Exception&) {
+        // The load's own failure is the one reported.
+      }
+    }
+    throw;
+  }
+}
+
+void TADLMemoryTableData::LoadBody(rtl::TStream& body) {
+  LoadSequencesFromStream(body);
+  FieldManager()->LoadFromStream(body);
+  TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  defs.RecalcFieldOffsets();
+  ConstraintManager()->LoadFromStream(body);
+  AsEngineStream(body, [&](TADLStream& engineBody) { IndexManager()->LoadFromStream(engineBody); });
+  bool blobFields = false;
+  for (const TADLFieldDef* def : defs) blobFields = blobFields || IsBLOBFieldType(def->BaseFieldType());
+  SetBLOBFieldsPresent(blobFields);
+  CreateRecordManager();
+  if (FLoadedRecordCount == 0) return;
+  TADLMemoryRecordManager& records = *MemoryRecordManager();
+  AsEngineStream(body, [&](TADLStream& engineBody) { records.LoadFromStream(engineBody); });
+  records.CheckLoadedLayout(FLoadedRecordCount);
+  const int32_t recordSize = records.RecordBufferSize();
+  StreamRequireBytes(body, static_cast<int64_t>(FLoadedRecordCount) * recordSize, 10201);
+  std::vector<uint8_t> record(static_cast<std::size_t>(recordSize));
+  std::optional<int64_t> positionDelta;
+  int32_t recordPos = -1;
+  for (int32_t n = 0; n < FLoadedRecordCount; ++n) {
+    LoadRecord(body, record.data(), positionDelta);
+    try {
+      records.AddLoadedRecord(record.data(), recordPos);
+    } catch (...) {
+      ClearBLOBFieldsInRecordBuffer(record.data());
+      throw;
+    }
+  }
+}
+
+void TADLMemoryTableData::LoadRecord(rtl::TStream& body, uint8_t* recordBuffer,
+                                     std::optional<int64_t>& positionDelta) {
+  const int32_t recordSize = MemoryRecordManager()->RecordBufferSize();
+  StreamReadBuffer(recordBuffer, recordSize, body, 10201);
+  if (!BLOBFieldsPresent()) return;
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const TADLRecordView view = TableRecordView(recordBuffer);
+  // Items follow the record in field order; the blocks are the record's
+  // once every item is read.
+  std::vector<std::pair<int32_t, ValueBlockPtr>> items;
+  for (int32_t i = 0; i < defs.Count(); ++i) {
+    const TADLFieldDef& field = *defs.GetDef(i);
+    if (!IsBLOBFieldType(field.BaseFieldType()) || view.IsFieldNull(i)) continue;
+    const int64_t stored = rtl::ReadLE<int64_t>(view.FieldBytes(field), 0);
+    const int64_t actual = body.Position();
+    if (!positionDelta) positionDelta = stored - actual;
+    if (stored - actual != *positionDelta)
+      throw EADLException(10202, msg::SCannotSetStreamPosition, {stored, actual, body.Size()});
+    uint8_t head[BLOBItemHeadSize];
+    StreamReadBuffer(head, BLOBItemHeadSize, body, 10203);
+    const int64_t compressedSize = rtl::ReadLE<int64_t>(head, BLOBBlockHeadSize);
+    if (compressedSize < 0) throw EADLException(10204, msg::SInvalidDataSize, {compressedSize});
+    StreamRequireBytes(body, compressedSize, 10204);
+    ValueBlockPtr block = AllocValueBlock(BLOBBlockHeadSize + compressedSize);
+    auto* bytes = static_cast<uint8_t*>(block.get());
+    std::memcpy(bytes, head, BLOBBlockHeadSize);
+    StreamReadBuffer(bytes + BLOBBlockHeadSize, compressedSize, body, 10204);
+    items.emplace_back(i, std::move(block));
+  }
+  for (auto& [fieldNo, block] : items) {
+    const std::span<uint8_t> slot = view.FieldBytes(*defs.GetDef(fieldNo));
+    std::memset(slot.data(), 0, slot.size());
+    WriteBLOBHandle(slot, BLOBHandles().Add(std::move(block)));
+    SetBLOBSlotModified(slot, false);
+  }
+}
+
+std::u16string ReadTableNameFromStream(rtl::TStream& stream) {
+  const int64_t position = stream.Position();
+  std::u16string name;
+  try {
+    StreamRequireBytes(stream, TADLMemoryTableData::HeadSize, 10160);
+    stream.Seek(TADLMemoryTableData::HeadSize, rtl::soCurrent);
+    LoadWideStringFromStream(name, stream, 10163);
+  } catch (const rtl::Exception&) {
+    name.clear();
+  }
+  stream.SetPosition(position);
+  return name;
+}
+
+}  // namespace adl

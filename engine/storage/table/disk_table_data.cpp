@@ -1,0 +1,917 @@
+#include "engine/storage/table/disk_table_data.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
+#include "engine/core/stream/temporary_stream.h"
+#include "engine/core/text/name_hash.h"
+#include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/internal/internal_file.h"
+#include "engine/storage/lock/table_lock_file.h"
+#include "engine/storage/page/disk_page_manager.h"
+#include "engine/storage/record/disk_record_manager.h"
+#include "engine/table/data/blob_value_stream.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/sequence_manager.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/text_case.h"
+#include "rtl/time/date_time.h"
+
+namespace adl {
+namespace {
+
+// The code of a refused drop when the table-list lock cannot be had (the
+// operation's own choice).
+constexpr int32_t DeleteTableListLockCode = 10781;
+constexpr int32_t DamagedTableCode = 10827;
+constexpr uint16_t ChangeInProgressFlag = 1;
+
+bool SameName(std::u16string_view a, std::u16string_view b) { return rtl::WideUpperCase(a) == rtl::WideUpperCase(b); }
+
+}  // namespace
+
+// Holds the page manager's table-list lock; released by Release (raising
+// with its code) or, quietly, when it goes.
+class TADLDiskTableData::TThreadLock {
+public:
+  explicit TThreadLock(TADLDiskTableData& table) : FTable(table) { FTable.LockThreadSync(true); }
+  ~TThreadLock() { FTable.UnlockThreadSync(); }
+  TThreadLock(const TThreadLock&) = delete;
+  TThreadLock& operator=(const TThreadLock&) = delete;
+
+private:
+  TADLDiskTableData& FTable;
+};
+
+class TADLDiskTableData::TTableListLock {
+public:
+  TTableListLock(TADLDiskTableData& table, bool exclusive, int32_t lockCode) : FTable(table) {
+    if (!FTable.LDiskDatabaseData->InternalLockTableList(exclusive)) FTable.RaiseTableListLock(lockCode, true);
+    FHeld = true;
+  }
+  ~TTableListLock() {
+    if (FHeld) FTable.LDiskDatabaseData->InternalUnlockTableList();
+  }
+  TTableListLock(const TTableListLock&) = delete;
+  TTableListLock& operator=(const TTableListLock&) = delete;
+
+  void Release(int32_t unlockCode) {
+    FHeld = false;
+    if (!FTable.LDiskDatabaseData->InternalUnlockTableList()) FTable.RaiseTableListLock(unlockCode, false);
+  }
+
+private:
+  TADLDiskTableData& FTable;
+  bool FHeld = false;
+};
+
+TADLDiskTableData::TADLDiskTableData(TADLDiskDatabaseData* aDiskDatabaseData)
+    : TADLAdvancedTableData(aDiskDatabaseData),
+      FRandomSearchRetryCount(static_cast<int32_t>(aDiskDatabaseData->Options().RandomSearchRetryCount)),
+      LPageManager(aDiskDatabaseData->DiskPageManager()),
+      LDiskDatabaseData(aDiskDatabaseData) {
+  SetInMemory(false);
+  SetTemporary(false);
+  const bool fileServer =
+      LPageManager != nullptr && LPageManager->DBHeader().MaxSessionCount != 0 && !LPageManager->Exclusive();
+  SetLockManager(std::make_unique<TADLTableLockManager>(this, fileServer));
+}
+
+TADLDiskTableData::~TADLDiskTableData() {
+  // The lock manager releases every session's locks, in the lock file too:
+  // it goes before the lock file it calls.
+  SetLockManager(nullptr);
+  SetSequenceManager(nullptr);
+}
+
+TADLPageManager* TADLDiskTableData::GetPageManager() { return LPageManager; }
+
+const TADLFieldDefs& TADLDiskTableData::StorageFieldDefs() const { return FieldManager()->FieldDefs(); }
+
+TADLDiskRecordManager* TADLDiskTableData::DiskRecordManager() const {
+  return static_cast<TADLDiskRecordManager*>(RecordManager());
+}
+
+int32_t TADLDiskTableData::SessionIDOf(const TADLCursor& cursor) const { return CursorSessionID(cursor); }
+
+void TADLDiskTableData::RaiseTableListLock(int32_t code, bool locking) const {
+  const std::u16string name = LDiskDatabaseData->DatabaseNameUnicode().empty()
+                                  ? rtl::AnsiToWide(LDiskDatabaseData->DatabaseName())
+                                  : LDiskDatabaseData->DatabaseNameUnicode();
+  throw EADLException(code, locking ? msg::SErrorLockingTables : msg::SErrorUnlockingTables, {name});
+}
+
+// ---- State ------------------------------------------------------------------
+
+TADLTableState TADLDiskTableData::LoadTableState() {
+  TableState() = LDiskDatabaseData->LoadTableState(FTableItem);
+  return TableState();
+}
+
+void TADLDiskTableData::SaveTableState() { LDiskDatabaseData->SaveTableState(FTableItem, TableState()); }
+
+void TADLDiskTableData::NewTableState() {
+  TADLTableState& state = TableState();
+  state.TableState = GetRandomState();
+  state.TableMetaDataState = GetRandomByteState();
+  state.TableFailureFlags = 0;
+  state.LastTableOperation = ltoCreateTable;
+  state.LastModificationDate = rtl::Now();
+}
+
+int32_t TADLDiskTableData::GetRecordSize() const {
+  if (FieldManager() == nullptr || FieldManager()->FieldDefs().Count() == 0)
+    throw EADLException(10515, msg::SNoFieldsSpecified);
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const TADLFieldDef* last = defs.GetDef(defs.Count() - 1);
+  return last->DiskOffset() + last->DiskDataSize();
+}
+
+void TADLDiskTableData::CreateRecordManager() {
+  SetRecordManager(nullptr);
+  SetRecordManager(std::make_unique<TADLDiskRecordManager>(GetRecordBufferSize(), this, GetRecordSize()));
+}
+
+// ---- Files ------------------------------------------------------------------
+
+void TADLDiskTableData::CreateInternalFiles() {
+  FTableMetaDataFile = std::make_unique<TADLInternalDBFile>(LPageManager, TableMetaDataPageType, FTableItem.TableID,
+                                                            false, false, Cache());
+  FTableMostUpdatedFile = std::make_unique<TADLInternalDBFile>(LPageManager, TableMostUpdatedDataPageType,
+                                                               FTableItem.TableID, false, false, Cache());
+}
+
+void TADLDiskTableData::FreeInternalFiles() {
+  FTableMetaDataFile.reset();
+  FTableMostUpdatedFile.reset();
+  if (!IsTableOpened()) FTableLockFile.reset();
+}
+
+void TADLDiskTableData::SaveMetaDataToStream(rtl::TStream& stream) {
+  FieldManager()->SetEngineVersion(LPageManager->DBHeader().Version);
+  FieldManager()->SaveToStream(stream);
+  IndexManager()->IndexDefs().SaveToStream(stream);
+  ConstraintManager()->SaveToStream(stream);
+}
+
+void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
+  TADLBaseFieldManager& fields = *FieldManager();
+  fields.SetEngineVersion(LPageManager != nullptr ? LPageManager->DBHeader().Version : fields.EngineVersion());
+  fields.FieldDefs().Clear();
+  fields.LoadFromStream(stream);
+  fields.FieldDefs().RecalcFieldOffsets();
+  IndexManager()->IndexDefs().Clear();
+  IndexManager()->IndexDefs().LoadFromStream(stream);
+  ConstraintManager()->ConstraintDefs().Clear();
+  ConstraintManager()->LoadFromStream(stream);
+  bool blobFields = false;
+  for (const TADLFieldDef* def : fields.FieldDefs()) blobFields = blobFields || IsBLOBFieldType(def->BaseFieldType());
+  SetBLOBFieldsPresent(blobFields);
+}
+
+void TADLDiskTableData::SaveMetaData(int32_t sessionID) {
+  TADLMemoryStream& stream = *FTableMetaDataFile->DataStream();
+  stream.SetSize(0);
+  SaveMetaDataToStream(stream);
+  FTableMetaDataFile->WriteFile(sessionID, dbstTableMetaData, TableState().TableMetaDataState);
+  FLoadedMetaDataState = TableState().TableMetaDataState;
+  RememberIndexRoots();
+}
+
+void TADLDiskTableData::LoadMetaData(int32_t sessionID) {
+  FTableMetaDataFile->ReadFile(sessionID, dbstTableMetaData, TableState().TableMetaDataState);
+  TADLMemoryStream& stream = *FTableMetaDataFile->DataStream();
+  stream.SetPosition(0);
+  LoadMetaDataFromStream(stream);
+  FLoadedMetaDataState = TableState().TableMetaDataState;
+  RememberIndexRoots();
+}
+
+void TADLDiskTableData::RememberIndexRoots() {
+  FSavedRootPageNos.clear();
+  for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FSavedRootPageNos.push_back(def->RootPageNo());
+}
+
+void TADLDiskTableData::RestoreIndexRoots() {
+  TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  if (static_cast<std::size_t>(defs.Count()) != FSavedRootPageNos.size()) return;
+  for (int32_t i = 0; i < defs.Count(); ++i) {
+    TADLIndexDef& def = *defs.GetDef(i);
+    const int32_t saved = FSavedRootPageNos[static_cast<std::size_t>(i)];
+    if (def.RootPageNo() == saved) continue;
+    // A root made by a change that was dropped: the stored one holds.
+    def.SetRootPageNo(saved);
+    IndexManager()->CloseIndex(def.ObjectID());
+  }
+}
+
+void TADLDiskTableData::SaveMostUpdatedDataToStream(rtl::TStream& stream) {
+  SaveSequencesToStream(stream);
+  DiskRecordManager()->SaveTablePFSMapToStream(stream);
+}
+
+void TADLDiskTableData::LoadMostUpdatedDataFromStream(rtl::TStream& stream) {
+  LoadSequencesFromStream(stream);
+  DiskRecordManager()->LoadTablePFSMapFromStream(stream);
+}
+
+void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
+  TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
+  stream.SetSize(0);
+  SaveMostUpdatedDataToStream(stream);
+  FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
+}
+
+void TADLDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
+  if (FTableMostUpdatedFile == nullptr || RecordManager() == nullptr) return;
+  if (FLoadedMetaDataState != TableState().TableMetaDataState) {
+    // Another process changed the definitions.
+    LoadMetaData(sessionID);
+    CreateRecordManager();
+  } else {
+    RestoreIndexRoots();
+  }
+  FTableMostUpdatedFile->ReadFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
+  TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
+  stream.SetPosition(0);
+  LoadMostUpdatedDataFromStream(stream);
+  TADLAdvancedTableData::LoadMostUpdatedData(sessionID);
+}
+
+void TADLDiskTableData::OpenTableLockFile() {
+  if (!LockManager()->FileServer()) return;
+  FTableLockFile = std::make_unique<TADLTableLockFile>(LPageManager, nullptr, FTableItem.TableID,
+                                                       LockManager()->MaxWaitLockTime());
+  TADLTableLockFile* lockFile = FTableLockFile.get();
+  LockManager()->SetLockTableInFileServer([lockFile](const TADLSessionLockInfo& info) {
+    return lockFile->LockTable(info);
+  });
+  LockManager()->SetUnlockTableInFileServer([lockFile](const TADLSessionLockInfo& info) {
+    return lockFile->UnlockTable(info);
+  });
+  LockManager()->SetClearWaitLevelInFileServer([lockFile](const TADLSessionLockInfo& info) {
+    lockFile->ClearWaitLevel(info);
+  });
+  FTableLockFile->OpenFile(FTableItem.LockFilePageNo);
+}
+
+// ---- Open and close ---------------------------------------------------------
+
+void TADLDiskTableData::InternalOpenTable(int32_t sessionID, bool stateFromList) {
+  Cache()->SetTableID(FTableItem.TableID);
+  if (TransactionCount() == 0) Cache()->ImportPagesFromParent();
+  if (ConstraintManager() == nullptr) SetConstraintManager(std::make_unique<TADLBaseConstraintManager>(this));
+  if (SequenceManager() == nullptr) InitSequenceManager();
+  if (FieldManager() == nullptr) SetFieldManager(std::make_unique<TADLBaseFieldManager>(this, SequenceManager()));
+  SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
+  CreateInternalFiles();
+  if (stateFromList) LoadTableState();
+  FTableMetaDataFile->OpenFile(FTableItem.MetaDataFilePageNo);
+  LoadMetaData(sessionID);
+  CreateRecordManager();
+  FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
+  if (stateFromList) LoadTableState();
+  LoadMostUpdatedData(sessionID);
+  SetTableOpened(true);
+}
+
+void TADLDiskTableData::InternalCloseTable() {
+  SetRecordManager(nullptr);
+  SetIndexManager(nullptr);
+  SetSequenceManager(nullptr);
+  SetConstraintManager(nullptr);
+  SetFieldManager(nullptr);
+  SetTableOpened(false);
+  if (TransactionCount() == 0 && Cache() != nullptr) Cache()->ExportPagesToParent();
+}
+
+void TADLDiskTableData::OpenForCheck(std::u16string_view tableName, int32_t sessionID) {
+  ReadTableItem(tableName, 10796, 10798, 10797);
+  SetTableName(tableName);
+  try {
+    InternalOpenTable(sessionID);
+  } catch (...) {
+    InternalCloseTable();
+    throw;
+  }
+}
+
+void TADLDiskTableData::ReadTableItem(std::u16string_view tableName, int32_t lockCode, int32_t unlockCode,
+                                      int32_t notFoundCode) {
+  TTableListLock lock(*this, false, lockCode);
+  LDiskDatabaseData->TableListFile()->Load();
+  std::u16string comment;
+  if (!LDiskDatabaseData->GetTableItemIfExists(GetNameHashW(tableName, true), tableName, FTableItem, comment))
+    throw EADLException(notFoundCode, msg::STableNotInDatabaseFile,
+                        {std::u16string(tableName), LPageManager->GetFileNameText()});
+  SetComment(comment);
+  lock.Release(unlockCode);
+}
+
+void TADLDiskTableData::CheckNotInUse(int32_t errorCode) {
+  if (IsTableOpened()) throw EADLException(errorCode, msg::STableInUse, {TableName()});
+  CheckNotInUseElsewhere(errorCode);
+}
+
+void TADLDiskTableData::CheckNotInUseElsewhere(int32_t errorCode) {
+  // Cursors of this process may hold another table data of the same table.
+  LDiskDatabaseData->Lock(false);
+  bool inUse = false;
+  for (const auto& other : LDiskDatabaseData->TableDataList()) {
+    if (other.get() == this || other->TableNameCRC() != TableNameCRC()) continue;
+    if (!SameName(other->TableName(), TableName())) continue;
+    if (!other->CursorList().empty()) inUse = true;
+  }
+  LDiskDatabaseData->Unlock();
+  if (inUse) throw EADLException(errorCode, msg::STableInUse, {TableName()});
+}
+
+void TADLDiskTableData::CheckChangeLeftHalfway(int32_t sessionID) {
+  LoadTableState();
+  if ((TableState().TableFailureFlags & ChangeInProgressFlag) == 0) return;
+  // A live writer clears the flag when its change is written: once its
+  // write lock can be had, a flag still set was left by a writer that died.
+  if (!TryToLockTableRW(sessionID)) return;
+  LoadTableState();
+  TryToUnlockTableRW(sessionID);
+  if ((TableState().TableFailureFlags & ChangeInProgressFlag) != 0)
+    throw EADLException(DamagedTableCode, msg::STableChangeInterrupted, {TableName()});
+}
+
+void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
+  TThreadLock guard(*this);
+  const int32_t sessionID = SessionIDOf(cursor);
+  if (sessionID < 0) throw EADLException(10669, msg::SInvalidSessionIDValue, {sessionID});
+  const bool wasOpened = IsTableOpened();
+  if (!wasOpened) {
+    FreeInternalFiles();
+    ReadTableItem(cursor.TableName(), 10796, 10798, 10797);
+    SetTableName(cursor.TableName());
+  } else if (CheckCannotOpenExclusive(&cursor)) {
+    throw EADLException(10810, msg::STableAlreadyExclusive, {TableName()});
+  }
+  if (LockManager()->FileServer() && FTableLockFile == nullptr) OpenTableLockFile();
+  if (!wasOpened) CheckChangeLeftHalfway(sessionID);
+  const bool exclusive = cursor.Flags().Exclusive;
+  if (exclusive) {
+    if (!TryToLockTableX(sessionID))
+      throw EADLException(10799, msg::SCannotLockTableShort, {u"X", TableName(), sessionID});
+    SetExclusive(true);
+  } else if (!TryToLockTableIS(sessionID)) {
+    throw EADLException(10800, msg::SCannotLockTableShort, {u"IS", TableName(), sessionID});
+  }
+  try {
+    LockCursorList(true);
+    rtl::Finally(
+        [&] {
+          if (!wasOpened) {
+            SetExclusive(exclusive);
+            InternalOpenTable(sessionID);
+          }
+          TADLTableData::OpenTable(cursor);
+        },
+        [&] { UnlockCursorList(); });
+  } catch (...) {
+    // The grant goes back, and a table this call loaded is closed again.
+    if (std::find(CursorList().begin(), CursorList().end(), &cursor) != CursorList().end())
+      TADLTableData::CloseTable(cursor);
+    if (!wasOpened) InternalCloseTable();
+    if (exclusive)
+      TryToUnlockTableX(sessionID);
+    else
+      TryToUnlockTableIS(sessionID);
+    throw;
+  }
+}
+
+void TADLDiskTableData::CloseTable(TADLCursor& cursor) {
+  if (!IsTableOpened()) return;
+  const bool exclusive = cursor.Flags().Exclusive;
+  LockCursorList(true);
+  if (std::find(CursorList().begin(), CursorList().end(), &cursor) == CursorList().end()) {
+    UnlockCursorList();
+    return;
+  }
+  std::exception_ptr failure;
+  try {
+    TADLTableData::CloseTable(cursor);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (CursorList().empty()) InternalCloseTable();
+  UnlockCursorList();
+  if (failure) std::rethrow_exception(failure);
+  const int32_t sessionID = SessionIDOf(cursor);
+  if (sessionID < 0) throw EADLException(10801, msg::SInvalidSessionIDValue, {sessionID});
+  if (exclusive)
+    TryToUnlockTableX(sessionID);
+  else
+    TryToUnlockTableIS(sessionID);
+}
+
+// ---- Create -----------------------------------------------------------------
+
+template <typename Work>
+void TADLDiskTableData::CancelOnFailure(Work work) {
+  try {
+    work();
+  } catch (...) {
+    CancelChanges();
+    LoadTableState();
+    throw;
+  }
+}
+
+void TADLDiskTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                                    TADLConstraintDefs& constraintDefs) {
+  TThreadLock guard(*this);
+  SetExclusive(true);
+  if (fieldDefs.Count() == 0) throw EADLException(10025, msg::SNoFieldsSpecified);
+  SetTableName(cursor.TableName());
+  CheckFieldDefs(fieldDefs);
+  CheckIndexDefs(indexDefs);
+  CheckConstraintDefs(constraintDefs);
+  CheckNotInUse(10779);
+  TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+  bool exists = false;
+  {
+    TTableListLock lock(*this, true, 10616);
+    tableList.Load();
+    exists = LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), TableName(), FTableItem);
+    lock.Release(10617);
+  }
+  rtl::Finally(
+      [&] {
+        try {
+          if (exists)
+            RecreateTable(cursor, fieldDefs, constraintDefs, indexDefs);
+          else
+            CreateNewTable(cursor, fieldDefs, constraintDefs, indexDefs);
+        } catch (...) {
+          CancelChanges();
+          tableList.SetNotLoaded(true);
+          throw;
+        }
+      },
+      [&] {
+        if (TransactionCount() == 0) Cache()->ExportPagesToParent();
+      });
+}
+
+void TADLDiskTableData::CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs,
+                                       TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+  NewTableState();
+  SetComment(cursor.Comment());
+  FTableItem = TADLTableListItem{};
+  FTableItem.TableNameCRC = TableNameCRC();
+  FTableItem.TableID = tableList.GetNewTableID();
+  Cache()->SetTableID(FTableItem.TableID);
+  FreeInternalFiles();
+  CreateInternalFiles();
+  TADLTableLockFile lockFile(LPageManager, Cache(), FTableItem.TableID, LockManager()->MaxWaitLockTime());
+  rtl::Finally(
+      [&] {
+        InitSequenceManager();
+        InitFieldManager(fieldDefs);
+        InitIndexManager(indexDefs);
+        InitConstraintManager(constraintDefs);
+        CreateAutoincSequences();
+        CreateRecordManager();
+        InitCursorRecordLayout(cursor);
+        CreateForeignKeyActionsOf(cursor);
+        IndexManager()->CreateAllIndexes(sessionID);
+        const TADLTableState& state = TableState();
+        FTableMetaDataFile->CreateFile(0, sessionID, dbstTableMetaData, state.TableMetaDataState);
+        FTableMostUpdatedFile->CreateFile(0, sessionID, dbstTableMostUpdatedData, state.TableState);
+        FTableItem.MetaDataFilePageNo = FTableMetaDataFile->StartPageNo();
+        FTableItem.MostUpdatedDataFilePageNo = FTableMostUpdatedFile->StartPageNo();
+        FTableItem.LockFilePageNo = lockFile.CreateFile(sessionID, state.TableState);
+        FTableItem.CreationDate = rtl::Now();
+        SaveMetaData(sessionID);
+        SaveMostUpdatedData(sessionID);
+      },
+      [&] {
+        // The table is left closed.
+        SetRecordManager(nullptr);
+        SetFieldManager(nullptr);
+        SetSequenceManager(nullptr);
+        SetIndexManager(nullptr);
+        SetConstraintManager(nullptr);
+        FreeInternalFiles();
+      });
+  // The name is looked up again under the lock that enters it: a table made
+  // elsewhere meanwhile refuses this one (30394) before any page is applied,
+  // so that the pages go back with the cancel.
+  TTableListLock lock(*this, true, 12387);
+  tableList.Load();
+  tableList.CreateTable(FTableItem, TableName(), Comment());
+  TableState().LastModificationDate = rtl::Now();
+  ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
+  tableList.Save();
+  SaveTableState();
+  lock.Release(12388);
+}
+
+void TADLDiskTableData::RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs,
+                                      TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs) {
+  const int32_t sessionID = SessionIDOf(cursor);
+  SetExclusive(true);
+  rtl::Finally(
+      [&] {
+        InternalOpenTable(sessionID);
+        DropTableLinks(*cursor.Session(), true, false);
+        // The old indexes go with their pages, the new ones get theirs.
+        IndexManager()->DropAllIndexes(sessionID);
+        RecordManager()->Empty(sessionID);
+        InitSequenceManager();
+        InitFieldManager(fieldDefs);
+        InitIndexManager(indexDefs);
+        InitConstraintManager(constraintDefs);
+        CreateAutoincSequences();
+        CreateRecordManager();
+        InitCursorRecordLayout(cursor);
+        CreateForeignKeyActionsOf(cursor);
+        IndexManager()->CreateAllIndexes(sessionID);
+        NewTableState();
+        SaveMetaData(sessionID);
+        SaveMostUpdatedData(sessionID);
+        TTableListLock lock(*this, true, 12385);
+        TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+        tableList.Load();
+        int32_t itemIndex = -1;
+        TADLTableListItem current;
+        if (!LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), TableName(), current, itemIndex))
+          throw EADLException(10780, msg::STableNotInDatabaseFile, {TableName(), LPageManager->GetFileNameText()});
+        ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
+        TableState().LastModificationDate = rtl::Now();
+        SaveTableState();
+        FTableItem.CreationDate = rtl::Now();
+        tableList.UpdateTableItem(itemIndex, FTableItem, Comment());
+        tableList.Save();
+        lock.Release(12386);
+      },
+      [&] { InternalCloseTable(); });
+}
+
+// ---- Drop, empty, rename ------------------------------------------------------
+
+void TADLDiskTableData::DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) {
+  TThreadLock guard(*this);
+  SetExclusive(true);
+  CheckNotInUse(10782);
+  const int32_t sessionID = session.SessionID();
+  TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+  TTableListLock lock(*this, true, DeleteTableListLockCode);
+  try {
+    tableList.Load();
+  } catch (...) {
+    tableList.SetNotLoaded(true);
+    throw;
+  }
+  std::u16string comment;
+  if (LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), TableName(), FTableItem, comment)) {
+    SetComment(comment);
+    LoadTableState();
+    tableList.DeleteViewsByTable(TableName(), cascade);
+    OpenTableLockFile();
+    if (!TryToLockTableX(sessionID)) throw EADLException(11891, msg::STableNotExclusive, {TableName()});
+    try {
+      tableList.DeleteTable(TableNameCRC(), TableName());
+      tableList.Save();
+    } catch (...) {
+      tableList.SetNotLoaded(true);
+      TryToUnlockTableX(sessionID);
+      throw;
+    }
+    TryToUnlockTableX(sessionID);
+    lock.Release(12171);
+    DropTableStorage(session, cascade, designMode);
+  } else if (tableList.ViewExists(TableName())) {
+    tableList.DropView(TableName(), cascade);
+    try {
+      tableList.Save();
+    } catch (...) {
+      tableList.SetNotLoaded(true);
+      throw;
+    }
+    lock.Release(12171);
+  } else {
+    throw EADLException(10780, msg::STableNotInDatabaseFile, {TableName(), LPageManager->GetFileNameText()});
+  }
+}
+
+void TADLDiskTableData::DropTableStorage(TADLBaseSession& session, bool cascade, bool designMode) {
+  const int32_t sessionID = session.SessionID();
+  rtl::Finally(
+      [&] {
+        // The entry, and with it the stored state, left the list already.
+        InternalOpenTable(sessionID, false);
+        try {
+          DropTableLinks(session, cascade, designMode);
+        } catch (...) {
+          // The table stays: its entry goes back into the list.
+          TTableListLock lock(*this, true, DeleteTableListLockCode);
+          TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+          tableList.Load();
+          tableList.CreateTable(FTableItem, TableName(), Comment());
+          SaveTableState();
+          tableList.Save();
+          lock.Release(12171);
+          throw;
+        }
+        // What cannot be freed here is lost space; the table is gone.
+        try {
+          IndexManager()->DropAllIndexes(sessionID);
+        } catch (const rtl::Exception&) {
+        }
+        try {
+          RecordManager()->Empty(sessionID);
+        } catch (const rtl::Exception&) {
+        }
+      },
+      [&] { InternalCloseTable(); });
+  try {
+    FTableMetaDataFile->DeleteFile(sessionID, dbstTableMetaData, TableState().TableMetaDataState);
+    FTableMostUpdatedFile->DeleteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
+    TADLTableLockFile lockFile(LPageManager, Cache(), FTableItem.TableID, LockManager()->MaxWaitLockTime());
+    lockFile.DeleteFile(FTableItem.LockFilePageNo, sessionID, TableState().TableState);
+    ApplyChanges(TableState().TableState, dbstNone, 0);
+    Cache()->ClearSharedCache();
+  } catch (...) {
+    try {
+      CancelChanges();
+    } catch (const rtl::Exception&) {
+    }
+    throw;
+  }
+}
+
+void TADLDiskTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
+  TThreadLock guard(*this);
+  CheckNotInUse(10785);
+  if (cursor.Session() != nullptr && cursor.Session()->InTransaction())
+    throw EADLException(10836, msg::SInsideTransaction);
+  const int32_t sessionID = SessionIDOf(cursor);
+  OpenTable(cursor);
+  rtl::Finally(
+      [&] {
+        if (!skipFKCheck && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
+          throw EADLException(11493, msg::SCannotEmptyTableFKActions, {TableName()});
+        CancelOnFailure([&] {
+          EmptyAllIndexes(sessionID);
+          RecordManager()->Empty(sessionID);
+          IncrementTableState(ltoEmpty);
+          SaveMostUpdatedData(sessionID);
+          ApplyChanges(TableState().TableState, dbstNone, 0);
+          SaveTableState();
+        });
+      },
+      [&] { CloseTable(cursor); });
+}
+
+void TADLDiskTableData::RenameTable(TADLCursor& cursor, std::u16string_view newTableName) {
+  TThreadLock guard(*this);
+  SetExclusive(true);
+  const std::u16string oldName = TableName();
+  const std::u16string newName(newTableName);
+  const uint32_t newCRC = GetNameHashW(newName, true);
+  CheckNotInUse(10789);
+  const int32_t sessionID = SessionIDOf(cursor);
+  TADLTableListFile& tableList = *LDiskDatabaseData->TableListFile();
+  TADLTableListItem other;
+  {
+    TTableListLock lock(*this, false, 10790);
+    tableList.Load();
+    if (tableList.TableExists(newName)) throw EADLException(11490, msg::SRenameTableExists, {oldName, newName});
+    if (!LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), oldName, FTableItem))
+      throw EADLException(10791, msg::STableNotInDatabaseFile, {oldName, LPageManager->GetFileNameText()});
+    InternalOpenTable(sessionID);
+    lock.Release(10794);
+  }
+  rtl::Finally(
+      [&] {
+        CancelOnFailure([&] {
+          RenameTableDefinitions(cursor, newName);
+          TTableListLock lock(*this, true, 12169);
+          tableList.Load();
+          // Another process may have taken the name since the first look.
+          if (tableList.TableExists(newName)) throw EADLException(11490, msg::SRenameTableExists, {oldName, newName});
+          SetTableName(oldName);
+          tableList.RenameTable(oldName, newName);
+          SaveMetaData(sessionID);
+          ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
+          tableList.Save();
+          SaveTableState();
+          SetTableName(newName);
+          lock.Release(12170);
+        });
+      },
+      [&] {
+        if (TableNameCRC() != newCRC) SetTableName(oldName);
+        InternalCloseTable();
+      });
+}
+
+// ---- Metadata changes -----------------------------------------------------------
+
+template <typename Work>
+void TADLDiskTableData::CommitMetaData(int32_t sessionID, bool saveMUD, Work work) {
+  CancelOnFailure([&] {
+    work();
+    SaveMetaData(sessionID);
+    if (saveMUD) SaveMostUpdatedData(sessionID);
+    ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
+    SaveTableState();
+  });
+}
+
+void TADLDiskTableData::RenameField(TADLCursor& cursor, std::u16string_view fieldName,
+                                    std::u16string_view newFieldName) {
+  TThreadLock guard(*this);
+  if (!IsTableOpened() || !Exclusive()) throw EADLException(10804, msg::STableNotExclusive, {TableName()});
+  if (cursor.Session() != nullptr && cursor.Session()->InTransaction())
+    throw EADLException(10837, msg::SInsideTransaction);
+  CheckNotInUseElsewhere(10782);
+  CommitMetaData(SessionIDOf(cursor), false, [&] { RenameFieldDefinition(cursor, fieldName, newFieldName); });
+}
+
+void TADLDiskTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
+  TThreadLock guard(*this);
+  if (!cursor.Flags().Exclusive) throw EADLException(10609, msg::STableNotExclusive, {TableName()});
+  if (TransactionSessionID() != -1) throw EADLException(10834, msg::SInsideTransaction);
+  CommitMetaData(SessionIDOf(cursor), true, [&] {
+    LockCursorList(true);
+    rtl::Finally([&] { AddIndexDefinition(indexDef, cursor); }, [&] { UnlockCursorList(); });
+  });
+}
+
+void TADLDiskTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
+  TThreadLock guard(*this);
+  if (!cursor.Flags().Exclusive) throw EADLException(10610, msg::STableNotExclusive, {TableName()});
+  if (TransactionSessionID() != -1) throw EADLException(10835, msg::SInsideTransaction);
+  CommitMetaData(SessionIDOf(cursor), true, [&] {
+    LockCursorList(true);
+    rtl::Finally([&] { DeleteIndexDefinition(indexID, cursor); }, [&] { UnlockCursorList(); });
+  });
+}
+
+void TADLDiskTableData::DeleteAllIndexes(TADLCursor& cursor) {
+  TThreadLock guard(*this);
+  if (!cursor.Flags().Exclusive) throw EADLException(10611, msg::STableNotExclusive, {TableName()});
+  CommitMetaData(SessionIDOf(cursor), true, [&] {
+    LockCursorList(true);
+    rtl::Finally(
+        [&] {
+          while (IndexManager()->IndexDefs().Count() > 0)
+            DeleteIndexDefinition(IndexManager()->IndexDefs().GetDef(0)->ObjectID(), cursor);
+        },
+        [&] { UnlockCursorList(); });
+  });
+}
+
+void TADLDiskTableData::AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) {
+  TThreadLock guard(*this);
+  CommitMetaData(SessionIDOf(cursor), false, [&] { AddForeignKeyDefinition(cursor, constraintDef); });
+}
+
+void TADLDiskTableData::DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade,
+                                         bool fkPartialDelete) {
+  TThreadLock guard(*this);
+  CommitMetaData(SessionIDOf(cursor), false,
+                 [&] { DeleteConstraintDefinition(cursor, name, cascade, fkPartialDelete); });
+}
+
+void TADLDiskTableData::RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
+                                                 std::u16string_view newName) {
+  CommitMetaData(SessionIDOf(cursor), false, [&] { RenameReferenceDefinitions(cursor, oldName, newName); });
+}
+
+TADLConstraintDefForeignKeyAction* TADLDiskTableData::AddForeignKeyAction(
+    TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef, std::u16string_view referencedTableName,
+    int32_t referencedTableObjectID) {
+  if (!IsTableOpened() || !Exclusive()) throw EADLException(11874, msg::STableAlreadyExclusive, {TableName()});
+  TADLConstraintDefForeignKeyAction* action = nullptr;
+  CommitMetaData(SessionIDOf(cursor), false, [&] {
+    action = AddForeignKeyActionDefinition(cursor, constraintDef, referencedTableName, referencedTableObjectID);
+  });
+  return action;
+}
+
+// ---- Table streams ------------------------------------------------------------
+
+void TADLDiskTableData::LoadTableFromStream(TADLCursor& /*cursor*/, rtl::TStream& /*stream*/) {
+  throw EADLException(11668, msg::SOperationNotSupported);
+}
+
+void TADLDiskTableData::SaveTableToStream(rtl::TStream& /*stream*/, TADLCompressionAlgorithm /*compressionAlgorithm*/,
+                                          uint8_t /*compressionMode*/, int32_t /*blockSize*/,
+                                          bool /*skipCheckIsTableOpened*/) {
+  throw EADLException(11669, msg::SOperationNotSupported);
+}
+
+// ---- Record ids and numbers -----------------------------------------------------
+
+namespace {
+
+// The bit length of RecordsPerPage's low 16 bits (1 for large rows).
+int32_t RecordBits(const TADLDiskRecordManager* records) {
+  const uint32_t perPage = records != nullptr ? static_cast<uint32_t>(records->RecordsPerPage()) & 0xFFFFu : 1u;
+  int32_t bits = 0;
+  for (uint32_t v = perPage; v != 0; v >>= 1) ++bits;
+  return std::max(bits, 1);
+}
+
+}  // namespace
+
+int64_t TADLDiskTableData::GetBitmapRecNoByRecordID(const TADLRecordID& recordID) {
+  const int32_t bits = RecordBits(DiskRecordManager());
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  return static_cast<int64_t>((static_cast<uint64_t>(static_cast<int64_t>(recordID.PageNo)) << bits) |
+                              (recordID.PageItemNo & mask));
+}
+
+TADLRecordID TADLDiskTableData::GetRecordIDByBitmapRecNo(int64_t recordNo) {
+  const int32_t bits = RecordBits(DiskRecordManager());
+  const uint64_t mask = (uint64_t{1} << bits) - 1;
+  const uint64_t value = static_cast<uint64_t>(recordNo);
+  return {static_cast<int32_t>(value >> bits), static_cast<uint16_t>(value & mask)};
+}
+
+int32_t TADLDiskTableData::CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) {
+  if (recordID1.PageNo == recordID2.PageNo && recordID1.PageItemNo == recordID2.PageItemNo) return 0;
+  if (recordID1.PageNo > recordID2.PageNo ||
+      (recordID1.PageNo == recordID2.PageNo && recordID1.PageItemNo > recordID2.PageItemNo))
+    return 1;
+  return -1;
+}
+
+void TADLDiskTableData::InternalSetRecNo(TADLCursor& cursor, int64_t recNo) {
+  if (RecordManager() == nullptr) throw EADLException(10566, msg::SNilPointer);
+  TADLRecordID recordID;
+  DiskRecordManager()->GetRecordIDByRecNo(SessionIDOf(cursor), recordID, recNo);
+  if (recordID.PageNo == -1) throw EADLException(10580, msg::SCannotSetRecNo, {recNo, TableName()});
+  cursor.CurrentRecordID = recordID;
+}
+
+int64_t TADLDiskTableData::InternalGetRecNo(TADLCursor& cursor) {
+  if (RecordManager() == nullptr) throw EADLException(10567, msg::SNilPointer);
+  return DiskRecordManager()->GetRecNoByRecordID(cursor.CurrentRecordID, SessionIDOf(cursor));
+}
+
+void TADLDiskTableData::EmptyAllRecords(int32_t sessionID) { RecordManager()->Empty(sessionID); }
+
+// ---- BLOB values ----------------------------------------------------------------
+
+std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobStream(TADLCursor& cursor,
+                                                                                      bool toInsert,
+                                                                                      int32_t fieldNo,
+                                                                                      TADLBLOBOpenMode openMode) {
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
+  if (openMode == bomWrite || recordBuffer == nullptr || TableRecordView(recordBuffer).IsFieldNull(fieldNo) ||
+      IsBLOBModified(recordBuffer, def))
+    return TADLTableData::InternalCreateBlobStream(cursor, toInsert, fieldNo, openMode);
+  if (def.BLOBBlockSize() == 0) throw EADLException(10628, msg::SStreamBlockSizeZero);
+  auto host = std::make_unique<TADLTemporaryStream>();
+  TADLBLOBDescriptor descriptor;
+  descriptor.BlockSize = def.BLOBBlockSize();
+  descriptor.CompressionAlgorithm = static_cast<uint8_t>(def.BLOBCompressionAlgorithm());
+  descriptor.CompressionMode = def.BLOBCompressionMode();
+  TADLBaseSession* session = cursor.Session();
+  LockTable(false, session, 10629, false);
+  rtl::Finally(
+      [&] {
+        const TADLValueReference reference =
+            TADLValueReference::ReadFrom(TableRecordView(recordBuffer).FieldBytes(def), 0);
+        TADLValueHeader header;
+        std::vector<uint8_t> data =
+            DiskRecordManager()->ValueStorage().ReadValue(SessionIDOf(cursor), reference, header, false);
+        descriptor.NumBlocks = header.NumBlocks;
+        descriptor.UncompressedSize = header.UncompressedSize;
+        if (!data.empty()) host->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        host->SetPosition(0);
+      },
+      [&] { UnlockTable(false, session, false); });
+  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
+}
+
+void TADLDiskTableData::ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) {
+  if (!BLOBFieldsPresent() || TableRecordView(recordBuffer).IsFieldNull(fieldNo)) return;
+  // A stored value's reference is only forgotten; the record manager frees
+  // the value when the row changes.
+  if (IsBLOBModified(recordBuffer, *FieldManager()->FieldDefs().GetDef(fieldNo)))
+    TADLTableData::ClearBLOBFieldInRecordBuffer(recordBuffer, fieldNo);
+  else
+    TableRecordView(recordBuffer).SetFieldNull(fieldNo, true);
+}
+
+}  // namespace adl

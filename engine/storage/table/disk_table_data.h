@@ -1,0 +1,217 @@
+// TADLDiskTableData: one table of a disk database as every cursor of the
+// process shares it. The advanced table data carries records, table locks
+// and transactions; this class adds what lives in the database file: the
+// table's entry in the table list with its state record, its metadata and
+// most-updated-data files, its table lock file, the disk record manager, and
+// the steps that create, open, close, drop, rename and empty the table.
+//
+// Metadata file (internal file, page type 14, state dbstTableMetaData
+// under TableMetaDataState): the field, index and constraint definitions in
+// their stream forms, one after the other, written under the database
+// header's Version as engine version. Most-updated-data file (page type 15,
+// dbstTableMostUpdatedData under TableState): the count of autoincrement
+// sequences (4, signed), each sequence, then the table page map.
+//
+// A closed table knows only its name, table-list entry and state; the first
+// OpenTable loads the managers and the last CloseTable frees them. Create,
+// drop, rename and empty run on a closed table and leave it closed, and are
+// refused while any table data of the process has the table open. A table
+// whose state still carries the change-in-progress flag while no process
+// holds its write locks was left halfway by a writer that died: opening it
+// raises 10827, which recommends a repair.
+//
+// Threads: LockThreadSync serialises DDL and open within the process, the
+// table-list lock of the page manager guards the table list between
+// processes, the table locks X and IS (through the table lock file in
+// file-server mode) guard the table itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/catalog/table_list_file.h"
+#include "engine/storage/record/disk_table_access.h"
+#include "engine/table/data/advanced_table_data.h"
+
+namespace adl {
+
+class TADLDiskDatabaseData;
+class TADLDiskPageManager;
+class TADLDiskRecordManager;
+class TADLInternalDBFile;
+class TADLTableLockFile;
+
+inline constexpr uint16_t TableMetaDataPageType = 14;
+inline constexpr uint16_t TableMostUpdatedDataPageType = 15;
+
+class TADLDiskTableData : public TADLAdvancedTableData, public TADLDiskTableAccess {
+public:
+  // Named after the cursor's table by the database; no file objects yet.
+  // The lock manager goes through the table lock file when the database is
+  // shared (MaxSessionCount not 0, page manager not exclusive).
+  explicit TADLDiskTableData(TADLDiskDatabaseData* aDiskDatabaseData);
+  ~TADLDiskTableData() override;
+
+  TADLPageManager* GetPageManager() override;
+  int32_t GetTableID() override { return FTableItem.TableID; }
+  // The state record of the table-list entry.
+  TADLTableState LoadTableState() override;
+  void SaveTableState() override;
+  // A disk record manager for the current field layout.
+  void CreateRecordManager() override;
+  void SaveMetaData(int32_t sessionID) override;
+
+  // A name the table list holds already is re-created in place.
+  void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                   TADLConstraintDefs& constraintDefs) override;
+  // Drops the table, or the view of that name (10780 for neither).
+  void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override;
+  void EmptyTable(TADLCursor& cursor, bool skipFKCheck) override;
+  void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override;
+  void AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) override;
+  void DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete) override;
+  void RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
+                                std::u16string_view newName) override;
+  // Disk tables have no table stream: 11668 / 11669.
+  void LoadTableFromStream(TADLCursor& cursor, rtl::TStream& stream) override;
+  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                         int32_t blockSize, bool skipCheckIsTableOpened) override;
+  // The first cursor loads the table; a failure after the table lock was
+  // granted gives the lock back.
+  void OpenTable(TADLCursor& cursor) override;
+  void CloseTable(TADLCursor& cursor) override;
+  void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) override;
+  void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override;
+  void DeleteIndex(int32_t indexID, TADLCursor& cursor) override;
+  void DeleteAllIndexes(TADLCursor& cursor) override;
+  TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor& cursor,
+                                                         const TADLConstraintDefForeignKey& constraintDef,
+                                                         std::u16string_view referencedTableName,
+                                                         int32_t referencedTableObjectID) override;
+  // (PageNo << B) | PageItemNo with B the bit length of RecordsPerPage.
+  int64_t GetBitmapRecNoByRecordID(const TADLRecordID& recordID) override;
+  TADLRecordID GetRecordIDByBitmapRecNo(int64_t recordNo) override;
+  // Page numbers compared signed, then the item.
+  int32_t CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) override;
+  // A stored BLOB value is read from the value pages under a read lock.
+  std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
+                                                                     int32_t fieldNo,
+                                                                     TADLBLOBOpenMode openMode) override;
+  // Frees only a block the buffer owns; a stored value stays.
+  void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) override;
+  void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t InternalGetRecNo(TADLCursor& cursor) override;
+  void LoadMostUpdatedData(int32_t sessionID) override;
+  void SaveMostUpdatedData(int32_t sessionID) override;
+  void EmptyAllRecords(int32_t sessionID) override;
+
+  // The metadata and most-updated-data stream forms (the files' content).
+  void SaveMetaDataToStream(rtl::TStream& stream);
+  void LoadMetaDataFromStream(rtl::TStream& stream);
+  void SaveMostUpdatedDataToStream(rtl::TStream& stream);
+  void LoadMostUpdatedDataFromStream(rtl::TStream& stream);
+
+  // Loads the named table's managers without a cursor or a table lock, and
+  // frees them again: for the consistency check of a database opened
+  // exclusively (10797 for a name the table list does not hold).
+  void OpenForCheck(std::u16string_view tableName, int32_t sessionID);
+  void CloseForCheck() { InternalCloseTable(); }
+
+  // FDiskOffset + FDiskDataSize of the last field (10515 without fields).
+  int32_t GetRecordSize() const;
+  const TADLTableListItem& TableItem() const { return FTableItem; }
+  TADLDiskRecordManager* DiskRecordManager() const;
+  TADLDiskDatabaseData& DiskDatabaseData() const { return *LDiskDatabaseData; }
+  // The lock file object while open in file-server mode (else nullptr).
+  TADLTableLockFile* TableLockFile() const { return FTableLockFile.get(); }
+
+  // ---- TADLDiskTableAccess ------------------------------------------------
+  TADLTablePageAccess& StoragePages() override { return *this; }
+  int32_t StorageTableID() const override { return FTableItem.TableID; }
+  uint32_t StorageTableState() const override { return CurrentTableState(); }
+  std::u16string StorageTableName() const override { return TableName(); }
+  const TADLFieldDefs& StorageFieldDefs() const override;
+  int32_t StorageRandomSearchRetryCount() const override { return FRandomSearchRetryCount; }
+
+private:
+  class TTableListLock;
+  class TThreadLock;
+
+  int32_t SessionIDOf(const TADLCursor& cursor) const;
+  void CreateInternalFiles();
+  void FreeInternalFiles();
+  void LoadMetaData(int32_t sessionID);
+  void OpenTableLockFile();
+  // With stateFromList the table state is read from the table list first.
+  void InternalOpenTable(int32_t sessionID, bool stateFromList = true);
+  void InternalCloseTable();
+  void RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLConstraintDefs& constraintDefs,
+                     TADLIndexDefs& indexDefs);
+  // The new table's managers and files inside the create's guard; the
+  // table is left closed.
+  void CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLConstraintDefs& constraintDefs,
+                      TADLIndexDefs& indexDefs);
+  // Random states, no failure flags, ltoCreateTable.
+  void NewTableState();
+  // The table-list entry of the cursor's name under a shared lock, with
+  // the comment (notFoundCode when there is none).
+  void ReadTableItem(std::u16string_view tableName, int32_t lockCode, int32_t unlockCode, int32_t notFoundCode);
+  // 10782-style refusal while this or another table data of the process
+  // has the table open.
+  void CheckNotInUse(int32_t errorCode);
+  // The same for the other table datas of the table only.
+  void CheckNotInUseElsewhere(int32_t errorCode);
+  // Raises 10827 when the state says a change was being written and no
+  // process holds the table's write locks.
+  void CheckChangeLeftHalfway(int32_t sessionID);
+  // The frame of a metadata change: work, SaveMetaData (and the most-updated
+  // data with saveMUD), apply, SaveTableState; on failure the session's
+  // pages are dropped and the state read again.
+  template <typename Work>
+  void CommitMetaData(int32_t sessionID, bool saveMUD, Work work);
+  // Runs work on the session's page changes, cancelled (and the state
+  // reloaded) when it raises.
+  template <typename Work>
+  void CancelOnFailure(Work work);
+  [[noreturn]] void RaiseTableListLock(int32_t code, bool locking) const;
+  // The root page numbers the metadata holds; a root made by a change that
+  // was dropped afterwards (a rolled-back transaction) is set back.
+  void RememberIndexRoots();
+  void RestoreIndexRoots();
+  // Drop's storage part once the entry left the table list.
+  void DropTableStorage(TADLBaseSession& session, bool cascade, bool designMode);
+
+  // The definition changes common to every storage kind, made on the
+  // managers before the disk part stores them.
+  void DropTableLinks(TADLBaseSession& session, bool cascade, bool designMode);
+  void CreateForeignKeyActionsOf(TADLCursor& cursor);
+  void RenameTableDefinitions(TADLCursor& cursor, std::u16string_view newTableName);
+  void RenameFieldDefinition(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName);
+  void AddIndexDefinition(TADLIndexDef& indexDef, TADLCursor& cursor);
+  void DeleteIndexDefinition(int32_t indexID, TADLCursor& cursor);
+  // Every cursor of the table takes the new index definitions.
+  void UpdateCursorIndexDefs();
+  void AddForeignKeyDefinition(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef);
+  void DeleteConstraintDefinition(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete);
+  void RenameReferenceDefinitions(TADLCursor& cursor, std::u16string_view oldName, std::u16string_view newName);
+  TADLConstraintDefForeignKeyAction* AddForeignKeyActionDefinition(TADLCursor& cursor,
+                                                                   const TADLConstraintDefForeignKey& constraintDef,
+                                                                   std::u16string_view referencedTableName,
+                                                                   int32_t referencedTableObjectID);
+
+  int32_t FRandomSearchRetryCount;
+  TADLTableListItem FTableItem;
+  TADLDiskPageManager* LPageManager;
+  TADLDiskDatabaseData* LDiskDatabaseData;
+  std::unique_ptr<TADLInternalDBFile> FTableMetaDataFile;
+  std::unique_ptr<TADLInternalDBFile> FTableMostUpdatedFile;
+  std::unique_ptr<TADLTableLockFile> FTableLockFile;
+  // The TableMetaDataState the definitions were last loaded or saved under.
+  uint8_t FLoadedMetaDataState = 0;
+  std::vector<int32_t> FSavedRootPageNos;
+};
+
+}  // namespace adl

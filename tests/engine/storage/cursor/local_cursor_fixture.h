@@ -1,0 +1,111 @@
+// Local cursors through a local session: the session, cursors made by it,
+// a table of an integer key, a name and a BLOB with an index on the key,
+// and reading and writing its records through the cursor as a dataset
+// does (a record buffer of the test's own as current record).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/session/local_session.h"
+#include "support/test_storage.h"
+
+namespace adl::test {
+
+class LocalCursorFixture : public ::testing::Test {
+public:
+  static constexpr int32_t KeyField = 0;
+  static constexpr int32_t NameField = 1;
+  static constexpr int32_t DataField = 2;
+
+protected:
+  void TearDown() override {
+    for (auto& [cursor, buffer] : Cursors) {
+      cursor->CloseTable();
+      if (buffer != nullptr) cursor->FreeRecordBuffer(buffer);
+    }
+    Cursors.clear();
+    Session.SetConnected(false);
+  }
+
+  // A new closed cursor of the session on tableName, flagged as the
+  // session's kind of table.
+  TADLLocalCursor& NewCursor(std::u16string_view tableName = u"T") {
+    auto cursor = std::make_unique<TADLLocalCursor>();
+    cursor->SetSession(&Session);
+    cursor->SetTableName(tableName);
+    cursor->Flags().Temporary = Session.Temporary();
+    cursor->Flags().InMemory = Session.InMemory() && !Session.Temporary();
+    Cursors.push_back({std::move(cursor), nullptr});
+    return *Cursors.back().first;
+  }
+
+  static void TableDefinitions(TADLFieldDefs& fields, TADLIndexDefs& indexes, bool withBLOB = true) {
+    AddField(fields, u"Id", aftInteger);
+    AddField(fields, u"Name", aftString, 20);
+    if (withBLOB) AddField(fields, u"Data", aftBlob);
+    AddIndex(indexes, u"ById", {u"Id"});
+  }
+
+  // Creates the table through cursor and opens it with a record buffer of
+  // the test's own.
+  void CreateAndOpen(TADLLocalCursor& cursor, bool withBLOB = true) {
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    TableDefinitions(fields, indexes, withBLOB);
+    cursor.CreateTable(&fields, &indexes, &constraints);
+    Open(cursor);
+  }
+  void Open(TADLLocalCursor& cursor) {
+    cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    for (auto& [owned, buffer] : Cursors) {
+      if (owned.get() != &cursor) continue;
+      if (buffer == nullptr) buffer = cursor.AllocateRecordBuffer();
+      cursor.SetCurrentRecordBuffer(buffer);
+    }
+    cursor.CheckInvariants();
+  }
+
+  // A new record of key and name posted through the cursor.
+  static void Post(TADLLocalCursor& cursor, int32_t key, const std::string& name) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(KeyField, &key, record);
+    cursor.SetFieldData(NameField, name.c_str(), record);
+    cursor.InternalInsert();
+    cursor.InternalPost(true);
+  }
+  static void Insert(TADLLocalCursor& cursor, int32_t key) {
+    Post(cursor, key, NameOf(key));
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  }
+  static std::string NameOf(int32_t key) { return "name " + std::to_string(key); }
+  static int32_t CurrentKey(TADLLocalCursor& cursor) {
+    int32_t key = -1;
+    EXPECT_TRUE(cursor.GetFieldData(KeyField, &key, cursor.CurrentRecordBuffer()));
+    return key;
+  }
+  // The keys from the first record on (forward) or from the last back.
+  static std::vector<int32_t> Keys(TADLLocalCursor& cursor, bool forward = true) {
+    std::vector<int32_t> keys;
+    if (forward)
+      cursor.InternalFirst();
+    else
+      cursor.InternalLast();
+    while (cursor.GetRecordBuffer(forward ? grmNext : grmPrior) == grrOK) keys.push_back(CurrentKey(cursor));
+    return keys;
+  }
+
+  TADLLocalSession Session;
+  std::vector<std::pair<std::unique_ptr<TADLLocalCursor>, uint8_t*>> Cursors;
+};
+
+}  // namespace adl::test

@@ -1,0 +1,488 @@
+// Local session: connecting to a database file and to "TEMP", sessions that
+// share one database data, failed connects and probes that leave the
+// registry as it was, the transaction calls, the catalogue calls, and a
+// session attached by a question that must not give back another session's
+// slot.
+#include "engine/storage/session/local_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/session/sql_processor_factory.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/variant.h"
+#include "rtl/collections/string_list.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/table/data/transaction.h"
+#include "engine/table/database/database_registry.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::RaisedBy;
+
+std::unique_ptr<TADLLocalSession> DiskSession(const std::u16string& fileName, bool exclusive = false) {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetDatabaseFileNameUnicode(fileName);
+  session->SetExclusive(exclusive);
+  session->Options().MaxSessionCount = 16;
+  session->Options().PageSize = 4096;
+  session->Options().ExtentPageCount = 8;
+  return session;
+}
+
+std::unique_ptr<TADLLocalSession> TempSession() {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetTemporary(true);
+  session->SetDatabaseName(TADLTemporaryDatabaseData::Name);
+  return session;
+}
+
+class LocalSessionTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FRegistered = DatabaseRegistry().Count();
+    DiskSession(Name)->CreateDatabase();
+  }
+  void TearDown() override { EXPECT_EQ(DatabaseRegistry().Count(), FRegistered); }
+
+  TADLDatabaseData* FindFile() { return FindDatabaseData(false, false, "", Name); }
+
+  TempDir Dir;
+  std::u16string Name = Dir.File("kb.adb");
+
+private:
+  int32_t FRegistered = 0;
+};
+
+TEST_F(LocalSessionTest, TwoSessionsShareOneDatabaseDataThatGoesWithTheLast) {
+  auto first = DiskSession(Name);
+  auto second = DiskSession(Name);
+  EXPECT_FALSE(first->Connected());
+  EXPECT_EQ(first->SessionID(), -1);
+  first->SetConnected(true);
+  second->SetConnected(true);
+  ASSERT_NE(first->DatabaseData(), nullptr);
+  EXPECT_EQ(first->DatabaseData(), second->DatabaseData());
+  EXPECT_EQ(first->DatabaseData(), FindFile());
+  EXPECT_EQ(first->DatabaseData()->SessionsCount(), 2);
+  EXPECT_NE(first->SessionID(), second->SessionID());
+  auto* disk = dynamic_cast<TADLDiskDatabaseData*>(first->DatabaseData());
+  ASSERT_NE(disk, nullptr);
+
+  first->SetConnected(false);
+  EXPECT_FALSE(first->Connected());
+  EXPECT_EQ(first->SessionID(), -1);
+  EXPECT_TRUE(disk->IsOpened());
+  second->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+// Finding or making the database data and connecting to it are one step:
+// sessions that connect to one file at once share one database data.
+TEST_F(LocalSessionTest, SessionsConnectingAtOnceShareOneDatabaseData) {
+  constexpr int Count = 6;
+  std::vector<std::unique_ptr<TADLLocalSession>> sessions;
+  for (int i = 0; i < Count; ++i) sessions.push_back(DiskSession(Name));
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(true); });
+  }
+  std::set<int32_t> ids;
+  for (auto& session : sessions) {
+    EXPECT_EQ(session->DatabaseData(), sessions[0]->DatabaseData());
+    ids.insert(session->SessionID());
+  }
+  EXPECT_EQ(ids.size(), std::size_t{Count});
+  EXPECT_EQ(sessions[0]->DatabaseData()->SessionsCount(), Count);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& session : sessions) threads.emplace_back([&session] { session->SetConnected(false); });
+  }
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+TEST_F(LocalSessionTest, TempSessionsConnectWithIdZeroAndTempStays) {
+  auto session = TempSession();
+  session->SetConnected(true);
+  EXPECT_TRUE(session->Connected());
+  EXPECT_EQ(session->SessionID(), 0);
+  EXPECT_TRUE(session->DatabaseData()->Temporary());
+  TADLDatabaseData* temp = session->DatabaseData();
+  session->SetConnected(false);
+  EXPECT_EQ(session->SessionID(), -1);
+  EXPECT_EQ(FindDatabaseData(false, true, "TEMP", {}), temp);
+}
+
+TEST_F(LocalSessionTest, AFailedConnectLeavesTheRegistryAndTheSessionAsTheyWere) {
+  auto session = DiskSession(Dir.File("missing.adb"));
+  const int32_t registered = DatabaseRegistry().Count();
+  EXPECT_ANY_THROW(session->SetConnected(true));
+  EXPECT_FALSE(session->Connected());
+  EXPECT_EQ(session->SessionID(), -1);
+  EXPECT_EQ(DatabaseRegistry().Count(), registered);
+}
+
+TEST_F(LocalSessionTest, TransactionCalls) {
+  auto temp = TempSession();
+  EXPECT_EQ(CodeOf([&] { temp->StartTransaction(); }), 10813);
+  EXPECT_EQ(CodeOf([&] { temp->Commit(false); }), 10815);
+  EXPECT_EQ(CodeOf([&] { temp->Rollback(); }), 10817);
+  temp->SetConnected(true);
+  EXPECT_EQ(CodeOf([&] { temp->StartTransaction(); }), 10831);
+  EXPECT_FALSE(temp->InTransaction());
+
+  auto disk = DiskSession(Name);
+  disk->SetConnected(true);
+  EXPECT_EQ(CodeOf([&] { disk->Commit(false); }), 10816);
+  EXPECT_EQ(CodeOf([&] { disk->Rollback(); }), 10818);
+  disk->StartTransaction();
+  EXPECT_TRUE(disk->InTransaction());
+  EXPECT_EQ(disk->CurrentTransaction(), disk->Transaction());
+  EXPECT_EQ(CodeOf([&] { disk->StartTransaction(); }), 10814);
+  disk->Commit(false);
+  EXPECT_FALSE(disk->InTransaction());
+  disk->StartTransaction();
+  disk->Rollback();
+  EXPECT_FALSE(disk->InTransaction());
+  // A disconnect ends an open transaction.
+  disk->StartTransaction();
+  disk->SetConnected(false);
+  EXPECT_FALSE(disk->InTransaction());
+}
+
+// A session attached by a question holds no slot: letting go of the
+// database must leave the slot of the session that now has its old number.
+TEST_F(LocalSessionTest, AnAttachedOnlySessionGivesBackNoSlot) {
+  auto asking = DiskSession(Name);
+  asking->SetConnected(true);
+  const int32_t askingSlot = asking->SessionID();
+  asking->SetConnected(false);
+  EXPECT_EQ(asking->SessionID(), -1);
+
+  auto holder = DiskSession(Name);
+  holder->SetConnected(true);
+  EXPECT_EQ(holder->SessionID(), askingSlot);
+
+  EXPECT_GT(asking->GetFormatVersion(), 0);
+  EXPECT_TRUE(asking->Connected());
+  EXPECT_TRUE(asking->AttachedOnly());
+  EXPECT_EQ(asking->SessionID(), -1);
+  asking->SetConnected(true);  // already reported connected: nothing
+  EXPECT_EQ(asking->SessionID(), -1);
+  asking->SetConnected(false);
+  EXPECT_FALSE(asking->Connected());
+  EXPECT_EQ(holder->DatabaseData()->SessionsCount(), 1);
+
+  auto third = DiskSession(Name);
+  third->SetConnected(true);
+  EXPECT_NE(third->SessionID(), holder->SessionID());
+  third->SetConnected(false);
+  holder->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+// The database data an attached-only session found goes when the last
+// connected session leaves; the question session finds its database again.
+TEST_F(LocalSessionTest, AnAttachedOnlySessionOutlivesTheDatabaseDataItFound) {
+  auto connected = DiskSession(Name);
+  connected->SetConnected(true);
+  auto asking = DiskSession(Name);
+  EXPECT_FALSE(asking->TableExists(u"T"));
+  EXPECT_EQ(asking->DatabaseData(), connected->DatabaseData());
+  connected->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+
+  EXPECT_GT(asking->GetTotalPageCount(), 0);
+  EXPECT_EQ(asking->GetFreePageCount(), 0);
+  EXPECT_NE(FindFile(), nullptr);
+  asking->SetConnected(false);
+  EXPECT_EQ(FindFile(), nullptr);
+}
+
+TEST_F(LocalSessionTest, ProbesLeaveTheRegistryAsItWas) {
+  auto probing = DiskSession(Name);
+  EXPECT_FALSE(probing->IsDatabaseEncrypted());
+  EXPECT_TRUE(probing->IsCryptoParamsValid());
+  EXPECT_TRUE(probing->IsArdavelDatabaseFile());
+  EXPECT_FALSE(probing->Connected());
+  EXPECT_EQ(FindFile(), nullptr);
+
+  auto connected = DiskSession(Name);
+  connected->SetConnected(true);
+  EXPECT_FALSE(probing->IsDatabaseEncrypted());
+  EXPECT_FALSE(probing->Connected());
+  EXPECT_EQ(FindFile(), connected->DatabaseData());
+  EXPECT_EQ(connected->DatabaseData()->SessionsCount(), 1);
+  connected->SetConnected(false);
+
+  // A failed probe too.
+  auto missing = DiskSession(Dir.File("missing.adb"));
+  const int32_t registered = DatabaseRegistry().Count();
+  EXPECT_ANY_THROW(missing->MakeExeDatabase(Dir.File("missing"), Dir.File("out")));
+  EXPECT_FALSE(missing->Connected());
+  EXPECT_EQ(DatabaseRegistry().Count(), registered);
+}
+
+TEST_F(LocalSessionTest, CreateDatabaseRefusesAnOpenDatabase) {
+  auto connected = DiskSession(Name);
+  connected->SetConnected(true);
+  const std::string before = ReadFileBytes(Name);
+  auto creating = DiskSession(Name);
+  EXPECT_EQ(CodeOf([&] { creating->CreateDatabase(); }), 20092);
+  EXPECT_FALSE(creating->Connected());
+  EXPECT_EQ(ReadFileBytes(Name), before);
+  connected->SetConnected(false);
+
+  auto fresh = DiskSession(Dir.File("new.adb"));
+  EXPECT_FALSE(fresh->GetDatabaseExists());
+  fresh->CreateDatabase();
+  EXPECT_FALSE(fresh->Connected());
+  EXPECT_TRUE(fresh->GetDatabaseExists());
+}
+
+TEST_F(LocalSessionTest, CallsOfADetachedSession) {
+  auto session = DiskSession(Name);
+  TADLWideStringList names;
+  names.Add(u"kept");
+  session->GetTablesList(names);
+  EXPECT_EQ(names.Count(), 1);
+  EXPECT_TRUE(session->GetTablesInfo(true).empty());
+  const TADLTableState state = session->GetTableState(u"T");
+  EXPECT_EQ(state.TableState, 0u);
+  EXPECT_EQ(state.TableMetaDataState, 0u);
+  EXPECT_EQ(session->GetTableComment(u"T"), u"");
+  EXPECT_EQ(session->FindView(u"V"), nullptr);
+  session->RemoveAllLocks();
+  session->ClearCache();
+
+  TADLVariant result;
+  std::u16string sql;
+  const std::pair<int32_t, std::function<void()>> calls[] = {
+      {11235, [&] { session->FlushFileBuffers(); }},
+      {11969, [&] { session->SetTableComment(u"T", u"c"); }},
+      {12000, [&] { session->CreateStoredFunction(u"f"); }},
+      {12104, [&] { session->CreateStoredFunction(nullptr, u"f"); }},
+      {12001, [&] { session->DropStoredFunction(u"f"); }},
+      {12209, [&] { session->AlterStoredFunction(u"f", u"g"); }},
+      {12223, [&] { session->AlterStoredFunctionRename(u"f", u"g"); }},
+      {12002, [&] { session->ExecuteStoredFunction(u"f", result, nullptr); }},
+      {12003, [&] { session->FindStoredFunction(u"f"); }},
+      {12475, [&] { session->GetStoredFunctionByName(u"f"); }},
+      {12004, [&] { rtl::TStringList a, b; session->GetStoredFunctions(a, b, true); }},
+      {12005, [&] { TADLWideStringList a, b; session->GetStoredFunctions(a, b, true); }},
+      {12139, [&] { session->ExportStoredFunctionsToSQL(sql); }},
+      {12565, [&] { session->CreateView(u"V", u"SELECT 1", nullptr, false, u""); }},
+      {12566, [&] { session->DropView(u"V", false); }},
+  };
+  for (const auto& [code, call] : calls) {
+    EXPECT_EQ(CodeOf(call), code);
+    EXPECT_FALSE(session->Connected());
+  }
+}
+
+TEST_F(LocalSessionTest, CatalogueCallsOfAConnectedSession) {
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  TADLWideStringList names;
+  session->GetTablesList(names);
+  EXPECT_EQ(names.Count(), 0);
+  EXPECT_TRUE(session->GetTablesInfo(false).empty());
+  EXPECT_FALSE(session->TableExists(u"T"));
+  EXPECT_FALSE(session->AttachedOnly());
+  EXPECT_GT(session->GetFormatVersion(), 0);
+  EXPECT_FALSE(session->AttachedOnly());
+  EXPECT_EQ(session->FindView(u"V"), nullptr);
+  session->FlushFileBuffers();
+  session->RemoveAllLocks();
+  session->ClearCache();
+  // Without an SQL processor a view's query reads no table.
+  EXPECT_EQ(CodeOf([&] { session->CreateView(u"V", u"SELECT * FROM T", nullptr, false, u""); }), 12570);
+  // A database without stored-function catalogue says so.
+  EXPECT_EQ(CodeOf([&] { session->FindStoredFunction(u"f"); }), 12009);
+  session->SetConnected(false);
+}
+
+// The session's lookups: the temporary flag wins over the memory flag, and a
+// memory session asks the registry whether its database exists.
+TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
+  auto session = TempSession();
+  session->SetInMemory(true);
+  EXPECT_TRUE(session->GetDatabaseExists());
+  session->SetConnected(true);
+  EXPECT_TRUE(session->DatabaseData()->Temporary());
+  session->SetConnected(false);
+}
+
+// The session's cursors and the catalogue calls over the tables made
+// through them.
+TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
+  auto session = TempSession();
+  session->SetConnected(true);
+  for (bool openView : {false, true}) {
+    std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", openView);
+    ASSERT_NE(dynamic_cast<TADLLocalCursor*>(cursor.get()), nullptr);
+    EXPECT_EQ(cursor->TableName(), u"T");
+    EXPECT_EQ(cursor->Session(), session.get());
+    EXPECT_FALSE(cursor->IsOpen());
+  }
+
+  std::unique_ptr<TADLCursor> cursor = session->CreateCursor(u"T", false);
+  cursor->Flags().Temporary = true;
+  TADLFieldDefs fields;
+  test::AddField(fields, u"Id", aftInteger);
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  cursor->CreateTable(&fields, &indexes, &constraints);
+  cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  const std::u16string name = cursor->TableName();
+  EXPECT_TRUE(session->TableExists(name));
+  TADLWideStringList names;
+  session->GetTablesList(names);
+  EXPECT_GE(names.IndexOf(name), 0);
+  bool listed = false;
+  for (const TADLTableInfo& info : session->GetTablesInfo(true)) listed = listed || info.TableName == name;
+  EXPECT_TRUE(listed);
+  // A temporary table goes with its last cursor.
+  cursor->CloseTable();
+  EXPECT_FALSE(session->TableExists(name));
+  session->SetConnected(false);
+}
+
+// An SQL layer whose statements read the table "Base" and give no cursor.
+class TNoCursorProcessor : public TADLSQLProcessor {
+public:
+  TADLCursor* OpenQuery(TADLWideStringList* tableNames) override {
+    TADLSQLProcessor::OpenQuery(tableNames);
+    if (tableNames != nullptr) tableNames->Add(u"Base");
+    return nullptr;
+  }
+  std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return nullptr; }
+};
+
+class TNoCursorProcessorFactory : public TADLSQLProcessorFactory {
+public:
+  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&) const override {
+    return std::make_unique<TNoCursorProcessor>();
+  }
+};
+
+TEST_F(LocalSessionTest, ViewsAreStoredFoundOpenedAndDropped) {
+  const TADLScopedService<TADLSQLProcessorFactory> factory(std::make_unique<TNoCursorProcessorFactory>());
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  session->CreateView(u"V", u"SELECT * FROM Base", nullptr, true, u"about V");
+  std::unique_ptr<TADLViewDef> view = session->FindView(u"V");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->SelectStatement(), u"SELECT * FROM Base");
+  EXPECT_TRUE(view->WithCheckOption());
+  // The view's query runs: here it yields no cursor.
+  EXPECT_EQ(CodeOf([&] { session->CreateCursor(u"V", true); }), 12574);
+  EXPECT_NE(dynamic_cast<TADLLocalCursor*>(session->CreateCursor(u"V", false).get()), nullptr);
+  session->DropView(u"V", false);
+  EXPECT_EQ(session->FindView(u"V"), nullptr);
+  session->SetConnected(false);
+}
+
+// Transactions over a shared table of a database the tests register under a
+// name the session looks up.
+class LocalSessionTransactionTest : public ::testing::Test {
+protected:
+  LocalSessionTransactionTest() {
+    auto database = std::make_unique<test::TTestDatabaseData>("TXDB");
+    database->LockParams() = {50, 1};
+    FDatabase = static_cast<test::TTestDatabaseData*>(DatabaseRegistry().Register(std::move(database)));
+    FSession->SetDatabaseFileName("TXDB");
+    FSession->SetConnected(true);
+    EXPECT_EQ(FSession->DatabaseData(), FDatabase);
+    FSession->SetSessionID(1);  // the test kind hands out no ids
+    FCursor = std::make_unique<test::TTestCursor>(FSession.get(), u"T");
+    FTable = static_cast<test::TTestTableData*>(FDatabase->FindOrCreateTableData(*FCursor));
+    TADLFieldDefs fields;
+    test::AddField(fields, u"A", aftInteger);
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    FCursor->CreateOn(*FTable, fields, indexes, constraints);
+  }
+  ~LocalSessionTransactionTest() override {
+    FCursor.reset();
+    FSession.reset();
+    DatabaseRegistry().Unregister(FDatabase);
+  }
+  bool Insert(int32_t a) {
+    FCursor->Record().SetAllFieldsNull();
+    FCursor->Record().SetFieldData(0, &a);
+    return FTable->InsertRecord(*FCursor);
+  }
+  // The committed records, as another session sees them.
+  std::size_t Committed() const { return FTable->Records().View(2).size(); }
+
+  std::unique_ptr<TADLLocalSession> FSession = std::make_unique<TADLLocalSession>();
+  test::TTestDatabaseData* FDatabase = nullptr;
+  std::unique_ptr<test::TTestCursor> FCursor;
+  test::TTestTableData* FTable = nullptr;
+};
+
+TEST_F(LocalSessionTransactionTest, CommitRollbackAndDisconnect) {
+  FSession->StartTransaction();
+  EXPECT_EQ(RaisedBy([&] { FSession->StartTransaction(); }).Message(),
+            u"Transaction already started in database 'TXDB' - Native error: 10814");
+  ASSERT_TRUE(Insert(1));
+  EXPECT_EQ(Committed(), 0u);
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
+
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+
+  // A disconnect rolls back.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(3));
+  FSession->SetConnected(false);
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 1u);
+}
+
+TEST_F(LocalSessionTransactionTest, AFailedCommitStaysInItsTransaction) {
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(1));
+  ASSERT_TRUE(FTable->TryToLockTableS(2, false));
+  EXPECT_EQ(CodeOf([&] { FSession->Commit(false); }), 10826);
+  FTable->TryToUnlockTableS(2);
+  EXPECT_TRUE(FSession->InTransaction());
+  EXPECT_TRUE(FSession->Transaction()->IsFinished());
+  EXPECT_EQ(CodeOf([&] { FSession->StartTransaction(); }), 10814);
+  FSession->Rollback();
+  EXPECT_FALSE(FSession->InTransaction());
+  EXPECT_EQ(Committed(), 0u);
+  // The session goes on with a new transaction.
+  FSession->StartTransaction();
+  ASSERT_TRUE(Insert(2));
+  FSession->Commit(false);
+  EXPECT_EQ(Committed(), 1u);
+}
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,268 @@
+// Disk tables end to end over a database file: rows with varchar, BLOB and
+// autoincrement values and two indexes survive a reopen; the stored forms
+// of the metadata and most-updated data; re-creating a filled table; drop,
+// rename and empty with their refusals; the change-in-progress flag; record
+// numbers for bitmaps; and the table lock given back by a failed open.
+#include "engine/storage/table/disk_table_data.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/stream/memory_stream.h"
+#include "engine/storage/catalog/table_list_file.h"
+#include "engine/storage/page/disk_page_manager.h"
+#include "engine/table/manager/constraint_manager.h"
+#include "engine/table/page/page_header.h"
+#include "engine/storage/check/storage_check.h"
+#include "engine/storage/record/disk_record_manager.h"
+#include "engine/table/manager/sequence_manager.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/text/code_page.h"
+#include "support/disk_tables.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::TDiskCursor;
+using test::TDiskFile;
+using test::TRow;
+
+class DiskTableTest : public ::testing::Test {
+protected:
+  TempDir Dir;
+  std::u16string Name = Dir.File("kb.adb");
+
+  static std::vector<TRow> SomeRows(int32_t count) {
+    std::vector<TRow> rows;
+    for (int32_t i = 0; i < count; ++i)
+      rows.push_back({i + 1, "name " + std::to_string((i * 7) % count), i % 3 == 0 ? std::string(i * 37 % 9000, 'b') : "",
+                      (i * 13) % 101});
+    return rows;
+  }
+  static void InsertAll(TADLTableData& table, TDiskCursor& cursor, const std::vector<TRow>& rows) {
+    for (const TRow& row : rows) test::InsertRow(table, cursor, row);
+  }
+  static void ExpectClean(TADLDiskDatabaseData& db, TADLBaseSession& session) {
+    EXPECT_EQ(CheckIntegrity(db, session), std::vector<std::u16string>{});
+  }
+};
+
+TEST_F(DiskTableTest, RowsComeBackAfterReopenAndTheCheckIsClean) {
+  const std::vector<TRow> rows = SomeRows(300);
+  {
+    TDiskFile file(Name, true, true);
+    TADLDiskTableData& table = file.CreateTable(u"People");
+    EXPECT_FALSE(table.IsTableOpened());
+    TDiskCursor cursor(&file.Session, u"People");
+    cursor.Open(table);
+    InsertAll(table, cursor, rows);
+    EXPECT_EQ(test::ReadRows(table, cursor), rows);
+    cursor.CloseTable();
+    ExpectClean(file.DB, file.Session);
+  }
+  TDiskFile file(Name, true, false);
+  TADLDiskTableData& table = file.Table(u"People");
+  TDiskCursor cursor(&file.Session, u"People");
+  cursor.Open(table);
+  EXPECT_EQ(test::ReadRows(table, cursor), rows);
+  cursor.SetIndexName(u"ByNum");
+  std::vector<TRow> byNum = test::ReadRows(table, cursor);
+  ASSERT_EQ(byNum.size(), rows.size());
+  for (std::size_t i = 1; i < byNum.size(); ++i) EXPECT_LE(byNum[i - 1].Num, byNum[i].Num);
+  // The sequence goes on after the last id.
+  cursor.SetIndexName(u"");
+  test::InsertRow(table, cursor, {0, "later", "", 5});
+  EXPECT_EQ(test::ReadRows(table, cursor).back().Id, 301);
+  cursor.CloseTable();
+  ExpectClean(file.DB, file.Session);
+}
+
+TEST_F(DiskTableTest, StoredFormsOfMetadataAndMostUpdatedData) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  TDiskCursor cursor(&file.Session, u"T");
+  cursor.Open(table);
+  InsertAll(table, cursor, SomeRows(5));
+  // Metadata: field, index and constraint definitions one after another,
+  // under the file's version.
+  TADLMemoryStream metadata;
+  table.SaveMetaDataToStream(metadata);
+  TADLMemoryStream expected;
+  TADLFieldDefs fields;
+  fields.Assign(table.FieldManager()->FieldDefs());
+  fields.SetEngineVersion(file.DB.DiskPageManager()->DBHeader().Version);
+  fields.SaveToStream(expected);
+  table.IndexManager()->IndexDefs().SaveToStream(expected);
+  table.ConstraintManager()->ConstraintDefs().SaveToStream(expected);
+  ASSERT_EQ(metadata.Size(), expected.Size());
+  EXPECT_EQ(std::memcmp(metadata.Buffer(), expected.Buffer(), static_cast<std::size_t>(expected.Size())), 0);
+  // Most-updated data: the sequence count, the sequence, the page map.
+  TADLMemoryStream mud;
+  table.SaveMostUpdatedDataToStream(mud);
+  const auto* bytes = static_cast<const uint8_t*>(mud.Buffer());
+  EXPECT_EQ(rtl::GetLE<int32_t>(bytes), 1);
+  TADLMemoryStream map;
+  table.DiskRecordManager()->SaveTablePFSMapToStream(map);
+  ASSERT_GT(mud.Size(), map.Size() + 4);
+  EXPECT_EQ(std::memcmp(bytes + mud.Size() - map.Size(), map.Buffer(), static_cast<std::size_t>(map.Size())), 0);
+  // Both read back into the table as they were written.
+  metadata.SetPosition(0);
+  table.LoadMetaDataFromStream(metadata);
+  mud.SetPosition(0);
+  table.LoadMostUpdatedDataFromStream(mud);
+  EXPECT_EQ(table.SequenceManager()->SequenceDefs().Count(), 1);
+  EXPECT_EQ(test::ReadRows(table, cursor).size(), 5u);
+}
+
+TEST_F(DiskTableTest, ANewTableHasRandomStatesAndNoFlags) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& a = file.CreateTable(u"A");
+  TADLDiskTableData& b = file.CreateTable(u"B");
+  for (TADLDiskTableData* table : {&a, &b}) {
+    const TADLTableState state = table->LoadTableState();
+    EXPECT_NE(state.TableState, 0xFFFFFFFFu);
+    EXPECT_EQ(state.TableFailureFlags, 0);
+    EXPECT_EQ(state.LastTableOperation, ltoCreateTable);
+  }
+  EXPECT_NE(a.TableState().TableState, b.TableState().TableState);
+  EXPECT_NE(a.TableItem().TableID, b.TableItem().TableID);
+}
+
+TEST_F(DiskTableTest, RecreatingAFilledTableGivesWorkingIndexesAndLeaksNoPage) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  {
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(table);
+    InsertAll(table, cursor, SomeRows(400));
+  }
+  file.CreateTable(u"T");
+  ExpectClean(file.DB, file.Session);
+  TDiskCursor cursor(&file.Session, u"T");
+  cursor.Open(table);
+  EXPECT_TRUE(test::ReadRows(table, cursor).empty());
+  const std::vector<TRow> rows = SomeRows(1000);
+  InsertAll(table, cursor, rows);
+  cursor.SetIndexName(u"ByNum");
+  EXPECT_EQ(test::ReadRows(table, cursor).size(), rows.size());
+  cursor.CloseTable();
+  ExpectClean(file.DB, file.Session);
+}
+
+TEST_F(DiskTableTest, DropRenameAndEmptyAreRefusedWhileTheTableIsOpen) {
+  for (bool exclusive : {true, false}) {
+    SCOPED_TRACE(exclusive);
+    TempDir dir;
+    TDiskFile file(dir.File("db.adb"), exclusive, true);
+    TADLDiskTableData& table = file.CreateTable(u"T");
+    TDiskCursor reader(&file.Session, u"T");
+    reader.Open(table);
+    // The drop through a fresh table data, as a cursor makes it.
+    TDiskCursor dropper(&file.Session, u"T");
+    TADLTableData& fresh = *file.DB.CreateTableData(dropper);
+    EXPECT_EQ(CodeOf([&] { fresh.DeleteTable(file.Session, false, false); }), 10782);
+    EXPECT_EQ(CodeOf([&] { fresh.RenameTable(dropper, u"U"); }), 10789);
+    EXPECT_EQ(CodeOf([&] { table.DeleteTable(file.Session, false, false); }), 10782);
+    reader.CloseTable();
+    fresh.DeleteTable(file.Session, false, false);
+    EXPECT_FALSE(file.DB.TableExists(file.Session, u"T"));
+    EXPECT_EQ(CodeOf([&] { fresh.DeleteTable(file.Session, false, false); }), 10780);
+    file.DB.FreeAllTableData();
+    if (exclusive) ExpectClean(file.DB, file.Session);
+  }
+}
+
+TEST_F(DiskTableTest, RenameKeepsRowsAndRefusesAnExistingName) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  file.CreateTable(u"Other");
+  {
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(table);
+    InsertAll(table, cursor, SomeRows(20));
+  }
+  TDiskCursor cursor(&file.Session, u"T");
+  EXPECT_EQ(CodeOf([&] { table.RenameTable(cursor, u"OTHER"); }), 11490);
+  table.RenameTable(cursor, u"Renamed");
+  EXPECT_EQ(table.TableName(), u"Renamed");
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"Renamed"));
+  EXPECT_FALSE(file.DB.TableExists(file.Session, u"T"));
+  TDiskCursor reader(&file.Session, u"Renamed");
+  reader.Open(table);
+  EXPECT_EQ(test::ReadRows(table, reader), SomeRows(20));
+  reader.CloseTable();
+  ExpectClean(file.DB, file.Session);
+}
+
+TEST_F(DiskTableTest, EmptyTableRefusesATransactionAndEmpties) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  {
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(table);
+    InsertAll(table, cursor, SomeRows(50));
+  }
+  TDiskCursor cursor(&file.Session, u"T");
+  file.Session.StartTransaction(&file.DB);
+  EXPECT_EQ(CodeOf([&] { table.EmptyTable(cursor, false); }), 10836);
+  file.Session.Rollback();
+  table.EmptyTable(cursor, false);
+  EXPECT_EQ(table.LoadTableState().LastTableOperation, ltoEmpty);
+  cursor.Open(table);
+  EXPECT_TRUE(test::ReadRows(table, cursor).empty());
+  cursor.CloseTable();
+  ExpectClean(file.DB, file.Session);
+}
+
+TEST_F(DiskTableTest, BitmapRecordNumbersAndRecordOrder) {
+  TDiskFile file(Name, true, true);
+  TADLFieldDefs fields;
+  test::AddField(fields, u"A", aftBytes, 99);
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  TDiskCursor cursor(&file.Session, u"Small");
+  TADLDiskTableData& table = file.Table(u"Small");
+  table.CreateTable(cursor, fields, indexes, constraints);
+  cursor.Open(table);
+  ASSERT_EQ(table.DiskRecordManager()->RecordsPerPage(), 40);  // 6 bits
+  EXPECT_EQ(table.GetBitmapRecNoByRecordID({5, 3}), 323);
+  EXPECT_EQ(table.GetRecordIDByBitmapRecNo(323), (TADLRecordID{5, 3}));
+  EXPECT_EQ(table.CompareRecordID({-1, 0}, {1, 0}), -1);
+  EXPECT_EQ(table.CompareRecordID({7, 2}, {7, 1}), 1);
+  EXPECT_EQ(table.CompareRecordID({7, 2}, {7, 2}), 0);
+}
+
+TEST_F(DiskTableTest, AFailedOpenGivesItsTableLockBack) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  // The table's metadata file damaged: the open fails after its lock.
+  file.DB.DiskPageManager()->WritePageBuffer("XXXX", table.TableItem().MetaDataFilePageNo,
+                                             DiskPageHeaderSize, 4, true);
+  file.DB.ClearCache();
+  TDiskCursor cursor(&file.Session, u"T", true);
+  EXPECT_NE(CodeOf([&] { cursor.Open(table); }), 0);
+  EXPECT_FALSE(table.IsTableOpened());
+  EXPECT_FALSE(table.LockManager()->SessionLockInfo(file.Session.SessionID()).has_value());
+}
+
+TEST_F(DiskTableTest, ATableLeftHalfwayIsReportedDamaged) {
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  TADLTableState state = table.LoadTableState();
+  state.TableFailureFlags |= 1;
+  file.DB.SaveTableState(table.TableItem(), state);
+  TDiskCursor cursor(&file.Session, u"T");
+  EXPECT_EQ(CodeOf([&] { cursor.Open(table); }), 10827);
+  const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_NE(findings[0].find(u"'T'"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace adl
