@@ -19,6 +19,9 @@ namespace fuzz {
 
 // Records and index steps used at most, to keep a run short.
 inline constexpr int64_t MaxRecordsUsed = 64;
+// Definitions may declare records of any size; a walk that needs a record
+// buffer of its own passes larger ones over.
+inline constexpr int32_t MaxWalkedRecordSize = 1 << 20;
 
 // Reads each non-NULL BLOB field of the cursor's current record buffer.
 inline void ReadBLOBValues(adl::TADLTableData& table, adl::TADLCursor& cursor) {
@@ -38,6 +41,7 @@ inline void ReadBLOBValues(adl::TADLTableData& table, adl::TADLCursor& cursor) {
 
 // Walks each index from its first key, as the session does.
 inline void WalkIndexes(adl::TADLTableData& table, int32_t sessionID) {
+  if (table.GetRecordBufferSize() > MaxWalkedRecordSize) return;
   std::vector<uint8_t> record(static_cast<std::size_t>(table.GetRecordBufferSize()));
   for (const adl::TADLIndexDef* def : table.IndexManager()->IndexDefs()) {
     Try([&] {

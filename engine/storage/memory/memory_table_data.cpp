@@ -412,9 +412,12 @@ void TADLMemoryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompressio
     throw EADLException(10156, msg::SInvalidDataSize, {body.Size()});
   std::vector<uint8_t> packed;
   int32_t packedSize = 0;
-  if (!CompressBuffer(compressionAlgorithm, compressionMode, body.Buffer(), static_cast<int32_t>(body.Size()), packed,
-                      packedSize))
+  if (compressionAlgorithm > acaPPM)
     throw EADLException(12246, msg::SInvalidCompressionAlgorithm, {static_cast<int32_t>(compressionAlgorithm)});
+  // Compressed with the mode the head names.
+  if (!CompressBuffer(compressionAlgorithm, head.CompressionMode, body.Buffer(), static_cast<int32_t>(body.Size()),
+                      packed, packedSize))
+    throw EADLException(12247, msg::SInvalidCompressionMode, {static_cast<int32_t>(compressionMode)});
   head.UncompressedSize = body.Size();
   head.BlockSize = packedSize;
   WriteHead(stream, head, *this);
