@@ -400,6 +400,10 @@ inline constexpr std::u16string_view SForeignKeyColumnMissing =
 inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
 
 // Table DDL.
+inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
+    u"Cannot delete table '%s' - foreign key constraint(s) violated";
+inline constexpr std::u16string_view SCannotRenameIndexedField =
+    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
 inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SCannotRenameFieldInForeignKey =
     u"Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field";
