@@ -58,6 +58,11 @@ void ReplaceFile(std::u16string_view oldName, std::u16string_view newName, const
     RaiseLastOSError(errno, Quoted(oldName) + u" to " + Quoted(newName));
 }
 
+void CreateHardLink(std::u16string_view existingName, std::u16string_view newName) {
+  if (link(WideToUtf8(existingName).c_str(), WideToUtf8(newName).c_str()) < 0)
+    RaiseLastOSError(errno, Quoted(existingName) + u" to " + Quoted(newName));
+}
+
 void FlushDirectory(std::u16string_view directory) {
   const int fd = open(WideToUtf8(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) RaiseLastOSError(errno, Quoted(directory));

@@ -25,6 +25,9 @@ void RenameFile(std::u16string_view oldName, std::u16string_view newName);
 // its own handle.
 void ReplaceFile(std::u16string_view oldName, std::u16string_view newName,
                  const TFileHandle* heldTarget = nullptr);
+// A second name for an existing file (both in one file system); EEXIST when
+// newName exists.
+void CreateHardLink(std::u16string_view existingName, std::u16string_view newName);
 // Writes the directory's entries (files created, renamed, deleted in it) to
 // the device.
 void FlushDirectory(std::u16string_view directory);

@@ -23,6 +23,28 @@
 //                                                <S> <IRW> <page> <item>" locks,
 //                                                unlocks or clears a wait ("1",
 //                                                "0" or "ok")
+//   engine_storage_helper <file> table           opens the database shared through
+//                                                a disk database; "c <name>"
+//                                                creates the tests' usual table
+//                                                ("created"), "r <name> <new>"
+//                                                renames it ("renamed"), "i <name>
+//                                                <n> <w>" inserts n rows, the
+//                                                process ending after its w-th
+//                                                file write from there when w > 0
+//                                                ("inserted"); failures answer
+//                                                "error <code>"
+//   engine_storage_helper <file> backup <backup> <n>   backs the file up (ZLIB,
+//                                                30000-byte pieces) and kills
+//                                                itself at the n-th progress call
+//   engine_storage_helper <file> restore <backup> <n>  restores the file from the
+//                                                backup, killed the same way
+//   engine_storage_helper <file> compact <n> <w> compacts the database over the
+//                                                tests' fake catalogue, killed at
+//                                                the n-th progress call or ended
+//                                                after the w-th file write (0:
+//                                                never); prints the result
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -33,13 +55,22 @@
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
 #include "engine/core/value/variant.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/text/wide_string_list.h"
 #include "engine/storage/catalog/stored_function_file.h"
+#include "engine/storage/file/file_faults.h"
+#include "engine/storage/maintenance/backup.h"
+#include "engine/storage/maintenance/database_rebuild.h"
+#include "engine/storage/session/local_session.h"
+#include "engine/storage/system/storage_init.h"
 #include "engine/storage/internal/active_session_file.h"
 #include "engine/storage/lock/table_lock_file.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/system/table_init.h"
 #include "rtl/text/code_page.h"
+#include "engine/storage/file/file_faults.h"
+#include "support/disk_tables.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/stub_cursor.h"
 
@@ -171,6 +202,100 @@ int TableLocks(const std::u16string& name, int32_t startPageNo) {
   return 0;
 }
 
+int Tables(const std::u16string& name) {
+  adl::test::TDiskFile file(name, false, false);
+  std::cout << "open" << std::endl;
+  std::string line;
+  adl::TADLFileFaults faults;
+  while (std::getline(std::cin, line)) {
+    char op = 0;
+    char first[64] = {};
+    char second[64] = {};
+    try {
+      if (std::sscanf(line.c_str(), "%c %63s %63s", &op, first, second) < 2) continue;
+      const std::u16string table = rtl::Utf8ToWide(first);
+      if (op == 'c') {
+        file.CreateTable(table);
+        std::cout << "created" << std::endl;
+      } else if (op == 'r') {
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        file.Table(table).RenameTable(cursor, rtl::Utf8ToWide(second));
+        std::cout << "renamed" << std::endl;
+      } else if (op == 'i') {
+        int count = 0;
+        int writes = 0;
+        std::sscanf(line.c_str(), "%*c %*s %d %d", &count, &writes);
+        adl::TADLDiskTableData& data = file.Table(table);
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        cursor.Open(data);
+        faults.ExitAfterWrite = writes;
+        if (writes > 0) adl::DatabaseFileFaults = &faults;
+        for (int i = 0; i < count; ++i) adl::test::InsertRow(data, cursor, {0, "row " + std::to_string(i), "", i});
+        adl::DatabaseFileFaults = nullptr;
+        std::cout << "inserted" << std::endl;
+      }
+    } catch (const adl::EADLException& e) {
+      adl::DatabaseFileFaults = nullptr;
+      std::cout << "error " << e.NativeError() << std::endl;
+    }
+  }
+  return 0;
+}
+
+// Progress that kills the process at its n-th call.
+adl::TADLDatabaseProgress KillAt(int n) {
+  return [n, calls = 0](double, adl::TADLDatabaseOperation, bool&) mutable {
+    if (++calls == n) raise(SIGKILL);
+  };
+}
+
+int BackupOrRestore(const std::u16string& name, bool backup, const std::u16string& backupName, int killAt) {
+  if (backup) {
+    adl::TADLWideStringList tables;
+    adl::TADLBackupParams params;
+    params.CompressionAlgorithm = adl::acaZLIB;
+    params.BlockSize = 30000;
+    adl::BackupDatabaseFile(name, tables, backupName, params, KillAt(killAt));
+  } else {
+    adl::RestoreDatabaseFile(backupName, name, {}, KillAt(killAt));
+  }
+  std::cout << "done" << std::endl;
+  return 0;
+}
+
+class TFakeCatalogFactory : public adl::TADLStoredFunctionCatalogFactory {
+public:
+  std::unique_ptr<adl::TADLStoredFunctionCatalog> CreateStoredFunctionCatalog(adl::TADLDatabaseData&) const override {
+    return std::make_unique<adl::test::TFakeCatalog>();
+  }
+};
+
+int Compact(const std::u16string& name, int killAt, int exitAfterWrite) {
+  adl::InitStorageEngine();
+  adl::TADLServices::Register<adl::TADLStoredFunctionCatalogFactory>(std::make_unique<TFakeCatalogFactory>());
+  adl::TADLFileFaults faults{.ExitAfterWrite = exitAfterWrite};
+  if (exitAfterWrite > 0) adl::DatabaseFileFaults = &faults;
+  bool done = false;
+  {
+    adl::TADLLocalSession source, target;
+    source.SetDatabaseFileNameUnicode(name);
+    source.SetExclusive(true);
+    adl::TADLRebuildParams params;
+    params.Options = source.Options();
+    params.Options.MaxSessionCount = 16;
+    params.Options.PageSize = 4096;
+    params.Options.ExtentPageCount = 8;
+    params.OnProgress = KillAt(killAt);
+    std::string log;
+    done = adl::RebuildDatabase(source, target, params, log);
+  }
+  adl::DatabaseFileFaults = nullptr;
+  adl::TADLServices::Register<adl::TADLStoredFunctionCatalogFactory>(nullptr);
+  adl::DoneStorageEngine();
+  std::cout << (done ? "compacted" : "failed") << std::endl;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,6 +312,10 @@ int main(int argc, char** argv) {
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
     if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
     if (command == "tlock" && argc == 4) code = TableLocks(name, std::atoi(argv[3]));
+    if (command == "table") code = Tables(name);
+    if ((command == "backup" || command == "restore") && argc == 5)
+      code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
+    if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

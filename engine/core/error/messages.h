@@ -145,6 +145,20 @@ inline constexpr std::u16string_view SDatabaseDataNotFound =
     u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
     u"Temporary = %s";
 
+// Whole-database rebuilds (compact, repair, copy, new settings): log lines.
+inline constexpr std::u16string_view SRebuildCannotCreate = u"Cannot create database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildCannotOpen = u"Cannot open database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildCannotGetTables =
+    u"Cannot get table names list from database file %s due to error: '%s'";
+inline constexpr std::u16string_view SRebuildCannotAddForeignKey =
+    u"Cannot add foreign key '%s' to table '%s' due to error: \r\n%s\r\n";
+inline constexpr std::u16string_view SRebuildCannotCreateView = u"Cannot create view '%s' due to error: %s\r\n";
+inline constexpr std::u16string_view SRebuildCannotClose = u"Cannot close database file '%s' due to error: %s";
+inline constexpr std::u16string_view SRebuildAborted = u"\r\nOperation aborted";
+inline constexpr std::u16string_view SRebuildDamagedKept =
+    u"Not everything could be saved, the original database file is kept as: %s\r\n";
+inline constexpr std::u16string_view SDatabaseNotExclusive = u"Database '%s' is not opened in exclusive mode";
+
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";
 inline constexpr std::u16string_view SInvalidItemCount = u"Invalid item count - ItemCount = %d";
@@ -271,10 +285,6 @@ inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table 
 inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
 inline constexpr std::u16string_view SCannotDeleteTableOpen = u"Cannot delete table '%s'. Table is open by another dataset";
-inline constexpr std::u16string_view SCannotRenameTableExists =
-    u"Cannot rename table '%s' to '%s' - table with such name already exists";
-inline constexpr std::u16string_view SCannotEmptyTableDeleteActions =
-    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SInvalidRecordSize = u"Invalid record size = %d";
 inline constexpr std::u16string_view STemporaryForeignKeys = u"Foreign keys are not supported in temporary tables";
 inline constexpr std::u16string_view SWriteReadOnlyStream = u"Cannot write to read only stream";
@@ -390,11 +400,7 @@ inline constexpr std::u16string_view SForeignKeyColumnMissing =
 inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
 
 // Table DDL.
-inline constexpr std::u16string_view SCannotDeleteTableForeignKeys =
-    u"Cannot delete table '%s' - foreign key constraint(s) violated";
 inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
-inline constexpr std::u16string_view SCannotRenameFieldInIndex =
-    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
 inline constexpr std::u16string_view SCannotRenameFieldInForeignKey =
     u"Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field";
 inline constexpr std::u16string_view SConstraintDoesNotExist = u"Error - constraint '%s' does not exist in table '%s'";
@@ -568,18 +574,9 @@ inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not upd
 // Disk table data.
 inline constexpr std::u16string_view STableInUse = u"Error - table '%s' is in use";
 inline constexpr std::u16string_view STableNotInDatabaseFile = u"Table '%s' does not exist in the database file '%s'";
-inline constexpr std::u16string_view SRenameTableExists =
-    u"Cannot rename table '%s' to '%s' - table with such name already exists";
 inline constexpr std::u16string_view STableAlreadyExclusive = u"Error - table '%s' is already opened in exclusive mode";
 inline constexpr std::u16string_view SInvalidSessionIDValue = u"Error - invalid session ID = %d";
-inline constexpr std::u16string_view SInsideTransaction = u"Cannot perform this operation inside a transaction";
-inline constexpr std::u16string_view SCannotEmptyTableFKActions =
-    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SCannotSetRecNo = u"Error - cannot set RecNo = %d, TableName = '%s'";
-inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
-    u"Cannot delete table '%s' - foreign key constraint(s) violated";
-inline constexpr std::u16string_view SCannotRenameIndexedField =
-    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
 // The consistency check of a database file (the text is ours).
 inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
     u"Error - the database must be opened exclusively to be checked";

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include "engine/core/services/registry.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/storage/cursor/local_storage_cursors.h"
+#include "engine/storage/maintenance/table_copier.h"
 #include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -18,9 +20,11 @@ void InitStorageEngine() {
   DatabaseRegistry().Register(std::make_unique<TADLMemoryDatabaseData>());
   DatabaseRegistry().Register(std::make_unique<TADLTemporaryDatabaseData>());
   RegisterLocalStorageCursors();
+  TADLServices::Register<TADLTableCopier>(std::make_unique<TADLRepairTableCopier>());
 }
 
 void DoneStorageEngine() {
+  TADLServices::Register<TADLTableCopier>(nullptr);
   DatabaseRegistry().FreeAll();
   DoneMemoryManager();
 }

@@ -4,7 +4,6 @@
 #include "engine/storage/maintenance/backup.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,7 +15,7 @@
 #include "rtl/base/little_endian.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/file/file_handle.h"
-#include "support/child_process.h"
+#include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 
@@ -335,20 +334,11 @@ TEST_F(BackupTest, AKillAtAnyPointKeepsTheOlderFiles) {
   const std::string newer = DatabaseBytes(200000);
   for (int point = 1; point <= 8; ++point) {
     SCOPED_TRACE(point);
-    const bool restoring = point % 2 == 0;
     WriteFileBytes(FDatabase, newer);
-    ChildProcess child([&](ChildProcess&) {
-      auto killAt = [point, calls = 0](double, TADLDatabaseOperation, bool&) mutable {
-        if (++calls == (point + 1) / 2) raise(SIGKILL);
-      };
-      if (restoring)
-        Restore({}, killAt);
-      else
-        Backup(params, killAt);
-      return 0;
-    });
-    ASSERT_TRUE(child.Started());
-    EXPECT_EQ(child.Wait(), -1);
+    test::THelperProcess helper({rtl::WideToUtf8(FDatabase), point % 2 == 0 ? "restore" : "backup",
+                                 rtl::WideToUtf8(FBackup), std::to_string((point + 1) / 2)});
+    EXPECT_EQ(helper.Receive(), "");
+    EXPECT_EQ(helper.Finish(), -1);
     EXPECT_EQ(ReadFileBytes(FBackup), older);
     EXPECT_EQ(ReadFileBytes(FDatabase), newer);
   }

@@ -1,0 +1,18 @@
+#include "engine/storage/maintenance/table_copier.h"
+
+#include <memory>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/session/session.h"
+
+namespace adl {
+
+bool TADLRepairTableCopier::CopyTable(TADLBaseSession& source, std::u16string_view tableName,
+                                      TADLBaseSession& target, std::string& log, TADLConstraintDefs& foreignKeys) {
+  std::unique_ptr<TADLCursor> cursor = source.CreateCursor(tableName, false);
+  cursor->Flags().Exclusive = true;
+  return cursor->RepairTable(log, &target, &foreignKeys);
+}
+
+}  // namespace adl

@@ -1,0 +1,382 @@
+// Rebuilding a disk database: compact, copy and repair keep tables,
+// records, foreign keys and stored functions; failures, aborts, failing
+// writes and kills at any point leave the original whole and no new file.
+#include "engine/storage/maintenance/database_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/storage/check/storage_check.h"
+#include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/file/file_faults.h"
+#include "engine/storage/maintenance/table_copier.h"
+#include "engine/storage/session/local_session.h"
+#include "engine/table/database/stored_function_catalog.h"
+#include "support/helper_process.h"
+#include "support/fake_stored_function_catalog.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+// Refuses scripts starting with "BAD" while RefuseBad is set: a stored
+// function that no longer parses.
+bool RefuseBad = false;
+
+class TRebuildCatalog : public test::TFakeCatalog {
+public:
+  void InternalCreateStoredFunction(TADLBaseSession& session, std::u16string_view sqlScript) override {
+    if (RefuseBad && sqlScript.starts_with(u"BAD")) throw EADLException(1, u"does not parse");
+    TFakeCatalog::InternalCreateStoredFunction(session, sqlScript);
+  }
+};
+
+class TCatalogFactory : public TADLStoredFunctionCatalogFactory {
+public:
+  std::unique_ptr<TADLStoredFunctionCatalog> CreateStoredFunctionCatalog(TADLDatabaseData&) const override {
+    return std::make_unique<TRebuildCatalog>();
+  }
+};
+
+std::unique_ptr<TADLLocalSession> DiskSession(const std::u16string& fileName, bool exclusive = true) {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetDatabaseFileNameUnicode(fileName);
+  session->SetExclusive(exclusive);
+  session->Options().MaxSessionCount = 16;
+  session->Options().PageSize = 4096;
+  session->Options().ExtentPageCount = 8;
+  return session;
+}
+
+TADLFieldDef* AddField(TADLFieldDefs& fields, std::u16string_view name, TADLAdvancedFieldType type, int32_t size = 0) {
+  TADLFieldDef* field = fields.AddCreated();
+  field->SetName(name);
+  field->SetFieldDefDataType(type, size);
+  return field;
+}
+
+// Id, Name and a BLOB, indexed by Id.
+void CreateTable(TADLBaseSession& session, const std::u16string& name) {
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  AddField(fields, u"Id", aftInteger);
+  AddField(fields, u"Name", aftString, 20);
+  AddField(fields, u"Data", aftBlob);
+  TADLIndexDef* index = indexes.AddCreated();
+  index->SetName(u"ById");
+  index->SetColumnCount(1);
+  index->GetIndexColumn(0).SetFieldName(u"Id");
+  std::unique_ptr<TADLCursor> cursor = session.CreateCursor(name, false);
+  cursor->Flags().Exclusive = true;
+  cursor->CreateTable(&fields, &indexes, &constraints);
+}
+
+// Runs action on the open table with a record buffer as current record.
+void WithTable(TADLBaseSession& session, const std::u16string& name, const std::function<void(TADLCursor&)>& action) {
+  std::unique_ptr<TADLCursor> cursor = session.CreateCursor(name, false);
+  cursor->Flags().Exclusive = true;
+  cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  uint8_t* buffer = cursor->AllocateRecordBuffer();
+  cursor->SetCurrentRecordBuffer(buffer);
+  action(*cursor);
+  cursor->SetCurrentRecordBuffer(nullptr);
+  cursor->FreeRecordBuffer(buffer);
+  cursor->CloseTable();
+}
+
+void Insert(TADLBaseSession& session, const std::u16string& name, int32_t from, int32_t to) {
+  WithTable(session, name, [&](TADLCursor& cursor) {
+    for (int32_t id = from; id <= to; ++id) {
+      uint8_t* record = cursor.CurrentRecordBuffer();
+      cursor.InternalInitRecord(record, true);
+      const std::string text = "row " + std::to_string(id);
+      cursor.SetFieldData(0, &id, record);
+      cursor.SetFieldData(1, text.c_str(), record);
+      cursor.InternalInsert();
+      TADLStream* blob = cursor.InternalCreateBlobStream(true, 2, bomWrite);
+      const std::string data(300 + id % 50, static_cast<char>('a' + id % 26));
+      blob->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+      cursor.InternalCloseBLOB(2);
+      cursor.InternalPost(true);
+      ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+    }
+  });
+}
+
+std::vector<int32_t> Keys(TADLBaseSession& session, const std::u16string& name) {
+  std::vector<int32_t> keys;
+  WithTable(session, name, [&](TADLCursor& cursor) {
+    cursor.InternalFirst();
+    while (cursor.GetRecordBuffer(grmNext) == grrOK) {
+      int32_t id = 0;
+      cursor.GetFieldData(0, &id, cursor.CurrentRecordBuffer());
+      keys.push_back(id);
+    }
+  });
+  return keys;
+}
+
+std::vector<int32_t> Range(int32_t from, int32_t to) {
+  std::vector<int32_t> keys;
+  for (int32_t id = from; id <= to; ++id) keys.push_back(id);
+  return keys;
+}
+
+// A copier that hands back a foreign key of Child on Parent, as a copier
+// of a table with one does.
+class TForeignKeyCopier : public TADLRepairTableCopier {
+public:
+  bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
+                 TADLConstraintDefs& foreignKeys) override {
+    if (tableName == u"Child") {
+      TADLConstraintDefForeignKey* key = foreignKeys.AddFK();
+      key->SetName(u"FK1");
+      key->Columns.push_back({u"Id", -1});
+      key->SetReferencedTableName(u"Parent");
+    }
+    return TADLRepairTableCopier::CopyTable(source, tableName, target, log, foreignKeys);
+  }
+};
+
+// A copier that fails (false, or raising) on one table.
+class TFailingCopier : public TADLTableCopier {
+public:
+  enum TFailure { Refuse, Raise };
+  TFailingCopier(std::u16string table, TFailure failure) : FTable(std::move(table)), FFailure(failure) {}
+  bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
+                 TADLConstraintDefs& foreignKeys) override {
+    if (tableName == FTable) {
+      if (FFailure == Raise) throw EADLException(7, u"copier failed");
+      log += "table lost\r\n";
+      return false;
+    }
+    return TADLRepairTableCopier().CopyTable(source, tableName, target, log, foreignKeys);
+  }
+
+private:
+  std::u16string FTable;
+  TFailure FFailure;
+};
+
+class DatabaseRebuildTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RefuseBad = false;
+    DiskSession(Name)->CreateDatabase();
+    auto session = DiskSession(Name);
+    session->SetConnected(true);
+    CreateTable(*session, u"Parent");
+    CreateTable(*session, u"Child");
+    CreateTable(*session, u"Waste");
+    Insert(*session, u"Parent", 1, 40);
+    Insert(*session, u"Child", 1, 30);
+    Insert(*session, u"Waste", 1, 400);
+    session->CreateStoredFunction(u"F1 RETURNS 1");
+    session->CreateStoredFunction(u"BAD RETURNS");
+    session->CreateStoredFunction(u"F2 RETURNS 2");
+    // Free pages for a compact to drop.
+    std::unique_ptr<TADLCursor> waste = session->CreateCursor(u"Waste", false);
+    waste->Flags().Exclusive = true;
+    waste->DeleteTable(false);
+    session->SetConnected(false);
+    RefuseBad = true;
+    FOriginal = ReadFileBytes(Name);
+  }
+  void TearDown() override { RefuseBad = false; }
+
+  TADLRebuildParams Params(TADLDatabaseOperation operation) {
+    TADLRebuildParams params;
+    params.Operation = operation;
+    params.Options = FSource->Options();
+    return params;
+  }
+  bool Rebuild(const TADLRebuildParams& params) {
+    TADLLocalSession target;
+    const bool done = RebuildDatabase(*FSource, target, params, FLog);
+    EXPECT_FALSE(FSource->Connected());
+    EXPECT_FALSE(target.Connected());
+    EXPECT_FALSE(FSource->ReadOnly());
+    return done;
+  }
+  std::set<std::string> Files() const {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.Path()))
+      files.insert(entry.path().filename().string());
+    return files;
+  }
+  // The database opens, is consistent and holds what SetUp put there (the
+  // stored functions but the refused one when rebuilt).
+  void ExpectWhole(const std::u16string& fileName, bool rebuilt) {
+    auto session = DiskSession(fileName);
+    session->SetConnected(true);
+    auto* database = dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(CheckIntegrity(*database, *session), std::vector<std::u16string>());
+    TADLWideStringList tables;
+    session->GetTablesList(tables);
+    EXPECT_EQ(tables.Text(), u"Parent\r\nChild\r\n");
+    EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40));
+    EXPECT_EQ(Keys(*session, u"Child"), Range(1, 30));
+    TADLWideStringList names, scripts;
+    session->GetStoredFunctions(names, scripts, false);
+    EXPECT_EQ(names.Text(), rebuilt ? u"F1\r\nF2\r\n" : u"F1\r\nBAD\r\nF2\r\n");
+    session->SetConnected(false);
+  }
+
+  TempDir Dir;
+  std::u16string Name = Dir.File("kb.adb");
+  TADLScopedService<TADLStoredFunctionCatalogFactory> FCatalogs{std::make_unique<TCatalogFactory>()};
+  std::unique_ptr<TADLLocalSession> FSource = DiskSession(Name);
+  std::string FOriginal;
+  std::string FLog;
+};
+
+TEST_F(DatabaseRebuildTest, CompactShrinksTheFileAndKeepsEverything) {
+  std::vector<double> progress;
+  TADLRebuildParams params = Params(dbopCompact);
+  params.OnProgress = [&](double value, TADLDatabaseOperation operation, bool&) {
+    EXPECT_EQ(operation, dbopCompact);
+    progress.push_back(value);
+  };
+  const int32_t freeBefore = DiskSession(Name)->GetFreePageCount();
+  ASSERT_GT(freeBefore, 0);
+  ASSERT_TRUE(Rebuild(params)) << FLog;
+  EXPECT_EQ(DiskSession(Name)->GetFreePageCount(), 0);
+  EXPECT_EQ(FLog, "");
+  EXPECT_EQ(progress, (std::vector<double>{0, 50, 100, 100}));
+  EXPECT_LT(std::filesystem::file_size(rtl::WideToUtf8(Name)), FOriginal.size());
+  EXPECT_EQ(Files(), (std::set<std::string>{"kb.adb"}));
+  ExpectWhole(Name, true);
+}
+
+// The foreign keys go to their tables once all tables exist; one that
+// cannot be made is logged and the rebuild goes on.
+TEST_F(DatabaseRebuildTest, AForeignKeyThatCannotBeMadeIsLogged) {
+  TADLScopedService<TADLTableCopier> copier(std::make_unique<TForeignKeyCopier>());
+  ASSERT_TRUE(Rebuild(Params(dbopCompact))) << FLog;
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  bool added = false;
+  WithTable(*session, u"Child", [&](TADLCursor& cursor) {
+    added = cursor.ConstraintDefs()->GetDefByName(u"FK1") != nullptr;
+  });
+  session->SetConnected(false);
+  if (!added)
+    EXPECT_TRUE(FLog.starts_with("Cannot add foreign key 'FK1' to table 'Child' due to error: \r\n")) << FLog;
+  else
+    EXPECT_EQ(FLog, "");
+  ExpectWhole(Name, true);
+}
+
+TEST_F(DatabaseRebuildTest, CopyLeavesTheSourceUntouched) {
+  FSource->SetExclusive(false);
+  TADLRebuildParams params = Params(dbopCopy);
+  params.NewFileName = Dir.File("copy.adb");
+  ASSERT_TRUE(Rebuild(params)) << FLog;
+  EXPECT_EQ(ReadFileBytes(Name), FOriginal);
+  EXPECT_EQ(Files(), (std::set<std::string>{"kb.adb", "copy.adb"}));
+  ExpectWhole(params.NewFileName, true);
+}
+
+TEST_F(DatabaseRebuildTest, OnlyAnExclusiveDatabaseIsRebuiltInPlace) {
+  FSource->SetExclusive(false);
+  EXPECT_EQ(test::CodeOf([&] { Rebuild(Params(dbopCompact)); }), 10743);
+  TADLScopedService<TADLTableCopier> none(nullptr);
+  FSource->SetExclusive(true);
+  EXPECT_EQ(test::CodeOf([&] { Rebuild(Params(dbopCompact)); }), 10744);
+  EXPECT_EQ(ReadFileBytes(Name), FOriginal);
+  EXPECT_EQ(Files(), (std::set<std::string>{"kb.adb"}));
+}
+
+// An abort, a table that cannot be copied, or a write that fails in the
+// new file: the source stays as it was, closed, and the new file goes.
+TEST_F(DatabaseRebuildTest, AFailedOrAbortedRebuildLeavesTheSourceAndNoNewFile) {
+  {
+    TADLRebuildParams params = Params(dbopCompact);
+    params.OnProgress = [](double, TADLDatabaseOperation, bool& abort) { abort = true; };
+    EXPECT_FALSE(Rebuild(params));
+    EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
+  }
+  for (auto failure : {TFailingCopier::Refuse, TFailingCopier::Raise}) {
+    TADLScopedService<TADLTableCopier> copier(std::make_unique<TFailingCopier>(u"Child", failure));
+    EXPECT_FALSE(Rebuild(Params(dbopCompact)));
+    EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
+  }
+  for (int32_t write : {1, 5, 40}) {
+    TADLFileFaults faults{.FailWrite = write};
+    DatabaseFileFaults = &faults;
+    bool done = false;
+    try {
+      done = Rebuild(Params(dbopCompact));
+    } catch (const rtl::Exception&) {
+    }
+    DatabaseFileFaults = nullptr;
+    EXPECT_FALSE(done) << write;
+  }
+  EXPECT_EQ(ReadFileBytes(Name), FOriginal);
+  EXPECT_EQ(Files(), (std::set<std::string>{"kb.adb"}));
+  ExpectWhole(Name, false);
+}
+
+// A repair that lost a table replaces the database with what was saved and
+// keeps the damaged original beside it.
+TEST_F(DatabaseRebuildTest, ARepairThatLostSomethingKeepsTheOriginal) {
+  TADLScopedService<TADLTableCopier> copier(std::make_unique<TFailingCopier>(u"Child", TFailingCopier::Refuse));
+  ASSERT_TRUE(Rebuild(Params(dbopRepair))) << FLog;
+  std::set<std::string> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  files.erase("kb.adb");
+  const std::string kept = *files.begin();
+  EXPECT_TRUE(kept.starts_with("kb.adb_DAMAGED_"));
+  EXPECT_NE(FLog.find("table lost\r\n"), std::string::npos);
+  EXPECT_NE(FLog.find(kept), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Dir.File(kept)), FOriginal);
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40));
+  EXPECT_FALSE(session->TableExists(u"Child"));
+  session->SetConnected(false);
+
+  // Nothing lost: no copy kept.
+  TADLScopedService<TADLTableCopier> whole(std::make_unique<TADLRepairTableCopier>());
+  ASSERT_TRUE(Rebuild(Params(dbopRepair))) << FLog;
+  EXPECT_EQ(Files().size(), 2u);
+}
+
+// A process killed at any point of a compact (at a progress call, or right
+// after a write to either file) leaves a database that opens whole: the
+// original, or the rebuilt one once the swap is done.
+TEST_F(DatabaseRebuildTest, AKillAtAnyPointKeepsTheOriginal) {
+  struct TPoint {
+    int ProgressCall;
+    int Write;
+  };
+  for (const TPoint point : {TPoint{1, 0}, TPoint{2, 0}, TPoint{4, 0}, TPoint{0, 1}, TPoint{0, 20}, TPoint{0, 80},
+                             TPoint{0, 200}}) {
+    SCOPED_TRACE(testing::Message() << point.ProgressCall << " " << point.Write);
+    test::THelperProcess helper({rtl::WideToUtf8(Name), "compact", std::to_string(point.ProgressCall),
+                                 std::to_string(point.Write)});
+    const std::string answer = helper.Receive();
+    const int code = helper.Finish();
+    EXPECT_TRUE(code == -1 || code == 86 || answer == "compacted") << code << " " << answer;
+    RefuseBad = false;
+    ExpectWhole(Name, false);
+  }
+}
+
+}  // namespace
+}  // namespace adl
