@@ -111,6 +111,16 @@ void TADLLocalCursor::ReleaseTableData() {
 
 // ---- Opening and closing ------------------------------------------------------
 
+void TADLLocalCursor::CreateTableOnTableData(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
+                                             TADLConstraintDefs* constraintDefs) {
+  TADLFieldDefs noFields;
+  TADLIndexDefs noIndexes;
+  TADLConstraintDefs noConstraints;
+  FTableData->CreateTable(*this, fieldDefs != nullptr ? *fieldDefs : noFields,
+                          indexDefs != nullptr ? *indexDefs : noIndexes,
+                          constraintDefs != nullptr ? *constraintDefs : noConstraints);
+}
+
 void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
                                            TADLConstraintDefs* constraintDefs) {
   if (View().IsView || IsOpen()) return;
@@ -126,10 +136,7 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
     FTableData = databaseData.CreateTableData(*this);
     if (createNow) {
       try {
-        TADLIndexDefs noIndexes;
-        TADLConstraintDefs noConstraints;
-        FTableData->CreateTable(*this, *fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
-                                constraintDefs != nullptr ? *constraintDefs : noConstraints);
+        CreateTableOnTableData(fieldDefs, indexDefs, constraintDefs);
       } catch (...) {
         FreeTableData(std::exchange(FTableData, nullptr));
         throw;
@@ -153,17 +160,15 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
 // keeps what is stored.
 void TADLLocalCursor::RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADLIndexDefs* indexDefs,
                                                   TADLConstraintDefs* constraintDefs) {
-  const bool differ = FieldDefsDiffer(*FieldDefs(), fieldDefs) || IndexDefsDiffer(*TADLCursor::GetIndexDefs(), indexDefs) ||
+  const bool differ = FieldDefsDiffer(*FieldDefs(), fieldDefs) ||
+                      IndexDefsDiffer(*TADLCursor::GetIndexDefs(), indexDefs) ||
                       ConstraintDefsDiffer(*ConstraintDefs(), constraintDefs);
   if (!differ || FTableData->GetRecordCount(*this, false) > 0) return;
   try {
     FTableData->CloseTable(*this);
     // The copies describe the old table; the new one hands out its own.
     ClearOpenState();
-    TADLIndexDefs noIndexes;
-    TADLConstraintDefs noConstraints;
-    FTableData->CreateTable(*this, fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
-                            constraintDefs != nullptr ? *constraintDefs : noConstraints);
+    CreateTableOnTableData(&fieldDefs, indexDefs, constraintDefs);
     FTableData->OpenTable(*this);
   } catch (...) {
     ClearOpenState();

@@ -162,7 +162,10 @@ private:
   // Takes tableData out of its database and destroys it (see the file
   // comment); frees what a temporary database released meanwhile.
   static void FreeTableData(TADLTableData* tableData);
-  // Steps of OpenTableByFieldDefs.
+  // The table data's CreateTable with empty lists for those not given.
+  void CreateTableOnTableData(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
+                              TADLConstraintDefs* constraintDefs);
+  // OpenTableByFieldDefs of a memory table in design mode.
   void RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADLIndexDefs* indexDefs,
                                    TADLConstraintDefs* constraintDefs);
   // The index and constraint copies from the table data's managers.

@@ -48,20 +48,16 @@ void TADLLocalCursor::CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* index
   if ((Flags().InMemory || Flags().Temporary) && databaseData.TableExists(*Session(), TableName())) DeleteTable(false);
   FTableData = databaseData.FindOrCreateTableData(*this);
   if (FTableData == nullptr) throw EADLException(10523, msg::SNilPointer);
-  TADLFieldDefs noFields;
-  TADLIndexDefs noIndexes;
-  TADLConstraintDefs noConstraints;
-  TADLIndexDefs& indexes = indexDefs != nullptr ? *indexDefs : noIndexes;
   // The new table's indexes get new roots.
-  for (TADLIndexDef* def : indexes) def->SetRootPageNo(-1);
-  FTableData->CreateTable(*this, fieldDefs != nullptr ? *fieldDefs : noFields, indexes,
-                          constraintDefs != nullptr ? *constraintDefs : noConstraints);
+  if (indexDefs != nullptr) {
+    for (TADLIndexDef* def : *indexDefs) def->SetRootPageNo(-1);
+  }
+  CreateTableOnTableData(fieldDefs, indexDefs, constraintDefs);
 }
 
 void TADLLocalCursor::DeleteTable(bool cascade) {
   TADLTableData* tableData = TableDataForOperation(TDiskTableData::Create, 10838);
   if (tableData == nullptr) {
-    FTableData = nullptr;
     // In a memory database the name may be a view's.
     if (FDatabaseData->InMemory() && !FDatabaseData->Temporary()) {
       FDatabaseData->DropView(*Session(), TableName(), cascade);

@@ -31,6 +31,8 @@ public:
 
 }  // namespace
 
-void RegisterLocalStorageCursors() { TADLServices::Register<TADLStorageCursors>(std::make_unique<TLocalStorageCursors>()); }
+void RegisterLocalStorageCursors() {
+  TADLServices::Register<TADLStorageCursors>(std::make_unique<TLocalStorageCursors>());
+}
 
 }  // namespace adl

@@ -89,8 +89,8 @@ TEST_F(LocalCursorSharedTest, PostFailuresKeepTheirTextVerbatim) {
   Post(cursor, 3, "three");
   TableData(cursor).Records().FailAfterAdd = false;
   EXPECT_EQ(cursor.ErrorCode(), CursorInsertFailed);
-  EXPECT_EQ(cursor.ErrorMessage().rfind(u"Error adding record, table name = 50%s off, InMemory = -1, Temporary = 0\r\n", 0),
-            0u);
+  const std::u16string prefix = u"Error adding record, table name = 50%s off, InMemory = -1, Temporary = 0\r\n";
+  EXPECT_EQ(cursor.ErrorMessage().rfind(prefix, 0), 0u);
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1}));
 }
 
