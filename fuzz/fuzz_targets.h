@@ -41,6 +41,8 @@ int FuzzValuePages(const uint8_t* data, std::size_t size);
 int FuzzRowPages(const uint8_t* data, std::size_t size);
 int FuzzTemporaryRecords(const uint8_t* data, std::size_t size);
 int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
+int FuzzDiskTableMetaData(const uint8_t* data, std::size_t size);
+int FuzzDiskTableMostUpdatedData(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -50,7 +52,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 31> FuzzTargets = {{
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -78,6 +80,8 @@ inline constexpr std::array<TFuzzTarget, 29> FuzzTargets = {{
     {"row_pages", FuzzRowPages},
     {"temporary_records", FuzzTemporaryRecords},
     {"temporary_table", FuzzTemporaryTable},
+    {"disk_table_metadata", FuzzDiskTableMetaData},
+    {"disk_table_mud", FuzzDiskTableMostUpdatedData},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},

@@ -33,6 +33,16 @@
 //                                                the n-th progress call or ended
 //                                                after the w-th file write (0:
 //                                                never); prints the result
+//   engine_storage_helper <file> table           opens the database shared through
+//                                                a disk database; "c <name>"
+//                                                creates the tests' usual table
+//                                                ("created"), "r <name> <new>"
+//                                                renames it ("renamed"), "i <name>
+//                                                <n> <w>" inserts n rows, the
+//                                                process ending after its w-th
+//                                                file write from there when w > 0
+//                                                ("inserted"); failures answer
+//                                                "error <code>"
 #include <signal.h>
 
 #include <cstdio>
@@ -59,6 +69,8 @@
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/system/table_init.h"
 #include "rtl/text/code_page.h"
+#include "engine/storage/file/file_faults.h"
+#include "support/disk_tables.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/stub_cursor.h"
 
@@ -244,6 +256,46 @@ int Compact(const std::u16string& name, int killAt, int exitAfterWrite) {
   return 0;
 }
 
+int Tables(const std::u16string& name) {
+  adl::test::TDiskFile file(name, false, false);
+  std::cout << "open" << std::endl;
+  std::string line;
+  adl::TADLFileFaults faults;
+  while (std::getline(std::cin, line)) {
+    char op = 0;
+    char first[64] = {};
+    char second[64] = {};
+    try {
+      if (std::sscanf(line.c_str(), "%c %63s %63s", &op, first, second) < 2) continue;
+      const std::u16string table = rtl::Utf8ToWide(first);
+      if (op == 'c') {
+        file.CreateTable(table);
+        std::cout << "created" << std::endl;
+      } else if (op == 'r') {
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        file.Table(table).RenameTable(cursor, rtl::Utf8ToWide(second));
+        std::cout << "renamed" << std::endl;
+      } else if (op == 'i') {
+        int count = 0;
+        int writes = 0;
+        std::sscanf(line.c_str(), "%*c %*s %d %d", &count, &writes);
+        adl::TADLDiskTableData& data = file.Table(table);
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        cursor.Open(data);
+        faults.ExitAfterWrite = writes;
+        if (writes > 0) adl::DatabaseFileFaults = &faults;
+        for (int i = 0; i < count; ++i) adl::test::InsertRow(data, cursor, {0, "row " + std::to_string(i), "", i});
+        adl::DatabaseFileFaults = nullptr;
+        std::cout << "inserted" << std::endl;
+      }
+    } catch (const adl::EADLException& e) {
+      adl::DatabaseFileFaults = nullptr;
+      std::cout << "error " << e.NativeError() << std::endl;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +315,7 @@ int main(int argc, char** argv) {
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
     if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "table") code = Tables(name);
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

@@ -16,6 +16,7 @@
 #include "engine/storage/database/session_crypto_params.h"
 #include "engine/storage/table/disk_table_data.h"
 #include "engine/table/data/record_bitmap.h"
+#include "engine/table/data/storage_cursors.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "rtl/base/little_endian.h"
@@ -78,12 +79,30 @@ public:
     ClearOpenState();
     tableData->CloseTable(*this);
   }
+  TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode mode) override {
+    return FTableData->GetRecordBuffer(*this, mode);
+  }
   bool IsOpened() const { return FTableData != nullptr; }
+  TADLTableData* Table() const { return FTableData; }
   TADLRecordView Record() { return RecordView(FRecord); }
 
 private:
   TADLTableData* FTableData = nullptr;
   uint8_t* FRecord = nullptr;
+};
+
+// The storage's cursors as index builds reach them: disk test cursors.
+class TDiskStorageCursors : public TADLStorageCursors {
+public:
+  std::unique_ptr<TADLCursor> CreateCursor(TADLBaseSession* session, bool, std::u16string_view tableName) override {
+    return std::make_unique<TDiskCursor>(session, tableName);
+  }
+  void OpenTable(TADLCursor& cursor, TADLIndexedTable& tableData) override {
+    static_cast<TDiskCursor&>(cursor).Open(static_cast<TADLTableData&>(tableData));
+  }
+  TADLIndexedTable* TableData(const TADLCursor& cursor) override {
+    return static_cast<const TDiskCursor&>(cursor).Table();
+  }
 };
 
 // One row of the usual table.

@@ -389,6 +389,9 @@ public:
   // The implementation sets it in every edit, cancel, post and delete; the
   // table engine sets CursorConstraintFailed during a post.
   void SetErrorCode(int32_t value) { FLastError.ErrorCode = value; }
+  // Also the text of a read that answered grrError (set by the table
+  // engine, which does not raise there).
+  void SetErrorMessage(std::u16string_view value) { FLastError.ErrorMessage = value; }
   const std::u16string& ErrorMessage() const { return FLastError.ErrorMessage; }
 
   // Definitions, BLOB streams and filters: nullptr while closed.
@@ -464,7 +467,6 @@ protected:
     FFilters.SQLFilterExpression = std::move(value);
   }
   void SetRange(const TADLCursorRange& value) { FRange = value; }
-  void SetErrorMessage(std::u16string_view value) { FLastError.ErrorMessage = value; }
 
 private:
   struct TTable {

@@ -141,7 +141,6 @@ inline constexpr std::u16string_view SCannotFindField = u"Cannot find field %s";
 inline constexpr std::u16string_view SCannotCreateIndexExists = u"Cannot create index '%s'. Index already exists";
 inline constexpr std::u16string_view SCannotDeleteIndexNotFound = u"Cannot delete index '%s'. Index not found";
 inline constexpr std::u16string_view STableNotFoundName = u"Table not found, table name = %s";
-inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
 inline constexpr std::u16string_view SDatabaseDataNotFound =
     u"DatabaseData not found. DatabaseName = %s, DatabaseFileName = %s, DatabaseFileNameUnicode = %s, InMemory = %s, "
     u"Temporary = %s";
@@ -583,18 +582,9 @@ inline constexpr std::u16string_view SPageNotUpdated = u"Error - page is not upd
 // Disk table data.
 inline constexpr std::u16string_view STableInUse = u"Error - table '%s' is in use";
 inline constexpr std::u16string_view STableNotInDatabaseFile = u"Table '%s' does not exist in the database file '%s'";
-inline constexpr std::u16string_view SRenameTableExists =
-    u"Cannot rename table '%s' to '%s' - table with such name already exists";
 inline constexpr std::u16string_view STableAlreadyExclusive = u"Error - table '%s' is already opened in exclusive mode";
 inline constexpr std::u16string_view SInvalidSessionIDValue = u"Error - invalid session ID = %d";
-inline constexpr std::u16string_view SInsideTransaction = u"Cannot perform this operation inside a transaction";
-inline constexpr std::u16string_view SCannotEmptyTableFKActions =
-    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SCannotSetRecNo = u"Error - cannot set RecNo = %d, TableName = '%s'";
-inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
-    u"Cannot delete table '%s' - foreign key constraint(s) violated";
-inline constexpr std::u16string_view SCannotRenameIndexedField =
-    u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
 // The consistency check of a database file (the text is ours).
 inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
     u"Error - the database must be opened exclusively to be checked";

@@ -2,7 +2,6 @@
 // filters, ranges, search, autoinc values, table state and locks.
 #include "engine/storage/cursor/local_cursor.h"
 
-#include <new>
 #include <utility>
 
 #include "engine/core/error/exception.h"
@@ -18,6 +17,7 @@
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -94,6 +94,21 @@ void TADLLocalCursor::FreeTableData(TADLTableData* tableData) {
   if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
 }
 
+void TADLLocalCursor::ReleaseTableData() {
+  TADLTableData* tableData = std::exchange(FTableData, nullptr);
+  // A definition change may have handed the closed cursor definitions.
+  ClearOpenState();
+  if (tableData == nullptr || Flags().InMemory || Flags().Temporary) return;
+  // A disk table data that no cursor has open goes; one in use stays.
+  TADLDatabaseData& databaseData = *tableData->DatabaseData();
+  databaseData.Lock(true);
+  rtl::Finally(
+      [&] {
+        if (tableData->CursorList().empty()) FreeTableData(tableData);
+      },
+      [&] { databaseData.Unlock(); });
+}
+
 // ---- Opening and closing ------------------------------------------------------
 
 void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
@@ -124,9 +139,7 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
   try {
     FTableData->OpenTable(*this);
   } catch (...) {
-    TADLTableData* tableData = std::exchange(FTableData, nullptr);
-    ClearOpenState();
-    tableData->FreeIfNoSessionsConnected();
+    ReleaseTableData();
     throw;
   }
   if (!createNow && flags.InMemory && flags.IsDesignMode && withFields)
@@ -145,6 +158,8 @@ void TADLLocalCursor::RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADL
   if (!differ || FTableData->GetRecordCount(*this, false) > 0) return;
   try {
     FTableData->CloseTable(*this);
+    // The copies describe the old table; the new one hands out its own.
+    ClearOpenState();
     TADLIndexDefs noIndexes;
     TADLConstraintDefs noConstraints;
     FTableData->CreateTable(*this, fieldDefs, indexDefs != nullptr ? *indexDefs : noIndexes,
@@ -222,9 +237,9 @@ TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecord
     if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
     return result;
   } catch (const rtl::Exception& e) {
+    // The table data answers a failed read itself; what fails around it
+    // (the table lock of a shared table) is answered here the same way.
     SetErrorMessage(e.Message());
-  } catch (const std::bad_alloc&) {
-    SetErrorMessage(u"Out of memory");
   }
   return grrError;
 }

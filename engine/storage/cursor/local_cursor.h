@@ -151,12 +151,12 @@ private:
   // transaction with transactionCode (0: allowed). nullptr when none.
   enum class TDiskTableData { FindOrCreate, Create };
   TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
-  // After an operation of local_cursor_table.cpp: a memory or temporary
-  // table data stays its database's; a disk one goes when no session holds
-  // it.
-  void ReleaseTableDataAfterOperation();
+  // Leaves the cursor without table data after a table operation or a
+  // failed open: a memory or temporary table data stays its database's; a
+  // disk one goes unless a cursor has it open.
+  void ReleaseTableData();
   // Runs work on the operation's table data; whatever happens, the cursor
-  // ends without one (ReleaseTableDataAfterOperation).
+  // ends without one (ReleaseTableData).
   template <typename Work>
   void WithOperationTableData(Work work);
   // Takes tableData out of its database and destroys it (see the file

@@ -28,25 +28,16 @@ TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, i
     FTableData = databaseData.FindTableData(*this);
   } else {
     if (transactionCode != 0 && InTransaction())
-      throw EADLException(transactionCode, msg::SCursorInsideTransaction);
+      throw EADLException(transactionCode, msg::SInsideTransaction);
     FTableData = diskKind == TDiskTableData::Create ? databaseData.CreateTableData(*this)
                                                     : databaseData.FindOrCreateTableData(*this);
   }
   return FTableData;
 }
 
-void TADLLocalCursor::ReleaseTableDataAfterOperation() {
-  TADLTableData* tableData = std::exchange(FTableData, nullptr);
-  // A definition change may have handed the closed cursor definitions.
-  ClearOpenState();
-  // A disk table data that another cursor holds stays; one nobody holds
-  // goes.
-  if (tableData != nullptr && !Flags().InMemory && !Flags().Temporary) tableData->FreeIfNoSessionsConnected();
-}
-
 template <typename Work>
 void TADLLocalCursor::WithOperationTableData(Work work) {
-  rtl::Finally(work, [&] { ReleaseTableDataAfterOperation(); });
+  rtl::Finally(work, [&] { ReleaseTableData(); });
 }
 
 void TADLLocalCursor::CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
@@ -81,7 +72,7 @@ void TADLLocalCursor::DeleteTable(bool cascade) {
   try {
     tableData->DeleteTable(*Session(), cascade, false);
   } catch (...) {
-    ReleaseTableDataAfterOperation();
+    ReleaseTableData();
     throw;
   }
   FTableData = nullptr;

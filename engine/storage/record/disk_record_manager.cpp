@@ -488,6 +488,11 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
   const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
   const std::span<uint8_t> record = RecordSpan(info.RecordBuffer);
   try {
+    // A record read again by its id may have gone meanwhile, its page with
+    // it: the stale bytes of a freed page are no record.
+    if (info.GetRecordMode == grmCurrent && !IsRecordExists(info.RecordID, info.SessionID))
+      throw EADLException(10525, msg::SRecordIsDeleted,
+                          {LTableData->StorageTableName(), info.RecordID.PageNo, int32_t{info.RecordID.PageItemNo}});
     if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
       ReadDiskRecord(info.SessionID, info.RecordID, row);

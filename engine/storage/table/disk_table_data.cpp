@@ -9,6 +9,7 @@
 #include "engine/core/session/session.h"
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/core/text/name_hash.h"
+#include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/internal/internal_file.h"
 #include "engine/storage/lock/table_lock_file.h"
@@ -167,6 +168,8 @@ void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
   fields.FieldDefs().Clear();
   fields.LoadFromStream(stream);
   fields.FieldDefs().RecalcFieldOffsets();
+  // Open indexes were made on the definitions about to be replaced.
+  for (const TADLIndexDef* def : IndexManager()->IndexDefs()) IndexManager()->CloseIndex(def->ObjectID());
   IndexManager()->IndexDefs().Clear();
   IndexManager()->IndexDefs().LoadFromStream(stream);
   ConstraintManager()->ConstraintDefs().Clear();
@@ -394,6 +397,10 @@ void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
 void TADLDiskTableData::CloseTable(TADLCursor& cursor) {
   if (!IsTableOpened()) return;
   const bool exclusive = cursor.Flags().Exclusive;
+  // A local cursor may hand its table lock on to the operation that closes
+  // it.
+  const auto* local = dynamic_cast<const TADLLocalCursor*>(&cursor);
+  const bool keepLock = local != nullptr && local->DoNotUnlockTable();
   LockCursorList(true);
   if (std::find(CursorList().begin(), CursorList().end(), &cursor) == CursorList().end()) {
     UnlockCursorList();
@@ -410,6 +417,7 @@ void TADLDiskTableData::CloseTable(TADLCursor& cursor) {
   if (failure) std::rethrow_exception(failure);
   const int32_t sessionID = SessionIDOf(cursor);
   if (sessionID < 0) throw EADLException(10801, msg::SInvalidSessionIDValue, {sessionID});
+  if (keepLock) return;
   if (exclusive)
     TryToUnlockTableX(sessionID);
   else
@@ -487,7 +495,7 @@ void TADLDiskTableData::CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldD
         CreateAutoincSequences();
         CreateRecordManager();
         InitCursorRecordLayout(cursor);
-        CreateForeignKeyActionsOf(cursor);
+        if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
         IndexManager()->CreateAllIndexes(sessionID);
         const TADLTableState& state = TableState();
         FTableMetaDataFile->CreateFile(0, sessionID, dbstTableMetaData, state.TableMetaDataState);
@@ -528,7 +536,7 @@ void TADLDiskTableData::RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDe
   rtl::Finally(
       [&] {
         InternalOpenTable(sessionID);
-        DropTableLinks(*cursor.Session(), true, false);
+        TADLTableData::DeleteTable(*cursor.Session(), true, false);
         // The old indexes go with their pages, the new ones get theirs.
         IndexManager()->DropAllIndexes(sessionID);
         RecordManager()->Empty(sessionID);
@@ -539,7 +547,7 @@ void TADLDiskTableData::RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDe
         CreateAutoincSequences();
         CreateRecordManager();
         InitCursorRecordLayout(cursor);
-        CreateForeignKeyActionsOf(cursor);
+        if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
         IndexManager()->CreateAllIndexes(sessionID);
         NewTableState();
         SaveMetaData(sessionID);
@@ -616,7 +624,7 @@ void TADLDiskTableData::DropTableStorage(TADLBaseSession& session, bool cascade,
         // The entry, and with it the stored state, left the list already.
         InternalOpenTable(sessionID, false);
         try {
-          DropTableLinks(session, cascade, designMode);
+          TADLTableData::DeleteTable(session, cascade, designMode);
         } catch (...) {
           // The table stays: its entry goes back into the list.
           TTableListLock lock(*this, true, DeleteTableListLockCode);
@@ -659,13 +667,13 @@ void TADLDiskTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
   TThreadLock guard(*this);
   CheckNotInUse(10785);
   if (cursor.Session() != nullptr && cursor.Session()->InTransaction())
-    throw EADLException(10836, msg::SInsideTransaction);
+    throw EADLException(10836, msg::SCursorInsideTransaction);
   const int32_t sessionID = SessionIDOf(cursor);
   OpenTable(cursor);
   rtl::Finally(
       [&] {
         if (!skipFKCheck && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-          throw EADLException(11493, msg::SCannotEmptyTableFKActions, {TableName()});
+          throw EADLException(11493, msg::SCannotEmptyTableDeleteActions, {TableName()});
         CancelOnFailure([&] {
           EmptyAllIndexes(sessionID);
           RecordManager()->Empty(sessionID);
@@ -691,7 +699,7 @@ void TADLDiskTableData::RenameTable(TADLCursor& cursor, std::u16string_view newT
   {
     TTableListLock lock(*this, false, 10790);
     tableList.Load();
-    if (tableList.TableExists(newName)) throw EADLException(11490, msg::SRenameTableExists, {oldName, newName});
+    if (tableList.TableExists(newName)) throw EADLException(11490, msg::SCannotRenameTableExists, {oldName, newName});
     if (!LDiskDatabaseData->GetTableItemIfExists(TableNameCRC(), oldName, FTableItem))
       throw EADLException(10791, msg::STableNotInDatabaseFile, {oldName, LPageManager->GetFileNameText()});
     InternalOpenTable(sessionID);
@@ -700,11 +708,11 @@ void TADLDiskTableData::RenameTable(TADLCursor& cursor, std::u16string_view newT
   rtl::Finally(
       [&] {
         CancelOnFailure([&] {
-          RenameTableDefinitions(cursor, newName);
+          TADLTableData::RenameTable(cursor, newName);
           TTableListLock lock(*this, true, 12169);
           tableList.Load();
           // Another process may have taken the name since the first look.
-          if (tableList.TableExists(newName)) throw EADLException(11490, msg::SRenameTableExists, {oldName, newName});
+          if (tableList.TableExists(newName)) throw EADLException(11490, msg::SCannotRenameTableExists, {oldName, newName});
           SetTableName(oldName);
           tableList.RenameTable(oldName, newName);
           SaveMetaData(sessionID);
@@ -725,13 +733,40 @@ void TADLDiskTableData::RenameTable(TADLCursor& cursor, std::u16string_view newT
 
 template <typename Work>
 void TADLDiskTableData::CommitMetaData(int32_t sessionID, bool saveMUD, Work work) {
-  CancelOnFailure([&] {
+  try {
     work();
     SaveMetaData(sessionID);
     if (saveMUD) SaveMostUpdatedData(sessionID);
     ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
     SaveTableState();
-  });
+  } catch (...) {
+    CancelChanges();
+    LoadTableState();
+    ReloadDefinitions(sessionID);
+    throw;
+  }
+}
+
+void TADLDiskTableData::UpdateCursorIndexDefs() {
+  for (TADLCursor* cursor : CursorList()) {
+    if (TADLIndexDefs* defs = cursor->GetIndexDefs()) defs->Assign(IndexManager()->IndexDefs());
+    cursor->UpdateIndexDefinitions();
+  }
+}
+
+void TADLDiskTableData::ReloadDefinitions(int32_t sessionID) {
+  if (!IsTableOpened()) return;
+  try {
+    // The managers took the change already: they read the stored
+    // definitions and most-updated data again.
+    LoadMetaData(sessionID);
+    CreateRecordManager();
+    LoadMostUpdatedData(sessionID);
+    UpdateCursorIndexDefs();
+  } catch (const rtl::Exception&) {
+    // The table reads them again at its next open; the first failure is
+    // the one reported.
+  }
 }
 
 void TADLDiskTableData::RenameField(TADLCursor& cursor, std::u16string_view fieldName,
@@ -739,28 +774,28 @@ void TADLDiskTableData::RenameField(TADLCursor& cursor, std::u16string_view fiel
   TThreadLock guard(*this);
   if (!IsTableOpened() || !Exclusive()) throw EADLException(10804, msg::STableNotExclusive, {TableName()});
   if (cursor.Session() != nullptr && cursor.Session()->InTransaction())
-    throw EADLException(10837, msg::SInsideTransaction);
+    throw EADLException(10837, msg::SCursorInsideTransaction);
   CheckNotInUseElsewhere(10782);
-  CommitMetaData(SessionIDOf(cursor), false, [&] { RenameFieldDefinition(cursor, fieldName, newFieldName); });
+  CommitMetaData(SessionIDOf(cursor), false, [&] { TADLTableData::RenameField(cursor, fieldName, newFieldName); });
 }
 
 void TADLDiskTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
   TThreadLock guard(*this);
   if (!cursor.Flags().Exclusive) throw EADLException(10609, msg::STableNotExclusive, {TableName()});
-  if (TransactionSessionID() != -1) throw EADLException(10834, msg::SInsideTransaction);
+  if (TransactionSessionID() != -1) throw EADLException(10834, msg::SCursorInsideTransaction);
   CommitMetaData(SessionIDOf(cursor), true, [&] {
     LockCursorList(true);
-    rtl::Finally([&] { AddIndexDefinition(indexDef, cursor); }, [&] { UnlockCursorList(); });
+    rtl::Finally([&] { TADLTableData::AddIndex(indexDef, cursor); }, [&] { UnlockCursorList(); });
   });
 }
 
 void TADLDiskTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
   TThreadLock guard(*this);
   if (!cursor.Flags().Exclusive) throw EADLException(10610, msg::STableNotExclusive, {TableName()});
-  if (TransactionSessionID() != -1) throw EADLException(10835, msg::SInsideTransaction);
+  if (TransactionSessionID() != -1) throw EADLException(10835, msg::SCursorInsideTransaction);
   CommitMetaData(SessionIDOf(cursor), true, [&] {
     LockCursorList(true);
-    rtl::Finally([&] { DeleteIndexDefinition(indexID, cursor); }, [&] { UnlockCursorList(); });
+    rtl::Finally([&] { TADLTableData::DeleteIndex(indexID, cursor); }, [&] { UnlockCursorList(); });
   });
 }
 
@@ -772,7 +807,7 @@ void TADLDiskTableData::DeleteAllIndexes(TADLCursor& cursor) {
     rtl::Finally(
         [&] {
           while (IndexManager()->IndexDefs().Count() > 0)
-            DeleteIndexDefinition(IndexManager()->IndexDefs().GetDef(0)->ObjectID(), cursor);
+            TADLTableData::DeleteIndex(IndexManager()->IndexDefs().GetDef(0)->ObjectID(), cursor);
         },
         [&] { UnlockCursorList(); });
   });
@@ -780,19 +815,19 @@ void TADLDiskTableData::DeleteAllIndexes(TADLCursor& cursor) {
 
 void TADLDiskTableData::AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) {
   TThreadLock guard(*this);
-  CommitMetaData(SessionIDOf(cursor), false, [&] { AddForeignKeyDefinition(cursor, constraintDef); });
+  CommitMetaData(SessionIDOf(cursor), false, [&] { TADLTableData::AddForeignKey(cursor, constraintDef); });
 }
 
 void TADLDiskTableData::DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade,
                                          bool fkPartialDelete) {
   TThreadLock guard(*this);
   CommitMetaData(SessionIDOf(cursor), false,
-                 [&] { DeleteConstraintDefinition(cursor, name, cascade, fkPartialDelete); });
+                 [&] { TADLTableData::DeleteConstraint(cursor, name, cascade, fkPartialDelete); });
 }
 
 void TADLDiskTableData::RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
                                                  std::u16string_view newName) {
-  CommitMetaData(SessionIDOf(cursor), false, [&] { RenameReferenceDefinitions(cursor, oldName, newName); });
+  CommitMetaData(SessionIDOf(cursor), false, [&] { TADLTableData::RenameReferenceTableName(cursor, oldName, newName); });
 }
 
 TADLConstraintDefForeignKeyAction* TADLDiskTableData::AddForeignKeyAction(
@@ -801,7 +836,7 @@ TADLConstraintDefForeignKeyAction* TADLDiskTableData::AddForeignKeyAction(
   if (!IsTableOpened() || !Exclusive()) throw EADLException(11874, msg::STableAlreadyExclusive, {TableName()});
   TADLConstraintDefForeignKeyAction* action = nullptr;
   CommitMetaData(SessionIDOf(cursor), false, [&] {
-    action = AddForeignKeyActionDefinition(cursor, constraintDef, referencedTableName, referencedTableObjectID);
+    action = TADLTableData::AddForeignKeyAction(cursor, constraintDef, referencedTableName, referencedTableObjectID);
   });
   return action;
 }

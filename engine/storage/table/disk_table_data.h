@@ -172,6 +172,9 @@ private:
   // pages are dropped and the state read again.
   template <typename Work>
   void CommitMetaData(int32_t sessionID, bool saveMUD, Work work);
+  // After a failed metadata change of an open table: its managers as
+  // stored.
+  void ReloadDefinitions(int32_t sessionID);
   // Runs work on the session's page changes, cancelled (and the state
   // reloaded) when it raises.
   template <typename Work>
@@ -184,23 +187,8 @@ private:
   // Drop's storage part once the entry left the table list.
   void DropTableStorage(TADLBaseSession& session, bool cascade, bool designMode);
 
-  // The definition changes common to every storage kind, made on the
-  // managers before the disk part stores them.
-  void DropTableLinks(TADLBaseSession& session, bool cascade, bool designMode);
-  void CreateForeignKeyActionsOf(TADLCursor& cursor);
-  void RenameTableDefinitions(TADLCursor& cursor, std::u16string_view newTableName);
-  void RenameFieldDefinition(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName);
-  void AddIndexDefinition(TADLIndexDef& indexDef, TADLCursor& cursor);
-  void DeleteIndexDefinition(int32_t indexID, TADLCursor& cursor);
-  // Every cursor of the table takes the new index definitions.
+  // Every cursor of the table takes the index definitions as they are.
   void UpdateCursorIndexDefs();
-  void AddForeignKeyDefinition(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef);
-  void DeleteConstraintDefinition(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete);
-  void RenameReferenceDefinitions(TADLCursor& cursor, std::u16string_view oldName, std::u16string_view newName);
-  TADLConstraintDefForeignKeyAction* AddForeignKeyActionDefinition(TADLCursor& cursor,
-                                                                   const TADLConstraintDefForeignKey& constraintDef,
-                                                                   std::u16string_view referencedTableName,
-                                                                   int32_t referencedTableObjectID);
 
   int32_t FRandomSearchRetryCount;
   TADLTableListItem FTableItem;

@@ -49,16 +49,18 @@ TADLGetRecordResult TakePosition(TADLCursor& cursor, const TADLNavigationInfo& i
   return info.GetRecordResult;
 }
 
-// Runs a navigation step; the engine's failures answer grrError.
+// Runs a navigation step of the cursor; the engine's failures answer
+// grrError, their text left in the cursor's ErrorMessage.
 template <typename Step>
-TADLGetRecordResult NeverRaising(Step step) {
+TADLGetRecordResult NeverRaising(TADLCursor& cursor, Step step) {
   try {
     return step();
-  } catch (const rtl::Exception&) {
-    return grrError;
+  } catch (const rtl::Exception& e) {
+    cursor.SetErrorMessage(e.Message());
   } catch (const std::bad_alloc&) {
-    return grrError;
+    cursor.SetErrorMessage(u"Out of memory");
   }
+  return grrError;
 }
 
 }  // namespace
@@ -81,7 +83,7 @@ void TADLTableData::GetRecordByNavigationInfo(int32_t sessionID, TADLNavigationI
 }
 
 TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
-  return NeverRaising([&] {
+  return NeverRaising(cursor, [&] {
     if (InternalGetRecordCount() == 0) return grrEOF;
     if (!cursor.IsViewRestricted()) return NavigateRecord(cursor, getRecordMode, nullptr);
     TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
@@ -99,7 +101,7 @@ TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRe
 
 TADLGetRecordResult TADLTableData::NavigateRecord(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
                                                   TADLRecordBitmap* recordBitmap) {
-  return NeverRaising([&] {
+  return NeverRaising(cursor, [&] {
     const bool restricted = cursor.IsViewRestricted();
     TADLNavigationInfo info = CursorNavigationInfo(cursor, getRecordMode);
     if (getRecordMode != grmCurrent && restricted) {

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engine/core/stream/memory_stream.h"
+#include "engine/core/services/registry.h"
 #include "engine/storage/catalog/table_list_file.h"
+#include "engine/storage/file/file_faults.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/page/page_header.h"
@@ -218,6 +220,40 @@ TEST_F(DiskTableTest, EmptyTableRefusesATransactionAndEmpties) {
   EXPECT_TRUE(test::ReadRows(table, cursor).empty());
   cursor.CloseTable();
   ExpectClean(file.DB, file.Session);
+}
+
+TEST_F(DiskTableTest, AFailedIndexChangeLeavesTheTableAsStored) {
+  TADLScopedService<TADLStorageCursors> cursors(std::make_unique<test::TDiskStorageCursors>());
+  TDiskFile file(Name, true, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  TDiskCursor cursor(&file.Session, u"T", true);
+  cursor.Open(table);
+  const std::vector<TRow> rows = SomeRows(60);
+  InsertAll(table, cursor, rows);
+  const TADLTableState before = table.LoadTableState();
+  TADLIndexDefs extra;
+  TADLIndexDef& byId = test::AddIndex(extra, u"ById", {u"Id"});
+  TADLFileFaults faults;
+  faults.FailWrite = 1;
+  DatabaseFileFaults = &faults;
+  const int32_t code = CodeOf([&] { table.AddIndex(byId, cursor); });
+  DatabaseFileFaults = nullptr;
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(table.IndexManager()->IndexDefs().Count(), 2);
+  EXPECT_EQ(cursor.IndexDefs()->Count(), 2);
+  EXPECT_EQ(table.TableState().TableMetaDataState, before.TableMetaDataState);
+  EXPECT_EQ(table.TableState().TableState, before.TableState);
+  cursor.SetIndexName(u"ByNum");
+  EXPECT_EQ(test::ReadRows(table, cursor).size(), rows.size());
+  cursor.SetIndexName(u"");
+  // The same change goes through afterwards, and is stored.
+  table.AddIndex(byId, cursor);
+  cursor.CloseTable();
+  ExpectClean(file.DB, file.Session);
+  cursor.Open(table);
+  EXPECT_EQ(table.IndexManager()->IndexDefs().Count(), 3);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(test::ReadRows(table, cursor), rows);
 }
 
 TEST_F(DiskTableTest, BitmapRecordNumbersAndRecordOrder) {

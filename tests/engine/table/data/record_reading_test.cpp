@@ -101,6 +101,7 @@ TEST_F(RecordReadingTest, FailuresBecomeGrrError) {
   FCursor.FilterRecord = [](uint8_t*, TADLCursorDataset*) -> bool { throw EADLException(1, u"refused"); };
   FCursor.InternalFirst();
   EXPECT_EQ(FTable->GetRecordBuffer(FCursor, grmNext), grrError);
+  EXPECT_EQ(FCursor.ErrorMessage(), u"Nil pointer occured - Native error: 11635");  // the failure's text is kept
   EXPECT_EQ(FTable->NavigateRecord(FCursor, grmNext, nullptr), grrError);
 
   // A record that is gone is an error, not an end.

@@ -1,0 +1,267 @@
+// Local cursors on disk tables through a session of a database file:
+// reading both ways after reopening, the editing cycle and its failures,
+// BLOB values, table-level operations and their refusal inside a
+// transaction, table streams refused without touching the table, and the
+// repair of a table into a fresh copy under its name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/stream/memory_stream.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/table/data/table_data.h"
+#include "rtl/text/code_page.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "local_cursor_fixture.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::RaisedBy;
+
+class LocalCursorDiskTest : public test::LocalCursorFixture {
+protected:
+  void SetUp() override {
+    Session.SetDatabaseFileNameUnicode(Dir.File("cursor.adb"));
+    Session.Options().MaxSessionCount = 16;
+    Session.Options().PageSize = 4096;
+    Session.Options().ExtentPageCount = 8;
+    Session.CreateDatabase();
+    Session.SetConnected(true);
+  }
+  // A table of keys, created and filled through a new cursor that keeps it
+  // open.
+  TADLLocalCursor& TableOf(std::u16string_view name, std::initializer_list<int32_t> keys, bool exclusive = false) {
+    TADLLocalCursor& cursor = NewCursor(name);
+    cursor.Flags().Exclusive = exclusive;
+    CreateAndOpen(cursor);
+    for (int32_t key : keys) Insert(cursor, key);
+    return cursor;
+  }
+  std::vector<std::u16string> TableNames() {
+    TADLWideStringList list;
+    Session.GetTablesList(list);
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < list.Count(); ++i) names.push_back(list.Strings(i));
+    return names;
+  }
+  static void MoveTo(TADLLocalCursor& cursor, int32_t key) {
+    ASSERT_TRUE(cursor.Locate(u"Id", rtl::Variant(key), false, false));
+    ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
+  }
+  // A new record with only its name set: its autoincrement field takes
+  // the next value.
+  static void PostName(TADLLocalCursor& cursor, const std::string& name) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(NameField, name.c_str(), record);
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  }
+  static void WriteBLOB(TADLLocalCursor& cursor, const std::string& value) {
+    TADLStream* writer = cursor.InternalCreateBlobStream(false, DataField, bomWrite);
+    writer->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    writer->SetModified(true);
+    cursor.InternalCloseBLOB(DataField);
+  }
+  static std::string ReadBLOB(TADLLocalCursor& cursor) {
+    TADLStream* reader = cursor.InternalCreateBlobStream(false, DataField, bomRead);
+    std::string value(static_cast<std::size_t>(reader->Size()), '\0');
+    reader->Seek(0, rtl::soBeginning);
+    if (!value.empty()) reader->ReadBuffer(value.data(), static_cast<int64_t>(value.size()));
+    cursor.InternalCloseBLOB(DataField);
+    return value;
+  }
+
+  TempDir Dir;
+  std::vector<uint8_t> EditBuffer;
+};
+
+TEST_F(LocalCursorDiskTest, RecordsReadBackBothWaysAfterReopening) {
+  TADLLocalCursor& cursor = TableOf(u"T", {3, 1, 2});
+  EXPECT_FALSE(cursor.IsMemoryTable());
+  EXPECT_FALSE(cursor.IsTemporaryTable());
+  cursor.CloseTable();
+  Open(cursor);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(Keys(cursor, false), (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(cursor.GetRecordCount(), 3);
+  cursor.SetRecNo(2);
+  ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
+  EXPECT_EQ(CurrentKey(cursor), 2);
+  EXPECT_EQ(cursor.GetRecNo(), 2);
+  cursor.CheckInvariants();
+}
+
+TEST_F(LocalCursorDiskTest, EditingDeletingAndBLOBValues) {
+  TADLLocalCursor& cursor = TableOf(u"T", {1, 2, 3});
+  MoveTo(cursor, 2);
+  EditBuffer.assign(cursor.CurrentRecordBuffer(), cursor.CurrentRecordBuffer() + cursor.RecordBufferSize());
+  cursor.SetEditRecordBuffer(EditBuffer.data());
+  cursor.InternalEdit();
+  ASSERT_EQ(cursor.ErrorCode(), 0);
+  const std::string value(20000, 'b');
+  WriteBLOB(cursor, value);
+  cursor.InternalPost(false);
+  ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  cursor.SetEditRecordBuffer(nullptr);
+
+  MoveTo(cursor, 3);
+  cursor.InternalDelete();
+  ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  // The deleted record cannot be read again: grrError with the text kept.
+  const TADLRecordID gone = cursor.RecordView(cursor.CurrentRecordBuffer()).BookmarkRecordID();
+  cursor.CurrentRecordID = gone;
+  cursor.FirstPosition = cursor.LastPosition = false;
+  EXPECT_FALSE(cursor.IsRecordExists());
+  EXPECT_EQ(cursor.GetRecordBuffer(grmCurrent), grrError);
+  EXPECT_EQ(cursor.ErrorMessage().rfind(u"Error loading record", 0), 0u) << rtl::WideToUtf8(cursor.ErrorMessage());
+  EXPECT_NE(cursor.ErrorMessage().find(u"Native error: 10519"), std::u16string::npos);
+
+  cursor.CloseTable();
+  Open(cursor);
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2}));
+  MoveTo(cursor, 2);
+  EXPECT_EQ(ReadBLOB(cursor), value);
+  MoveTo(cursor, 1);
+  EXPECT_EQ(ReadBLOB(cursor), "");
+}
+
+TEST_F(LocalCursorDiskTest, AFailedPostKeepsTheTextOfItsCause) {
+  TADLLocalCursor& cursor = NewCursor(u"50%s off");
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  TableDefinitions(fields, indexes);
+  TADLConstraintDefNotNull& notNull = *constraints.AddNotNull();
+  notNull.SetName(u"NN_Name");
+  notNull.SetNames(u"Name");
+  cursor.CreateTable(&fields, &indexes, &constraints);
+  Open(cursor);
+  Post(cursor, 1, "one");
+  ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  uint8_t* record = cursor.CurrentRecordBuffer();
+  cursor.InternalInitRecord(record, true);
+  const int32_t key = 2;
+  cursor.SetFieldData(KeyField, &key, record);
+  cursor.InternalPost(true);  // Name is NULL
+  EXPECT_EQ(cursor.ErrorCode(), CursorConstraintFailed);
+  const std::u16string prefix = u"Error adding record, table name = 50%s off, InMemory = 0, Temporary = 0\r\n";
+  EXPECT_EQ(cursor.ErrorMessage().rfind(prefix, 0), 0u) << rtl::WideToUtf8(cursor.ErrorMessage());
+  EXPECT_GT(cursor.ErrorMessage().size(), prefix.size());
+  EXPECT_EQ(cursor.GetRecordCount(), 1);
+}
+
+TEST_F(LocalCursorDiskTest, TableLevelOperations) {
+  TADLLocalCursor& cursor = TableOf(u"T", {1, 2}, true);
+  cursor.CloseTable();
+  cursor.RenameTable(u"Renamed");
+  EXPECT_EQ(cursor.TableName(), u"Renamed");
+  EXPECT_FALSE(Session.TableExists(u"T"));
+  cursor.RenameField(u"Name", u"Title");
+  Open(cursor);
+  EXPECT_NE(cursor.FieldDefs()->GetFieldDefByName(u"Title"), nullptr);
+  EXPECT_EQ(cursor.GetRecordCount(), 2);
+  cursor.EmptyTable();
+  EXPECT_FALSE(cursor.IsOpen());
+  Open(cursor);
+  EXPECT_EQ(cursor.GetRecordCount(), 0);
+
+  // Structure changes wait for the transaction's end.
+  Session.StartTransaction();
+  EXPECT_EQ(RaisedBy([&] { cursor.DeleteTable(false); }).Message(),
+            u"Cannot perform this operation inside a transaction - Native error: 10838");
+  EXPECT_EQ(CodeOf([&] { cursor.RenameTable(u"X"); }), 10839);
+  EXPECT_EQ(CodeOf([&] { cursor.RenameField(u"Title", u"X"); }), 11165);
+  Session.Rollback();
+
+  cursor.DeleteTable(false);
+  EXPECT_FALSE(Session.TableExists(u"Renamed"));
+  // A disk database always makes the table data: its open finds no such
+  // table in the table list.
+  EXPECT_EQ(CodeOf([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }), 10797);
+  EXPECT_EQ(cursor.TableData(), nullptr);
+}
+
+TEST_F(LocalCursorDiskTest, ADiskTableRefusesTableStreamsAndStaysIntact) {
+  TableOf(u"T", {1, 2}).CloseTable();
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  TADLMemoryStream garbage;
+  garbage.WriteBuffer("not a table stream at all, not at all", 37);
+  garbage.SetPosition(0);
+  EXPECT_EQ(CodeOf([&] { cursor.LoadTableFromStream(garbage); }), 11668);
+  Open(cursor);
+  EXPECT_EQ(cursor.GetRecordCount(), 2);
+  TADLMemoryStream stream;
+  EXPECT_EQ(CodeOf([&] { cursor.SaveTableToStream(stream, acaNone, 0, 102400, true, true); }), 11669);
+}
+
+TEST_F(LocalCursorDiskTest, ConstraintChangesNeedTheTableOpenExclusively) {
+  TADLLocalCursor& cursor = TableOf(u"T", {1});
+  TADLConstraintDefForeignKey key;
+  EXPECT_EQ(RaisedBy([&] { cursor.AddForeignKey(key); }).Message(),
+            u"Error - table 'T' is not opened in exclusive mode - Native error: 11583");
+  EXPECT_EQ(CodeOf([&] { cursor.DeleteConstraint(u"C", false, false); }), 11486);
+}
+
+TEST_F(LocalCursorDiskTest, RepairCopiesEveryRecordIntoATableOfTheSameName) {
+  TADLLocalCursor& source = TableOf(u"T", {1, 2, 3});
+  MoveTo(source, 2);
+  EditBuffer.assign(source.CurrentRecordBuffer(), source.CurrentRecordBuffer() + source.RecordBufferSize());
+  source.SetEditRecordBuffer(EditBuffer.data());
+  source.InternalEdit();
+  WriteBLOB(source, "blob of two");
+  source.InternalPost(false);
+  ASSERT_EQ(source.ErrorCode(), 0);
+  source.SetEditRecordBuffer(nullptr);
+  source.CloseTable();
+
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  std::string log;
+  EXPECT_EQ(CodeOf([&] { cursor.RepairTable(log, nullptr, nullptr); }), 11165);
+  cursor.Flags().Exclusive = true;
+  ASSERT_TRUE(cursor.RepairTable(log, nullptr, nullptr)) << log;
+  EXPECT_TRUE(log.empty()) << log;
+  EXPECT_FALSE(cursor.IsOpen());
+  EXPECT_EQ(TableNames(), std::vector<std::u16string>{u"T"});
+
+  Open(cursor);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
+  MoveTo(cursor, 2);
+  EXPECT_EQ(ReadBLOB(cursor), "blob of two");
+}
+
+// Autoincrement values survive a repair, and the counter goes on after the
+// largest one copied.
+TEST_F(LocalCursorDiskTest, RepairKeepsAutoincValuesAndTheCounterGoesOn) {
+  TADLLocalCursor& cursor = NewCursor(u"A");
+  cursor.Flags().Exclusive = true;
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  test::AddField(fields, u"Id", aftAutoInc);
+  test::AddField(fields, u"Name", aftString, 20);
+  test::AddIndex(indexes, u"ById", {u"Id"});
+  cursor.CreateTable(&fields, &indexes, nullptr);
+  Open(cursor);
+  for (int32_t i = 0; i < 4; ++i) PostName(cursor, NameOf(i));
+  MoveTo(cursor, 1);
+  cursor.InternalDelete();
+  ASSERT_EQ(cursor.ErrorCode(), 0);
+  cursor.CloseTable();
+
+  std::string log;
+  ASSERT_TRUE(cursor.RepairTable(log, nullptr, nullptr)) << log;
+  Open(cursor);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4}));
+  PostName(cursor, "new");
+  EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4, 5}));
+}
+
+}  // namespace
+}  // namespace adl

@@ -1,0 +1,94 @@
+// Disk tables shared between processes: two helper processes creating one
+// name at the same moment (one wins or the other re-creates it, no page
+// orphaned), a rename onto a name another process just created, and a
+// writer that dies in the middle of a change.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/storage/check/storage_check.h"
+#include "rtl/text/code_page.h"
+#include "support/disk_tables.h"
+#include "support/helper_process.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::TDiskCursor;
+using test::TDiskFile;
+using test::THelperProcess;
+
+class DiskTableProcessesTest : public ::testing::Test {
+protected:
+  TempDir Dir;
+  std::u16string Name = Dir.File("shared.adb");
+
+  void SetUp() override { TDiskFile create(Name, true, true); }
+  std::unique_ptr<THelperProcess> StartHelper() {
+    auto helper = std::make_unique<THelperProcess>(std::vector<std::string>{rtl::WideToUtf8(Name), "table"});
+    EXPECT_EQ(helper->Receive(), "open");
+    return helper;
+  }
+  void ExpectClean() {
+    TDiskFile file(Name, true, false);
+    EXPECT_EQ(CheckIntegrity(file.DB, file.Session), std::vector<std::u16string>{});
+  }
+};
+
+TEST_F(DiskTableProcessesTest, TwoProcessesCreatingOneNameOrphanNoPage) {
+  {
+    std::unique_ptr<THelperProcess> first = StartHelper();
+    std::unique_ptr<THelperProcess> second = StartHelper();
+    for (int round = 0; round < 6; ++round) {
+      const std::string table = "Race" + std::to_string(round);
+      first->Send("c " + table);
+      second->Send("c " + table);
+      const std::string a = first->Receive();
+      const std::string b = second->Receive();
+      // The later one is refused under the list's lock, or finds the table
+      // and re-creates it in place.
+      EXPECT_TRUE(a == "created" || b == "created") << a << " / " << b;
+      for (const std::string& answer : {a, b}) EXPECT_TRUE(answer == "created" || answer == "error 30394") << answer;
+    }
+  }
+  ExpectClean();
+}
+
+TEST_F(DiskTableProcessesTest, RenamingOntoANameAnotherProcessCreatedIsRefused) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  TDiskFile file(Name, false, false);
+  file.CreateTable(u"Mine");
+  EXPECT_EQ(helper->Ask("c Theirs"), "created");
+  TDiskCursor cursor(&file.Session, u"Mine");
+  EXPECT_EQ(CodeOf([&] { file.Table(u"Mine").RenameTable(cursor, u"Theirs"); }), 11490);
+  EXPECT_EQ(helper->Ask("r Theirs Mine"), "error 11490");
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"Mine"));
+}
+
+TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDamaged) {
+  {
+    std::unique_ptr<THelperProcess> helper = StartHelper();
+    EXPECT_EQ(helper->Ask("c T"), "created");
+    EXPECT_EQ(helper->Ask("i T 20 0"), "inserted");
+    // The flag is written first, then the change's pages: the process ends
+    // after the first page of the change.
+    EXPECT_EQ(helper->Ask("i T 1 2"), "");
+  }
+  {
+    TDiskFile file(Name, false, false);
+    TDiskCursor cursor(&file.Session, u"T");
+    EXPECT_EQ(CodeOf([&] { cursor.Open(file.Table(u"T")); }), 10827);
+  }
+  TDiskFile file(Name, true, false);
+  const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
+  ASSERT_FALSE(findings.empty());
+  EXPECT_NE(findings[0].find(u"Table 'T'"), std::u16string::npos) << rtl::WideToUtf8(findings[0]);
+}
+
+}  // namespace
+}  // namespace adl
