@@ -1,9 +1,9 @@
 // The record bitmap: ShowRecord of 1,000,000 record ids in storage order
 // (a scan collecting matching records) into a bitmap prepared for a table
 // of 1,000,000 records; the time per id and the bytes the list holds per
-// visible record once it has grown: as its growth policy allocates them
-// (slots) and as its storage actually holds them (capacity). A plain
-// vector of the same ids gives the floor of the machine.
+// visible record once it has grown (its storage is exactly the slots its
+// growth policy allocates). A plain vector of the same ids gives the floor
+// of the machine.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,7 +33,6 @@ void BM_RecordBitmapShowRecord(benchmark::State& state) {
     test::TTestTableData table(&database);
     table.SetRecordManager(std::make_unique<TCountOnlyRecordManager>());
     double slotBytes = 0;
-    double capacityBytes = 0;
     for (auto _ : state) {
       TADLRecordBitmap bitmap(&table);
       bitmap.SetActive(true);
@@ -42,14 +41,12 @@ void BM_RecordBitmapShowRecord(benchmark::State& state) {
       for (int32_t i = 0; i < RecordCount; ++i)
         bitmap.ShowRecord({i / 100, static_cast<uint16_t>(i % 100)});
       const TADLRecordIDArray& list = bitmap.VisibleRecords();
-      slotBytes = static_cast<double>(list.AllocItemCount) * sizeof(TADLRecordID) / RecordCount;
-      capacityBytes = static_cast<double>(list.Items.capacity()) * sizeof(TADLRecordID) / RecordCount;
-      benchmark::DoNotOptimize(list.Items.data());
+      slotBytes = static_cast<double>(list.AllocItemCount) * TADLRecordIDArray::ItemSize / RecordCount;
+      benchmark::DoNotOptimize(list.Item(RecordCount - 1));
     }
     state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * RecordCount,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["bytes/record (slots)"] = slotBytes;
-    state.counters["bytes/record (capacity)"] = capacityBytes;
+    state.counters["bytes/record"] = slotBytes;
   }
   DoneTableEngine();
   DoneEngineCore();

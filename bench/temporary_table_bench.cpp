@@ -7,57 +7,23 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "engine/core/system/core_init.h"
-#include "engine/crypto/database/services.h"
-#include "engine/storage/system/storage_init.h"
+#include "bench/indexed_records.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "engine/table/database/database_registry.h"
-#include "engine/table/system/table_init.h"
 #include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
-constexpr int32_t RecordCount = 100000;
-constexpr int32_t TextLength = 100;
-
-// The keys in the order they are written: a fixed shuffle of 0 .. n - 1.
-const std::vector<int32_t>& Keys() {
-  static const std::vector<int32_t> keys = [] {
-    std::vector<int32_t> result(RecordCount);
-    std::iota(result.begin(), result.end(), 0);
-    std::shuffle(result.begin(), result.end(), std::mt19937(7));
-    return result;
-  }();
-  return keys;
-}
-
-std::string TextOf(int32_t key) {
-  std::string text = std::to_string(key);
-  text.resize(TextLength, 'a' + key % 26);
-  return text;
-}
-
-struct TEngine {
-  TEngine() {
-    InitEngineCore();
-    RegisterEngineCryptoServices();
-    InitTableEngine();
-    InitStorageEngine();
-  }
-  ~TEngine() {
-    DoneStorageEngine();
-    DoneTableEngine();
-    DoneEngineCore();
-  }
-};
+using bench::Keys;
+using bench::RecordCount;
+using bench::TextLength;
+using bench::TextOf;
 
 // Writes the records, reads them in key order; the number of records read.
 int64_t WriteAndReadInKeyOrder(TADLTemporaryDatabaseData& database, test::TTestSession& session) {
@@ -93,7 +59,7 @@ int64_t WriteAndReadInKeyOrder(TADLTemporaryDatabaseData& database, test::TTestS
 }
 
 void BM_TemporaryTableWriteReadByIndex(benchmark::State& state) {
-  TEngine engine;
+  bench::TStorageEngine engine;
   const bool spill = state.range(0) != 0;
   const int64_t savedLimit = TemporaryRecordMemoryLimit();
   if (spill) SetTemporaryRecordMemoryLimit(0);
@@ -117,18 +83,7 @@ void BM_SQLiteTempTableWriteReadByIndex(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_exec(db, "CREATE TEMP TABLE t(k INTEGER, s VARCHAR(100)); CREATE INDEX temp.tk ON t(k)", nullptr,
                  nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
-    for (int32_t key : Keys()) {
-      const std::string text = TextOf(key);
-      sqlite3_bind_int(insert, 1, key);
-      sqlite3_bind_text(insert, 2, text.c_str(), TextLength, SQLITE_TRANSIENT);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    bench::InsertRecords(db);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT k, s FROM t ORDER BY k", -1, &query, nullptr);
     int64_t read = 0;

@@ -43,6 +43,7 @@ int FuzzTemporaryRecords(const uint8_t* data, std::size_t size);
 int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
 int FuzzDiskTableMetaData(const uint8_t* data, std::size_t size);
 int FuzzDiskTableMostUpdatedData(const uint8_t* data, std::size_t size);
+int FuzzTableStream(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -52,7 +53,8 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 31> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 32> FuzzTargets = {{
+
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
     {"compressed_blob_stream", FuzzCompressedBLOBStream},
@@ -82,6 +84,7 @@ inline constexpr std::array<TFuzzTarget, 31> FuzzTargets = {{
     {"temporary_table", FuzzTemporaryTable},
     {"disk_table_metadata", FuzzDiskTableMetaData},
     {"disk_table_mud", FuzzDiskTableMostUpdatedData},
+    {"table_stream", FuzzTableStream},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},

@@ -9,24 +9,17 @@
 // budget allows.
 #include <vector>
 
-#include "engine/core/compress/compressed_blob_stream.h"
-#include "engine/core/meta/field_defs.h"
-#include "engine/core/record/record_buffer.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/storage/temporary/temporary_table_data.h"
-#include "engine/table/manager/field_manager.h"
-#include "engine/table/manager/index_manager.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/table_reads.h"
 #include "tests/support/stub_cursor.h"
 
 namespace fuzz {
 namespace {
-
-// Records and index steps used at most, to keep a run short.
-constexpr int64_t MaxRecordsUsed = 64;
 
 std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
   adl::TADLMemoryStream stream;
@@ -47,42 +40,16 @@ adl::TADLTemporaryTableData& LoadTable(adl::TADLTemporaryDatabaseData& database,
   return table;
 }
 
+// Reads the first records and their BLOB values.
 void ReadValues(adl::TADLTemporaryTableData& table, adl::test::TStubCursor& cursor) {
-  const adl::TADLFieldDefs& defs = table.FieldManager()->FieldDefs();
   std::vector<uint8_t> record(static_cast<std::size_t>(table.GetRecordBufferSize()));
   cursor.SetCurrentRecordBuffer(record.data());
   adl::TADLTemporaryRecordManager& records = *table.TemporaryRecordManager();
   for (int64_t n = 0; n < records.GetRecordCount() && n < MaxRecordsUsed; ++n) {
     FuzzCheck(records.ReadRecord(record.data(), n), "every loaded record reads back");
-    const adl::TADLRecordView view(record, defs);
-    for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
-      if (!adl::IsBLOBFieldType(defs.GetDef(fieldNo)->BaseFieldType()) || view.IsFieldNull(fieldNo)) continue;
-      Try([&] {
-        auto value = table.InternalCreateBlobStream(cursor, false, fieldNo, adl::bomRead);
-        std::vector<uint8_t> bytes(4096);
-        while (value->Read(bytes.data(), static_cast<int64_t>(bytes.size())) > 0) {
-        }
-      });
-    }
+    ReadBLOBValues(table, cursor);
   }
   cursor.SetCurrentRecordBuffer(nullptr);
-}
-
-void WalkIndexes(adl::TADLTemporaryTableData& table) {
-  std::vector<uint8_t> record(static_cast<std::size_t>(table.GetRecordBufferSize()));
-  for (const adl::TADLIndexDef* def : table.IndexManager()->IndexDefs()) {
-    Try([&] {
-      adl::TADLNavigationInfo info;
-      info.GetRecordMode = adl::grmNext;
-      info.IndexID = def->ObjectID();
-      info.RecordBuffer = record.data();
-      info.FirstPosition = true;
-      int64_t steps = 0;
-      do {
-        table.IndexManager()->GetRecordBuffer(0, info);
-      } while (info.GetRecordResult == adl::grrOK && ++steps < MaxRecordsUsed);
-    });
-  }
 }
 
 }  // namespace
@@ -111,7 +78,7 @@ int FuzzTemporaryTable(const uint8_t* data, std::size_t size) {
       FuzzCheck(TableBytes(LoadTable(database, other, saved)) == saved,
                 "a saved table loads into another and saves to the same bytes");
       ReadValues(*table, cursor);
-      WalkIndexes(*table);
+      WalkIndexes(*table, 0);
     }
   }
   adl::SetTemporaryRecordMemoryLimit(savedLimit);

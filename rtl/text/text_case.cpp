@@ -2,14 +2,17 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ucol.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
 
+#include "rtl/base/little_endian.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/wide_text_buffer.h"
 #include "rtl/base/exceptions.h"
@@ -46,87 +49,152 @@ int Collate(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
   return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
 }
 
-// Most keys of an index start with plain ASCII letters and digits, and for
-// them the root collator's order is known without it: digits sort before
-// letters, each in their usual order, and case is a tertiary difference with
-// lower case first. `Rank` orders the primary weights (0: not a letter or
-// digit); `Upper` is the tertiary one.
-struct TAsciiWeight {
+// Most keys of an index are Latin words and numbers, and for them the root
+// collator's order is known without it: digits sort before letters, each in
+// their usual order; a letter with an accent (one that decomposes into an
+// ASCII letter and one combining mark) weighs as its base letter with the
+// mark as a secondary difference, above no mark; case is a tertiary
+// difference with lower case first. `Rank` orders the primary weights (0:
+// not a letter or digit), `Mark` is the combining mark (0: none), `Upper`
+// the tertiary weight. Units from LatinLimit on are left to the collator.
+struct TLatinWeight {
   uint8_t Rank = 0;
   bool Upper = false;
+  char16_t Mark = 0;
 };
 
-constexpr std::array<TAsciiWeight, 128> AsciiWeights = [] {
-  std::array<TAsciiWeight, 128> w{};
-  for (int c = '0'; c <= '9'; ++c) w[c] = {static_cast<uint8_t>(1 + c - '0'), false};
-  for (int c = 'a'; c <= 'z'; ++c) {
-    w[c] = {static_cast<uint8_t>(11 + c - 'a'), false};
-    w[c - 'a' + 'A'] = {static_cast<uint8_t>(11 + c - 'a'), true};
-  }
-  return w;
-}();
+constexpr char16_t LatinLimit = 0x180;
+
+const std::array<TLatinWeight, LatinLimit>& LatinWeights() {
+  static const std::array<TLatinWeight, LatinLimit> weights = [] {
+    std::array<TLatinWeight, LatinLimit> w{};
+    for (int c = '0'; c <= '9'; ++c) w[c] = {static_cast<uint8_t>(1 + c - '0'), false, 0};
+    for (int c = 'a'; c <= 'z'; ++c) {
+      w[c] = {static_cast<uint8_t>(11 + c - 'a'), false, 0};
+      w[c - 'a' + 'A'] = {static_cast<uint8_t>(11 + c - 'a'), true, 0};
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    for (UChar32 c = 0x80; U_SUCCESS(status) && c < LatinLimit; ++c) {
+      char16_t parts[4];
+      UErrorCode itemStatus = U_ZERO_ERROR;
+      const int32_t n = unorm2_getDecomposition(nfd, c, parts, 4, &itemStatus);
+      if (U_SUCCESS(itemStatus) && n == 2 && parts[0] < 0x80 && w[parts[0]].Rank != 0 &&
+          parts[1] >= 0x300 && parts[1] < 0x370)
+        w[c] = {w[parts[0]].Rank, w[parts[0]].Upper, parts[1]};
+    }
+    return w;
+  }();
+  return weights;
+}
 
 constexpr int Undecided = 2;
 
-template <typename Char>
-unsigned Unit(Char c) {
-  return static_cast<std::make_unsigned_t<Char>>(c);
-}
+// Readers of a text's code units by index, for the comparison below: 8-bit
+// ANSI characters (as bytes: outside 0x80 to 0x9F they are the UTF-16 code
+// units, and inside it they weigh as unknown characters, which the
+// comparison leaves to the collator), UTF-16 in the host's order, or UTF-16
+// stored little-endian at any address.
+// At(i) is where unit i lies; NonAscii marks the bits of a 64-bit word of
+// the text that only units outside ASCII set.
+struct TAnsiUnits {
+  static constexpr std::size_t PerWord = 8;
+  static constexpr uint64_t NonAscii = 0x8080808080808080;
+  const unsigned char* Data;
+  unsigned operator[](std::size_t i) const { return Data[i]; }
+  const void* At(std::size_t i) const { return Data + i; }
+};
 
-// The only contractions of the root collator that take in an ASCII
-// character pair it with a non-ASCII one ("l" with a middle dot). A
-// character followed by ASCII or by the end therefore weighs as itself.
-template <typename Char>
-bool StandsAlone(std::basic_string_view<Char> text, std::size_t i) {
-  return i + 1 >= text.size() || Unit(text[i + 1]) < 0x80;
+struct THostUnits {
+  static constexpr std::size_t PerWord = 4;
+  static constexpr uint64_t NonAscii = 0xFF80FF80FF80FF80;
+  const char16_t* Data;
+  unsigned operator[](std::size_t i) const { return Data[i]; }
+  const void* At(std::size_t i) const { return Data + i; }
+};
+
+struct TStoredUnits {
+  static constexpr std::size_t PerWord = 4;
+  static constexpr uint64_t NonAscii =
+      std::endian::native == std::endian::little ? 0xFF80FF80FF80FF80 : 0x80FF80FF80FF80FF;
+  const unsigned char* Data;
+  unsigned operator[](std::size_t i) const { return GetLE<uint16_t>(Data + 2 * i); }
+  const void* At(std::size_t i) const { return Data + 2 * i; }
+};
+
+// The only contractions of the root collator that take in a letter or
+// digit begin with it and go on with neither a letter nor a digit (an "l"
+// with a middle dot); a letter or digit followed by one or by the end
+// therefore weighs as itself.
+template <typename Units>
+bool StandsAlone(Units text, std::size_t length, std::size_t i,
+                 const std::array<TLatinWeight, LatinLimit>& weights) {
+  if (i + 1 >= length) return true;
+  const unsigned next = text[i + 1];
+  return next < 0x80 || (next < LatinLimit && weights[next].Rank != 0);
 }
 
 // Units at the start of both texts that are equal and ASCII, counted a
-// word at a time (a whole number of words).
-template <typename Char>
-std::size_t EqualAsciiWords(const Char* a, const Char* b, std::size_t count) {
-  constexpr std::size_t perWord = sizeof(uint64_t) / sizeof(Char);
-  constexpr uint64_t nonAscii = sizeof(Char) == 1 ? 0x8080808080808080 : 0xFF80FF80FF80FF80;
-  std::size_t i = 0;
-  for (; i + perWord <= count; i += perWord) {
-    uint64_t x, y;
-    std::memcpy(&x, a + i, sizeof x);
-    std::memcpy(&y, b + i, sizeof y);
-    if (x != y || (x & nonAscii) != 0) break;
+// word at a time (a whole number of words) where both texts are read alike.
+template <typename UnitsA, typename UnitsB>
+std::size_t EqualAsciiWords(UnitsA a, UnitsB b, std::size_t count) {
+  if constexpr (!std::is_same_v<UnitsA, UnitsB>) {
+    return 0;
+  } else {
+    std::size_t i = 0;
+    for (; i + UnitsA::PerWord <= count; i += UnitsA::PerWord) {
+      uint64_t x, y;
+      std::memcpy(&x, a.At(i), sizeof x);
+      std::memcpy(&y, b.At(i), sizeof y);
+      if (x != y || (x & UnitsA::NonAscii) != 0) break;
+    }
+    return i;
   }
-  return i;
 }
 
 // The collator's order where the texts differ first in a letter or digit
-// behind a common ASCII beginning (equal characters weigh alike, whatever
-// they are); Undecided where only the collator can tell.
-template <typename Char>
-int CollateAscii(std::basic_string_view<Char> a, std::basic_string_view<Char> b,
-                 bool caseSensitive) {
-  const std::size_t common = std::min(a.size(), b.size());
-  int caseOrder = 0;  // the first difference of case, which counts only at equal letters
-  for (std::size_t i = EqualAsciiWords(a.data(), b.data(), common); i < common; ++i) {
-    const unsigned x = Unit(a[i]);
-    const unsigned y = Unit(b[i]);
-    if (x >= 0x80 || y >= 0x80) return Undecided;
-    if (x == y) continue;
-    const TAsciiWeight wx = AsciiWeights[x];
-    const TAsciiWeight wy = AsciiWeights[y];
+// behind a common beginning of ASCII and accented letters (equal ASCII
+// characters weigh alike, whatever they are); Undecided where only the
+// collator can tell.
+template <typename UnitsA, typename UnitsB>
+int CollateLatin(UnitsA a, std::size_t lengthA, UnitsB b, std::size_t lengthB, bool caseSensitive) {
+  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
+  const std::size_t common = std::min(lengthA, lengthB);
+  // The first differences of accent and of case, which count only where
+  // every letter weighs alike before them.
+  int markOrder = 0;
+  int caseOrder = 0;
+  for (std::size_t i = EqualAsciiWords(a, b, common); i < common; ++i) {
+    const unsigned x = a[i];
+    const unsigned y = b[i];
+    if (x >= LatinLimit || y >= LatinLimit) return Undecided;
+    const TLatinWeight wx = weights[x];
+    const TLatinWeight wy = weights[y];
+    if (x == y && (x < 0x80 || wx.Rank != 0)) continue;
     if (wx.Rank == 0 || wy.Rank == 0) return Undecided;
     if (wx.Rank != wy.Rank) {
-      if (!StandsAlone(a, i) || !StandsAlone(b, i)) return Undecided;
+      if (!StandsAlone(a, lengthA, i, weights) || !StandsAlone(b, lengthB, i, weights)) return Undecided;
       return wx.Rank < wy.Rank ? -1 : 1;
     }
-    if (caseOrder == 0) caseOrder = wx.Upper ? 1 : -1;
+    // Two marks weigh in an order of their own.
+    if (markOrder == 0 && wx.Mark != wy.Mark) markOrder = wx.Mark == 0 ? -1 : (wy.Mark == 0 ? 1 : Undecided);
+    if (caseOrder == 0 && wx.Upper != wy.Upper) caseOrder = wx.Upper ? 1 : -1;
   }
-  if (a.size() == b.size()) return caseSensitive ? caseOrder : 0;
+  if (lengthA == lengthB) return markOrder != 0 ? markOrder : (caseSensitive ? caseOrder : 0);
   // The longer text has one more primary weight when its next character is
   // a letter or digit.
-  const auto& longer = a.size() > b.size() ? a : b;
-  const unsigned next = Unit(longer[common]);
-  if (next >= 0x80 || AsciiWeights[next].Rank == 0 || !StandsAlone(longer, common))
-    return Undecided;
-  return a.size() < b.size() ? -1 : 1;
+  const auto weighsAlone = [&](auto longer, std::size_t length) {
+    const unsigned next = longer[common];
+    return next < LatinLimit && weights[next].Rank != 0 && StandsAlone(longer, length, common, weights);
+  };
+  if (lengthA > lengthB ? !weighsAlone(a, lengthA) : !weighsAlone(b, lengthB)) return Undecided;
+  return lengthA < lengthB ? -1 : 1;
+}
+
+template <typename UnitsA, typename UnitsB>
+int CollateLatin(const TStoredText& a, const TStoredText& b, bool caseSensitive) {
+  return CollateLatin(UnitsA{static_cast<const unsigned char*>(a.Data)}, a.Length,
+                      UnitsB{static_cast<const unsigned char*>(b.Data)}, b.Length, caseSensitive);
 }
 
 }  // namespace
@@ -175,24 +243,32 @@ std::string AnsiLowerCase(std::string_view s) {
 namespace {
 
 int CompareWide(std::u16string_view a, std::u16string_view b, bool caseSensitive) {
-  const int quick = CollateAscii(a, b, caseSensitive);
+  const int quick = CollateLatin(THostUnits{a.data()}, a.size(), THostUnits{b.data()}, b.size(), caseSensitive);
   return quick != Undecided ? quick : Collate(a, b, caseSensitive);
-}
-
-// The code page's first half is ASCII: only the collator needs the UTF-16.
-int CompareAnsi(std::string_view a, std::string_view b, bool caseSensitive) {
-  const int quick = CollateAscii(a, b, caseSensitive);
-  if (quick != Undecided) return quick;
-  TWideTextBuffer wideA, wideB;
-  return Collate(wideA.AssignAnsi(a), wideB.AssignAnsi(b), caseSensitive);
 }
 
 }  // namespace
 
+// Only the collator needs the texts as UTF-16 (the code page's first half
+// is ASCII): they are copied for it alone.
+int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSensitive) {
+  const int quick = a.Wide ? (b.Wide ? CollateLatin<TStoredUnits, TStoredUnits>(a, b, caseSensitive)
+                                     : CollateLatin<TStoredUnits, TAnsiUnits>(a, b, caseSensitive))
+                           : (b.Wide ? CollateLatin<TAnsiUnits, TStoredUnits>(a, b, caseSensitive)
+                                     : CollateLatin<TAnsiUnits, TAnsiUnits>(a, b, caseSensitive));
+  if (quick != Undecided) return quick;
+  TWideTextBuffer wideA, wideB;
+  return Collate(wideA.Assign(a), wideB.Assign(b), caseSensitive);
+}
+
 int WideCompareStr(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, true); }
 int WideCompareText(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, false); }
-int AnsiCompareStr(std::string_view a, std::string_view b) { return CompareAnsi(a, b, true); }
-int AnsiCompareText(std::string_view a, std::string_view b) { return CompareAnsi(a, b, false); }
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+  return CompareStoredTexts({a.data(), a.size(), false}, {b.data(), b.size(), false}, true);
+}
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  return CompareStoredTexts({a.data(), a.size(), false}, {b.data(), b.size(), false}, false);
+}
 
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;

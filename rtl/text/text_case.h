@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/text/stored_text.h"
+
 namespace rtl {
 
 char16_t WideUpperChar(char16_t c);
@@ -25,6 +27,9 @@ int WideCompareStr(std::u16string_view a, std::u16string_view b);   // case-sens
 int WideCompareText(std::u16string_view a, std::u16string_view b);  // ignoring case
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
+// Two stored texts of either width, read in place, in the order of their
+// UTF-16 forms; 8-bit against 8-bit orders as AnsiCompareStr/Text.
+int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSensitive);
 
 // Equality ignoring case by the one-to-one mapping (no collation): for names.
 bool SameText(std::u16string_view a, std::u16string_view b);

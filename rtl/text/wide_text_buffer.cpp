@@ -1,7 +1,5 @@
 #include "rtl/text/wide_text_buffer.h"
 
-#include "rtl/text/code_page.h"
-
 namespace rtl {
 
 char16_t* TWideTextBuffer::HeapRoom(std::size_t length) {
@@ -10,7 +8,11 @@ char16_t* TWideTextBuffer::HeapRoom(std::size_t length) {
 }
 
 std::u16string_view TWideTextBuffer::AssignAnsi(std::string_view ansi) {
-  AnsiToWide(ansi, Reserve(ansi.size()));
+  return Assign({ansi.data(), ansi.size(), false});
+}
+
+std::u16string_view TWideTextBuffer::Assign(const TStoredText& text) {
+  CopyStoredText(text, Reserve(text.Length));
   return View();
 }
 

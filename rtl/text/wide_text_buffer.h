@@ -12,6 +12,8 @@
 #include <memory>
 #include <string_view>
 
+#include "rtl/text/stored_text.h"
+
 namespace rtl {
 
 class TWideTextBuffer {
@@ -31,6 +33,8 @@ public:
   }
   // Holds `ansi` converted from the ANSI code page.
   std::u16string_view AssignAnsi(std::string_view ansi);
+  // Holds the UTF-16 form of a stored text of either width.
+  std::u16string_view Assign(const TStoredText& text);
   std::u16string_view View() const { return {FData, FLength}; }
 
 private:

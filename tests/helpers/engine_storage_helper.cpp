@@ -23,16 +23,6 @@
 //                                                <S> <IRW> <page> <item>" locks,
 //                                                unlocks or clears a wait ("1",
 //                                                "0" or "ok")
-//   engine_storage_helper <file> backup <backup> <n>   backs the file up (ZLIB,
-//                                                30000-byte pieces) and kills
-//                                                itself at the n-th progress call
-//   engine_storage_helper <file> restore <backup> <n>  restores the file from the
-//                                                backup, killed the same way
-//   engine_storage_helper <file> compact <n> <w> compacts the database over the
-//                                                tests' fake catalogue, killed at
-//                                                the n-th progress call or ended
-//                                                after the w-th file write (0:
-//                                                never); prints the result
 //   engine_storage_helper <file> table           opens the database shared through
 //                                                a disk database; "c <name>"
 //                                                creates the tests' usual table
@@ -43,6 +33,16 @@
 //                                                file write from there when w > 0
 //                                                ("inserted"); failures answer
 //                                                "error <code>"
+//   engine_storage_helper <file> backup <backup> <n>   backs the file up (ZLIB,
+//                                                30000-byte pieces) and kills
+//                                                itself at the n-th progress call
+//   engine_storage_helper <file> restore <backup> <n>  restores the file from the
+//                                                backup, killed the same way
+//   engine_storage_helper <file> compact <n> <w> compacts the database over the
+//                                                tests' fake catalogue, killed at
+//                                                the n-th progress call or ended
+//                                                after the w-th file write (0:
+//                                                never); prints the result
 #include <signal.h>
 
 #include <cstdio>
@@ -202,6 +202,46 @@ int TableLocks(const std::u16string& name, int32_t startPageNo) {
   return 0;
 }
 
+int Tables(const std::u16string& name) {
+  adl::test::TDiskFile file(name, false, false);
+  std::cout << "open" << std::endl;
+  std::string line;
+  adl::TADLFileFaults faults;
+  while (std::getline(std::cin, line)) {
+    char op = 0;
+    char first[64] = {};
+    char second[64] = {};
+    try {
+      if (std::sscanf(line.c_str(), "%c %63s %63s", &op, first, second) < 2) continue;
+      const std::u16string table = rtl::Utf8ToWide(first);
+      if (op == 'c') {
+        file.CreateTable(table);
+        std::cout << "created" << std::endl;
+      } else if (op == 'r') {
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        file.Table(table).RenameTable(cursor, rtl::Utf8ToWide(second));
+        std::cout << "renamed" << std::endl;
+      } else if (op == 'i') {
+        int count = 0;
+        int writes = 0;
+        std::sscanf(line.c_str(), "%*c %*s %d %d", &count, &writes);
+        adl::TADLDiskTableData& data = file.Table(table);
+        adl::test::TDiskCursor cursor(&file.Session, table);
+        cursor.Open(data);
+        faults.ExitAfterWrite = writes;
+        if (writes > 0) adl::DatabaseFileFaults = &faults;
+        for (int i = 0; i < count; ++i) adl::test::InsertRow(data, cursor, {0, "row " + std::to_string(i), "", i});
+        adl::DatabaseFileFaults = nullptr;
+        std::cout << "inserted" << std::endl;
+      }
+    } catch (const adl::EADLException& e) {
+      adl::DatabaseFileFaults = nullptr;
+      std::cout << "error " << e.NativeError() << std::endl;
+    }
+  }
+  return 0;
+}
+
 // Progress that kills the process at its n-th call.
 adl::TADLDatabaseProgress KillAt(int n) {
   return [n, calls = 0](double, adl::TADLDatabaseOperation, bool&) mutable {
@@ -256,46 +296,6 @@ int Compact(const std::u16string& name, int killAt, int exitAfterWrite) {
   return 0;
 }
 
-int Tables(const std::u16string& name) {
-  adl::test::TDiskFile file(name, false, false);
-  std::cout << "open" << std::endl;
-  std::string line;
-  adl::TADLFileFaults faults;
-  while (std::getline(std::cin, line)) {
-    char op = 0;
-    char first[64] = {};
-    char second[64] = {};
-    try {
-      if (std::sscanf(line.c_str(), "%c %63s %63s", &op, first, second) < 2) continue;
-      const std::u16string table = rtl::Utf8ToWide(first);
-      if (op == 'c') {
-        file.CreateTable(table);
-        std::cout << "created" << std::endl;
-      } else if (op == 'r') {
-        adl::test::TDiskCursor cursor(&file.Session, table);
-        file.Table(table).RenameTable(cursor, rtl::Utf8ToWide(second));
-        std::cout << "renamed" << std::endl;
-      } else if (op == 'i') {
-        int count = 0;
-        int writes = 0;
-        std::sscanf(line.c_str(), "%*c %*s %d %d", &count, &writes);
-        adl::TADLDiskTableData& data = file.Table(table);
-        adl::test::TDiskCursor cursor(&file.Session, table);
-        cursor.Open(data);
-        faults.ExitAfterWrite = writes;
-        if (writes > 0) adl::DatabaseFileFaults = &faults;
-        for (int i = 0; i < count; ++i) adl::test::InsertRow(data, cursor, {0, "row " + std::to_string(i), "", i});
-        adl::DatabaseFileFaults = nullptr;
-        std::cout << "inserted" << std::endl;
-      }
-    } catch (const adl::EADLException& e) {
-      adl::DatabaseFileFaults = nullptr;
-      std::cout << "error " << e.NativeError() << std::endl;
-    }
-  }
-  return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,10 +312,10 @@ int main(int argc, char** argv) {
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
     if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
     if (command == "tlock" && argc == 4) code = TableLocks(name, std::atoi(argv[3]));
+    if (command == "table") code = Tables(name);
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
     if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
-    if (command == "table") code = Tables(name);
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

@@ -70,14 +70,16 @@ protected:
     return keys;
   }
   static void WriteBLOB(TADLTableData& table, TTestCursor& cursor, const std::string& value) {
-    std::unique_ptr<TADLCompressedBLOBStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomWrite);
     stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
     stream->SetModified(true);
     table.WriteBLOBFieldToRecordBuffer(cursor, DataField, *stream);
   }
   static std::string ReadBLOB(TADLTableData& table, TTestCursor& cursor) {
     if (cursor.Record().IsFieldNull(DataField)) return "<null>";
-    std::unique_ptr<TADLCompressedBLOBStream> stream = table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
+    std::unique_ptr<TADLCompressedBLOBStream> stream =
+        table.InternalCreateBlobStream(cursor, false, DataField, bomRead);
     std::string value(static_cast<std::size_t>(stream->Size()), '\0');
     stream->ReadBuffer(value.data(), stream->Size());
     return value;

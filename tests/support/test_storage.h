@@ -8,7 +8,8 @@
 //
 // Records are inserted, updated and deleted through the shared table data;
 // records are read, counted and searched by the table data's own
-// operations; the table DDL slots that no test here reaches raise (NotUsed).
+// operations; the table DDL slots run the base parts (EmptyTable, which no
+// test here reaches, raises: NotUsed).
 #pragma once
 
 #include <cstring>
@@ -75,9 +76,14 @@ public:
   void StartTransaction(TADLDatabaseData* databaseData) {
     FTransaction = std::make_unique<TADLTransaction>(this, databaseData);
   }
+  // The session's own calls, as a record change with key actions makes them.
+  void StartTransaction() override { StartTransaction(nullptr); }
+  void Commit(bool) override { Commit(); }
+  int32_t ImplicitTransactions() const { return FImplicitTransactions; }
   // The transaction ends whether its commit succeeds or raises.
   void Commit() {
     std::unique_ptr<TADLTransaction> transaction = std::move(FTransaction);
+    if (transaction->Implicit()) ++FImplicitTransactions;
     transaction->Commit(false);
   }
   void Rollback() {
@@ -89,6 +95,7 @@ public:
 
 private:
   std::unique_ptr<TADLTransaction> FTransaction;
+  int32_t FImplicitTransactions = 0;
 };
 
 // Keeps the committed records in Records and, like the table cache's
@@ -272,6 +279,7 @@ public:
     InitCursorRecordLayout(cursor);
     SetComment(cursor.Comment());
     SetCreationDate(rtl::Now());
+    CreateForeignKeyActions(cursor);
     // The new table's pages are shared at once, as the storage's DDL does.
     ApplyChanges(TableState().TableState, dbstNone, 0);
   }
@@ -300,13 +308,14 @@ public:
     TADLAdvancedTableData::CheckConstraints(cursor, sessionID, newRecordBuffer, oldRecordBuffer, toInsert,
                                             currentRecordID, skipFKCheck);
   }
+  // The DDL slots: the base parts, the index pages shared at once.
   void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override {
-    IndexManager()->CreateIndex(cursor, indexDef);
-    IncrementTableMetaDataState(ltoAddIndex);
+    TADLTableData::AddIndex(indexDef, cursor);
+    ApplyChanges(TableState().TableState, dbstNone, 0);
   }
   void DeleteIndex(int32_t indexID, TADLCursor& cursor) override {
-    IndexManager()->DropIndex(SessionID(cursor), indexID);
-    IncrementTableMetaDataState(ltoDeleteIndex);
+    TADLTableData::DeleteIndex(indexID, cursor);
+    ApplyChanges(TableState().TableState, dbstNone, 0);
   }
   void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override {
     const TTestRecordManager::TRecords records = Records().View(SessionID(cursor));
@@ -320,16 +329,34 @@ public:
 
   void EmptyAllRecords(int32_t sessionID) override { Records().Empty(sessionID); }
 
-  void DeleteTable(TADLBaseSession&, bool, bool) override { NotUsed(); }
+  // Dropping keeps the table data (the tests look at it afterwards) and
+  // drops its records.
+  void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override {
+    TADLTableData::DeleteTable(session, cascade, designMode);
+    Records().Records.clear();
+  }
   void EmptyTable(TADLCursor&, bool) override { NotUsed(); }
-  void RenameTable(TADLCursor&, std::u16string_view) override { NotUsed(); }
-  void AddForeignKey(TADLCursor&, const TADLConstraintDefForeignKey&) override { NotUsed(); }
-  void DeleteConstraint(TADLCursor&, std::u16string_view, bool, bool) override { NotUsed(); }
-  void RenameReferenceTableName(TADLCursor&, std::u16string_view, std::u16string_view) override { NotUsed(); }
-  void RenameField(TADLCursor&, std::u16string_view, std::u16string_view) override { NotUsed(); }
-  TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor&, const TADLConstraintDefForeignKey&,
-                                                         std::u16string_view, int32_t) override {
-    NotUsed();
+  void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override {
+    TADLTableData::RenameTable(cursor, newTableName);
+  }
+  void AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) override {
+    TADLTableData::AddForeignKey(cursor, constraintDef);
+  }
+  void DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade, bool fkPartialDelete) override {
+    TADLTableData::DeleteConstraint(cursor, name, cascade, fkPartialDelete);
+  }
+  void RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
+                                std::u16string_view newName) override {
+    TADLTableData::RenameReferenceTableName(cursor, oldName, newName);
+  }
+  void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) override {
+    TADLTableData::RenameField(cursor, fieldName, newFieldName);
+  }
+  TADLConstraintDefForeignKeyAction* AddForeignKeyAction(TADLCursor& cursor,
+                                                         const TADLConstraintDefForeignKey& constraintDef,
+                                                         std::u16string_view referencedTableName,
+                                                         int32_t referencedTableObjectID) override {
+    return TADLTableData::AddForeignKeyAction(cursor, constraintDef, referencedTableName, referencedTableObjectID);
   }
 
 private:
@@ -410,6 +437,8 @@ public:
     tableData->CloseTable(*this);
   }
   TADLRecordBitmap& Bitmap() { return static_cast<TADLRecordBitmap&>(*RecordBitmap()); }
+  // The open table; nullptr while closed.
+  TADLTableData* TableData() const { return FTableData; }
   // The dataset's filter, parsed over this cursor.
   void SetFilter(std::u16string_view text) {
     auto expression = std::make_unique<TADLExpression>(Session(), nullptr);

@@ -1,5 +1,7 @@
 #include "engine/core/collections/containers.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
 
 #include "engine/core/error/exception.h"
@@ -71,12 +73,14 @@ void TADLRecordIDArray::Sort() {
 void TADLRecordIDArray::QuickSort(int32_t lo, int32_t hi) {
   int32_t i = lo;
   int32_t j = hi;
-  const TADLRecordID pivot = Items[lo + (hi - lo) / 2];
+  const TADLRecordID pivot = Item(lo + (hi - lo) / 2);
   do {
-    while (CompareRecordID(Items[i], pivot) < 0 && i < hi) ++i;
-    while (CompareRecordID(Items[j], pivot) > 0 && j > 0) --j;
+    while (CompareRecordID(Item(i), pivot) < 0 && i < hi) ++i;
+    while (CompareRecordID(Item(j), pivot) > 0 && j > 0) --j;
     if (i <= j) {
-      std::swap(Items[i], Items[j]);
+      const TADLRecordID x = Item(i);
+      SetItem(i, Item(j));
+      SetItem(j, x);
       ++i;
       --j;
     }
@@ -91,12 +95,47 @@ void TADLRecordIDArray::QuickSort(int32_t lo, int32_t hi) {
 int32_t TADLRecordIDArray::FindRecordByID(const TADLRecordID& recordID) const {
   if (FSorted && ItemCount > 10) {
     SteppingSearchResult r =
-        SteppingSearch(ItemCount, [&](int64_t pos) { return CompareRecordID(Items[pos], recordID); });
+        SteppingSearch(ItemCount, [&](int64_t pos) { return CompareRecordID(Item(static_cast<int32_t>(pos)), recordID); });
     return r.Found ? static_cast<int32_t>(r.Pos) : -1;
   }
   for (int32_t i = 0; i < ItemCount; ++i)
-    if (Items[i] == recordID) return i;
+    if (Item(i) == recordID) return i;
   return -1;
+}
+
+void TADLRecordIDArray::SetSize(int32_t newSize) {
+  Resize(NextAllocCount<int32_t, int32_t>(newSize, ItemCount, AllocItemCount, AllocBy, deAllocBy, MaxAllocBy));
+  ItemCount = newSize;
+}
+
+void TADLRecordIDArray::Insert(int32_t itemNo, const TADLRecordID& value) {
+  if (itemNo < 0) rtl::RaiseRangeError();
+  if (itemNo >= ItemCount) return Append(value);
+  GrowTo(ItemCount + 1);
+  uint8_t* at = FItems.get() + std::size_t(itemNo) * ItemSize;
+  std::memmove(at + ItemSize, at, std::size_t(ItemCount - 1 - itemNo) * ItemSize);
+  SetItem(itemNo, value);
+}
+
+void TADLRecordIDArray::Delete(int32_t itemNo) {
+  if (itemNo < 0 || itemNo >= ItemCount) rtl::RaiseRangeError();
+  uint8_t* at = FItems.get() + std::size_t(itemNo) * ItemSize;
+  std::memmove(at, at + ItemSize, std::size_t(ItemCount - 1 - itemNo) * ItemSize);
+  --ItemCount;
+}
+
+// realloc keeps the items and, for a large block, often its place.
+void TADLRecordIDArray::Resize(int32_t allocItemCount) {
+  if (allocItemCount < 0) rtl::RaiseRangeError();
+  if (allocItemCount == 0) {
+    FItems.reset();
+  } else if (allocItemCount != AllocItemCount) {
+    auto* p = static_cast<uint8_t*>(std::realloc(FItems.get(), std::size_t(allocItemCount) * ItemSize));
+    if (p == nullptr) throw std::bad_alloc();
+    (void)FItems.release();
+    FItems.reset(p);
+  }
+  AllocItemCount = allocItemCount;
 }
 
 void TADLCompressedStreamBlockHeadersArray::SetSize(int64_t newSize) {

@@ -5,8 +5,8 @@
 // exactly what is asked when that is more; shrinking with SetSize gives
 // memory back only when more than deAllocBy slots would be spare (deAllocBy
 // doubles each time). Append, Insert and Delete never shrink. The storage
-// vector `Items` always holds AllocItemCount slots, of which ItemCount are
-// in use. TADLList (pointers) has a capacity rule of its own.
+// always holds AllocItemCount slots, of which ItemCount are in use.
+// TADLList (pointers) has a capacity rule of its own.
 //
 // TADLRecordIDArray orders record ids by the kind of table they belong to
 // and finds them by a linear scan or, when sorted and longer than 10, by a
@@ -18,9 +18,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/core/record/record_id.h"
+#include "rtl/base/little_endian.h"
 #include "rtl/base/exceptions.h"
 
 namespace adl {
@@ -156,13 +159,47 @@ public:
 using TADLIntegerArray = TADLValueArray<int32_t, int32_t>;
 using TADLInt64Array = TADLValueArray<int64_t, int64_t>;
 
-class TADLRecordIDArray : public TADLGrowableArray<TADLRecordID, int32_t> {
+// The ids are packed in their 6-byte form (PageNo, then PageItemNo, in the
+// little-endian order they are stored in) in one block grown in place with
+// realloc: a cursor's visible records may count millions, and the padding
+// of TADLRecordID and a vector's spare capacity would take a third more.
+class TADLRecordIDArray {
 public:
-  TADLRecordIDArray(int32_t size, int32_t defaultAllocBy, int32_t maximumAllocBy)
-      : TADLGrowableArray(size, defaultAllocBy, maximumAllocBy) {}
+  static constexpr std::size_t ItemSize = TADLRecordID::StoredSize;
 
-  // Whether Items is in CompareRecordID order; Append and Insert leave it as
-  // it is, the owner clears it when it appends out of order.
+  TADLRecordIDArray(int32_t size, int32_t defaultAllocBy, int32_t maximumAllocBy)
+      : AllocBy(defaultAllocBy), deAllocBy(defaultAllocBy), MaxAllocBy(maximumAllocBy) {
+    SetSize(size);
+  }
+
+  int32_t ItemCount = 0;
+  int32_t AllocBy;
+  int32_t deAllocBy;
+  int32_t MaxAllocBy;
+  int32_t AllocItemCount = 0;
+
+  TADLRecordID Item(int32_t itemNo) const {
+    const uint8_t* p = FItems.get() + std::size_t(itemNo) * ItemSize;
+    return {rtl::GetLE<int32_t>(p), rtl::GetLE<uint16_t>(p + 4)};
+  }
+  void SetItem(int32_t itemNo, const TADLRecordID& value) {
+    uint8_t* p = FItems.get() + std::size_t(itemNo) * ItemSize;
+    rtl::PutLE(p, value.PageNo);
+    rtl::PutLE(p + 4, value.PageItemNo);
+  }
+  // The growth policy of the growable arrays.
+  void SetSize(int32_t newSize);
+  void Append(const TADLRecordID& value) {
+    GrowTo(ItemCount + 1);
+    SetItem(ItemCount - 1, value);
+  }
+  // Inserts before itemNo; an itemNo at or past the end appends.
+  void Insert(int32_t itemNo, const TADLRecordID& value);
+  // Range check error outside 0 .. ItemCount - 1.
+  void Delete(int32_t itemNo);
+
+  // Whether the items are in CompareRecordID order; Append and Insert leave
+  // it as it is, the owner clears it when it appends out of order.
   bool Sorted() const { return FSorted; }
   void SetSorted(bool value) { FSorted = value; }
   // The kind of table the ids belong to, which chooses their order.
@@ -184,8 +221,19 @@ public:
   int32_t FindRecordByID(const TADLRecordID& recordID) const;
 
 private:
+  struct TFree {
+    void operator()(uint8_t* p) const noexcept { std::free(p); }
+  };
+
+  void Resize(int32_t allocItemCount);
+  void GrowTo(int32_t newCount) {
+    ItemCount = newCount;
+    if (newCount > AllocItemCount)
+      Resize(NextAllocCount<int32_t, int32_t>(newCount, newCount, AllocItemCount, AllocBy, deAllocBy, MaxAllocBy));
+  }
   void QuickSort(int32_t lo, int32_t hi);
 
+  std::unique_ptr<uint8_t, TFree> FItems;
   bool FSorted = true;
   bool FInMemory = false;
   bool FTemporary = false;

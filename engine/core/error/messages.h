@@ -285,10 +285,6 @@ inline constexpr std::u16string_view SCannotLoadTableOpen = u"Cannot load table 
 inline constexpr std::u16string_view SCannotSaveTableOpen = u"Cannot save table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SBLOBBlockSizeZero = u"BLOB block size should be > 0 for field %s";
 inline constexpr std::u16string_view SCannotDeleteTableOpen = u"Cannot delete table '%s'. Table is open by another dataset";
-inline constexpr std::u16string_view SCannotRenameTableExists =
-    u"Cannot rename table '%s' to '%s' - table with such name already exists";
-inline constexpr std::u16string_view SCannotEmptyTableDeleteActions =
-    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SInvalidRecordSize = u"Invalid record size = %d";
 inline constexpr std::u16string_view STemporaryForeignKeys = u"Foreign keys are not supported in temporary tables";
 inline constexpr std::u16string_view SWriteReadOnlyStream = u"Cannot write to read only stream";
@@ -404,11 +400,11 @@ inline constexpr std::u16string_view SForeignKeyColumnMissing =
 inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
 
 // Table DDL.
-inline constexpr std::u16string_view SCannotDeleteTableForeignKeys =
+inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
     u"Cannot delete table '%s' - foreign key constraint(s) violated";
-inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
-inline constexpr std::u16string_view SCannotRenameFieldInIndex =
+inline constexpr std::u16string_view SCannotRenameIndexedField =
     u"Cannot rename field '%s' in table '%s' - index '%s' includes this field";
+inline constexpr std::u16string_view SCannotRenameTableOpen = u"Cannot rename table '%s'. Table is open by another dataset";
 inline constexpr std::u16string_view SCannotRenameFieldInForeignKey =
     u"Cannot rename field '%s' in table '%s' - foreign key '%s' includes this field";
 inline constexpr std::u16string_view SConstraintDoesNotExist = u"Error - constraint '%s' does not exist in table '%s'";

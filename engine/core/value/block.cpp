@@ -56,15 +56,6 @@ std::size_t WideTextLength(const uint8_t* bytes, int64_t maxBytes) {
   return n;
 }
 
-void CopyWideUnits(const uint8_t* bytes, std::size_t count, char16_t* out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(out, bytes, count * 2);
-  } else {
-    for (std::size_t i = 0; i < count; ++i)
-      out[i] = static_cast<char16_t>(rtl::GetLE<uint16_t>(bytes + 2 * i));
-  }
-}
-
 // Code units before the first zero one among the `count` stored at
 // `bytes`, four at a time: a word has a zero unit when subtracting one from
 // each borrows into a unit's top bit that was clear. A borrow can also mark
@@ -84,19 +75,26 @@ std::size_t ZeroUnitIndex(const uint8_t* bytes, std::size_t count) {
 
 }  // namespace
 
-std::u16string LoadWideText(const void* p, int64_t maxBytes) {
+rtl::TStoredText StoredText(const void* p, int64_t maxBytes, bool wide) {
+  if (!wide) {
+    const std::string_view text = AnsiTextView(p, maxBytes);
+    return {text.data(), text.size(), false};
+  }
   auto bytes = static_cast<const uint8_t*>(p);
-  std::u16string text(WideTextLength(bytes, maxBytes), u'\0');
-  CopyWideUnits(bytes, text.size(), text.data());
+  const std::size_t length = maxBytes < 0 ? WideTextLength(bytes, maxBytes)
+                                          : ZeroUnitIndex(bytes, static_cast<std::size_t>(maxBytes / 2));
+  return {p, length, true};
+}
+
+std::u16string LoadWideText(const void* p, int64_t maxBytes) {
+  const rtl::TStoredText stored = StoredText(p, maxBytes, true);
+  std::u16string text(stored.Length, u'\0');
+  rtl::CopyStoredText(stored, text.data());
   return text;
 }
 
 std::u16string_view LoadWideText(const void* p, int64_t maxBytes, rtl::TWideTextBuffer& buffer) {
-  auto bytes = static_cast<const uint8_t*>(p);
-  const std::size_t length = maxBytes < 0 ? WideTextLength(bytes, maxBytes)
-                                          : ZeroUnitIndex(bytes, static_cast<std::size_t>(maxBytes / 2));
-  CopyWideUnits(bytes, length, buffer.Reserve(length));
-  return buffer.View();
+  return buffer.Assign(StoredText(p, maxBytes, true));
 }
 
 ValueBlockPtr NewTextBlock(std::string_view text, bool blob, int32_t& size) {

@@ -74,6 +74,8 @@ std::u16string LoadWideText(const void* p, int64_t maxBytes);
 // per-row comparisons.
 std::string_view AnsiTextView(const void* p, int64_t maxBytes);
 std::u16string_view LoadWideText(const void* p, int64_t maxBytes, rtl::TWideTextBuffer& buffer);
+// The same text where it lies, 8-bit or (`wide`) UTF-16.
+rtl::TStoredText StoredText(const void* p, int64_t maxBytes, bool wide);
 
 // New blocks holding a text. A character value's block holds the text and
 // its terminator, both counted in `size`; a BLOB's holds the data and the

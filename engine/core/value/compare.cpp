@@ -44,6 +44,11 @@ View Prefix(View text, int32_t n) {
   return n >= 0 ? text.substr(0, static_cast<std::size_t>(n)) : text;
 }
 
+rtl::TStoredText Prefix(rtl::TStoredText text, int32_t n) {
+  if (n >= 0 && text.Length > static_cast<std::size_t>(n)) text.Length = static_cast<std::size_t>(n);
+  return text;
+}
+
 TADLCompareResult CompareTexts(std::string_view a, std::string_view b, bool caseInsensitive,
                                int32_t n) {
   const std::string_view l = Prefix(a, n);
@@ -56,6 +61,12 @@ TADLCompareResult CompareTexts(std::u16string_view a, std::u16string_view b,
   const std::u16string_view l = Prefix(a, n);
   const std::u16string_view r = Prefix(b, n);
   return Order(caseInsensitive ? rtl::WideCompareText(l, r) : rtl::WideCompareStr(l, r), 0);
+}
+
+// Texts of either width where they lie, as UTF-16.
+TADLCompareResult CompareTexts(const rtl::TStoredText& a, const rtl::TStoredText& b, bool caseInsensitive,
+                               int32_t n) {
+  return Order(rtl::CompareStoredTexts(Prefix(a, n), Prefix(b, n), !caseInsensitive), 0);
 }
 
 bool IsNarrowText(TADLBaseFieldType t) { return IsStringFieldType(t) && !IsWideStringFieldType(t); }
@@ -91,11 +102,8 @@ public:
   Operand(const Operand&) = delete;
   Operand& operator=(const Operand&) = delete;
 
-  // The text as UTF-16, in `buffer`.
-  std::u16string_view WideText(rtl::TWideTextBuffer& buffer) const {
-    if (IsNarrowText(Type)) return buffer.AssignAnsi(AnsiTextView(Data, Size));
-    return LoadWideText(Data, Size, buffer);
-  }
+  // The text where it lies, in its own width.
+  rtl::TStoredText Text() const { return StoredText(Data, Size, IsWideStringFieldType(Type)); }
 
   TADLBaseFieldType Type;  // of Data: the common type, unless text is widened on reading
   const void* Data;
@@ -114,13 +122,9 @@ TADLCompareResult CompareData(TADLBaseFieldType common, const Operand& l, const 
     case bftChar:
     case bftVarchar:
     case bftClob:
-      return CompareTexts(AnsiTextView(a, l.Size), AnsiTextView(b, r.Size), caseInsensitive, n);
     case bftWideChar:
     case bftWideVarchar:
-    case bftWideClob: {
-      rtl::TWideTextBuffer left, right;
-      return CompareTexts(l.WideText(left), r.WideText(right), caseInsensitive, n);
-    }
+    case bftWideClob: return CompareTexts(l.Text(), r.Text(), caseInsensitive, n);
     case bftSignedInt8: return Order(rtl::GetLE<int8_t>(a), rtl::GetLE<int8_t>(b));
     case bftSignedInt16: return Order(rtl::GetLE<int16_t>(a), rtl::GetLE<int16_t>(b));
     case bftSignedInt32:
@@ -172,9 +176,17 @@ TADLCompareResult TADLVariant::Compare(const TADLVariant& value, bool trueFalseN
       return blob.CompareMemoAndAnsiString(!FIsBLOB, str, trueFalseNullLogic, caseInsensitive,
                                            partialKey);
   }
-  const int32_t n = partialKey ? value.StrLen() : -1;
   if (IsNull() || value.IsNull())
     return MapNulls(NullOrder(IsNull(), value.IsNull()), trueFalseNullLogic);
+  // Two texts compare where they lie, in either width; only an empty 8-bit
+  // text against a wide one goes through the conversion, which refuses it.
+  if (!FIsBLOB && !value.FIsBLOB && IsStringDataType() && value.IsStringDataType()) {
+    const rtl::TStoredText l = StoredText(FPData, FDataSize, IsWideStringDataType());
+    const rtl::TStoredText r = StoredText(value.FPData, value.FDataSize, value.IsWideStringDataType());
+    if ((l.Length > 0 || l.Wide || !r.Wide) && (r.Length > 0 || r.Wide || !l.Wide))
+      return CompareTexts(l, r, caseInsensitive, partialKey ? static_cast<int32_t>(r.Length) : -1);
+  }
+  const int32_t n = partialKey ? value.StrLen() : -1;
   TADLBaseFieldType common = FDataType;
   if (value.FDataType != FDataType) {
     common = GetCompatibleBaseFieldType(FDataType, value.FDataType);

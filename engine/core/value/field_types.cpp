@@ -136,9 +136,17 @@ bool IsCataloguedFieldTypePair(TADLBaseFieldType base, TADLAdvancedFieldType adv
          nullptr;
 }
 
+// Expressions ask this per row: the first row of each storage type, by
+// ordinal, instead of a search of the type table.
 TADLAdvancedFieldType BaseFieldTypeToAdvancedFieldType(TADLBaseFieldType t) {
-  auto row = FindRow([t](const TSQLFieldType& r) { return r.BaseFieldType == t; });
-  return row ? row->AdvancedFieldType : aftUnknown;
+  static const std::array<TADLAdvancedFieldType, 256> byBaseType = [] {
+    std::array<TADLAdvancedFieldType, 256> types;
+    types.fill(aftUnknown);
+    for (auto row = SQLFieldTypes.rbegin(); row != SQLFieldTypes.rend(); ++row)
+      types[row->BaseFieldType] = row->AdvancedFieldType;
+    return types;
+  }();
+  return byBaseType[t];
 }
 
 TADLAdvancedFieldType FieldTypeToAdvancedFieldType(rtl::TFieldType t) {

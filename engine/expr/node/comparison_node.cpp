@@ -91,11 +91,11 @@ void TADLExprNodeComparison::AdjustConstantTypes() {
     if (child->Kind() == nkConst) constant = child.get();
   }
   if (field == nullptr || constant == nullptr) return;
-  const TADLAdvancedFieldType columnType = field->GetDataType();
+  // The constant's type first: the column's costs more to find.
   const TADLAdvancedFieldType constantType = constant->GetDataType();
-  if ((columnType == aftChar || columnType == aftString) &&
-      (constantType == aftWideChar || constantType == aftWideString || constantType == aftWideMemo))
-    constant->Value().Cast(bftVarchar);
+  if (constantType != aftWideChar && constantType != aftWideString && constantType != aftWideMemo) return;
+  const TADLAdvancedFieldType columnType = field->GetDataType();
+  if (columnType == aftChar || columnType == aftString) constant->Value().Cast(bftVarchar);
 }
 
 bool TADLExprNodeComparison::Evaluate() {

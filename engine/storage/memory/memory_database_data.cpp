@@ -2,21 +2,24 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/stream_form.h"
 #include "engine/core/session/session.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/storage/memory/memory_table_data.h"
 #include "engine/table/database/stored_function_catalog.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
 
-TADLMemoryDatabaseData::TADLMemoryDatabaseData() {
-  SetDatabaseName(Name);
+TADLMemoryDatabaseData::TADLMemoryDatabaseData(std::string_view name) {
+  SetDatabaseName(name.empty() ? Name : name);
   SetInMemory(true);
   SetTemporary(false);
   LockParams() = {1000, 1};
@@ -138,14 +141,61 @@ bool TADLMemoryDatabaseData::CheckDeleteTableOrView(std::u16string_view name, bo
 
 // ---- Database stream --------------------------------------------------------
 
-void TADLMemoryDatabaseData::SaveDatabaseToStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/,
-                                                  TADLCompressionAlgorithm /*compressionAlgorithm*/,
-                                                  uint8_t /*compressionMode*/, int32_t /*blockSize*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+namespace {
+
+// A cursor of the session for the database stream's tables: shared, read
+// only, a memory table whatever its name.
+std::unique_ptr<TADLCursor> StreamCursor(TADLBaseSession& session) {
+  std::unique_ptr<TADLCursor> cursor = session.CreateCursor(u"", false);
+  TADLCursorFlags& flags = cursor->Flags();
+  flags.SkipTableExistsCheck = true;
+  flags.Exclusive = false;
+  flags.ReadOnly = true;
+  flags.InMemory = true;
+  flags.Temporary = false;
+  return cursor;
 }
 
-void TADLMemoryDatabaseData::LoadDatabaseFromStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+}  // namespace
+
+TADLStoredFunctionCatalog* TADLMemoryDatabaseData::Catalog() const {
+  return static_cast<TADLStoredFunctionCatalog*>(StoredFunctionsManager());
+}
+
+void TADLMemoryDatabaseData::SaveDatabaseToStream(TADLBaseSession& session, rtl::TStream& stream,
+                                                  TADLCompressionAlgorithm compressionAlgorithm,
+                                                  uint8_t compressionMode, int32_t blockSize) {
+  TADLDatabaseLock lock(*this, true);
+  std::vector<std::u16string> names;
+  for (const auto& tableData : TableDataList()) names.push_back(tableData->TableName());
+  SaveScalarToStream(static_cast<int32_t>(names.size()), stream, 11759);
+  std::unique_ptr<TADLCursor> cursor = StreamCursor(session);
+  for (const std::u16string& name : names) {
+    cursor->SetTableName(name);
+    cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    rtl::Finally(
+        [&] {
+          cursor->LockTable(false);
+          rtl::Finally(
+              [&] {
+                cursor->InternalInitFieldDefs();
+                cursor->SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, true, true);
+              },
+              [&] { cursor->UnlockTable(false); });
+        },
+        [&] { cursor->CloseTable(); });
+  }
+  if (TADLStoredFunctionCatalog* catalog = Catalog()) catalog->Save(stream, false);
+}
+
+void TADLMemoryDatabaseData::LoadDatabaseFromStream(TADLBaseSession& session, rtl::TStream& stream) {
+  TADLDatabaseLock lock(*this, true);
+  std::unique_ptr<TADLCursor> cursor = StreamCursor(session);
+  const int32_t count = LoadCountFromStream(stream, TADLMemoryTableData::HeadSize, 11760);
+  for (int32_t i = 0; i < count; ++i) cursor->LoadTableFromStream(stream);
+  // A stream that ends after its tables keeps the current catalogue.
+  TADLStoredFunctionCatalog* catalog = Catalog();
+  if (catalog != nullptr && stream.Position() < stream.Size()) catalog->Load(stream, false);
 }
 
 }  // namespace adl

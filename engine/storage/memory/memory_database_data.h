@@ -29,11 +29,14 @@
 
 namespace adl {
 
+class TADLStoredFunctionCatalog;
+
 class TADLMemoryDatabaseData : public TADLDatabaseData {
 public:
   inline static constexpr std::string_view Name = "MEMORY";
 
-  TADLMemoryDatabaseData();
+  // An empty name is "MEMORY".
+  explicit TADLMemoryDatabaseData(std::string_view name = Name);
   ~TADLMemoryDatabaseData() override;
 
   const char* ClassName() const override { return "TADLMemoryDatabaseData"; }
@@ -71,6 +74,9 @@ public:
   const TADLViewDefs& ViewDefs() const { return FViewDefs; }
 
 private:
+  // The stored-function catalogue, which this database holds as its
+  // manager; nullptr without one.
+  TADLStoredFunctionCatalog* Catalog() const;
   // The table data of that name; the caller holds the lock.
   TADLTableData* FindTableDataByName(std::u16string_view tableName) const;
   // Views reading name go with cascade, else errorCode.

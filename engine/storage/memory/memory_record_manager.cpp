@@ -274,8 +274,11 @@ int64_t TADLMemoryRecordManager::GetRecordIDByRecNo(int64_t k) const {
   int64_t live = 0;
   int64_t byte = 0;
   const int64_t bitmapSize = BitmapSize();
-  while (byte < bitmapSize && live + BitsTable[FDeleteFlagBuffer[byte]] <= k) live += BitsTable[FDeleteFlagBuffer[byte++]];
-  if (byte * 8 >= FAllocatedRecordCount) throw EADLException(10457, msg::SInvalidBitNo, {byte * 8, FAllocatedRecordCount});
+  // Whole bytes while their live slots keep the count at or below k.
+  while (byte < bitmapSize && live + BitsTable[FDeleteFlagBuffer[byte]] <= k)
+    live += BitsTable[FDeleteFlagBuffer[byte++]];
+  if (byte * 8 >= FAllocatedRecordCount)
+    throw EADLException(10457, msg::SInvalidBitNo, {byte * 8, FAllocatedRecordCount});
   for (int64_t s = byte * 8;; ++s) {
     if (!IsSlotDeleted(static_cast<int32_t>(s)) && live++ == k) return s;
   }

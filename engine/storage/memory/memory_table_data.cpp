@@ -275,8 +275,7 @@ void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bo
   const int32_t sessionID = session.SessionID();
   if (!TryToLockTableX(sessionID)) throw EADLException(11893, msg::STableNotExclusive, {TableName()});
   try {
-    if (!designMode && !CursorList().empty())
-      throw EADLException(20017, msg::SCannotDeleteTableOpen, {TableName()});
+    if (ConstraintManager() != nullptr) TADLTableData::DeleteTable(session, cascade, designMode);
     WithCacheChanges([&] {
       if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0)
         IndexManager()->DropAllIndexes(sessionID);
@@ -290,12 +289,11 @@ void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bo
 }
 
 void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
-  if (!skipFKCheck && ConstraintManager() != nullptr &&
-      ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-    throw EADLException(11494, msg::SCannotEmptyTableDeleteActions, {TableName()});
+  if (!skipFKCheck && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
+    throw EADLException(11494, msg::SCannotEmptyTableFKActions, {TableName()});
   const int32_t sessionID = CursorSessionID(cursor);
   WithCacheChanges([&] {
-    TADLTableData::EmptyAllIndexes(sessionID);
+    TADLTableData::EmptyTable(cursor, skipFKCheck);
     ReleaseAllRecords(sessionID);
     IncrementTableState(ltoEmpty);
   });
@@ -303,60 +301,48 @@ void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
 
 void TADLMemoryTableData::RenameTable(TADLCursor& cursor, std::u16string_view newTableName) {
   if (DatabaseData()->TableExists(*cursor.Session(), newTableName))
-    throw EADLException(11491, msg::SCannotRenameTableExists, {TableName(), std::u16string(newTableName)});
-  LockThreadSync(true);
-  SetTableName(newTableName);
-  cursor.SetTableName(newTableName);
-  IncrementTableMetaDataState(ltoRename);
-  UnlockThreadSync();
+    throw EADLException(11491, msg::SRenameTableExists, {TableName(), std::u16string(newTableName)});
+  TADLTableData::RenameTable(cursor, newTableName);
 }
 
-// ---- Definitions the table engine's shared part changes ---------------------
-// Foreign keys, field renames and constraint removal run on the shared
-// table data's definitions; until that part offers them, a memory table
-// refuses them.
-
-void TADLMemoryTableData::AddForeignKey(TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*def*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+void TADLMemoryTableData::AddForeignKey(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) {
+  TADLTableData::AddForeignKey(cursor, constraintDef);
 }
 
-void TADLMemoryTableData::DeleteConstraint(TADLCursor& /*cursor*/, std::u16string_view /*name*/, bool /*cascade*/,
-                                           bool /*fkPartialDelete*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+void TADLMemoryTableData::DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade,
+                                           bool fkPartialDelete) {
+  // The removal may drop a primary key's index: its pages are this table
+  // cache's, which has no parent to take them.
+  TTableWriteLock lock(*this, false);
+  WithCacheChanges([&] { TADLTableData::DeleteConstraint(cursor, name, cascade, fkPartialDelete); });
 }
 
-void TADLMemoryTableData::RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view /*oldName*/,
-                                                   std::u16string_view /*newName*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+void TADLMemoryTableData::RenameReferenceTableName(TADLCursor& cursor, std::u16string_view oldName,
+                                                   std::u16string_view newName) {
+  TADLTableData::RenameReferenceTableName(cursor, oldName, newName);
 }
 
-void TADLMemoryTableData::RenameField(TADLCursor& /*cursor*/, std::u16string_view /*fieldName*/,
-                                      std::u16string_view /*newFieldName*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+void TADLMemoryTableData::RenameField(TADLCursor& cursor, std::u16string_view fieldName,
+                                      std::u16string_view newFieldName) {
+  TADLTableData::RenameField(cursor, fieldName, newFieldName);
 }
 
 TADLConstraintDefForeignKeyAction* TADLMemoryTableData::AddForeignKeyAction(
-    TADLCursor& /*cursor*/, const TADLConstraintDefForeignKey& /*constraintDef*/,
-    std::u16string_view /*referencedTableName*/, int32_t /*referencedTableObjectID*/) {
-  throw EADLException(11301, msg::SOperationNotSupported);
+    TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef, std::u16string_view referencedTableName,
+    int32_t referencedTableObjectID) {
+  return TADLTableData::AddForeignKeyAction(cursor, constraintDef, referencedTableName, referencedTableObjectID);
 }
 
 // ---- Indexes ----------------------------------------------------------------
 
 void TADLMemoryTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
   TTableWriteLock lock(*this, true);
-  WithCacheChanges([&] {
-    IndexManager()->CreateIndex(cursor, indexDef);
-    IncrementTableMetaDataState(ltoAddIndex);
-  });
+  WithCacheChanges([&] { TADLTableData::AddIndex(indexDef, cursor); });
 }
 
 void TADLMemoryTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
   TTableWriteLock lock(*this, true);
-  WithCacheChanges([&] {
-    IndexManager()->DropIndex(CursorSessionID(cursor), indexID);
-    IncrementTableMetaDataState(ltoDeleteIndex);
-  });
+  WithCacheChanges([&] { TADLTableData::DeleteIndex(indexID, cursor); });
 }
 
 void TADLMemoryTableData::EmptyIndex(int32_t indexID, int32_t sessionID) {
@@ -426,9 +412,12 @@ void TADLMemoryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompressio
     throw EADLException(10156, msg::SInvalidDataSize, {body.Size()});
   std::vector<uint8_t> packed;
   int32_t packedSize = 0;
-  if (!CompressBuffer(compressionAlgorithm, compressionMode, body.Buffer(), static_cast<int32_t>(body.Size()), packed,
-                      packedSize))
+  if (compressionAlgorithm > acaPPM)
     throw EADLException(12246, msg::SInvalidCompressionAlgorithm, {static_cast<int32_t>(compressionAlgorithm)});
+  // Compressed with the mode the head names.
+  if (!CompressBuffer(compressionAlgorithm, head.CompressionMode, body.Buffer(), static_cast<int32_t>(body.Size()),
+                      packed, packedSize))
+    throw EADLException(12247, msg::SInvalidCompressionMode, {static_cast<int32_t>(compressionMode)});
   head.UncompressedSize = body.Size();
   head.BlockSize = packedSize;
   WriteHead(stream, head, *this);

@@ -56,9 +56,10 @@ public:
   inline static constexpr int32_t HeadSize = 42;
 
   TADLMemoryTableData(TADLDatabaseData* aDatabaseData, int32_t allocRecordsBy);
-  // Closes the cursors still open on it and deletes its content (views
-  // reading it included) on behalf of a session of its own; failures there
-  // are passed over.
+  // Closes the cursors still open on it and drops its indexes and records
+  // (their BLOB blocks with them) itself: a table data goes with its
+  // database or after a failed load, when no session finds that database
+  // through the registry any more. Failures are passed over.
   ~TADLMemoryTableData() override;
 
   TADLPageManager* GetPageManager() override { return FPageManager.get(); }
@@ -69,7 +70,8 @@ public:
   // Views reading the table go with cascade (12626 without); a view of
   // this name is dropped instead of the table. Needs the X lock (11893).
   void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override;
-  // 11494 while a foreign key with a delete action references the table.
+  // 11494 while a foreign key with a delete action references the table;
+  // the shared part refuses a table that cursors have open (10072).
   void EmptyTable(TADLCursor& cursor, bool skipFKCheck) override;
   // 11491 when a table or view of the new name exists.
   void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override;

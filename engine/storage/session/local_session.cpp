@@ -12,6 +12,7 @@
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/export/sql_export.h"
+#include "engine/storage/memory/memory_database_data.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/data/transaction.h"
@@ -39,8 +40,7 @@ std::unique_ptr<TADLDatabaseData> NewDatabaseData(TADLBaseSession& session) {
       // Registered at the engine's start; made again only if it was taken out.
       return std::make_unique<TADLTemporaryDatabaseData>();
     case TDatabaseKind::Memory:
-      // Memory databases are not built yet.
-      throw EADLException(10888, msg::SOperationNotSupported);
+      return std::make_unique<TADLMemoryDatabaseData>(session.DatabaseName());
     case TDatabaseKind::Disk:
       break;
   }
@@ -197,12 +197,14 @@ void TADLLocalSession::CloseLocalSessionWithoutDatabase() {
 void TADLLocalSession::CreateDatabase() {
   TRegistryLock lock;
   if (InternalFindDatabaseData() != nullptr) throw EADLException(20092, msg::SDatabaseAlreadyOpen);
+  // Only an attached-only session whose database data went can get here
+  // attached; it stays attached by its database's key.
+  TADLDatabaseData* const attached = FDatabaseData;
   TADLDatabaseData* databaseData = InternalCreateDatabaseData();
   FDatabaseData = databaseData;
-  FAttachedOnly = false;
   rtl::Finally([&] { databaseData->CreateDatabase(*this); },
                [&] {
-                 FDatabaseData = nullptr;
+                 FDatabaseData = attached;
                  databaseData->FreeIfNoSessionsConnected();
                });
 }

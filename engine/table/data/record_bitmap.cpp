@@ -32,7 +32,7 @@ int64_t TADLRecordBitmap::GetRecNoByRecordID(const TADLRecordID& recordID) const
 TADLRecordID TADLRecordBitmap::GetRecordIDByRecNo(int64_t recNo) const {
   if (recNo < 1 || recNo > FVisibleRecords.ItemCount)
     throw EADLException(11326, msg::SInvalidItemNumber, {recNo - 1, FVisibleRecords.ItemCount});
-  return FVisibleRecords.Items[static_cast<std::size_t>(recNo - 1)];
+  return FVisibleRecords.Item(static_cast<int32_t>(recNo - 1));
 }
 
 bool TADLRecordBitmap::IsRecordVisible(const TADLRecordID& recordID) {
@@ -93,14 +93,14 @@ void TADLRecordBitmap::ClearVisibleRecords() {
 void TADLRecordBitmap::SortVisibleRecords() {
   FVisibleRecords.Sort();
   if (FVisibleRecords.ItemCount > 0)
-    FVisibleRecords.SetMaxRecordID(FVisibleRecords.Items[static_cast<std::size_t>(FVisibleRecords.ItemCount - 1)]);
+    FVisibleRecords.SetMaxRecordID(FVisibleRecords.Item(FVisibleRecords.ItemCount - 1));
 }
 
 void TADLRecordBitmap::GetRecord(TADLNavigationInfo& navigationInfo) const {
   const int32_t count = FVisibleRecords.ItemCount;
   auto answer = [&](TADLGetRecordResult result, int32_t itemNo = -1) {
     navigationInfo.GetRecordResult = result;
-    if (itemNo >= 0) navigationInfo.RecordID = FVisibleRecords.Items[static_cast<std::size_t>(itemNo)];
+    if (itemNo >= 0) navigationInfo.RecordID = FVisibleRecords.Item(itemNo);
   };
   if (!FActive) return answer(grrError);
   if (count == 0) return answer(grrEOF);
@@ -135,8 +135,8 @@ void TADLRecordBitmap::CheckInvariants() const {
   ADL_ASSERT(count <= FVisibleRecords.AllocItemCount);
   if (!FVisibleRecords.Sorted() || count == 0) return;
   for (int32_t i = 1; i < count; ++i)
-    ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Items[i - 1], FVisibleRecords.Items[i]) < 0);
-  ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Items[count - 1], FVisibleRecords.MaxRecordID()) <= 0);
+    ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Item(i - 1), FVisibleRecords.Item(i)) < 0);
+  ADL_ASSERT(FVisibleRecords.CompareRecordID(FVisibleRecords.Item(count - 1), FVisibleRecords.MaxRecordID()) <= 0);
 }
 
 TADLRecordBitmap& CursorRecordBitmap(const TADLCursor& cursor) {

@@ -66,7 +66,7 @@ void TADLTableData::DeleteTable(TADLBaseSession& session, bool cascade, bool des
   if (!designMode && !FCursorList.empty()) throw EADLException(20017, msg::SCannotDeleteTableOpen, {FTableName});
   const TADLConstraintDefs& defs = FConstraintManager->ConstraintDefs();
   if (!cascade && (defs.ForeignKeysExists() || defs.ForeignKeysActionsExists()))
-    throw EADLException(11481, msg::SCannotDeleteTableForeignKeys, {FTableName});
+    throw EADLException(11481, msg::SCannotDeleteTableFKViolated, {FTableName});
   // The partners in the related tables go; those of self-references go
   // with the table.
   for (const TADLConstraintDefForeignKeyAction* def : ForeignKeyDefs(defs)) {
@@ -135,7 +135,7 @@ void TADLTableData::RenameField(TADLCursor& /*cursor*/, std::u16string_view fiel
   for (const TADLIndexDef* index : FIndexManager->IndexDefs())
     for (int32_t i = 0; i < index->ColumnCount(); ++i)
       if (rtl::SameText(index->GetIndexColumn(i).FieldName(), fieldName))
-        throw EADLException(11489, msg::SCannotRenameFieldInIndex, {fieldName, FTableName, index->Name()});
+        throw EADLException(11489, msg::SCannotRenameIndexedField, {fieldName, FTableName, index->Name()});
   const TADLConstraintDefs& constraintDefs = FConstraintManager->ConstraintDefs();
   if (constraintDefs.ForeignKeysExists()) {
     for (const TADLConstraintDefForeignKeyAction* def : ForeignKeyDefs(constraintDefs))

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <unicode/ucol.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/uset.h>
 
 #include <algorithm>
@@ -42,20 +44,24 @@ TEST(TextCase, CaseInsensitiveComparisonIgnoresOnlyCase) {
   EXPECT_LT(rtl::AnsiCompareStr("a", "b"), 0);
 }
 
-// Texts that begin with ASCII letters and digits are ordered without the
-// collator where that gives its order; pairs that share beginnings and
-// differ in case, digits, punctuation, control characters, accents and the
-// "l" with a middle dot (a contraction) must order exactly as it does, at
-// both strengths and in both widths.
-TEST(TextCase, TextsBeginningWithAsciiOrderAsTheCollator) {
+// Texts of Latin letters and digits are ordered without the collator where
+// that gives its order; pairs that share beginnings and differ in case,
+// digits, accents (one or two on one letter, precomposed or combining),
+// letters of the code page's upper half, punctuation, control characters
+// and the "l" with a middle dot (a contraction) must order exactly as it
+// does, at both strengths and in both widths.
+TEST(TextCase, LatinTextsOrderAsTheCollator) {
   const adl::test::TRootCollator exact(UCOL_TERTIARY);
   const adl::test::TRootCollator ignoringCase(UCOL_SECONDARY);
   const auto sign = [](int r) { return (r > 0) - (r < 0); };
 
   using namespace std::string_literals;  // the pool holds a zero character
-  const std::u16string letters = u"aAbBlLmMzZ0129";
+  const std::u16string letters =
+      u"aAbBlLmMzZ0129\u00e4\u00c4\u00e0\u00e1\u00c1\u00e5\u00e9\u00c9\u00e8\u00f1\u00d1\u00e7\u00fc\u00dc"
+      u"\u00ff\u0178\u0161\u0160\u017e\u0101\u0142";
   const std::u16string others =
-      u" -_.,'!~\t\x01\u0000\u00b7\u0387\u0300\u00e4\u00c4\u00df\u00e9\ufdd1\u4e2d\U0001F600"s;
+      u" -_.,'!~\t\x01\u0000\u00b7\u0387\u0300\u0301\u0308\u0344\u00df\u00e6\u00f8\u00f0\u00de\u00aa"
+      u"\u00b2\u0131\u01c4\ufdd1\u4e2d\U0001F600"s;
   std::mt19937 random(35);
   const auto pick = [&](const std::u16string& pool) { return pool[random() % pool.size()]; };
   const auto randomText = [&] {
@@ -96,10 +102,12 @@ TEST(TextCase, TextsBeginningWithAsciiOrderAsTheCollator) {
   }
 }
 
-// What the comparison of ASCII texts relies on: the collator's contractions
-// (and context rules) never join two ASCII characters, and no ASCII
-// character expands to more than one weight.
-TEST(TextCase, RootCollatorJoinsNoTwoAsciiCharacters) {
+// What the comparison of Latin texts relies on: the collator's contractions
+// (and context rules) that begin with an ASCII character, decomposed, take
+// in no further ASCII letter or digit (the others begin with characters the
+// comparison leaves to the collator), and no ASCII character expands to
+// more than one weight.
+TEST(TextCase, ContractionsFromAsciiTakeInNoLetterOrDigit) {
   UErrorCode status = U_ZERO_ERROR;
   UCollator* collator = ucol_open("", &status);
   USet* contractions = uset_openEmpty();
@@ -112,8 +120,13 @@ TEST(TextCase, RootCollatorJoinsNoTwoAsciiCharacters) {
     UErrorCode itemStatus = U_ZERO_ERROR;
     const int32_t length =
         uset_getItem(contractions, i, &first, &last, text, int32_t(std::size(text)), &itemStatus);
-    for (int32_t k = 0; k + 1 < length; ++k)
-      EXPECT_FALSE(text[k] < 0x80 && text[k + 1] < 0x80) << i;
+    char16_t decomposed[256];
+    UErrorCode normStatus = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalize(unorm2_getNFDInstance(&normStatus), text, length, decomposed,
+                                       int32_t(std::size(decomposed)), &normStatus);
+    ASSERT_TRUE(U_SUCCESS(itemStatus) && U_SUCCESS(normStatus)) << i;
+    for (int32_t k = 1; k < n && decomposed[0] < 0x80; ++k)
+      EXPECT_FALSE(decomposed[k] < 0x80 && u_isalnum(decomposed[k])) << i;
   }
   for (UChar32 c = 0; c < 0x80; ++c) EXPECT_FALSE(uset_contains(expansions, c)) << c;
   uset_close(expansions);

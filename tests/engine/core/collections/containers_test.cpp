@@ -128,15 +128,59 @@ TEST(RecordIDArray, SortThenFindAgreesWithALinearScan) {
       ids.SetSorted(false);
       ids.Sort();
       ASSERT_TRUE(ids.Sorted());
-      for (int32_t i = 1; i < ids.ItemCount; ++i) ASSERT_LT(ids.CompareRecordID(ids.Items[i - 1], ids.Items[i]), 0);
+      for (int32_t i = 1; i < ids.ItemCount; ++i) ASSERT_LT(ids.CompareRecordID(ids.Item(i - 1), ids.Item(i)), 0);
       for (const TADLRecordID& id : all) {
-        auto end = ids.Items.begin() + ids.ItemCount;
-        auto it = std::find(ids.Items.begin(), end, id);
-        int32_t expected = it == end ? -1 : static_cast<int32_t>(it - ids.Items.begin());
+        int32_t expected = -1;
+        for (int32_t i = 0; i < ids.ItemCount && expected < 0; ++i)
+          if (ids.Item(i) == id) expected = i;
         ASSERT_EQ(ids.FindRecordByID(id), expected) << count << " " << id.PageNo << "/" << id.PageItemNo;
       }
     }
   }
+}
+
+// The packed ids keep both fields (negative pages, the largest item number)
+// through appends, inserts, deletes and the policy's growth and shrinking,
+// as a plain vector of them does.
+TEST(RecordIDArray, PackedIdsFollowAVectorOfThem) {
+  rtl::RandSeed(35);
+  TADLRecordIDArray ids(0, 2, 64);
+  std::vector<TADLRecordID> model;
+  const auto same = [&] {
+    ASSERT_EQ(ids.ItemCount, static_cast<int32_t>(model.size()));
+    ASSERT_LE(ids.ItemCount, ids.AllocItemCount);
+    for (int32_t i = 0; i < ids.ItemCount; ++i) ASSERT_EQ(ids.Item(i), model[std::size_t(i)]) << i;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const TADLRecordID id{rtl::Random(2000) - 1000, static_cast<uint16_t>(step % 7 == 0 ? 0xFFFF : rtl::Random(9))};
+    const int32_t count = ids.ItemCount;
+    const int32_t at = rtl::Random(count + 2);
+    switch (rtl::Random(5)) {
+      case 0:
+      case 1: ids.Append(id); model.push_back(id); break;
+      case 2:
+        ids.Insert(at, id);
+        model.insert(model.begin() + std::min(at, count), id);
+        break;
+      case 3:
+        if (at < count) {
+          ids.Delete(at);
+          model.erase(model.begin() + at);
+        } else {
+          EXPECT_THROW(ids.Delete(at), rtl::ERangeError);
+        }
+        break;
+      default:
+        if (step % 50 == 0) {
+          ids.SetSize(count / 2);
+          model.resize(std::size_t(count / 2));
+        }
+    }
+    same();
+  }
+  EXPECT_THROW(ids.Insert(-1, {}), rtl::ERangeError);
+  ids.SetSize(0);
+  EXPECT_EQ(ids.AllocItemCount, 0);
 }
 
 TEST(RecordIDArray, UnsortedArraysAreScanned) {

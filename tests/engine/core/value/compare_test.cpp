@@ -136,6 +136,57 @@ TEST(ValueCompare, TextOrdersAsTheCollatorOverRandomTexts) {
   }
 }
 
+// Texts are compared where they lie in their blocks (which start at odd
+// addresses): each block is read up to its first zero character and within
+// its size, also an odd one, in its own width, and a partial key takes the
+// right text's length from both.
+TEST(ValueCompare, TextsReadInPlaceOrderAsTheCollator) {
+  const test::TRootCollator exact(UCOL_TERTIARY);
+  const test::TRootCollator ignoringCase(UCOL_SECONDARY);
+  constexpr TADLCompareResult orders[] = {cmprLower, cmprEqual, cmprGreater};
+  const auto stored = [](TADLBaseFieldType type, std::string_view bytes) {
+    Value v = Null(type);
+    v->SetData(const_cast<char*>(bytes.data()), static_cast<int32_t>(bytes.size()), type, true, false);
+    return v;
+  };
+  using namespace std::string_view_literals;
+  struct Case {
+    Value Left;
+    Value Right;
+    std::u16string LeftText;  // what each block holds as text
+    std::u16string RightText;
+  };
+  Case cases[] = {
+      // A wide block of odd size: the stray byte is no unit.
+      {stored(bftWideVarchar, "a\0b\0c"sv), Text("abc"), u"ab", u"abc"},
+      {stored(bftWideVarchar, "a\0b\0c"sv), Text("ab"), u"ab", u"ab"},
+      // Text stops at the first zero character, within the block.
+      {stored(bftVarchar, "ab\0zz\0"sv), Text("ab"), u"ab", u"ab"},
+      {stored(bftWideVarchar, "a\0\0\0z\0\0\0"sv), Wide(u"a"), u"a", u"a"},
+      {stored(bftVarchar, "Abc"sv), Wide(u"abc"), u"Abc", u"abc"},
+      // Non-ASCII inside: accents, the code page's upper half, other scripts.
+      {Wide(u"M\u00fcller"), Text("Mueller"), u"M\u00fcller", u"Mueller"},
+      {Text("r\xe9sum\xe9"), Wide(u"r\u00e8sum\u00e8"), u"r\u00e9sum\u00e9", u"r\u00e8sum\u00e8"},
+      {Text("\x8a" "a"), Wide(u"\u0160A"), u"\u0160a", u"\u0160A"},
+      {Wide(u"x\u4e2d"), Text("xa"), u"x\u4e2d", u"xa"},
+      {Wide(u"kategorie\u0308"), Text("kategorie"), u"kategorie\u0308", u"kategorie"},
+      {Text("\xc4PFEL"), Wide(u"\u00e4pfel"), u"\u00c4PFEL", u"\u00e4pfel"},
+      {Text("Kategorien"), Text("Kategorie"), u"Kategorien", u"Kategorie"},
+      {Wide(u"r\u00e9sum\u00e9 2"), Text("RESUME"), u"r\u00e9sum\u00e9 2", u"RESUME"},
+  };
+  for (const Case& c : cases) {
+    for (const bool partialKey : {false, true}) {
+      const std::size_t n = partialKey ? c.RightText.size() : std::u16string::npos;
+      const std::u16string left = c.LeftText.substr(0, n);
+      const std::u16string right = c.RightText.substr(0, n);
+      EXPECT_EQ(Ordered(*c.Left, *c.Right, false, partialKey), orders[exact.Order(left, right) + 1])
+          << rtl::WideToAnsi(c.LeftText) << " / " << rtl::WideToAnsi(c.RightText) << " " << partialKey;
+      EXPECT_EQ(Ordered(*c.Left, *c.Right, true, partialKey), orders[ignoringCase.Order(left, right) + 1])
+          << rtl::WideToAnsi(c.LeftText) << " / " << rtl::WideToAnsi(c.RightText) << " " << partialKey;
+    }
+  }
+}
+
 TEST(ValueCompare, MemoAgainstString) {
   const char narrow[] = "hello world";
   const char16_t wide[] = u"hello";

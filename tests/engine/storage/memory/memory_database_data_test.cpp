@@ -141,10 +141,12 @@ TEST_F(MemoryDatabaseTest, RenamingAndOpeningTakeTheirLocks) {
   CreateView(u"V", {});
   EXPECT_EQ(CodeOf([&] { table.RenameTable(Cursor(), u"u"); }), 11491);
   EXPECT_EQ(CodeOf([&] { table.RenameTable(Cursor(), u"V"); }), 11491);
+  Cursor().CloseTable();
   table.RenameTable(Cursor(), u"Renamed");
   EXPECT_EQ(table.TableName(), u"Renamed");
-  EXPECT_EQ(Cursor().TableName(), u"Renamed");
   EXPECT_EQ(table.LastTableOperation(), ltoRename);
+  Cursor().SetTableName(u"Renamed");
+  Cursor().OpenOn(table);
 
   // An exclusive cursor of another session is refused while one is open.
   test::TTestSession other(0);

@@ -91,7 +91,8 @@ TEST_F(MemoryRecordManagerTest, RecordNumbersCountLiveSlots) {
     int64_t K;
     int64_t Slot;
   };
-  for (Case c : {Case{0, 0}, {1, 1}, {2, 3}, {3, -1}, {-1, -1}}) EXPECT_EQ(Records->GetRecordIDByRecNo(c.K), c.Slot) << c.K;
+  for (Case c : {Case{0, 0}, {1, 1}, {2, 3}, {3, -1}, {-1, -1}})
+    EXPECT_EQ(Records->GetRecordIDByRecNo(c.K), c.Slot) << c.K;
   for (Case c : {Case{0, 1}, {1, 2}, {2, 2}, {3, 3}}) EXPECT_EQ(Records->GetRecNoByRecordID(c.K), c.Slot) << c.K;
   EXPECT_EQ(Records->GetRecNoByRecordID(Records->AllocatedRecordCount()), -1);
 }

@@ -148,6 +148,8 @@ TEST_F(MemoryTableStreamTest, RecordsKeepTheirBLOBValuesThroughUpdatesAndDeletes
   ASSERT_EQ(table.GetRecordBuffer(cursor, grmCurrent), grrOK);
   EXPECT_EQ(ReadBLOB(table, cursor), "new value");
 
+  EXPECT_EQ(CodeOf([&] { table.EmptyTable(cursor, false); }), 10072);
+  cursor.CloseTable();
   table.EmptyTable(cursor, false);
   EXPECT_EQ(BLOBHandles().Count(), blocksBefore);
   EXPECT_EQ(table.GetRecordCount(cursor, false), 0);
@@ -237,7 +239,7 @@ TEST_P(MemoryTableRoundTripTest, SlotsIndexesAndBLOBsComeBack) {
   EXPECT_EQ(loaded.GetRecordCount(cursor, true), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, MemoryTableRoundTripTest, ::testing::Values(acaNone, acaZLIB));
+INSTANTIATE_TEST_SUITE_P(PlainAndCompressed, MemoryTableRoundTripTest, ::testing::Values(acaNone, acaZLIB, acaBZIP));
 
 TEST_F(MemoryTableStreamTest, APlainStreamLoadsAtAnotherOffset) {
   TADLMemoryTableData& table = FilledTable();
@@ -309,6 +311,19 @@ TEST_F(MemoryTableStreamTest, VersionsAndSignature) {
   EXPECT_EQ(test::RaisedBy([&] { Load(wrongStream, 0, u"Kept"); }).Message(),
             u"Invalid signature = ADS4. Should be ADS5 - Native error: 10161");
   EXPECT_EQ(Other.TableDataList().back()->TableName(), u"Kept");
+}
+
+TEST_F(MemoryTableStreamTest, UnknownCodecsAreRefused) {
+  TADLMemoryTableData& table = FilledTable(4);
+  TADLMemoryStream stream;
+  EXPECT_EQ(CodeOf([&] { table.SaveTableToStream(stream, static_cast<TADLCompressionAlgorithm>(7), 1, 0, true); }),
+            12246);
+  EXPECT_EQ(CodeOf([&] { table.SaveTableToStream(stream, acaZLIB, 12, 0, true); }), 12247);
+  // A body that does not decompress to its declared size.
+  Save(table, stream, acaZLIB);
+  stream.Buffer()[stream.Size() - 3] ^= 0xFF;
+  EXPECT_EQ(CodeOf([&] { Load(stream, 0, u"Broken"); }), 10160);
+  EXPECT_EQ(Other.TableDataList().back()->TableName(), u"Broken");
 }
 
 TEST_F(MemoryTableStreamTest, EmptyTablesAndTableNames) {

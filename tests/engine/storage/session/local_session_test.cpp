@@ -1,8 +1,9 @@
-// Local session: connecting to a database file and to "TEMP", sessions that
-// share one database data, failed connects and probes that leave the
-// registry as it was, the transaction calls, the catalogue calls, and a
-// session attached by a question that must not give back another session's
-// slot.
+// Local session: connecting to a database file and to "TEMP" (also from
+// several threads at once), sessions that share one database data, failed
+// connects and probes that leave the registry as it was, a session attached
+// by a question that must not give back another session's slot, the
+// catalogue, view and cursor calls, and transactions over a shared table of
+// the tests' storage kind and over a disk table.
 #include "engine/storage/session/local_session.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,28 @@ TEST_F(LocalSessionTest, TheTemporaryFlagWins) {
   session->SetConnected(false);
 }
 
+// A memory database is made by CreateDatabase, takes transactions and stays
+// after its last session.
+TEST_F(LocalSessionTest, MemoryDatabasesStayAndTakeTransactions) {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetInMemory(true);
+  session->SetDatabaseName("MEMDB");
+  session->SetDatabaseFileName("MEMDB");
+  EXPECT_FALSE(session->GetDatabaseExists());
+  session->CreateDatabase();
+  EXPECT_FALSE(session->Connected());
+  EXPECT_TRUE(session->GetDatabaseExists());
+  EXPECT_EQ(CodeOf([&] { session->CreateDatabase(); }), 20092);
+  session->SetConnected(true);
+  EXPECT_TRUE(session->DatabaseData()->InMemory());
+  session->StartTransaction();
+  session->Commit(false);
+  session->SetConnected(false);
+  TADLDatabaseData* memory = FindDatabaseData(true, false, "MEMDB", {});
+  ASSERT_NE(memory, nullptr);
+  DatabaseRegistry().Unregister(memory);
+}
+
 // The session's cursors and the catalogue calls over the tables made
 // through them.
 TEST_F(LocalSessionTest, TablesOfTempThroughTheSessionsCursors) {
@@ -482,6 +505,91 @@ TEST_F(LocalSessionTransactionTest, AFailedCommitStaysInItsTransaction) {
   ASSERT_TRUE(Insert(2));
   FSession->Commit(false);
   EXPECT_EQ(Committed(), 1u);
+}
+
+// Transactions of two sessions over a table of a database file, written
+// through the sessions' cursors.
+class LocalSessionDiskTableTest : public LocalSessionTest {
+protected:
+  struct TOpenCursor {
+    std::unique_ptr<TADLCursor> Cursor;
+    uint8_t* Record = nullptr;
+  };
+
+  void SetUp() override {
+    LocalSessionTest::SetUp();
+    for (auto* session : {&FWriter, &FReader}) {
+      *session = DiskSession(Name);
+      (*session)->SetConnected(true);
+    }
+    std::unique_ptr<TADLCursor> creating = FWriter->CreateCursor(u"T", false);
+    TADLFieldDefs fields;
+    test::AddField(fields, u"Id", aftInteger);
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    creating->CreateTable(&fields, &indexes, &constraints);
+    creating->CloseTable();
+    FWriting = Open(*FWriter);
+    FReading = Open(*FReader);
+  }
+  void TearDown() override {
+    for (TOpenCursor* open : {&FWriting, &FReading}) {
+      if (!open->Cursor) continue;
+      open->Cursor->CloseTable();
+      open->Cursor->FreeRecordBuffer(open->Record);
+      open->Cursor.reset();
+    }
+    FWriter.reset();
+    FReader.reset();
+    LocalSessionTest::TearDown();
+  }
+  static TOpenCursor Open(TADLLocalSession& session) {
+    TOpenCursor open{session.CreateCursor(u"T", false)};
+    open.Cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    open.Record = open.Cursor->AllocateRecordBuffer();
+    open.Cursor->SetCurrentRecordBuffer(open.Record);
+    return open;
+  }
+  void Insert(int32_t id) {
+    TADLCursor& cursor = *FWriting.Cursor;
+    cursor.InternalInitRecord(FWriting.Record, true);
+    cursor.SetFieldData(0, &id, FWriting.Record);
+    cursor.InternalInsert();
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  }
+  int64_t SeenByReader() { return FReading.Cursor->RecordCount(); }
+
+  std::unique_ptr<TADLLocalSession> FWriter;
+  std::unique_ptr<TADLLocalSession> FReader;
+  TOpenCursor FWriting;
+  TOpenCursor FReading;
+};
+
+TEST_F(LocalSessionDiskTableTest, CommitRollbackAndDisconnect) {
+  EXPECT_TRUE(FReader->TableExists(u"T"));
+  TADLWideStringList names;
+  FReader->GetTablesList(names);
+  EXPECT_EQ(names.IndexOf(u"T"), 0);
+  EXPECT_NE(FReader->GetTableState(u"T").TableState, 0u);
+
+  FWriter->StartTransaction();
+  Insert(1);
+  EXPECT_EQ(SeenByReader(), 0);
+  FWriter->Commit(true);
+  EXPECT_EQ(SeenByReader(), 1);
+
+  FWriter->StartTransaction();
+  Insert(2);
+  FWriter->Rollback();
+  EXPECT_EQ(SeenByReader(), 1);
+
+  FWriter->StartTransaction();
+  Insert(3);
+  FWriting.Cursor->CloseTable();
+  FWriter->SetConnected(false);
+  EXPECT_FALSE(FWriter->InTransaction());
+  EXPECT_EQ(SeenByReader(), 1);
 }
 
 }  // namespace

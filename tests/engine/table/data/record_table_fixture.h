@@ -78,7 +78,7 @@ protected:
   }
   std::vector<int32_t> NsOf(const TADLRecordIDArray& ids) {
     std::vector<int32_t> ns;
-    for (int32_t i = 0; i < ids.ItemCount; ++i) ns.push_back(NOf(ids.Items[static_cast<std::size_t>(i)]));
+    for (int32_t i = 0; i < ids.ItemCount; ++i) ns.push_back(NOf(ids.Item(i)));
     return ns;
   }
   void UseIndex(std::u16string_view name) { FCursor.SetIndexName(name); }
