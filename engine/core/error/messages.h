@@ -400,6 +400,11 @@ inline constexpr std::u16string_view SForeignKeyColumnMissing =
 inline constexpr std::u16string_view SForeignKeyTempName = u"Invalid foreign key tempoaray name = %s";
 
 // Table DDL.
+inline constexpr std::u16string_view SCursorInsideTransaction = u"Cannot perform this operation inside a transaction";
+inline constexpr std::u16string_view SCannotRenameTableExists =
+    u"Cannot rename table '%s' to '%s' - table with such name already exists";
+inline constexpr std::u16string_view SCannotEmptyTableDeleteActions =
+    u"Cannot empty table '%s' - foreign key(s) with delete action referencing this table exists";
 inline constexpr std::u16string_view SCannotDeleteTableFKViolated =
     u"Cannot delete table '%s' - foreign key constraint(s) violated";
 inline constexpr std::u16string_view SCannotRenameIndexedField =

@@ -28,7 +28,7 @@ TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, i
     FTableData = databaseData.FindTableData(*this);
   } else {
     if (transactionCode != 0 && InTransaction())
-      throw EADLException(transactionCode, msg::SInsideTransaction);
+      throw EADLException(transactionCode, msg::SCursorInsideTransaction);
     FTableData = diskKind == TDiskTableData::Create ? databaseData.CreateTableData(*this)
                                                     : databaseData.FindOrCreateTableData(*this);
   }

@@ -290,7 +290,7 @@ void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bo
 
 void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
   if (!skipFKCheck && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-    throw EADLException(11494, msg::SCannotEmptyTableFKActions, {TableName()});
+    throw EADLException(11494, msg::SCannotEmptyTableDeleteActions, {TableName()});
   const int32_t sessionID = CursorSessionID(cursor);
   WithCacheChanges([&] {
     TADLTableData::EmptyTable(cursor, skipFKCheck);
@@ -301,7 +301,7 @@ void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
 
 void TADLMemoryTableData::RenameTable(TADLCursor& cursor, std::u16string_view newTableName) {
   if (DatabaseData()->TableExists(*cursor.Session(), newTableName))
-    throw EADLException(11491, msg::SRenameTableExists, {TableName(), std::u16string(newTableName)});
+    throw EADLException(11491, msg::SCannotRenameTableExists, {TableName(), std::u16string(newTableName)});
   TADLTableData::RenameTable(cursor, newTableName);
 }
 
