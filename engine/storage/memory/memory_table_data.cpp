@@ -23,6 +23,7 @@
 #include "engine/table/manager/sequence_manager.h"
 #include "rtl/base/byte_io.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/time/date_time.h"
 
 namespace adl {
@@ -97,6 +98,13 @@ void CheckVersion(double version) {
   else if (version < 1.020001)
     code = 10455;
   if (code != 0) throw EADLException(code, msg::SInvalidVersion, {version, TADLMemoryTableData::Version});
+}
+
+void CheckSignatureAndVersion(const TTableStreamHead& head) {
+  constexpr auto& Signature = TADLMemoryTableData::Signature;
+  if (std::memcmp(head.Signature, Signature, sizeof Signature) != 0)
+    throw EADLException(10161, msg::SInvalidSignature, {SignatureText(head.Signature), SignatureText(Signature)});
+  CheckVersion(head.Version);
 }
 
 // The id under which a table going away drops its content: no session of
@@ -480,9 +488,7 @@ void TADLMemoryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& 
   std::unique_ptr<TADLMemoryStream> unpacked;
   try {
     const TTableStreamHead head = ReadHead(stream);
-    if (std::memcmp(head.Signature, Signature, sizeof Signature) != 0)
-      throw EADLException(10161, msg::SInvalidSignature, {SignatureText(head.Signature), SignatureText(Signature)});
-    CheckVersion(head.Version);
+    CheckSignatureAndVersion(head);
     std::u16string name;
     LoadWideStringFromStream(name, stream, 10163);
     SetTableName(name);
@@ -597,17 +603,16 @@ void TADLMemoryTableData::LoadRecord(rtl::TStream& body, uint8_t* recordBuffer,
   }
 }
 
-std::u16string ReadTableNameFromStream(rtl::TStream& stream) {
+std::u16string CheckTableStreamHead(rtl::TStream& stream) {
   const int64_t position = stream.Position();
   std::u16string name;
-  try {
-    StreamRequireBytes(stream, TADLMemoryTableData::HeadSize, 10160);
-    stream.Seek(TADLMemoryTableData::HeadSize, rtl::soCurrent);
-    LoadWideStringFromStream(name, stream, 10163);
-  } catch (const rtl::Exception&) {
-    name.clear();
-  }
-  stream.SetPosition(position);
+  rtl::Finally(
+      [&] {
+        const TTableStreamHead head = ReadHead(stream);
+        CheckSignatureAndVersion(head);
+        LoadWideStringFromStream(name, stream, 10163);
+      },
+      [&] { stream.SetPosition(position); });
   return name;
 }
 

@@ -133,9 +133,11 @@ private:
   int32_t FAllocRecordsBy;
 };
 
-// The table name of the table stream at the stream's position, which stays
-// where it was; empty when the stream is too short. The signature is not
-// checked.
-std::u16string ReadTableNameFromStream(rtl::TStream& stream);
+// Checks the head of the table stream at the stream's position (signature
+// 10161, version 10162, 10443, 10454, 10455; a stream too short 10160,
+// 10163) and gives the table name stored after it, so that a stream that
+// cannot load is refused before anything is done for it. The position is
+// restored, also on failure.
+std::u16string CheckTableStreamHead(rtl::TStream& stream);
 
 }  // namespace adl

@@ -747,13 +747,6 @@ void TADLDiskTableData::CommitMetaData(int32_t sessionID, bool saveMUD, Work wor
   }
 }
 
-void TADLDiskTableData::UpdateCursorIndexDefs() {
-  for (TADLCursor* cursor : CursorList()) {
-    if (TADLIndexDefs* defs = cursor->GetIndexDefs()) defs->Assign(IndexManager()->IndexDefs());
-    cursor->UpdateIndexDefinitions();
-  }
-}
-
 void TADLDiskTableData::ReloadDefinitions(int32_t sessionID) {
   if (!IsTableOpened()) return;
   try {
@@ -762,7 +755,7 @@ void TADLDiskTableData::ReloadDefinitions(int32_t sessionID) {
     LoadMetaData(sessionID);
     CreateRecordManager();
     LoadMostUpdatedData(sessionID);
-    UpdateCursorIndexDefs();
+    RefreshCursorIndexDefs();
   } catch (const rtl::Exception&) {
     // The table reads them again at its next open; the first failure is
     // the one reported.

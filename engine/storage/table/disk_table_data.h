@@ -187,9 +187,6 @@ private:
   // Drop's storage part once the entry left the table list.
   void DropTableStorage(TADLBaseSession& session, bool cascade, bool designMode);
 
-  // Every cursor of the table takes the index definitions as they are.
-  void UpdateCursorIndexDefs();
-
   int32_t FRandomSearchRetryCount;
   TADLTableListItem FTableItem;
   TADLDiskPageManager* LPageManager;

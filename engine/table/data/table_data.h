@@ -412,6 +412,8 @@ protected:
   void SetIndexManager(std::unique_ptr<TADLBaseIndexManager> value);
   void SetConstraintManager(std::unique_ptr<TADLBaseConstraintManager> value);
   void SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> value);
+  // Every cursor of the table takes the index manager's definitions again.
+  void RefreshCursorIndexDefs();
   // For field definitions loaded by the storage rather than set by
   // InitFieldManager.
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }

@@ -50,15 +50,14 @@ TADLPartnerCursor& PartnerFor(std::vector<TADLPartnerCursor>& partners, TADLCurs
   return partners.back();
 }
 
-// Every cursor of the table gets the index manager's definitions.
-void RefreshCursorIndexDefs(const std::vector<TADLCursor*>& cursors, const TADLIndexDefs& indexDefs) {
-  for (TADLCursor* cursor : cursors) {
-    if (TADLIndexDefs* defs = cursor->GetIndexDefs()) defs->Assign(indexDefs);
+}  // namespace
+
+void TADLTableData::RefreshCursorIndexDefs() {
+  for (TADLCursor* cursor : FCursorList) {
+    if (TADLIndexDefs* defs = cursor->GetIndexDefs()) defs->Assign(FIndexManager->IndexDefs());
     cursor->UpdateIndexDefinitions();
   }
 }
-
-}  // namespace
 
 // ---- Dropping, emptying, renaming ---------------------------------------------
 
@@ -155,7 +154,7 @@ void TADLTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
       [&] {
         FIndexManager->CreateIndex(cursor, indexDef);
         if (!indexDef.Temporary() && !cursor.Flags().Temporary) FConstraintManager->AddConstraintFromIndex(indexDef);
-        RefreshCursorIndexDefs(FCursorList, FIndexManager->IndexDefs());
+        RefreshCursorIndexDefs();
         IncrementTableMetaDataState(ltoCreateTable);
         IncrementTableState(ltoAddIndex);
       },
@@ -167,7 +166,7 @@ void TADLTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
   if (indexDef == nullptr) throw EADLException(11497, msg::SCannotFindIndexByID, {indexID});
   if (!indexDef->Temporary() && !cursor.Flags().Temporary) FConstraintManager->DeleteConstraintForIndexID(indexID);
   FIndexManager->DropIndex(CursorSessionID(cursor), indexID);
-  RefreshCursorIndexDefs(FCursorList, FIndexManager->IndexDefs());
+  RefreshCursorIndexDefs();
   IncrementTableMetaDataState(ltoCreateTable);
   IncrementTableState(ltoDeleteIndex);
 }

@@ -332,7 +332,7 @@ TEST_F(MemoryTableStreamTest, EmptyTablesAndTableNames) {
   Save(table, stream);
   EXPECT_EQ(rtl::ReadLE<int64_t>(std::span(stream.Buffer(), 42), 12), 0);
   stream.SetPosition(0);
-  EXPECT_EQ(ReadTableNameFromStream(stream), u"Empty");
+  EXPECT_EQ(CheckTableStreamHead(stream), u"Empty");
   EXPECT_EQ(stream.Position(), 0);
   TADLMemoryTableData& loaded = Load(stream);
   EXPECT_EQ(loaded.GetRecordCount(*Cursors.back(), true), 0);
@@ -340,7 +340,7 @@ TEST_F(MemoryTableStreamTest, EmptyTablesAndTableNames) {
   TADLMemoryStream shortStream;
   shortStream.WriteBuffer(stream.Buffer(), 41);
   shortStream.SetPosition(3);
-  EXPECT_EQ(ReadTableNameFromStream(shortStream), u"");
+  EXPECT_EQ(CodeOf([&] { CheckTableStreamHead(shortStream); }), 10160);
   EXPECT_EQ(shortStream.Position(), 3);
 }
 
