@@ -488,15 +488,7 @@ void TADLDiskTableData::CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldD
   TADLTableLockFile lockFile(LPageManager, Cache(), FTableItem.TableID, LockManager()->MaxWaitLockTime());
   rtl::Finally(
       [&] {
-        InitSequenceManager();
-        InitFieldManager(fieldDefs);
-        InitIndexManager(indexDefs);
-        InitConstraintManager(constraintDefs);
-        CreateAutoincSequences();
-        CreateRecordManager();
-        InitCursorRecordLayout(cursor);
-        if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
-        IndexManager()->CreateAllIndexes(sessionID);
+        InstallDefinitions(cursor, sessionID, fieldDefs, constraintDefs, indexDefs);
         const TADLTableState& state = TableState();
         FTableMetaDataFile->CreateFile(0, sessionID, dbstTableMetaData, state.TableMetaDataState);
         FTableMostUpdatedFile->CreateFile(0, sessionID, dbstTableMostUpdatedData, state.TableState);
@@ -529,6 +521,19 @@ void TADLDiskTableData::CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldD
   lock.Release(12388);
 }
 
+void TADLDiskTableData::InstallDefinitions(TADLCursor& cursor, int32_t sessionID, TADLFieldDefs& fieldDefs,
+                                           TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs) {
+  InitSequenceManager();
+  InitFieldManager(fieldDefs);
+  InitIndexManager(indexDefs);
+  InitConstraintManager(constraintDefs);
+  CreateAutoincSequences();
+  CreateRecordManager();
+  InitCursorRecordLayout(cursor);
+  if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
+  IndexManager()->CreateAllIndexes(sessionID);
+}
+
 void TADLDiskTableData::RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs,
                                       TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs) {
   const int32_t sessionID = SessionIDOf(cursor);
@@ -540,15 +545,7 @@ void TADLDiskTableData::RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDe
         // The old indexes go with their pages, the new ones get theirs.
         IndexManager()->DropAllIndexes(sessionID);
         RecordManager()->Empty(sessionID);
-        InitSequenceManager();
-        InitFieldManager(fieldDefs);
-        InitIndexManager(indexDefs);
-        InitConstraintManager(constraintDefs);
-        CreateAutoincSequences();
-        CreateRecordManager();
-        InitCursorRecordLayout(cursor);
-        if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
-        IndexManager()->CreateAllIndexes(sessionID);
+        InstallDefinitions(cursor, sessionID, fieldDefs, constraintDefs, indexDefs);
         NewTableState();
         SaveMetaData(sessionID);
         SaveMostUpdatedData(sessionID);

@@ -148,6 +148,9 @@ private:
   // With stateFromList the table state is read from the table list first.
   void InternalOpenTable(int32_t sessionID, bool stateFromList = true);
   void InternalCloseTable();
+  // The managers take the new definitions and the indexes get their pages.
+  void InstallDefinitions(TADLCursor& cursor, int32_t sessionID, TADLFieldDefs& fieldDefs,
+                          TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs);
   void RecreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLConstraintDefs& constraintDefs,
                      TADLIndexDefs& indexDefs);
   // The new table's managers and files inside the create's guard; the
