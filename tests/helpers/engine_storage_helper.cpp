@@ -43,6 +43,9 @@
 //                                                the n-th progress call or ended
 //                                                after the w-th file write (0:
 //                                                never); prints the result
+//   engine_storage_helper <file> work <process> <count> <seed> <progress>
+//                                                runs the random workload of
+//                                                random_workload.h
 #include <signal.h>
 
 #include <cstdio>
@@ -73,6 +76,7 @@
 #include "support/disk_tables.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/stub_cursor.h"
+#include "random_workload.h"
 
 namespace {
 
@@ -316,6 +320,12 @@ int main(int argc, char** argv) {
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
     if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "work" && argc == 7) {
+      adl::InitStorageEngine();
+      code = adl::test::RandomWorkload(name, std::atoi(argv[3]), std::atoi(argv[4]),
+                                       static_cast<uint32_t>(std::atoll(argv[5])), std::atoi(argv[6]) != 0);
+      adl::DoneStorageEngine();
+    }
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;

@@ -25,6 +25,10 @@ public:
     SetPageSizes(pageSize, pageHeaderSize);
   }
 
+  // Taken for a store in a file, whose writes the cache takes back after a
+  // failed apply.
+  void SetDisk(bool value) { FDiskPageManager = value; }
+
   // Calls so far, and the call number (1-based) of each kind that fails; 0
   // for none.
   int Reads = 0, Writes = 0, Allocations = 0, Releases = 0;

@@ -54,6 +54,8 @@ public:
     while (read(FOut, &c, 1) == 1 && c != '\n') line.push_back(c);
     return line;
   }
+  // The helper's stdout, for waiting on several helpers at once (poll).
+  int OutputDescriptor() const { return FOut; }
   std::string Ask(const std::string& line) {
     Send(line);
     return Receive();

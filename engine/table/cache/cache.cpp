@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -429,31 +432,82 @@ bool TADLCache::IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateTyp
   return valid;
 }
 
+std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
+  // A number handed out in this modification holds nothing to keep; memory
+  // stores cannot fail a write.
+  if (!LPageManager->DiskPageManager() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  std::unique_ptr<TADLPage> image(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
+  image->SetTableID(page.TableID());
+  // The shared copy a private page was made from is what the store holds.
+  if (TADLPage* shared = FSharedPages.Find(page.PageNo())) {
+    CopyPageContent(*shared, *image);
+    return image;
+  }
+  try {
+    LPageManager->DirectReadPage(image.get());
+  } catch (const EADLException& e) {
+    // A page past the end of the file holds nothing yet; any other page
+    // cannot be put back.
+    if (e.NativeError() != 11673) FImagesMissing = true;
+    return nullptr;
+  }
+  return image;
+}
+
+void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written) {
+  bool putBack = !FImagesMissing;
+  for (auto it = written.rbegin(); it != written.rend(); ++it) {
+    auto& [page, image] = *it;
+    try {
+      if (image) LPageManager->DirectWritePage(image.get());
+    } catch (const rtl::Exception&) {
+      putBack = false;
+    }
+    // Readers read the page again from the store.
+    if (page->Parent() == &FSharedPages) {
+      RemoveSharedEntry(page);
+      DropPage(page);
+    }
+  }
+  FPutBack = putBack;
+}
+
 void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  FPutBack = false;
+  FImagesMissing = false;
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
-  // yet written private.
-  while (FUpdatedPages.Count() > 0) {
-    TADLPage* page = FUpdatedPages.GetValue(0);
-    if (page->Deleted()) {
-      // Listed only while held (which the callers rule out): its last
-      // holder frees it.
+  // yet written private. The stored images of the pages written so far (and
+  // of the one being written) go back on a failure, so that the store holds
+  // nothing of a change that did not complete.
+  std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written;
+  try {
+    while (FUpdatedPages.Count() > 0) {
+      TADLPage* page = FUpdatedPages.GetValue(0);
+      if (page->Deleted()) {
+        // Listed only while held (which the callers rule out): its last
+        // holder frees it.
+        ADL_ASSERT(page->UseCount() == 0);
+        FUpdatedPages.DeleteByPosition(0);
+        page->SetParent(nullptr);
+        continue;
+      }
       ADL_ASSERT(page->UseCount() == 0);
+      written.emplace_back(page, StoredImage(*page));
+      LPageManager->DirectWritePage(page);
       FUpdatedPages.DeleteByPosition(0);
-      page->SetParent(nullptr);
-      continue;
+      IsPageStateValid(*page, state1, stateType2, state2);
+      page->SetLastAccessTime(now);
+      page->SetUseCount(0);
+      page->SetUpdated(false);
+      ReplaceSharedPage(page, nullptr);
     }
-    ADL_ASSERT(page->UseCount() == 0);
-    LPageManager->DirectWritePage(page);
-    FUpdatedPages.DeleteByPosition(0);
-    IsPageStateValid(*page, state1, stateType2, state2);
-    page->SetLastAccessTime(now);
-    page->SetUseCount(0);
-    page->SetUpdated(false);
-    ReplaceSharedPage(page, nullptr);
+  } catch (...) {
+    if (LPageManager->DiskPageManager()) WriteBackStoredImages(written);
+    throw;
   }
   if (FDeletedPages.Count() > 0) {
     try {
@@ -490,6 +544,7 @@ void TADLCache::CancelChanges() {
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
   FActiveSessionID = -1;
+  FPutBack = false;
   try {
     LPageManager->InternalRemovePages(FAddedPages, 0);
   } catch (const rtl::Exception&) {

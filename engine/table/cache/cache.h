@@ -77,8 +77,13 @@ public:
                    int32_t numPagesFromEnd);
   // Writes each private page once, in page order, restamps the cache and
   // ends the modification. A failed write leaves the pages not yet written
-  // private and the session modifying, so that CancelChanges can follow.
+  // private and the session modifying, so that CancelChanges can follow; in
+  // a disk store the pages written before it get their stored content back
+  // (PutBack).
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
+  // The last ApplyChanges failed and the store holds again what it held
+  // before it; false once CancelChanges followed.
+  bool PutBack() const { return FPutBack; }
   void CancelChanges();
 
   // Frees the unused shared pages that may be evicted (CanFreePage): with the
@@ -143,6 +148,12 @@ private:
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
   void Touch(TADLPage* page) const;
+  // A copy of what the store holds under page's number, before ApplyChanges
+  // overwrites it; nullptr when nothing needs keeping. Under both locks.
+  std::unique_ptr<TADLPage> StoredImage(TADLPage& page);
+  // Writes the kept images back (last written first) and drops the shared
+  // pages that replaced them; FPutBack unless a write fails again.
+  void WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written);
 
   TADLPageManager* LPageManager;
   std::atomic<int32_t> FActiveSessionID{-1};
@@ -152,6 +163,8 @@ private:
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;
+  bool FPutBack = false;
+  bool FImagesMissing = false;  // a stored image could not be read
 };
 
 class TADLDatabaseCache : public TADLCache {

@@ -228,12 +228,26 @@ void TADLAdvancedTableData::ApplyAtOnce(TADLBaseSession& session, TADLLastTableO
   ApplyFlagged();
 }
 
-void TADLAdvancedTableData::ApplyFlagged() {
+void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t state2) {
   // Set while the pages are replaced: a table found with the flag set was
   // left halfway.
   SetTableFailureFlag(true);
-  SaveTableState();
-  ApplyChanges(TableState().TableState, dbstNone, 0);
+  bool applying = false;
+  try {
+    SaveTableState();
+    applying = true;
+    ApplyChanges(TableState().TableState, stateType2, state2);
+  } catch (...) {
+    if (!applying || (Cache() != nullptr && Cache()->PutBack())) {
+      SetTableFailureFlag(false);
+      try {
+        SaveTableState();
+      } catch (const rtl::Exception&) {
+        // The flag stays stored: the table is checked as damaged.
+      }
+    }
+    throw;
+  }
   SetTableFailureFlag(false);
   SaveTableState();
 }
@@ -317,12 +331,8 @@ void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
 void TADLAdvancedTableData::Commit(int32_t aSessionID) {
   if (IsTransactionWriter(aSessionID)) {
     PrepareCommit(aSessionID);
-    SetTableFailureFlag(true);
     IncrementTableState(ltoCommit);
-    SaveTableState();
-    ApplyChanges(TableState().TableState, dbstTableMetaData, TableState().TableMetaDataState);
-    SetTableFailureFlag(false);
-    SaveTableState();
+    ApplyFlagged(dbstTableMetaData, TableState().TableMetaDataState);
   }
   if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
     try {

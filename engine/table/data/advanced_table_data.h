@@ -164,8 +164,9 @@ private:
   void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
   bool IsTransactionWriter(int32_t sessionID) const;
   // Applies the pages of the new table state with the failure flag set
-  // around the apply.
-  void ApplyFlagged();
+  // around the apply. When the apply fails and the cache put the stored
+  // pages back, the flag is cleared again: the table is as it was.
+  void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0);
   int32_t FieldSequenceID(int32_t fieldNo) const;
   void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;

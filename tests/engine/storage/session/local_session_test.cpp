@@ -27,7 +27,9 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/file/file_faults.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/database/database_registry.h"
@@ -559,6 +561,17 @@ protected:
     ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
   }
   int64_t SeenByReader() { return FReading.Cursor->RecordCount(); }
+  // The keys as the cursor of open reads them, in the table's order.
+  static std::vector<int32_t> Keys(TOpenCursor& open) {
+    std::vector<int32_t> keys;
+    open.Cursor->InternalFirst();
+    while (open.Cursor->GetRecordBuffer(grmNext) == grrOK) {
+      int32_t key = 0;
+      open.Cursor->GetFieldData(0, &key, open.Record);
+      keys.push_back(key);
+    }
+    return keys;
+  }
 
   std::unique_ptr<TADLLocalSession> FWriter;
   std::unique_ptr<TADLLocalSession> FReader;
@@ -590,6 +603,65 @@ TEST_F(LocalSessionDiskTableTest, CommitRollbackAndDisconnect) {
   FWriter->SetConnected(false);
   EXPECT_FALSE(FWriter->InTransaction());
   EXPECT_EQ(SeenByReader(), 1);
+}
+
+// A commit whose file write fails part-way (the n-th write refused, or
+// stopped after half of its bytes) raises and stays in its transaction; the
+// rollback leaves the table as it was for both sessions, the file
+// consistent, and the next transaction commits. (A failed flush after the
+// writes is ignored by design: the pages are committed by then.)
+TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
+  for (int32_t id = 1; id <= 3; ++id) Insert(id);
+  const std::vector<int32_t> before = {1, 2, 3};
+  const TADLFileFaults cases[] = {{.FailWrite = 1}, {.FailWrite = 2},  {.FailWrite = 5},
+                                  {.FailWrite = 40}, {.ShortWrite = 1}, {.ShortWrite = 3}};
+  int32_t failed = 0;
+  for (const TADLFileFaults& fault : cases) {
+    SCOPED_TRACE(testing::Message() << "write " << fault.FailWrite << ", short " << fault.ShortWrite);
+    FWriter->StartTransaction();
+    for (int32_t id = 100; id < 140; ++id) Insert(id);
+    TADLFileFaults faults = fault;
+    DatabaseFileFaults = &faults;
+    const int32_t code = CodeOf([&] { FWriter->Commit(true); });
+    DatabaseFileFaults = nullptr;
+    if (code == 0) {
+      ADD_FAILURE() << "the commit wrote " << faults.Writes << " times and flushed " << faults.Flushes;
+      continue;
+    }
+    ++failed;
+    EXPECT_TRUE(FWriter->InTransaction());
+    FWriter->Rollback();
+    EXPECT_EQ(Keys(FReading), before);
+    EXPECT_EQ(Keys(FWriting), before);
+  }
+  EXPECT_EQ(failed, static_cast<int32_t>(std::size(cases)));
+  // A change outside a transaction applies its pages the same way.
+  TADLFileFaults faults{.FailWrite = 3};
+  DatabaseFileFaults = &faults;
+  const int32_t id = 200;
+  FWriting.Cursor->InternalInitRecord(FWriting.Record, true);
+  FWriting.Cursor->SetFieldData(0, &id, FWriting.Record);
+  FWriting.Cursor->InternalInsert();
+  FWriting.Cursor->InternalPost(true);
+  DatabaseFileFaults = nullptr;
+  EXPECT_NE(FWriting.Cursor->ErrorCode(), 0);
+  EXPECT_EQ(Keys(FReading), before);
+  FWriter->StartTransaction();
+  Insert(4);
+  FWriter->Commit(true);
+  EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 4}));
+  for (TOpenCursor* open : {&FWriting, &FReading}) {
+    open->Cursor->CloseTable();
+    open->Cursor->FreeRecordBuffer(open->Record);
+    open->Cursor.reset();
+  }
+  FWriter.reset();
+  FReader.reset();
+  auto checking = DiskSession(Name, true);
+  checking->SetConnected(true);
+  EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(checking->DatabaseData()), *checking),
+            std::vector<std::u16string>{});
+  checking->SetConnected(false);
 }
 
 }  // namespace

@@ -320,6 +320,31 @@ TEST_P(CacheTest, WriteFailingMidApplyLeavesTheRestCancellable) {
   EXPECT_EQ(FCache.SharedPageCount(), 1);
 }
 
+// In a file the pages written before the failure (and the one that failed)
+// get their stored content back, and readers read them again from there.
+TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
+  FManager.SetDisk(true);
+  TADLPage* copied = ReadForUpdate(0, true);
+  Fill(copied, 0x60);
+  FTable.PutPage(copied);
+  for (int32_t pageNo = 1; pageNo < 3; ++pageNo) {
+    TADLPage* page = ReadForUpdate(pageNo, false);
+    Fill(page, 0x60 + pageNo);
+    FTable.PutPage(page);
+  }
+  FManager.FailWrite = 3;
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  Check();
+  EXPECT_TRUE(FCache.PutBack());
+  for (int32_t pageNo = 0; pageNo < 3; ++pageNo) EXPECT_EQ(StoredContent(pageNo), pageNo + 1) << pageNo;
+  EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
+  FTable.CancelChanges();
+  EXPECT_FALSE(FCache.PutBack());
+  TADLPage* page = Read(1);
+  EXPECT_EQ(Content(page), 2);
+  FTable.PutPage(page);
+}
+
 TEST(CacheEvictionTest, CanFreePage) {
   TFakePageManager manager;
   TADLPage page(&manager, nullptr);
