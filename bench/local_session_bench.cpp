@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -56,8 +57,10 @@ std::unique_ptr<TADLLocalSession> OurSession(const std::u16string& name) {
   session->SetDatabaseFileNameUnicode(name);
   session->Options().MaxSessionCount = 16;
   session->Options().PageSize = 4096;
+  // The database component's defaults.
   session->Options().ExtentPageCount = 8;
-  session->LockParams() = {5000, 1};
+  session->Options().RandomSearchRetryCount = 10;
+  session->LockParams() = {1000, 1};
   return session;
 }
 
@@ -68,11 +71,11 @@ public:
     OurSession(FName)->CreateDatabase();
     Connect();
     TADLFieldDefs fields;
-    test::AddField(fields, u"K", aftInteger);
+    test::AddField(fields, u"Id", aftInteger);
     test::AddField(fields, u"A", aftString, 40);
     test::AddField(fields, u"B", aftString, 40);
     TADLIndexDefs indexes;
-    test::AddIndex(indexes, u"ByK", {u"K"}, true);
+    test::AddIndex(indexes, u"ById", {u"Id"}, true);
     TADLConstraintDefs constraints;
     std::unique_ptr<TADLCursor> cursor = FSession->CreateCursor(u"T", false);
     cursor->CreateTable(&fields, &indexes, &constraints);
@@ -198,7 +201,7 @@ void BM_LocalSessionScanInKeyOrder(benchmark::State& state) {
   OurInsertAll(ourFile.Session(), bench::RecordCount, true);
   SQLiteInsertAll(sqliteFile.DB(), bench::RecordCount, true);
   TOpenTable table(ourFile.Session(), u"T");
-  table.Cursor().SetIndexName(u"ByK");
+  table.Cursor().SetIndexName(u"ById");
   sqlite3_stmt* select = nullptr;
   sqlite3_prepare_v2(sqliteFile.DB(), "SELECT k, a, b FROM t ORDER BY k", -1, &select, nullptr);
   double ours = 0;
@@ -269,12 +272,16 @@ int OurUpdates(const std::u16string& name, int32_t process) {
         if (!table.MoveTo(key)) return 2;
         table.Edit();
         table.SetText(2, SecondText(key + process + 1));
-        if (table.Post(false) != 0) return 3;
+        if (table.Post(false) != 0) {
+          std::fprintf(stderr, "update refused: %s\n", rtl::WideToUtf8(table.Cursor().ErrorMessage()).c_str());
+          return 3;
+        }
       }
     }
     session->SetConnected(false);
     return 0;
-  } catch (...) {
+  } catch (const rtl::Exception& e) {
+    std::fprintf(stderr, "update failed: %s\n", rtl::WideToUtf8(e.Message()).c_str());
     return 4;
   }
 }

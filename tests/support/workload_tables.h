@@ -40,6 +40,7 @@ inline std::unique_ptr<TADLLocalSession> Session(const std::u16string& fileName,
   session->Options().MaxSessionCount = ProcessCount;
   session->Options().PageSize = 4096;
   session->Options().ExtentPageCount = 8;
+  session->Options().RandomSearchRetryCount = 10;
   session->LockParams() = {200, 5};
   return session;
 }
@@ -151,12 +152,12 @@ inline std::vector<int32_t> ReadCounters(TADLBaseSession& session) {
   return totals;
 }
 
-// The Tickets records: id -> owner.
-inline std::map<int32_t, int32_t> ReadTickets(TADLBaseSession& session) {
+// The Tickets records: (id, owner) in the table's order.
+inline std::vector<std::pair<int32_t, int32_t>> ReadTickets(TADLBaseSession& session) {
   TOpenTable tickets(session, u"Tickets");
-  std::map<int32_t, int32_t> owners;
-  tickets.ForEach([&] { owners[tickets.Int(0)] = tickets.Int(1); });
-  return owners;
+  std::vector<std::pair<int32_t, int32_t>> rows;
+  tickets.ForEach([&] { rows.emplace_back(tickets.Int(0), tickets.Int(1)); });
+  return rows;
 }
 
 }  // namespace adl::test::workload

@@ -432,10 +432,11 @@ bool TADLCache::IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateTyp
   return valid;
 }
 
+bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LPageManager->DiskPageManager(); }
+
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
-  // A number handed out in this modification holds nothing to keep; memory
-  // stores cannot fail a write.
-  if (!LPageManager->DiskPageManager() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  // A number handed out in this modification holds nothing to keep.
+  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
   std::unique_ptr<TADLPage> image(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
   image->SetTableID(page.TableID());
   // The shared copy a private page was made from is what the store holds.
@@ -506,7 +507,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       ReplaceSharedPage(page, nullptr);
     }
   } catch (...) {
-    if (LPageManager->DiskPageManager()) WriteBackStoredImages(written);
+    if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;
   }
   if (FDeletedPages.Count() > 0) {

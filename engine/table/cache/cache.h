@@ -148,6 +148,10 @@ private:
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
   void Touch(TADLPage* page) const;
+  // A table's cache over a file: its failed apply puts the stored pages
+  // back. Memory stores cannot fail a write, and the database's own files
+  // (free-space map, catalogue) restore their pages themselves.
+  bool KeepsStoredImages() const;
   // A copy of what the store holds under page's number, before ApplyChanges
   // overwrites it; nullptr when nothing needs keeping. Under both locks.
   std::unique_ptr<TADLPage> StoredImage(TADLPage& page);

@@ -170,7 +170,12 @@ protected:
     std::unique_ptr<TADLLocalSession> session = Session(Name, false);
     session->SetConnected(true);
     TStored stored{ReadItems(*session), ReadCounters(*session), {}};
-    for (const auto& [id, owner] : ReadTickets(*session)) ++stored.TicketsByOwner[owner];
+    std::set<int32_t> ids;
+    for (const auto& [id, owner] : ReadTickets(*session)) {
+      ++stored.TicketsByOwner[owner];
+      // Autoincrement values are never given twice.
+      EXPECT_TRUE(ids.insert(id).second) << "ticket " << id << " of " << owner;
+    }
     session->SetConnected(false);
     return stored;
   }
