@@ -20,8 +20,7 @@
 // holds its write locks was left halfway by a writer that died: opening it
 // raises 10827, which recommends a repair.
 // A table data that no cursor, hold, transaction or table lock needs any
-// more frees itself (when a cursor lets go of it and at the end of a
-// transaction).
+// more frees itself when a cursor or a transaction lets go of it.
 //
 // Threads: LockThreadSync serialises DDL and open within the process, the
 // table-list lock of the page manager guards the table list between

@@ -341,7 +341,6 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
     TADLThreadSyncGuard guard(FLockSync, true);
     if (FLockCount > 0) --FLockCount;
   }
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
 }
 
 void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
@@ -378,7 +377,6 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
     TADLThreadSyncGuard guard(FLockSync, true);
     if (FLockCount > 0) --FLockCount;
   }
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
 }
 
 // ---- Record operations -----------------------------------------------------

@@ -14,9 +14,10 @@
 // (TADLDatabaseData::RemoveTableData gives it back to whoever frees it).
 // Cursors in the list are not owned. A cursor holds the table data (Hold)
 // from the moment its database hands it out until the cursor lets go of it
-// (LetGo): no path frees a held table data, so one that a cursor has found
-// but not opened yet stays alive while another session's last cursor of
-// the table closes.
+// (LetGo), and a transaction holds the tables it touched until it ends: no
+// path frees a held table data, so one that a cursor has found but not
+// opened yet stays alive while another session's last cursor of the table
+// closes.
 //
 // Locks: the thread lock "Main" (LockThreadSync) serialises the storage's
 // DDL; the cursor-list lock "CursorList" (LockCursorList) guards the list
@@ -380,9 +381,11 @@ public:
   void UnlockCursorList() { FCursorListThreadSync.Unlock(); }
 
   // ---- Holds --------------------------------------------------------------
-  // Taken under the database's lock (TADLDatabaseData::HoldTableData) and
-  // looked at under its exclusive lock by whoever frees: a table data is
-  // freed only while nobody holds it. Any thread, hence atomic.
+  // Taken under the database's lock (TADLDatabaseData::HoldTableData), or
+  // by one that holds the table data already through a cursor (a
+  // transaction joined), and looked at under the exclusive lock by whoever
+  // frees: a table data is freed only while nobody holds it. Any thread,
+  // hence atomic.
   void Hold() { FHoldCount.fetch_add(1); }
   void ReleaseHold() {
     ADL_ASSERT(FHoldCount.load() > 0);

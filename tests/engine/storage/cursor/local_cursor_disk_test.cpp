@@ -246,11 +246,13 @@ TEST_F(LocalCursorDiskTest, ATableDataLookedUpButNotOpenedOutlivesAnotherSession
 }
 
 // Whatever a cursor does with a table data it obtained, and however that
-// ends, it gives its hold back: once closed, the disk table data is gone.
+// ends, it gives its hold back, as a transaction does at its end: once
+// closed, the disk table data is gone.
 TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
   TableOf(u"T", {1, 2}).CloseTable();
   TableOf(u"V", {3}).CloseTable();
   TADLMemoryStream stream;
+  TADLDatabaseData& database = *Session.DatabaseData();
   const std::vector<std::pair<const char*, std::function<void(TADLLocalCursor&)>>> cases = {
       {"open and close", [&](TADLLocalCursor& cursor) { Open(cursor); }},
       {"an open that fails",
@@ -278,6 +280,15 @@ TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
          EXPECT_EQ(cursor.TableData(), reader.TableData());
          reader.CloseTable();
        }},
+      {"a change in a transaction rolled back after the close",
+       [&](TADLLocalCursor& cursor) {
+         Open(cursor);
+         Session.StartTransaction();
+         Insert(cursor, 9);
+         cursor.CloseTable();
+         EXPECT_FALSE(database.TableDataList().empty());
+         Session.Rollback();
+       }},
       {"create another table",
        [&](TADLLocalCursor& cursor) {
          cursor.SetTableName(u"U");
@@ -285,7 +296,6 @@ TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
        }},
       {"delete", [&](TADLLocalCursor& cursor) { cursor.DeleteTable(false); }},
   };
-  TADLDatabaseData& database = *Session.DatabaseData();
   for (const auto& [name, run] : cases) {
     SCOPED_TRACE(name);
     TADLLocalCursor& cursor = NewCursor(u"T");
