@@ -12,6 +12,7 @@
 // Not thread-safe: CompareFieldCount changes while a partial-key search runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -33,6 +34,28 @@ struct TADLKeyPart {
   TADLBaseFieldType DataType = bftUnknown;
   bool Descending = false;
   bool CaseInsensitive = false;
+};
+
+// The bytes of one key, zero-filled: in the object itself up to InlineSize
+// bytes (the usual keys, so that each record change allocates nothing for
+// its key), on the heap beyond.
+class TADLBTreeKey {
+public:
+  static constexpr std::size_t InlineSize = 64;
+
+  explicit TADLBTreeKey(std::size_t size) : FSize(size) {
+    if (size > InlineSize) FHeap.assign(size, 0);
+  }
+  std::span<uint8_t> Bytes() { return {FSize > InlineSize ? FHeap.data() : FInline.data(), FSize}; }
+  operator std::span<const uint8_t>() const {
+    return {FSize > InlineSize ? FHeap.data() : FInline.data(), FSize};
+  }
+  std::size_t size() const { return FSize; }
+
+private:
+  std::array<uint8_t, InlineSize> FInline{};
+  std::vector<uint8_t> FHeap;
+  std::size_t FSize;
 };
 
 class TADLBTreeKeyRef {
