@@ -45,9 +45,11 @@ constexpr int64_t BatchBytes = 16LL << 20;
 // when given, is the target's session, in batches as above.
 class TRepairCopy {
 public:
-  TRepairCopy(TADLCursor& source, TADLCursor& target, std::string& log, TADLBaseSession* batchSession)
+  TRepairCopy(TADLCursor& source, TADLCursor& target, std::string& log, TADLBaseSession* batchSession,
+              const TADLRepairProgress& onProgress)
       : FSource(source), FTarget(target), FLog(log), FFieldDefs(*source.FieldDefs()),
-        FLastAutoincValues(static_cast<std::size_t>(FFieldDefs.Count())), FBatchSession(batchSession) {}
+        FLastAutoincValues(static_cast<std::size_t>(FFieldDefs.Count())), FBatchSession(batchSession),
+        FOnProgress(onProgress) {}
 
   void Run();
   bool Complete() const { return FComplete; }
@@ -57,6 +59,11 @@ private:
   // ends the pass with 11167 (forward) or 11168 (backward).
   void Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>& stopAt);
   void CopyRecord();
+  // Reports progress; false when the handler asked to stop.
+  bool Report(double progress);
+  // After each record read: the share read, when it passed the next whole
+  // number.
+  bool ReportRecord();
   // The bytes of the BLOB values copied.
   int64_t CopyBLOBValues(std::u16string& currentField);
   // Commits the open batch. A failure, or one that rolled the batch back
@@ -81,8 +88,31 @@ private:
   int64_t FBatchBytes = 0;
   // Records posted, committed or in the open batch.
   int64_t FPosted = 0;
+  const TADLRepairProgress& FOnProgress;
+  int64_t FRecordCount = 0;
+  int64_t FRecordsRead = 0;
+  int64_t FReported = 0;
+  bool FAborted = false;
   bool FComplete = true;
 };
+
+bool TRepairCopy::Report(double progress) {
+  if (FAborted) return false;
+  if (!FOnProgress) return true;
+  FOnProgress(progress, FAborted);
+  if (FAborted) FComplete = false;
+  return !FAborted;
+}
+
+bool TRepairCopy::ReportRecord() {
+  ++FRecordsRead;
+  if (!FOnProgress || FRecordCount <= 0) return !FAborted;
+  const auto progress = static_cast<double>(FRecordsRead) * 100 / static_cast<double>(FRecordCount);
+  const auto whole = static_cast<int64_t>(progress);
+  if (whole <= FReported) return true;
+  FReported = whole;
+  return Report(progress);
+}
 
 void TRepairCopy::Run() {
   FSource.Flags().Repair = true;
@@ -101,6 +131,14 @@ void TRepairCopy::Run() {
   };
   rtl::Finally(
       [&] {
+        if (FOnProgress) {
+          try {
+            FRecordCount = FSource.RecordCount();
+          } catch (const rtl::Exception&) {
+            // A count the damage hides: only the start and the end are told.
+          }
+        }
+        if (!Report(0)) return;
         try {
           FSource.InternalFirst();
           Pass(grmNext, std::nullopt);
@@ -118,6 +156,7 @@ void TRepairCopy::Run() {
             LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
           }
         }
+        Report(100);
       },
       finish);
 }
@@ -129,6 +168,7 @@ void TRepairCopy::Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>
     if (stopAt && FSource.CurrentRecordID == *stopAt) return;
     if (result == grrOK) {
       CopyRecord();
+      if (!ReportRecord()) return;
     } else if (result == grrError) {
       throw EADLException(mode == grmNext ? 11167 : 11168, msg::SRepairCannotGetRecord,
                           {FSource.CurrentRecordID.PageNo, FSource.CurrentRecordID.PageItemNo});
@@ -245,7 +285,7 @@ void CreateRepairTarget(TADLCursor& cursor, TADLCursor& target, TADLConstraintDe
 }  // namespace
 
 bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* newSession,
-                       TADLConstraintDefs* constraintDefs) {
+                       TADLConstraintDefs* constraintDefs, const TADLRepairProgress& onProgress) {
   if (cursor.Flags().InMemory || cursor.Flags().Temporary) return true;
   if (!cursor.Flags().Exclusive) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
   try {
@@ -274,7 +314,8 @@ bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* ne
   TRepairCopy copy(cursor, *target, log,
                    newSession != nullptr && newSession != cursor.Session() && !newSession->InTransaction()
                        ? newSession
-                       : nullptr);
+                       : nullptr,
+                   onProgress);
   rtl::Finally([&] { copy.Run(); },
                [&] {
                  target->CloseTable();

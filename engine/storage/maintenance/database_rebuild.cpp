@@ -161,11 +161,21 @@ bool TDatabaseRebuild::CopyTables(TADLTableCopier& copier) {
   for (std::size_t i = 0; i < FTables.size(); ++i) {
     FForeignKeys.push_back(std::make_unique<TADLConstraintDefs>());
     bool copied = false;
+    // An abort asked for within a table ends the whole run, a repair's too.
+    bool aborted = false;
+    TADLRepairProgress tableProgress;
+    if (FParams.OnTableProgress) {
+      tableProgress = [&](double progress, bool& abort) {
+        FParams.OnTableProgress(FTables[i], progress, abort);
+        aborted = aborted || abort;
+      };
+    }
     try {
-      copied = copier.CopyTable(FSource, FTables[i], FTarget, FLog, *FForeignKeys.back());
+      copied = copier.CopyTable(FSource, FTables[i], FTarget, FLog, *FForeignKeys.back(), tableProgress);
     } catch (const rtl::Exception& e) {
       FLog.append(rtl::WideToAnsi(e.Message())).append(CRLF);
     }
+    if (aborted) return false;
     if (!copied) {
       if (!Repairing()) return false;
       FLost = true;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -184,14 +186,14 @@ void Delete(TADLBaseSession& session, const std::u16string& name, int32_t id) {
 class TForeignKeyCopier : public TADLRepairTableCopier {
 public:
   bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
-                 TADLConstraintDefs& foreignKeys) override {
+                 TADLConstraintDefs& foreignKeys, const TADLRepairProgress& onProgress) override {
     if (tableName == u"Child") {
       TADLConstraintDefForeignKey* key = foreignKeys.AddFK();
       key->SetName(u"FK1");
       key->Columns.push_back({u"Id", -1});
       key->SetReferencedTableName(u"Parent");
     }
-    return TADLRepairTableCopier::CopyTable(source, tableName, target, log, foreignKeys);
+    return TADLRepairTableCopier::CopyTable(source, tableName, target, log, foreignKeys, onProgress);
   }
 };
 
@@ -201,13 +203,13 @@ public:
   enum TFailure { Refuse, Raise };
   TFailingCopier(std::u16string table, TFailure failure) : FTable(std::move(table)), FFailure(failure) {}
   bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
-                 TADLConstraintDefs& foreignKeys) override {
+                 TADLConstraintDefs& foreignKeys, const TADLRepairProgress& onProgress) override {
     if (tableName == FTable) {
       if (FFailure == Raise) throw EADLException(7, u"copier failed");
       log += "table lost\r\n";
       return false;
     }
-    return TADLRepairTableCopier().CopyTable(source, tableName, target, log, foreignKeys);
+    return TADLRepairTableCopier().CopyTable(source, tableName, target, log, foreignKeys, onProgress);
   }
 
 private:
@@ -319,6 +321,34 @@ TEST_F(DatabaseRebuildTest, CompactShrinksTheFileAndKeepsEverything) {
   ExpectWhole(Name, true);
 }
 
+// Each table's copy reports 0, every whole percent of its records passed
+// (a table of fewer than 100 records: each record) and 100, between the
+// operation's own reports.
+TEST_F(DatabaseRebuildTest, EachTableReportsItsProgress) {
+  std::vector<std::string> calls;
+  std::map<std::string, std::vector<double>> tables;
+  TADLRebuildParams params = Params(dbopCompact);
+  params.OnProgress = [&](double value, TADLDatabaseOperation, bool&) {
+    calls.push_back("database " + std::to_string(static_cast<int>(value)));
+  };
+  params.OnTableProgress = [&](std::u16string_view table, double value, bool&) {
+    const std::string name = rtl::WideToUtf8(table);
+    if (tables[name].empty()) calls.push_back(name);
+    tables[name].push_back(value);
+  };
+  ASSERT_TRUE(Rebuild(params)) << FLog;
+  EXPECT_EQ(calls, (std::vector<std::string>{"database 0", "Parent", "database 50", "Child", "database 100",
+                                             "database 100"}));
+  for (const auto& [table, records] : std::map<std::string, int>{{"Parent", 40}, {"Child", 30}}) {
+    const std::vector<double>& values = tables[table];
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(records + 2)) << table;
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_DOUBLE_EQ(values[1], 100.0 / records);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
+  }
+}
+
 // The rebuilt database's foreign key still refuses a child without parent
 // and still deletes the children of a deleted parent.
 TEST_F(DatabaseRebuildTest, AForeignKeyIsStillEnforcedAfterACompact) {
@@ -381,6 +411,20 @@ TEST_F(DatabaseRebuildTest, AFailedOrAbortedRebuildLeavesTheSourceAndNoNewFile) 
     TADLRebuildParams params = Params(dbopCompact);
     params.OnProgress = [](double, TADLDatabaseOperation, bool& abort) { abort = true; };
     EXPECT_FALSE(Rebuild(params));
+    EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
+  }
+  // Within a table, a repair's too: nothing more is reported after it.
+  for (TADLDatabaseOperation operation : {dbopCompact, dbopRepair}) {
+    TADLRebuildParams params = Params(operation);
+    int32_t after = 0;
+    bool aborted = false;
+    params.OnTableProgress = [&](std::u16string_view table, double progress, bool& abort) {
+      if (aborted) ++after;
+      abort = aborted = table == u"Child" && progress >= 50;
+    };
+    EXPECT_FALSE(Rebuild(params));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(after, 0);
     EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
   }
   for (auto failure : {TFailingCopier::Refuse, TFailingCopier::Raise}) {
