@@ -129,6 +129,10 @@ void TDatabaseRebuild::ConfigureTarget(const std::u16string& fileName) {
   FTarget.SetInMemory(false);
   FTarget.SetTemporary(false);
   FTarget.Options() = FParams.Options;
+  // The new database is filled in order: a table has room only on the pages
+  // its last page map covers, and a search of the others for room is time
+  // lost on every value. The option is the session's, not the file's.
+  FTarget.Options().RandomSearchRetryCount = 1;
   FTarget.LockParams() = FSource.LockParams();
   if (auto* crypto = dynamic_cast<TADLSessionCryptoParams*>(&FTarget)) crypto->CryptoParams() = FParams.CryptoInfo;
 }
