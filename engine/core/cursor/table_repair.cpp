@@ -11,6 +11,7 @@
 #include "engine/core/text/strings.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
+#include "engine/core/stream/engine_stream.h"
 #include "rtl/text/code_page.h"
 #include "rtl/base/scope_guard.h"
 
@@ -235,6 +236,8 @@ int64_t TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
     TADLStream* target = FTarget.InternalCreateBlobStream(true, fieldNo, bomWrite);
     try {
       TADLStream* source = FSource.InternalCreateBlobStream(false, fieldNo, bomRead);
+      // The copy's buffer no larger than the value: most values are small.
+      target->SetBlockSize(static_cast<int32_t>(std::clamp<int64_t>(source->Size(), 1, DefaultStreamBlockSize)));
       target->LoadFromStream(*source);
       target->SetModified(true);
       bytes += target->Size();
