@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/error/exception.h"
@@ -138,6 +139,30 @@ int32_t TADLDiskTableData::GetRecordSize() const {
 void TADLDiskTableData::CreateRecordManager() {
   SetRecordManager(nullptr);
   SetRecordManager(std::make_unique<TADLDiskRecordManager>(GetRecordBufferSize(), this, GetRecordSize()));
+}
+
+void TADLDiskTableData::FreeIfNoSessionsConnected() {
+  std::unique_ptr<TADLTableData> self;
+  try {
+    // The table's own lock first, as every DDL takes it before the
+    // database's: an open or change in progress finishes before the look.
+    TThreadLock guard(*this);
+    LDiskDatabaseData->Lock(true);
+    rtl::Finally(
+        [&] {
+          const TADLTableLockInfo locks = LockManager()->TableLockInfo();
+          const bool locked = locks.LockXSessionID != -1 || locks.LockIRWSessionID != -1 ||
+                              locks.LockRWSessionID != -1 || locks.NumLockIS != 0 || locks.NumLockS != 0 ||
+                              locks.NumLockU != 0;
+          if (!IsTableOpened() && CursorList().empty() && TransactionCount() == 0 && !locked)
+            self = LDiskDatabaseData->RemoveTableData(this);
+        },
+        [&] { LDiskDatabaseData->Unlock(); });
+  } catch (const rtl::Exception&) {
+    // Freeing only saves memory: a table data that cannot be looked at now
+    // stays listed until the database closes.
+  }
+  // `self` frees this object on the way out, once its locks are released.
 }
 
 // ---- Files ------------------------------------------------------------------

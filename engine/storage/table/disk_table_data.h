@@ -19,6 +19,9 @@
 // whose state still carries the change-in-progress flag while no process
 // holds its write locks was left halfway by a writer that died: opening it
 // raises 10827, which recommends a repair.
+// A table data that no cursor, transaction or table lock needs any more
+// frees itself (FreeIfNoSessionsConnected, after a cursor's close and at the
+// end of a transaction).
 //
 // Threads: LockThreadSync serialises DDL and open within the process, the
 // table-list lock of the page manager guards the table list between
@@ -63,6 +66,11 @@ public:
   // A disk record manager for the current field layout.
   void CreateRecordManager() override;
   void SaveMetaData(int32_t sessionID) override;
+  // Leaves the database's list and is freed when closed, out of every
+  // transaction and holding no table lock; otherwise it stays listed (and
+  // goes with the database). Nothing of the object may be used after the
+  // call.
+  void FreeIfNoSessionsConnected() override;
 
   // A name the table list holds already is re-created in place.
   void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,

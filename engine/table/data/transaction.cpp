@@ -77,6 +77,8 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
   std::u16string committed;
   for (std::size_t i = 0; i < FTableDataList.size(); ++i) {
     TADLAdvancedTableData* table = FTableDataList[i];
+    // A table no cursor has open may free itself as its commit ends.
+    const std::u16string tableName = table->TableName();
     try {
       table->Commit(FSessionID);
     } catch (const rtl::Exception& e) {
@@ -86,10 +88,10 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
       if (committed.empty()) throw;
       const auto* native = dynamic_cast<const EADLException*>(&e);
       throw EADLException(native != nullptr ? native->NativeError() : 10826, msg::SCommitPartlyApplied,
-                          {table->TableName(), committed, e.Message()});
+                          {tableName, committed, e.Message()});
     }
     if (!committed.empty()) committed += u"', '";
-    committed += table->TableName();
+    committed += tableName;
   }
   if (flushFileBuffers && FDatabaseData != nullptr) {
     try {

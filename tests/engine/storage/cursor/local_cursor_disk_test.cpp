@@ -1,7 +1,7 @@
 // Local cursors on disk tables through a session of a database file:
 // reading both ways after reopening, the editing cycle and its failures,
 // BLOB values, table-level operations and their refusal inside a
-// transaction, table streams refused without touching the table, and the
+// transaction, the table data freed after the last cursor's close, table streams refused without touching the table, and the
 // repair of a table into a fresh copy under its name.
 #include <gtest/gtest.h>
 
@@ -185,6 +185,25 @@ TEST_F(LocalCursorDiskTest, TableLevelOperations) {
   // table in the table list.
   EXPECT_EQ(CodeOf([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }), 10797);
   EXPECT_EQ(cursor.TableData(), nullptr);
+}
+
+TEST_F(LocalCursorDiskTest, TheLastCursorClosingFreesTheTableData) {
+  TADLLocalCursor& first = TableOf(u"T", {1, 2});
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  TADLDatabaseData& database = *Session.DatabaseData();
+  EXPECT_EQ(database.FindTableData(first), first.TableData());
+  first.CloseTable();
+  ASSERT_NE(database.FindTableData(first), nullptr);
+  // Inside a transaction that changed the table it stays until the end.
+  Session.StartTransaction();
+  Insert(second, 3);
+  second.CloseTable();
+  EXPECT_NE(database.FindTableData(first), nullptr);
+  Session.Commit(false);
+  EXPECT_EQ(database.FindTableData(first), nullptr);
+  Open(first);
+  EXPECT_EQ(first.GetRecordCount(), 3);
 }
 
 TEST_F(LocalCursorDiskTest, ADiskTableRefusesTableStreamsAndStaysIntact) {
