@@ -164,6 +164,9 @@ TEST_F(TableRepairTest, IntoAnotherDatabaseTheOriginalStays) {
   TFakeSession other;
   EXPECT_FALSE(FCursor.RepairTable(FLog, &other, nullptr));
   EXPECT_EQ(Contents(other, u"T"), "10:memo 1;20:memo 2;30:memo 3;50:memo 5;");
+  // The records went in one batch, committed.
+  EXPECT_EQ(other.Commits, 1);
+  EXPECT_FALSE(other.InTransactionNow);
   ASSERT_EQ(FSession.Tables.size(), 1u);
   EXPECT_EQ(Contents(FSession, u"T"), AllRecords);
   EXPECT_EQ(FLog.find("the original table is kept"), std::string::npos);
