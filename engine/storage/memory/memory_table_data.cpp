@@ -555,14 +555,27 @@ void TADLMemoryTableData::LoadBody(rtl::TStream& body) {
   std::vector<uint8_t> record(static_cast<std::size_t>(recordSize));
   std::optional<int64_t> positionDelta;
   int32_t recordPos = -1;
-  for (int32_t n = 0; n < FLoadedRecordCount; ++n) {
-    LoadRecord(body, record.data(), positionDelta);
-    try {
-      records.AddLoadedRecord(record.data(), recordPos);
-    } catch (...) {
-      ClearBLOBFieldsInRecordBuffer(record.data());
-      throw;
+  int32_t placed = 0;
+  try {
+    for (; placed < FLoadedRecordCount; ++placed) {
+      LoadRecord(body, record.data(), positionDelta);
+      try {
+        records.AddLoadedRecord(record.data(), recordPos);
+      } catch (...) {
+        ClearBLOBFieldsInRecordBuffer(record.data());
+        throw;
+      }
     }
+  } catch (...) {
+    // The live slots after the records placed hold no record yet: only the
+    // placed ones give their blocks back, then nothing is left to release.
+    int32_t slot = -1;
+    for (int32_t n = 0; n < placed; ++n) {
+      slot = records.NextLiveSlot(slot, true);
+      ClearBLOBFieldsInRecordBuffer(records.SlotBuffer(slot));
+    }
+    records.Empty(-1);
+    throw;
   }
 }
 

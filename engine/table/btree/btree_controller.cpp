@@ -37,11 +37,21 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
 }  // namespace
 
 int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) < 0; });
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) < order; });
+  }
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) < 0; });
 }
 
 int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) <= 0; });
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) <= order; });
+  }
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) <= 0; });
 }
 
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,
