@@ -1,8 +1,8 @@
 // Whole-database maintenance on a file of about 100 MB, each against SQLite
 // on a file of the same records, both timed in the same iteration:
 // - compact of a database with 30% of its pages free (a table holding 30%
-//   of the records deleted) against VACUUM of the same data with the same
-//   table dropped;
+//   of the records, written between the others', deleted) against VACUUM
+//   of the same data with the same table dropped;
 // - backup of the database into a backup file, and restore from it over
 //   the database, against SQLite's backup API from the database to a file
 //   and back.
@@ -12,13 +12,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "bench/indexed_records.h"
 #include "engine/core/cursor/cursor.h"

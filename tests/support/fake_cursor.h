@@ -39,9 +39,11 @@ class TFakeSession : public TStubSession {
 public:
   std::map<std::u16string, std::unique_ptr<TFakeTable>> Tables;
   bool RefuseInsertsInNewTables = false;
-  // Transactions only count: their changes take effect at once.
+  // Transactions only count: their changes take effect at once. A commit
+  // fails while FailCommits is set.
   bool InTransactionNow = false;
   int32_t Commits = 0;
+  bool FailCommits = false;
 
   TFakeTable& Table(const std::u16string& name) { return *Tables.at(name); }
 
@@ -51,6 +53,7 @@ public:
   bool GetInTransaction() override { return InTransactionNow; }
   void StartTransaction() override { InTransactionNow = true; }
   void Commit(bool) override {
+    if (FailCommits) throw EADLException(10826, u"commit failed");
     InTransactionNow = false;
     ++Commits;
   }

@@ -67,9 +67,9 @@ private:
   bool ReportRecord();
   // The bytes of the BLOB values copied.
   int64_t CopyBLOBValues(std::u16string& currentField);
-  // Commits the open batch. A failure, or one that rolled the batch back
-  // earlier (a record's failure, already logged, may do that), shows in
-  // the table's record count: the records not there are lost.
+  // Commits the open batch. A failed commit makes the copy incomplete; one
+  // that rolled the batch back earlier (a record's failure, already logged,
+  // may do that) shows in the table's record count.
   void EndBatch();
   void TrackAutoincValues();
   void SetLastAutoincValues();
@@ -212,6 +212,7 @@ void TRepairCopy::EndBatch() {
   try {
     FBatchSession->Commit(false);
   } catch (const rtl::Exception& e) {
+    FComplete = false;
     FLog.append(msg::SRepairCannotInsertRecord).append(".");
     LogFailure(FLog, "", FSource.TableName(), e);
     try {

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
 constexpr int64_t BLOBBlockHeadSize = 12;
+// No zlib stream inflates to more than this many times its own size.
+constexpr int64_t ZLIBMaxRatio = 1032;
 // Streams before this version have no creation date, state and comment.
 constexpr double CommentVersion = 5.0;
 
@@ -161,6 +163,10 @@ std::unique_ptr<TADLMemoryStream> Unpack(rtl::TStream& stream, const TTableStrea
   if (head.UncompressedSize <= 0 || head.UncompressedSize > std::numeric_limits<int32_t>::max())
     RaiseInvalidHead(head.UncompressedSize);
   StreamRequireBytes(stream, head.BlockSize, 10160);
+  // The decoder takes the declared size for its one allocation: a size no
+  // zlib stream of the body's bytes inflates to is refused first.
+  if (head.CompressionAlgorithm == acaZLIB && head.UncompressedSize > head.BlockSize * ZLIBMaxRatio)
+    RaiseInvalidHead(head.UncompressedSize);
   std::vector<uint8_t> packed(static_cast<std::size_t>(head.BlockSize));
   StreamReadBuffer(packed.data(), head.BlockSize, stream, 10160);
   std::vector<uint8_t> plain;

@@ -172,6 +172,15 @@ TEST_F(TableRepairTest, IntoAnotherDatabaseTheOriginalStays) {
   EXPECT_EQ(FLog.find("the original table is kept"), std::string::npos);
 }
 
+// A batch whose commit fails is lost and said so; the copy is incomplete.
+TEST_F(TableRepairTest, AFailedCommitIntoAnotherDatabaseIsReported) {
+  TFakeSession other;
+  other.FailCommits = true;
+  EXPECT_FALSE(FCursor.RepairTable(FLog, &other, nullptr));
+  EXPECT_FALSE(other.InTransactionNow);
+  EXPECT_NE(FLog.find("Cannot insert recird, field :.T\r\ncommit failed"), std::string::npos) << FLog;
+}
+
 TEST_F(TableRepairTest, MemoryTablesAndNonExclusiveCursors) {
   FCursor.Flags().InMemory = true;
   EXPECT_TRUE(FCursor.RepairTable(FLog, nullptr, nullptr));
