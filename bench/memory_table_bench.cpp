@@ -3,11 +3,15 @@
 // one transaction; and that table saved as a table stream file and loaded
 // back, against SQLite's backup API from memory to a file and back. The
 // table stream is written to a memory stream and the file in one write (and
-// read the same way), as a caller saving a table to a file does.
+// read the same way), as a caller saving a table to a file does. Each
+// iteration does the engine's work and then SQLite's; the time shown is the
+// engine's, "sqlite_ms" SQLite's mean and "vs_sqlite" engine time / SQLite
+// time, both from the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,7 +31,32 @@ using bench::RecordCount;
 using bench::TextLength;
 using bench::TextOf;
 
+using Clock = std::chrono::steady_clock;
+
 std::string FilePath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+
+double SecondsOf(auto work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times engine() as the iteration and sqlite() beside it, one after the
+// other in each iteration.
+template <typename Engine, typename SQLite>
+void RunAgainstSQLite(benchmark::State& state, Engine engine, SQLite sqlite) {
+  double engineSeconds = 0;
+  double sqliteSeconds = 0;
+  for (auto _ : state) {
+    const double seconds = SecondsOf(engine);
+    engineSeconds += seconds;
+    state.SetIterationTime(seconds);
+    sqliteSeconds += SecondsOf(sqlite);
+  }
+  state.counters["sqlite_ms"] = sqliteSeconds * 1000 / static_cast<double>(state.iterations());
+  state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
+  state.SetItemsProcessed(state.iterations() * RecordCount);
+}
 
 // A memory database with one session and the 100k-record table, filled in
 // one transaction of the session.
@@ -63,16 +92,6 @@ struct TFilledMemoryTable {
   }
 };
 
-void BM_MemoryTableInsertIndexed(benchmark::State& state) {
-  bench::TStorageEngine engine;
-  for (auto _ : state) {
-    TFilledMemoryTable filled;
-    if (filled.Table->InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
-  }
-  state.SetItemsProcessed(state.iterations() * RecordCount);
-}
-BENCHMARK(BM_MemoryTableInsertIndexed)->Unit(benchmark::kMillisecond);
-
 // An in-memory SQLite database with the table filled in one transaction.
 sqlite3* FilledSQLite() {
   sqlite3* db = nullptr;
@@ -82,44 +101,17 @@ sqlite3* FilledSQLite() {
   return db;
 }
 
-void BM_SQLiteMemoryInsertIndexed(benchmark::State& state) {
-  for (auto _ : state) {
-    sqlite3* db = FilledSQLite();
-    sqlite3_close(db);
-  }
-  state.SetItemsProcessed(state.iterations() * RecordCount);
-}
-BENCHMARK(BM_SQLiteMemoryInsertIndexed)->Unit(benchmark::kMillisecond);
-
-void BM_MemoryTableStreamFileSaveLoad(benchmark::State& state) {
+void BM_MemoryTableInsertIndexed(benchmark::State& state) {
   bench::TStorageEngine engine;
-  TFilledMemoryTable filled;
-  const std::string path = FilePath("adl_bench_table.ads");
-  for (auto _ : state) {
-    {
-      TADLMemoryStream stream;
-      filled.Table->SaveTableToStream(stream, acaNone, 0, 0, true);
-      FILE* file = std::fopen(path.c_str(), "wb");
-      std::fwrite(stream.Buffer(), 1, static_cast<std::size_t>(stream.Size()), file);
-      std::fclose(file);
-    }
-    TADLMemoryStream stream;
-    stream.SetSize(static_cast<int64_t>(std::filesystem::file_size(path)));
-    FILE* file = std::fopen(path.c_str(), "rb");
-    const std::size_t read = std::fread(stream.Buffer(), 1, static_cast<std::size_t>(stream.Size()), file);
-    std::fclose(file);
-    benchmark::DoNotOptimize(read);
-    test::TTestCursor cursor(&filled.Session, u"Loaded");
-    TADLTableData& loaded = *filled.Database.CreateTableData(cursor);
-    stream.SetPosition(0);
-    loaded.LoadTableFromStream(cursor, stream);
-    if (loaded.InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
-    filled.Database.RemoveTableData(&loaded);
-  }
-  std::filesystem::remove(path);
-  state.SetItemsProcessed(state.iterations() * RecordCount);
+  RunAgainstSQLite(
+      state,
+      [&] {
+        TFilledMemoryTable filled;
+        if (filled.Table->InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
+      },
+      [] { sqlite3_close(FilledSQLite()); });
 }
-BENCHMARK(BM_MemoryTableStreamFileSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryTableInsertIndexed)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Copies the whole of one database into another with the backup API.
 void Backup(sqlite3* to, sqlite3* from) {
@@ -128,30 +120,60 @@ void Backup(sqlite3* to, sqlite3* from) {
   sqlite3_backup_finish(backup);
 }
 
-void BM_SQLiteBackupFileSaveLoad(benchmark::State& state) {
+// Both sides save the same 100k indexed records from memory to a file and
+// load them from it into memory again; neither syncs the file.
+void BM_MemoryTableStreamFileSaveLoad(benchmark::State& state) {
+  bench::TStorageEngine engine;
+  TFilledMemoryTable filled;
   sqlite3* source = FilledSQLite();
-  const std::string path = FilePath("adl_bench_backup.db");
-  for (auto _ : state) {
-    std::filesystem::remove(path);
-    sqlite3* file = nullptr;
-    sqlite3_open(path.c_str(), &file);
-    Backup(file, source);
-    sqlite3* restored = nullptr;
-    sqlite3_open(":memory:", &restored);
-    Backup(restored, file);
-    sqlite3_close(file);
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(restored, "SELECT COUNT(*) FROM t", -1, &count, nullptr);
-    sqlite3_step(count);
-    if (sqlite3_column_int(count, 0) != RecordCount) state.SkipWithError("rows lost");
-    sqlite3_finalize(count);
-    sqlite3_close(restored);
-  }
+  const std::string path = FilePath("adl_bench_table.ads");
+  const std::string backupPath = FilePath("adl_bench_backup.db");
+  RunAgainstSQLite(
+      state,
+      [&] {
+        {
+          TADLMemoryStream stream;
+          filled.Table->SaveTableToStream(stream, acaNone, 0, 0, true);
+          FILE* file = std::fopen(path.c_str(), "wb");
+          std::fwrite(stream.Buffer(), 1, static_cast<std::size_t>(stream.Size()), file);
+          std::fclose(file);
+        }
+        TADLMemoryStream stream;
+        stream.SetSize(static_cast<int64_t>(std::filesystem::file_size(path)));
+        FILE* file = std::fopen(path.c_str(), "rb");
+        const std::size_t read = std::fread(stream.Buffer(), 1, static_cast<std::size_t>(stream.Size()), file);
+        std::fclose(file);
+        benchmark::DoNotOptimize(read);
+        test::TTestCursor cursor(&filled.Session, u"Loaded");
+        TADLTableData& loaded = *filled.Database.CreateTableData(cursor);
+        stream.SetPosition(0);
+        loaded.LoadTableFromStream(cursor, stream);
+        if (loaded.InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
+        filled.Database.RemoveTableData(&loaded);
+      },
+      [&] {
+        std::filesystem::remove(backupPath);
+        sqlite3* file = nullptr;
+        sqlite3_open(backupPath.c_str(), &file);
+        // The table stream file is not synced either.
+        sqlite3_exec(file, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        Backup(file, source);
+        sqlite3* restored = nullptr;
+        sqlite3_open(":memory:", &restored);
+        Backup(restored, file);
+        sqlite3_close(file);
+        sqlite3_stmt* count = nullptr;
+        sqlite3_prepare_v2(restored, "SELECT COUNT(*) FROM t", -1, &count, nullptr);
+        sqlite3_step(count);
+        if (sqlite3_column_int(count, 0) != RecordCount) state.SkipWithError("rows lost");
+        sqlite3_finalize(count);
+        sqlite3_close(restored);
+      });
   sqlite3_close(source);
   std::filesystem::remove(path);
-  state.SetItemsProcessed(state.iterations() * RecordCount);
+  std::filesystem::remove(backupPath);
 }
-BENCHMARK(BM_SQLiteBackupFileSaveLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryTableStreamFileSaveLoad)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace adl

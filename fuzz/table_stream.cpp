@@ -5,9 +5,9 @@
 // record manager and page manager keep their invariants, whose saved
 // stream loads into another table and saves again to the same bytes, and
 // whose BLOB values and index order can be read (a damaged index page may
-// be refused, never read past its bounds). A compressed body declared
+// be refused, never read past its bounds). A BZIP or PPM body declared
 // larger than 16 MiB is passed over: the decoder takes the declared size
-// for its one allocation.
+// for its one allocation, which only a ZLIB body's size bounds.
 #include <vector>
 
 #include "engine/core/record/blob_handles.h"
@@ -57,7 +57,7 @@ void ReadValues(adl::TADLMemoryTableData& table, adl::test::TStubCursor& cursor)
 int FuzzTableStream(const uint8_t* data, std::size_t size) {
   StartFuzzTableEngine();
   const std::span<const uint8_t> bytes(data, size);
-  if (size >= adl::TADLMemoryTableData::HeadSize && bytes[40] != adl::acaNone &&
+  if (size >= adl::TADLMemoryTableData::HeadSize && bytes[40] != adl::acaNone && bytes[40] != adl::acaZLIB &&
       rtl::ReadLE<int64_t>(bytes, 20) > MaxDeclaredBody)
     return 0;
   const int64_t blocksBefore = adl::BLOBHandles().Count();

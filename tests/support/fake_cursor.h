@@ -39,13 +39,25 @@ class TFakeSession : public TStubSession {
 public:
   std::map<std::u16string, std::unique_ptr<TFakeTable>> Tables;
   bool RefuseInsertsInNewTables = false;
+  // Transactions only count: their changes take effect at once. A commit
+  // fails while FailCommits is set.
+  bool InTransactionNow = false;
+  int32_t Commits = 0;
+  bool FailCommits = false;
 
   TFakeTable& Table(const std::u16string& name) { return *Tables.at(name); }
 
   bool GetConnected() override { return true; }
   void SetConnected(bool) override {}
   bool TableExists(std::u16string_view tableName) override { return Tables.count(std::u16string(tableName)) > 0; }
-  bool GetInTransaction() override { return false; }
+  bool GetInTransaction() override { return InTransactionNow; }
+  void StartTransaction() override { InTransactionNow = true; }
+  void Commit(bool) override {
+    if (FailCommits) throw EADLException(10826, u"commit failed");
+    InTransactionNow = false;
+    ++Commits;
+  }
+  void Rollback() override { InTransactionNow = false; }
   std::unique_ptr<TADLCursor> CreateCursor(std::u16string_view tableName, bool openView) override;
   // No stored functions: a name is never a call.
   TADLStoredFunction* ParseStoredFunctionParams(TADLLexer&, TADLStoredFunction*, TToken&,

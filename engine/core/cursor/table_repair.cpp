@@ -11,6 +11,7 @@
 #include "engine/core/text/strings.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
+#include "engine/core/stream/engine_stream.h"
 #include "rtl/text/code_page.h"
 #include "rtl/base/scope_guard.h"
 
@@ -33,13 +34,23 @@ std::u16string UniqueTableName(TADLBaseSession& session, std::u16string_view pre
   return name;
 }
 
+// A copy into another database commits its records in batches of at most
+// this many records or bytes, each in one transaction of that database's
+// session: the changed pages are written once a batch, not once a record,
+// and a batch stays small enough to be held in memory.
+constexpr int32_t BatchRecords = 1000;
+constexpr int64_t BatchBytes = 16LL << 20;
+
 // Copies the records of an open damaged table into an open empty one of the
-// same fields. Complete() tells whether every record arrived.
+// same fields. Complete() tells whether every record arrived. batchSession,
+// when given, is the target's session, in batches as above.
 class TRepairCopy {
 public:
-  TRepairCopy(TADLCursor& source, TADLCursor& target, std::string& log)
+  TRepairCopy(TADLCursor& source, TADLCursor& target, std::string& log, TADLBaseSession* batchSession,
+              const TADLRepairProgress& onProgress)
       : FSource(source), FTarget(target), FLog(log), FFieldDefs(*source.FieldDefs()),
-        FLastAutoincValues(static_cast<std::size_t>(FFieldDefs.Count())) {}
+        FLastAutoincValues(static_cast<std::size_t>(FFieldDefs.Count())), FBatchSession(batchSession),
+        FOnProgress(onProgress) {}
 
   void Run();
   bool Complete() const { return FComplete; }
@@ -49,7 +60,17 @@ private:
   // ends the pass with 11167 (forward) or 11168 (backward).
   void Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>& stopAt);
   void CopyRecord();
-  void CopyBLOBValues(std::u16string& currentField);
+  // Reports progress; false when the handler asked to stop.
+  bool Report(double progress);
+  // After each record read: the share read, when it passed the next whole
+  // number.
+  bool ReportRecord();
+  // The bytes of the BLOB values copied.
+  int64_t CopyBLOBValues(std::u16string& currentField);
+  // Commits the open batch. A failed commit makes the copy incomplete; one
+  // that rolled the batch back earlier (a record's failure, already logged,
+  // may do that) shows in the table's record count.
+  void EndBatch();
   void TrackAutoincValues();
   void SetLastAutoincValues();
   bool IsTrackedAutoinc(const TADLFieldDef& def) const {
@@ -63,8 +84,36 @@ private:
   // Per field, the largest autoinc value copied (the smallest for a
   // negative increment).
   std::vector<std::optional<int64_t>> FLastAutoincValues;
+  TADLBaseSession* FBatchSession;
+  int32_t FBatchRecords = 0;
+  int64_t FBatchBytes = 0;
+  // Records posted, committed or in the open batch.
+  int64_t FPosted = 0;
+  const TADLRepairProgress& FOnProgress;
+  int64_t FRecordCount = 0;
+  int64_t FRecordsRead = 0;
+  int64_t FReported = 0;
+  bool FAborted = false;
   bool FComplete = true;
 };
+
+bool TRepairCopy::Report(double progress) {
+  if (FAborted) return false;
+  if (!FOnProgress) return true;
+  FOnProgress(progress, FAborted);
+  if (FAborted) FComplete = false;
+  return !FAborted;
+}
+
+bool TRepairCopy::ReportRecord() {
+  ++FRecordsRead;
+  if (!FOnProgress || FRecordCount <= 0) return !FAborted;
+  const auto progress = static_cast<double>(FRecordsRead) * 100 / static_cast<double>(FRecordCount);
+  const auto whole = static_cast<int64_t>(progress);
+  if (whole <= FReported) return true;
+  FReported = whole;
+  return Report(progress);
+}
 
 void TRepairCopy::Run() {
   FSource.Flags().Repair = true;
@@ -73,6 +122,7 @@ void TRepairCopy::Run() {
   FSource.SetCurrentRecordBuffer(sourceBuffer);
   FTarget.SetCurrentRecordBuffer(targetBuffer);
   auto finish = [&] {
+    EndBatch();
     SetLastAutoincValues();
     FSource.SetCurrentRecordBuffer(nullptr);
     FTarget.SetCurrentRecordBuffer(nullptr);
@@ -82,6 +132,14 @@ void TRepairCopy::Run() {
   };
   rtl::Finally(
       [&] {
+        if (FOnProgress) {
+          try {
+            FRecordCount = FSource.RecordCount();
+          } catch (const rtl::Exception&) {
+            // A count the damage hides: only the start and the end are told.
+          }
+        }
+        if (!Report(0)) return;
         try {
           FSource.InternalFirst();
           Pass(grmNext, std::nullopt);
@@ -99,6 +157,7 @@ void TRepairCopy::Run() {
             LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
           }
         }
+        Report(100);
       },
       finish);
 }
@@ -110,6 +169,7 @@ void TRepairCopy::Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>
     if (stopAt && FSource.CurrentRecordID == *stopAt) return;
     if (result == grrOK) {
       CopyRecord();
+      if (!ReportRecord()) return;
     } else if (result == grrError) {
       throw EADLException(mode == grmNext ? 11167 : 11168, msg::SRepairCannotGetRecord,
                           {FSource.CurrentRecordID.PageNo, FSource.CurrentRecordID.PageItemNo});
@@ -119,26 +179,57 @@ void TRepairCopy::Pass(TADLGetRecordMode mode, const std::optional<TADLRecordID>
 
 void TRepairCopy::CopyRecord() {
   std::u16string currentField;
+  bool posted = false;
   try {
+    if (FBatchSession != nullptr && !FBatchSession->InTransaction()) FBatchSession->StartTransaction();
     std::copy_n(FSource.CurrentRecordBuffer(), FSource.RecordBufferSize(), FTarget.CurrentRecordBuffer());
     FTarget.InternalInsert();
-    if (FFieldDefs.VarcharOrBLOBFieldsExists()) CopyBLOBValues(currentField);
+    if (FFieldDefs.VarcharOrBLOBFieldsExists()) FBatchBytes += CopyBLOBValues(currentField);
     currentField.clear();
     FTarget.InternalPost(true);
     if (FTarget.ErrorCode() != 0) {
       // Refused by the new table: the record is lost.
       FComplete = false;
-      return;
+    } else {
+      posted = true;
+      ++FPosted;
+      TrackAutoincValues();
     }
-    TrackAutoincValues();
   } catch (const rtl::Exception& e) {
     FComplete = false;
     FLog.append(msg::SRepairCannotInsertRecord).append(rtl::WideToAnsi(currentField)).append(".");
     LogFailure(FLog, "", FSource.TableName(), e);
   }
+  FBatchBytes += FSource.RecordBufferSize();
+  // A failure may have ended the batch's transaction: the batch ends with it.
+  if (!posted || ++FBatchRecords >= BatchRecords || FBatchBytes >= BatchBytes) EndBatch();
 }
 
-void TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
+void TRepairCopy::EndBatch() {
+  if (FBatchSession == nullptr || !FBatchSession->InTransaction()) return;
+  FBatchRecords = 0;
+  FBatchBytes = 0;
+  try {
+    FBatchSession->Commit(false);
+  } catch (const rtl::Exception& e) {
+    FComplete = false;
+    FLog.append(msg::SRepairCannotInsertRecord).append(".");
+    LogFailure(FLog, "", FSource.TableName(), e);
+    try {
+      if (FBatchSession->InTransaction()) FBatchSession->Rollback();
+    } catch (const rtl::Exception&) {
+      // The count below tells what is left.
+    }
+  }
+  const int64_t count = FTarget.RecordCount();
+  if (count < FPosted) {
+    FComplete = false;
+    FPosted = count;
+  }
+}
+
+int64_t TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
+  int64_t bytes = 0;
   for (int32_t fieldNo = 0; fieldNo < FFieldDefs.Count(); ++fieldNo) {
     const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
     if (!IsBLOBFieldType(def.BaseFieldType())) continue;
@@ -146,8 +237,11 @@ void TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
     TADLStream* target = FTarget.InternalCreateBlobStream(true, fieldNo, bomWrite);
     try {
       TADLStream* source = FSource.InternalCreateBlobStream(false, fieldNo, bomRead);
+      // The copy's buffer no larger than the value: most values are small.
+      target->SetBlockSize(static_cast<int32_t>(std::clamp<int64_t>(source->Size(), 1, DefaultStreamBlockSize)));
       target->LoadFromStream(*source);
       target->SetModified(true);
+      bytes += target->Size();
     } catch (const rtl::Exception& e) {
       FComplete = false;
       target->SetSize(0);
@@ -158,6 +252,7 @@ void TRepairCopy::CopyBLOBValues(std::u16string& currentField) {
     FSource.ClearBLOBStreams(false);
     FTarget.InternalCloseBLOB(fieldNo);
   }
+  return bytes;
 }
 
 void TRepairCopy::TrackAutoincValues() {
@@ -194,7 +289,7 @@ void CreateRepairTarget(TADLCursor& cursor, TADLCursor& target, TADLConstraintDe
 }  // namespace
 
 bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* newSession,
-                       TADLConstraintDefs* constraintDefs) {
+                       TADLConstraintDefs* constraintDefs, const TADLRepairProgress& onProgress) {
   if (cursor.Flags().InMemory || cursor.Flags().Temporary) return true;
   if (!cursor.Flags().Exclusive) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
   try {
@@ -220,7 +315,11 @@ bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* ne
     return false;
   }
 
-  TRepairCopy copy(cursor, *target, log);
+  TRepairCopy copy(cursor, *target, log,
+                   newSession != nullptr && newSession != cursor.Session() && !newSession->InTransaction()
+                       ? newSession
+                       : nullptr,
+                   onProgress);
   rtl::Finally([&] { copy.Run(); },
                [&] {
                  target->CloseTable();

@@ -67,15 +67,24 @@ void* TADLMemoryManager::AllocMem(int64_t bufferSize) {
 }
 
 void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
+  uint8_t* block = ResizeBlock(nullptr, bufferSize);
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  FTotalMemAllocated += bufferSize;
+  FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
+  ++FBlockCount;
+  return block + HeaderSize;
+}
+
+uint8_t* TADLMemoryManager::ResizeBlock(uint8_t* block, int64_t bufferSize) {
   if (bufferSize == 0) throw EADLException(30286, msg::SCannotAllocateZeroBytes);
   if (FMaxMemorySize != 0 && FTotalMemAllocated + bufferSize > FMaxMemorySize)
     throw EADLException(30004, msg::SMemoryLimitExceeded, {FMaxMemorySize});
-  uint8_t* block = nullptr;
   try {
     if (bufferSize < 0 || bufferSize > static_cast<int64_t>(UINT32_MAX)) rtl::RaiseRangeError();
     int64_t totalSize = bufferSize + Overhead;
-    block = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(totalSize)));
-    if (block == nullptr) throw rtl::EOutOfMemory(u"Out of memory");
+    auto* resized = static_cast<uint8_t*>(std::realloc(block, static_cast<std::size_t>(totalSize)));
+    if (resized == nullptr) throw rtl::EOutOfMemory(u"Out of memory");
+    block = resized;
     rtl::PutLE<uint32_t>(block + SizeOffset, static_cast<uint32_t>(bufferSize));
     block[KindOffset] = AllocatorKindFor(totalSize);
     rtl::PutLE<uint32_t>(block + GuardOffset, HeaderGuard);
@@ -83,11 +92,7 @@ void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
   } catch (const rtl::Exception& e) {
     throw EADLException(30015, msg::SGetMemError, {e.Message()});
   }
-  TADLThreadSyncGuard guard(FThreadSync, true);
-  FTotalMemAllocated += bufferSize;
-  FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
-  ++FBlockCount;
-  return block + HeaderSize;
+  return block;
 }
 
 bool TADLMemoryManager::InternalFree(void* buffer, int32_t invalidPointerCode) {
@@ -119,14 +124,22 @@ void TADLMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
   ++FReallocMemCallCount;
   try {
     if (!HasHeaderGuard(buffer)) throw EADLException(30002, msg::SInvalidPointer);
-    int64_t oldSize = RecordedSize(buffer);
-    void* newBuffer = InternalGetMem(bufferSize);
-    std::memcpy(newBuffer, buffer, static_cast<std::size_t>(std::min(oldSize, bufferSize)));
+    const int64_t oldSize = RecordedSize(buffer);
+    uint8_t* block = BlockOf(buffer);
+    const bool trailerIntact = rtl::GetLE<uint32_t>(block + HeaderSize + oldSize) == TrailerGuard;
+    // Resized in place by the C heap: a large block grows by remapping its
+    // pages rather than by copying them into a new block, which made
+    // growing arrays cost their whole size at every step.
+    block = ResizeBlock(block, bufferSize);
+    {
+      TADLThreadSyncGuard guard(FThreadSync, true);
+      FTotalMemAllocated += bufferSize - oldSize;
+      FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
+    }
+    buffer = block + HeaderSize;
     if (clearTail && oldSize < bufferSize)
-      std::memset(static_cast<uint8_t*>(newBuffer) + oldSize, 0, static_cast<std::size_t>(bufferSize - oldSize));
-    bool trailerIntact = InternalFree(buffer, 30002);
-    // The caller keeps the new block even when the old one was overrun.
-    buffer = newBuffer;
+      std::memset(static_cast<uint8_t*>(buffer) + oldSize, 0, static_cast<std::size_t>(bufferSize - oldSize));
+    // The caller keeps the resized block even when the old one was overrun.
     if (!trailerIntact) throw EADLException(30137, msg::SMemoryOverrun);
   } catch (const EADLException& e) {
     throw EADLException(30014, msg::SReallocMemError, {e.Message()});

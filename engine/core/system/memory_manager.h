@@ -31,8 +31,9 @@ public:
   void* GetMem(int64_t bufferSize);
   void* AllocMem(int64_t bufferSize);
   void FreeAndNilMem(void*& buffer);
-  // Replaces the block by one of bufferSize bytes with the old content; with
-  // clearTail the bytes added by growing are zero. Every failure comes as
+  // Resizes the block to bufferSize bytes, in place where the C heap can,
+  // with the old content; with clearTail the bytes added by growing are
+  // zero; the block may move. Every failure comes as
   // 30014 with the inner message.
   void ReallocMem(void*& buffer, int64_t bufferSize, bool clearTail);
   void ReallocMemAndClearTail(void*& buffer, int64_t bufferSize) { ReallocMem(buffer, bufferSize, true); }
@@ -57,6 +58,10 @@ public:
 
 private:
   void* InternalGetMem(int64_t bufferSize);
+  // Allocates (block nullptr) or resizes a whole block of bufferSize bytes
+  // of data and writes its header and trailer; the block is left as it was
+  // when this raises.
+  uint8_t* ResizeBlock(uint8_t* block, int64_t bufferSize);
   // Frees the block; reports whether its trailer guard was intact.
   bool InternalFree(void* buffer, int32_t invalidPointerCode);
 

@@ -249,6 +249,11 @@ int32_t StrByteLen(const void* buffer, TADLAdvancedFieldType type, int32_t maxBy
   if (buffer == nullptr) return 0;
   auto p = static_cast<const uint8_t*>(buffer);
   const int32_t width = IsWideStringAdvancedFieldType(type) ? 2 : 1;
+  if (width == 1) {
+    if (maxBytes < 0) return static_cast<int32_t>(std::strlen(static_cast<const char*>(buffer)));
+    const void* terminator = std::memchr(p, 0, static_cast<std::size_t>(maxBytes));
+    return terminator != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(terminator) - p) : maxBytes;
+  }
   int32_t n = 0;
   while ((maxBytes < 0 || maxBytes - n >= width) && (p[n] != 0 || (width == 2 && p[n + 1] != 0))) n += width;
   return n;

@@ -88,25 +88,30 @@ TADLTableData& TADLLocalCursor::RequireTableData(int32_t errorCode) const {
 
 bool TADLLocalCursor::InTransaction() { return Session() != nullptr && Session()->InTransaction(); }
 
-void TADLLocalCursor::FreeTableData(TADLTableData* tableData) {
-  TADLDatabaseData* databaseData = tableData->DatabaseData();
-  databaseData->RemoveTableData(tableData).reset();
-  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
+TADLTableData* TADLLocalCursor::ObtainTableData(TADLDatabaseData& databaseData, TTableDataLookup lookup) {
+  if (FTableData != nullptr) {
+    if (lookup != TTableDataLookup::Create && FTableData->TableNameCRC() == GetNameHashW(TableName(), true))
+      return FTableData;
+    ReleaseTableData();
+  }
+  FTableData = databaseData.HoldTableData(*this, lookup);
+  return FTableData;
 }
 
-void TADLLocalCursor::ReleaseTableData() {
-  TADLTableData* tableData = std::exchange(FTableData, nullptr);
+void TADLLocalCursor::ReleaseTableData(bool tableGone) {
   // A definition change may have handed the closed cursor definitions.
   ClearOpenState();
-  if (tableData == nullptr || Flags().InMemory || Flags().Temporary) return;
-  // A disk table data that no cursor has open goes; one in use stays.
-  TADLDatabaseData& databaseData = *tableData->DatabaseData();
-  databaseData.Lock(true);
-  rtl::Finally(
-      [&] {
-        if (tableData->CursorList().empty()) FreeTableData(tableData);
-      },
-      [&] { databaseData.Unlock(); });
+  LetGoOfTableData(std::exchange(FTableData, nullptr), tableGone);
+}
+
+void TADLLocalCursor::LetGoOfTableData(TADLTableData* tableData, bool tableGone) {
+  if (tableData == nullptr) return;
+  TADLDatabaseData* databaseData = tableData->DatabaseData();
+  if (tableGone)
+    databaseData->FreeHeldTableData(*tableData);
+  else
+    tableData->LetGo();
+  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
 }
 
 // ---- Opening and closing ------------------------------------------------------
@@ -126,19 +131,19 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
   if (View().IsView || IsOpen()) return;
   TADLDatabaseData& databaseData = SessionDatabaseData();
   const TADLCursorFlags& flags = Flags();
-  FTableData = flags.InMemory || flags.Temporary ? databaseData.FindTableData(*this)
-                                                 : databaseData.FindOrCreateTableData(*this);
+  ObtainTableData(databaseData, flags.InMemory || flags.Temporary ? TTableDataLookup::Find
+                                                                  : TTableDataLookup::FindOrCreate);
   const bool withFields = fieldDefs != nullptr && fieldDefs->Count() > 0;
   const bool createNow = flags.InMemory && withFields && FTableData == nullptr;
   if (FTableData == nullptr) {
     if (!createNow && !databaseData.TableExists(*Session(), TableName()))
       throw EADLException(12434, msg::STableDoesNotExist, {TableName()});
-    FTableData = databaseData.CreateTableData(*this);
+    ObtainTableData(databaseData, TTableDataLookup::Create);
     if (createNow) {
       try {
         CreateTableOnTableData(fieldDefs, indexDefs, constraintDefs);
       } catch (...) {
-        FreeTableData(std::exchange(FTableData, nullptr));
+        ReleaseTableData(true);
         throw;
       }
     }
@@ -171,14 +176,14 @@ void TADLLocalCursor::RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADL
     CreateTableOnTableData(&fieldDefs, indexDefs, constraintDefs);
     FTableData->OpenTable(*this);
   } catch (...) {
-    ClearOpenState();
-    FreeTableData(std::exchange(FTableData, nullptr));
+    ReleaseTableData(true);
     throw;
   }
 }
 
 void TADLLocalCursor::OpenTable(TADLTableData& tableData) {
   if (View().IsView) return;
+  ADL_ASSERT(FTableData == nullptr);
   FTableData = &tableData;
   RefreshIndexAndConstraintDefs();
   InternalInitFieldDefs();
@@ -222,16 +227,11 @@ void TADLLocalCursor::CloseTable() {
   // What the open cursor holds goes first: its bitmap and BLOB streams lean
   // on a table data that closing may free.
   ClearOpenState();
-  if (tableData == nullptr) return;
-  TADLDatabaseData* databaseData = tableData->DatabaseData();
-  if (!doNotCloseTableData) tableData->CloseTable(*this);
-  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) {
-    // The last cursor of a temporary table deleted it: it is freed now
-    // that the table data's call has returned.
-    temporary->FreeReleasedTableData();
-  } else if (!Flags().Temporary) {
-    tableData->FreeIfNoSessionsConnected();
-  }
+  // A bound cursor holds nothing.
+  if (tableData == nullptr || doNotCloseTableData) return;
+  // The last cursor of a temporary table deletes it here: it is freed once
+  // the table data's call has returned and the hold is given back.
+  rtl::Finally([&] { tableData->CloseTable(*this); }, [&] { LetGoOfTableData(tableData, false); });
 }
 
 // ---- Records ------------------------------------------------------------------

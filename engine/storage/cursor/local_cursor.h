@@ -13,12 +13,16 @@
 // local_cursor_table.cpp creates, deletes, empties, renames, loads and
 // saves tables.
 //
-// Table data ownership: the database data owns every table data. "Freeing"
-// one here means taking it out of its database's list (RemoveTableData) and
-// destroying it; a temporary table that deleted itself has left the list
-// already and its database frees it (FreeReleasedTableData) once the call
-// has returned. A cursor attached with OpenTable never closes nor frees the
-// table data it was given.
+// Table data ownership: the database data owns every table data. The
+// cursor holds the table data it obtains from its database (ObtainTableData)
+// until it lets go of it (ReleaseTableData, also on CloseTable): nothing
+// frees a held table data, so another session's last cursor closing between
+// the lookup and the open cannot pull it away. "Freeing" one means taking it
+// out of its database's list (RemoveTableData) and destroying it; a
+// temporary table that deleted itself has left the list already and its
+// database frees it (FreeReleasedTableData) once the call has returned. A
+// cursor attached with OpenTable holds nothing and never closes nor frees
+// the table data it was given.
 //
 // Errors: post and delete report through ErrorCode and ErrorMessage;
 // everything else raises EADLException with the codes written at each
@@ -36,6 +40,7 @@ namespace adl {
 
 class TADLDatabaseData;
 class TADLTableData;
+enum class TTableDataLookup;
 
 class TADLLocalCursor : public TADLCursor {
 public:
@@ -68,9 +73,10 @@ public:
   // changes the definitions).
   void UpdateTableDefinitions() override;
   void CloseTable() override;
-  // Binds the closed cursor to a table data someone else keeps open (an
+  // Binds a fresh closed cursor to a table data someone else keeps open (an
   // index build, a constraint check): not registered with the table data,
-  // never closed nor freed by the cursor. Nothing for a view cursor.
+  // not held, never closed nor freed by the cursor. Nothing for a view
+  // cursor.
   void OpenTable(TADLTableData& tableData);
 
   // ---- Records --------------------------------------------------------
@@ -122,7 +128,8 @@ public:
   void UnlockTable(bool writeMode) override;
 
   // ---- Properties --------------------------------------------------------
-  // nullptr while closed (CreateTable leaves it set on a closed cursor).
+  // nullptr while closed (CreateTable and SaveTableToStream leave it set,
+  // and held, on a closed cursor).
   TADLTableData* TableData() const { return FTableData; }
   TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
   bool DoNotUnlockTable() const { return FDoNotUnlockTable; }
@@ -151,17 +158,23 @@ private:
   // transaction with transactionCode (0: allowed). nullptr when none.
   enum class TDiskTableData { FindOrCreate, Create };
   TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
-  // Leaves the cursor without table data after a table operation or a
-  // failed open: a memory or temporary table data stays its database's; a
-  // disk one goes unless a cursor has it open.
-  void ReleaseTableData();
+  // The table data of the cursor's table from its database, held
+  // (TADLDatabaseData::HoldTableData) until ReleaseTableData; nullptr when a
+  // lookup finds none. One the closed cursor holds already is kept while it
+  // is still the cursor's table's.
+  TADLTableData* ObtainTableData(TADLDatabaseData& databaseData, TTableDataLookup lookup);
+  // Leaves the cursor without table data and gives back its hold: a memory
+  // or temporary table data stays its database's; a disk one goes when
+  // nothing needs it any more (TADLTableData::LetGo). With tableGone (the
+  // table was deleted, or a create or load failed) it goes unless another
+  // cursor holds it too.
+  void ReleaseTableData(bool tableGone = false);
   // Runs work on the operation's table data; whatever happens, the cursor
   // ends without one (ReleaseTableData).
   template <typename Work>
   void WithOperationTableData(Work work);
-  // Takes tableData out of its database and destroys it (see the file
-  // comment); frees what a temporary database released meanwhile.
-  static void FreeTableData(TADLTableData* tableData);
+  // ReleaseTableData's work on a table data the cursor no longer has set.
+  static void LetGoOfTableData(TADLTableData* tableData, bool tableGone);
   // The table data's CreateTable with empty lists for those not given.
   void CreateTableOnTableData(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs,
                               TADLConstraintDefs* constraintDefs);

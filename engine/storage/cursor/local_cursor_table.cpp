@@ -24,15 +24,10 @@ std::u16string_view BooleanText(bool value) { return value ? u"True" : u"False";
 TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode) {
   CloseTable();
   TADLDatabaseData& databaseData = SessionDatabaseData();
-  if (Flags().InMemory || Flags().Temporary) {
-    FTableData = databaseData.FindTableData(*this);
-  } else {
-    if (transactionCode != 0 && InTransaction())
-      throw EADLException(transactionCode, msg::SCursorInsideTransaction);
-    FTableData = diskKind == TDiskTableData::Create ? databaseData.CreateTableData(*this)
-                                                    : databaseData.FindOrCreateTableData(*this);
-  }
-  return FTableData;
+  if (Flags().InMemory || Flags().Temporary) return ObtainTableData(databaseData, TTableDataLookup::Find);
+  if (transactionCode != 0 && InTransaction()) throw EADLException(transactionCode, msg::SCursorInsideTransaction);
+  return ObtainTableData(databaseData, diskKind == TDiskTableData::Create ? TTableDataLookup::Create
+                                                                          : TTableDataLookup::FindOrCreate);
 }
 
 template <typename Work>
@@ -46,8 +41,8 @@ void TADLLocalCursor::CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* index
   TADLDatabaseData& databaseData = SessionDatabaseData();
   // A memory or temporary table of that name is replaced.
   if ((Flags().InMemory || Flags().Temporary) && databaseData.TableExists(*Session(), TableName())) DeleteTable(false);
-  FTableData = databaseData.FindOrCreateTableData(*this);
-  if (FTableData == nullptr) throw EADLException(10523, msg::SNilPointer);
+  if (ObtainTableData(databaseData, TTableDataLookup::FindOrCreate) == nullptr)
+    throw EADLException(10523, msg::SNilPointer);
   // The new table's indexes get new roots.
   if (indexDefs != nullptr) {
     for (TADLIndexDef* def : *indexDefs) def->SetRootPageNo(-1);
@@ -71,8 +66,7 @@ void TADLLocalCursor::DeleteTable(bool cascade) {
     ReleaseTableData();
     throw;
   }
-  FTableData = nullptr;
-  FreeTableData(tableData);
+  ReleaseTableData(true);
 }
 
 void TADLLocalCursor::EmptyTable() {
@@ -125,17 +119,17 @@ void TADLLocalCursor::LoadTableFromStream(rtl::TStream& stream) {
         // before a table of that name is deleted.
         if (!Flags().Temporary) SetTableName(CheckTableStreamHead(stream));
         if (databaseData.TableExists(*Session(), TableName())) DeleteTable(true);
-        FTableData = databaseData.FindOrCreateTableData(*this);
-        if (FTableData == nullptr) throw EADLException(10154, msg::STableNotFoundName, {TableName()});
+        if (ObtainTableData(databaseData, TTableDataLookup::FindOrCreate) == nullptr)
+          throw EADLException(10154, msg::STableNotFoundName, {TableName()});
         try {
           FTableData->LoadTableFromStream(*this, stream);
         } catch (const rtl::Exception&) {
-          FreeTableData(std::exchange(FTableData, nullptr));
+          ReleaseTableData(true);
           throw;
         }
         // A temporary table gets a generated name when loaded.
         SetTableName(FTableData->TableName());
-        FTableData = nullptr;
+        ReleaseTableData();
       },
       [&] { Flags().CreateTableStarted = false; });
 }
@@ -152,7 +146,7 @@ void TADLLocalCursor::SaveTableToStream(rtl::TStream& stream, TADLCompressionAlg
                         {session->DatabaseName(), session->DatabaseFileName(),
                          rtl::WideToAnsi(session->DatabaseFileNameUnicode()), BooleanText(session->InMemory()),
                          BooleanText(session->Temporary())});
-  if (!IsOpen()) FTableData = FDatabaseData->FindTableData(*this);
+  if (!IsOpen()) ObtainTableData(*FDatabaseData, TTableDataLookup::Find);
   if (FTableData == nullptr) throw EADLException(10154, msg::STableNotFoundName, {TableName()});
   FTableData->SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
   if (!doNotCloseTable) CloseTable();

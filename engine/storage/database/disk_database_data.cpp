@@ -1,6 +1,7 @@
 #include "engine/storage/database/disk_database_data.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/core/error/exception.h"
@@ -21,7 +22,7 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/file/file_handle.h"
 #include "rtl/file/file_system.h"
-#include "rtl/file/temp_file.h"
+#include "rtl/file/safe_replace.h"
 #include "rtl/stream/file_stream.h"
 #include "rtl/text/code_page.h"
 
@@ -281,19 +282,18 @@ void TADLDiskDatabaseData::CreateDatabase(TADLBaseSession& session) {
   };
   if (rtl::IsFileInUse(target)) throw cannotCreate(EBUSY);
   // The new file is built beside the target and replaces it only when it is
-  // complete: a create that fails leaves the old file as it was.
-  const std::size_t slash = target.find_last_of(u'/');
-  const std::u16string directory = slash == std::u16string::npos ? u"." : target.substr(0, slash + 1);
-  std::u16string building;
+  // complete: a create that fails leaves the old file as it was, and the
+  // replacement deletes the new one.
+  std::optional<rtl::TFileReplacement> replacement;
   try {
-    building = rtl::CreateTempFile(directory, u"ADL");
+    replacement.emplace(target);
   } catch (const rtl::EOSError& e) {
     throw cannotCreate(e.ErrorCode());
   }
   auto pageManager = std::make_unique<TADLDiskPageManager>(LockParams());
   pageManager->CryptoInfo() = FCryptoParams;
   try {
-    pageManager->CreateAndOpenDatabase("", building, FOptions.MaxSessionCount,
+    pageManager->CreateAndOpenDatabase("", replacement->Name(), FOptions.MaxSessionCount,
                                        static_cast<uint16_t>(FOptions.PageSize), FOptions.ExtentPageCount, true);
     TADLSystemDirectory directoryFile(pageManager.get());
     TADLActiveSessionFile sessionSlots(pageManager.get(), LockParams());
@@ -307,14 +307,9 @@ void TADLDiskDatabaseData::CreateDatabase(TADLBaseSession& session) {
     pageManager->FlushFileBuffers();
     pageManager->CloseDatabase();
     pageManager.reset();
-    rtl::ReplaceFile(building, target);
+    replacement->Commit();
   } catch (...) {
     CloseAndFree(pageManager);
-    try {
-      if (rtl::FileExists(building)) rtl::DeleteFile(building);
-    } catch (const rtl::Exception&) {
-      // A leftover under a name nobody uses harms nothing.
-    }
     throw;
   }
 }

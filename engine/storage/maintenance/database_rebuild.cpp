@@ -129,6 +129,10 @@ void TDatabaseRebuild::ConfigureTarget(const std::u16string& fileName) {
   FTarget.SetInMemory(false);
   FTarget.SetTemporary(false);
   FTarget.Options() = FParams.Options;
+  // The new database is filled in order: a table has room only on the pages
+  // its last page map covers, and a search of the others for room is time
+  // lost on every value. The option is the session's, not the file's.
+  FTarget.Options().RandomSearchRetryCount = 1;
   FTarget.LockParams() = FSource.LockParams();
   if (auto* crypto = dynamic_cast<TADLSessionCryptoParams*>(&FTarget)) crypto->CryptoParams() = FParams.CryptoInfo;
 }
@@ -161,11 +165,21 @@ bool TDatabaseRebuild::CopyTables(TADLTableCopier& copier) {
   for (std::size_t i = 0; i < FTables.size(); ++i) {
     FForeignKeys.push_back(std::make_unique<TADLConstraintDefs>());
     bool copied = false;
+    // An abort asked for within a table ends the whole run, a repair's too.
+    bool aborted = false;
+    TADLRepairProgress tableProgress;
+    if (FParams.OnTableProgress) {
+      tableProgress = [&](double progress, bool& abort) {
+        FParams.OnTableProgress(FTables[i], progress, abort);
+        aborted = aborted || abort;
+      };
+    }
     try {
-      copied = copier.CopyTable(FSource, FTables[i], FTarget, FLog, *FForeignKeys.back());
+      copied = copier.CopyTable(FSource, FTables[i], FTarget, FLog, *FForeignKeys.back(), tableProgress);
     } catch (const rtl::Exception& e) {
       FLog.append(rtl::WideToAnsi(e.Message())).append(CRLF);
     }
+    if (aborted) return false;
     if (!copied) {
       if (!Repairing()) return false;
       FLost = true;

@@ -38,7 +38,10 @@ struct TADLRebuildParams {
   // Low-level table access: a repair then always copies through the
   // cursor's RepairTable, whatever copier is registered.
   bool UseLowLevelTableAccess = false;
+  // The whole operation: 0, after each table its share of the tables, 100.
   TADLDatabaseProgress OnProgress;
+  // Each table's copy, through the table copier.
+  TADLTableCopyProgress OnTableProgress;
 };
 
 // Rebuilds source's database (not connected; its file names, options, lock

@@ -82,9 +82,18 @@ uint8_t* TADLMemoryRecordManager::SlotBuffer(int32_t slot) const {
 }
 
 void TADLMemoryRecordManager::Reallocate(int32_t newCount) {
+  GrowRecords(newCount);
+  GrowBitmap(newCount);
+}
+
+void TADLMemoryRecordManager::GrowRecords(int32_t capacity) {
+  GrowBuffer(FRecordBuffer, static_cast<int64_t>(capacity) * FRecordBufferSize);
+  FCapacity = capacity;
+}
+
+void TADLMemoryRecordManager::GrowBitmap(int32_t newCount) {
   const int64_t oldBitmapSize = BitmapSize();
   const int64_t newBitmapSize = (static_cast<int64_t>(newCount) + 7) / 8;
-  GrowBuffer(FRecordBuffer, static_cast<int64_t>(newCount) * FRecordBufferSize);
   GrowBuffer(FDeleteFlagBuffer, newBitmapSize);
   // New slots hold no record. The spare bits of the old last byte are set
   // already: every byte starts out all set.
@@ -124,6 +133,7 @@ int64_t TADLMemoryRecordManager::CountLiveSlots() const {
 
 void TADLMemoryRecordManager::Empty(int32_t /*sessionID*/) {
   FAllocatedRecordCount = 0;
+  FCapacity = 0;
   FRecordCount = 0;
   FFirstRecordID = 0;
   FLastRecordID = 0;
@@ -145,6 +155,9 @@ bool TADLMemoryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& rec
         newCount = FAllocatedRecordCount + delta / FRecordBufferSize;
       }
       Reallocate(static_cast<int32_t>(std::min<int64_t>(newCount, std::numeric_limits<int32_t>::max())));
+    } else if (slot >= FCapacity) {
+      // A loaded table has record room up to its last slot only.
+      GrowRecords(FAllocatedRecordCount);
     }
   } catch (const rtl::Exception&) {
     return false;
@@ -310,7 +323,9 @@ void TADLMemoryRecordManager::LoadFromStream(TADLStream& stream) {
   StreamRequireBytes(stream, bitmapSize, 10453);
   Empty(-1);
   if (allocated > 0) {
-    Reallocate(allocated);
+    // Record room comes with CheckLoadedLayout, once the records are known
+    // to agree with the bitmap.
+    GrowBitmap(allocated);
     StreamReadBuffer(FDeleteFlagBuffer, bitmapSize, stream, 10453);
     // Spare bits of the last byte name no slot.
     if (allocated % 8 != 0)
@@ -344,6 +359,9 @@ void TADLMemoryRecordManager::StepLoadingCursor() {
 }
 
 void TADLMemoryRecordManager::AddLoadedRecord(uint8_t* recordBuffer, int32_t& recordPos) {
+  // Room up to the last live slot: the slots after it hold nothing until
+  // records are added, so a stored slot count cannot ask for more.
+  if (recordPos == -1 && FLastRecordID >= FCapacity) GrowRecords(FLastRecordID + 1);
   ++FRecordCount;
   if (recordPos == -1) {
     FLoadingRecordInfo = {};
@@ -359,7 +377,7 @@ void TADLMemoryRecordManager::AddLoadedRecord(uint8_t* recordBuffer, int32_t& re
       StepLoadingCursor();
     }
   }
-  if (recordPos < 0 || recordPos >= FAllocatedRecordCount)
+  if (recordPos < 0 || recordPos >= FCapacity)
     throw EADLException(10847, msg::SInvalidRecordNo, {FAllocatedRecordCount});
   std::memcpy(SlotBuffer(recordPos), recordBuffer, static_cast<std::size_t>(FRecordBufferSize));
 }
@@ -368,6 +386,7 @@ void TADLMemoryRecordManager::AddLoadedRecord(uint8_t* recordBuffer, int32_t& re
 
 void TADLMemoryRecordManager::CheckInvariants() const {
   ADL_ASSERT(FAllocatedRecordCount >= 0 && FRecordCount >= 0 && FRecordCount <= FAllocatedRecordCount);
+  ADL_ASSERT(FCapacity <= FAllocatedRecordCount && (FRecordCount == 0 || FLastRecordID < FCapacity));
   if (FRecordCount == 0) {
     ADL_ASSERT(FFirstRecordID == 0 && FLastRecordID == 0);
     return;

@@ -21,7 +21,10 @@
 // records are placed in stream order into the live slots of the loaded
 // bitmap (AddLoadedRecord). A stored form whose count, slots or bitmap do
 // not agree with each other and with the table's record count is refused
-// before anything is allocated for it.
+// before record room is allocated for it; that room reaches the last live
+// slot only (the stored count is kept for saving), so a stream's slot
+// count never sizes the record array, and without deleted records the
+// array is no larger than the records the stream holds.
 //
 // BLOB fields: a stored record's BLOB slots name the value blocks the
 // record owns (record_buffer's BLOB handles); UpdateRecord releases the
@@ -63,7 +66,8 @@ public:
   void LoadFromStream(TADLStream& stream) override;
   void SaveToStream(TADLStream& stream) override;
   // Places a record read from a table stream into the next live slot of
-  // the loaded bitmap; recordPos is -1 before the first.
+  // the loaded bitmap; recordPos is -1 before the first, which makes the
+  // record room up to the last live slot.
   void AddLoadedRecord(uint8_t* recordBuffer, int32_t& recordPos) override;
 
   // After LoadFromStream: the loaded bitmap must hold exactly recordCount
@@ -98,8 +102,13 @@ public:
   void CheckInvariants() const;
 
 private:
-  // Grows both arrays to newCount slots; new slots are marked deleted.
+  // Grows the slot count and both arrays to newCount slots; new slots are
+  // marked deleted.
   void Reallocate(int32_t newCount);
+  // Grows the record array to room for capacity slots.
+  void GrowRecords(int32_t capacity);
+  // Grows the slot count and the bitmap to newCount slots, new ones deleted.
+  void GrowBitmap(int32_t newCount);
   void SetSlotDeleted(int32_t slot, bool deleted);
   int64_t CountLiveSlots() const;
   int64_t BitmapSize() const { return (static_cast<int64_t>(FAllocatedRecordCount) + 7) / 8; }
@@ -115,6 +124,9 @@ private:
   uint8_t* FRecordBuffer = nullptr;
   uint8_t* FDeleteFlagBuffer = nullptr;
   int32_t FAllocatedRecordCount = 0;
+  // Slots the record array has room for: all allocated ones, or after a
+  // load those up to the last live one.
+  int32_t FCapacity = 0;
   int32_t FAllocRecordsBy;
   int32_t FFirstRecordID = 0;
   int32_t FLastRecordID = 0;

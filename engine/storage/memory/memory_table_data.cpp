@@ -31,6 +31,8 @@ namespace {
 
 constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
 constexpr int64_t BLOBBlockHeadSize = 12;
+// No zlib stream inflates to more than this many times its own size.
+constexpr int64_t ZLIBMaxRatio = 1032;
 // Streams before this version have no creation date, state and comment.
 constexpr double CommentVersion = 5.0;
 
@@ -161,6 +163,10 @@ std::unique_ptr<TADLMemoryStream> Unpack(rtl::TStream& stream, const TTableStrea
   if (head.UncompressedSize <= 0 || head.UncompressedSize > std::numeric_limits<int32_t>::max())
     RaiseInvalidHead(head.UncompressedSize);
   StreamRequireBytes(stream, head.BlockSize, 10160);
+  // The decoder takes the declared size for its one allocation: a size no
+  // zlib stream of the body's bytes inflates to is refused first.
+  if (head.CompressionAlgorithm == acaZLIB && head.UncompressedSize > head.BlockSize * ZLIBMaxRatio)
+    RaiseInvalidHead(head.UncompressedSize);
   std::vector<uint8_t> packed(static_cast<std::size_t>(head.BlockSize));
   StreamReadBuffer(packed.data(), head.BlockSize, stream, 10160);
   std::vector<uint8_t> plain;
@@ -555,14 +561,27 @@ void TADLMemoryTableData::LoadBody(rtl::TStream& body) {
   std::vector<uint8_t> record(static_cast<std::size_t>(recordSize));
   std::optional<int64_t> positionDelta;
   int32_t recordPos = -1;
-  for (int32_t n = 0; n < FLoadedRecordCount; ++n) {
-    LoadRecord(body, record.data(), positionDelta);
-    try {
-      records.AddLoadedRecord(record.data(), recordPos);
-    } catch (...) {
-      ClearBLOBFieldsInRecordBuffer(record.data());
-      throw;
+  int32_t placed = 0;
+  try {
+    for (; placed < FLoadedRecordCount; ++placed) {
+      LoadRecord(body, record.data(), positionDelta);
+      try {
+        records.AddLoadedRecord(record.data(), recordPos);
+      } catch (...) {
+        ClearBLOBFieldsInRecordBuffer(record.data());
+        throw;
+      }
     }
+  } catch (...) {
+    // The live slots after the records placed hold no record yet: only the
+    // placed ones give their blocks back, then nothing is left to release.
+    int32_t slot = -1;
+    for (int32_t n = 0; n < placed; ++n) {
+      slot = records.NextLiveSlot(slot, true);
+      ClearBLOBFieldsInRecordBuffer(records.SlotBuffer(slot));
+    }
+    records.Empty(-1);
+    throw;
   }
 }
 

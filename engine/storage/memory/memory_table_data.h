@@ -24,7 +24,8 @@
 // stream itself when uncompressed, in the body when compressed. Loading
 // reads the items in sequence wherever the stream stands; the stored
 // positions must all differ from the items' actual positions by one amount
-// (the offset the stream was moved by), else 10202. Versions 1.02 to 16.0
+// (the offset the stream was moved by), else 10202. A ZLIB body declared
+// larger than 1032 times its compressed size is refused (10160). Versions 1.02 to 16.0
 // load; below 5.0 without date, state and comment.
 //
 // Thread-safety: as TADLAdvancedTableData; loading, saving and definition

@@ -107,6 +107,9 @@ public:
   bool UnlockFreeSpaceManager();
   bool LockTablesList(bool exclusive);
   bool UnlockTablesList();
+  // The table-list lock among the threads of the process: tests watch its
+  // waiters.
+  const TADLReadWriteThreadSyncByCriticalSections& TablesListThreadSync() const { return FTLThreadSync; }
   bool LockStoredFunctions();
   bool UnlockStoredFunctions();
   bool LockPageByte(int32_t pageNo, uint16_t byteOffset);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/error/exception.h"
@@ -138,6 +140,40 @@ int32_t TADLDiskTableData::GetRecordSize() const {
 void TADLDiskTableData::CreateRecordManager() {
   SetRecordManager(nullptr);
   SetRecordManager(std::make_unique<TADLDiskRecordManager>(GetRecordBufferSize(), this, GetRecordSize()));
+}
+
+void TADLDiskTableData::FreeIfNoSessionsConnected() { FreeIfUnused(false); }
+
+void TADLDiskTableData::LetGo() { FreeIfUnused(true); }
+
+void TADLDiskTableData::FreeIfUnused(bool releaseHold) {
+  std::unique_ptr<TADLTableData> self;
+  try {
+    // The table's own lock first, as every DDL takes it before the
+    // database's: an open or change in progress finishes before the look.
+    TThreadLock guard(*this);
+    LDiskDatabaseData->Lock(true);
+    rtl::Finally(
+        [&] {
+          // Given back under the lock that freeing takes: no other thread
+          // frees the object between the release and the look.
+          if (std::exchange(releaseHold, false)) ReleaseHold();
+          const TADLTableLockInfo locks = LockManager()->TableLockInfo();
+          const bool locked = locks.LockXSessionID != -1 || locks.LockIRWSessionID != -1 ||
+                              locks.LockRWSessionID != -1 || locks.NumLockIS != 0 || locks.NumLockS != 0 ||
+                              locks.NumLockU != 0;
+          if (!IsTableOpened() && CursorList().empty() && TransactionCount() == 0 && !locked && !IsHeld())
+            self = LDiskDatabaseData->RemoveTableData(this);
+        },
+        [&] { LDiskDatabaseData->Unlock(); });
+  } catch (const rtl::Exception&) {
+    // Freeing only saves memory: a table data that cannot be looked at now
+    // stays listed until the database closes.
+  }
+  // The hold goes back even when the locks could not be taken; nothing of
+  // the object is used after it.
+  if (releaseHold) ReleaseHold();
+  // `self` frees this object on the way out, once its locks are released.
 }
 
 // ---- Files ------------------------------------------------------------------

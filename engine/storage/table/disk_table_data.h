@@ -19,6 +19,8 @@
 // whose state still carries the change-in-progress flag while no process
 // holds its write locks was left halfway by a writer that died: opening it
 // raises 10827, which recommends a repair.
+// A table data that no cursor, hold, transaction or table lock needs any
+// more frees itself when a cursor or a transaction lets go of it.
 //
 // Threads: LockThreadSync serialises DDL and open within the process, the
 // table-list lock of the page manager guards the table list between
@@ -63,6 +65,14 @@ public:
   // A disk record manager for the current field layout.
   void CreateRecordManager() override;
   void SaveMetaData(int32_t sessionID) override;
+  // Leaves the database's list and is freed when closed, held by no cursor,
+  // out of every transaction and holding no table lock; otherwise it stays
+  // listed (and goes with the database). Nothing of the object may be used
+  // after the call.
+  void FreeIfNoSessionsConnected() override;
+  // Gives back the hold and frees the table data as FreeIfNoSessionsConnected
+  // does, both under the database's exclusive lock.
+  void LetGo() override;
 
   // A name the table list holds already is re-created in place.
   void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
@@ -141,6 +151,8 @@ private:
   class TThreadLock;
 
   int32_t SessionIDOf(const TADLCursor& cursor) const;
+  // Both of the above: releaseHold gives the caller's hold back first.
+  void FreeIfUnused(bool releaseHold);
   void CreateInternalFiles();
   void FreeInternalFiles();
   void LoadMetaData(int32_t sessionID);

@@ -1,6 +1,7 @@
 #include "engine/storage/temporary/temporary_database_data.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -79,7 +80,9 @@ void TADLTemporaryDatabaseData::FreeReleasedTableData() {
   std::vector<std::unique_ptr<TADLTableData>> freed;
   {
     std::lock_guard lock(FReleasedSync);
-    freed.swap(FReleased);
+    auto held = std::partition(FReleased.begin(), FReleased.end(), [](const auto& table) { return table->IsHeld(); });
+    std::move(held, FReleased.end(), std::back_inserter(freed));
+    FReleased.erase(held, FReleased.end());
   }
 }
 

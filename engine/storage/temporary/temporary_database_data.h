@@ -44,7 +44,8 @@ public:
   std::u16string GenerateTableName();
   // Moves the table data from the list to the released list.
   void ReleaseTableData(TADLTableData* tableData);
-  // Frees every released table data.
+  // Frees every released table data no cursor holds any more (one still
+  // held goes with a later call, once its cursor has let go of it).
   void FreeReleasedTableData();
   int32_t ReleasedCount();
 

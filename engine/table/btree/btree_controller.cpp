@@ -24,12 +24,16 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
   const uint8_t* first = page.GetPKey(0);
   std::size_t entrySize = static_cast<std::size_t>(page.EntrySize());
   std::size_t keySize = static_cast<std::size_t>(page.KeyPrefixSize());
-  while (low < high) {
-    int32_t middle = (low + high) / 2;
-    if (before(std::span<const uint8_t>(first + static_cast<std::size_t>(middle) * entrySize, keySize)))
-      low = middle + 1;
-    else
-      high = middle;
+  // Both outcomes of a probe are chosen without a jump: the probes of a
+  // search follow the key, which no branch predictor guesses.
+  int32_t count = high - low;
+  while (count > 0) {
+    const int32_t half = count / 2;
+    const int32_t middle = low + half;
+    const auto below =
+        static_cast<int32_t>(before(std::span<const uint8_t>(first + static_cast<std::size_t>(middle) * entrySize, keySize)));
+    low += below * (half + 1);
+    count = half + below * (count - 2 * half - 1);
   }
   return low;
 }
@@ -37,11 +41,21 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
 }  // namespace
 
 int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) < 0; });
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) < order; });
+  }
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) < 0; });
 }
 
 int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return KeyRef().CompareKeys(entry, key) <= 0; });
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) <= order; });
+  }
+  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) <= 0; });
 }
 
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,

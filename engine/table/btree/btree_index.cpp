@@ -75,11 +75,11 @@ void TADLBTreeIndex::BuildKeyRef(const TADLIndexDef& aIndexDef) {
   FKeyRef = std::move(keyRef);
 }
 
-std::vector<uint8_t> TADLBTreeIndex::MakeKey(const uint8_t* recordBuffer) const {
+TADLBTreeKey TADLBTreeIndex::MakeKey(const uint8_t* recordBuffer) const {
   const TADLFieldDefs& fieldDefs = FieldDefs();
   std::size_t size = recordBuffer != nullptr ? static_cast<std::size_t>(fieldDefs.GetMemoryRecordBufferSize()) : 0;
-  std::vector<uint8_t> key = KeyRef().AllocKeyBuffer();
-  KeyRef().MakeKeyFromRecordBuffer(TADLConstRecordView({recordBuffer, size}, fieldDefs), key);
+  TADLBTreeKey key(static_cast<std::size_t>(KeyRef().KeySize()));
+  KeyRef().MakeKeyFromRecordBuffer(TADLConstRecordView({recordBuffer, size}, fieldDefs), key.Bytes());
   return key;
 }
 
@@ -222,7 +222,7 @@ void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
 // ---- Record maintenance -------------------------------------------------
 
 void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
-  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  const TADLBTreeKey key = MakeKey(recordBuffer);
   if (RootPageNo() == -1) {
     TADLBTreePage root = NewPage(sessionID);
     root.InitAsRoot(KeyRef().KeySize());
@@ -234,7 +234,7 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
 }
 
 void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
-  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  const TADLBTreeKey key = MakeKey(recordBuffer);
   TReference reference = ReferenceOf(recordID);
   TADLKeyPath path;
   if (RootPageNo() == -1 || !LoadRoot(sessionID).DeleteLeafEntry(key, reference.data(), path))
@@ -262,7 +262,7 @@ void TADLBTreeIndex::UpdateRecord(TADLCursor& cursor) {
 
 bool TADLBTreeIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
   if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
-  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  const TADLBTreeKey key = MakeKey(recordBuffer);
   TADLKeyPath path;
   return !LoadRoot(sessionID).FindByCondition(true, key, scEqual, path);
 }
@@ -279,7 +279,7 @@ bool TADLBTreeIndex::Locate(int32_t sessionID, const TADLRecordID& recordID, con
                             TADLKeyPath& keyPath) {
   keyPath.Clear();
   if (RootPageNo() == -1) return false;
-  std::vector<uint8_t> key = MakeKey(recordBuffer);
+  const TADLBTreeKey key = MakeKey(recordBuffer);
   TReference reference = ReferenceOf(recordID);
   return LoadRoot(sessionID).FindEntry(key, reference.data(), keyPath);
 }
@@ -289,7 +289,7 @@ bool TADLBTreeIndex::FindByCondition(int32_t sessionID, const TADLScanSearchCond
   keyPath.Clear();
   std::optional<TADLBTreeKeyRef> partial;
   const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
-  std::vector<uint8_t> key = MakeKey(condition.KeyRecordBuffer);
+  const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
   return LoadRoot(sessionID, &layout).FindByCondition(first, key, condition.Condition, keyPath);
 }
 

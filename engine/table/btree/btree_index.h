@@ -146,7 +146,7 @@ private:
   // The table's field definitions; 20044 without them.
   const TADLFieldDefs& FieldDefs() const;
   // The key of a record buffer of the table.
-  std::vector<uint8_t> MakeKey(const uint8_t* recordBuffer) const;
+  TADLBTreeKey MakeKey(const uint8_t* recordBuffer) const;
   uint32_t State() const;
   void BuildKeyRef(const TADLIndexDef& aIndexDef);
   // The key layout comparing keyFieldCount parts: the own one when that is

@@ -12,12 +12,14 @@
 // Not thread-safe: CompareFieldCount changes while a partial-key search runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/value/field_types.h"
+#include "rtl/base/little_endian.h"
 
 namespace adl {
 
@@ -32,6 +34,28 @@ struct TADLKeyPart {
   TADLBaseFieldType DataType = bftUnknown;
   bool Descending = false;
   bool CaseInsensitive = false;
+};
+
+// The bytes of one key, zero-filled: in the object itself up to InlineSize
+// bytes (the usual keys, so that each record change allocates nothing for
+// its key), on the heap beyond.
+class TADLBTreeKey {
+public:
+  static constexpr std::size_t InlineSize = 64;
+
+  explicit TADLBTreeKey(std::size_t size) : FSize(size) {
+    if (size > InlineSize) FHeap.assign(size, 0);
+  }
+  std::span<uint8_t> Bytes() { return {FSize > InlineSize ? FHeap.data() : FInline.data(), FSize}; }
+  operator std::span<const uint8_t>() const {
+    return {FSize > InlineSize ? FHeap.data() : FInline.data(), FSize};
+  }
+  std::size_t size() const { return FSize; }
+
+private:
+  std::array<uint8_t, InlineSize> FInline{};
+  std::vector<uint8_t> FHeap;
+  std::size_t FSize;
 };
 
 class TADLBTreeKeyRef {
@@ -60,6 +84,17 @@ public:
   // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
   // a type that has no order.
   int32_t CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;
+  // True when the compared parts are one ascending 32-bit integer part:
+  // such keys order as Int32KeyOrder, which searches use instead of the
+  // part-by-part CompareKeys.
+  bool IsSingleInt32Key() const {
+    return FCompareFieldCount >= 1 && Parts.size() == 1 && !Parts[0].Descending && Parts[0].Size == 5 &&
+           (Parts[0].DataType == bftSignedInt32 || Parts[0].DataType == bftDate || Parts[0].DataType == bftTime);
+  }
+  // The order of such a key: its value, NULL below every value.
+  static int64_t Int32KeyOrder(std::span<const uint8_t> key) {
+    return rtl::ReadLE<uint8_t>(key, 0) != 0 ? INT64_MIN : rtl::ReadLE<int32_t>(key, 1);
+  }
   static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
 
   std::vector<TADLKeyPart> Parts;

@@ -351,7 +351,6 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
     TADLThreadSyncGuard guard(FLockSync, true);
     if (FLockCount > 0) --FLockCount;
   }
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
 }
 
 void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
@@ -388,7 +387,6 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
     TADLThreadSyncGuard guard(FLockSync, true);
     if (FLockCount > 0) --FLockCount;
   }
-  if (!FIsTableOpened) FreeIfNoSessionsConnected();
 }
 
 // ---- Record operations -----------------------------------------------------

@@ -38,7 +38,10 @@ TADLTableData::TADLTableData(TADLDatabaseData* aDatabaseData)
   FTableState.LastModificationDate = rtl::Now();
 }
 
-TADLTableData::~TADLTableData() = default;
+TADLTableData::~TADLTableData() {
+  // A cursor still holding it would go on with a freed table data.
+  ADL_ASSERT(FHoldCount.load() == 0);
+}
 
 int32_t TADLTableData::CursorSessionID(const TADLCursor& cursor) {
   return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;

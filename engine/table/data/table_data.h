@@ -12,7 +12,12 @@
 //
 // Ownership: the database data's table-data list owns it
 // (TADLDatabaseData::RemoveTableData gives it back to whoever frees it).
-// Cursors in the list are not owned.
+// Cursors in the list are not owned. A cursor holds the table data (Hold)
+// from the moment its database hands it out until the cursor lets go of it
+// (LetGo), and a transaction holds the tables it touched until it ends: no
+// path frees a held table data, so one that a cursor has found but not
+// opened yet stays alive while another session's last cursor of the table
+// closes.
 //
 // Locks: the thread lock "Main" (LockThreadSync) serialises the storage's
 // DDL; the cursor-list lock "CursorList" (LockCursorList) guards the list
@@ -22,6 +27,7 @@
 // plain fields changed under those locks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -38,6 +44,7 @@
 #include "engine/core/record/search_condition.h"
 #include "engine/core/sync/read_write_lock.h"
 #include "engine/table/data/indexed_table.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 
@@ -91,6 +98,10 @@ public:
   virtual void SaveMetaData(int32_t /*sessionID*/) {}
   // Frees the table data when no session uses it; nothing here.
   virtual void FreeIfNoSessionsConnected() {}
+  // Gives back a hold (Hold). Here only that; a kind that frees unused
+  // table datas frees this one too when nothing needs it any more. Nothing
+  // of the object may be used after the call.
+  virtual void LetGo() { ReleaseHold(); }
   // Table locks; nothing here (the locking layer takes them).
   virtual void LockTable(bool /*bWriteMode*/, TADLBaseSession* /*session*/, int32_t /*errorCode*/,
                          bool /*doNotLockThread*/) {}
@@ -369,6 +380,20 @@ public:
   void LockCursorList(bool bWriteMode) { FCursorListThreadSync.Lock(bWriteMode); }
   void UnlockCursorList() { FCursorListThreadSync.Unlock(); }
 
+  // ---- Holds --------------------------------------------------------------
+  // Taken under the database's lock (TADLDatabaseData::HoldTableData), or
+  // by one that holds the table data already through a cursor (a
+  // transaction joined), and looked at under the exclusive lock by whoever
+  // frees: a table data is freed only while nobody holds it. Any thread,
+  // hence atomic.
+  void Hold() { FHoldCount.fetch_add(1); }
+  void ReleaseHold() {
+    ADL_ASSERT(FHoldCount.load() > 0);
+    FHoldCount.fetch_sub(1);
+  }
+  bool IsHeld() const { return FHoldCount.load() > 0; }
+  int32_t HoldCount() const { return FHoldCount.load(); }
+
   // ---- Properties --------------------------------------------------------
   TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
   TADLPageManager* PageManager() { return GetPageManager(); }
@@ -451,6 +476,7 @@ private:
   bool FTemporary = false;
   TADLTableState FTableState;
   bool FExclusive = false;
+  std::atomic<int32_t> FHoldCount{0};
 };
 
 }  // namespace adl

@@ -1,6 +1,7 @@
 #include "engine/table/data/transaction.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -17,13 +18,18 @@ TADLTransaction::TADLTransaction(TADLBaseSession* aSession, TADLDatabaseData* aD
       FDatabaseData(aDatabaseData) {}
 
 TADLTransaction::~TADLTransaction() {
-  if (FIsFinished) return;
   try {
     Rollback();
   } catch (...) {
     // A destructor never raises; the tables' rollbacks swallow their own
     // failures.
   }
+  // Tables touched after the transaction ended.
+  LetGoOfTables();
+}
+
+void TADLTransaction::LetGoOfTables() {
+  for (TADLAdvancedTableData* table : std::exchange(FTableDataList, {})) table->LetGo();
 }
 
 bool TADLTransaction::AddTableData(TADLTableData* tableData) {
@@ -31,6 +37,8 @@ bool TADLTransaction::AddTableData(TADLTableData* tableData) {
   auto* advanced = dynamic_cast<TADLAdvancedTableData*>(tableData);
   if (advanced == nullptr || Contains(advanced)) return false;
   FTableDataList.push_back(advanced);
+  // Held until the transaction ends: its cursors may close meanwhile.
+  advanced->Hold();
   return true;
 }
 
@@ -100,6 +108,7 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
     }
   }
   FIsFinished = true;
+  LetGoOfTables();
 }
 
 void TADLTransaction::Rollback() {
@@ -111,6 +120,7 @@ void TADLTransaction::Rollback() {
 void TADLTransaction::RollbackFrom(std::size_t first) {
   for (std::size_t i = first; i < FTableDataList.size(); ++i) FTableDataList[i]->Rollback(FSessionID);
   FIsFinished = true;
+  LetGoOfTables();
 }
 
 }  // namespace adl

@@ -8,7 +8,10 @@
 // A transaction freed unfinished is rolled back.
 //
 // Ownership: owned by its session (TADLTransactionSession); the tables are
-// not owned. One thread, the session's, uses it.
+// not owned but held (TADLTableData::Hold) from their first touch until the
+// transaction ends, when it lets go of them and leaves its list empty: a
+// table no cursor has open any more may go then. One thread, the session's,
+// uses it.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +55,8 @@ public:
 private:
   bool LockTablesForCommit();
   void RollbackFrom(std::size_t first);
+  // Gives back the hold on every table of the list and empties it.
+  void LetGoOfTables();
 
   TADLBaseSession* FSession;
   int32_t FSessionID;

@@ -75,6 +75,32 @@ TADLTableData* TADLDatabaseData::FindOrCreateTableData(TADLCursor& cursor) {
   return CreateTableData(cursor);
 }
 
+TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLookup lookup) {
+  const uint32_t nameHash = GetNameHashW(cursor.TableName(), true);
+  if (lookup != TTableDataLookup::Create) {
+    TADLThreadSyncGuard guard(FThreadSync, false);
+    if (TADLTableData* tableData = FindTableDataByCRC(nameHash)) {
+      tableData->Hold();
+      return tableData;
+    }
+    if (lookup == TTableDataLookup::Find) return nullptr;
+  }
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  // Another session may have made it between the two locks.
+  TADLTableData* tableData = lookup == TTableDataLookup::FindOrCreate ? FindTableDataByCRC(nameHash) : nullptr;
+  if (tableData == nullptr) tableData = CreateTableData(cursor);
+  tableData->Hold();
+  return tableData;
+}
+
+void TADLDatabaseData::FreeHeldTableData(TADLTableData& tableData) {
+  // Declared before the guard: freed once the lock is released.
+  std::unique_ptr<TADLTableData> freed;
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  tableData.ReleaseHold();
+  if (!tableData.IsHeld()) freed = RemoveTableData(&tableData);
+}
+
 void TADLDatabaseData::CreateView(TADLBaseSession& /*session*/, std::u16string_view /*viewName*/,
                                   std::unique_ptr<TADLViewDef> /*viewDef*/) {
   throw EADLException(12562, msg::SOperationNotSupported);

@@ -11,7 +11,8 @@
 //
 // Ownership: the database data owns its table datas; a table data leaves
 // the list only through RemoveTableData, whose caller frees it after the
-// call. Sessions are not owned.
+// call, and only while no cursor holds it (HoldTableData). Sessions are not
+// owned.
 //
 // Locks: the database lock (Lock/Unlock, "no nested locks" across threads;
 // the writing thread may nest) guards both lists: shared for lookups,
@@ -43,6 +44,9 @@ class TADLCursor;
 class TADLPageManager;
 class TADLTableData;
 class TADLViewDef;
+
+// How a cursor obtains its table data (TADLDatabaseData::HoldTableData).
+enum class TTableDataLookup { Find, FindOrCreate, Create };
 
 class TADLDatabaseData {
 public:
@@ -83,6 +87,15 @@ public:
   // FindTableData, else, looking again under the exclusive lock so that two
   // sessions opening one table get one table data, CreateTableData.
   virtual TADLTableData* FindOrCreateTableData(TADLCursor& cursor);
+  // The cursor's table data, found, found or else created (looking again
+  // under the exclusive lock), or created anew, held (TADLTableData::Hold)
+  // before the lock is released, so that nothing frees it before the cursor
+  // opens it or lets go of it; nullptr when Find finds none.
+  TADLTableData* HoldTableData(TADLCursor& cursor, TTableDataLookup lookup);
+  // Gives back a hold on a table data whose table is gone (deleted, or a
+  // create or load that failed) and frees it, unless another cursor still
+  // holds it: that one lets go of it in its turn.
+  void FreeHeldTableData(TADLTableData& tableData);
   virtual void FlushFileBuffers() {}
   virtual double GetFormatVersion(TADLBaseSession& /*session*/) { return 0; }
   virtual int32_t GetTotalPageCount(TADLBaseSession& /*session*/) { return 0; }

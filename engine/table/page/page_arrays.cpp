@@ -36,8 +36,12 @@ int32_t TADLPageArrayGrowth::NewAllocation(int32_t allocated, int32_t count, int
     return std::max(allocated + AllocBy, newSize);
   }
   if (newSize < count && allocated - newSize > deAllocBy) {
+    // The shrunk list keeps deAllocBy spare slots: shrinking to the exact
+    // count made every insert after a delete grow it again, so a list
+    // that went up and down by one entry was copied whole at each step.
+    const int32_t spare = deAllocBy;
     deAllocBy = std::min(deAllocBy * 2, MaxAllocBy);
-    return newSize;
+    return newSize + spare;
   }
   return allocated;
 }

@@ -164,9 +164,21 @@ TEST_F(TableRepairTest, IntoAnotherDatabaseTheOriginalStays) {
   TFakeSession other;
   EXPECT_FALSE(FCursor.RepairTable(FLog, &other, nullptr));
   EXPECT_EQ(Contents(other, u"T"), "10:memo 1;20:memo 2;30:memo 3;50:memo 5;");
+  // The records went in one batch, committed.
+  EXPECT_EQ(other.Commits, 1);
+  EXPECT_FALSE(other.InTransactionNow);
   ASSERT_EQ(FSession.Tables.size(), 1u);
   EXPECT_EQ(Contents(FSession, u"T"), AllRecords);
   EXPECT_EQ(FLog.find("the original table is kept"), std::string::npos);
+}
+
+// A batch whose commit fails is lost and said so; the copy is incomplete.
+TEST_F(TableRepairTest, AFailedCommitIntoAnotherDatabaseIsReported) {
+  TFakeSession other;
+  other.FailCommits = true;
+  EXPECT_FALSE(FCursor.RepairTable(FLog, &other, nullptr));
+  EXPECT_FALSE(other.InTransactionNow);
+  EXPECT_NE(FLog.find("Cannot insert recird, field :.T\r\ncommit failed"), std::string::npos) << FLog;
 }
 
 TEST_F(TableRepairTest, MemoryTablesAndNonExclusiveCursors) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/text/name_hash.h"
 
@@ -143,6 +145,10 @@ TEST(FieldTypes, StrByteLenCountsUpToTheTerminatorOfItsWidth) {
   EXPECT_EQ(StrByteLen(wide, aftString), 1);
   EXPECT_EQ(StrByteLen(wide + 1, aftWideMemo), 2);  // an odd address is fine
   EXPECT_EQ(StrByteLen(nullptr, aftString), 0);
+  // A limit stops the count short of a terminator it does not reach.
+  const uint8_t text[] = {'a', 'b', 'c', 0};
+  for (auto [limit, length] : {std::pair{2, 2}, {0, 0}, {4, 3}}) EXPECT_EQ(StrByteLen(text, aftString, limit), length);
+  EXPECT_EQ(StrByteLen(wide, aftWideString, 3), 2);
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 // Local cursors on disk tables through a session of a database file:
 // reading both ways after reopening, the editing cycle and its failures,
 // BLOB values, table-level operations and their refusal inside a
-// transaction, table streams refused without touching the table, and the
-// repair of a table into a fresh copy under its name.
+// transaction, the table data freed after the last cursor's close but not
+// while a cursor holds it between its lookup and its open, every way of
+// letting go of it, table streams refused without touching the table, and
+// the repair of a table into a fresh copy under its name.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/table/data/table_data.h"
+#include "engine/table/database/database_data.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
@@ -185,6 +189,122 @@ TEST_F(LocalCursorDiskTest, TableLevelOperations) {
   // table in the table list.
   EXPECT_EQ(CodeOf([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }), 10797);
   EXPECT_EQ(cursor.TableData(), nullptr);
+}
+
+TEST_F(LocalCursorDiskTest, TheLastCursorClosingFreesTheTableData) {
+  TADLLocalCursor& first = TableOf(u"T", {1, 2});
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  TADLDatabaseData& database = *Session.DatabaseData();
+  EXPECT_EQ(database.FindTableData(first), first.TableData());
+  first.CloseTable();
+  ASSERT_NE(database.FindTableData(first), nullptr);
+  // Inside a transaction that changed the table it stays until the end.
+  Session.StartTransaction();
+  Insert(second, 3);
+  second.CloseTable();
+  EXPECT_NE(database.FindTableData(first), nullptr);
+  Session.Commit(false);
+  EXPECT_EQ(database.FindTableData(first), nullptr);
+  Open(first);
+  EXPECT_EQ(first.GetRecordCount(), 3);
+}
+
+// A cursor's open looks the table data up under the database's lock and
+// opens it after the lock is released: here the steps run one by one, with
+// another session's last cursor of the table closing in between.
+TEST_F(LocalCursorDiskTest, ATableDataLookedUpButNotOpenedOutlivesAnotherSessionsLastCursor) {
+  TableOf(u"T", {1, 2}).CloseTable();
+  TADLLocalSession other;
+  other.SetDatabaseFileNameUnicode(Dir.File("cursor.adb"));
+  other.Options().MaxSessionCount = 16;
+  other.SetConnected(true);
+  TADLLocalCursor theirs;
+  theirs.SetSession(&other);
+  theirs.SetTableName(u"T");
+  theirs.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  TADLDatabaseData& database = *Session.DatabaseData();
+  ASSERT_EQ(other.DatabaseData(), &database);
+
+  TADLLocalCursor& ours = NewCursor(u"T");
+  TADLTableData* obtained = database.HoldTableData(ours, TTableDataLookup::FindOrCreate);
+  ASSERT_EQ(obtained, theirs.TableData());
+  theirs.CloseTable();
+  // Neither their close nor a transaction's end frees what we hold.
+  EXPECT_EQ(database.FindTableData(ours), obtained);
+  obtained->FreeIfNoSessionsConnected();
+  ASSERT_EQ(database.FindTableData(ours), obtained);
+  obtained->OpenTable(ours);
+  EXPECT_EQ(obtained->CursorList().size(), 1u);
+  obtained->CloseTable(ours);
+  // Letting go of the last hold frees it.
+  obtained->LetGo();
+  EXPECT_EQ(database.FindTableData(ours), nullptr);
+  Open(ours);
+  EXPECT_EQ(ours.GetRecordCount(), 2);
+  other.SetConnected(false);
+}
+
+// Whatever a cursor does with a table data it obtained, and however that
+// ends, it gives its hold back, as a transaction does at its end: once
+// closed, the disk table data is gone.
+TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
+  TableOf(u"T", {1, 2}).CloseTable();
+  TableOf(u"V", {3}).CloseTable();
+  TADLMemoryStream stream;
+  TADLDatabaseData& database = *Session.DatabaseData();
+  const std::vector<std::pair<const char*, std::function<void(TADLLocalCursor&)>>> cases = {
+      {"open and close", [&](TADLLocalCursor& cursor) { Open(cursor); }},
+      {"an open that fails",
+       [&](TADLLocalCursor& cursor) {
+         cursor.SetTableName(u"Missing");
+         EXPECT_EQ(CodeOf([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }), 10797);
+       }},
+      {"empty", [&](TADLLocalCursor& cursor) { cursor.EmptyTable(); }},
+      {"rename and back",
+       [&](TADLLocalCursor& cursor) {
+         cursor.RenameTable(u"R");
+         cursor.RenameTable(u"T");
+       }},
+      {"a rename that fails", [&](TADLLocalCursor& cursor) { EXPECT_EQ(CodeOf([&] { cursor.RenameTable(u"V"); }), 11490); }},
+      {"rename a field and back",
+       [&](TADLLocalCursor& cursor) {
+         cursor.RenameField(u"Name", u"Title");
+         cursor.RenameField(u"Title", u"Name");
+       }},
+      {"a failed save on a table another cursor has open",
+       [&](TADLLocalCursor& cursor) {
+         TADLLocalCursor& reader = NewCursor(u"T");
+         Open(reader);
+         EXPECT_EQ(CodeOf([&] { cursor.SaveTableToStream(stream, acaNone, 0, 102400, true, true); }), 11669);
+         EXPECT_EQ(cursor.TableData(), reader.TableData());
+         reader.CloseTable();
+       }},
+      {"a change in a transaction rolled back after the close",
+       [&](TADLLocalCursor& cursor) {
+         Open(cursor);
+         Session.StartTransaction();
+         Insert(cursor, 9);
+         cursor.CloseTable();
+         EXPECT_FALSE(database.TableDataList().empty());
+         Session.Rollback();
+       }},
+      {"create another table",
+       [&](TADLLocalCursor& cursor) {
+         cursor.SetTableName(u"U");
+         CreateAndOpen(cursor);
+       }},
+      {"delete", [&](TADLLocalCursor& cursor) { cursor.DeleteTable(false); }},
+  };
+  for (const auto& [name, run] : cases) {
+    SCOPED_TRACE(name);
+    TADLLocalCursor& cursor = NewCursor(u"T");
+    cursor.Flags().Exclusive = true;
+    run(cursor);
+    cursor.CloseTable();
+    EXPECT_TRUE(database.TableDataList().empty());
+  }
+  EXPECT_EQ(TableNames(), (std::vector<std::u16string>{u"V", u"U"}));
 }
 
 TEST_F(LocalCursorDiskTest, ADiskTableRefusesTableStreamsAndStaysIntact) {

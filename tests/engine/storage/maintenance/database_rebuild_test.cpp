@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +25,7 @@
 #include "engine/storage/maintenance/table_copier.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/stored_function_catalog.h"
+#include "engine/table/manager/constraint_manager.h"
 #include "support/helper_process.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/raised_error.h"
@@ -68,8 +71,8 @@ TADLFieldDef* AddField(TADLFieldDefs& fields, std::u16string_view name, TADLAdva
   return field;
 }
 
-// Id, Name and a BLOB, indexed by Id.
-void CreateTable(TADLBaseSession& session, const std::u16string& name) {
+// Id, Name and a BLOB, indexed by Id (the primary key when primary).
+void CreateTable(TADLBaseSession& session, const std::u16string& name, bool primary = false) {
   TADLFieldDefs fields;
   TADLIndexDefs indexes;
   TADLConstraintDefs constraints;
@@ -80,6 +83,11 @@ void CreateTable(TADLBaseSession& session, const std::u16string& name) {
   index->SetName(u"ById");
   index->SetColumnCount(1);
   index->GetIndexColumn(0).SetFieldName(u"Id");
+  if (primary) {
+    index->SetPrimary(true);
+    index->SetUnique(true);
+    IndexDefToConstraintDef(*index, constraints);
+  }
   std::unique_ptr<TADLCursor> cursor = session.CreateCursor(name, false);
   cursor->Flags().Exclusive = true;
   cursor->CreateTable(&fields, &indexes, &constraints);
@@ -117,6 +125,16 @@ void Insert(TADLBaseSession& session, const std::u16string& name, int32_t from, 
   });
 }
 
+// Child's Id references Parent's; deleting a parent deletes its child.
+void AddChildKey(TADLBaseSession& session) {
+  TADLConstraintDefForeignKey key;
+  key.SetName(u"ChildOfParent");
+  key.Columns.push_back({u"Id", -1});
+  key.SetReferencedTableName(u"Parent");
+  key.SetDeleteAction(cfkaCascade);
+  WithTable(session, u"Child", [&](TADLCursor& cursor) { cursor.AddForeignKey(key); });
+}
+
 std::vector<int32_t> Keys(TADLBaseSession& session, const std::u16string& name) {
   std::vector<int32_t> keys;
   WithTable(session, name, [&](TADLCursor& cursor) {
@@ -130,10 +148,37 @@ std::vector<int32_t> Keys(TADLBaseSession& session, const std::u16string& name) 
   return keys;
 }
 
-std::vector<int32_t> Range(int32_t from, int32_t to) {
+std::vector<int32_t> Range(int32_t from, int32_t to, int32_t except = 0) {
   std::vector<int32_t> keys;
-  for (int32_t id = from; id <= to; ++id) keys.push_back(id);
+  for (int32_t id = from; id <= to; ++id)
+    if (id != except) keys.push_back(id);
   return keys;
+}
+
+// Why a record of that id is refused ("" when it is stored).
+std::string PostFailure(TADLBaseSession& session, const std::u16string& name, int32_t id) {
+  std::string failure;
+  WithTable(session, name, [&](TADLCursor& cursor) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(0, &id, record);
+    cursor.InternalInsert();
+    cursor.InternalPost(true);
+    if (cursor.ErrorCode() != 0) failure = rtl::WideToUtf8(cursor.ErrorMessage());
+  });
+  return failure;
+}
+
+void Delete(TADLBaseSession& session, const std::u16string& name, int32_t id) {
+  WithTable(session, name, [&](TADLCursor& cursor) {
+    cursor.InternalFirst();
+    while (cursor.GetRecordBuffer(grmNext) == grrOK) {
+      int32_t current = 0;
+      cursor.GetFieldData(0, &current, cursor.CurrentRecordBuffer());
+      if (current == id) return cursor.InternalDelete();
+    }
+    FAIL() << "no record " << id;
+  });
 }
 
 // A copier that hands back a foreign key of Child on Parent, as a copier
@@ -141,14 +186,14 @@ std::vector<int32_t> Range(int32_t from, int32_t to) {
 class TForeignKeyCopier : public TADLRepairTableCopier {
 public:
   bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
-                 TADLConstraintDefs& foreignKeys) override {
+                 TADLConstraintDefs& foreignKeys, const TADLRepairProgress& onProgress) override {
     if (tableName == u"Child") {
       TADLConstraintDefForeignKey* key = foreignKeys.AddFK();
       key->SetName(u"FK1");
       key->Columns.push_back({u"Id", -1});
       key->SetReferencedTableName(u"Parent");
     }
-    return TADLRepairTableCopier::CopyTable(source, tableName, target, log, foreignKeys);
+    return TADLRepairTableCopier::CopyTable(source, tableName, target, log, foreignKeys, onProgress);
   }
 };
 
@@ -158,13 +203,13 @@ public:
   enum TFailure { Refuse, Raise };
   TFailingCopier(std::u16string table, TFailure failure) : FTable(std::move(table)), FFailure(failure) {}
   bool CopyTable(TADLBaseSession& source, std::u16string_view tableName, TADLBaseSession& target, std::string& log,
-                 TADLConstraintDefs& foreignKeys) override {
+                 TADLConstraintDefs& foreignKeys, const TADLRepairProgress& onProgress) override {
     if (tableName == FTable) {
       if (FFailure == Raise) throw EADLException(7, u"copier failed");
       log += "table lost\r\n";
       return false;
     }
-    return TADLRepairTableCopier().CopyTable(source, tableName, target, log, foreignKeys);
+    return TADLRepairTableCopier().CopyTable(source, tableName, target, log, foreignKeys, onProgress);
   }
 
 private:
@@ -179,16 +224,20 @@ protected:
     DiskSession(Name)->CreateDatabase();
     auto session = DiskSession(Name);
     session->SetConnected(true);
-    CreateTable(*session, u"Parent");
+    CreateTable(*session, u"Parent", true);
     CreateTable(*session, u"Child");
     CreateTable(*session, u"Waste");
-    Insert(*session, u"Parent", 1, 40);
+    // The waste between the others' pages: deleted, it leaves about 30% of
+    // the file free.
+    Insert(*session, u"Parent", 1, 20);
+    Insert(*session, u"Waste", 1, 15);
     Insert(*session, u"Child", 1, 30);
-    Insert(*session, u"Waste", 1, 400);
+    Insert(*session, u"Waste", 16, 30);
+    Insert(*session, u"Parent", 21, 40);
+    AddChildKey(*session);
     session->CreateStoredFunction(u"F1 RETURNS 1");
     session->CreateStoredFunction(u"BAD RETURNS");
     session->CreateStoredFunction(u"F2 RETURNS 2");
-    // Free pages for a compact to drop.
     std::unique_ptr<TADLCursor> waste = session->CreateCursor(u"Waste", false);
     waste->Flags().Exclusive = true;
     waste->DeleteTable(false);
@@ -231,6 +280,12 @@ protected:
     EXPECT_EQ(tables.Text(), u"Parent\r\nChild\r\n");
     EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40));
     EXPECT_EQ(Keys(*session, u"Child"), Range(1, 30));
+    WithTable(*session, u"Child", [](TADLCursor& cursor) {
+      const auto* key = dynamic_cast<const TADLConstraintDefForeignKey*>(
+          cursor.ConstraintDefs()->GetDefByName(u"ChildOfParent"));
+      ASSERT_NE(key, nullptr);
+      EXPECT_EQ(key->DeleteAction(), cfkaCascade);
+    });
     TADLWideStringList names, scripts;
     session->GetStoredFunctions(names, scripts, false);
     EXPECT_EQ(names.Text(), rebuilt ? u"F1\r\nF2\r\n" : u"F1\r\nBAD\r\nF2\r\n");
@@ -252,8 +307,11 @@ TEST_F(DatabaseRebuildTest, CompactShrinksTheFileAndKeepsEverything) {
     EXPECT_EQ(operation, dbopCompact);
     progress.push_back(value);
   };
-  const int32_t freeBefore = DiskSession(Name)->GetFreePageCount();
-  ASSERT_GT(freeBefore, 0);
+  {
+    auto session = DiskSession(Name);
+    const double freeShare = static_cast<double>(session->GetFreePageCount()) / session->GetTotalPageCount();
+    ASSERT_NEAR(freeShare, 0.3, 0.05);
+  }
   ASSERT_TRUE(Rebuild(params)) << FLog;
   EXPECT_EQ(DiskSession(Name)->GetFreePageCount(), 0);
   EXPECT_EQ(FLog, "");
@@ -261,6 +319,50 @@ TEST_F(DatabaseRebuildTest, CompactShrinksTheFileAndKeepsEverything) {
   EXPECT_LT(std::filesystem::file_size(rtl::WideToUtf8(Name)), FOriginal.size());
   EXPECT_EQ(Files(), (std::set<std::string>{"kb.adb"}));
   ExpectWhole(Name, true);
+}
+
+// Each table's copy reports 0, every whole percent of its records passed
+// (a table of fewer than 100 records: each record) and 100, between the
+// operation's own reports.
+TEST_F(DatabaseRebuildTest, EachTableReportsItsProgress) {
+  std::vector<std::string> calls;
+  std::map<std::string, std::vector<double>> tables;
+  TADLRebuildParams params = Params(dbopCompact);
+  params.OnProgress = [&](double value, TADLDatabaseOperation, bool&) {
+    calls.push_back("database " + std::to_string(static_cast<int>(value)));
+  };
+  params.OnTableProgress = [&](std::u16string_view table, double value, bool&) {
+    const std::string name = rtl::WideToUtf8(table);
+    if (tables[name].empty()) calls.push_back(name);
+    tables[name].push_back(value);
+  };
+  ASSERT_TRUE(Rebuild(params)) << FLog;
+  EXPECT_EQ(calls, (std::vector<std::string>{"database 0", "Parent", "database 50", "Child", "database 100",
+                                             "database 100"}));
+  for (const auto& [table, records] : std::map<std::string, int>{{"Parent", 40}, {"Child", 30}}) {
+    const std::vector<double>& values = tables[table];
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(records + 2)) << table;
+    EXPECT_EQ(values.front(), 0);
+    EXPECT_DOUBLE_EQ(values[1], 100.0 / records);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+    EXPECT_EQ(values.back(), 100);
+  }
+}
+
+// The rebuilt database's foreign key still refuses a child without parent
+// and still deletes the children of a deleted parent.
+TEST_F(DatabaseRebuildTest, AForeignKeyIsStillEnforcedAfterACompact) {
+  ASSERT_TRUE(Rebuild(Params(dbopCompact))) << FLog;
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  EXPECT_NE(PostFailure(*session, u"Child", 99).find("ChildOfParent"), std::string::npos);
+  Delete(*session, u"Parent", 5);
+  EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40, 5));
+  EXPECT_EQ(Keys(*session, u"Child"), Range(1, 30, 5));
+  auto* database = dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
+  ASSERT_NE(database, nullptr);
+  EXPECT_EQ(CheckIntegrity(*database, *session), std::vector<std::u16string>());
+  session->SetConnected(false);
 }
 
 // The foreign keys go to their tables once all tables exist; one that
@@ -309,6 +411,20 @@ TEST_F(DatabaseRebuildTest, AFailedOrAbortedRebuildLeavesTheSourceAndNoNewFile) 
     TADLRebuildParams params = Params(dbopCompact);
     params.OnProgress = [](double, TADLDatabaseOperation, bool& abort) { abort = true; };
     EXPECT_FALSE(Rebuild(params));
+    EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
+  }
+  // Within a table, a repair's too: nothing more is reported after it.
+  for (TADLDatabaseOperation operation : {dbopCompact, dbopRepair}) {
+    TADLRebuildParams params = Params(operation);
+    int32_t after = 0;
+    bool aborted = false;
+    params.OnTableProgress = [&](std::u16string_view table, double progress, bool& abort) {
+      if (aborted) ++after;
+      abort = aborted = table == u"Child" && progress >= 50;
+    };
+    EXPECT_FALSE(Rebuild(params));
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(after, 0);
     EXPECT_TRUE(FLog.ends_with("\r\nOperation aborted")) << FLog;
   }
   for (auto failure : {TFailingCopier::Refuse, TFailingCopier::Raise}) {

@@ -1,7 +1,7 @@
 // The memory record manager: slot reuse, record numbers with holes, the
 // approximate record number, navigation over deleted and never-used slots,
 // emptying, BLOB blocks released by updates, and its stream form refused
-// when its counts do not agree.
+// when its counts do not agree and never sizing the record array.
 #include "engine/storage/memory/memory_record_manager.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 
 #include "engine/core/record/blob_handles.h"
 #include "engine/core/stream/memory_stream.h"
+#include "engine/core/system/memory_manager.h"
+#include "rtl/base/little_endian.h"
 #include "support/memory_test_table.h"
 #include "support/raised_error.h"
 
@@ -168,6 +170,49 @@ TEST_F(MemoryRecordManagerTest, TheStreamFormIsRefusedWhenItsCountsDisagree) {
   cut.CopyFrom(stream, 13);
   cut.SetPosition(0);
   EXPECT_EQ(CodeOf([&] { loaded.LoadFromStream(cut); }), 10453);
+}
+
+// A stored form of 80,000 slots, of which only slot 3 holds the one record,
+// in 10,000 bitmap bytes: loading it makes room for four records, not for
+// 80,000; it saves back to the same bytes, and adding behind the last slot
+// grows the room.
+TEST_F(MemoryRecordManagerTest, AStoredSlotCountNeverSizesTheRecordArray) {
+  constexpr int32_t Allocated = 80000;
+  std::vector<uint8_t> form(13 + Allocated / 8, 0xFF);
+  rtl::PutLE<int32_t>(form.data(), Allocated);
+  form[4] = 0;  // records were deleted
+  rtl::PutLE<int32_t>(form.data() + 5, 3);
+  rtl::PutLE<int32_t>(form.data() + 9, 3);
+  form[13] = 0xF7;  // slot 3 live
+  TADLMemoryStream stream;
+  stream.WriteBuffer(form.data(), static_cast<int64_t>(form.size()));
+  stream.SetPosition(0);
+
+  TADLMemoryRecordManager loaded(Table, Records->RecordBufferSize(), 4);
+  const int64_t before = EngineMemoryManager->TotalMemAllocated();
+  loaded.LoadFromStream(stream);
+  loaded.CheckLoadedLayout(1);
+  int32_t position = -1;
+  Buffer[0] = 5;
+  loaded.AddLoadedRecord(Buffer.data(), position);
+  loaded.CheckInvariants();
+  EXPECT_EQ(position, 3);
+  EXPECT_EQ(loaded.SlotBuffer(3)[0], 5);
+  EXPECT_LE(EngineMemoryManager->TotalMemAllocated() - before,
+            static_cast<int64_t>(Allocated / 8 + 4 * Records->RecordBufferSize()));
+
+  TADLMemoryStream saved;
+  loaded.SaveToStream(saved);
+  EXPECT_EQ(std::vector<uint8_t>(saved.Buffer(), saved.Buffer() + saved.Size()), form);
+
+  TADLRecordID id;
+  Buffer[0] = 6;
+  ASSERT_TRUE(loaded.AddRecord(Buffer.data(), id, 1));
+  loaded.CheckInvariants();
+  EXPECT_EQ(id.PageNo, 4);
+  EXPECT_EQ(loaded.AllocatedRecordCount(), Allocated);
+  EXPECT_EQ(loaded.SlotBuffer(4)[0], 6);
+  EXPECT_EQ(loaded.SlotBuffer(3)[0], 5);
 }
 
 }  // namespace

@@ -324,6 +324,13 @@ TEST_F(MemoryTableStreamTest, UnknownCodecsAreRefused) {
   stream.Buffer()[stream.Size() - 3] ^= 0xFF;
   EXPECT_EQ(CodeOf([&] { Load(stream, 0, u"Broken"); }), 10160);
   EXPECT_EQ(Other.TableDataList().back()->TableName(), u"Broken");
+  // A ZLIB body declared larger than any of its size inflates to is refused
+  // before the decoder allocates that much.
+  TADLMemoryStream inflated;
+  Save(table, inflated, acaZLIB);
+  const std::span<uint8_t> head(inflated.Buffer(), TADLMemoryTableData::HeadSize);
+  rtl::WriteLE<int64_t>(head, 20, int64_t{1032} * rtl::ReadLE<int32_t>(head, 36) + 1);
+  EXPECT_EQ(CodeOf([&] { Load(inflated, 0, u"Inflated"); }), 10160);
 }
 
 TEST_F(MemoryTableStreamTest, EmptyTablesAndTableNames) {

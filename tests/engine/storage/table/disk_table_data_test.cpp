@@ -2,13 +2,17 @@
 // autoincrement values and two indexes survive a reopen; the stored forms
 // of the metadata and most-updated data; re-creating a filled table; drop,
 // rename and empty with their refusals; the change-in-progress flag; record
-// numbers for bitmaps; and the table lock given back by a failed open.
+// numbers for bitmaps; the table lock given back by a failed open; two
+// renames onto one name meeting under the table-list lock; and a closed
+// table data freeing itself.
 #include "engine/storage/table/disk_table_data.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/stream/memory_stream.h"
@@ -298,6 +302,83 @@ TEST_F(DiskTableTest, ATableLeftHalfwayIsReportedDamaged) {
   const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].find(u"'T'"), std::u16string::npos);
+}
+
+TEST_F(DiskTableTest, TwoRenamesOntoOneNameMeetAtTheSecondCheck) {
+  TDiskFile file(Name, true, true);
+  file.CreateTable(u"A");
+  file.CreateTable(u"B");
+  test::TDiskSession other(Name, true);
+  file.DB.ConnectSession(other);
+  TADLDiskPageManager& pages = *file.DB.DiskPageManager();
+  // This thread holds the table list shared: both renames find the name
+  // free under their shared look, then wait for the exclusive lock.
+  ASSERT_TRUE(pages.LockTablesList(false));
+  int32_t codes[2] = {0, 0};
+  auto rename = [&](TADLBaseSession* session, std::u16string_view table, int32_t& code) {
+    TDiskCursor cursor(session, table);
+    try {
+      file.Table(table).RenameTable(cursor, u"Both");
+    } catch (const EADLException& e) {
+      code = e.NativeError();
+    }
+  };
+  std::thread first(rename, &file.Session, u"A", std::ref(codes[0]));
+  std::thread second(rename, &other, u"B", std::ref(codes[1]));
+  while (pages.TablesListThreadSync().Waiting() < 2) std::this_thread::yield();
+  pages.UnlockTablesList();
+  first.join();
+  second.join();
+  file.DB.DisconnectSession(other);
+  // One took the name; the other found it taken under the exclusive lock
+  // and kept its own, with nothing of its change left behind.
+  ASSERT_EQ(std::min(codes[0], codes[1]), 0);
+  EXPECT_EQ(std::max(codes[0], codes[1]), 11490);
+  const std::u16string kept = codes[0] == 0 ? u"B" : u"A";
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"Both"));
+  EXPECT_TRUE(file.DB.TableExists(file.Session, kept));
+  ExpectClean(file.DB, file.Session);
+  TDiskCursor cursor(&file.Session, kept);
+  cursor.Open(file.Table(kept));
+  test::InsertRow(*cursor.Table(), cursor, {0, "still works", "", 3});
+  EXPECT_EQ(test::ReadRows(*cursor.Table(), cursor).size(), 1u);
+}
+
+TEST_F(DiskTableTest, AClosedTableDataFreesItselfOnceNothingHoldsIt) {
+  TDiskFile file(Name, true, true);
+  file.CreateTable(u"T");
+  auto listed = [&] {
+    TDiskCursor probe(&file.Session, u"T");
+    return file.DB.FindTableData(probe) != nullptr;
+  };
+  {
+    TADLDiskTableData& table = file.Table(u"T");
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(table);
+    table.FreeIfNoSessionsConnected();
+    EXPECT_TRUE(listed());
+    // A change of a transaction keeps it past its cursor, until the commit
+    // ends and frees it.
+    file.Session.StartTransaction(&file.DB);
+    test::InsertRow(table, cursor, {0, "committed", "", 7});
+    cursor.CloseTable();
+    table.FreeIfNoSessionsConnected();
+    EXPECT_TRUE(listed());
+    file.Session.Commit();
+    EXPECT_FALSE(listed());
+  }
+  // A table lock without a cursor keeps it as well.
+  TADLDiskTableData& table = file.Table(u"T");
+  const int32_t sessionID = file.Session.SessionID();
+  ASSERT_TRUE(table.TryToLockTableS(sessionID, false));
+  table.FreeIfNoSessionsConnected();
+  EXPECT_TRUE(listed());
+  table.TryToUnlockTableS(sessionID);
+  table.FreeIfNoSessionsConnected();
+  EXPECT_FALSE(listed());
+  TDiskCursor reader(&file.Session, u"T");
+  reader.Open(file.Table(u"T"));
+  EXPECT_EQ(test::ReadRows(*reader.Table(), reader), (std::vector<TRow>{{1, "committed", "", 7}}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // paths.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ TEST(BTreeKeyTest, CompareKeysPartByPart) {
       {Part(bftSignedInt32, 4), KeyOf<int32_t>(-100), NullKey(4), 1},
       {Part(bftSignedInt32, 4), NullKey(4), NullKey(4), 0},
       {Part(bftSignedInt32, 4), KeyOf<int32_t>(-5), KeyOf<int32_t>(3), -1},
+      {Part(bftSignedInt32, 4), NullKey(4), KeyOf<int32_t>(INT32_MIN), -1},
+      {Part(bftSignedInt32, 4), KeyOf<int32_t>(INT32_MAX), KeyOf<int32_t>(INT32_MIN), 1},
+      {Part(bftDate, 4), KeyOf<int32_t>(730000), KeyOf<int32_t>(730000), 0},
       {Part(bftSignedInt32, 4, true), KeyOf<int32_t>(5), KeyOf<int32_t>(3), -1},
       {Part(bftSignedInt32, 4, true), NullKey(4), KeyOf<int32_t>(3), 1},  // NULLs last when descending
       {Part(bftUnsignedInt32, 4), KeyOf<uint32_t>(0x80000000u), KeyOf<uint32_t>(1), 1},
@@ -90,7 +94,16 @@ TEST(BTreeKeyTest, CompareKeysPartByPart) {
   for (const Case& c : cases) {
     TADLBTreeKeyRef keyRef = Layout({c.Part});
     EXPECT_EQ(keyRef.CompareKeys(c.A, c.B), c.Result) << int(c.Part.DataType);
+    // The searches' order of one ascending 32-bit part agrees.
+    if (keyRef.IsSingleInt32Key()) {
+      const int64_t a = TADLBTreeKeyRef::Int32KeyOrder(c.A), b = TADLBTreeKeyRef::Int32KeyOrder(c.B);
+      EXPECT_EQ(a < b ? -1 : (a > b ? 1 : 0), c.Result) << int(c.Part.DataType);
+    }
   }
+  EXPECT_TRUE(Layout({Part(bftSignedInt32, 4)}).IsSingleInt32Key());
+  for (const TADLBTreeKeyRef& other : {Layout({Part(bftSignedInt32, 4, true)}), Layout({Part(bftUnsignedInt32, 4)}),
+                                       Layout({Part(bftSignedInt32, 4), Part(bftSignedInt32, 4)})})
+    EXPECT_FALSE(other.IsSingleInt32Key());
   TADLBTreeKeyRef blob = Layout({Part(bftBlob, 6)});
   std::vector<uint8_t> a = Key(6, "aaaaaa", 6), b = Key(6, "bbbbbb", 6);
   EXPECT_EQ(blob.CompareKeys(NullKey(6), a), -1);  // NULL decides before the type

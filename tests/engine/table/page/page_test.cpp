@@ -175,6 +175,21 @@ TEST(PageArrayTest, InsertFindDeleteAndBounds) {
   EXPECT_EQ(Items(copy), Items(pages));
 }
 
+TEST(PageArrayTest, AListGoingUpAndDownByOneAfterAShrinkKeepsItsSlots) {
+  TADLPageArray pages;
+  for (int32_t i = 0; i < 300; ++i) pages.Insert(i);
+  const int32_t grown = pages.AllocItemCount();
+  int32_t last = 299;
+  while (pages.AllocItemCount() == grown) pages.Delete(last--);
+  const int32_t settled = pages.AllocItemCount();
+  for (int i = 0; i < 50; ++i) {
+    pages.Insert(1000);
+    pages.Delete(1000);
+    ASSERT_EQ(pages.AllocItemCount(), settled) << "step " << i;
+  }
+  pages.CheckInvariants();
+}
+
 TEST(SortedPageArrayTest, KeepsPagesInOrderAndRefusesDuplicates) {
   TFakePageManager manager;
   std::vector<int32_t> numbers(300);
