@@ -17,6 +17,7 @@
 #include "engine/table/manager/record_manager.h"
 #include "engine/table/manager/sequence_manager.h"
 #include "engine/table/page/page_manager.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -230,11 +231,17 @@ void TADLAdvancedTableData::ApplyAtOnce(TADLBaseSession& session, TADLLastTableO
 
 void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t state2) {
   // Set while the pages are replaced: a table found with the flag set was
-  // left halfway.
+  // left halfway. The flagged record keeps the state the stored pages held
+  // before: a process opening the table reads the record and the pages under
+  // its intent lock only, so what it reads meanwhile must not carry the
+  // state of this change, or it would pass for current once the change is
+  // written.
+  const uint32_t applied = TableState().TableState;
   SetTableFailureFlag(true);
   bool applying = false;
   try {
-    SaveTableState();
+    TableState().TableState = applied - 1;
+    rtl::Finally([&] { SaveTableState(); }, [&] { TableState().TableState = applied; });
     applying = true;
     ApplyChanges(TableState().TableState, stateType2, state2);
   } catch (...) {

@@ -71,10 +71,17 @@ TEST_F(DiskTableProcessesTest, RenamingOntoANameAnotherProcessCreatedIsRefused) 
 }
 
 TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDamaged) {
+  uint32_t before = 0;
   {
     std::unique_ptr<THelperProcess> helper = StartHelper();
     EXPECT_EQ(helper->Ask("c T"), "created");
     EXPECT_EQ(helper->Ask("i T 20 0"), "inserted");
+    {
+      TDiskFile file(Name, false, false);
+      TDiskCursor cursor(&file.Session, u"T");
+      cursor.Open(file.Table(u"T"));
+      before = file.Table(u"T").LoadTableState().TableState;
+    }
     // The flag is written first, then the change's pages: the process ends
     // after the first page of the change.
     EXPECT_EQ(helper->Ask("i T 1 2"), "");
@@ -83,6 +90,10 @@ TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDam
     TDiskFile file(Name, false, false);
     TDiskCursor cursor(&file.Session, u"T");
     EXPECT_EQ(CodeOf([&] { cursor.Open(file.Table(u"T")); }), 10827);
+    // While its pages are written the record still names the state they had
+    // before: a process opening the table meanwhile (under an intent lock
+    // only) must not tag what it reads with the state of the change.
+    EXPECT_EQ(file.Table(u"T").LoadTableState().TableState, before);
   }
   TDiskFile file(Name, true, false);
   const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
