@@ -329,6 +329,9 @@ int main(int argc, char** argv) {
   } catch (const adl::EADLException& e) {
     std::cout << "error " << e.NativeError() << std::endl;
     code = 1;
+  } catch (const rtl::Exception& e) {
+    std::cout << "error " << rtl::WideToUtf8(e.Message()) << std::endl;
+    code = 1;
   }
   adl::DoneTableEngine();
   adl::DoneEngineCore();

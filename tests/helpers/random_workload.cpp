@@ -72,11 +72,20 @@ public:
   }
 
   // The process's own Items records as stored, against the model: the count
-  // of keys that differ.
+  // of keys that differ. The others still run: a read refused by their locks
+  // is tried again.
   int32_t Mismatches() {
     std::map<int32_t, int32_t> stored;
-    for (const auto& [key, value] : ReadItems(*FSession))
-      if (key / KeySpan == FProcess) stored[key] = value;
+    for (int32_t attempt = 1;; ++attempt) {
+      try {
+        for (const auto& [key, value] : ReadItems(*FSession))
+          if (key / KeySpan == FProcess) stored[key] = value;
+        break;
+      } catch (const rtl::Exception&) {
+        if (attempt == 5) throw;
+        stored.clear();
+      }
+    }
     int32_t mismatches = 0;
     for (const auto& [key, value] : FItems) mismatches += stored.count(key) == 0 || stored[key] != value;
     for (const auto& [key, value] : stored) mismatches += FItems.count(key) == 0;

@@ -70,11 +70,15 @@ public:
   void SetInt(int32_t fieldNo, int32_t value) { FCursor->SetFieldData(fieldNo, &value, FRecord); }
   void SetText(int32_t fieldNo, const std::string& value) { FCursor->SetFieldData(fieldNo, value.c_str(), FRecord); }
 
-  // Every record from the first on, in the cursor's order.
+  // Every record from the first on, in the cursor's order. A read that
+  // fails (its table lock refused while other processes write) raises: it is
+  // no end of the table.
   template <typename Visit>
   void ForEach(Visit visit) {
     FCursor->InternalFirst();
-    while (FCursor->GetRecordBuffer(grmNext) == grrOK) visit();
+    TADLGetRecordResult result = grrOK;
+    while ((result = FCursor->GetRecordBuffer(grmNext)) == grrOK) visit();
+    if (result == grrError) throw rtl::Exception(FCursor->ErrorMessage());
   }
   // Makes the record of key current; false when there is none.
   bool MoveTo(int32_t key) {
