@@ -270,13 +270,7 @@ public:
     CheckFieldDefs(fieldDefs);
     CheckIndexDefs(indexDefs);
     CheckConstraintDefs(constraintDefs);
-    InitSequenceManager();
-    InitFieldManager(fieldDefs);
-    InitIndexManager(indexDefs);
-    InitConstraintManager(constraintDefs);
-    CreateAutoincSequences();
-    CreateRecordManager();
-    InitCursorRecordLayout(cursor);
+    InstallManagers(cursor, fieldDefs, indexDefs, constraintDefs);
     SetComment(cursor.Comment());
     SetCreationDate(rtl::Now());
     CreateForeignKeyActions(cursor);

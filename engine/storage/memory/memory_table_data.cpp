@@ -234,13 +234,7 @@ void TADLMemoryTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDe
   CheckFieldDefs(fieldDefs);
   CheckIndexDefs(indexDefs);
   CheckConstraintDefs(constraintDefs);
-  InitSequenceManager();
-  InitFieldManager(fieldDefs);
-  InitIndexManager(indexDefs);
-  InitConstraintManager(constraintDefs);
-  CreateAutoincSequences();
-  CreateRecordManager();
-  InitCursorRecordLayout(cursor);
+  InstallManagers(cursor, fieldDefs, indexDefs, constraintDefs);
   SetComment(cursor.Comment());
   SetCreationDate(rtl::Now());
 }

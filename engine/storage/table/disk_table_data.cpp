@@ -559,13 +559,7 @@ void TADLDiskTableData::CreateNewTable(TADLCursor& cursor, TADLFieldDefs& fieldD
 
 void TADLDiskTableData::InstallDefinitions(TADLCursor& cursor, int32_t sessionID, TADLFieldDefs& fieldDefs,
                                            TADLConstraintDefs& constraintDefs, TADLIndexDefs& indexDefs) {
-  InitSequenceManager();
-  InitFieldManager(fieldDefs);
-  InitIndexManager(indexDefs);
-  InitConstraintManager(constraintDefs);
-  CreateAutoincSequences();
-  CreateRecordManager();
-  InitCursorRecordLayout(cursor);
+  InstallManagers(cursor, fieldDefs, indexDefs, constraintDefs);
   if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
   IndexManager()->CreateAllIndexes(sessionID);
 }

@@ -131,6 +131,17 @@ void TADLTableData::InitConstraintManager(TADLConstraintDefs& constraintDefs) {
   FConstraintManager->FillConstraintAutoNames();
 }
 
+void TADLTableData::InstallManagers(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                                    TADLConstraintDefs& constraintDefs) {
+  InitSequenceManager();
+  InitFieldManager(fieldDefs);
+  InitIndexManager(indexDefs);
+  InitConstraintManager(constraintDefs);
+  CreateAutoincSequences();
+  CreateRecordManager();
+  InitCursorRecordLayout(cursor);
+}
+
 void TADLTableData::CreateAutoincSequences() {
   for (TADLFieldDef* field : FFieldManager->FieldDefs()) {
     if (!IsAutoIncAdvancedFieldType(field->AdvancedFieldType())) continue;

@@ -350,6 +350,10 @@ public:
   void InitConstraintManager(TADLConstraintDefs& constraintDefs);
   // A sequence of its own for every autoincrement field, in field order.
   void CreateAutoincSequences();
+  // Every manager of a new table from its definitions, in the order above,
+  // then the record manager and the cursor's record layout over them.
+  void InstallManagers(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
+                       TADLConstraintDefs& constraintDefs);
 
   // ---- Other services ----------------------------------------------------
   // The cursor's session id; -1 without a session.

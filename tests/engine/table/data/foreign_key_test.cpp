@@ -37,7 +37,7 @@ using Row = std::vector<Value>;
 using Rows = std::vector<Row>;
 
 // A key of table `table`'s columns referencing `referenced`.
-struct KeySpec {
+struct KeyDescription {
   std::u16string Name;
   std::u16string Referenced;
   std::vector<std::u16string> Columns;
@@ -46,14 +46,14 @@ struct KeySpec {
   TADLConstraintForeignKeyMatchType Match = cfkmtDefault;
 };
 
-TADLConstraintDefForeignKey& AddKey(TADLConstraintDefs& defs, const KeySpec& spec) {
+TADLConstraintDefForeignKey& AddKey(TADLConstraintDefs& defs, const KeyDescription& description) {
   TADLConstraintDefForeignKey& key = *defs.AddFK();
-  key.SetName(spec.Name);
-  key.SetReferencedTableName(spec.Referenced);
-  for (const std::u16string& column : spec.Columns) key.Columns.push_back({column, -1});
-  key.SetDeleteAction(spec.OnDelete);
-  key.SetUpdateAction(spec.OnUpdate);
-  key.SetMatchType(spec.Match);
+  key.SetName(description.Name);
+  key.SetReferencedTableName(description.Referenced);
+  for (const std::u16string& column : description.Columns) key.Columns.push_back({column, -1});
+  key.SetDeleteAction(description.OnDelete);
+  key.SetUpdateAction(description.OnUpdate);
+  key.SetMatchType(description.Match);
   return key;
 }
 
@@ -64,7 +64,7 @@ protected:
   ForeignKeyTest() { FDatabase.LockParams() = {50, 1}; }
 
   TTestTableData& Create(std::u16string_view name, std::vector<std::u16string> columns, int32_t keyColumns,
-                         const std::vector<KeySpec>& keys = {}, int32_t defaultOfLast = -1) {
+                         const std::vector<KeyDescription>& keys = {}, int32_t defaultOfLast = -1) {
     auto cursor = std::make_unique<TTestStorageCursor>(&FSession, name, FDatabase);
     auto& table = static_cast<TTestTableData&>(*FDatabase.FindOrCreateTableData(*cursor));
     TADLFieldDefs fields;
@@ -78,7 +78,7 @@ protected:
       for (int32_t i = 0; i < keyColumns; ++i) primary.GetIndexColumn(i).SetFieldName(columns[static_cast<std::size_t>(i)]);
       IndexDefToConstraintDef(primary, constraints);
     }
-    for (const KeySpec& key : keys) AddKey(constraints, key);
+    for (const KeyDescription& key : keys) AddKey(constraints, key);
     table.CreateTable(*cursor, fields, indexes, constraints);
     table.IndexManager()->CreateAllIndexes(1);
     table.ApplyChanges(table.TableState().TableState, dbstNone, 0);
@@ -376,7 +376,7 @@ TEST_F(ForeignKeyTest, AddingAForeignKey) {
 
   TADLConstraintForeignKeyAction none = cfkaDefault;
   struct Case {
-    KeySpec Spec;
+    KeyDescription Key;
     int32_t Code;
   };
   const Case cases[] = {
@@ -386,7 +386,7 @@ TEST_F(ForeignKeyTest, AddingAForeignKey) {
   };
   for (const Case& c : cases) {
     TADLConstraintDefs more;
-    EXPECT_EQ(CodeOf([&] { Table(u"CHILD").AddForeignKey(Cursor(u"CHILD"), AddKey(more, c.Spec)); }), c.Code);
+    EXPECT_EQ(CodeOf([&] { Table(u"CHILD").AddForeignKey(Cursor(u"CHILD"), AddKey(more, c.Key)); }), c.Code);
   }
 }
 
