@@ -138,9 +138,13 @@ void WriteFixedArea(TADLDiskPageManager& pm, const Header& header, int64_t offse
 
 }  // namespace
 
-void TADLDiskPageManager::ReadFSMHeader(TADLFSMHeader& header) { ReadFixedArea(*this, header, FOffsetToFSMHeader, 11780); }
+void TADLDiskPageManager::ReadFSMHeader(TADLFSMHeader& header) {
+  ReadFixedArea(*this, header, FOffsetToFSMHeader, 11780);
+  FKnownPageCount.store(header.TotalPageCount, std::memory_order_relaxed);
+}
 void TADLDiskPageManager::WriteFSMHeader(const TADLFSMHeader& header) {
   WriteFixedArea(*this, header, FOffsetToFSMHeader, 11781);
+  FKnownPageCount.store(header.TotalPageCount, std::memory_order_relaxed);
 }
 void TADLDiskPageManager::ReadTLHeader(TADLTLHeader& header) { ReadFixedArea(*this, header, FOffsetToTLHeader, 11782); }
 void TADLDiskPageManager::WriteTLHeader(const TADLTLHeader& header) {

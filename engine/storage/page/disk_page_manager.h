@@ -20,6 +20,7 @@
 // lock byte is taken before the thread sync and released before it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +56,7 @@ public:
 
   // The page store's operations.
   int32_t GetPageCount() override { return GetTotalPageCount(); }
+  int32_t KnownPageCount() override { return FKnownPageCount.load(std::memory_order_relaxed); }
   int32_t DirectAddPage() override;
   void InitPage(TADLPage* aPage) override;
   void InternalAddPages(TADLPageArray& pages, int32_t count, bool consecutiveOrder) override;
@@ -143,6 +145,8 @@ private:
   int64_t FOffsetToFirstPage = -1;
   TADLLockParams FLockParams;
   TADLCryptoInfo FCryptoInfo;
+  // The free-space header's page count as last read or written here.
+  std::atomic<int32_t> FKnownPageCount{0};
 };
 
 }  // namespace adl

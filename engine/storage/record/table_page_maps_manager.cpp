@@ -41,6 +41,39 @@ void SetItemType(TADLPage& page, uint16_t typeOffset, int32_t item, TADLTablePag
   bits = static_cast<uint8_t>((bits & ~(3 << shift)) | (type << shift));
 }
 
+// Whether an item value has room: a row count below size for row-start
+// pages, at least size free bytes for value pages; $FFFF (unused) has none.
+bool HasRoom(uint16_t value, bool rows, uint16_t size) {
+  return rows ? value < size : value >= size && value != PFSItemUnused;
+}
+
+// The first item from 0 to last of that type with room, or -1. Items are
+// tested in blocks without a branch per item (the compiler vectorises the
+// block), as long runs of full pages are the rule in a growing table.
+int32_t FindItemWithRoom(const TADLPage& page, uint16_t typeOffset, int32_t last, TADLTablePageType type,
+                         uint16_t size) {
+  constexpr int32_t Block = 32;
+  const uint8_t* items = page.PageData().data();
+  const bool rows = type == tptRowStart;
+  int32_t item = 0;
+  while (item <= last) {
+    if (item + Block <= last + 1) {
+      const uint8_t* block = items + 2 * static_cast<std::size_t>(item);
+      bool any = false;
+      for (int32_t k = 0; k < Block; ++k) any |= HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size);
+      if (!any) {
+        item += Block;
+        continue;
+      }
+    }
+    const int32_t end = std::min(item + Block, last + 1);
+    for (; item < end; ++item) {
+      if (HasRoom(ItemValue(page, item), rows, size) && ItemType(page, typeOffset, item) == type) return item;
+    }
+  }
+  return -1;
+}
+
 // The change of a row-start page's row count from old to value ($FFFF: no rows).
 int32_t RowCountChange(uint16_t old, uint16_t value) {
   return (value == PFSItemUnused ? 0 : value) - (old == PFSItemUnused ? 0 : old);
@@ -167,11 +200,9 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
       seen.push_back(pfsPageNo);
     }
     TADLHeldPage pfs(access, GetPFSPage(sessionID, index, false));
-    for (int32_t item = 0; item <= LastItemOf(index); ++item) {
-      const uint16_t value = ItemValue(*pfs.Page(), item);
-      if (value == PFSItemUnused || ItemType(*pfs.Page(), FPageTypeOffset, item) != type) continue;
-      if (type == tptRowStart ? value >= size : value < size) continue;
-      pageRecordCount = value;
+    const int32_t item = FindItemWithRoom(*pfs.Page(), FPageTypeOffset, LastItemOf(index), type, size);
+    if (item >= 0) {
+      pageRecordCount = ItemValue(*pfs.Page(), item);
       return access.GetPage(sessionID, index * FPFSItemsPerPage + item, StateTypeOf(type),
                             LTableData->StorageTableState(), true, true, false);
     }

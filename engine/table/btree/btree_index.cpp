@@ -94,10 +94,11 @@ const TADLBTreeKeyRef& TADLBTreeIndex::LayoutFor(int32_t keyFieldCount,
 
 uint32_t TADLBTreeIndex::State() const { return LTableData->CurrentTableState(); }
 
-int32_t TADLBTreeIndex::PageBound() const {
+int32_t TADLBTreeIndex::PageBound(bool known) const {
   TADLTableCache* cache = LTableData->Cache();
-  if (cache != nullptr && cache->PageManager()->DiskPageManager()) return cache->PageManager()->PageCount();
-  return INT32_MAX;
+  if (cache == nullptr || !cache->PageManager()->DiskPageManager()) return INT32_MAX;
+  TADLPageManager* pages = cache->PageManager();
+  return known ? pages->KnownPageCount() : pages->PageCount();
 }
 
 void TADLBTreeIndex::RaiseCorrupted(int32_t pageNo, std::u16string_view damage) const {
@@ -114,12 +115,13 @@ TADLBTreePage TADLBTreeIndex::NewPage(int32_t sessionID, const TADLBTreeKeyRef* 
 
 TADLBTreePage TADLBTreeIndex::LoadPage(int32_t sessionID, int32_t pageNo, const TADLBTreeKeyRef* keyRef) {
   const TADLBTreeKeyRef* layout = keyRef != nullptr ? keyRef : &KeyRef();
-  int32_t bound = PageBound();
-  if (pageNo < 0 || pageNo >= bound) RaiseCorrupted(pageNo, msg::SIndexDamageLink);
+  if (pageNo < 0) RaiseCorrupted(pageNo, msg::SIndexDamageLink);
+  if (pageNo >= PageBound(true) && pageNo >= PageBound()) RaiseCorrupted(pageNo, msg::SIndexDamageLink);
   TADLPage* held = LTableData->GetPage(sessionID, pageNo, dbstIndex, State(), true, false, false);
   ++FHeldPages;
   TADLBTreePage page(this, layout, sessionID, held);
-  std::u16string_view damage = page.Damage(layout->KeySize(), bound);
+  std::u16string_view damage = page.Damage(layout->KeySize(), PageBound(true));
+  if (!damage.empty()) damage = page.Damage(layout->KeySize(), PageBound());
   if (!damage.empty()) RaiseCorrupted(pageNo, damage);
   return page;
 }

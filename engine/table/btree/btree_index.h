@@ -125,7 +125,10 @@ public:
   void FreePage(int32_t sessionID, int32_t pageNo);
   void UpdatePage(int32_t sessionID, TADLPage* page);
   // Page numbers of the store lie below it (disk stores; unbounded others).
-  int32_t PageBound() const;
+  // known: the count this process last saw, without a lock; a link past it
+  // is checked again against the store's current count before it counts as
+  // damage, as another process may have grown the store.
+  int32_t PageBound(bool known = false) const;
   // 20079: the index is damaged at pageNo.
   [[noreturn]] void RaiseCorrupted(int32_t pageNo, std::u16string_view damage) const;
 

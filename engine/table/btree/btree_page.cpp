@@ -87,7 +87,8 @@ void TADLBTreePage::UpdateKey(int32_t position, std::span<const uint8_t> key) {
 
 int32_t TADLBTreePage::ChildPageNo(int32_t position) const {
   int32_t pageNo = rtl::GetLE<int32_t>(GetPReference(position));
-  if (pageNo < 0 || pageNo >= LBTreeIndex->PageBound()) LBTreeIndex->RaiseCorrupted(PageNo(), msg::SIndexDamageLink);
+  if (pageNo < 0 || (pageNo >= LBTreeIndex->PageBound(true) && pageNo >= LBTreeIndex->PageBound()))
+    LBTreeIndex->RaiseCorrupted(PageNo(), msg::SIndexDamageLink);
   return pageNo;
 }
 

@@ -22,6 +22,7 @@ void TADLPageManager::SetPageSizes(uint16_t pageSize, uint16_t pageHeaderSize) {
 }
 
 int32_t TADLPageManager::GetPageCount() { return FPageCount; }
+int32_t TADLPageManager::KnownPageCount() { return GetPageCount(); }
 
 void TADLPageManager::LoadFromStream(TADLStream&) {}
 

@@ -38,6 +38,10 @@ public:
 
   // The overridable operations, in this order.
   virtual int32_t GetPageCount();
+  // The page count as this process last saw it, taken without a lock: a
+  // store another process grows may already hold more pages. Checks of page
+  // links use it first and ask GetPageCount only when a link lies past it.
+  virtual int32_t KnownPageCount();
   virtual void LoadFromStream(TADLStream& stream);
   virtual void SaveToStream(TADLStream& stream);
   // Allocates one page and returns its number; the base has none (-1).

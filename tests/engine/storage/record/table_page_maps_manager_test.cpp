@@ -151,6 +151,29 @@ TEST_F(TablePageMapsTest, RoomForNewData) {
   Table.Pages.PutPage(page);
 }
 
+// The search tests items in blocks: the lowest page with room must still win,
+// wherever it lies in a block and past runs of full pages, and a value page
+// whose free bytes look like a row count with room must not pass for a row page.
+TEST_F(TablePageMapsTest, TheLowestPageWithRoomWinsPastFullRuns) {
+  std::vector<int32_t> pages;
+  for (int32_t i = 0; i < 70; ++i) pages.push_back(i % 3 == 0 ? Add(tptVarchar, 1) : Add(tptRowStart, 4));
+  auto found = [&](TADLTablePageType type, uint16_t size) {
+    uint16_t entry = 0;
+    TADLPage* page = Maps.GetPageForAddingNewData(S, type, size, entry);
+    const int32_t pageNo = page->PageNo();
+    Table.Pages.PutPage(page);
+    return pageNo;
+  };
+  for (int32_t roomy : {47, 68, 31, 2}) {
+    SCOPED_TRACE(roomy);
+    Maps.SetPageRecordCount(S, pages[static_cast<std::size_t>(roomy)], tptRowStart, 2);
+    EXPECT_EQ(found(tptRowStart, 4), pages[static_cast<std::size_t>(roomy)]);
+    Maps.SetPageRecordCount(S, pages[static_cast<std::size_t>(roomy)], tptRowStart, 4);
+  }
+  Maps.SetPageRecordCount(S, pages[63], tptVarchar, 200);
+  EXPECT_EQ(found(tptVarchar, 100), pages[63]);
+}
+
 TEST_F(TablePageMapsTest, SearchProbesAtMostTheRetryCount) {
   const int32_t first = Add(tptVarchar, 90);
   Occupy(2 * N + 5);
