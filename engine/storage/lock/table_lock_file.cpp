@@ -1,6 +1,7 @@
 #include "engine/storage/lock/table_lock_file.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -211,6 +212,11 @@ void TADLTableLockFile::UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, 
   WriteLockHeader();
 }
 
+uint8_t TADLTableLockFile::RequestLevel(const TADLSessionLockInfo& info) const {
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  return info.IsWaiting && level == 0 ? 1 : level;
+}
+
 bool TADLTableLockFile::IsRegistered(int32_t s) const {
   const int32_t first = Signed(FHeader.MinSessionID);
   const int32_t last = Signed(FHeader.MaxSessionID);
@@ -246,7 +252,7 @@ bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
 
 bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   const bool granted =
       !MustWait(info, level) && !Handle().IsByteLocked(RWByte) && Handle().LockByte(SByte(info.SessionID));
   UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, granted, level);
@@ -255,7 +261,7 @@ bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
 
 bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   bool granted = false;
   if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte))
     granted = info.NumLocksIRW > 0 || Handle().LockByte(IRWByte);
@@ -266,7 +272,7 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
               (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte));
   if (free) {
@@ -300,7 +306,7 @@ bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
   if (granted) {
     std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
@@ -343,8 +349,13 @@ bool TADLTableLockFile::UnlockIS(int32_t s) {
 }
 
 bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
-  TFileLockHold hold(Handle());
   const int32_t s = info.SessionID;
+  // Giving up one byte needs no file lock: every grant tests the bytes it
+  // conflicts with under the file lock, and a byte that goes meanwhile can
+  // only make such a test refuse what it could have granted. IS changes the
+  // header and X puts bytes back, so both run under the file lock.
+  std::optional<TFileLockHold> hold;
+  if (info.WaitLockType == ltIS || info.WaitLockType == ltX) hold.emplace(Handle());
   switch (info.WaitLockType) {
     case ltIS:
       return UnlockIS(s);

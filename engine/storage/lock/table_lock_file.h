@@ -127,6 +127,7 @@ private:
   // Takes the byte unless this handle holds it already (under X nobody
   // else can).
   void EnsureByteLocked(int32_t byteNo);
+  uint8_t RequestLevel(const TADLSessionLockInfo& info) const;
   // Whether the header's range (of the last read) holds s.
   bool IsRegistered(int32_t s) const;
   // Widens the header's range to s (a new range when there is none).

@@ -408,6 +408,11 @@ bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searc
                                    recordBitmap, internalCall, stopAtFirstFoundRecord);
 }
 
+bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  return TADLTableData::Locate(cursor, searchExpression);
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);

@@ -50,6 +50,9 @@ public:
                   bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
                   bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TADLCursor& cursor) override;
+  // The search and the reading of the found record under one read lock, so
+  // that the record read is the one found.
+  bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
   int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
   void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
