@@ -269,25 +269,29 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   return granted;
 }
 
-bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
+bool TADLTableLockFile::OtherSessionHoldsS(const TADLSessionLockInfo& info) {
+  // Only sessions of the registered range can hold S.
   const int32_t s = info.SessionID;
+  const int32_t first = Signed(FHeader.MinSessionID);
+  const int32_t last = Signed(FHeader.MaxSessionID);
+  if (first == last) return first != s || s == -1;
+  if (info.NumLocksS > 0) return AnySLocked(first, s - 1) || AnySLocked(s + 1, last);
+  return AnySLocked(first, last);
+}
+
+bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
-  bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
-              (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte));
-  if (free) {
-    // No other session of the registered range may hold S.
-    const int32_t first = Signed(FHeader.MinSessionID);
-    const int32_t last = Signed(FHeader.MaxSessionID);
-    if (first == last) {
-      free = first == s && s != -1;
-    } else if (info.NumLocksS > 0) {
-      free = !AnySLocked(first, s - 1) && !AnySLocked(s + 1, last);
-    } else {
-      free = !AnySLocked(first, last);
-    }
+  const bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
+                    (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info);
+  bool granted = free && Handle().LockByte(RWByte);
+  // A read may take its byte without the file lock and then look at RW's
+  // (TryLockSAlone): once RW's byte is held the readers' bytes are looked at
+  // again, so that of a read and a write that cross, one sees the other.
+  if (granted && OtherSessionHoldsS(info)) {
+    Handle().UnlockByte(RWByte);
+    granted = false;
   }
-  const bool granted = free && Handle().LockByte(RWByte);
   UpdateMaxWaitLevel(FHeader.RWMaxWaitLevel, granted, level);
   return granted;
 }
@@ -321,7 +325,18 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   return granted;
 }
 
+bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
+  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  const int32_t byteNo = SByte(info.SessionID);
+  if (!Handle().LockByte(byteNo)) return false;
+  ReadLockHeader();
+  if (FHeader.RWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 && !Handle().IsByteLocked(RWByte)) return true;
+  Handle().UnlockByte(byteNo);
+  return false;
+}
+
 bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
+  if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {
     case ltIS:
@@ -408,6 +423,8 @@ void TADLTableLockFile::ClearWaitLevel(const TADLSessionLockInfo& info) {
   *maxWaitLevel = 0;
   WriteLockHeader();
 }
+
+bool TADLTableLockFile::IsIRWHeld() { return Handle().IsByteLocked(IRWByte); }
 
 void TADLTableLockFile::CheckInvariants() const {
   if (!FHandle) return;

@@ -94,6 +94,10 @@ public:
   virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
   // Removes every record in one step (tables in memory).
   virtual void EmptyAllRecords(int32_t sessionID) = 0;
+  // Whether a transaction of another session may hold the table now: a
+  // look without a lock, true whenever in doubt. An edit outside a
+  // transaction probes the table with a waiting lock only then.
+  virtual bool MayBeInOtherTransaction(int32_t sessionID);
 
   // The lock manager's requests, each answering whether it was granted.
   bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
