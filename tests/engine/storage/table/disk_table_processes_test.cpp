@@ -1,8 +1,9 @@
 // Disk tables shared between processes: two helper processes creating one
 // name at the same moment (one wins or the other re-creates it, no page
 // orphaned), a rename onto a name another process just created, a
-// writer that dies in the middle of a change, and another process's
-// inserts that leave the metadata a reader keeps current.
+// writer that dies in the middle of a change, another process's inserts
+// that leave the metadata a reader keeps current, and a reader's next step
+// along an index after another process changed the index's pages.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -141,6 +142,33 @@ TEST_F(DiskTableProcessesTest, AnotherProcessesInsertsLeaveTheMetadataAReaderKee
   }
   helper.reset();
   ExpectClean();
+}
+
+// A cursor's place in an index is remembered as a page and an entry: once
+// another process's commit has moved the entries, the next step starts
+// from the current record again instead of the remembered entry.
+TEST_F(DiskTableProcessesTest, AStepAlongAnIndexAfterAnotherProcessesCommitGoesOnFromTheCurrentRecord) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  EXPECT_EQ(helper->Ask("c T"), "created");
+  TDiskFile file(Name, false, false);
+  TADLDiskTableData& table = file.Table(u"T");
+  TDiskCursor cursor(&file.Session, u"T");
+  cursor.Open(table);
+  for (int32_t num = 1000; num < 1004; ++num) test::InsertRow(table, cursor, {0, "mine", "", num});
+  cursor.SetIndexName(u"ByNum");
+  auto step = [&](TADLGetRecordMode mode) {
+    EXPECT_EQ(table.GetRecordBuffer(cursor, mode), grrOK);
+    return test::CurrentRow(table, cursor).Num;
+  };
+  cursor.InternalFirst();
+  step(grmNext);
+  EXPECT_EQ(step(grmNext), 1001);
+  // Nums 0 to 4 go in before the current entry, in the same leaf.
+  EXPECT_EQ(helper->Ask("i T 5 0"), "inserted");
+  EXPECT_EQ(step(grmNext), 1002);
+  EXPECT_EQ(step(grmPrior), 1001);
+  EXPECT_EQ(step(grmPrior), 1000);
+  EXPECT_EQ(step(grmPrior), 4);
 }
 
 }  // namespace
