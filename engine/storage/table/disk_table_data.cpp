@@ -263,8 +263,11 @@ void TADLDiskTableData::LoadMostUpdatedDataFromStream(rtl::TStream& stream) {
 
 void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
-  stream.SetSize(0);
+  // Written over in place and cut to what was written: emptying it first
+  // would free and allocate its buffer again on every change.
+  stream.SetPosition(0);
   SaveMostUpdatedDataToStream(stream);
+  stream.SetSize(stream.Position());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
 }
 
