@@ -68,7 +68,7 @@ void BM_TemporaryTableWriteReadByIndex(benchmark::State& state) {
   database.ConnectSession(session);
   for (auto _ : state) {
     if (WriteAndReadInKeyOrder(database, session) != RecordCount) state.SkipWithError("records lost");
-    database.FreeReleasedTableData();
+    database.FreeDeletedTableData();
   }
   database.DisconnectSession(session);
   SetTemporaryRecordMemoryLimit(savedLimit);

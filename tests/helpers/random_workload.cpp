@@ -2,10 +2,13 @@
 // an update by key or a delete of one of the process's own Items records; a
 // transaction that adds 1 to a shared counter (and inserts a record of its
 // own) and commits or rolls back; a Tickets record (autoincrement key); a
-// read of one record; closing and reopening the cursors or the whole
-// session; creating or dropping a table of the process's own (exclusive
-// DDL, retried). A step refused by a lock, or failing in any other way,
-// changes nothing of the model and counts as failed.
+// read of one record; a scan of Items in key order with the counters and
+// tickets; closing and reopening the cursors or the whole session; creating
+// or dropping a table of the process's own (exclusive DDL, retried). A step
+// refused by a lock, or failing in any other way, changes nothing of the
+// model and counts as failed. A read that shows an older state than the
+// process saw or made before counts as a mismatch (and is described on the
+// standard error).
 //
 // Progress lines (one per completed change):
 //   i <key> <value>    inserted or updated
@@ -15,7 +18,9 @@
 //   t                  a ticket was added
 #include "random_workload.h"
 
+#include <algorithm>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,8 +63,10 @@ public:
         done = CounterTransaction();
       else if (kind < 83)
         done = AddTicket();
-      else if (kind < 90)
+      else if (kind < 89)
         done = ReadItem();
+      else if (kind < 90)
+        done = ScanInKeyOrder();
       else if (kind < 95)
         done = Reopen(kind == 94);
       else
@@ -72,7 +79,7 @@ public:
   }
 
   // The process's own Items records as stored, against the model: the count
-  // of keys that differ. The others still run: a read refused by their locks
+  // of keys that differ, plus the stale reads seen during the run. The others still run: a read refused by their locks
   // is tried again.
   int32_t Mismatches() {
     std::map<int32_t, int32_t> stored;
@@ -89,7 +96,7 @@ public:
     int32_t mismatches = 0;
     for (const auto& [key, value] : FItems) mismatches += stored.count(key) == 0 || stored[key] != value;
     for (const auto& [key, value] : stored) mismatches += FItems.count(key) == 0;
-    return mismatches;
+    return mismatches + FStaleReads;
   }
   std::string Summary(int32_t operations) {
     std::ostringstream text;
@@ -206,6 +213,40 @@ private:
     if (!FItemsTable->MoveTo(*key)) throw rtl::Exception(u"own record missing");
     return FItemsTable->Int(ifVal) == FItems[*key];
   }
+  // Items in key order through a cursor of its own: keys strictly
+  // ascending, the process's own records as it left them. Counters and the
+  // ticket count only grow with commits: none may read lower than an
+  // earlier read of this process saw.
+  bool ScanInKeyOrder() {
+    std::map<int32_t, int32_t> own;
+    int32_t previous = std::numeric_limits<int32_t>::min();
+    bool ascending = true;
+    {
+      TOpenTable items(*FSession, u"Items");
+      items.Cursor().SetIndexName(u"ById");
+      items.ForEach([&] {
+        const int32_t key = items.Int(ifId);
+        ascending = ascending && key > previous;
+        previous = key;
+        if (key / KeySpan == FProcess) own[key] = items.Int(ifVal);
+      });
+    }
+    const std::vector<int32_t> totals = ReadCounters(*FSession);
+    const auto tickets = static_cast<int32_t>(ReadTickets(*FSession).size());
+    std::ostringstream stale;
+    if (!ascending) stale << " keys out of order";
+    if (own != FItems) stale << " own records differ";
+    for (std::size_t i = 0; i < totals.size(); ++i)
+      if (totals[i] < FSeenCounters[i]) stale << " counter " << i << ' ' << totals[i] << '<' << FSeenCounters[i];
+    if (tickets < FSeenTickets) stale << " tickets " << tickets << '<' << FSeenTickets;
+    if (!stale.str().empty()) {
+      ++FStaleReads;
+      std::cerr << "process " << FProcess << ": stale read:" << stale.str() << std::endl;
+    }
+    for (std::size_t i = 0; i < totals.size(); ++i) FSeenCounters[i] = std::max(FSeenCounters[i], totals[i]);
+    FSeenTickets = std::max(FSeenTickets, tickets);
+    return true;
+  }
   bool Reopen(bool session) {
     CloseCursors();
     if (session) {
@@ -248,6 +289,9 @@ private:
   int32_t FNextKey = 0;
   int32_t FTickets = 0;
   int32_t FFailed = 0;
+  std::vector<int32_t> FSeenCounters = std::vector<int32_t>(CounterCount, 0);
+  int32_t FSeenTickets = 0;
+  int32_t FStaleReads = 0;
 };
 
 }  // namespace

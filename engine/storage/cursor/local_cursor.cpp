@@ -10,7 +10,6 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/storage/session/local_session.h"
-#include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/database/database_data.h"
@@ -90,7 +89,8 @@ bool TADLLocalCursor::InTransaction() { return Session() != nullptr && Session()
 
 TADLTableData* TADLLocalCursor::ObtainTableData(TADLDatabaseData& databaseData, TTableDataLookup lookup) {
   if (FTableData != nullptr) {
-    if (lookup != TTableDataLookup::Create && FTableData->TableNameCRC() == GetNameHashW(TableName(), true))
+    if (lookup != TTableDataLookup::Create && !FTableData->IsDeleted() &&
+        FTableData->TableNameCRC() == GetNameHashW(TableName(), true))
       return FTableData;
     ReleaseTableData();
   }
@@ -112,7 +112,9 @@ void TADLLocalCursor::LetGoOfTableData(TADLTableData* tableData, bool tableGone)
     databaseData->FreeHeldTableData(*tableData);
   else
     tableData->LetGo();
-  if (auto* temporary = dynamic_cast<TADLTemporaryDatabaseData*>(databaseData)) temporary->FreeReleasedTableData();
+  // A temporary table deletes itself with its last cursor's close, held or
+  // not: the one that went without a hold is freed here.
+  if (databaseData->Temporary()) databaseData->FreeDeletedTableData();
 }
 
 // ---- Opening and closing ------------------------------------------------------

@@ -18,11 +18,13 @@
 // until it lets go of it (ReleaseTableData, also on CloseTable): nothing
 // frees a held table data, so another session's last cursor closing between
 // the lookup and the open cannot pull it away. "Freeing" one means taking it
-// out of its database's list (RemoveTableData) and destroying it; a
-// temporary table that deleted itself has left the list already and its
-// database frees it (FreeReleasedTableData) once the call has returned. A
-// cursor attached with OpenTable holds nothing and never closes nor frees
-// the table data it was given.
+// out of its database's list (RemoveTableData) and destroying it. A table
+// data whose table is gone (dropped, a create or load that failed, a
+// temporary table that deleted itself) is marked deleted and leaves the
+// list at once; its database frees it when the last hold goes
+// (FreeDeletedTableData), and a cursor holding it meanwhile neither opens
+// it nor keeps it for its next operation. A cursor attached with OpenTable
+// holds nothing and never closes nor frees the table data it was given.
 //
 // Errors: post and delete report through ErrorCode and ErrorMessage;
 // everything else raises EADLException with the codes written at each
@@ -162,7 +164,7 @@ private:
   // The table data of the cursor's table from its database, held
   // (TADLDatabaseData::HoldTableData) until ReleaseTableData; nullptr when a
   // lookup finds none. One the closed cursor holds already is kept while it
-  // is still the cursor's table's.
+  // is still the cursor's table's and not deleted.
   TADLTableData* ObtainTableData(TADLDatabaseData& databaseData, TTableDataLookup lookup);
   // Leaves the cursor without table data and gives back its hold: a memory
   // or temporary table data stays its database's; a disk one goes when

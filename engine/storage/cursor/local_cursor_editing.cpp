@@ -53,18 +53,21 @@ void TADLLocalCursor::InternalPost(bool toInsert) {
 }
 
 // The failure's text follows the formatted message as it is: a "%" in a
-// name or value must not be read as a format directive.
+// name or value must not be read as a format directive. The message is
+// made only when the insert fails.
 void TADLLocalCursor::PostInsert() {
-  const std::u16string failure =
-      rtl::Format(msg::SErrorAddingRecord, {TableName(), FlagText(Flags().InMemory), FlagText(Flags().Temporary)});
+  const auto failure = [this] {
+    return rtl::Format(msg::SErrorAddingRecord,
+                       {TableName(), FlagText(Flags().InMemory), FlagText(Flags().Temporary)});
+  };
   try {
     if (!FTableData->InsertRecord(*this)) {
       SetErrorCode(CursorInsertFailed);
-      SetErrorMessage(failure);
+      SetErrorMessage(failure());
     }
   } catch (const rtl::Exception& e) {
     if (ErrorCode() != CursorConstraintFailed) SetErrorCode(CursorInsertFailed);
-    SetErrorMessage(failure + u"\r\n" + e.Message());
+    SetErrorMessage(failure() + u"\r\n" + e.Message());
   }
   GetCalcFieldsAndBookMarkData(true);
 }

@@ -293,6 +293,9 @@ void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bo
     TryToUnlockTableX(sessionID);
     throw;
   }
+  // Marked while the X lock is held: a cursor that found the table before
+  // and waits to open it refuses it once it gets its lock.
+  MarkDeleted();
   TryToUnlockTableX(sessionID);
 }
 

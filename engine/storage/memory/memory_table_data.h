@@ -69,7 +69,8 @@ public:
   void CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDefs, TADLIndexDefs& indexDefs,
                    TADLConstraintDefs& constraintDefs) override;
   // Views reading the table go with cascade (12626 without); a view of
-  // this name is dropped instead of the table. Needs the X lock (11893).
+  // this name is dropped instead of the table. Needs the X lock (11893);
+  // the emptied table data is marked deleted before the lock goes.
   void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override;
   // 11494 while a foreign key with a delete action references the table;
   // the shared part refuses a table that cursors have open (10072).

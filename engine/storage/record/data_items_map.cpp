@@ -1,5 +1,7 @@
 #include "engine/storage/record/data_items_map.h"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "engine/core/error/exception.h"
@@ -21,10 +23,10 @@ int64_t DirectoryOffset(const TADLPage& page, std::size_t count) {
   return int64_t{page.PageDataSize()} - 2 - static_cast<int64_t>(EntrySize * count);
 }
 
-// The directory's entries, checked as ReadDataItemsMap says.
-std::span<const uint8_t> Directory(int32_t nativeErrorCode, const TADLPage& page, uint16_t& count) {
+// The directory's entries in place, its count checked.
+std::span<const uint8_t> DirectoryEntries(int32_t nativeErrorCode, const TADLPage& page) {
   const auto data = page.PageData().first(static_cast<std::size_t>(page.PageDataSize()));
-  count = rtl::ReadLE<uint16_t>(data, data.size() - 2);
+  const uint16_t count = rtl::ReadLE<uint16_t>(data, data.size() - 2);
   const int64_t offset = DirectoryOffset(page, count);
   if (count == 0 || offset < 0) throw EADLException(nativeErrorCode, msg::SInvalidItemCount, {int32_t{count}});
   return data.subspan(static_cast<std::size_t>(offset), EntrySize * count);
@@ -33,9 +35,9 @@ std::span<const uint8_t> Directory(int32_t nativeErrorCode, const TADLPage& page
 }  // namespace
 
 std::vector<TADLDataItem> ReadDataItemsMap(int32_t nativeErrorCode, const TADLPage& page) {
-  uint16_t count = 0;
-  rtl::TByteReader reader(Directory(nativeErrorCode, page, count));
-  std::vector<TADLDataItem> items(count);
+  const std::span<const uint8_t> entries = DirectoryEntries(nativeErrorCode, page);
+  rtl::TByteReader reader(entries);
+  std::vector<TADLDataItem> items(entries.size() / EntrySize);
   for (TADLDataItem& item : items) {
     item.ItemID = reader.Read<uint16_t>();
     item.DataSize = reader.Read<uint16_t>();
@@ -44,13 +46,12 @@ std::vector<TADLDataItem> ReadDataItemsMap(int32_t nativeErrorCode, const TADLPa
 }
 
 bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place) {
-  uint16_t count = 0;
-  const std::span<const uint8_t> directory = Directory(nativeErrorCode, page, count);
+  const std::span<const uint8_t> entries = DirectoryEntries(nativeErrorCode, page);
   // Every value read searches here: the entries are read in place, their
   // bounds checked once above.
-  const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
+  const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - entries.size();
   std::size_t offset = 0;
-  for (const uint8_t* entry = directory.data(); entry != directory.data() + EntrySize * count; entry += EntrySize) {
+  for (const uint8_t* entry = entries.data(); entry != entries.data() + entries.size(); entry += EntrySize) {
     const auto size = rtl::GetLE<uint16_t>(entry + 2);
     if (rtl::GetLE<uint16_t>(entry) == itemID) {
       place = {offset, size};
@@ -71,6 +72,43 @@ void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items) {
     writer.Write(item.DataSize);
   }
   writer.Write(static_cast<uint16_t>(items.size()));
+}
+
+TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPage& page) {
+  const std::span<const uint8_t> entries = DirectoryEntries(nativeErrorCode, page);
+  TADLDataItemsSummary summary;
+  summary.Count = static_cast<uint16_t>(entries.size() / EntrySize);
+  // Entries added one by one carry the ItemIDs 0, 1, 2, ... in order: the
+  // unused one is then the count, and no other search is needed.
+  bool inOrder = true;
+  for (std::size_t i = 0; i < summary.Count; ++i) {
+    const uint16_t itemID = rtl::ReadLE<uint16_t>(entries, EntrySize * i);
+    inOrder = inOrder && itemID == i;
+    summary.UsedBytes += rtl::ReadLE<uint16_t>(entries, EntrySize * i + 2);
+  }
+  summary.UnusedItemID = summary.Count;
+  if (!inOrder) {
+    // The smallest unused ItemID is at most the count.
+    std::vector<bool> used(std::size_t{summary.Count} + 1);
+    for (std::size_t i = 0; i < summary.Count; ++i) {
+      const uint16_t itemID = rtl::ReadLE<uint16_t>(entries, EntrySize * i);
+      if (itemID < used.size()) used[itemID] = true;
+    }
+    summary.UnusedItemID = static_cast<uint16_t>(std::find(used.begin(), used.end(), false) - used.begin());
+  }
+  return summary;
+}
+
+void AppendDataItem(TADLPage& page, uint16_t count, TADLDataItem item) {
+  const auto data = page.PageData().first(static_cast<std::size_t>(page.PageDataSize()));
+  const int64_t offset = DirectoryOffset(page, std::size_t{count} + 1);
+  ADL_ASSERT(offset >= 0 && count < 0xFFFF);
+  const auto first = static_cast<std::size_t>(offset);
+  std::memmove(data.data() + first, data.data() + first + EntrySize, EntrySize * count);
+  rtl::TByteWriter writer(data.subspan(first + EntrySize * count));
+  writer.Write(item.ItemID);
+  writer.Write(item.DataSize);
+  writer.Write(static_cast<uint16_t>(count + 1));
 }
 
 }  // namespace adl

@@ -33,4 +33,17 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
 // Writes the entries and their count (at most what fits in the page data).
 void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items);
 
+// What adding an entry needs to know of a directory, read in place: its
+// entry count, the data bytes its entries use and the smallest ItemID none
+// of them uses. The count is checked as ReadDataItemsMap checks it.
+struct TADLDataItemsSummary {
+  uint16_t Count = 0;
+  int64_t UsedBytes = 0;
+  uint16_t UnusedItemID = 0;
+};
+TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPage& page);
+// Appends item to a directory of count entries: they move one entry down
+// and the count grows by one (the room is the caller's to check).
+void AppendDataItem(TADLPage& page, uint16_t count, TADLDataItem item);
+
 }  // namespace adl

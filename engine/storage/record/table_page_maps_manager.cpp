@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -47,9 +48,18 @@ bool HasRoom(uint16_t value, bool rows, uint16_t size) {
   return rows ? value < size : value >= size && value != PFSItemUnused;
 }
 
+// Bit 2k is set when item first + k (k < 32, first a multiple of 4) has the type.
+uint64_t TypeMatches(const TADLPage& page, uint16_t typeOffset, int32_t first, TADLTablePageType type) {
+  constexpr uint64_t Low = 0x5555555555555555ull;
+  const uint64_t bits = rtl::GetLE<uint64_t>(page.PageData().data() + typeOffset + first / 4);
+  const uint64_t differ = bits ^ (Low * type);
+  return ~(differ | (differ >> 1)) & Low;
+}
+
 // The first item from 0 to last of that type with room, or -1. Items are
 // tested in blocks without a branch per item (the compiler vectorises the
-// block), as long runs of full pages are the rule in a growing table.
+// block), as long runs of full pages are the rule in a growing table; a
+// block with room somewhere looks only at its items of the type.
 int32_t FindItemWithRoom(const TADLPage& page, uint16_t typeOffset, int32_t last, TADLTablePageType type,
                          uint16_t size) {
   constexpr int32_t Block = 32;
@@ -61,13 +71,16 @@ int32_t FindItemWithRoom(const TADLPage& page, uint16_t typeOffset, int32_t last
       const uint8_t* block = items + 2 * static_cast<std::size_t>(item);
       bool any = false;
       for (int32_t k = 0; k < Block; ++k) any |= HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size);
-      if (!any) {
-        item += Block;
-        continue;
+      if (any) {
+        for (uint64_t typed = TypeMatches(page, typeOffset, item, type); typed != 0; typed &= typed - 1) {
+          const int32_t k = std::countr_zero(typed) / 2;
+          if (HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size)) return item + k;
+        }
       }
+      item += Block;
+      continue;
     }
-    const int32_t end = std::min(item + Block, last + 1);
-    for (; item < end; ++item) {
+    for (; item <= last; ++item) {
       if (HasRoom(ItemValue(page, item), rows, size) && ItemType(page, typeOffset, item) == type) return item;
     }
   }
@@ -180,6 +193,23 @@ void TADLTablePageMapsManager::RemovePage(int32_t sessionID, int32_t pageNo, TAD
 TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
                                                             uint16_t& pageRecordCount) {
   TADLTablePageAccess& access = LTableData->StoragePages();
+  const bool rows = type == tptRowStart;
+  // The page this search found last is tried first: a table that grows
+  // fills one page at a time, and the scan below would cross all the full
+  // pages before it on every call. Its item, as the session sees it now,
+  // decides: another session's or process's change or a rollback is seen.
+  // A table that asks for no search (a retry count of 0) gets a new page.
+  const int32_t hint = FLastPageWithRoom[type];
+  if (FRandomSearchRetryCount > 0 && hint >= 0 && hint < FPageCount) {
+    const int32_t index = hint / FPFSItemsPerPage;
+    const int32_t item = hint % FPFSItemsPerPage;
+    TADLHeldPage pfs(access, GetPFSPage(sessionID, index, false));
+    const uint16_t value = ItemValue(*pfs.Page(), item);
+    if (HasRoom(value, rows, size) && ItemType(*pfs.Page(), FPageTypeOffset, item) == type) {
+      pageRecordCount = value;
+      return access.GetPage(sessionID, hint, StateTypeOf(type), LTableData->StorageTableState(), true, true, false);
+    }
+  }
   const int32_t count = TablePFSPageCount();
   const bool sequential = FRandomSearchRetryCount >= count;
   std::vector<int32_t> seen;
@@ -203,12 +233,16 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     const int32_t item = FindItemWithRoom(*pfs.Page(), FPageTypeOffset, LastItemOf(index), type, size);
     if (item >= 0) {
       pageRecordCount = ItemValue(*pfs.Page(), item);
-      return access.GetPage(sessionID, index * FPFSItemsPerPage + item, StateTypeOf(type),
-                            LTableData->StorageTableState(), true, true, false);
+      TADLPage* page = access.GetPage(sessionID, index * FPFSItemsPerPage + item, StateTypeOf(type),
+                                      LTableData->StorageTableState(), true, true, false);
+      FLastPageWithRoom[type] = page->PageNo();
+      return page;
     }
   }
   pageRecordCount = PFSItemUnused;
-  return AddPage(sessionID, type);
+  TADLPage* page = AddPage(sessionID, type);
+  FLastPageWithRoom[type] = page->PageNo();
+  return page;
 }
 
 // ---- Navigation and row numbers ---------------------------------------------------
@@ -309,6 +343,7 @@ void TADLTablePageMapsManager::Empty(int32_t sessionID) {
   access.RemovePages(pages, sessionID, dbstData, LTableData->StorageTableState(), 0);
   FTablePFSPageMapItems.clear();
   FPageCount = 0;
+  FLastPageWithRoom.fill(-1);
 }
 
 void TADLTablePageMapsManager::SaveFileToStream(rtl::TStream& stream) const {

@@ -21,6 +21,7 @@
 // table data's locks and the cache's single writer protect pages and map.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -66,7 +67,8 @@ public:
   // A data page of that type with room, fetched for update, and its item
   // value; else a new page and $FFFF. Room: a row-start item below size
   // (rows per page), a value item of at least size (bytes). At most
-  // RandomSearchRetryCount PFS pages are probed, the last one first.
+  // RandomSearchRetryCount PFS pages are probed, the last one first; the
+  // page this search gave last for the type is tried before them.
   TADLPage* GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
                                     uint16_t& pageRecordCount);
 
@@ -128,6 +130,8 @@ private:
   int32_t FRandomSearchRetryCount;
   int32_t FPageCount = 0;
   std::vector<TADLTablePFSPageMapItem> FTablePFSPageMapItems;
+  // Per table page type, the page GetPageForAddingNewData gave last; -1 none.
+  std::array<int32_t, 4> FLastPageWithRoom{-1, -1, -1, -1};
 };
 
 }  // namespace adl

@@ -114,7 +114,7 @@ void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t
                                      TADLValueReference& reference) {
   const int32_t pageDataSize = PageDataSize();
   const auto total = static_cast<uint16_t>(header.CompressedSize + TADLValueHeader::Size);
-  std::vector<TADLDataItem> items;
+  TADLDataItemsSummary directory;
   if (entry == PFSItemUnused) {
     TADLDiskPageHeader pageHeader = page.PageHeader();
     pageHeader.NextPageNo = -1;
@@ -122,24 +122,19 @@ void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t
     pageHeader.ObjectID = LTable.StorageTableID();
     page.SetPageHeader(pageHeader);
   } else {
-    items = ReadDataItemsMap(10535, page);
+    directory = SummarizeDataItemsMap(10535, page);
   }
-  uint16_t itemID = 0;
-  while (std::any_of(items.begin(), items.end(), [&](const TADLDataItem& item) { return item.ItemID == itemID; }))
-    ++itemID;
-  int64_t offset = 0;
-  for (const TADLDataItem& item : items) offset += item.DataSize;
-  items.push_back({itemID, total});
   // The map promised the room; a page that has less is damaged.
-  const int64_t freeBytes = pageDataSize - 2 - 4 * static_cast<int64_t>(items.size()) - offset - total;
-  if (freeBytes < 0) throw EADLException(10535, msg::SInvalidItemCount, {static_cast<int32_t>(items.size()) - 1});
-  const auto pageData = page.PageData().subspan(static_cast<std::size_t>(offset));
+  const int64_t freeBytes =
+      pageDataSize - 2 - 4 * (int64_t{directory.Count} + 1) - directory.UsedBytes - total;
+  if (freeBytes < 0) throw EADLException(10535, msg::SInvalidItemCount, {int32_t{directory.Count}});
+  const auto pageData = page.PageData().subspan(static_cast<std::size_t>(directory.UsedBytes));
   WriteHeader(pageData, header);
   std::copy(data.begin(), data.end(), pageData.begin() + TADLValueHeader::Size);
-  WriteDataItemsMap(page, items);
+  AppendDataItem(page, directory.Count, {directory.UnusedItemID, total});
   LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), isVarchar ? tptVarchar : tptBLOB,
                                static_cast<uint16_t>(freeBytes));
-  reference.ItemID = itemID;
+  reference.ItemID = directory.UnusedItemID;
 }
 
 void TADLDiskValueStorage::WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar,
@@ -203,8 +198,15 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
   const int32_t width = TerminatorWidth(field);
   // A text without terminator inside its field is cut to fit with one.
   const int32_t length = StrByteLen(slot.data(), field.AdvancedFieldType(), static_cast<int32_t>(slot.size()) - width);
-  std::vector<uint8_t> text(slot.begin(), slot.begin() + length);
-  text.resize(static_cast<std::size_t>(length + width), 0);
+  // Usually the terminator follows in the slot, and the value is stored
+  // from there; a text cut to fit gets its terminator in a copy.
+  std::span<const uint8_t> text = slot.first(static_cast<std::size_t>(length + width));
+  std::vector<uint8_t> terminated;
+  if (!std::all_of(text.begin() + length, text.end(), [](uint8_t b) { return b == 0; })) {
+    terminated.assign(slot.begin(), slot.begin() + length);
+    terminated.resize(static_cast<std::size_t>(length + width), 0);
+    text = terminated;
+  }
   TADLValueHeader header{-1, static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size())};
   std::vector<uint8_t> compressed;
   std::span<const uint8_t> data = text;

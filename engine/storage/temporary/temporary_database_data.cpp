@@ -1,7 +1,6 @@
 #include "engine/storage/temporary/temporary_database_data.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -21,7 +20,6 @@ TADLTemporaryDatabaseData::TADLTemporaryDatabaseData() {
 
 TADLTemporaryDatabaseData::~TADLTemporaryDatabaseData() {
   FreeAllTableData();
-  FreeReleasedTableData();
 }
 
 void TADLTemporaryDatabaseData::ConnectSession(TADLBaseSession& session) {
@@ -41,7 +39,7 @@ std::u16string TADLTemporaryDatabaseData::GenerateTableName() {
 }
 
 TADLTableData* TADLTemporaryDatabaseData::CreateTableData(TADLCursor& cursor) {
-  FreeReleasedTableData();
+  FreeDeletedTableData();
   auto tableData = std::make_unique<TADLTemporaryTableData>(this, TADLTemporaryTableData::DefaultRecordsPerPage,
                                                             TADLTemporaryTableData::DefaultAllocRecordsBy);
   TADLTableData* result = tableData.get();
@@ -67,28 +65,6 @@ void TADLTemporaryDatabaseData::SaveDatabaseToStream(TADLBaseSession& /*session*
                                                      TADLCompressionAlgorithm /*compressionAlgorithm*/,
                                                      uint8_t /*compressionMode*/, int32_t /*blockSize*/) {
   throw EADLException(11301, msg::SOperationNotSupported);
-}
-
-void TADLTemporaryDatabaseData::ReleaseTableData(TADLTableData* tableData) {
-  std::unique_ptr<TADLTableData> released = RemoveTableData(tableData);
-  if (!released) return;
-  std::lock_guard lock(FReleasedSync);
-  FReleased.push_back(std::move(released));
-}
-
-void TADLTemporaryDatabaseData::FreeReleasedTableData() {
-  std::vector<std::unique_ptr<TADLTableData>> freed;
-  {
-    std::lock_guard lock(FReleasedSync);
-    auto held = std::partition(FReleased.begin(), FReleased.end(), [](const auto& table) { return table->IsHeld(); });
-    std::move(held, FReleased.end(), std::back_inserter(freed));
-    FReleased.erase(held, FReleased.end());
-  }
-}
-
-int32_t TADLTemporaryDatabaseData::ReleasedCount() {
-  std::lock_guard lock(FReleasedSync);
-  return static_cast<int32_t>(FReleased.size());
 }
 
 }  // namespace adl

@@ -6,15 +6,12 @@
 // locks and keep no per-session state. It has no database stream.
 //
 // A temporary table that deletes itself (its last cursor closing, or
-// DeleteTable) leaves the table-data list at once and waits in the released
-// list until the call that deleted it has returned: FreeReleasedTableData
-// frees it then (the cursor that closed it calls it; the next new table and
-// the database's end do too). Thread-safe as its base.
+// DeleteTable) leaves the table-data list at once for the deleted list
+// (DeleteTableData) and waits there until the call that deleted it has
+// returned: FreeDeletedTableData frees it then (the cursor that closed it
+// calls it; the next new table and the database's end do too). Thread-safe
+// as its base.
 #pragma once
-
-#include <memory>
-#include <mutex>
-#include <vector>
 
 #include "engine/table/database/database_data.h"
 
@@ -42,16 +39,6 @@ public:
 
   // A generated table name that no table data of the database has.
   std::u16string GenerateTableName();
-  // Moves the table data from the list to the released list.
-  void ReleaseTableData(TADLTableData* tableData);
-  // Frees every released table data no cursor holds any more (one still
-  // held goes with a later call, once its cursor has let go of it).
-  void FreeReleasedTableData();
-  int32_t ReleasedCount();
-
-private:
-  std::mutex FReleasedSync;
-  std::vector<std::unique_ptr<TADLTableData>> FReleased;
 };
 
 }  // namespace adl

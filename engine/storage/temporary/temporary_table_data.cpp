@@ -156,7 +156,7 @@ void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascad
   });
   if (designMode && !CursorList().empty()) return;
   FPageManager->Close();
-  static_cast<TADLTemporaryDatabaseData*>(DatabaseData())->ReleaseTableData(this);
+  DatabaseData()->DeleteTableData(*this);
 }
 
 void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/) {

@@ -9,7 +9,7 @@
 // table has BLOB fields. The table is deleted when its last cursor closes,
 // unless that cursor is still creating it; a deleted table leaves its
 // database's list, and the database frees it once the call that deleted it
-// has returned (TADLTemporaryDatabaseData::FreeReleasedTableData).
+// has returned (TADLDatabaseData::FreeDeletedTableData).
 //
 // BLOB item in the BLOB file: NumBlocks (4, signed), UncompressedSize (8,
 // signed), CompressedSize (8, signed), then the compressed BLOB stream's

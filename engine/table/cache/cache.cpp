@@ -1,5 +1,6 @@
 #include "engine/table/cache/cache.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,7 @@ void TADLCache::Discard() {
   }
   FAddedPages.SetSize(0);
   FDeletedPages.SetSize(0);
+  FReservedPages.SetSize(0);
   FActiveSessionID = -1;
 }
 
@@ -327,9 +329,30 @@ TADLPage* TADLCache::AddPage(int32_t sessionID, TADLDBStateType stateType, uint3
       throw;
     }
   }
-  int32_t pageNo = LPageManager->DirectAddPage();
+  int32_t pageNo = NewPageNo();
   FAddedPages.Insert(pageNo);
   return NewPrivatePage(pageNo, sessionID, stateType, state, doNotUse);
+}
+
+int32_t TADLCache::NewPageNo() {
+  if (FReservedPages.Count() == 0) {
+    // A modification that has added pages is likely to add more: it takes
+    // as many again at once (up to MaxReservedPages), which costs the store
+    // one map change instead of one per page. The first page comes alone,
+    // so that a small change takes nothing it does not use.
+    const int32_t batch = KeepsStoredImages() ? std::min(FAddedPages.Count(), MaxReservedPages) : 0;
+    if (batch < 2) return LPageManager->DirectAddPage();
+    try {
+      LPageManager->InternalAddPages(FReservedPages, batch, false);
+    } catch (...) {
+      // The store's map keeps nothing of a failed allocation.
+      FReservedPages.SetSize(0);
+      throw;
+    }
+  }
+  const int32_t pageNo = FReservedPages.GetItem(0);
+  FReservedPages.DeleteByPosition(0);
+  return pageNo;
 }
 
 void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
@@ -510,6 +533,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;
   }
+  // Reserved numbers go back with the removed ones, in one change of the map.
+  FDeletedPages.MoveFrom(FReservedPages, 0);
   if (FDeletedPages.Count() > 0) {
     try {
       LPageManager->InternalRemovePages(FDeletedPages, 0);
@@ -546,6 +571,7 @@ void TADLCache::CancelChanges() {
   TADLThreadSyncGuard shared(FSharedSync, true);
   FActiveSessionID = -1;
   FPutBack = false;
+  FAddedPages.MoveFrom(FReservedPages, 0);
   try {
     LPageManager->InternalRemovePages(FAddedPages, 0);
   } catch (const rtl::Exception&) {
@@ -603,6 +629,7 @@ void TADLCache::CheckInvariants() const {
   FUpdatedPages.CheckInvariants();
   FAddedPages.CheckInvariants();
   FDeletedPages.CheckInvariants();
+  FReservedPages.CheckInvariants();
   for (int32_t i = 0; i < FSharedPages.Count(); ++i) {
     const TADLPage* page = FSharedPages.GetValue(i);
     ADL_ASSERT(page->Parent() == &FSharedPages && page->Cache() == this);
@@ -619,7 +646,13 @@ void TADLCache::CheckInvariants() const {
     page->CheckInvariants();
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
-  if (active_ == -1) ADL_ASSERT(FUpdatedPages.Count() == 0 && FAddedPages.Count() == 0 && FDeletedPages.Count() == 0);
+  for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
+    const int32_t pageNo = FReservedPages.GetItem(i);
+    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
+  }
+  if (active_ == -1)
+    ADL_ASSERT(FUpdatedPages.Count() == 0 && FAddedPages.Count() == 0 && FDeletedPages.Count() == 0 &&
+               FReservedPages.Count() == 0);
 }
 
 // TADLDatabaseCache

@@ -64,7 +64,10 @@ public:
   // Turns a page already held into a private page of the modifying session.
   void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
   // A new private page: a number removed in this modification once nobody
-  // holds its page any more, else one from the page manager.
+  // holds its page any more, else one from the page manager. A table cache
+  // over a file takes numbers from the store in growing batches once the
+  // modification has added a page; ApplyChanges and CancelChanges give the
+  // unused ones back, so a modification never ends holding any.
   TADLPage* AddPage(int32_t sessionID, TADLDBStateType stateType, uint32_t state, bool doNotUse);
   // numPagesToAdd new private pages; their numbers are appended to pages.
   void AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool consecutiveOrder, int32_t sessionID,
@@ -101,6 +104,10 @@ public:
   TADLPage* FindSharedPage(int32_t pageNo) const;
   const TADLPageArray& AddedPages() const { return FAddedPages; }
   const TADLPageArray& DeletedPages() const { return FDeletedPages; }
+  // Numbers the store handed out to this modification that no page uses yet.
+  const TADLPageArray& ReservedPages() const { return FReservedPages; }
+  // The most numbers a table cache over a file takes from the store at once.
+  static constexpr int32_t MaxReservedPages = 64;
   // The lists are sorted and consistent, each listed page belongs to this
   // cache and its list, private pages carry the modifying session, and an
   // idle cache has no private state.
@@ -144,6 +151,9 @@ private:
   // A new private page for pageNo with its holds set; under ActiveSync write.
   TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                            bool doNotUse);
+  // The number of a new page: the first reserved one, else from the store
+  // (see AddPage). Under ActiveSync write.
+  int32_t NewPageNo();
   // RemovePage's step for a page number: free or mark its private page, and
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
@@ -163,6 +173,7 @@ private:
   std::atomic<int32_t> FActiveSessionID{-1};
   TADLPageArray FAddedPages{0, 1, 100};
   TADLPageArray FDeletedPages{0, 1, 100};
+  TADLPageArray FReservedPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;

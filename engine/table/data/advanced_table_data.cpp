@@ -225,6 +225,10 @@ bool TADLAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
 void TADLAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
   FMUDState = TableState().TableState;
   FMUDLoaded = true;
+  // A session's remembered place in an index (page, entry) points into
+  // pages another process's commit or a rollback may have changed: the
+  // next step finds the current record from the root again.
+  if (IndexManager() != nullptr) IndexManager()->ClearIndexCache(-1);
 }
 
 void TADLAdvancedTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {

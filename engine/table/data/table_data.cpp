@@ -40,7 +40,13 @@ TADLTableData::TADLTableData(TADLDatabaseData* aDatabaseData)
 
 TADLTableData::~TADLTableData() {
   // A cursor still holding it would go on with a freed table data.
-  ADL_ASSERT(FHoldCount.load() == 0);
+  ADL_ASSERT(HoldCount() == 0);
+}
+
+void TADLTableData::LetGo() {
+  // Read first: once the hold is back, another holder may free the object.
+  TADLDatabaseData* databaseData = FDatabaseData;
+  if (ReleaseHold()) databaseData->FreeDeletedTableData();
 }
 
 int32_t TADLTableData::CursorSessionID(const TADLCursor& cursor) {
@@ -291,6 +297,8 @@ bool TADLTableData::CheckCannotOpenExclusive(const TADLCursor* cursor) {
 }
 
 void TADLTableData::OpenTable(TADLCursor& cursor) {
+  // A cursor that looked the table up before another one dropped it.
+  if (IsDeleted()) throw EADLException(12434, msg::STableDoesNotExist, {FTableName});
   FCursorList.push_back(&cursor);
   if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TADLRecordBufferCache>(GetRecordBufferSize());
   if (!FFindRecordCache) FFindRecordCache = std::make_unique<TADLFindRecordCache>(this);

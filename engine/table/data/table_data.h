@@ -99,10 +99,11 @@ public:
   virtual void SaveMetaData(int32_t /*sessionID*/) {}
   // Frees the table data when no session uses it; nothing here.
   virtual void FreeIfNoSessionsConnected() {}
-  // Gives back a hold (Hold). Here only that; a kind that frees unused
-  // table datas frees this one too when nothing needs it any more. Nothing
-  // of the object may be used after the call.
-  virtual void LetGo() { ReleaseHold(); }
+  // Gives back a hold (Hold); a table data marked deleted goes with its
+  // last hold. A kind that frees unused table datas frees this one too
+  // when nothing needs it any more. Nothing of the object may be used after
+  // the call.
+  virtual void LetGo();
   // Table locks; nothing here (the locking layer takes them).
   virtual void LockTable(bool /*bWriteMode*/, TADLBaseSession* /*session*/, int32_t /*errorCode*/,
                          bool /*doNotLockThread*/) {}
@@ -128,7 +129,8 @@ public:
   virtual void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
                                  uint8_t compressionMode, int32_t blockSize, bool skipCheckIsTableOpened);
   // Appends the cursor, makes the two caches when missing, and
-  // gives the cursor the table's definitions and comment.
+  // gives the cursor the table's definitions and comment; 12434 for a
+  // table data marked deleted.
   virtual void OpenTable(TADLCursor& cursor);
   // Removes the cursor (11631 for one without a session, after removing
   // it); clears its session's index cache when that session has no other
@@ -397,14 +399,28 @@ public:
   // by one that holds the table data already through a cursor (a
   // transaction joined), and looked at under the exclusive lock by whoever
   // frees: a table data is freed only while nobody holds it. Any thread,
-  // hence atomic.
-  void Hold() { FHoldCount.fetch_add(1); }
-  void ReleaseHold() {
-    ADL_ASSERT(FHoldCount.load() > 0);
-    FHoldCount.fetch_sub(1);
+  // hence atomic. The count and the deleted mark share one word, so that
+  // of the holders of a deleted table data exactly one sees its hold go
+  // last, whatever the order of the mark and the releases.
+  void Hold() { FHoldState.fetch_add(1); }
+  // Gives back a hold. True when it was the last hold of a table data
+  // marked deleted: nobody finds or holds it any more, and the caller has
+  // its database free it (TADLDatabaseData::FreeDeletedTableData) without
+  // touching the object again.
+  bool ReleaseHold() {
+    const int32_t before = FHoldState.fetch_sub(1);
+    ADL_ASSERT((before & ~DeletedMark) > 0);
+    return before == (DeletedMark | 1);
   }
-  bool IsHeld() const { return FHoldCount.load() > 0; }
-  int32_t HoldCount() const { return FHoldCount.load(); }
+  bool IsHeld() const { return (FHoldState.load() & ~DeletedMark) > 0; }
+  int32_t HoldCount() const { return FHoldState.load() & ~DeletedMark; }
+  // The table is gone (dropped, or its create or load failed): lookups by
+  // name pass the table data over from now on, and an open refuses it.
+  // Set by whoever holds it (TADLDatabaseData::DeleteTableData), for a
+  // memory table under its X lock, so that a cursor waiting to open it
+  // sees the mark once it gets its lock.
+  void MarkDeleted() { FHoldState.fetch_or(DeletedMark); }
+  bool IsDeleted() const { return (FHoldState.load() & DeletedMark) != 0; }
 
   // ---- Changes seen by this process ----------------------------------------
   // Grows with every change of the table made or noticed by this process:
@@ -497,7 +513,8 @@ private:
   bool FTemporary = false;
   TADLTableState FTableState;
   bool FExclusive = false;
-  std::atomic<int32_t> FHoldCount{0};
+  static constexpr int32_t DeletedMark = 1 << 30;
+  std::atomic<int32_t> FHoldState{0};
   std::atomic<uint64_t> FChangeCount{0};
 };
 

@@ -1,6 +1,7 @@
 #include "engine/table/database/database_data.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "engine/core/cursor/cursor.h"
@@ -45,7 +46,7 @@ TADLTableInfoArray TADLDatabaseData::GetTablesInfo(bool sortByTableName) {
 
 TADLTableData* TADLDatabaseData::FindTableDataByCRC(uint32_t tableNameCRC) const {
   for (const auto& tableData : FTableDataList)
-    if (tableData->TableNameCRC() == tableNameCRC) return tableData.get();
+    if (tableData->TableNameCRC() == tableNameCRC && !tableData->IsDeleted()) return tableData.get();
   return nullptr;
 }
 
@@ -94,11 +95,30 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
 }
 
 void TADLDatabaseData::FreeHeldTableData(TADLTableData& tableData) {
-  // Declared before the guard: freed once the lock is released.
-  std::unique_ptr<TADLTableData> freed;
+  DeleteTableData(tableData);
+  if (tableData.ReleaseHold()) FreeDeletedTableData();
+}
+
+void TADLDatabaseData::DeleteTableData(TADLTableData& tableData) {
   TADLThreadSyncGuard guard(FThreadSync, true);
-  tableData.ReleaseHold();
-  if (!tableData.IsHeld()) freed = RemoveTableData(&tableData);
+  tableData.MarkDeleted();
+  if (std::unique_ptr<TADLTableData> listed = TakeTableData(FTableDataList, &tableData))
+    FDeletedTableDataList.push_back(std::move(listed));
+}
+
+void TADLDatabaseData::FreeDeletedTableData() {
+  // Declared before the guard: freed once the lock is released.
+  std::vector<std::unique_ptr<TADLTableData>> freed;
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  auto unheld = std::stable_partition(FDeletedTableDataList.begin(), FDeletedTableDataList.end(),
+                                      [](const auto& tableData) { return tableData->IsHeld(); });
+  std::move(unheld, FDeletedTableDataList.end(), std::back_inserter(freed));
+  FDeletedTableDataList.erase(unheld, FDeletedTableDataList.end());
+}
+
+int32_t TADLDatabaseData::DeletedTableDataCount() {
+  TADLThreadSyncGuard guard(FThreadSync, false);
+  return static_cast<int32_t>(FDeletedTableDataList.size());
 }
 
 void TADLDatabaseData::CreateView(TADLBaseSession& /*session*/, std::u16string_view /*viewName*/,
@@ -138,14 +158,19 @@ void TADLDatabaseData::AddTableData(std::unique_ptr<TADLTableData> tableData) {
   FTableDataList.push_back(std::move(tableData));
 }
 
+std::unique_ptr<TADLTableData> TADLDatabaseData::TakeTableData(std::vector<std::unique_ptr<TADLTableData>>& list,
+                                                               TADLTableData* tableData) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& item) { return item.get() == tableData; });
+  if (it == list.end()) return nullptr;
+  std::unique_ptr<TADLTableData> result = std::move(*it);
+  list.erase(it);
+  return result;
+}
+
 std::unique_ptr<TADLTableData> TADLDatabaseData::RemoveTableData(TADLTableData* tableData) {
   TADLThreadSyncGuard guard(FThreadSync, true);
-  auto it = std::find_if(FTableDataList.begin(), FTableDataList.end(),
-                         [&](const auto& item) { return item.get() == tableData; });
-  if (it == FTableDataList.end()) return nullptr;
-  std::unique_ptr<TADLTableData> result = std::move(*it);
-  FTableDataList.erase(it);
-  return result;
+  std::unique_ptr<TADLTableData> result = TakeTableData(FTableDataList, tableData);
+  return result ? std::move(result) : TakeTableData(FDeletedTableDataList, tableData);
 }
 
 void TADLDatabaseData::FreeAllTableData() {
@@ -153,6 +178,8 @@ void TADLDatabaseData::FreeAllTableData() {
   {
     TADLThreadSyncGuard guard(FThreadSync, true);
     freed.swap(FTableDataList);
+    std::move(FDeletedTableDataList.begin(), FDeletedTableDataList.end(), std::back_inserter(freed));
+    FDeletedTableDataList.clear();
   }
   for (auto& tableData : freed) tableData.reset();
 }

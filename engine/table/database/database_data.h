@@ -10,9 +10,11 @@
 // the name hash of their name (GetNameHashW, upper-cased).
 //
 // Ownership: the database data owns its table datas; a table data leaves
-// the list only through RemoveTableData, whose caller frees it after the
-// call, and only while no cursor holds it (HoldTableData). Sessions are not
-// owned.
+// the list through RemoveTableData, whose caller frees it after the call,
+// only while no cursor holds it (HoldTableData). A table data whose table
+// is gone leaves the list at once (DeleteTableData) for the deleted list,
+// where lookups by name no longer find it, and is freed with its last hold
+// (FreeDeletedTableData). Sessions are not owned.
 //
 // Locks: the database lock (Lock/Unlock, "no nested locks" across threads;
 // the writing thread may nest) guards both lists: shared for lookups,
@@ -93,9 +95,16 @@ public:
   // opens it or lets go of it; nullptr when Find finds none.
   TADLTableData* HoldTableData(TADLCursor& cursor, TTableDataLookup lookup);
   // Gives back a hold on a table data whose table is gone (deleted, or a
-  // create or load that failed) and frees it, unless another cursor still
-  // holds it: that one lets go of it in its turn.
+  // create or load that failed) after DeleteTableData, and frees it unless
+  // another cursor still holds it: that one's LetGo frees it in its turn.
   void FreeHeldTableData(TADLTableData& tableData);
+  // Marks the table data deleted and moves it from the list to the
+  // deleted list (under the exclusive lock; one out of the list already
+  // is only marked).
+  void DeleteTableData(TADLTableData& tableData);
+  // Frees every table data of the deleted list that nobody holds.
+  void FreeDeletedTableData();
+  int32_t DeletedTableDataCount();
   virtual void FlushFileBuffers() {}
   virtual double GetFormatVersion(TADLBaseSession& /*session*/) { return 0; }
   virtual int32_t GetTotalPageCount(TADLBaseSession& /*session*/) { return 0; }
@@ -129,11 +138,11 @@ public:
   void AddSession(TADLBaseSession& session);
   void RemoveSession(TADLBaseSession& session);
   void AddTableData(std::unique_ptr<TADLTableData> tableData);
-  // Takes the table data out of the list; the caller frees it (nullptr when
-  // it is not in the list).
+  // Takes the table data out of the list or the deleted list; the caller
+  // frees it (nullptr when it is in neither).
   std::unique_ptr<TADLTableData> RemoveTableData(TADLTableData* tableData);
-  // Frees every table data (a failure while one goes is passed over; it
-  // leaves the list all the same).
+  // Frees every table data, deleted ones too (a failure while one goes is
+  // passed over; it leaves the list all the same).
   void FreeAllTableData();
   int32_t GetSessionsCount();
   int32_t SessionsCount() { return GetSessionsCount(); }
@@ -197,14 +206,19 @@ protected:
   }
 
 private:
-  // The first table data of that name hash; the caller holds the lock.
+  // The first table data of that name hash not marked deleted; the caller
+  // holds the lock.
   TADLTableData* FindTableDataByCRC(uint32_t tableNameCRC) const;
+  // Takes tableData out of list; nullptr when it is not there.
+  static std::unique_ptr<TADLTableData> TakeTableData(std::vector<std::unique_ptr<TADLTableData>>& list,
+                                                      TADLTableData* tableData);
   // The manager, or the "not created" error with the operation's code.
   TADLStoredFunctionManager& RequireStoredFunctionsManager(int32_t errorCode) const;
 
   TADLReadWriteThreadSyncByCriticalSections FThreadSync;
   std::vector<TADLBaseSession*> FSessionList;
   std::vector<std::unique_ptr<TADLTableData>> FTableDataList;
+  std::vector<std::unique_ptr<TADLTableData>> FDeletedTableDataList;
   std::string FDatabaseName;
   std::u16string FDatabaseNameUnicode;
   std::mutex FObjectIdSync;

@@ -1,6 +1,8 @@
 // Local cursors on the built-in memory database "MEMORY": a table stream
 // saved through one cursor and loaded through another replaces the table
-// the stream names, whatever name the loading cursor carried.
+// the stream names, whatever name the loading cursor carried; a table
+// dropped while another cursor holds it unopened leaves the database at
+// once and is freed with the last hold.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/table/data/table_data.h"
+#include "engine/table/database/database_data.h"
 #include "support/raised_error.h"
 #include "local_cursor_fixture.h"
 
@@ -24,7 +27,8 @@ protected:
     Session.SetConnected(true);
   }
   void TearDown() override {
-    for (const char16_t* name : {u"Saved", u"Other"}) {
+    for (auto& [cursor, buffer] : Cursors) cursor->CloseTable();
+    for (const char16_t* name : {u"Saved", u"Other", u"T"}) {
       if (Session.TableExists(name)) NewCursor(name).DeleteTable(false);
     }
     LocalCursorFixture::TearDown();
@@ -63,6 +67,67 @@ TEST_F(LocalCursorMemoryTest, ALoadedStreamReplacesTheTableItNames) {
   cut.SetPosition(0);
   EXPECT_NE(CodeOf([&] { NewCursor(u"Other").LoadTableFromStream(cut); }), 0);
   EXPECT_FALSE(Session.TableExists(u"Saved"));
+}
+
+// A cursor holds the table data it looked up before it opens it; here
+// the table is dropped in between, by another cursor.
+TEST_F(LocalCursorMemoryTest, ATableDroppedWhileHeldLeavesAtOnceAndGoesWithTheLastHold) {
+  TADLLocalCursor& first = NewCursor(u"T");
+  CreateAndOpen(first, false);
+  Insert(first, 1);
+  first.CloseTable();
+  TADLDatabaseData& database = *Session.DatabaseData();
+  TADLLocalCursor& holder = NewCursor(u"T");
+  TADLTableData* held = database.HoldTableData(holder, TTableDataLookup::Find);
+  ASSERT_NE(held, nullptr);
+
+  NewCursor(u"T").DeleteTable(false);
+  EXPECT_TRUE(held->IsDeleted());
+  EXPECT_FALSE(Session.TableExists(u"T"));
+  EXPECT_EQ(database.FindTableData(holder), nullptr);
+  EXPECT_EQ(database.DeletedTableDataCount(), 1);
+
+  // A new table of the name is another, empty one.
+  TADLLocalCursor& renewed = NewCursor(u"T");
+  CreateAndOpen(renewed, false);
+  EXPECT_NE(renewed.TableData(), held);
+  EXPECT_TRUE(Keys(renewed).empty());
+  Insert(renewed, 2);
+
+  // The holder's open is refused, and its letting go frees the old table.
+  EXPECT_EQ(CodeOf([&] { held->OpenTable(holder); }), 12434);
+  held->LetGo();
+  EXPECT_EQ(database.DeletedTableDataCount(), 0);
+  EXPECT_EQ(Keys(renewed), (std::vector<int32_t>{2}));
+}
+
+// A closed cursor keeps the table data it created; once another cursor has
+// dropped that table it looks the name up again: it opens a new table of
+// the name, or finds none.
+TEST_F(LocalCursorMemoryTest, ACursorDoesNotKeepATableDataDroppedUnderIt) {
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  TableDefinitions(fields, indexes, false);
+  TADLDatabaseData& database = *Session.DatabaseData();
+  TADLLocalCursor& creator = NewCursor(u"T");
+  creator.CreateTable(&fields, &indexes, &constraints);
+  NewCursor(u"T").DeleteTable(false);
+  TADLLocalCursor& other = NewCursor(u"T");
+  CreateAndOpen(other, false);
+  Insert(other, 5);
+  Open(creator);
+  EXPECT_EQ(creator.TableData(), other.TableData());
+  EXPECT_EQ(Keys(creator), (std::vector<int32_t>{5}));
+  EXPECT_EQ(database.DeletedTableDataCount(), 0);
+  creator.CloseTable();
+  other.CloseTable();
+
+  creator.CreateTable(&fields, &indexes, &constraints);
+  NewCursor(u"T").DeleteTable(false);
+  EXPECT_EQ(CodeOf([&] { Open(creator); }), 12434);
+  EXPECT_EQ(creator.TableData(), nullptr);
+  EXPECT_EQ(database.DeletedTableDataCount(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The directory of a value item page: its bytes at the end of the page
-// data, and the refusal of a count of 0 or one that runs past the page.
+// data, the refusal of a count of 0 or one that runs past the page, and
+// adding an entry: its ItemID, the data bytes in use, the entries kept.
 #include "engine/storage/record/data_items_map.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,39 @@ TEST_F(DataItemsMapTest, CountsWithoutEntriesOrPastThePageAreRefused) {
   }
   SetCount(58);  // 2 + 4 × 58 = 234 bytes fit in 235
   EXPECT_EQ(ReadDataItemsMap(10545, Page).size(), 58u);
+}
+
+// Deletes take entries out wherever they are: the unused ItemID must be
+// the smallest free one whatever the order, never one an entry still has.
+TEST_F(DataItemsMapTest, AnAddedEntryTakesTheSmallestFreeItemID) {
+  struct TCase {
+    std::vector<TADLDataItem> Items;
+    uint16_t Unused;
+  };
+  const TCase cases[] = {{{{0, 10}, {1, 20}, {2, 30}}, 3},
+                         {{{3, 10}, {1, 20}, {2, 30}}, 0},
+                         {{{0, 10}, {3, 20}, {1, 30}}, 2},
+                         {{{1, 20}, {1, 40}}, 0},
+                         {{{0, 30}, {0, 30}}, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Unused);
+    WriteDataItemsMap(Page, c.Items);
+    const TADLDataItemsSummary summary = SummarizeDataItemsMap(10535, Page);
+    EXPECT_EQ(summary.Count, c.Items.size());
+    EXPECT_EQ(summary.UsedBytes, 60);
+    EXPECT_EQ(summary.UnusedItemID, c.Unused);
+    AppendDataItem(Page, summary.Count, {summary.UnusedItemID, 5});
+    std::vector<TADLDataItem> items = ReadDataItemsMap(10535, Page);
+    ASSERT_EQ(items.size(), c.Items.size() + 1);
+    for (std::size_t i = 0; i < c.Items.size(); ++i) {
+      EXPECT_EQ(items[i].ItemID, c.Items[i].ItemID);
+      EXPECT_EQ(items[i].DataSize, c.Items[i].DataSize);
+    }
+    EXPECT_EQ(items.back().ItemID, c.Unused);
+    EXPECT_EQ(items.back().DataSize, 5);
+  }
+  SetCount(0);
+  EXPECT_EQ(CodeOf([&] { SummarizeDataItemsMap(10535, Page); }), 10535);
 }
 
 }  // namespace

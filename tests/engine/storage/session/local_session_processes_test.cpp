@@ -1,7 +1,8 @@
 // Local sessions of several processes on one database file: four helper
 // processes doing random work (inserts, updates by key, deletes, counter
-// transactions that commit or roll back, autoincrement keys, reopening,
-// DDL); what they report adds up to the file's content and the file is
+// transactions that commit or roll back, autoincrement keys, scans in key
+// order, reopening, DDL); what they report adds up to the file's content,
+// no read showed a state older than one seen before, and the file is
 // consistent. Then the same with one writer killed in the middle of its
 // work: its session slot and locks are given back, and the file is
 // consistent or its damaged table is restored by a repair with every record

@@ -30,6 +30,7 @@
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/file/file_faults.h"
+#include "engine/storage/page/disk_page_manager.h"
 #include "engine/storage/temporary/temporary_database_data.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/database/database_registry.h"
@@ -561,6 +562,21 @@ protected:
     ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
   }
   int64_t SeenByReader() { return FReading.Cursor->RecordCount(); }
+  // Closes both sessions and runs the consistency check on the file.
+  void ExpectCleanFile() {
+    for (TOpenCursor* open : {&FWriting, &FReading}) {
+      open->Cursor->CloseTable();
+      open->Cursor->FreeRecordBuffer(open->Record);
+      open->Cursor.reset();
+    }
+    FWriter.reset();
+    FReader.reset();
+    auto checking = DiskSession(Name, true);
+    checking->SetConnected(true);
+    EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(checking->DatabaseData()), *checking),
+              std::vector<std::u16string>{});
+    checking->SetConnected(false);
+  }
   // The keys as the cursor of open reads them, in the table's order.
   static std::vector<int32_t> Keys(TOpenCursor& open) {
     std::vector<int32_t> keys;
@@ -650,18 +666,40 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
   Insert(4);
   FWriter->Commit(true);
   EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 4}));
-  for (TOpenCursor* open : {&FWriting, &FReading}) {
-    open->Cursor->CloseTable();
-    open->Cursor->FreeRecordBuffer(open->Record);
-    open->Cursor.reset();
-  }
-  FWriter.reset();
-  FReader.reset();
-  auto checking = DiskSession(Name, true);
-  checking->SetConnected(true);
-  EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(checking->DatabaseData()), *checking),
-            std::vector<std::u16string>{});
-  checking->SetConnected(false);
+  ExpectCleanFile();
+}
+
+// A transaction that adds many pages takes their numbers from the file in
+// batches; what it took and did not use goes back when it ends: after a
+// rollback and after a failed commit the file has the pages it had before,
+// and after a commit no page is in use without an owner.
+TEST_F(LocalSessionDiskTableTest, PagesTakenAheadGoBackWhenATransactionEnds) {
+  TADLDiskPageManager& file = *dynamic_cast<TADLDiskDatabaseData*>(FWriter->DatabaseData())->DiskPageManager();
+  const int32_t total = file.GetTotalPageCount();
+  const int32_t free = file.GetFreePageCount();
+  constexpr int32_t Rows = 20000;  // some 25 row pages
+  const auto insertRows = [&] {
+    FWriter->StartTransaction();
+    for (int32_t id = 0; id < Rows; ++id) Insert(id);
+  };
+  insertRows();
+  FWriter->Rollback();
+  EXPECT_EQ(file.GetTotalPageCount(), total);
+  EXPECT_EQ(file.GetFreePageCount(), free);
+
+  insertRows();
+  TADLFileFaults faults{.FailWrite = 10};
+  DatabaseFileFaults = &faults;
+  EXPECT_NE(CodeOf([&] { FWriter->Commit(true); }), 0);
+  DatabaseFileFaults = nullptr;
+  FWriter->Rollback();
+  EXPECT_EQ(file.GetTotalPageCount(), total);
+  EXPECT_EQ(file.GetFreePageCount(), free);
+
+  insertRows();
+  FWriter->Commit(true);
+  EXPECT_EQ(SeenByReader(), Rows);
+  ExpectCleanFile();
 }
 
 }  // namespace

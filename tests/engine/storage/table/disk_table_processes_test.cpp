@@ -1,7 +1,9 @@
 // Disk tables shared between processes: two helper processes creating one
 // name at the same moment (one wins or the other re-creates it, no page
-// orphaned), a rename onto a name another process just created, and a
-// writer that dies in the middle of a change.
+// orphaned), a rename onto a name another process just created, a
+// writer that dies in the middle of a change, another process's inserts
+// that leave the metadata a reader keeps current, and a reader's next step
+// along an index after another process changed the index's pages.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/storage/check/storage_check.h"
+#include "engine/table/manager/index_manager.h"
 #include "rtl/text/code_page.h"
 #include "support/disk_tables.h"
 #include "support/helper_process.h"
@@ -99,6 +102,73 @@ TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDam
   const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
   ASSERT_FALSE(findings.empty());
   EXPECT_NE(findings[0].find(u"Table 'T'"), std::u16string::npos) << rtl::WideToUtf8(findings[0]);
+}
+
+// Metadata pages are read again only when the metadata state changes,
+// which commits leave alone: nothing a commit changes may live there. The
+// other process's inserts split both index roots (a root splits in place)
+// and draw autoincrement values (kept with the page map); the reader, its
+// table open throughout, sees every row through both indexes and draws the
+// next value.
+TEST_F(DiskTableProcessesTest, AnotherProcessesInsertsLeaveTheMetadataAReaderKeepsCurrent) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  EXPECT_EQ(helper->Ask("c T"), "created");
+  {
+    TDiskFile file(Name, false, false);
+    TADLDiskTableData& table = file.Table(u"T");
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(table);
+    test::InsertRow(table, cursor, {0, "first", "", -1});
+    auto roots = [&] {
+      std::vector<int32_t> pages;
+      for (const TADLIndexDef* def : table.IndexManager()->IndexDefs()) pages.push_back(def->RootPageNo());
+      return pages;
+    };
+    const std::vector<int32_t> rootsBefore = roots();
+    const uint8_t metaDataState = table.LoadTableState().TableMetaDataState;
+
+    EXPECT_EQ(helper->Ask("i T 1000 0"), "inserted");
+    cursor.SetIndexName(u"ByNum");
+    const std::vector<test::TRow> byNum = test::ReadRows(table, cursor);
+    ASSERT_EQ(byNum.size(), 1001u);
+    for (int32_t i = 0; i < 1001; ++i) EXPECT_EQ(byNum[static_cast<std::size_t>(i)].Num, i - 1);
+    cursor.SetIndexName(u"ByName");
+    EXPECT_EQ(test::ReadRows(table, cursor).size(), 1001u);
+    test::InsertRow(table, cursor, {0, "last", "", 1000});
+    cursor.SetIndexName(u"ByNum");
+    EXPECT_EQ(test::ReadRows(table, cursor).back(), (test::TRow{1002, "last", "", 1000}));
+    EXPECT_EQ(table.LoadTableState().TableMetaDataState, metaDataState);
+    EXPECT_EQ(roots(), rootsBefore);
+  }
+  helper.reset();
+  ExpectClean();
+}
+
+// A cursor's place in an index is remembered as a page and an entry: once
+// another process's commit has moved the entries, the next step starts
+// from the current record again instead of the remembered entry.
+TEST_F(DiskTableProcessesTest, AStepAlongAnIndexAfterAnotherProcessesCommitGoesOnFromTheCurrentRecord) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  EXPECT_EQ(helper->Ask("c T"), "created");
+  TDiskFile file(Name, false, false);
+  TADLDiskTableData& table = file.Table(u"T");
+  TDiskCursor cursor(&file.Session, u"T");
+  cursor.Open(table);
+  for (int32_t num = 1000; num < 1004; ++num) test::InsertRow(table, cursor, {0, "mine", "", num});
+  cursor.SetIndexName(u"ByNum");
+  auto step = [&](TADLGetRecordMode mode) {
+    EXPECT_EQ(table.GetRecordBuffer(cursor, mode), grrOK);
+    return test::CurrentRow(table, cursor).Num;
+  };
+  cursor.InternalFirst();
+  step(grmNext);
+  EXPECT_EQ(step(grmNext), 1001);
+  // Nums 0 to 4 go in before the current entry, in the same leaf.
+  EXPECT_EQ(helper->Ask("i T 5 0"), "inserted");
+  EXPECT_EQ(step(grmNext), 1002);
+  EXPECT_EQ(step(grmPrior), 1001);
+  EXPECT_EQ(step(grmPrior), 1000);
+  EXPECT_EQ(step(grmPrior), 4);
 }
 
 }  // namespace

@@ -236,10 +236,10 @@ TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) 
   EXPECT_EQ(CodeOf([&] { table.DeleteTable(Session, true, false); }), 20017);
   second.CloseTable();
   EXPECT_TRUE(Database.TableDataList().empty());
-  EXPECT_EQ(Database.ReleasedCount(), 1);
+  EXPECT_EQ(Database.DeletedTableDataCount(), 1);
   EXPECT_EQ(TemporaryRecordMemoryInUse(), inUse);
-  Database.FreeReleasedTableData();
-  EXPECT_EQ(Database.ReleasedCount(), 0);
+  Database.FreeDeletedTableData();
+  EXPECT_EQ(Database.DeletedTableDataCount(), 0);
 }
 
 class TemporaryTableStreamTest : public TemporaryTableTest {
