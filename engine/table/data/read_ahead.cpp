@@ -46,7 +46,8 @@ bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void
   if (FCount == 0) return false;
   const bool holds = mode == FMode && owner == FOwner && changeCount == FChangeCount &&
                      cursor.Session() == FSession && !FSession->InTransaction() && cursor.IndexID() == FIndexID &&
-                     !cursor.IsViewRestricted() && !cursor.FirstPosition && !cursor.LastPosition &&
+                     !cursor.IsViewRestricted() && cursor.CurrentRecordBuffer() != nullptr &&
+                     !cursor.FirstPosition && !cursor.LastPosition &&
                      cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge;
   if (!holds || FServed == FCount) {
     const bool readThrough = holds;
