@@ -466,6 +466,7 @@ void TADLAdvancedTableData::ReadAhead(TADLCursor& cursor, TADLGetRecordMode getR
   const std::u16string errorMessage = cursor.ErrorMessage();
   const uint64_t changeCount = ChangeCount();
   readAhead.Start(cursor, getRecordMode, this, changeCount, GetRecordBufferSize());
+  BeginReadBatch();
   rtl::Finally(
       [&] {
         for (uint8_t* slot = readAhead.NextSlot(record); slot != nullptr; slot = readAhead.NextSlot(record)) {
@@ -477,6 +478,7 @@ void TADLAdvancedTableData::ReadAhead(TADLCursor& cursor, TADLGetRecordMode getR
         }
       },
       [&] {
+        EndReadBatch();
         cursor.SetCurrentRecordBuffer(record);
         cursor.RestorePosition(position);
         cursor.SetErrorMessage(errorMessage);

@@ -13,7 +13,9 @@ void TADLReadAhead::Start(const TADLCursor& cursor, TADLGetRecordMode mode, cons
                           int32_t recordSize) {
   ADL_ASSERT(recordSize > 0 && (mode == grmNext || mode == grmPrior));
   FRecordSize = recordSize;
-  FCapacity = std::clamp(MaxBytes / recordSize, 1, MaxRecords);
+  const int32_t limit = std::clamp(MaxBytes / recordSize, 1, MaxRecords);
+  FCapacity = std::min(FReadThrough && FCapacity > 0 ? 2 * FCapacity : MinRecords, limit);
+  FReadThrough = false;
   FRecords.resize(static_cast<std::size_t>(FCapacity) * static_cast<std::size_t>(recordSize));
   FRecordIDs.resize(static_cast<std::size_t>(FCapacity));
   FCount = 0;
@@ -41,13 +43,16 @@ void TADLReadAhead::Keep(const TADLRecordID& recordID) {
 }
 
 bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount) {
-  if (FServed >= FCount) return false;
+  if (FCount == 0) return false;
   const bool holds = mode == FMode && owner == FOwner && changeCount == FChangeCount &&
                      cursor.Session() == FSession && !FSession->InTransaction() && cursor.IndexID() == FIndexID &&
-                     !cursor.IsViewRestricted() && !cursor.FirstPosition && !cursor.LastPosition &&
+                     !cursor.IsViewRestricted() && cursor.CurrentRecordBuffer() != nullptr &&
+                     !cursor.FirstPosition && !cursor.LastPosition &&
                      cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge;
-  if (!holds) {
+  if (!holds || FServed == FCount) {
+    const bool readThrough = holds;
     Clear();
+    FReadThrough = readThrough;
     return false;
   }
   const std::size_t served = static_cast<std::size_t>(FServed++);
@@ -59,6 +64,7 @@ bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void
 }
 
 void TADLReadAhead::Clear() {
+  FReadThrough = false;
   FCount = 0;
   FServed = 0;
   FOwner = nullptr;

@@ -23,6 +23,11 @@
 // batch, at most MaxRecords reads or MaxAge ms later; and each batch is one
 // consistent view of the table, read under one table lock.
 //
+// A batch holds MinRecords records after a move elsewhere, and twice as many
+// as the one before when the cursor read that one to its end, up to
+// MaxRecords (and MaxBytes of records): a cursor that steps once and moves
+// away reads little it does not need, a long scan takes few locks.
+//
 // Thread-safety: none; each cursor owns one and uses it on its own thread.
 #pragma once
 
@@ -36,8 +41,9 @@ namespace adl {
 
 class TADLReadAhead {
 public:
-  static constexpr int32_t MaxRecords = 128;
-  static constexpr int32_t MaxBytes = 64 * 1024;
+  static constexpr int32_t MinRecords = 16;
+  static constexpr int32_t MaxRecords = 512;
+  static constexpr int32_t MaxBytes = 256 * 1024;
   static constexpr uint32_t MaxAge = 50;
 
   // A new batch after the record the cursor has just read in mode, which
@@ -67,6 +73,8 @@ private:
   int32_t FCapacity = 0;
   int32_t FCount = 0;
   int32_t FServed = 0;
+  // The batch was read to its end by reads that went on in its direction.
+  bool FReadThrough = false;
   // Where the cursor stands when the next record is served.
   TADLRecordID FPosition;
   TADLGetRecordMode FMode = grmCurrent;
