@@ -927,6 +927,12 @@ int64_t TADLDiskTableData::InternalGetRecNo(TADLCursor& cursor) {
 
 void TADLDiskTableData::EmptyAllRecords(int32_t sessionID) { RecordManager()->Empty(sessionID); }
 
+bool TADLDiskTableData::MayBeInOtherTransaction(int32_t sessionID) {
+  if (TADLAdvancedTableData::MayBeInOtherTransaction(sessionID)) return true;
+  if (!LockManager()->FileServer()) return false;
+  return FTableLockFile == nullptr || FTableLockFile->IsIRWHeld();
+}
+
 // ---- BLOB values ----------------------------------------------------------------
 
 std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobStream(TADLCursor& cursor,

@@ -153,10 +153,12 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
   page->SetUpdated(true);
 }
 
-TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo) {
+TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state) {
   std::unique_ptr<TADLPage> fresh;
   try {
-    fresh.reset(CreatePage(pageNo, stale->StateType(), &FSharedPages, stale->State()));
+    // What is read now is the page as of the state asked for: the next
+    // request under that state finds it current.
+    fresh.reset(CreatePage(pageNo, stateType, &FSharedPages, state));
     fresh->SetTableID(stale->TableID());
     LPageManager->DirectReadPage(fresh.get());
   } catch (...) {
@@ -209,7 +211,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   }
 
   if (page != nullptr) {
-    if (stale) page = RereadSharedPage(page, pageNo);
+    if (stale) page = RereadSharedPage(page, pageNo, stateType, state);
     if (!updatePage) return page;
     if (makeCopy) {
       std::unique_ptr<TADLPage> copy(CreatePage(pageNo, stateType, &FUpdatedPages, state));
@@ -470,7 +472,16 @@ bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LP
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
   if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
-  std::unique_ptr<TADLPage> image(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
+  std::unique_ptr<TADLPage> image;
+  if (FSpareImages.empty()) {
+    image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
+  } else {
+    image = std::move(FSpareImages.back());
+    FSpareImages.pop_back();
+    image->SetPageNo(page.PageNo());
+    image->SetStateType(page.StateType());
+    image->SetState(page.State());
+  }
   image->SetTableID(page.TableID());
   // The shared copy a private page was made from is what the store holds.
   if (TADLPage* shared = FSharedPages.Find(page.PageNo())) {
@@ -542,6 +553,10 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   } catch (...) {
     if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;
+  }
+  for (auto& entry : written) {
+    if (FSpareImages.size() >= MaxSpareImages) break;
+    if (entry.second) FSpareImages.push_back(std::move(entry.second));
   }
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);

@@ -149,9 +149,10 @@ private:
   void RemoveSharedEntry(TADLPage* page);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
-  // Reads a stale shared page into a fresh page object that replaces it;
-  // returns the fresh one, held, and gives back the hold on the stale one.
-  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo);
+  // Reads a stale shared page into a fresh page object, stamped with the
+  // state asked for, that replaces it; returns the fresh one, held, and
+  // gives back the hold on the stale one.
+  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
   // A new private page for pageNo with its holds set; under ActiveSync write.
   TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                            bool doNotUse);
@@ -188,6 +189,10 @@ private:
   uint32_t FState2 = 0;
   bool FPutBack = false;
   bool FImagesMissing = false;  // a stored image could not be read
+  // Image pages of earlier applies, used again so that the usual small
+  // apply allocates none; a few at most, their content is of no meaning.
+  static constexpr std::size_t MaxSpareImages = 16;
+  std::vector<std::unique_ptr<TADLPage>> FSpareImages;
 };
 
 class TADLDatabaseCache : public TADLCache {

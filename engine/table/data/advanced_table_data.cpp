@@ -170,6 +170,13 @@ void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* sessio
   if (!doNotLockThread) FSessionsSync.Unlock();
 }
 
+bool TADLAdvancedTableData::MayBeInOtherTransaction(int32_t sessionID) {
+  const int32_t writer = TransactionSessionID();
+  if (writer != -1 && writer != sessionID) return true;
+  const int32_t holder = RequireLockManager().TableLockInfo().LockIRWSessionID;
+  return holder != -1 && holder != sessionID;
+}
+
 bool TADLAdvancedTableData::IsTransactionWriter(int32_t sessionID) const {
   return TransactionSessionID() == sessionID;
 }
@@ -424,6 +431,11 @@ bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searc
   if (!internalCall) operation.emplace(*this, false, cursor.Session(), 11894);
   return TADLTableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
                                    recordBitmap, internalCall, stopAtFirstFoundRecord);
+}
+
+bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  return TADLTableData::Locate(cursor, searchExpression);
 }
 
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
@@ -709,7 +721,7 @@ bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
 void TADLAdvancedTableData::EditRecord(TADLCursor& cursor) {
   const int32_t sessionID = cursor.Session()->SessionID();
   CheckCursorPosition(cursor, 11919, 11920);
-  if (!Exclusive() && !cursor.Session()->InTransaction()) {
+  if (!Exclusive() && !cursor.Session()->InTransaction() && MayBeInOtherTransaction(sessionID)) {
     // A probe: another session's transaction holding the table refuses it.
     if (!TryToLockTableIRW(sessionID, false))
       throw EADLException(10552, msg::SCannotLockTableShort, {u"IRW", TableName(), sessionID});

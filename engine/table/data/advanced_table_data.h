@@ -50,6 +50,9 @@ public:
                   bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
                   bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TADLCursor& cursor) override;
+  // The search and the reading of the found record under one read lock, so
+  // that the record read is the one found.
+  bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
   // Outside a transaction, a next or prior read of a disk table without
   // BLOB fields and without a filter or range reads a batch of the records
@@ -98,6 +101,10 @@ public:
   virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
   // Removes every record in one step (tables in memory).
   virtual void EmptyAllRecords(int32_t sessionID) = 0;
+  // Whether a transaction of another session may hold the table now: a
+  // look without a lock, true whenever in doubt. An edit outside a
+  // transaction probes the table with a waiting lock only then.
+  virtual bool MayBeInOtherTransaction(int32_t sessionID);
 
   // The lock manager's requests, each answering whether it was granted.
   bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
