@@ -264,8 +264,11 @@ void TADLDiskTableData::LoadMostUpdatedDataFromStream(rtl::TStream& stream) {
 
 void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
-  stream.SetSize(0);
+  // Written over in place and cut to what was written: emptying it first
+  // would free and allocate its buffer again on every change.
+  stream.SetPosition(0);
   SaveMostUpdatedDataToStream(stream);
+  stream.SetSize(stream.Position());
   const std::span<const uint8_t> data(stream.Buffer(), static_cast<std::size_t>(stream.Size()));
   // Inside a transaction the pages stay private until the commit, and a
   // rollback may drop them: only a change applied at once keeps the image.

@@ -144,7 +144,7 @@ void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
 void TADLBaseIndexManager::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
   TADLNavigationInfo current = navigationInfo;
   current.GetRecordResult = grrOK;
-  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition) {
+  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition && !navigationInfo.CurrentRecordRead) {
     current.GetRecordMode = grmCurrent;
     LTableData->RecordManager()->GetRecordBuffer(current);
   }

@@ -427,6 +427,30 @@ TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
   EXPECT_NE(database.FindSharedPage(0), older);
 }
 
+// A read batch hands its kept page out again only for the same session,
+// kind and state, and gives every hold back when it ends.
+TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
+  FTable.BeginReadBatch();
+  TADLPage* first = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first->UseCount(), 3);
+  FTable.PutPage(again);
+  // Another state is no longer the kept page: the cache reads it anew.
+  TADLPage* restamped = FTable.GetPage(Session, 1, dbstData, State + 1, true, false, false);
+  EXPECT_EQ(FManager.Reads, 2);
+  EXPECT_EQ(Content(restamped), 2);
+  FTable.PutPage(restamped);
+  FTable.PutPage(first);
+  FTable.EndReadBatch();
+  EXPECT_EQ(restamped->UseCount(), 0);
+  // Without a batch nothing stays held.
+  TADLPage* later = Read(0);
+  FTable.PutPage(later);
+  EXPECT_EQ(later->UseCount(), 0);
+  Check();
+}
+
 TEST(TablePageAccessTest, WithoutPageManagerThereIsNoCache) {
   TADLTablePageAccess access(nullptr);
   EXPECT_EQ(access.Cache(), nullptr);
