@@ -518,6 +518,7 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
 }
 
 void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  const std::function<void()> closingWrite = std::exchange(FClosingWrite, nullptr);
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
@@ -550,6 +551,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       page->SetUpdated(false);
       ReplaceSharedPage(page, nullptr);
     }
+    if (closingWrite) closingWrite();
   } catch (...) {
     if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -88,6 +89,12 @@ public:
   // a disk store the pages written before it get their stored content back
   // (PutBack).
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
+  // A write the next ApplyChanges makes once every private page is written,
+  // while it can still put the stored content back (the record that marks a
+  // table's change complete): its failure fails the apply as a page write's
+  // would. One apply uses it, or none when there is nothing to apply; the
+  // caller then makes the write itself.
+  void SetClosingWrite(std::function<void()> write) { FClosingWrite = std::move(write); }
   // The last ApplyChanges failed and the store holds again what it held
   // before it; false once CancelChanges followed.
   bool PutBack() const { return FPutBack; }
@@ -193,6 +200,7 @@ private:
   // apply allocates none; a few at most, their content is of no meaning.
   static constexpr std::size_t MaxSpareImages = 16;
   std::vector<std::unique_ptr<TADLPage>> FSpareImages;
+  std::function<void()> FClosingWrite;
 };
 
 class TADLDatabaseCache : public TADLCache {

@@ -262,11 +262,22 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   const uint32_t applied = TableState().TableState;
   SetTableFailureFlag(true);
   bool applying = false;
+  // The record without the flag is written while the cache can still put
+  // the pages back: a failure to write it leaves the stored table as it was
+  // rather than changed under a failed commit.
+  bool closed = false;
+  const auto close = [&] {
+    SetTableFailureFlag(false);
+    SaveTableState();
+    closed = true;
+  };
   try {
     TableState().TableState = applied - 1;
     rtl::Finally([&] { SaveTableState(); }, [&] { TableState().TableState = applied; });
     applying = true;
-    ApplyChanges(TableState().TableState, stateType2, state2);
+    if (Cache() != nullptr) Cache()->SetClosingWrite(close);
+    rtl::Finally([&] { ApplyChanges(TableState().TableState, stateType2, state2); },
+                 [&] { if (Cache() != nullptr) Cache()->SetClosingWrite(nullptr); });
   } catch (...) {
     if (!applying || (Cache() != nullptr && Cache()->PutBack())) {
       SetTableFailureFlag(false);
@@ -278,8 +289,7 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
     }
     throw;
   }
-  SetTableFailureFlag(false);
-  SaveTableState();
+  if (!closed) close();
 }
 
 void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {

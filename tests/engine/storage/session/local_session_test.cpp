@@ -669,6 +669,40 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
   ExpectCleanFile();
 }
 
+// Every write of a small commit refused in turn, the table's final state
+// record included: each failed commit leaves the table as it was once
+// rolled back; the first commit that gets all its writes through is the one
+// that shows its rows. (A refused write after that record, giving unused
+// page numbers back, does not fail the commit: those numbers stay lost.)
+TEST_F(LocalSessionDiskTableTest, EachWriteOfACommitMayFail) {
+  for (int32_t id = 1; id <= 3; ++id) Insert(id);
+  const std::vector<int32_t> before = {1, 2, 3};
+  int32_t failWrite = 1;
+  for (;; ++failWrite) {
+    SCOPED_TRACE(testing::Message() << "write " << failWrite);
+    FWriter->StartTransaction();
+    for (int32_t id = 100; id < 103; ++id) Insert(id);
+    TADLFileFaults faults{.FailWrite = failWrite};
+    DatabaseFileFaults = &faults;
+    bool refused = false;
+    try {
+      FWriter->Commit(false);
+    } catch (const EADLException&) {
+      refused = true;
+    }
+    DatabaseFileFaults = nullptr;
+    if (!refused) break;
+    ASSERT_TRUE(FWriter->InTransaction());
+    FWriter->Rollback();
+    ASSERT_EQ(FReader->GetTableState(u"T").TableFailureFlags, 0);
+    ASSERT_EQ(Keys(FReading), before);
+    ASSERT_EQ(Keys(FWriting), before);
+  }
+  EXPECT_GT(failWrite, 2);
+  EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
+  EXPECT_EQ(Keys(FWriting), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
+}
+
 // A transaction that adds many pages takes their numbers from the file in
 // batches; what it took and did not use goes back when it ends: after a
 // rollback and after a failed commit the file has the pages it had before,
