@@ -43,6 +43,11 @@
 //                                                the n-th progress call or ended
 //                                                after the w-th file write (0:
 //                                                never); prints the result
+//   engine_storage_helper <file> items           connects a local session to the
+//                                                workload's file; "u <id> <val>"
+//                                                sets the Val of Items record id
+//                                                ("updated", "missing", "refused"
+//                                                or "error <code>")
 //   engine_storage_helper <file> work <process> <count> <seed> <progress>
 //                                                runs the random workload of
 //                                                random_workload.h
@@ -76,6 +81,7 @@
 #include "support/disk_tables.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/stub_cursor.h"
+#include "support/workload_tables.h"
 #include "random_workload.h"
 
 namespace {
@@ -246,6 +252,35 @@ int Tables(const std::u16string& name) {
   return 0;
 }
 
+int Items(const std::u16string& name) {
+  namespace workload = adl::test::workload;
+  std::unique_ptr<adl::TADLLocalSession> session = workload::Session(name, false);
+  session->SetConnected(true);
+  std::cout << "open" << std::endl;
+  {
+    workload::TOpenTable items(*session, u"Items");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      int id = 0;
+      int value = 0;
+      if (std::sscanf(line.c_str(), "u %d %d", &id, &value) != 2) continue;
+      try {
+        if (!items.MoveTo(id)) {
+          std::cout << "missing" << std::endl;
+          continue;
+        }
+        items.Edit();
+        items.SetInt(workload::ifVal, value);
+        std::cout << (items.Post(false) == 0 ? "updated" : "refused") << std::endl;
+      } catch (const adl::EADLException& e) {
+        std::cout << "error " << e.NativeError() << std::endl;
+      }
+    }
+  }
+  session->SetConnected(false);
+  return 0;
+}
+
 // Progress that kills the process at its n-th call.
 adl::TADLDatabaseProgress KillAt(int n) {
   return [n, calls = 0](double, adl::TADLDatabaseOperation, bool&) mutable {
@@ -320,6 +355,11 @@ int main(int argc, char** argv) {
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
     if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "items") {
+      adl::InitStorageEngine();
+      code = Items(name);
+      adl::DoneStorageEngine();
+    }
     if (command == "work" && argc == 7) {
       adl::InitStorageEngine();
       code = adl::test::RandomWorkload(name, std::atoi(argv[3]), std::atoi(argv[4]),

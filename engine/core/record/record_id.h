@@ -51,6 +51,9 @@ struct TADLNavigationInfo {
   bool FirstPosition = false;       // before the first record
   bool LastPosition = false;        // after the last record
   TADLGetRecordResult GetRecordResult = grrOK;
+  // The record buffer holds the current record, read under the table lock
+  // this read runs under: a move through an index need not read it again.
+  bool CurrentRecordRead = false;
 };
 
 }  // namespace adl

@@ -101,6 +101,7 @@ TADLTableData* TADLLocalCursor::ObtainTableData(TADLDatabaseData& databaseData, 
 void TADLLocalCursor::ReleaseTableData(bool tableGone) {
   // A definition change may have handed the closed cursor definitions.
   ClearOpenState();
+  FReadAhead.Clear();
   LetGoOfTableData(std::exchange(FTableData, nullptr), tableGone);
 }
 
@@ -226,6 +227,7 @@ void TADLLocalCursor::UpdateTableDefinitions() {
 void TADLLocalCursor::CloseTable() {
   TADLTableData* tableData = std::exchange(FTableData, nullptr);
   const bool doNotCloseTableData = std::exchange(FDoNotCloseTableData, false);
+  FReadAhead.Clear();
   // What the open cursor holds goes first: its bitmap and BLOB streams lean
   // on a table data that closing may free.
   ClearOpenState();
@@ -240,7 +242,8 @@ void TADLLocalCursor::CloseTable() {
 
 TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecordMode) {
   try {
-    const TADLGetRecordResult result = RequireTableData(CursorClosedCode).GetRecordBuffer(*this, getRecordMode);
+    const TADLGetRecordResult result =
+        RequireTableData(CursorClosedCode).GetRecordBufferReadingAhead(*this, getRecordMode, FReadAhead);
     if (result == grrOK) GetCalcFieldsAndBookMarkData(false);
     return result;
   } catch (const rtl::Exception& e) {

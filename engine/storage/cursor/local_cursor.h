@@ -37,6 +37,7 @@
 #include <string_view>
 
 #include "engine/core/cursor/cursor.h"
+#include "engine/table/data/read_ahead.h"
 
 namespace adl {
 
@@ -191,6 +192,9 @@ private:
   void PostUpdate();
 
   TADLTableData* FTableData = nullptr;
+  // The records read ahead of the cursor's position; dropped whenever the
+  // cursor leaves its table data.
+  TADLReadAhead FReadAhead;
   TADLDatabaseData* FDatabaseData = nullptr;
   bool FDoNotCloseTableData = false;
   bool FDoNotUnlockTable = false;

@@ -1,6 +1,7 @@
 #include "engine/storage/lock/table_lock_file.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -211,6 +212,11 @@ void TADLTableLockFile::UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, 
   WriteLockHeader();
 }
 
+uint8_t TADLTableLockFile::RequestLevel(const TADLSessionLockInfo& info) const {
+  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  return info.IsWaiting && level == 0 ? 1 : level;
+}
+
 bool TADLTableLockFile::IsRegistered(int32_t s) const {
   const int32_t first = Signed(FHeader.MinSessionID);
   const int32_t last = Signed(FHeader.MaxSessionID);
@@ -246,7 +252,7 @@ bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
 
 bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   const bool granted =
       !MustWait(info, level) && !Handle().IsByteLocked(RWByte) && Handle().LockByte(SByte(info.SessionID));
   UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, granted, level);
@@ -255,7 +261,7 @@ bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
 
 bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   bool granted = false;
   if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte))
     granted = info.NumLocksIRW > 0 || Handle().LockByte(IRWByte);
@@ -263,25 +269,29 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   return granted;
 }
 
-bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
+bool TADLTableLockFile::OtherSessionHoldsS(const TADLSessionLockInfo& info) {
+  // Only sessions of the registered range can hold S.
   const int32_t s = info.SessionID;
+  const int32_t first = Signed(FHeader.MinSessionID);
+  const int32_t last = Signed(FHeader.MaxSessionID);
+  if (first == last) return first != s || s == -1;
+  if (info.NumLocksS > 0) return AnySLocked(first, s - 1) || AnySLocked(s + 1, last);
+  return AnySLocked(first, last);
+}
+
+bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
-  bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
-              (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte));
-  if (free) {
-    // No other session of the registered range may hold S.
-    const int32_t first = Signed(FHeader.MinSessionID);
-    const int32_t last = Signed(FHeader.MaxSessionID);
-    if (first == last) {
-      free = first == s && s != -1;
-    } else if (info.NumLocksS > 0) {
-      free = !AnySLocked(first, s - 1) && !AnySLocked(s + 1, last);
-    } else {
-      free = !AnySLocked(first, last);
-    }
+  const uint8_t level = RequestLevel(info);
+  const bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
+                    (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info);
+  bool granted = free && Handle().LockByte(RWByte);
+  // A read may take its byte without the file lock and then look at RW's
+  // (TryLockSAlone): once RW's byte is held the readers' bytes are looked at
+  // again, so that of a read and a write that cross, one sees the other.
+  if (granted && OtherSessionHoldsS(info)) {
+    Handle().UnlockByte(RWByte);
+    granted = false;
   }
-  const bool granted = free && Handle().LockByte(RWByte);
   UpdateMaxWaitLevel(FHeader.RWMaxWaitLevel, granted, level);
   return granted;
 }
@@ -300,7 +310,7 @@ bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   ReadLockHeader();
-  const uint8_t level = GetWaitLevel(info.WaitTime, FMaxWaitTime);
+  const uint8_t level = RequestLevel(info);
   const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
   if (granted) {
     std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
@@ -315,7 +325,18 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   return granted;
 }
 
+bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
+  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  const int32_t byteNo = SByte(info.SessionID);
+  if (!Handle().LockByte(byteNo)) return false;
+  ReadLockHeader();
+  if (FHeader.RWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 && !Handle().IsByteLocked(RWByte)) return true;
+  Handle().UnlockByte(byteNo);
+  return false;
+}
+
 bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
+  if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {
     case ltIS:
@@ -343,8 +364,13 @@ bool TADLTableLockFile::UnlockIS(int32_t s) {
 }
 
 bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
-  TFileLockHold hold(Handle());
   const int32_t s = info.SessionID;
+  // Giving up one byte needs no file lock: every grant tests the bytes it
+  // conflicts with under the file lock, and a byte that goes meanwhile can
+  // only make such a test refuse what it could have granted. IS changes the
+  // header and X puts bytes back, so both run under the file lock.
+  std::optional<TFileLockHold> hold;
+  if (info.WaitLockType == ltIS || info.WaitLockType == ltX) hold.emplace(Handle());
   switch (info.WaitLockType) {
     case ltIS:
       return UnlockIS(s);
@@ -397,6 +423,8 @@ void TADLTableLockFile::ClearWaitLevel(const TADLSessionLockInfo& info) {
   *maxWaitLevel = 0;
   WriteLockHeader();
 }
+
+bool TADLTableLockFile::IsIRWHeld() { return Handle().IsByteLocked(IRWByte); }
 
 void TADLTableLockFile::CheckInvariants() const {
   if (!FHandle) return;

@@ -16,9 +16,12 @@
 // have waited longer.
 //
 // The table lock manager calls LockTable, UnlockTable and ClearWaitLevel
-// after its own in-process checks. Each runs under the internal file's
+// after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
-// processes (and threads) on the table.
+// processes (and threads) on the table, except for the steps that need no
+// order: giving up a single byte, and a first S request while no wait is
+// recorded, which takes its byte before it looks at RW's (RW, under the
+// file lock, looks at the S bytes again after taking its own).
 #pragma once
 
 #include <cstdint>
@@ -83,6 +86,9 @@ public:
   bool UnlockTable(const TADLSessionLockInfo& info);
   // Forgets the session's given-up wait for info.WaitLockType.
   void ClearWaitLevel(const TADLSessionLockInfo& info);
+  // Whether a session of any process, this one included, holds IRW (has
+  // the table in a transaction): a look at the byte, without the file lock.
+  bool IsIRWHeld();
 
   // The slot count agrees with the file's size.
   void CheckInvariants() const;
@@ -118,6 +124,13 @@ private:
   // the header when it changed.
   void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
 
+  // Whether a session other than info's holds S.
+  bool OtherSessionHoldsS(const TADLSessionLockInfo& info);
+  // A first request for S while nobody waits: the byte is taken, then RW's
+  // byte and the wait levels are looked at, all without the file lock (RW
+  // looks at the S bytes again once it holds its byte). False leaves nothing
+  // held, for the path under the file lock.
+  bool TryLockSAlone(const TADLSessionLockInfo& info);
   bool LockIS(const TADLSessionLockInfo& info);
   bool LockS(const TADLSessionLockInfo& info);
   bool LockIRW(const TADLSessionLockInfo& info);
@@ -127,6 +140,7 @@ private:
   // Takes the byte unless this handle holds it already (under X nobody
   // else can).
   void EnsureByteLocked(int32_t byteNo);
+  uint8_t RequestLevel(const TADLSessionLockInfo& info) const;
   // Whether the header's range (of the last read) holds s.
   bool IsRegistered(int32_t s) const;
   // Widens the header's range to s (a new range when there is none).

@@ -27,8 +27,11 @@ constexpr int32_t StandardTLHeaderSize = 12;
 constexpr int32_t StandardLockedBytesCount = 3;
 constexpr int64_t SFMHeaderSize = 8;
 constexpr uint32_t MinLockWait = 10000;
-// Longest pause between two attempts at a lock byte.
-constexpr int32_t MaxLockBackoffMs = 32;
+// The wait for a lock byte: attempts that only yield, then the first and
+// the longest pause between two attempts.
+constexpr int32_t LockYieldCount = 8;
+constexpr int32_t FirstLockPauseMicroseconds = 10;
+constexpr int32_t MaxLockPauseMicroseconds = 32000;
 
 bool HasSFMHeader(double version) { return std::isnan(version) || version >= DBVersionWithSFM; }
 
@@ -496,7 +499,8 @@ bool TADLDiskPageManager::IsFileRegionLocked(int64_t offset, int32_t count) {
 bool TADLDiskPageManager::WaitForLockByte(int64_t offset) {
   const uint32_t timeout = std::max(GetLockWaitTimeout(FLockParams), MinLockWait);
   const uint32_t start = GetCurrentTicks();
-  int32_t pauseMs = 0;
+  int32_t attempt = 0;
+  int32_t pause = FirstLockPauseMicroseconds;
   for (;;) {
     {
       TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
@@ -504,12 +508,13 @@ bool TADLDiskPageManager::WaitForLockByte(int64_t offset) {
     }
     if (GetTicksElapsed(GetCurrentTicks(), start) > timeout) return false;
     // Back off: the holder needs the processor more than a spinning waiter.
-    if (pauseMs == 0) {
+    // Most holders keep a lock byte for a few system calls, so the waiter
+    // first only yields, then pauses for microseconds, doubling.
+    if (++attempt <= LockYieldCount) {
       std::this_thread::yield();
-      pauseMs = 1;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-      pauseMs = std::min(pauseMs * 2, MaxLockBackoffMs);
+      std::this_thread::sleep_for(std::chrono::microseconds(pause));
+      pause = std::min(pause * 2, MaxLockPauseMicroseconds);
     }
   }
 }

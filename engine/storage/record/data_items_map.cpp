@@ -57,6 +57,24 @@ void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items) {
   writer.Write(static_cast<uint16_t>(items.size()));
 }
 
+bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place) {
+  const std::span<const uint8_t> directory = DirectoryEntries(nativeErrorCode, page);
+  const std::size_t count = directory.size() / EntrySize;
+  // Every value read searches here: the entries are read in place, their
+  // bounds checked once above.
+  const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
+  std::size_t offset = 0;
+  for (const uint8_t* entry = directory.data(); entry != directory.data() + EntrySize * count; entry += EntrySize) {
+    const auto size = rtl::GetLE<uint16_t>(entry + 2);
+    if (rtl::GetLE<uint16_t>(entry) == itemID) {
+      place = {offset, size};
+      return offset + size <= dataEnd;
+    }
+    offset += size;
+  }
+  return false;
+}
+
 TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPage& page) {
   const std::span<const uint8_t> entries = DirectoryEntries(nativeErrorCode, page);
   TADLDataItemsSummary summary;

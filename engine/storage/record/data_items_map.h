@@ -4,6 +4,7 @@
 // address, ending just before the count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,15 @@ struct TADLDataItem {
 // would not fit in the page data, raises nativeErrorCode with "Invalid item
 // count - ItemCount = %d"; the caller still holds the page and gives it back.
 std::vector<TADLDataItem> ReadDataItemsMap(int32_t nativeErrorCode, const TADLPage& page);
+// The item itemID: where its data starts in the page data (the sizes of the
+// entries before it summed) and its size; false when the directory has no
+// such entry or its data would run into the directory. Raises as
+// ReadDataItemsMap on a bad count.
+struct TADLDataItemPlace {
+  std::size_t Offset = 0;
+  uint16_t DataSize = 0;
+};
+bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place);
 // Writes the entries and their count (at most what fits in the page data).
 void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items);
 

@@ -235,20 +235,13 @@ std::vector<uint8_t> TADLDiskValueStorage::ReadValue(int32_t sessionID, const TA
   std::span<const uint8_t> pageData = held->PageData().first(pageDataSize);
 
   if (held->PageHeader().PageType == ItemPageType) {
-    const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *held.Page());
-    const std::size_t directory = pageDataSize - 2 - 4 * items.size();
-    std::size_t offset = 0;
-    for (const TADLDataItem& item : items) {
-      if (item.ItemID != reference.ItemID) {
-        offset += item.DataSize;
-        continue;
-      }
-      // The entry must lie inside the data area, header included.
-      if (item.DataSize < TADLValueHeader::Size || offset + item.DataSize > directory) break;
-      header = ReadHeader(pageData.subspan(offset));
+    TADLDataItemPlace item;
+    // The entry must lie inside the data area, header included.
+    if (FindDataItem(10537, *held.Page(), reference.ItemID, item) && item.DataSize >= TADLValueHeader::Size) {
+      header = ReadHeader(pageData.subspan(item.Offset));
       const int64_t dataSize = item.DataSize - static_cast<int64_t>(TADLValueHeader::Size);
       if (header.CompressedSize != dataSize) RaiseDataSize(dataSize, header.CompressedSize, reference.PageNo);
-      const auto data = pageData.subspan(offset + TADLValueHeader::Size, static_cast<std::size_t>(dataSize));
+      const auto data = pageData.subspan(item.Offset + TADLValueHeader::Size, static_cast<std::size_t>(dataSize));
       return std::vector<uint8_t>(data.begin(), data.end());
     }
     throw EADLException(10549, msg::SErrorLoadingRecord,

@@ -263,8 +263,11 @@ void TADLDiskTableData::LoadMostUpdatedDataFromStream(rtl::TStream& stream) {
 
 void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
-  stream.SetSize(0);
+  // Written over in place and cut to what was written: emptying it first
+  // would free and allocate its buffer again on every change.
+  stream.SetPosition(0);
   SaveMostUpdatedDataToStream(stream);
+  stream.SetSize(stream.Position());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
 }
 
@@ -923,6 +926,12 @@ int64_t TADLDiskTableData::InternalGetRecNo(TADLCursor& cursor) {
 }
 
 void TADLDiskTableData::EmptyAllRecords(int32_t sessionID) { RecordManager()->Empty(sessionID); }
+
+bool TADLDiskTableData::MayBeInOtherTransaction(int32_t sessionID) {
+  if (TADLAdvancedTableData::MayBeInOtherTransaction(sessionID)) return true;
+  if (!LockManager()->FileServer()) return false;
+  return FTableLockFile == nullptr || FTableLockFile->IsIRWHeld();
+}
 
 // ---- BLOB values ----------------------------------------------------------------
 

@@ -117,6 +117,8 @@ public:
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
   void EmptyAllRecords(int32_t sessionID) override;
+  // Also another process's transaction, seen at the lock file's IRW byte.
+  bool MayBeInOtherTransaction(int32_t sessionID) override;
 
   // The metadata and most-updated-data stream forms (the files' content).
   void SaveMetaDataToStream(rtl::TStream& stream);

@@ -67,6 +67,7 @@ TADLCache::~TADLCache() {
 void TADLCache::Discard() {
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  std::lock_guard updatedList(FUpdatedListSync);
   for (TADLSortedPageArray* list : {&FUpdatedPages, &FSharedPages}) {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
@@ -97,7 +98,8 @@ void TADLCache::StartModification(int32_t sessionID, TADLDBStateType stateType, 
   if (active != -1 && active != sessionID)
     throw EADLException(11828, msg::SCacheModificationStarted,
                         {sessionID, active, static_cast<int32_t>(stateType), state, ClassName(), AddressText(this)});
-  FActiveSessionID = sessionID;
+  // Stored only when it changes: every page a change touches comes here.
+  if (active != sessionID) FActiveSessionID = sessionID;
   if (stateType == dbstTableMetaData)
     FState2 = state;
   else
@@ -142,16 +144,21 @@ void TADLCache::RemoveSharedEntry(TADLPage* page) {
 }
 
 void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
-  FUpdatedPages.Insert(page->PageNo(), page);
+  {
+    std::lock_guard list(FUpdatedListSync);
+    FUpdatedPages.Insert(page->PageNo(), page);
+  }
   page->SetParent(&FUpdatedPages);
   page->SetSessionID(sessionID);
   page->SetUpdated(true);
 }
 
-TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo) {
+TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state) {
   std::unique_ptr<TADLPage> fresh;
   try {
-    fresh.reset(CreatePage(pageNo, stale->StateType(), &FSharedPages, stale->State()));
+    // What is read now is the page as of the state asked for: the next
+    // request under that state finds it current.
+    fresh.reset(CreatePage(pageNo, stateType, &FSharedPages, state));
     fresh->SetTableID(stale->TableID());
     LPageManager->DirectReadPage(fresh.get());
   } catch (...) {
@@ -182,7 +189,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   if (updatePage) StartModification(sessionID, stateType, state);
 
   if (sessionID == FActiveSessionID.load()) {
-    TADLThreadSyncGuard active(FActiveSync, false);
+    std::lock_guard list(FUpdatedListSync);
     if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
       page->Acquire();
       return page;
@@ -204,7 +211,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   }
 
   if (page != nullptr) {
-    if (stale) page = RereadSharedPage(page, pageNo);
+    if (stale) page = RereadSharedPage(page, pageNo, stateType, state);
     if (!updatePage) return page;
     if (makeCopy) {
       std::unique_ptr<TADLPage> copy(CreatePage(pageNo, stateType, &FUpdatedPages, state));
@@ -248,6 +255,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
           sharedCopy.release();
         }
       } catch (...) {
+        std::lock_guard list(FUpdatedListSync);
         FUpdatedPages.Delete(pageNo, true);
         throw;
       }
@@ -275,6 +283,7 @@ void TADLCache::PutPage(TADLPage* page) {
   if (!page->Release()) return;
   if (page->Parent() == &FUpdatedPages) {
     TADLThreadSyncGuard active(FActiveSync, true);
+    std::lock_guard list(FUpdatedListSync);
     if (FUpdatedPages.Find(page->PageNo()) == page) FUpdatedPages.Delete(page->PageNo(), true);
   }
   delete page;
@@ -365,6 +374,7 @@ void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool conse
     for (int32_t i = end - 1; i >= firstReused; --i) {
       int32_t pageNo = pages.GetItem(i);
       if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
+        std::lock_guard list(FUpdatedListSync);
         FUpdatedPages.Delete(pageNo, true);
         DropPage(page);
       }
@@ -413,10 +423,12 @@ void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool conse
 
 void TADLCache::DropPrivatePage(int32_t pageNo) {
   TADLPage* page;
+  std::unique_lock list(FUpdatedListSync);
   int32_t pos = FUpdatedPages.Find(pageNo, page);
   // A page still held stays listed, marked, until its last PutPage.
   if (pos >= 0 && page->MarkDeleted()) {
     FUpdatedPages.DeleteByPosition(pos);
+    list.unlock();
     delete page;
   }
   FAddedPages.Delete(pageNo);
@@ -460,7 +472,16 @@ bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LP
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
   if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
-  std::unique_ptr<TADLPage> image(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
+  std::unique_ptr<TADLPage> image;
+  if (FSpareImages.empty()) {
+    image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
+  } else {
+    image = std::move(FSpareImages.back());
+    FSpareImages.pop_back();
+    image->SetPageNo(page.PageNo());
+    image->SetStateType(page.StateType());
+    image->SetState(page.State());
+  }
   image->SetTableID(page.TableID());
   // The shared copy a private page was made from is what the store holds.
   if (TADLPage* shared = FSharedPages.Find(page.PageNo())) {
@@ -515,14 +536,14 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         // Listed only while held (which the callers rule out): its last
         // holder frees it.
         ADL_ASSERT(page->UseCount() == 0);
-        FUpdatedPages.DeleteByPosition(0);
+        DeleteFirstUpdatedPage();
         page->SetParent(nullptr);
         continue;
       }
       ADL_ASSERT(page->UseCount() == 0);
       written.emplace_back(page, StoredImage(*page));
       LPageManager->DirectWritePage(page);
-      FUpdatedPages.DeleteByPosition(0);
+      DeleteFirstUpdatedPage();
       IsPageStateValid(*page, state1, stateType2, state2);
       page->SetLastAccessTime(now);
       page->SetUseCount(0);
@@ -532,6 +553,10 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   } catch (...) {
     if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;
+  }
+  for (auto& entry : written) {
+    if (FSpareImages.size() >= MaxSpareImages) break;
+    if (entry.second) FSpareImages.push_back(std::move(entry.second));
   }
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
@@ -579,8 +604,14 @@ void TADLCache::CancelChanges() {
   }
   FAddedPages.SetSize(0);
   FDeletedPages.SetSize(0);
+  std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
   FUpdatedPages.SetSize(0);
+}
+
+void TADLCache::DeleteFirstUpdatedPage() {
+  std::lock_guard list(FUpdatedListSync);
+  FUpdatedPages.DeleteByPosition(0);
 }
 
 bool TADLCache::CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated) {

@@ -11,7 +11,10 @@
 //
 // Locks: "SharedSync" guards the shared pages, "ActiveSync" the private
 // lists; ActiveSync is always taken before SharedSync, and a table cache's
-// SharedSync before its parent's. Readers that find a current page take only
+// SharedSync before its parent's. The list of private pages changes only
+// under ActiveSync (write) and a plain mutex of its own, taken last and
+// briefly: the modifying session, which asks for its own pages again and
+// again, looks them up under that mutex alone. Readers that find a current page take only
 // SharedSync for reading, and raise the page's use count before they let go
 // of it, so the cache-manager thread never frees a page being handed out.
 // Writers of one cache are serialised by the callers (table locks); the
@@ -26,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -145,15 +149,19 @@ private:
   void RemoveSharedEntry(TADLPage* page);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
-  // Reads a stale shared page into a fresh page object that replaces it;
-  // returns the fresh one, held, and gives back the hold on the stale one.
-  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo);
+  // Reads a stale shared page into a fresh page object, stamped with the
+  // state asked for, that replaces it; returns the fresh one, held, and
+  // gives back the hold on the stale one.
+  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
   // A new private page for pageNo with its holds set; under ActiveSync write.
   TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                            bool doNotUse);
   // The number of a new page: the first reserved one, else from the store
   // (see AddPage). Under ActiveSync write.
   int32_t NewPageNo();
+  // Drops the first entry of the private pages (ApplyChanges). Under
+  // ActiveSync write.
+  void DeleteFirstUpdatedPage();
   // RemovePage's step for a page number: free or mark its private page, and
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
@@ -175,11 +183,16 @@ private:
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
+  mutable std::mutex FUpdatedListSync;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;
   bool FPutBack = false;
   bool FImagesMissing = false;  // a stored image could not be read
+  // Image pages of earlier applies, used again so that the usual small
+  // apply allocates none; a few at most, their content is of no meaning.
+  static constexpr std::size_t MaxSpareImages = 16;
+  std::vector<std::unique_ptr<TADLPage>> FSpareImages;
 };
 
 class TADLDatabaseCache : public TADLCache {

@@ -8,6 +8,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
+#include "engine/table/data/read_ahead.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
@@ -66,6 +67,8 @@ TADLTransaction& TADLAdvancedTableData::SessionTransaction(TADLBaseSession& sess
 
 void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode,
                                       bool doNotLockThread) {
+  // A change drops every read-ahead of the table before it starts.
+  if (bWriteMode) NoteChange();
   const int32_t sessionID = session->SessionID();
   const bool inTransaction = session->InTransaction();
   if (Exclusive()) {
@@ -128,7 +131,12 @@ void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransa
   if (FLockCount == 0) {
     // The first holder sees what other processes changed meanwhile.
     TADLPageManager* pageManager = PageManager();
-    if (pageManager == nullptr || !pageManager->Exclusive()) LoadTableState();
+    if (pageManager == nullptr || !pageManager->Exclusive()) {
+      const uint32_t state = TableState().TableState;
+      const uint8_t metaDataState = TableState().TableMetaDataState;
+      LoadTableState();
+      if (TableState().TableState != state || TableState().TableMetaDataState != metaDataState) NoteChange();
+    }
     if (!FMUDLoaded || FMUDState != TableState().TableState) LoadMostUpdatedData(sessionID);
     FTransactionMUD = writer;
   }
@@ -150,6 +158,9 @@ void TADLAdvancedTableData::ReleaseGrant(bool bWriteMode, TADLBaseSession& sessi
 }
 
 void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) {
+  // Again once it is done: a read-ahead taken meanwhile by a nested read
+  // saw the change halfway.
+  if (bWriteMode) NoteChange();
   if (Exclusive()) return;
   ReleaseGrant(bWriteMode, *session);
   {
@@ -157,6 +168,13 @@ void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* sessio
     if (FLockCount > 0) --FLockCount;
   }
   if (!doNotLockThread) FSessionsSync.Unlock();
+}
+
+bool TADLAdvancedTableData::MayBeInOtherTransaction(int32_t sessionID) {
+  const int32_t writer = TransactionSessionID();
+  if (writer != -1 && writer != sessionID) return true;
+  const int32_t holder = RequireLockManager().TableLockInfo().LockIRWSessionID;
+  return holder != -1 && holder != sessionID;
 }
 
 bool TADLAdvancedTableData::IsTransactionWriter(int32_t sessionID) const {
@@ -221,6 +239,7 @@ void TADLAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
 }
 
 void TADLAdvancedTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  NoteChange();
   TADLTableData::ApplyChanges(state1, stateType2, state2);
   FMUDState = state1;
   FMUDLoaded = true;
@@ -340,6 +359,7 @@ void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
 }
 
 void TADLAdvancedTableData::Commit(int32_t aSessionID) {
+  NoteChange();
   if (IsTransactionWriter(aSessionID)) {
     PrepareCommit(aSessionID);
     IncrementTableState(ltoCommit);
@@ -367,6 +387,7 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
 void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
   // Only the writer's own pages are dropped: a transaction that only read
   // the table leaves another session's pending pages alone.
+  NoteChange();
   const int32_t writer = TransactionSessionID();
   if (writer == -1 || writer == aSessionID) {
     try {
@@ -412,6 +433,11 @@ bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searc
                                    recordBitmap, internalCall, stopAtFirstFoundRecord);
 }
 
+bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  return TADLTableData::Locate(cursor, searchExpression);
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);
@@ -420,6 +446,56 @@ bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
 TADLGetRecordResult TADLAdvancedTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
   TTableOperation operation(*this, false, cursor.Session(), 11896);
   return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+}
+
+TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCursor& cursor,
+                                                                      TADLGetRecordMode getRecordMode,
+                                                                      TADLReadAhead& readAhead) {
+  if (readAhead.Serve(cursor, getRecordMode, this, ChangeCount())) return grrOK;
+  if (!ReadsAhead(cursor, getRecordMode)) return GetRecordBuffer(cursor, getRecordMode);
+  TTableOperation operation(*this, false, cursor.Session(), 11896);
+  const TADLGetRecordResult result = TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+  if (result == grrOK) ReadAhead(cursor, getRecordMode, readAhead);
+  return result;
+}
+
+bool TADLAdvancedTableData::ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const {
+  // Only reads that lock the table between processes gain: in a
+  // transaction the table stays locked, exclusive and memory tables take
+  // no such lock. A record buffer with BLOB references is not kept: the
+  // values they point to may go before the batch is served.
+  return (getRecordMode == grmNext || getRecordMode == grmPrior) && !InMemory() && !Exclusive() &&
+         !BLOBFieldsPresent() && !cursor.IsViewRestricted() && !cursor.Session()->InTransaction();
+}
+
+void TADLAdvancedTableData::ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                      TADLReadAhead& readAhead) {
+  // The cursor reads on into the batch's slots and then stands again on
+  // the record it has just read, with its error text as it was: a failed
+  // read ahead only ends the batch, the cursor's own read meets it later.
+  const TADLSavedPosition position = cursor.SavePosition();
+  uint8_t* const record = cursor.CurrentRecordBuffer();
+  const std::u16string errorMessage = cursor.ErrorMessage();
+  const uint64_t changeCount = ChangeCount();
+  readAhead.Start(cursor, getRecordMode, this, changeCount, GetRecordBufferSize());
+  BeginReadBatch();
+  rtl::Finally(
+      [&] {
+        for (uint8_t* slot = readAhead.NextSlot(record); slot != nullptr; slot = readAhead.NextSlot(record)) {
+          cursor.SetCurrentRecordBuffer(slot);
+          // The slot holds the record before it, just read: the same move
+          // as GetRecordBuffer's on a table known to hold records.
+          if (NavigateRecord(cursor, getRecordMode, nullptr, true) != grrOK) break;
+          readAhead.Keep(cursor.CurrentRecordID);
+        }
+      },
+      [&] {
+        EndReadBatch();
+        cursor.SetCurrentRecordBuffer(record);
+        cursor.RestorePosition(position);
+        cursor.SetErrorMessage(errorMessage);
+      });
+  if (ChangeCount() != changeCount) readAhead.Clear();
 }
 
 int64_t TADLAdvancedTableData::GetRecordCount(TADLCursor& cursor, bool internalCall) {
@@ -645,7 +721,7 @@ bool TADLAdvancedTableData::UpdateRecord(TADLCursor& cursor) {
 void TADLAdvancedTableData::EditRecord(TADLCursor& cursor) {
   const int32_t sessionID = cursor.Session()->SessionID();
   CheckCursorPosition(cursor, 11919, 11920);
-  if (!Exclusive() && !cursor.Session()->InTransaction()) {
+  if (!Exclusive() && !cursor.Session()->InTransaction() && MayBeInOtherTransaction(sessionID)) {
     // A probe: another session's transaction holding the table refuses it.
     if (!TryToLockTableIRW(sessionID, false))
       throw EADLException(10552, msg::SCannotLockTableShort, {u"IRW", TableName(), sessionID});

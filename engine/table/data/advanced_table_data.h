@@ -50,7 +50,17 @@ public:
                   bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
                   bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TADLCursor& cursor) override;
+  // The search and the reading of the found record under one read lock, so
+  // that the record read is the one found.
+  bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
+  // Outside a transaction, a next or prior read of a disk table without
+  // BLOB fields and without a filter or range reads a batch of the records
+  // after it under the same table lock, which the cursor's following reads
+  // in that direction take without a lock (see TADLReadAhead for what they
+  // see of changes).
+  TADLGetRecordResult GetRecordBufferReadingAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                                  TADLReadAhead& readAhead) override;
   int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
   void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
   int64_t GetRecNo(TADLCursor& cursor) override;
@@ -91,6 +101,10 @@ public:
   virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
   // Removes every record in one step (tables in memory).
   virtual void EmptyAllRecords(int32_t sessionID) = 0;
+  // Whether a transaction of another session may hold the table now: a
+  // look without a lock, true whenever in doubt. An edit outside a
+  // transaction probes the table with a waiting lock only then.
+  virtual bool MayBeInOtherTransaction(int32_t sessionID);
 
   // The lock manager's requests, each answering whether it was granted.
   bool TryToLockTableS(int32_t aSessionID, bool bInTransaction);
@@ -169,6 +183,9 @@ private:
   void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0);
   int32_t FieldSequenceID(int32_t fieldNo) const;
   void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
+  bool ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const;
+  // Under the table lock of the cursor's read, after its record.
+  void ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode, TADLReadAhead& readAhead);
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;
   // The id of the record after the cursor's, else before it, else {0, 0};
   // the cursor's position and record buffer stay as they were.

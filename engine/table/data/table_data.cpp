@@ -60,12 +60,14 @@ const TADLFieldDefs* TADLTableData::IndexFieldDefs() const {
 // ---- State counters ---------------------------------------------------------
 
 void TADLTableData::IncrementTableState(TADLLastTableOperation lastTableOperation) {
+  NoteChange();
   FTableState.TableState = FTableState.TableState == MaxStateCounter32 ? 0 : FTableState.TableState + 1;
   FTableState.LastTableOperation = lastTableOperation;
   FTableState.LastModificationDate = rtl::Now();
 }
 
 void TADLTableData::IncrementTableMetaDataState(TADLLastTableOperation lastTableOperation) {
+  NoteChange();
   FTableState.TableMetaDataState =
       FTableState.TableMetaDataState == MaxStateCounter8 ? 0 : FTableState.TableMetaDataState + 1;
   FTableState.LastModificationDate = rtl::Now();

@@ -57,6 +57,7 @@ class TADLBaseSequenceManager;
 class TADLDatabaseData;
 class TADLExpression;
 class TADLFindRecordCache;
+class TADLReadAhead;
 class TADLRecordBitmap;
 class TADLRecordBufferCache;
 class TADLWideStringList;
@@ -174,6 +175,11 @@ public:
   // without records answers grrEOF and leaves the cursor alone; every
   // failure of the engine's exception family answers grrError.
   virtual TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode);
+  // The same read for a cursor that keeps a read-ahead (TADLReadAhead):
+  // a kind whose reads lock the table between processes serves it from
+  // there or reads a batch ahead; here the read alone.
+  virtual TADLGetRecordResult GetRecordBufferReadingAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                                          TADLReadAhead& readAhead);
   // The visible records: the table's count for an unrestricted view.
   virtual int64_t GetRecordCount(TADLCursor& cursor, bool internalCall);
   // Sets CurrentRecordID only (a number at or past the count: the last).
@@ -208,9 +214,11 @@ public:
   // or record buffer.
   void GetRecordByNavigationInfo(int32_t sessionID, TADLNavigationInfo& navigationInfo);
   // One move of a cursor that does not read through its bitmap: a
-  // restricted one searches the next visible record. Never raises.
+  // restricted one searches the next visible record. Never raises. With
+  // currentRecordRead the cursor's record buffer holds its current record
+  // as read under this table lock (TADLNavigationInfo::CurrentRecordRead).
   TADLGetRecordResult NavigateRecord(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
-                                     TADLRecordBitmap* recordBitmap);
+                                     TADLRecordBitmap* recordBitmap, bool currentRecordRead = false);
   // Refills the cursor's bitmap with every record it accepts and activates
   // it (left inactive and empty for a table without records).
   void ActivateRecordBitmap(TADLCursor& cursor);
@@ -414,6 +422,14 @@ public:
   void MarkDeleted() { FHoldState.fetch_or(DeletedMark); }
   bool IsDeleted() const { return (FHoldState.load() & DeletedMark) != 0; }
 
+  // ---- Changes seen by this process ----------------------------------------
+  // Grows with every change of the table made or noticed by this process:
+  // each record change (as it starts and as it ends), new table or
+  // definition states, a commit or rollback, another process's commit found
+  // by a read. A read-ahead is served only while it stays as it was. Any
+  // thread, hence atomic.
+  uint64_t ChangeCount() const { return FChangeCount.load(std::memory_order_acquire); }
+
   // ---- Properties --------------------------------------------------------
   TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
   TADLPageManager* PageManager() { return GetPageManager(); }
@@ -464,6 +480,7 @@ protected:
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+  void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
 
 private:
   // Reads each record the cursor sees in turn into its current record
@@ -498,6 +515,7 @@ private:
   bool FExclusive = false;
   static constexpr int32_t DeletedMark = 1 << 30;
   std::atomic<int32_t> FHoldState{0};
+  std::atomic<uint64_t> FChangeCount{0};
 };
 
 }  // namespace adl

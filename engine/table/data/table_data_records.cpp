@@ -99,8 +99,13 @@ TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRe
   });
 }
 
+TADLGetRecordResult TADLTableData::GetRecordBufferReadingAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
+                                                              TADLReadAhead& /*readAhead*/) {
+  return GetRecordBuffer(cursor, getRecordMode);
+}
+
 TADLGetRecordResult TADLTableData::NavigateRecord(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
-                                                  TADLRecordBitmap* recordBitmap) {
+                                                  TADLRecordBitmap* recordBitmap, bool currentRecordRead) {
   return NeverRaising(cursor, [&] {
     const bool restricted = cursor.IsViewRestricted();
     TADLNavigationInfo info = CursorNavigationInfo(cursor, getRecordMode);
@@ -116,6 +121,7 @@ TADLGetRecordResult TADLTableData::NavigateRecord(TADLCursor& cursor, TADLGetRec
       return TakePosition(cursor, info);
     }
     info.IndexID = cursor.IndexID();
+    info.CurrentRecordRead = currentRecordRead;
     GetRecordByNavigationInfo(info.SessionID, info);
     const TADLGetRecordResult result = TakePosition(cursor, info);
     if (result == grrOK && restricted && !IsRecordAccepted(cursor)) return grrError;

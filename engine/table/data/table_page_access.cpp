@@ -3,6 +3,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/table/page/page_manager.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 
@@ -41,7 +42,47 @@ void TADLTablePageAccess::RemovePages(const TADLPageArray& pages, int32_t sessio
 
 TADLPage* TADLTablePageAccess::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                                        bool readPage, bool updatePage, bool makeCopy) {
-  return RequireCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+  const bool batch =
+      readPage && !updatePage && FReadBatchThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  if (batch) {
+    if (TADLPage* page = BatchPage(sessionID, pageNo, stateType, state)) return page;
+  }
+  TADLPage* page = RequireCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+  if (batch) KeepInBatch(page, sessionID, stateType, state);
+  return page;
+}
+
+void TADLTablePageAccess::BeginReadBatch() {
+  ADL_ASSERT(FReadBatchThread.load() == std::thread::id());
+  FReadBatchThread.store(std::this_thread::get_id());
+}
+
+void TADLTablePageAccess::EndReadBatch() {
+  FReadBatchThread.store(std::thread::id());
+  for (TBatchPage& kept : FBatchPages) PutPage(std::exchange(kept.Page, nullptr));
+}
+
+TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType,
+                                         uint32_t state) {
+  for (const TBatchPage& kept : FBatchPages) {
+    if (kept.Page != nullptr && kept.Page->PageNo() == pageNo && kept.SessionID == sessionID &&
+        kept.StateType == stateType && kept.State == state) {
+      kept.Page->Acquire();
+      return kept.Page;
+    }
+  }
+  return nullptr;
+}
+
+void TADLTablePageAccess::KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBStateType stateType, uint32_t state) {
+  if (page == nullptr) return;
+  TBatchPage& slot = FBatchPages[FNextBatchPage];
+  FNextBatchPage = (FNextBatchPage + 1) % FBatchPages.size();
+  page->Acquire();
+  PutPage(std::exchange(slot.Page, page));
+  slot.SessionID = sessionID;
+  slot.StateType = stateType;
+  slot.State = state;
 }
 
 void TADLTablePageAccess::PutPage(TADLPage* page) { RequireCache().PutPage(page); }

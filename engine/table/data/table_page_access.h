@@ -7,8 +7,11 @@
 // for data pages is the table's TableState. Thread-safety is the cache's.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "engine/table/cache/cache.h"
 
@@ -39,6 +42,14 @@ public:
   // Drops the modifying session's page changes of the table cache.
   virtual void CancelChanges();
 
+  // A batch of reads on one thread under one table lock, during which
+  // nothing changes the table's pages (a cursor reading ahead): the pages
+  // read last stay held and GetPage hands them out again to that thread
+  // without asking the cache. EndReadBatch gives them back; batches do not
+  // nest.
+  void BeginReadBatch();
+  void EndReadBatch();
+
 protected:
   // For a table whose pages live in a page manager of its own rather than
   // the database's (a temporary table's index pages): the cache, replaced,
@@ -47,8 +58,23 @@ protected:
 
 private:
   TADLTableCache& RequireCache() const;
+  // The page kept by the read batch for these arguments, held once more
+  // for the caller; nullptr when none is.
+  TADLPage* BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
+  void KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBStateType stateType, uint32_t state);
 
   std::unique_ptr<TADLTableCache> FCache;
+  struct TBatchPage {
+    TADLPage* Page = nullptr;
+    int32_t SessionID = 0;
+    TADLDBStateType StateType = dbstNone;
+    uint32_t State = 0;
+  };
+  // The thread of the read batch (none: no batch). Only that thread uses
+  // the kept pages.
+  std::atomic<std::thread::id> FReadBatchThread;
+  std::array<TBatchPage, 6> FBatchPages;
+  std::size_t FNextBatchPage = 0;
 };
 
 }  // namespace adl

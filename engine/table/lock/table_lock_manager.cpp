@@ -1,7 +1,9 @@
 #include "engine/table/lock/table_lock_manager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -14,6 +16,8 @@
 namespace adl {
 
 namespace {
+
+constexpr uint32_t FirstPauseMicroseconds = 20;
 
 bool HoldsAnything(const TADLSessionLockInfo& entry) {
   return entry.NumLocksIS > 0 || entry.NumLocksS > 0 || entry.NumLocksIRW > 0 || entry.LockRW || entry.LockU ||
@@ -100,11 +104,15 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
     if (info != nullptr && TransactionFlag(*info, lockType)) return true;
   }
   uint32_t waitTime = 0;
-  bool shortSleep = false;
+  // Holders keep a table for a record operation, a fraction of a
+  // millisecond: the first pauses are that short and double up to the
+  // delay of the wait's level, so that a released lock is taken soon after
+  // without polling a long holder all the time.
+  uint32_t pause = FirstPauseMicroseconds;
   bool granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) <= FMaxWaitLockTime) {
-    rtl::Sleep(shortSleep ? 1 : GetWaitDelay(waitTime));
-    shortSleep = !shortSleep;
+    std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    pause = std::min(pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1));
     granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   }
   if (!granted) {

@@ -148,7 +148,7 @@ void TADLBaseIndexManager::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo
   // A current record that has gone is no end: the index steps on from the
   // key it found there. Only an index that cannot reports the failed read.
   std::exception_ptr readFailure;
-  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition) {
+  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition && !navigationInfo.CurrentRecordRead) {
     current.GetRecordMode = grmCurrent;
     try {
       LTableData->RecordManager()->GetRecordBuffer(current);

@@ -175,7 +175,10 @@ TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
         {false, 'c', Info(ltRW, 0, 1), "ok"},
         {true, 'u', Info(ltS, 1, 1, 1), "1"},
         {false, 'l', Info(ltRW, 0, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "0"}}},
+        {true, 'l', Info(ltS, 1, 1), "0"},
+        // The refused read keeps no byte: RW can be had again after it.
+        {false, 'u', Info(ltRW, 0, 1), "1"},
+        {false, 'l', Info(ltRW, 0, 1), "1"}}},
       {"IRW refuses IRW and RW", 3,
        {{true, 'l', Info(ltIS, 1), "1"},
         {true, 'l', Info(ltIRW, 1, 1), "1"},

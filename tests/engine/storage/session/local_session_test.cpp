@@ -677,7 +677,8 @@ TEST_F(LocalSessionDiskTableTest, PagesTakenAheadGoBackWhenATransactionEnds) {
   TADLDiskPageManager& file = *dynamic_cast<TADLDiskDatabaseData*>(FWriter->DatabaseData())->DiskPageManager();
   const int32_t total = file.GetTotalPageCount();
   const int32_t free = file.GetFreePageCount();
-  constexpr int32_t Rows = 20000;  // some 25 row pages
+  // The sessions search no page for room: each row takes a page of its own.
+  constexpr int32_t Rows = 300;
   const auto insertRows = [&] {
     FWriter->StartTransaction();
     for (int32_t id = 0; id < Rows; ++id) Insert(id);

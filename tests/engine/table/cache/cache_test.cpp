@@ -259,7 +259,7 @@ TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
   EXPECT_NE(FCache.FindSharedPage(0), nullptr);
 }
 
-TEST_P(CacheTest, StalePageIsReadAgainEveryTimeUntilRestamped) {
+TEST_P(CacheTest, StalePageIsReadAgainOnceUnderTheStateAskedFor) {
   TADLPage* held = Read(0);
   FManager.Store(0, Stamped(0x99));  // another process changed it
   TADLPage* fresh = Read(0, State + 5);
@@ -267,23 +267,25 @@ TEST_P(CacheTest, StalePageIsReadAgainEveryTimeUntilRestamped) {
   EXPECT_NE(fresh, held);  // read into a new object: the holder's bytes stay
   EXPECT_EQ(Content(held), 1);
   EXPECT_EQ(Content(fresh), 0x99);
-  EXPECT_EQ(fresh->State(), State);  // keeps its recorded stamp
+  EXPECT_EQ(fresh->State(), State + 5);  // what was read is the page as of that state
   EXPECT_EQ(FCache.FindSharedPage(0), fresh);
   Check();
   FTable.PutPage(held);  // the replaced page goes with its last holder
   FTable.PutPage(fresh);
   FTable.PutPage(Read(0, State + 5));
-  EXPECT_EQ(FManager.Reads, 3);
-  // The apply stamps pages of the recorded state with the new one and drops
-  // pages of any other state.
+  EXPECT_EQ(FManager.Reads, 2);
+  // The apply stamps pages of the recorded or the new state with the new
+  // one and drops pages of any other state.
   FTable.PutPage(Read(1, State + 2));
+  FTable.PutPage(Read(2));
   FTable.AddPage(Session, dbstData, State, true);  // records State
-  FTable.ApplyChanges(State + 5, dbstNone, 0);
+  FTable.ApplyChanges(State + 6, dbstNone, 0);
   Check();
-  EXPECT_EQ(FCache.FindSharedPage(0)->State(), State + 5);
-  FTable.PutPage(Read(0, State + 5));
-  EXPECT_EQ(FManager.Reads, 4);
+  EXPECT_EQ(FCache.FindSharedPage(2)->State(), State + 6);
+  EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
   EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+  FTable.PutPage(Read(2, State + 6));
+  EXPECT_EQ(FManager.Reads, 4);
 }
 
 TEST_P(CacheTest, FailedReadLeavesNothingListed) {
@@ -423,6 +425,30 @@ TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
   EXPECT_EQ(database.SharedPageCount(), 4);
   EXPECT_EQ(database.FindSharedPage(0), newer);
   EXPECT_NE(database.FindSharedPage(0), older);
+}
+
+// A read batch hands its kept page out again only for the same session,
+// kind and state, and gives every hold back when it ends.
+TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
+  FTable.BeginReadBatch();
+  TADLPage* first = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(first->UseCount(), 3);
+  FTable.PutPage(again);
+  // Another state is no longer the kept page: the cache reads it anew.
+  TADLPage* restamped = FTable.GetPage(Session, 1, dbstData, State + 1, true, false, false);
+  EXPECT_EQ(FManager.Reads, 2);
+  EXPECT_EQ(Content(restamped), 2);
+  FTable.PutPage(restamped);
+  FTable.PutPage(first);
+  FTable.EndReadBatch();
+  EXPECT_EQ(restamped->UseCount(), 0);
+  // Without a batch nothing stays held.
+  TADLPage* later = Read(0);
+  FTable.PutPage(later);
+  EXPECT_EQ(later->UseCount(), 0);
+  Check();
 }
 
 TEST(TablePageAccessTest, WithoutPageManagerThereIsNoCache) {

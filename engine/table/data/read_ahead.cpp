@@ -1,0 +1,74 @@
+#include "engine/table/data/read_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/session/session.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/system.h"
+
+namespace adl {
+
+void TADLReadAhead::Start(const TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount,
+                          int32_t recordSize) {
+  ADL_ASSERT(recordSize > 0 && (mode == grmNext || mode == grmPrior));
+  FRecordSize = recordSize;
+  const int32_t limit = std::clamp(MaxBytes / recordSize, 1, MaxRecords);
+  FCapacity = std::min(FReadThrough && FCapacity > 0 ? 2 * FCapacity : MinRecords, limit);
+  FReadThrough = false;
+  FRecords.resize(static_cast<std::size_t>(FCapacity) * static_cast<std::size_t>(recordSize));
+  FRecordIDs.resize(static_cast<std::size_t>(FCapacity));
+  FCount = 0;
+  FServed = 0;
+  FPosition = cursor.CurrentRecordID;
+  FMode = mode;
+  FIndexID = cursor.IndexID();
+  FOwner = owner;
+  FSession = cursor.Session();
+  FChangeCount = changeCount;
+  FTakenAt = rtl::GetCoarseTickCount();
+}
+
+uint8_t* TADLReadAhead::NextSlot(const uint8_t* cursorRecord) {
+  if (FCount >= FCapacity) return nullptr;
+  uint8_t* slot = FRecords.data() + static_cast<std::size_t>(FCount) * FRecordSize;
+  const uint8_t* before = FCount == 0 ? cursorRecord : slot - FRecordSize;
+  std::memcpy(slot, before, static_cast<std::size_t>(FRecordSize));
+  return slot;
+}
+
+void TADLReadAhead::Keep(const TADLRecordID& recordID) {
+  ADL_ASSERT(FCount < FCapacity);
+  FRecordIDs[static_cast<std::size_t>(FCount++)] = recordID;
+}
+
+bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount) {
+  if (FCount == 0) return false;
+  const bool holds = mode == FMode && owner == FOwner && changeCount == FChangeCount &&
+                     cursor.Session() == FSession && !FSession->InTransaction() && cursor.IndexID() == FIndexID &&
+                     !cursor.IsViewRestricted() && cursor.CurrentRecordBuffer() != nullptr &&
+                     !cursor.FirstPosition && !cursor.LastPosition &&
+                     cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge;
+  if (!holds || FServed == FCount) {
+    const bool readThrough = holds;
+    Clear();
+    FReadThrough = readThrough;
+    return false;
+  }
+  const std::size_t served = static_cast<std::size_t>(FServed++);
+  std::memcpy(cursor.CurrentRecordBuffer(), FRecords.data() + served * FRecordSize,
+              static_cast<std::size_t>(FRecordSize));
+  FPosition = FRecordIDs[served];
+  cursor.CurrentRecordID = FPosition;
+  return true;
+}
+
+void TADLReadAhead::Clear() {
+  FReadThrough = false;
+  FCount = 0;
+  FServed = 0;
+  FOwner = nullptr;
+  FSession = nullptr;
+}
+
+}  // namespace adl

@@ -1,0 +1,210 @@
+// A cursor reading on in one direction over a shared disk table takes a
+// batch of records under one table lock and serves its next reads from it.
+// Its reads must still step exactly as single reads do (ends, direction
+// changes, record numbers), show every change made through this process at
+// the next read, and another process's commit from the next batch on, or
+// once the batch has aged.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/table/data/read_ahead.h"
+#include "rtl/base/system.h"
+#include "support/helper_process.h"
+#include "support/temp_dir.h"
+#include "support/workload_tables.h"
+
+namespace adl {
+namespace {
+
+using namespace test::workload;
+
+// Keys 10, 20, ...: room for inserts between them, and more records than
+// two batches hold.
+constexpr int32_t RecordCount = 2 * TADLReadAhead::MaxRecords + 20;
+int32_t KeyAt(int32_t position) { return 10 * position; }
+
+class LocalCursorReadAheadTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    CreateDatabase(Name);
+    Writer = Session(Name, false);
+    Writer->SetConnected(true);
+    Reader = Session(Name, false);
+    Reader->SetConnected(true);
+    TOpenTable items(*Writer, u"Items");
+    for (int32_t position = 1; position <= RecordCount; ++position) {
+      Insert(items, KeyAt(position), position);
+      Model[KeyAt(position)] = position;
+    }
+  }
+  void TearDown() override {
+    Reader->SetConnected(false);
+    Writer->SetConnected(false);
+  }
+
+  static void Insert(TOpenTable& items, int32_t key, int32_t value) {
+    items.NewRecord();
+    items.SetInt(ifId, key);
+    items.SetInt(ifOwner, 0);
+    items.SetInt(ifVal, value);
+    items.SetText(ifName, "name " + std::to_string(key));
+    ASSERT_EQ(items.Post(true), 0) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+  }
+  static void Update(TOpenTable& items, int32_t key, int32_t value) {
+    ASSERT_TRUE(items.MoveTo(key));
+    items.Edit();
+    items.SetInt(ifVal, value);
+    ASSERT_EQ(items.Post(false), 0) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+  }
+  // A reader in key order, on its first record: the read that took a batch.
+  static std::unique_ptr<TOpenTable> OnFirstRecord(TADLBaseSession& session) {
+    auto items = std::make_unique<TOpenTable>(session, u"Items");
+    items->Cursor().SetIndexName(u"ById");
+    items->Cursor().InternalFirst();
+    EXPECT_EQ(items->Cursor().GetRecordBuffer(grmNext), grrOK);
+    return items;
+  }
+  // (key, value) of every record from the current one on, then EOF.
+  static std::vector<std::pair<int32_t, int32_t>> ReadToTheEnd(TOpenTable& items) {
+    std::vector<std::pair<int32_t, int32_t>> seen{{items.Int(ifId), items.Int(ifVal)}};
+    TADLGetRecordResult result = grrOK;
+    while ((result = items.Cursor().GetRecordBuffer(grmNext)) == grrOK) seen.emplace_back(items.Int(ifId), items.Int(ifVal));
+    EXPECT_EQ(result, grrEOF) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+    return seen;
+  }
+  std::vector<std::pair<int32_t, int32_t>> Expected() const { return {Model.begin(), Model.end()}; }
+
+  TempDir Dir;
+  std::u16string Name = Dir.File("ahead.adb");
+  std::unique_ptr<TADLLocalSession> Writer;
+  std::unique_ptr<TADLLocalSession> Reader;
+  std::map<int32_t, int32_t> Model;
+};
+
+TEST_F(LocalCursorReadAheadTest, ReadsStepAsSingleReadsDo) {
+  std::unique_ptr<TOpenTable> items = OnFirstRecord(*Reader);
+  TADLCursor& cursor = items->Cursor();
+  EXPECT_EQ(ReadToTheEnd(*items), Expected());
+  // Back from the end to the start, then forward again after a turn in the
+  // middle: the turn reads the record before, not the next one of a batch.
+  std::vector<int32_t> backwards;
+  while (cursor.GetRecordBuffer(grmPrior) == grrOK) backwards.push_back(items->Int(ifId));
+  ASSERT_EQ(backwards.size(), static_cast<std::size_t>(RecordCount));
+  EXPECT_EQ(backwards.front(), KeyAt(RecordCount));
+  EXPECT_EQ(backwards.back(), KeyAt(1));
+  for (int32_t position = 1; position <= 7; ++position) ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  ASSERT_EQ(cursor.GetRecordBuffer(grmPrior), grrOK);
+  EXPECT_EQ(items->Int(ifId), KeyAt(6));
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  EXPECT_EQ(items->Int(ifId), KeyAt(7));
+  // A record served from a batch has the record number a locate gives it.
+  const int64_t recNo = cursor.GetRecNo();
+  ASSERT_TRUE(items->MoveTo(KeyAt(7)));
+  EXPECT_EQ(cursor.GetRecNo(), recNo);
+}
+
+// Each change is made after the reader took its batch, to a record inside
+// it and, where it matters, to one past it.
+TEST_F(LocalCursorReadAheadTest, ChangesThroughThisProcessAreSeenAtTheNextRead) {
+  const int32_t near = KeyAt(3);
+  const int32_t far = KeyAt(TADLReadAhead::MaxRecords + 5);
+  const struct {
+    const char* Name;
+    std::function<void()> Change;
+  } cases[] = {
+      {"an update through another cursor of the reader's session",
+       [&] {
+         TOpenTable other(*Reader, u"Items");
+         Update(other, near, -1);
+         Model[near] = -1;
+       }},
+      {"updates through another session",
+       [&] {
+         TOpenTable other(*Writer, u"Items");
+         Update(other, near, -2);
+         Update(other, far, -3);
+         Model[near] = -2;
+         Model[far] = -3;
+       }},
+      {"an insert and a delete through another session",
+       [&] {
+         TOpenTable other(*Writer, u"Items");
+         Insert(other, near + 5, -4);
+         ASSERT_TRUE(other.MoveTo(KeyAt(4)));
+         other.Cursor().InternalDelete();
+         ASSERT_EQ(other.Cursor().ErrorCode(), 0);
+         Model[near + 5] = -4;
+         Model.erase(KeyAt(4));
+       }},
+      {"a committed transaction of another session",
+       [&] {
+         Writer->StartTransaction();
+         {
+           TOpenTable other(*Writer, u"Items");
+           Update(other, near, -5);
+         }
+         Writer->Commit(false);
+         Model[near] = -5;
+       }},
+      {"a rolled-back transaction of another session",
+       [&] {
+         Writer->StartTransaction();
+         {
+           TOpenTable other(*Writer, u"Items");
+           Update(other, near, -6);
+         }
+         Writer->Rollback();
+       }},
+  };
+  for (const auto& change : cases) {
+    SCOPED_TRACE(change.Name);
+    std::unique_ptr<TOpenTable> items = OnFirstRecord(*Reader);
+    change.Change();
+    EXPECT_EQ(ReadToTheEnd(*items), Expected());
+  }
+}
+
+// The helper process changes a record inside the reader's batch and one
+// past it; with the tick frozen the batch never ages.
+TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnceTheBatchAged) {
+  uint32_t now = 1000;
+  rtl::SetTickSource([&] { return now; });
+  struct TRestoreTick {
+    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
+  } restoreTick;
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
+  ASSERT_EQ(helper.Receive(), "open");
+  const auto update = [&](int32_t key, int32_t value) {
+    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " " + std::to_string(value)), "updated");
+    Model[key] = value;
+  };
+
+  const int32_t near = KeyAt(3);
+  const int32_t far = KeyAt(TADLReadAhead::MaxRecords + 5);
+  {
+    std::unique_ptr<TOpenTable> items = OnFirstRecord(*Reader);
+    update(near, -1);
+    update(far, -2);
+    std::vector<std::pair<int32_t, int32_t>> seen = ReadToTheEnd(*items);
+    // Inside the batch the record may show either value.
+    for (auto& [key, value] : seen)
+      if (key == near && value == 3) value = -1;
+    EXPECT_EQ(seen, Expected());
+  }
+  {
+    std::unique_ptr<TOpenTable> items = OnFirstRecord(*Reader);
+    update(near, -3);
+    now += TADLReadAhead::MaxAge + 1;
+    EXPECT_EQ(ReadToTheEnd(*items), Expected());
+  }
+}
+
+}  // namespace
+}  // namespace adl
