@@ -3,6 +3,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <set>
 
 #include "engine/core/cursor/cursor.h"
@@ -365,25 +366,47 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
     navigationInfo.GetRecordResult = grrEOF;
     return;
   }
+  const bool edge = navigationInfo.FirstPosition || navigationInfo.LastPosition;
+  const bool forward = navigationInfo.GetRecordMode == grmNext;
   TADLKeyPath path;
+  std::optional<std::vector<uint8_t>> seenKey;
   {
     TADLThreadSyncGuard lock(FThreadSync, true);
-    path = FKeyPathCache.GetKeyPath(sessionID, navigationInfo.RecordID,
-                                    navigationInfo.FirstPosition || navigationInfo.LastPosition);
+    path = FKeyPathCache.GetKeyPath(sessionID, navigationInfo.RecordID, edge);
+    if (const std::vector<uint8_t>* key = FKeyPathCache.KeyOf(sessionID, navigationInfo.RecordID);
+        key != nullptr && path.Count() == 0)
+      seenKey = *key;
   }
-  bool found;
-  if (navigationInfo.FirstPosition)
+  bool found = true;
+  // Set when the search itself landed on the record the step leads to.
+  bool stepped = false;
+  if (navigationInfo.FirstPosition) {
     found = MoveToFirst(sessionID, path);
-  else if (navigationInfo.LastPosition)
+  } else if (navigationInfo.LastPosition) {
     found = MoveToLast(sessionID, path);
-  else
-    found = path.Count() > 0 || Locate(sessionID, navigationInfo.RecordID, navigationInfo.RecordBuffer, path);
+  } else if (seenKey) {
+    // Where the session's cursor stood, by the key it found there: that
+    // entry while it is still there, else the first entry past its key the
+    // way the step goes (the record went, or its place now holds another).
+    const TReference reference = ReferenceOf(navigationInfo.RecordID);
+    if (!LoadRoot(sessionID).FindEntry(*seenKey, reference.data(), path)) {
+      path.Clear();
+      stepped = true;
+      if (!LoadRoot(sessionID).FindByCondition(forward, *seenKey, forward ? scGreater : scLower, path)) {
+        navigationInfo.GetRecordResult = forward ? grrEOF : grrBOF;
+        navigationInfo.LastPosition = forward;
+        navigationInfo.FirstPosition = !forward;
+        return;
+      }
+    }
+  } else if (path.Count() == 0) {
+    found = Locate(sessionID, navigationInfo.RecordID, navigationInfo.RecordBuffer, path);
+  }
   if (!found) {
     navigationInfo.GetRecordResult = grrError;
     return;
   }
-  if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition) {
-    bool forward = navigationInfo.GetRecordMode == grmNext;
+  if (!edge && !stepped) {
     if (!(forward ? MoveToNext(sessionID, path) : MoveToPrior(sessionID, path))) {
       navigationInfo.GetRecordResult = forward ? grrEOF : grrBOF;
       navigationInfo.LastPosition = forward;
@@ -401,8 +424,9 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
   navigationInfo.GetRecordMode = grmCurrent;
   rtl::Finally([&] { recordManager->GetRecordBuffer(navigationInfo); },
                [&] { navigationInfo.GetRecordMode = mode; });
+  const TADLBTreeKey key = MakeKey(navigationInfo.RecordBuffer);
   TADLThreadSyncGuard lock(FThreadSync, true);
-  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path);
+  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, key);
 }
 
 std::unique_ptr<TADLIndexPosition> TADLBTreeIndex::CreateIndexPosition() {

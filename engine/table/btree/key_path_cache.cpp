@@ -15,25 +15,32 @@ TADLKeyPathCache::TItem* TADLKeyPathCache::Find(int32_t sessionID) {
 TADLKeyPath TADLKeyPathCache::GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear) {
   TItem* item = Find(sessionID);
   if (item == nullptr) {
-    FItems.push_back({sessionID, recordID, {}});
+    FItems.push_back({sessionID, recordID, {}, {}});
     return {};
   }
   if (clear || !(item->RecordID == recordID)) item->KeyPath.Clear();
   return item->KeyPath;
 }
 
-void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath) {
+void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
+                                  std::span<const uint8_t> key) {
   TItem* item = Find(sessionID);
   if (item == nullptr)
     throw EADLException(11630, msg::SKeyPathNotFound,
                         {sessionID, recordID.PageNo, static_cast<int32_t>(recordID.PageItemNo), Count()});
   item->RecordID = recordID;
   item->KeyPath.Assign(keyPath);
+  item->Key.assign(key.begin(), key.end());
+}
+
+const std::vector<uint8_t>* TADLKeyPathCache::KeyOf(int32_t sessionID, const TADLRecordID& recordID) {
+  const TItem* item = Find(sessionID);
+  return item != nullptr && item->RecordID == recordID && !item->Key.empty() ? &item->Key : nullptr;
 }
 
 void TADLKeyPathCache::Clear(int32_t sessionID) {
   if (sessionID == -1) {
-    FItems.clear();
+    for (TItem& item : FItems) item.KeyPath.Clear();
     return;
   }
   std::erase_if(FItems, [&](const TItem& item) { return item.SessionID == sessionID; });

@@ -1,12 +1,17 @@
 // TADLKeyPathCache: per session, the position in one index of the record
 // that the session's cursor reached last, so that the next step along the
-// index needs no search from the root.
+// index needs no search from the root, and the key it found there. Once
+// the index's pages may have changed under a path (a change of this
+// process, another process's commit), the paths go and the keys stay: the
+// next step starts from the key, also when the record itself has gone or
+// its place was given to another record.
 //
 // At most one item per session. Not synchronised: the index that owns it
 // serialises every call with its own lock.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "engine/core/record/record_id.h"
@@ -20,10 +25,14 @@ public:
   // one for recordID with an empty path. The cached path is emptied first
   // when clear is set or it belongs to another record.
   TADLKeyPath GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear);
-  // The session's item takes recordID and a copy of keyPath; 11630 for a
-  // session without an item.
-  void SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath);
-  // Forgets the session's item; -1: every item.
+  // The session's item takes recordID, a copy of keyPath and of the key
+  // found there; 11630 for a session without an item.
+  void SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
+                  std::span<const uint8_t> key);
+  // The key the session found at recordID; nullptr when its item is of
+  // another record or has none.
+  const std::vector<uint8_t>* KeyOf(int32_t sessionID, const TADLRecordID& recordID);
+  // Forgets the session's item; -1: every item's path, the keys staying.
   void Clear(int32_t sessionID);
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
 
@@ -32,6 +41,7 @@ private:
     int32_t SessionID = -1;
     TADLRecordID RecordID;
     TADLKeyPath KeyPath;
+    std::vector<uint8_t> Key;
   };
   TItem* Find(int32_t sessionID);
 

@@ -1,6 +1,7 @@
 #include "engine/table/manager/index_manager.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
@@ -144,12 +145,19 @@ void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
 void TADLBaseIndexManager::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
   TADLNavigationInfo current = navigationInfo;
   current.GetRecordResult = grrOK;
+  // A current record that has gone is no end: the index steps on from the
+  // key it found there. Only an index that cannot reports the failed read.
+  std::exception_ptr readFailure;
   if (!navigationInfo.FirstPosition && !navigationInfo.LastPosition && !navigationInfo.CurrentRecordRead) {
     current.GetRecordMode = grmCurrent;
-    LTableData->RecordManager()->GetRecordBuffer(current);
+    try {
+      LTableData->RecordManager()->GetRecordBuffer(current);
+    } catch (const rtl::Exception&) {
+      readFailure = std::current_exception();
+    }
   }
-  if (current.GetRecordResult == grrError) return;
   OpenIndex(navigationInfo.IndexID).GetRecordBuffer(sessionID, navigationInfo);
+  if (readFailure && navigationInfo.GetRecordResult == grrError) std::rethrow_exception(readFailure);
 }
 
 void TADLBaseIndexManager::InsertRecord(TADLCursor& cursor) {

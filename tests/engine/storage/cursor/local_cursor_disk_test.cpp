@@ -1,7 +1,7 @@
 // Local cursors on disk tables through a session of a database file:
 // reading both ways after reopening, the editing cycle and its failures,
-// BLOB values, table-level operations and their refusal inside a
-// transaction, the table data freed after the last cursor's close but not
+// BLOB values, an index step past a record another cursor deleted,
+// table-level operations and their refusal inside a transaction, the table data freed after the last cursor's close but not
 // while a cursor holds it between its lookup and its open, every way of
 // letting go of it, table streams refused without touching the table, and
 // the repair of a table into a fresh copy under its name.
@@ -189,6 +189,33 @@ TEST_F(LocalCursorDiskTest, TableLevelOperations) {
   // table in the table list.
   EXPECT_EQ(CodeOf([&] { cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr); }), 10797);
   EXPECT_EQ(cursor.TableData(), nullptr);
+}
+
+// A cursor stepping along an index goes on from the key it stood on when
+// another cursor deleted its record, and also when the record's place was
+// given to a new record with another key at once.
+TEST_F(LocalCursorDiskTest, AnIndexStepGoesOnFromTheKeyOfARecordDeletedUnderIt) {
+  TADLLocalCursor& reader = TableOf(u"T", {10, 20, 30, 40, 50});
+  TADLLocalCursor& writer = NewCursor(u"T");
+  Open(writer);
+  reader.SetIndexName(u"ById");
+  auto step = [&](TADLGetRecordMode mode) {
+    EXPECT_EQ(reader.GetRecordBuffer(mode), grrOK) << rtl::WideToUtf8(reader.ErrorMessage());
+    return CurrentKey(reader);
+  };
+  reader.InternalFirst();
+  step(grmNext);
+  EXPECT_EQ(step(grmNext), 20);
+  MoveTo(writer, 20);
+  const TADLRecordID place = writer.CurrentRecordID;
+  writer.InternalDelete();
+  Insert(writer, 5);
+  ASSERT_EQ(writer.CurrentRecordID, place);
+  EXPECT_EQ(step(grmNext), 30);
+  MoveTo(writer, 30);
+  writer.InternalDelete();
+  EXPECT_EQ(step(grmPrior), 10);
+  EXPECT_EQ(step(grmPrior), 5);
 }
 
 TEST_F(LocalCursorDiskTest, TheLastCursorClosingFreesTheTableData) {

@@ -354,7 +354,7 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   tree.Index.GetRecordBuffer(Session, info);
   EXPECT_EQ(info.RecordID.PageNo, 2);
   // Without the cache the record is found by its key.
-  tree.Index.ClearIndexCache(-1);
+  tree.Index.ClearIndexCache(Session);
   EXPECT_EQ(tree.Index.KeyPathCacheCount(), 0);
   fill(59, 2);
   tree.Index.GetRecordBuffer(Session, info);

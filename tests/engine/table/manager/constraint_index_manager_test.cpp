@@ -260,13 +260,12 @@ TEST_F(ManagerTest, NavigationReadsTheCurrentRecordFirst) {
   Indexes().GetRecordBuffer(1, info);
   EXPECT_EQ(FTable->Records().GetRecordBufferCalls, reads + 1);
   EXPECT_EQ(FIndexes.Calls.back(), "navigate " + std::to_string(IndexID(0)));
-  // A current record that is gone: nothing moves.
+  // A current record that is gone: the index steps on from what it
+  // remembers of it.
   FIndexes.Calls.clear();
   info.RecordID = {42, 0};
-  info.GetRecordResult = grrEOF;
   Indexes().GetRecordBuffer(1, info);
-  EXPECT_TRUE(FIndexes.Calls.empty());
-  EXPECT_EQ(info.GetRecordResult, grrEOF);
+  EXPECT_EQ(FIndexes.Calls, std::vector<std::string>{"navigate " + std::to_string(IndexID(0))});
 }
 
 }  // namespace
