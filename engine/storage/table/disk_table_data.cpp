@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "engine/core/compress/compressed_blob_stream.h"
@@ -268,7 +269,28 @@ void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   stream.SetPosition(0);
   SaveMostUpdatedDataToStream(stream);
   stream.SetSize(stream.Position());
+  const std::span<const uint8_t> data(stream.Buffer(), static_cast<std::size_t>(stream.Size()));
+  // Inside a transaction the pages stay private until the commit, and a
+  // rollback may drop them: only a change applied at once keeps the image.
+  const bool atOnce = TransactionSessionID() != sessionID;
+  if (atOnce && FMUDImageValid && FMUDImageState == TableState().TableState &&
+      std::equal(data.begin(), data.end(), FMUDImage.begin(), FMUDImage.end())) {
+    FMUDImagePending = true;
+    return;
+  }
+  FMUDImageValid = false;
+  FMUDImagePending = false;
+  if (atOnce) FMUDImage.assign(data.begin(), data.end());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
+  FMUDImagePending = atOnce;
+}
+
+void TADLDiskTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  const bool pending = std::exchange(FMUDImagePending, false);
+  FMUDImageValid = false;
+  TADLAdvancedTableData::ApplyChanges(state1, stateType2, state2);
+  FMUDImageValid = pending;
+  FMUDImageState = state1;
 }
 
 void TADLDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
@@ -280,10 +302,18 @@ void TADLDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
   } else {
     RestoreIndexRoots();
   }
+  FMUDImageValid = false;
+  FMUDImagePending = false;
   FTableMostUpdatedFile->ReadFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   stream.SetPosition(0);
   LoadMostUpdatedDataFromStream(stream);
+  // What a transaction's writer reads may be its own unapplied pages.
+  if (TransactionSessionID() == -1) {
+    FMUDImage.assign(stream.Buffer(), stream.Buffer() + stream.Size());
+    FMUDImageValid = true;
+    FMUDImageState = TableState().TableState;
+  }
   TADLAdvancedTableData::LoadMostUpdatedData(sessionID);
 }
 

@@ -116,6 +116,7 @@ public:
   int64_t InternalGetRecNo(TADLCursor& cursor) override;
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
+  void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
   void EmptyAllRecords(int32_t sessionID) override;
   // Also another process's transaction, seen at the lock file's IRW byte.
   bool MayBeInOtherTransaction(int32_t sessionID) override;
@@ -213,6 +214,15 @@ private:
   std::unique_ptr<TADLTableLockFile> FTableLockFile;
   // The TableMetaDataState the definitions were last loaded or saved under.
   uint8_t FLoadedMetaDataState = 0;
+  // The most-updated data as stored under table state FMUDImageState (read
+  // there, or applied there by this process): a change outside a
+  // transaction that leaves it as it is writes none of its pages.
+  // FMUDImagePending: the current change's data is FMUDImage, stored once
+  // the change is applied.
+  std::vector<uint8_t> FMUDImage;
+  bool FMUDImageValid = false;
+  bool FMUDImagePending = false;
+  uint32_t FMUDImageState = 0;
   std::vector<int32_t> FSavedRootPageNos;
 };
 
