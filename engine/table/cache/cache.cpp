@@ -196,19 +196,8 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     }
   }
 
-  TADLPage* page;
   bool stale = false;
-  {
-    TADLThreadSyncGuard shared(FSharedSync, false);
-    page = FSharedPages.Find(pageNo);
-    if (page != nullptr) {
-      // Held before the lock goes, so the cache-manager thread leaves it.
-      // Its access time is set when it is given back: only unheld pages
-      // are evicted, and for them that stamp is the later one.
-      page->Acquire();
-      stale = readPage && (page->State() != state || page->StateType() != stateType);
-    }
-  }
+  TADLPage* page = HoldSharedPage(pageNo, stateType, state, readPage, stale);
 
   if (page != nullptr) {
     if (stale) page = RereadSharedPage(page, pageNo, stateType, state);
@@ -275,6 +264,31 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   created->Acquire();
   Touch(created.get());
   return created.release();
+}
+
+TADLPage* TADLCache::HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
+                                    bool& stale) {
+  auto find = [&] {
+    TADLPage* page = FSharedPages.Find(pageNo);
+    if (page != nullptr) {
+      // Held before the lock goes, so the cache-manager thread leaves it.
+      // Its access time is set when it is given back: only unheld pages
+      // are evicted, and for them that stamp is the later one.
+      page->Acquire();
+      stale = readPage && (page->State() != state || page->StateType() != stateType);
+    }
+    return page;
+  };
+  // The lookup door keeps writers out as a read hold does (the list and the
+  // pages' stamps change only under the write hold), without the read/write
+  // lock's own mutex; while a writer is in, the read hold waits for it.
+  if (FSharedSync.TryLockLookup()) {
+    TADLPage* page = find();
+    FSharedSync.UnlockLookup();
+    return page;
+  }
+  TADLThreadSyncGuard shared(FSharedSync, false);
+  return find();
 }
 
 void TADLCache::PutPage(TADLPage* page) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
+#include "engine/table/cache/shared_page_sync.h"
 #include "engine/table/page/page.h"
 #include "engine/table/page/page_arrays.h"
 
@@ -132,7 +133,9 @@ protected:
   void Discard();
 
   TADLSortedPageArray FSharedPages{0, 10, 1000};
-  mutable TADLReadWriteThreadSyncByCriticalSections FSharedSync;
+  // Lookups of shared pages go in through its lookup door (see
+  // shared_page_sync.h); everything else takes it as a read/write lock.
+  mutable TADLSharedPageSync FSharedSync;
   TADLCache* LParentCache;
 
 private:
@@ -173,6 +176,9 @@ private:
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
   void Touch(TADLPage* page) const;
+  // The shared page pageNo, held, or nullptr; stale: it was read under
+  // another state than the one asked for (only when readPage).
+  TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale);
   // A table's cache over a file: its failed apply puts the stored pages
   // back. Memory stores cannot fail a write, and the database's own files
   // (free-space map, catalogue) restore their pages themselves.

@@ -1,5 +1,7 @@
 #include "engine/table/data/table_page_access.h"
 
+#include <algorithm>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/table/page/page_manager.h"
@@ -59,14 +61,19 @@ void TADLTablePageAccess::BeginReadBatch() {
 
 void TADLTablePageAccess::EndReadBatch() {
   FReadBatchThread.store(std::thread::id());
-  for (TBatchPage& kept : FBatchPages) PutPage(std::exchange(kept.Page, nullptr));
+  for (TBatchPage& kept : FBatchPages) {
+    PutPage(std::exchange(kept.Page, nullptr));
+    kept.LastUse = 0;
+  }
+  FBatchUses = 0;
 }
 
 TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType,
                                          uint32_t state) {
-  for (const TBatchPage& kept : FBatchPages) {
+  for (TBatchPage& kept : FBatchPages) {
     if (kept.Page != nullptr && kept.Page->PageNo() == pageNo && kept.SessionID == sessionID &&
         kept.StateType == stateType && kept.State == state) {
+      kept.LastUse = ++FBatchUses;
       kept.Page->Acquire();
       return kept.Page;
     }
@@ -76,8 +83,9 @@ TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADL
 
 void TADLTablePageAccess::KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBStateType stateType, uint32_t state) {
   if (page == nullptr) return;
-  TBatchPage& slot = FBatchPages[FNextBatchPage];
-  FNextBatchPage = (FNextBatchPage + 1) % FBatchPages.size();
+  TBatchPage& slot = *std::min_element(FBatchPages.begin(), FBatchPages.end(),
+                                       [](const TBatchPage& a, const TBatchPage& b) { return a.LastUse < b.LastUse; });
+  slot.LastUse = ++FBatchUses;
   page->Acquire();
   PutPage(std::exchange(slot.Page, page));
   slot.SessionID = sessionID;

@@ -69,12 +69,16 @@ private:
     int32_t SessionID = 0;
     TADLDBStateType StateType = dbstNone;
     uint32_t State = 0;
+    uint32_t LastUse = 0;  // FBatchUses at its last hand-out
   };
   // The thread of the read batch (none: no batch). Only that thread uses
   // the kept pages.
   std::atomic<std::thread::id> FReadBatchThread;
+  // A new page replaces the one handed out longest ago: the pages every
+  // record meets (the page map, the index leaf) stay while the row and
+  // value pages of records in no particular order come and go.
   std::array<TBatchPage, 6> FBatchPages;
-  std::size_t FNextBatchPage = 0;
+  uint32_t FBatchUses = 0;
 };
 
 }  // namespace adl

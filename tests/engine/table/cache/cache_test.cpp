@@ -451,6 +451,25 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   Check();
 }
 
+// The batch keeps the page asked for again and again (a page map, an index
+// leaf) while more pages than it has room for come and go once each.
+TEST_P(CacheTest, AReadBatchKeepsItsMostRecentlyUsedPage) {
+  FTable.BeginReadBatch();
+  TADLPage* hot = FTable.GetPage(Session, 0, dbstData, State, true, false, false);
+  FTable.PutPage(hot);
+  for (uint32_t i = 1; i <= 8; ++i) {
+    // Each state makes another entry: the cache reads the page anew.
+    FTable.PutPage(FTable.GetPage(Session, 1 + static_cast<int32_t>(i % 2), dbstData, State + i, true, false, false));
+    TADLPage* again = FTable.GetPage(Session, 0, dbstData, State, true, false, false);
+    EXPECT_EQ(again, hot);
+    FTable.PutPage(again);
+  }
+  EXPECT_EQ(hot->UseCount(), 1);
+  FTable.EndReadBatch();
+  EXPECT_EQ(hot->UseCount(), 0);
+  Check();
+}
+
 TEST(TablePageAccessTest, WithoutPageManagerThereIsNoCache) {
   TADLTablePageAccess access(nullptr);
   EXPECT_EQ(access.Cache(), nullptr);
