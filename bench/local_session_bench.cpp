@@ -34,7 +34,6 @@ using Clock = std::chrono::steady_clock;
 using test::workload::TOpenTable;
 
 constexpr int32_t SingleInserts = 10000;
-constexpr int32_t UpdatingProcesses = 4;
 constexpr int32_t UpdatesPerProcess = 2500;
 
 std::string FirstText(int32_t key) { return "first " + std::to_string(key); }
@@ -236,13 +235,13 @@ void BM_LocalSessionScanInKeyOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_LocalSessionScanInKeyOrder)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Runs update(process) in UpdatingProcesses child processes at once: the
-// wall time until the last one ended. The engine starts no threads, so the
-// children can be forked; each opens the file afresh.
-double InProcesses(const std::function<int(int32_t)>& update) {
+// Runs update(process) in `processes` child processes at once: the wall time
+// until the last one ended. The engine starts no threads, so the children can
+// be forked; each opens the file afresh.
+double InProcesses(int32_t processes, const std::function<int(int32_t)>& update) {
   return Seconds([&] {
     std::vector<pid_t> children;
-    for (int32_t process = 0; process < UpdatingProcesses; ++process) {
+    for (int32_t process = 0; process < processes; ++process) {
       const pid_t pid = fork();
       if (pid == 0) _exit(update(process));
       children.push_back(pid);
@@ -306,7 +305,10 @@ int SQLiteUpdates(const std::string& name, int32_t process) {
   return code;
 }
 
+// The argument is the number of updating processes; one process alone shows
+// the cost of an update without waits for the others.
 void BM_LocalSessionUpdatesFromProcesses(benchmark::State& state) {
+  const auto processes = static_cast<int32_t>(state.range(0));
   bench::TStorageEngine engine;
   TOurFile ourFile;
   TSQLiteFile sqliteFile;
@@ -318,15 +320,21 @@ void BM_LocalSessionUpdatesFromProcesses(benchmark::State& state) {
   double ours = 0;
   double sqlite = 0;
   for (auto _ : state) {
-    const double ourTime = InProcesses([&](int32_t process) { return OurUpdates(ourFile.Name(), process); });
-    sqlite += InProcesses([&](int32_t process) { return SQLiteUpdates(sqliteFile.Name(), process); });
+    const double ourTime =
+        InProcesses(processes, [&](int32_t process) { return OurUpdates(ourFile.Name(), process); });
+    sqlite += InProcesses(processes, [&](int32_t process) { return SQLiteUpdates(sqliteFile.Name(), process); });
     ours += ourTime;
     state.SetIterationTime(ourTime);
   }
   ourFile.Connect();
-  Record(state, ours, sqlite, UpdatingProcesses * UpdatesPerProcess);
+  Record(state, ours, sqlite, processes * UpdatesPerProcess);
 }
-BENCHMARK(BM_LocalSessionUpdatesFromProcesses)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocalSessionUpdatesFromProcesses)
+    ->Arg(4)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace adl

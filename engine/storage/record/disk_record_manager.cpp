@@ -118,7 +118,8 @@ void TADLDiskRecordManager::Empty(int32_t sessionID) { FTablePageMapsManager.Emp
 // ---- Converting rows ---------------------------------------------------------------
 
 void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record,
-                                                     std::span<uint8_t> row) {
+                                                     std::span<uint8_t> row, const std::vector<bool>& kept,
+                                                     std::span<const uint8_t> stored) {
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(record.begin(), NullBitmapSize(defs.Count()), row.begin());
@@ -126,7 +127,12 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
     if (view.IsFieldNull(fieldNo)) continue;
     const TADLFieldDef& field = *defs.GetDef(fieldNo);
     if (IsValueField(field)) {
-      Values().WriteFieldValue(sessionID, field, view, row);
+      if (static_cast<std::size_t>(fieldNo) < kept.size() && kept[static_cast<std::size_t>(fieldNo)]) {
+        const auto reference = stored.subspan(static_cast<std::size_t>(field.DiskOffset()), TADLValueReference::Size);
+        std::copy(reference.begin(), reference.end(), row.begin() + field.DiskOffset());
+      } else {
+        Values().WriteFieldValue(sessionID, field, view, row);
+      }
       continue;
     }
     CheckFieldSizes(field, 10517);
@@ -275,24 +281,36 @@ void TADLDiskRecordManager::AddLargeRecord(int32_t sessionID, std::span<const ui
 bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) {
   const TADLFieldDefs& defs = FieldDefs();
   const std::span<uint8_t> record = RecordSpan(recordBuffer);
-  std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+  // The stored row, read when it holds value references; a row of plain
+  // fields is written over unread.
+  std::vector<uint8_t> stored;
+  // Values that keep their place: their references stay in the row.
+  std::vector<bool> kept;
   if (defs.VarcharOrBLOBFieldsExists()) {
-    ReadDiskRecord(sessionID, recordID, row);
+    stored.resize(static_cast<std::size_t>(FDiskRecordBufferSize));
+    ReadDiskRecord(sessionID, recordID, stored);
+    kept.resize(static_cast<std::size_t>(defs.Count()));
     // The stored row has the record buffer's null bitmap.
-    const TADLConstRecordView stored(row, defs);
-    const TADLConstRecordView next(record, defs);
+    const TADLConstRecordView old(stored, defs);
+    const TADLRecordView next(record, defs);
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
-      if (!IsValueField(field) || stored.IsFieldNull(fieldNo)) continue;
-      // A varchar is always written anew; a BLOB when it changed, and a
-      // BLOB made NULL gives its value up too.
-      if (IsBLOBFieldType(field.BaseFieldType()) && !next.IsFieldNull(fieldNo) &&
-          !IsBLOBSlotModified(next.FieldBytes(field)))
+      if (!IsValueField(field) || old.IsFieldNull(fieldNo)) continue;
+      // A BLOB is written anew when it changed, and one made NULL gives its
+      // value up; a varchar of the same stored size is written in place.
+      const bool blob = IsBLOBFieldType(field.BaseFieldType());
+      if (!next.IsFieldNull(fieldNo) &&
+          (blob ? !IsBLOBSlotModified(next.FieldBytes(field)) : Values().RewriteVarchar(sessionID, field, next, stored))) {
+        kept[static_cast<std::size_t>(fieldNo)] = !blob;
         continue;
-      Values().DeleteFieldValue(sessionID, field, row);
+      }
+      Values().DeleteFieldValue(sessionID, field, stored);
     }
   }
-  RecordBufferToDiskRecord(sessionID, record, row);
+  std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+  RecordBufferToDiskRecord(sessionID, record, row, kept, stored);
+  // A row whose bytes stay leaves its page alone.
+  if (row == stored) return true;
   if (FLargeRows)
     UpdateLargeRecord(sessionID, row, recordID);
   else

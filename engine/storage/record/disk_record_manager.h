@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/storage/record/table_page_maps_manager.h"
 #include "engine/storage/record/value_storage.h"
@@ -98,7 +99,10 @@ private:
   int32_t BitmapSize() const { return (FRecordsPerPage + 7) / 8; }
   TADLDiskValueStorage& Values();
 
-  void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row);
+  // The stored row of a record; a value field marked in kept takes the
+  // reference of the stored row it replaces (stored) instead of a new value.
+  void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row,
+                                const std::vector<bool>& kept = {}, std::span<const uint8_t> stored = {});
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);

@@ -1,6 +1,7 @@
 #include "engine/storage/record/value_storage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/core/compress/codecs.h"
@@ -194,6 +195,15 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
     reference.WriteTo(storedRow, diskOffset);
     return;
   }
+  std::vector<uint8_t> storage;
+  TADLValueHeader header;
+  const std::span<const uint8_t> data = EncodeVarchar(field, slot, storage, header);
+  WriteValue(sessionID, header, true, data).WriteTo(storedRow, diskOffset);
+}
+
+std::span<const uint8_t> TADLDiskValueStorage::EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,
+                                                            std::vector<uint8_t>& storage,
+                                                            TADLValueHeader& header) const {
   // The text and its terminator, which the stored value keeps.
   const int32_t width = TerminatorWidth(field);
   // A text without terminator inside its field is cut to fit with one.
@@ -201,27 +211,53 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
   // Usually the terminator follows in the slot, and the value is stored
   // from there; a text cut to fit gets its terminator in a copy.
   std::span<const uint8_t> text = slot.first(static_cast<std::size_t>(length + width));
-  std::vector<uint8_t> terminated;
   if (!std::all_of(text.begin() + length, text.end(), [](uint8_t b) { return b == 0; })) {
-    terminated.assign(slot.begin(), slot.begin() + length);
-    terminated.resize(static_cast<std::size_t>(length + width), 0);
-    text = terminated;
+    storage.assign(slot.begin(), slot.begin() + length);
+    storage.resize(static_cast<std::size_t>(length + width), 0);
+    text = storage;
   }
-  TADLValueHeader header{-1, static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size())};
+  header = {-1, static_cast<int64_t>(text.size()), static_cast<int64_t>(text.size())};
+  if (field.BLOBCompressionAlgorithm() == acaNone) return text;
   std::vector<uint8_t> compressed;
-  std::span<const uint8_t> data = text;
-  if (field.BLOBCompressionAlgorithm() != acaNone) {
-    int32_t size = 0;
-    // The algorithm is not stored with the value: a value it cannot
-    // compress would never read back.
-    if (!CompressBuffer(field.BLOBCompressionAlgorithm(), field.BLOBCompressionMode(), text.data(),
-                        static_cast<int32_t>(text.size()), compressed, size))
-      throw EADLException(10548, msg::SValueCompressionFailed,
-                          {int32_t{field.BLOBCompressionAlgorithm()}, FTableName, field.Name()});
-    data = std::span<const uint8_t>(compressed).first(static_cast<std::size_t>(size));
-    header.CompressedSize = size;
-  }
-  WriteValue(sessionID, header, true, data).WriteTo(storedRow, diskOffset);
+  int32_t size = 0;
+  // The algorithm is not stored with the value: a value it cannot
+  // compress would never read back.
+  if (!CompressBuffer(field.BLOBCompressionAlgorithm(), field.BLOBCompressionMode(), text.data(),
+                      static_cast<int32_t>(text.size()), compressed, size))
+    throw EADLException(10548, msg::SValueCompressionFailed,
+                        {int32_t{field.BLOBCompressionAlgorithm()}, FTableName, field.Name()});
+  compressed.resize(static_cast<std::size_t>(size));
+  storage.swap(compressed);
+  header.CompressedSize = size;
+  return storage;
+}
+
+bool TADLDiskValueStorage::RewriteVarchar(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                                          std::span<const uint8_t> storedRow) {
+  std::vector<uint8_t> storage;
+  TADLValueHeader header;
+  const std::span<const uint8_t> data = EncodeVarchar(field, record.FieldBytes(field), storage, header);
+  const TADLValueReference reference =
+      TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
+  TADLTablePageAccess& access = LTable.StoragePages();
+  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, true, 10544));
+  if (held->PageHeader().PageType != ItemPageType) return false;
+  TADLDataItemPlace item;
+  if (!FindDataItem(10545, *held.Page(), reference.ItemID, item) ||
+      std::size_t{item.DataSize} != data.size() + TADLValueHeader::Size)
+    return false;
+  std::array<uint8_t, TADLValueHeader::Size> headerBytes{};
+  WriteHeader(headerBytes, header);
+  const auto place = [&] { return held->PageData().subspan(item.Offset, item.DataSize); };
+  // An unchanged value leaves its page alone.
+  if (std::equal(headerBytes.begin(), headerBytes.end(), place().begin()) &&
+      std::equal(data.begin(), data.end(), place().begin() + TADLValueHeader::Size))
+    return true;
+  access.UpdatePage(sessionID, held.Page(), dbstVarchar, State(), false);
+  const std::span<uint8_t> target = place();
+  std::copy(headerBytes.begin(), headerBytes.end(), target.begin());
+  std::copy(data.begin(), data.end(), target.begin() + TADLValueHeader::Size);
+  return true;
 }
 
 // ---- Reading --------------------------------------------------------------------

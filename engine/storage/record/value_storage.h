@@ -88,6 +88,13 @@ public:
   // modified, and the block is freed.
   void WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
                        std::span<uint8_t> storedRow);
+  // Puts the varchar field's value of the record in the place of the one the
+  // stored row refers to when both take the same stored size, so that the
+  // reference, the page's room and the page map stay as they are; an equal
+  // value leaves the page untouched. False, with nothing changed, for
+  // another size or a value on a chain.
+  bool RewriteVarchar(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                      std::span<const uint8_t> storedRow);
   // Reads the varchar value the stored row refers to into the record's
   // field fieldNo.
   void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
@@ -102,6 +109,10 @@ private:
   uint32_t State() const;
   // The value's page with its page type checked (code for another type).
   TADLPage* GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code);
+  // The stored header and data of a varchar field's text (slot: its bytes in
+  // a record buffer); the data lies in slot or in storage.
+  std::span<const uint8_t> EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,
+                                         std::vector<uint8_t>& storage, TADLValueHeader& header) const;
   void CheckRepairPageNo(int32_t pageNo, int32_t code) const;
   [[noreturn]] void RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const;
   void WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,

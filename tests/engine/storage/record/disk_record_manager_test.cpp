@@ -558,6 +558,66 @@ TEST(DiskRecordManagerTest, UpdateFreesTheValueOfABLOBMadeNull) {
   T.RM->CheckInvariants(S);
 }
 
+// An update changes only the pages whose bytes change: a varchar of the same
+// stored size is rewritten in its place, an unchanged value or row is left
+// alone, and a value of another size is deleted and written anew.
+TEST(DiskRecordManagerTest, UpdatesTouchOnlyThePagesTheyChange) {
+  TTable T(256);
+  T.Add(bftSignedInt32, 0);
+  T.Add(bftVarchar, 40);
+  T.Add(bftVarchar, 40);
+  T.Open();
+  std::vector<uint8_t> record = T.NewRecord();
+  T.SetInt(record, 0, 1);
+  T.SetText(record, 1, "kept");
+  T.SetText(record, 2, "first value");
+  const TADLRecordID id = T.Insert(record);
+  T.Apply();
+  const auto references = [&] {
+    std::vector<uint8_t> row(static_cast<std::size_t>(T.Field(2).DiskOffset() + T.Field(2).DiskDataSize()));
+    TADLPage* page = T.Table.Pages.GetPage(S, id.PageNo, dbstRow, 1, true, false, false);
+    const auto bitmap = static_cast<std::size_t>((T.RM->RecordsPerPage() + 7) / 8);
+    const auto slot = page->PageData().subspan(bitmap + std::size_t{id.PageItemNo} * row.size(), row.size());
+    std::copy(slot.begin(), slot.end(), row.begin());
+    T.Table.Pages.PutPage(page);
+    const TADLValueReference first = TADLValueReference::ReadFrom(row, static_cast<std::size_t>(T.Field(1).DiskOffset()));
+    const TADLValueReference second = TADLValueReference::ReadFrom(row, static_cast<std::size_t>(T.Field(2).DiskOffset()));
+    return std::vector<int32_t>{first.PageNo, first.ItemID, second.PageNo, second.ItemID};
+  };
+  const std::vector<int32_t> before = references();
+  struct TCase {
+    int32_t Number;
+    const char* Second;
+    int32_t PagesWritten;  // -1: another size, which moves the value
+  };
+  const TCase cases[] = {
+      {1, "first value", 0},      // nothing changed
+      {1, "other value", 1},      // the value page only
+      {2, "other value", 1},      // the row page only
+      {2, "a longer value", -1},  // deleted and added again
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Second);
+    record = T.Read(id);
+    T.SetInt(record, 0, c.Number);
+    T.SetText(record, 2, c.Second);
+    ASSERT_TRUE(T.RM->UpdateRecord(record.data(), id, S));
+    if (c.PagesWritten >= 0) {
+      EXPECT_EQ(T.Table.Pages.Cache()->UpdatedPageCount(), c.PagesWritten);
+      EXPECT_EQ(references(), before);
+    } else {
+      // The value page and the page map at least.
+      EXPECT_GE(T.Table.Pages.Cache()->UpdatedPageCount(), 2);
+    }
+    record = T.Read(id);
+    EXPECT_EQ(T.IntOf(record, 0), c.Number);
+    EXPECT_EQ(T.TextOf(record, 1), "kept");
+    EXPECT_EQ(T.TextOf(record, 2), c.Second);
+    T.RM->CheckInvariants(S);
+    T.Apply();
+  }
+}
+
 // Each call converts rows in its own buffer: readers of one table in two
 // threads each see their own rows whole.
 TEST(DiskRecordManagerTest, ReadersInTwoThreadsEachGetTheirRows) {
