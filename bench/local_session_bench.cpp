@@ -261,7 +261,13 @@ std::vector<int32_t> UpdateKeys(int32_t process) {
   return keys;
 }
 
-int OurUpdates(const std::u16string& name, int32_t process) {
+// Each round writes other texts than the one before, so that every update
+// changes its record.
+std::string UpdatedText(int32_t key, int32_t process, int32_t round) {
+  return SecondText(key + process + 1 + round * 8);
+}
+
+int OurUpdates(const std::u16string& name, int32_t process, int32_t round) {
   try {
     std::unique_ptr<TADLLocalSession> session = OurSession(name);
     session->SetConnected(true);
@@ -270,7 +276,7 @@ int OurUpdates(const std::u16string& name, int32_t process) {
       for (int32_t key : UpdateKeys(process)) {
         if (!table.MoveTo(key)) return 2;
         table.Edit();
-        table.SetText(2, SecondText(key + process + 1));
+        table.SetText(2, UpdatedText(key, process, round));
         if (table.Post(false) != 0) {
           std::fprintf(stderr, "update refused: %s\n", rtl::WideToUtf8(table.Cursor().ErrorMessage()).c_str());
           return 3;
@@ -285,7 +291,7 @@ int OurUpdates(const std::u16string& name, int32_t process) {
   }
 }
 
-int SQLiteUpdates(const std::string& name, int32_t process) {
+int SQLiteUpdates(const std::string& name, int32_t process, int32_t round) {
   sqlite3* db = nullptr;
   sqlite3_open(name.c_str(), &db);
   sqlite3_busy_timeout(db, 5000);
@@ -294,7 +300,7 @@ int SQLiteUpdates(const std::string& name, int32_t process) {
   sqlite3_prepare_v2(db, "UPDATE t SET b = ? WHERE k = ?", -1, &update, nullptr);
   int code = 0;
   for (int32_t key : UpdateKeys(process)) {
-    const std::string text = SecondText(key + process + 1);
+    const std::string text = UpdatedText(key, process, round);
     sqlite3_bind_text(update, 1, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(update, 2, key);
     if (sqlite3_step(update) != SQLITE_DONE) code = 3;
@@ -319,10 +325,13 @@ void BM_LocalSessionUpdatesFromProcesses(benchmark::State& state) {
   sqliteFile.Close();
   double ours = 0;
   double sqlite = 0;
+  int32_t round = 0;
   for (auto _ : state) {
+    ++round;
     const double ourTime =
-        InProcesses(processes, [&](int32_t process) { return OurUpdates(ourFile.Name(), process); });
-    sqlite += InProcesses(processes, [&](int32_t process) { return SQLiteUpdates(sqliteFile.Name(), process); });
+        InProcesses(processes, [&](int32_t process) { return OurUpdates(ourFile.Name(), process, round); });
+    sqlite += InProcesses(processes,
+                          [&](int32_t process) { return SQLiteUpdates(sqliteFile.Name(), process, round); });
     ours += ourTime;
     state.SetIterationTime(ourTime);
   }

@@ -219,6 +219,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     }
     {
       TADLThreadSyncGuard active(FActiveSync, true);
+      if (readPage) KeepImage(*page);
       MakePrivate(page, sessionID);
     }
     TADLThreadSyncGuard shared(FSharedSync, true);
@@ -231,6 +232,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   if (readPage) LPageManager->DirectReadPage(created.get());
   if (updatePage) {
     TADLThreadSyncGuard active(FActiveSync, true);
+    if (readPage) KeepImage(*created);
     MakePrivate(created.get(), sessionID);
     if (makeCopy) {
       try {
@@ -324,6 +326,8 @@ void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType st
   }
   {
     TADLThreadSyncGuard active(FActiveSync, true);
+    // A page read under the state asked for holds what the store holds.
+    if (page->State() == state && page->StateType() == stateType) KeepImage(*page);
     MakePrivate(page, sessionID);
   }
   TADLThreadSyncGuard shared(FSharedSync, true);
@@ -483,9 +487,7 @@ bool TADLCache::IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateTyp
 
 bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LPageManager->DiskPageManager(); }
 
-std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
-  // A number handed out in this modification holds nothing to keep.
-  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+std::unique_ptr<TADLPage> TADLCache::ImagePage(const TADLPage& page) {
   std::unique_ptr<TADLPage> image;
   if (FSpareImages.empty()) {
     image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
@@ -497,6 +499,32 @@ std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
     image->SetState(page.State());
   }
   image->SetTableID(page.TableID());
+  return image;
+}
+
+void TADLCache::KeepImage(TADLPage& page) {
+  if (!KeepsStoredImages() || FKeptImages.size() >= MaxKeptImages || page.PageBuffer() == nullptr) return;
+  std::unique_ptr<TADLPage> image = ImagePage(page);
+  CopyPageContent(page, *image);
+  FKeptImages.push_back(std::move(image));
+}
+
+void TADLCache::RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images) {
+  for (auto& image : images) {
+    if (FSpareImages.size() >= MaxSpareImages) break;
+    if (image) FSpareImages.push_back(std::move(image));
+  }
+  images.clear();
+}
+
+std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
+  // A number handed out in this modification holds nothing to keep.
+  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  // The copy taken when the page became private, if any.
+  for (auto& kept : FKeptImages) {
+    if (kept && kept->PageNo() == page.PageNo()) return std::move(kept);
+  }
+  std::unique_ptr<TADLPage> image = ImagePage(page);
   // The shared copy a private page was made from is what the store holds.
   if (TADLPage* shared = FSharedPages.Find(page.PageNo())) {
     CopyPageContent(*shared, *image);
@@ -570,6 +598,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     if (KeepsStoredImages()) WriteBackStoredImages(written);
     throw;
   }
+  RecycleImages(FKeptImages);
   for (auto& entry : written) {
     if (FSpareImages.size() >= MaxSpareImages) break;
     if (entry.second) FSpareImages.push_back(std::move(entry.second));
@@ -612,6 +641,7 @@ void TADLCache::CancelChanges() {
   TADLThreadSyncGuard shared(FSharedSync, true);
   FActiveSessionID = -1;
   FPutBack = false;
+  RecycleImages(FKeptImages);
   FAddedPages.MoveFrom(FReservedPages, 0);
   try {
     LPageManager->InternalRemovePages(FAddedPages, 0);

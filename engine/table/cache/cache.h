@@ -184,8 +184,17 @@ private:
   // (free-space map, catalogue) restore their pages themselves.
   bool KeepsStoredImages() const;
   // A copy of what the store holds under page's number, before ApplyChanges
-  // overwrites it; nullptr when nothing needs keeping. Under both locks.
+  // overwrites it: the one kept when the page became private, else the
+  // shared copy or the store's; nullptr when nothing needs keeping. Under
+  // both locks.
   std::unique_ptr<TADLPage> StoredImage(TADLPage& page);
+  // Keeps a copy of a current page that becomes private without a shared
+  // copy, so that its stored image needs no read. Under ActiveSync write.
+  void KeepImage(TADLPage& page);
+  // An image page for page's number and stamp, a spare one when there is.
+  std::unique_ptr<TADLPage> ImagePage(const TADLPage& page);
+  // Moves images to the spares (as many as are kept) and empties the list.
+  void RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images);
   // Writes the kept images back (last written first) and drops the shared
   // pages that replaced them; FPutBack unless a write fails again.
   void WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written);
@@ -206,6 +215,10 @@ private:
   // apply allocates none; a few at most, their content is of no meaning.
   static constexpr std::size_t MaxSpareImages = 16;
   std::vector<std::unique_ptr<TADLPage>> FSpareImages;
+  // Copies of pages taken as they became private (KeepImage), consumed by
+  // StoredImage; at most MaxKeptImages, later ones are read at the apply.
+  static constexpr std::size_t MaxKeptImages = 64;
+  std::vector<std::unique_ptr<TADLPage>> FKeptImages;
   std::function<void()> FClosingWrite;
 };
 

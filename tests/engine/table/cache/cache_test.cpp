@@ -347,6 +347,31 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
   FTable.PutPage(page);
 }
 
+// A current page that becomes private keeps a copy of its stored content:
+// the apply reads nothing to put it back. A page taken without reading it
+// has its stored content read at the apply.
+TEST_P(CacheTest, PagesReadBeforeTheyArePrivateNeedNoReadToBePutBack) {
+  FManager.SetDisk(true);
+  TADLPage* taken = ReadForUpdate(0, false);
+  Fill(taken, 0x70);
+  FTable.PutPage(taken);
+  TADLPage* turned = Read(1);
+  FTable.UpdatePage(Session, turned, dbstData, State, false);
+  Fill(turned, 0x71);
+  FTable.PutPage(turned);
+  TADLPage* unread = FCache.GetPage(Session, 2, dbstData, State, false, true, false);
+  Fill(unread, 0x72);
+  FTable.PutPage(unread);
+  const int reads = FManager.Reads;
+  FManager.FailWrite = 3;
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  EXPECT_EQ(FManager.Reads, reads + 1);
+  EXPECT_TRUE(FCache.PutBack());
+  for (int32_t pageNo = 0; pageNo < 3; ++pageNo) EXPECT_EQ(StoredContent(pageNo), pageNo + 1) << pageNo;
+  FTable.CancelChanges();
+  Check();
+}
+
 TEST(CacheEvictionTest, CanFreePage) {
   TFakePageManager manager;
   TADLPage page(&manager, nullptr);
