@@ -253,8 +253,14 @@ bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
-  const bool granted =
+  bool granted =
       !MustWait(info, level) && !Handle().IsByteLocked(RWByte) && Handle().LockByte(SByte(info.SessionID));
+  // RW may be taken without the file lock (TryLockRWAlone): it is looked at
+  // again once the read's byte is held.
+  if (granted && Handle().IsByteLocked(RWByte)) {
+    Handle().UnlockByte(SByte(info.SessionID));
+    granted = false;
+  }
   UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, granted, level);
   return granted;
 }
@@ -263,8 +269,14 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
   bool granted = false;
-  if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte))
+  if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte)) {
     granted = info.NumLocksIRW > 0 || Handle().LockByte(IRWByte);
+    // As for S: RW's byte is looked at again once IRW's is held.
+    if (granted && info.NumLocksIRW == 0 && Handle().IsByteLocked(RWByte)) {
+      Handle().UnlockByte(IRWByte);
+      granted = false;
+    }
+  }
   UpdateMaxWaitLevel(FHeader.IRWMaxWaitLevel, granted, level);
   return granted;
 }
@@ -288,6 +300,7 @@ bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   // A read may take its byte without the file lock and then look at RW's
   // (TryLockSAlone): once RW's byte is held the readers' bytes are looked at
   // again, so that of a read and a write that cross, one sees the other.
+  // (RW taken alone does the same: TryLockRWAlone.)
   if (granted && OtherSessionHoldsS(info)) {
     Handle().UnlockByte(RWByte);
     granted = false;
@@ -335,8 +348,42 @@ bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
   return false;
 }
 
+bool TADLTableLockFile::TryLockRWAlone(const TADLSessionLockInfo& info) {
+  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  if (!Handle().LockByte(RWByte)) return false;
+  ReadLockHeader();
+  // Nobody waits (so nothing must wait, and no level changes), and the
+  // bytes RW conflicts with are free now that its own is held.
+  if (FHeader.RWMaxWaitLevel == 0 && FHeader.IRWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 &&
+      (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info))
+    return true;
+  Handle().UnlockByte(RWByte);
+  return false;
+}
+
+bool TADLTableLockFile::StillRefused(const TADLSessionLockInfo& info) {
+  switch (info.WaitLockType) {
+    case ltS:
+    case ltIRW:
+      return Handle().IsByteLocked(RWByte);
+    case ltRW: {
+      // The range as last read; a byte lock of this process is not seen.
+      const int32_t first = Signed(FHeader.MinSessionID);
+      return Handle().IsByteLocked(RWByte) || (first != -1 && AnySLocked(first, Signed(FHeader.MaxSessionID)));
+    }
+    default:
+      return false;
+  }
+}
+
 bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
+  // A waiter retries under the file lock only once what refused it is gone:
+  // each retry there would hold up the holder's own lock-file work (its
+  // unlocks and the next requests) for a refusal known in advance. Its wait
+  // level, recorded at its first refusal, keeps newcomers behind it.
+  if (info.IsWaiting && StillRefused(info)) return false;
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
+  if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {
     case ltIS:

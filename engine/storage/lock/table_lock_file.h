@@ -19,9 +19,11 @@
 // after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
 // processes (and threads) on the table, except for the steps that need no
-// order: giving up a single byte, and a first S request while no wait is
-// recorded, which takes its byte before it looks at RW's (RW, under the
-// file lock, looks at the S bytes again after taking its own).
+// order: giving up a single byte, and a first S or RW request while no
+// wait is recorded, which takes its byte before it looks at the bytes it
+// conflicts with; every grant of S, IRW and RW looks at those bytes again
+// after taking its own, so that of two requests that cross, one sees the
+// other.
 #pragma once
 
 #include <cstdint>
@@ -131,6 +133,15 @@ private:
   // looks at the S bytes again once it holds its byte). False leaves nothing
   // held, for the path under the file lock.
   bool TryLockSAlone(const TADLSessionLockInfo& info);
+  // The same for a first RW request: its byte is taken, then the wait
+  // levels, IRW's byte and the S bytes are looked at. S and IRW under the
+  // file lock look at RW's byte again once they hold their own.
+  bool TryLockRWAlone(const TADLSessionLockInfo& info);
+  // Whether a request already waiting would surely be refused again: RW's
+  // byte held by another process for S, IRW or RW, and for RW also an S
+  // byte of another process in the range last read. Looks at bytes only,
+  // without the file lock.
+  bool StillRefused(const TADLSessionLockInfo& info);
   bool LockIS(const TADLSessionLockInfo& info);
   bool LockS(const TADLSessionLockInfo& info);
   bool LockIRW(const TADLSessionLockInfo& info);

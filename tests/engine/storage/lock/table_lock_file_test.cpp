@@ -73,6 +73,12 @@ protected:
   }
 };
 
+// The same request as one that was refused before and is waiting.
+TADLSessionLockInfo Waiting(TADLSessionLockInfo info) {
+  info.IsWaiting = true;
+  return info;
+}
+
 // "l|u|c kind session IS S IRW page item" for the helper.
 std::string Line(char op, const TADLSessionLockInfo& info) {
   return std::string(1, op) + " " + std::to_string(int{info.WaitLockType}) + " " + std::to_string(info.SessionID) +
@@ -179,6 +185,20 @@ TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
         // The refused read keeps no byte: RW can be had again after it.
         {false, 'u', Info(ltRW, 0, 1), "1"},
         {false, 'l', Info(ltRW, 0, 1), "1"}}},
+      {"Waiting requests are refused while the other holds and granted once it lets go", 3,
+       {{true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltS, 1, 1), "1"},
+        {false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Waiting(Info(ltRW, 0, 1)), "0"},
+        {true, 'u', Info(ltS, 1, 1, 1), "1"},
+        {false, 'l', Waiting(Info(ltRW, 0, 1)), "1"},
+        {true, 'l', Info(ltS, 1, 1), "0"},
+        {false, 'u', Info(ltRW, 0, 1), "1"},
+        {true, 'l', Info(ltRW, 1, 1), "1"},
+        {false, 'l', Waiting(Info(ltS, 0, 1)), "0"},
+        {false, 'l', Waiting(Info(ltIRW, 0, 1)), "0"},
+        {true, 'u', Info(ltRW, 1, 1), "1"},
+        {false, 'l', Waiting(Info(ltS, 0, 1)), "1"}}},
       {"IRW refuses IRW and RW", 3,
        {{true, 'l', Info(ltIS, 1), "1"},
         {true, 'l', Info(ltIRW, 1, 1), "1"},
