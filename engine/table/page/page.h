@@ -81,8 +81,8 @@ public:
   void SetStateType(TADLDBStateType value) { FStateType = value; }
   // The count of its cache's applies when a shared page got its stamp; the
   // cache brings the stamp forward from there (TADLStampHistory).
-  uint64_t StampEpoch() const { return FStampEpoch; }
-  void SetStampEpoch(uint64_t value) { FStampEpoch = value; }
+  uint32_t StampEpoch() const { return FStampEpoch; }
+  void SetStampEpoch(uint32_t value) { FStampEpoch = value; }
   int32_t TableID() const { return FTableID; }
   void SetTableID(int32_t value) { FTableID = value; }
   uint32_t LastAccessTime() const { return FLastAccessTime.load(std::memory_order_relaxed); }
@@ -133,6 +133,7 @@ private:
   TADLCache* LCache;
   TADLSortedPageArray* LParent = nullptr;
   int32_t FPageNo = -1;
+  uint32_t FStampEpoch = 0;  // beside FPageNo, where the object has room
   uint8_t* FPageBuffer = nullptr;
   int32_t FBufferSize = 0;
   bool FOwnBuffer = true;
@@ -140,7 +141,6 @@ private:
   std::atomic<uint32_t> FUseState{0};
   int32_t FSessionID = -1;
   uint32_t FState = 0;
-  uint64_t FStampEpoch = 0;
   int32_t FPageHeaderSize;
   int32_t FPageSize;
   TADLDBStateType FStateType = dbstData;
