@@ -118,6 +118,8 @@ public:
   const TADLPageArray& DeletedPages() const { return FDeletedPages; }
   // Numbers the store handed out to this modification that no page uses yet.
   const TADLPageArray& ReservedPages() const { return FReservedPages; }
+  // Numbers whose return the store refused, offered again later.
+  const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
   static constexpr int32_t MaxReservedPages = 64;
   // The lists are sorted and consistent, each listed page belongs to this
@@ -186,6 +188,16 @@ private:
   // A copy of what the store holds under page's number, before ApplyChanges
   // overwrites it; nullptr when nothing needs keeping. Under both locks.
   std::unique_ptr<TADLPage> StoredImage(TADLPage& page);
+  // Gives pages' numbers back to the store; false when it refused them.
+  bool TryRemovePages(const TADLPageArray& pages);
+  // Gives numbers back at the end of a modification. A refused return leaves
+  // them marked in use and owned by nothing; a cache over a file keeps them
+  // (its store takes all of a return or none) and offers them again with
+  // its next return and when it closes. Only a process that ends first loses
+  // them, as it loses the numbers of a change it was making. Under
+  // ActiveSync write.
+  void ReturnPages(const TADLPageArray& pages);
+  void ReturnKeptPages();
   // Writes the kept images back (last written first) and drops the shared
   // pages that replaced them; FPutBack unless a write fails again.
   void WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written);
@@ -195,6 +207,9 @@ private:
   TADLPageArray FAddedPages{0, 1, 100};
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
+  // Numbers the store refused to take back (see ReturnPages); they outlive
+  // the modification.
+  TADLPageArray FKeptPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable std::mutex FUpdatedListSync;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
