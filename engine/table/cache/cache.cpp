@@ -485,7 +485,7 @@ bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LP
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
   std::unique_ptr<TADLPage> image;
   if (FSpareImages.empty()) {
     image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
@@ -538,6 +538,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   TADLThreadSyncGuard shared(FSharedSync, true);
   FPutBack = false;
   FImagesMissing = false;
+  const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
   // yet written private. The stored images of the pages written so far (and
@@ -556,7 +557,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         continue;
       }
       ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, StoredImage(*page));
+      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
       LPageManager->DirectWritePage(page);
       DeleteFirstUpdatedPage();
       IsPageStateValid(*page, state1, stateType2, state2);
@@ -567,7 +568,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     if (closingWrite) closingWrite();
   } catch (...) {
-    if (KeepsStoredImages()) WriteBackStoredImages(written);
+    if (keepImages) WriteBackStoredImages(written);
     throw;
   }
   for (auto& entry : written) {

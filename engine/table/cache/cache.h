@@ -88,13 +88,14 @@ public:
   // ends the modification. A failed write leaves the pages not yet written
   // private and the session modifying, so that CancelChanges can follow; in
   // a disk store the pages written before it get their stored content back
-  // (PutBack).
+  // (PutBack): always in a table's cache, and in a database's cache when the
+  // apply has a closing write.
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
   // A write the next ApplyChanges makes once every private page is written,
   // while it can still put the stored content back (the record that marks a
-  // table's change complete): its failure fails the apply as a page write's
-  // would. One apply uses it, or none when there is nothing to apply; the
-  // caller then makes the write itself.
+  // table's change complete, the free-space map's header): its failure fails
+  // the apply as a page write's would. One apply uses it, or none when there
+  // is nothing to apply; the caller then makes the write itself.
   void SetClosingWrite(std::function<void()> write) { FClosingWrite = std::move(write); }
   // The last ApplyChanges failed and the store holds again what it held
   // before it; false once CancelChanges followed.
@@ -182,11 +183,12 @@ private:
   // another state than the one asked for (only when readPage).
   TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale);
   // A table's cache over a file: its failed apply puts the stored pages
-  // back. Memory stores cannot fail a write, and the database's own files
-  // (free-space map, catalogue) restore their pages themselves.
+  // back. Memory stores cannot fail a write; a database's cache puts them
+  // back in an apply with a closing write (the free-space map's).
   bool KeepsStoredImages() const;
   // A copy of what the store holds under page's number, before ApplyChanges
-  // overwrites it; nullptr when nothing needs keeping. Under both locks.
+  // overwrites it; nullptr when nothing needs keeping (a number handed out
+  // in this modification). Under both locks.
   std::unique_ptr<TADLPage> StoredImage(TADLPage& page);
   // Gives pages' numbers back to the store; false when it refused them.
   bool TryRemovePages(const TADLPageArray& pages);
