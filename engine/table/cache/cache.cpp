@@ -322,6 +322,8 @@ void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType st
     copy->SetUseCount(holders > 0 ? holders - 1 : 0);
     {
       TADLThreadSyncGuard shared(FSharedSync, true);
+      // The copy stands in for the listed page, current for what it is.
+      if (page->Parent() == &FSharedPages) BringStampForward(*copy);
       ReplaceSharedPage(copy.get(), page);
       copy.release();
     }
@@ -566,7 +568,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   TADLThreadSyncGuard shared(FSharedSync, true);
   FPutBack = false;
   FImagesMissing = false;
-  const TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
+  TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
   const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
@@ -620,7 +622,11 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FDeletedPages.SetSize(0);
   FAddedPages.SetSize(0);
   // Every other shared page's stamp moves forward with this record, without
-  // a visit; once per window of the history they are all restamped.
+  // a visit; once per window of the history they are all restamped. The
+  // recorded states are taken as they stand now: returning pages may have
+  // changed them (the free-space map's own cache).
+  apply.Recorded1 = FState1;
+  apply.Recorded2 = FState2;
   FStamps.Record(apply);
   if (FStamps.SweepDue()) SweepStamps();
   FActiveSessionID = -1;

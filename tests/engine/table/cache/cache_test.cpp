@@ -326,6 +326,13 @@ TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
   EXPECT_EQ(StateOf(1), state);
   EXPECT_EQ(Content(FCache.FindSharedPage(1)), 2);
   EXPECT_EQ(FCache.SharedPageCount(), 3);
+  // A held page turned private leaves a shared copy as current as it was.
+  TADLPage* held = Read(2, state);
+  FTable.UpdatePage(Session, held, dbstData, state, true);
+  EXPECT_EQ(StateOf(2), state);
+  FTable.PutPage(held);
+  FTable.CancelChanges();
+  EXPECT_EQ(ReadsFor(2, state), 0);
 }
 
 // Another process's commit changed page 2 and moved the state on; a commit
