@@ -511,7 +511,7 @@ bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LP
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
   std::unique_ptr<TADLPage> image;
   if (FSpareImages.empty()) {
     image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
@@ -567,6 +567,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FPutBack = false;
   FImagesMissing = false;
   const TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
+  const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
   // yet written private. The stored images of the pages written so far (and
@@ -585,7 +586,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         continue;
       }
       ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, StoredImage(*page));
+      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
       LPageManager->DirectWritePage(page);
       DeleteFirstUpdatedPage();
       // Listed under the epoch before the apply, whose record keeps it.
@@ -597,7 +598,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     if (closingWrite) closingWrite();
   } catch (...) {
-    if (KeepsStoredImages()) WriteBackStoredImages(written);
+    if (keepImages) WriteBackStoredImages(written);
     throw;
   }
   for (auto& entry : written) {
@@ -606,12 +607,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   }
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
+  ReturnPages(FDeletedPages);
   if (FDeletedPages.Count() > 0) {
-    try {
-      LPageManager->InternalRemovePages(FDeletedPages, 0);
-    } catch (const rtl::Exception&) {
-      // The numbers are gone from the cache either way.
-    }
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
       TADLPage* page;
       int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
@@ -636,16 +633,33 @@ void TADLCache::CancelChanges() {
   FActiveSessionID = -1;
   FPutBack = false;
   FAddedPages.MoveFrom(FReservedPages, 0);
-  try {
-    LPageManager->InternalRemovePages(FAddedPages, 0);
-  } catch (const rtl::Exception&) {
-    // Cancelling cannot fail; a number the store keeps is lost space only.
-  }
+  ReturnPages(FAddedPages);
   FAddedPages.SetSize(0);
   FDeletedPages.SetSize(0);
   std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
   FUpdatedPages.SetSize(0);
+}
+
+bool TADLCache::TryRemovePages(const TADLPageArray& pages) {
+  if (pages.Count() == 0) return true;
+  try {
+    LPageManager->InternalRemovePages(pages, 0);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+void TADLCache::ReturnKeptPages() {
+  if (TryRemovePages(FKeptPages)) FKeptPages.SetSize(0);
+}
+
+void TADLCache::ReturnPages(const TADLPageArray& pages) {
+  // The kept numbers go in a change of the map of their own: were the store
+  // to refuse them for good, the numbers of later changes still go back.
+  ReturnKeptPages();
+  if (!TryRemovePages(pages) && LPageManager->DiskPageManager()) FKeptPages.AppendFrom(pages, 0);
 }
 
 void TADLCache::DeleteFirstUpdatedPage() {
@@ -724,6 +738,12 @@ void TADLCache::CheckInvariants() const {
     page->CheckInvariants();
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  FKeptPages.CheckInvariants();
+  for (int32_t i = 0; i < FKeptPages.Count(); ++i) {
+    const int32_t pageNo = FKeptPages.GetItem(i);
+    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
+               FUpdatedPages.Find(pageNo) == nullptr);
+  }
   for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
     const int32_t pageNo = FReservedPages.GetItem(i);
     ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
@@ -758,6 +778,8 @@ TADLTableCache::TADLTableCache(TADLPageManager* pageManager, TADLCache* parentCa
 TADLTableCache::~TADLTableCache() {
   try {
     CancelChanges();
+    TADLThreadSyncGuard active(FActiveSync, true);
+    ReturnKeptPages();
   } catch (const rtl::Exception&) {
     // The base destructor discards what is left.
   }

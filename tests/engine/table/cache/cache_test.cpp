@@ -450,6 +450,51 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
   FTable.PutPage(page);
 }
 
+// A file's store that refuses to take numbers back leaves them in use with
+// no owner: the cache keeps them and returns them with its next return, be
+// it at a commit or a rollback, and when it closes.
+TEST_P(CacheTest, NumbersTheStoreRefusedGoBackLater) {
+  FManager.SetDisk(true);
+  const auto refuseOnce = [&](const auto& endChange) {
+    FManager.FailRelease = FManager.Releases + 1;
+    endChange();
+    Check();
+    EXPECT_EQ(FCache.ActiveSessionID(), -1);
+  };
+  FTable.RemovePage(Session, 1, dbstData, State);
+  refuseOnce([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); });
+  EXPECT_TRUE(FManager.IsAllocated(1));
+  ASSERT_EQ(FCache.KeptPages().Count(), 1);
+  // The next change that returns nothing of its own still returns them.
+  TADLPage* page = ReadForUpdate(0, false);
+  FTable.PutPage(page);
+  FTable.ApplyChanges(State + 2, dbstNone, 0);
+  Check();
+  EXPECT_FALSE(FManager.IsAllocated(1));
+  EXPECT_EQ(FCache.KeptPages().Count(), 0);
+
+  // A rollback's added number, refused, then a close.
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  const int32_t addedNo = added->PageNo();
+  FTable.PutPage(added);
+  refuseOnce([&] { FTable.CancelChanges(); });
+  EXPECT_TRUE(FManager.IsAllocated(addedNo));
+  {
+    TADLTablePageAccess other(&FManager);
+    TADLPage* removed = other.GetPage(Session, 2, dbstData, State, true, true, false);
+    other.PutPage(removed);
+    other.RemovePage(Session, 2, dbstData, State);
+    FManager.FailRelease = FManager.Releases + 1;
+    other.ApplyChanges(State + 3, dbstNone, 0);
+    EXPECT_TRUE(FManager.IsAllocated(2));
+  }
+  EXPECT_FALSE(FManager.IsAllocated(2));
+  FTable.RemovePage(Session, 0, dbstData, State);
+  FTable.ApplyChanges(State + 4, dbstNone, 0);
+  EXPECT_FALSE(FManager.IsAllocated(addedNo));
+  EXPECT_FALSE(FManager.IsAllocated(0));
+}
+
 TEST(CacheEvictionTest, CanFreePage) {
   TFakePageManager manager;
   TADLPage page(&manager, nullptr);
