@@ -80,13 +80,17 @@ TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPa
   TADLDataItemsSummary summary;
   summary.Count = static_cast<uint16_t>(entries.size() / EntrySize);
   // Entries added one by one carry the ItemIDs 0, 1, 2, ... in order: the
-  // unused one is then the count, and no other search is needed.
+  // unused one is then the count, and no other search is needed. Every
+  // insert into a value page comes here: the entries are read in place
+  // (their bounds checked above) in one pass without a branch.
   bool inOrder = true;
-  for (std::size_t i = 0; i < summary.Count; ++i) {
-    const uint16_t itemID = rtl::ReadLE<uint16_t>(entries, EntrySize * i);
-    inOrder = inOrder && itemID == i;
-    summary.UsedBytes += rtl::ReadLE<uint16_t>(entries, EntrySize * i + 2);
+  uint32_t usedBytes = 0;
+  const uint8_t* entry = entries.data();
+  for (std::size_t i = 0; i < summary.Count; ++i, entry += EntrySize) {
+    inOrder &= rtl::GetLE<uint16_t>(entry) == i;
+    usedBytes += rtl::GetLE<uint16_t>(entry + 2);
   }
+  summary.UsedBytes = usedBytes;
   summary.UnusedItemID = summary.Count;
   if (!inOrder) {
     // The smallest unused ItemID is at most the count.

@@ -226,9 +226,10 @@ bool TADLDiskRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& recor
 
 void TADLDiskRecordManager::AddSmallRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID) {
   uint16_t count = 0;
+  TADLHeldPage pfs(LTableData->StoragePages(), nullptr);
   TADLHeldPage page(LTableData->StoragePages(),
                     FTablePageMapsManager.GetPageForAddingNewData(sessionID, tptRowStart,
-                                                                  static_cast<uint16_t>(FRecordsPerPage), count));
+                                                                  static_cast<uint16_t>(FRecordsPerPage), count, &pfs));
   const int32_t pageNo = page->PageNo();
   if (!page->Updated()) throw EADLException(11880, msg::SPageNotUpdated, {pageNo});
   const bool fresh = count == PFSItemUnused;
@@ -244,7 +245,7 @@ void TADLDiskRecordManager::AddSmallRecord(int32_t sessionID, std::span<const ui
   SetSlotFree(data, slot, false);
   CheckSlot(10528, pageNo, slot);
   std::copy(row.begin(), row.end(), data.begin() + BitmapSize() + int64_t{slot} * FDiskRecordBufferSize);
-  FTablePageMapsManager.SetPageRecordCount(sessionID, pageNo, tptRowStart,
+  FTablePageMapsManager.SetPageRecordCount(*pfs.Page(), pageNo, tptRowStart,
                                            static_cast<uint16_t>(fresh ? 1 : count + 1));
   recordID = {pageNo, slot};
 }
@@ -417,8 +418,16 @@ bool TADLDiskRecordManager::IsSmallRecordExists(int32_t sessionID, const TADLRec
 uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t from, bool forward, bool isFree) const {
   const std::span<const uint8_t> bitmap = page.PageData().first(static_cast<std::size_t>(BitmapSize()));
   const int32_t step = forward ? 1 : -1;
+  // A byte without a slot of the kind sought is passed whole: an insert
+  // looks for the first free slot of a page filled from its start.
+  const uint8_t noneSought = isFree ? 0x00 : 0xFF;
+  const int32_t byteEntry = forward ? 0 : 7;
   for (int32_t slot = forward ? from : std::min(from, FRecordsPerPage - 1); slot >= 0 && slot < FRecordsPerPage;
        slot += step) {
+    if (slot % 8 == byteEntry && bitmap[static_cast<std::size_t>(slot / 8)] == noneSought) {
+      slot += 7 * step;
+      continue;
+    }
     if (IsSlotFree(bitmap, slot) == isFree) return static_cast<uint16_t>(slot);
   }
   return NoRecordSlot;

@@ -95,9 +95,10 @@ TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TAD
   const int64_t total = header.CompressedSize + static_cast<int64_t>(TADLValueHeader::Size);
   const bool onItemPage = total < PageDataSize() - 6;
   uint16_t entry = PFSItemUnused;
-  TADLPage* page = onItemPage
-                       ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4), entry)
-                       : LPageMaps.AddPage(sessionID, type);
+  TADLHeldPage pfs(LTable.StoragePages(), nullptr);
+  TADLPage* page = onItemPage ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4),
+                                                                  entry, &pfs)
+                              : LPageMaps.AddPage(sessionID, type);
   if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
   TADLValueReference reference{page->PageNo(), 0};
   if (!onItemPage) {
@@ -105,11 +106,11 @@ TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TAD
     return reference;
   }
   TADLHeldPage held(LTable.StoragePages(), page);
-  WriteItem(sessionID, *page, entry, isVarchar, header, data, reference);
+  WriteItem(*pfs.Page(), *page, entry, isVarchar, header, data, reference);
   return reference;
 }
 
-void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar,
+void TADLDiskValueStorage::WriteItem(TADLPage& pfs, TADLPage& page, uint16_t entry, bool isVarchar,
                                      const TADLValueHeader& header, std::span<const uint8_t> data,
                                      TADLValueReference& reference) {
   const int32_t pageDataSize = PageDataSize();
@@ -132,8 +133,7 @@ void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t
   WriteHeader(pageData, header);
   std::copy(data.begin(), data.end(), pageData.begin() + TADLValueHeader::Size);
   AppendDataItem(page, directory.Count, {directory.UnusedItemID, total});
-  LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), isVarchar ? tptVarchar : tptBLOB,
-                               static_cast<uint16_t>(freeBytes));
+  LPageMaps.SetPageRecordCount(pfs, page.PageNo(), isVarchar ? tptVarchar : tptBLOB, static_cast<uint16_t>(freeBytes));
   reference.ItemID = directory.UnusedItemID;
 }
 

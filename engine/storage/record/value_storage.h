@@ -104,7 +104,9 @@ private:
   TADLPage* GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code);
   void CheckRepairPageNo(int32_t pageNo, int32_t code) const;
   [[noreturn]] void RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const;
-  void WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,
+  // Adds the value to the item page; pfs: the PFS page of its item, held
+  // for update.
+  void WriteItem(TADLPage& pfs, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,
                  std::span<const uint8_t> data, TADLValueReference& reference);
   void WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar, const TADLValueHeader& header,
                   std::span<const uint8_t> data);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -619,6 +620,49 @@ TEST_F(LocalSessionDiskTableTest, CommitRollbackAndDisconnect) {
   FWriter->SetConnected(false);
   EXPECT_FALSE(FWriter->InTransaction());
   EXPECT_EQ(SeenByReader(), 1);
+}
+
+// Inside a transaction the writer's page map reaches its pages only when
+// something reads them: a read by the other session between the writer's
+// inserts, the close of the table's last cursor, the commit. Each of them
+// must find the writer's whole state, and a rollback drops what was left
+// unwritten.
+TEST_F(LocalSessionDiskTableTest, TheWritersStateSurvivesReadsAndACloseBetweenItsInserts) {
+  const auto sorted = [](std::vector<int32_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  std::vector<int32_t> ids;
+  const auto insertRound = [&](int32_t round) {
+    // Enough rows for new pages, and new items of the page map, in each round.
+    for (int32_t i = 0; i < 600; ++i) {
+      Insert(round * 1000 + i);
+      ids.push_back(round * 1000 + i);
+    }
+  };
+  FWriter->StartTransaction();
+  for (int32_t round = 0; round < 2; ++round) {
+    insertRound(round);
+    EXPECT_EQ(SeenByReader(), 0);
+    EXPECT_EQ(sorted(Keys(FWriting)), ids);
+  }
+  // Both cursors go, so the table closes while the transaction runs on.
+  for (TOpenCursor* open : {&FWriting, &FReading}) {
+    open->Cursor->CloseTable();
+    open->Cursor->FreeRecordBuffer(open->Record);
+  }
+  FWriting = Open(*FWriter);
+  FReading = Open(*FReader);
+  insertRound(2);
+  EXPECT_EQ(sorted(Keys(FWriting)), ids);
+  FWriter->Commit(true);
+  EXPECT_EQ(sorted(Keys(FReading)), ids);
+
+  FWriter->StartTransaction();
+  insertRound(3);
+  FWriter->Rollback();
+  EXPECT_EQ(sorted(Keys(FWriting)), sorted(std::vector<int32_t>(ids.begin(), ids.end() - 600)));
+  ExpectCleanFile();
 }
 
 // A commit whose file write fails part-way (the n-th write refused, or
