@@ -71,7 +71,7 @@ void TADLTablePageAccess::EndReadBatch() {
 TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType,
                                          uint32_t state) {
   for (TBatchPage& kept : FBatchPages) {
-    if (kept.Page != nullptr && kept.Page->PageNo() == pageNo && kept.SessionID == sessionID &&
+    if (kept.Page != nullptr && kept.PageNo == pageNo && kept.SessionID == sessionID &&
         kept.StateType == stateType && kept.State == state) {
       kept.LastUse = ++FBatchUses;
       kept.Page->Acquire();
@@ -88,6 +88,7 @@ void TADLTablePageAccess::KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBS
   slot.LastUse = ++FBatchUses;
   page->Acquire();
   PutPage(std::exchange(slot.Page, page));
+  slot.PageNo = page->PageNo();
   slot.SessionID = sessionID;
   slot.StateType = stateType;
   slot.State = state;

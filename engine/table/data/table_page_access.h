@@ -66,6 +66,9 @@ private:
   std::unique_ptr<TADLTableCache> FCache;
   struct TBatchPage {
     TADLPage* Page = nullptr;
+    // The page's number, kept here so that a search of the kept pages
+    // reads no page object.
+    int32_t PageNo = -1;
     int32_t SessionID = 0;
     TADLDBStateType StateType = dbstNone;
     uint32_t State = 0;

@@ -142,7 +142,18 @@ void TADLSortedPageArray::SetSize(int32_t newSize) {
 }
 
 int32_t TADLSortedPageArray::LowerBound(int32_t key) const {
-  return static_cast<int32_t>(std::lower_bound(FKeys.begin(), FKeys.end(), key) - FKeys.begin());
+  // Every page lookup of a cache searches here, for page numbers in no
+  // order a branch cannot predict: the halving step advances by arithmetic
+  // on the comparison, which compiles without a branch.
+  const int32_t* first = FKeys.data();
+  std::size_t length = FKeys.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    first += static_cast<std::size_t>(first[half - 1] < key) * half;
+    length -= half;
+  }
+  if (length == 1 && *first < key) ++first;
+  return static_cast<int32_t>(first - FKeys.data());
 }
 
 int32_t TADLSortedPageArray::Find(int32_t key, TADLPage*& value) const {
