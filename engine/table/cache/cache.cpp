@@ -112,6 +112,7 @@ void TADLCache::CopyPageContent(TADLPage& source, TADLPage& dest) {
   std::memcpy(dest.PageBuffer(), source.PageBuffer(), static_cast<std::size_t>(source.PageSize()));
   dest.SetState(source.State());
   dest.SetStateType(source.StateType());
+  dest.SetStampEpoch(source.StampEpoch());
   dest.SetLastAccessTime(GetCurrentTicks());
 }
 
@@ -129,6 +130,9 @@ void TADLCache::ReplaceSharedPage(TADLPage* page, TADLPage* keep) {
   TADLPage* listed;
   int32_t pos = FSharedPages.Find(page->PageNo(), listed);
   page->SetParent(&FSharedPages);
+  // The stamp as it stands now: a page read before an apply and listed after
+  // it must not pass for one the apply brought forward.
+  page->SetStampEpoch(FStamps.Epoch());
   if (pos < 0) {
     FSharedPages.Insert(page->PageNo(), page);
     return;
@@ -153,14 +157,15 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
   page->SetUpdated(true);
 }
 
-TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state) {
+TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
+                                     bool readPage) {
   std::unique_ptr<TADLPage> fresh;
   try {
     // What is read now is the page as of the state asked for: the next
     // request under that state finds it current.
     fresh.reset(CreatePage(pageNo, stateType, &FSharedPages, state));
     fresh->SetTableID(stale->TableID());
-    LPageManager->DirectReadPage(fresh.get());
+    if (readPage) LPageManager->DirectReadPage(fresh.get());
   } catch (...) {
     {
       TADLThreadSyncGuard shared(FSharedSync, true);
@@ -200,7 +205,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   TADLPage* page = HoldSharedPage(pageNo, stateType, state, readPage, stale);
 
   if (page != nullptr) {
-    if (stale) page = RereadSharedPage(page, pageNo, stateType, state);
+    if (stale) page = RereadSharedPage(page, pageNo, stateType, state, readPage);
     if (!updatePage) return page;
     if (makeCopy) {
       std::unique_ptr<TADLPage> copy(CreatePage(pageNo, stateType, &FUpdatedPages, state));
@@ -239,8 +244,8 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
         CopyPageContent(*created, *sharedCopy);
         TADLThreadSyncGuard shared(FSharedSync, true);
         // A reader may have listed the page meanwhile; its copy is as good.
-        if (FSharedPages.Find(pageNo) == nullptr) {
-          FSharedPages.Insert(pageNo, sharedCopy.get());
+        if (CurrentSharedPage(pageNo) == nullptr) {
+          ReplaceSharedPage(sharedCopy.get(), nullptr);
           sharedCopy.release();
         }
       } catch (...) {
@@ -255,12 +260,12 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   }
 
   TADLThreadSyncGuard shared(FSharedSync, true);
-  if (TADLPage* listed = FSharedPages.Find(pageNo)) {
+  if (TADLPage* listed = CurrentSharedPage(pageNo)) {
     listed->Acquire();
     Touch(listed);
     return listed;
   }
-  FSharedPages.Insert(pageNo, created.get());
+  ReplaceSharedPage(created.get(), nullptr);
   created->Acquire();
   Touch(created.get());
   return created.release();
@@ -275,7 +280,9 @@ TADLPage* TADLCache::HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, u
       // Its access time is set when it is given back: only unheld pages
       // are evicted, and for them that stamp is the later one.
       page->Acquire();
-      stale = readPage && (page->State() != state || page->StateType() != stateType);
+      uint32_t current = 0;
+      const bool live = CurrentStamp(*page, current);
+      stale = !live || (readPage && (current != state || page->StateType() != stateType));
     }
     return page;
   };
@@ -471,21 +478,40 @@ void TADLCache::RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLD
   FDeletedPages.AppendFrom(pages, numPagesFromEnd);
 }
 
-bool TADLCache::IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateType stateType2,
-                                 uint32_t state2) const {
-  bool second = stateType2 != dbstNone && stateType2 == page.StateType();
-  uint32_t newState = second ? state2 : state1;
-  uint32_t recorded = second ? FState2 : FState1;
-  bool valid = page.Updated() || page.State() == newState || page.State() == recorded;
-  if (valid) page.SetState(newState);
-  return valid;
+bool TADLCache::CurrentStamp(const TADLPage& page, uint32_t& state) const {
+  return FStamps.Resolve(page.State(), page.StampEpoch(), page.StateType(), state);
+}
+
+bool TADLCache::BringStampForward(TADLPage& page) const {
+  uint32_t current = 0;
+  if (!CurrentStamp(page, current)) return false;
+  page.SetState(current);
+  return true;
+}
+
+TADLPage* TADLCache::CurrentSharedPage(int32_t pageNo) const {
+  TADLPage* page = FSharedPages.Find(pageNo);
+  uint32_t current = 0;
+  return page != nullptr && CurrentStamp(*page, current) ? page : nullptr;
+}
+
+void TADLCache::SweepStamps() {
+  CompactPages(FSharedPages, [&](TADLPage* page) {
+    if (page != nullptr && BringStampForward(*page)) {
+      page->SetStampEpoch(FStamps.Epoch());
+      return false;
+    }
+    DropPage(page);
+    return true;
+  });
+  FStamps.Swept();
 }
 
 bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LPageManager->DiskPageManager(); }
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
   std::unique_ptr<TADLPage> image;
   if (FSpareImages.empty()) {
     image.reset(CreatePage(page.PageNo(), page.StateType(), nullptr, page.State()));
@@ -497,8 +523,10 @@ std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
     image->SetState(page.State());
   }
   image->SetTableID(page.TableID());
-  // The shared copy a private page was made from is what the store holds.
+  // The shared copy a private page was made from is what the store holds
+  // (made or looked up in this modification, so no apply made it stale).
   if (TADLPage* shared = FSharedPages.Find(page.PageNo())) {
+    ADL_ASSERT(CurrentSharedPage(page.PageNo()) == shared);
     CopyPageContent(*shared, *image);
     return image;
   }
@@ -538,6 +566,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   TADLThreadSyncGuard shared(FSharedSync, true);
   FPutBack = false;
   FImagesMissing = false;
+  const TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
+  const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
   // yet written private. The stored images of the pages written so far (and
@@ -556,10 +586,11 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         continue;
       }
       ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, StoredImage(*page));
+      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
       LPageManager->DirectWritePage(page);
       DeleteFirstUpdatedPage();
-      IsPageStateValid(*page, state1, stateType2, state2);
+      // Listed under the epoch before the apply, whose record keeps it.
+      page->SetState(apply.NewState(page->StateType()));
       page->SetLastAccessTime(now);
       page->SetUseCount(0);
       page->SetUpdated(false);
@@ -567,7 +598,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     if (closingWrite) closingWrite();
   } catch (...) {
-    if (KeepsStoredImages()) WriteBackStoredImages(written);
+    if (keepImages) WriteBackStoredImages(written);
     throw;
   }
   for (auto& entry : written) {
@@ -576,12 +607,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   }
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
+  ReturnPages(FDeletedPages);
   if (FDeletedPages.Count() > 0) {
-    try {
-      LPageManager->InternalRemovePages(FDeletedPages, 0);
-    } catch (const rtl::Exception&) {
-      // The numbers are gone from the cache either way.
-    }
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
       TADLPage* page;
       int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
@@ -592,17 +619,10 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   }
   FDeletedPages.SetSize(0);
   FAddedPages.SetSize(0);
-  CompactPages(FSharedPages, [&](TADLPage* page) {
-    if (page == nullptr) return true;
-    if (!IsPageStateValid(*page, state1, stateType2, state2)) {
-      DropPage(page);
-      return true;
-    }
-    ADL_ASSERT(page->UseCount() == 0);
-    page->SetUseCount(0);
-    page->SetUpdated(false);
-    return false;
-  });
+  // Every other shared page's stamp moves forward with this record, without
+  // a visit; once per window of the history they are all restamped.
+  FStamps.Record(apply);
+  if (FStamps.SweepDue()) SweepStamps();
   FActiveSessionID = -1;
 }
 
@@ -613,16 +633,33 @@ void TADLCache::CancelChanges() {
   FActiveSessionID = -1;
   FPutBack = false;
   FAddedPages.MoveFrom(FReservedPages, 0);
-  try {
-    LPageManager->InternalRemovePages(FAddedPages, 0);
-  } catch (const rtl::Exception&) {
-    // Cancelling cannot fail; a number the store keeps is lost space only.
-  }
+  ReturnPages(FAddedPages);
   FAddedPages.SetSize(0);
   FDeletedPages.SetSize(0);
   std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
   FUpdatedPages.SetSize(0);
+}
+
+bool TADLCache::TryRemovePages(const TADLPageArray& pages) {
+  if (pages.Count() == 0) return true;
+  try {
+    LPageManager->InternalRemovePages(pages, 0);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+void TADLCache::ReturnKeptPages() {
+  if (TryRemovePages(FKeptPages)) FKeptPages.SetSize(0);
+}
+
+void TADLCache::ReturnPages(const TADLPageArray& pages) {
+  // The kept numbers go in a change of the map of their own: were the store
+  // to refuse them for good, the numbers of later changes still go back.
+  ReturnKeptPages();
+  if (!TryRemovePages(pages) && LPageManager->DiskPageManager()) FKeptPages.AppendFrom(pages, 0);
 }
 
 void TADLCache::DeleteFirstUpdatedPage() {
@@ -642,7 +679,8 @@ void TADLCache::ClearSharedCache(uint32_t currentTicks, int64_t memoryAllocated)
   TADLThreadSyncGuard shared(FSharedSync, true);
   CompactPages(FSharedPages, [&](TADLPage* page) {
     if (page == nullptr) return true;
-    if (!CanFreePage(*page, currentTicks, memoryAllocated)) return false;
+    uint32_t current = 0;
+    if (CurrentStamp(*page, current) && !CanFreePage(*page, currentTicks, memoryAllocated)) return false;
     DropPage(page);
     return true;
   });
@@ -666,7 +704,13 @@ int32_t TADLCache::UpdatedPageCount() const {
 
 TADLPage* TADLCache::FindSharedPage(int32_t pageNo) const {
   TADLThreadSyncGuard shared(FSharedSync, false);
-  return FSharedPages.Find(pageNo);
+  return CurrentSharedPage(pageNo);
+}
+
+bool TADLCache::SharedPageState(int32_t pageNo, uint32_t& state) const {
+  TADLThreadSyncGuard shared(FSharedSync, false);
+  const TADLPage* page = FSharedPages.Find(pageNo);
+  return page != nullptr && CurrentStamp(*page, state);
 }
 
 void TADLCache::CheckInvariants() const {
@@ -681,6 +725,7 @@ void TADLCache::CheckInvariants() const {
     const TADLPage* page = FSharedPages.GetValue(i);
     ADL_ASSERT(page->Parent() == &FSharedPages && page->Cache() == this);
     ADL_ASSERT(!page->Updated() && !page->Deleted());
+    ADL_ASSERT(FStamps.InWindow(page->StampEpoch()));
     page->CheckInvariants();
   }
   int32_t active_ = FActiveSessionID.load();
@@ -693,6 +738,12 @@ void TADLCache::CheckInvariants() const {
     page->CheckInvariants();
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  FKeptPages.CheckInvariants();
+  for (int32_t i = 0; i < FKeptPages.Count(); ++i) {
+    const int32_t pageNo = FKeptPages.GetItem(i);
+    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
+               FUpdatedPages.Find(pageNo) == nullptr);
+  }
   for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
     const int32_t pageNo = FReservedPages.GetItem(i);
     ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
@@ -727,6 +778,8 @@ TADLTableCache::TADLTableCache(TADLPageManager* pageManager, TADLCache* parentCa
 TADLTableCache::~TADLTableCache() {
   try {
     CancelChanges();
+    TADLThreadSyncGuard active(FActiveSync, true);
+    ReturnKeptPages();
   } catch (const rtl::Exception&) {
     // The base destructor discards what is left.
   }
@@ -755,8 +808,14 @@ void TADLTableCache::ImportPagesFromParent() {
   TADLThreadSyncGuard parent(LParentCache->FSharedSync, true);
   CompactPages(LParentCache->FSharedPages, [&](TADLPage* page) {
     if (page == nullptr || page->TableID() != FTableID) return false;
-    page->SetCache(this);
-    ReplaceSharedPage(page, nullptr);
+    // Stamps are kept per cache: a page moves with the state it is current
+    // for, a stale one is not moved.
+    if (LParentCache->BringStampForward(*page)) {
+      page->SetCache(this);
+      ReplaceSharedPage(page, nullptr);
+    } else {
+      DropPage(page);
+    }
     return true;
   });
 }
@@ -772,6 +831,10 @@ void TADLTableCache::ExportPagesToParent() {
   for (int32_t i = 0; i < FSharedPages.Count(); ++i) {
     TADLPage* page = FSharedPages.GetValue(i);
     if (page == nullptr) continue;
+    if (!BringStampForward(*page)) {
+      DropPage(page);
+      continue;
+    }
     page->SetCache(LParentCache);
     LParentCache->ReplaceSharedPage(page, nullptr);
   }

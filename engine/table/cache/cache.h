@@ -7,7 +7,10 @@
 // modifying session does reaches storage or other sessions before
 // ApplyChanges; CancelChanges throws it away. Cached pages carry the stamp of
 // the state counter they were read under, so that stale copies are read
-// again or dropped.
+// again. An apply visits only the pages it writes or frees: the stamps of
+// the others move forward through the cache's stamp history when a page is
+// looked up (see stamp_history.h), which costs a commit nothing per cached
+// page.
 //
 // Locks: "SharedSync" guards the shared pages, "ActiveSync" the private
 // lists; ActiveSync is always taken before SharedSync, and a table cache's
@@ -36,6 +39,7 @@
 
 #include "engine/core/sync/read_write_lock.h"
 #include "engine/table/cache/shared_page_sync.h"
+#include "engine/table/cache/stamp_history.h"
 #include "engine/table/page/page.h"
 #include "engine/table/page/page_arrays.h"
 
@@ -84,17 +88,19 @@ public:
   // is already removed.
   void RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                    int32_t numPagesFromEnd);
-  // Writes each private page once, in page order, restamps the cache and
-  // ends the modification. A failed write leaves the pages not yet written
+  // Writes each private page once, in page order, moves the other pages'
+  // stamps forward (pages of the recorded or the new state are current for
+  // the new one, all others stale) and ends the modification. A failed write leaves the pages not yet written
   // private and the session modifying, so that CancelChanges can follow; in
   // a disk store the pages written before it get their stored content back
-  // (PutBack).
+  // (PutBack): always in a table's cache, and in a database's cache when the
+  // apply has a closing write.
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
   // A write the next ApplyChanges makes once every private page is written,
   // while it can still put the stored content back (the record that marks a
-  // table's change complete): its failure fails the apply as a page write's
-  // would. One apply uses it, or none when there is nothing to apply; the
-  // caller then makes the write itself.
+  // table's change complete, the free-space map's header): its failure fails
+  // the apply as a page write's would. One apply uses it, or none when there
+  // is nothing to apply; the caller then makes the write itself.
   void SetClosingWrite(std::function<void()> write) { FClosingWrite = std::move(write); }
   // The last ApplyChanges failed and the store holds again what it held
   // before it; false once CancelChanges followed.
@@ -102,7 +108,8 @@ public:
   void CancelChanges();
 
   // Frees the unused shared pages that may be evicted (CanFreePage): with the
-  // current tick and the engine's allocated memory, or with given figures.
+  // current tick and the engine's allocated memory, or with given figures;
+  // and the pages an apply made stale.
   void ClearSharedCache();
   void ClearSharedCache(uint32_t currentTicks, int64_t memoryAllocated);
   void ClearAllSharedPages();
@@ -110,14 +117,21 @@ public:
   // allocation has reached the release limit.
   static bool CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated);
 
-  // For tests and diagnostics.
+  // For tests and diagnostics. The count includes listed pages an apply
+  // made stale, which go when they are next looked up, evicted or swept.
   int32_t SharedPageCount() const;
   int32_t UpdatedPageCount() const;
+  // The shared page of pageNo unless an apply made it stale, or nullptr.
   TADLPage* FindSharedPage(int32_t pageNo) const;
+  // The state a request must carry to find the shared page of pageNo
+  // current; false when there is none or it is stale for good.
+  bool SharedPageState(int32_t pageNo, uint32_t& state) const;
   const TADLPageArray& AddedPages() const { return FAddedPages; }
   const TADLPageArray& DeletedPages() const { return FDeletedPages; }
   // Numbers the store handed out to this modification that no page uses yet.
   const TADLPageArray& ReservedPages() const { return FReservedPages; }
+  // Numbers whose return the store refused, offered again later.
+  const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
   static constexpr int32_t MaxReservedPages = 64;
   // The lists are sorted and consistent, each listed page belongs to this
@@ -143,7 +157,6 @@ private:
   friend class TADLPageManager;
 
   void StartModification(int32_t sessionID, TADLDBStateType stateType, uint32_t state);
-  bool IsPageStateValid(TADLPage& page, uint32_t state1, TADLDBStateType stateType2, uint32_t state2) const;
   // Copies the content and stamp of source into dest under source's lock.
   static void CopyPageContent(TADLPage& source, TADLPage& dest);
   // A private page that keeps a shared copy must not write into storage it
@@ -152,17 +165,33 @@ private:
   static void OwnBuffer(TADLPage& page);
   // A page the lists no longer name: freed now, or by its last PutPage.
   static void DropPage(TADLPage* page);
-  // Lists page among the shared pages, dropping an object listed there
-  // under its number unless it is keep. Under SharedSync write.
+  // Lists page among the shared pages with its stamp as of now, dropping an
+  // object listed there under its number unless it is keep. Under
+  // SharedSync write.
   void ReplaceSharedPage(TADLPage* page, TADLPage* keep);
+  // The state a listed page is current for; false when an apply made it
+  // stale. Under SharedSync (a read hold or the lookup door).
+  bool CurrentStamp(const TADLPage& page, uint32_t& state) const;
+  // Gives a listed page the stamp it is current for, ready to be listed
+  // again here or in another cache; false when it is stale. Under SharedSync
+  // write.
+  bool BringStampForward(TADLPage& page) const;
+  // The listed page of pageNo unless an apply made it stale. Under
+  // SharedSync.
+  TADLPage* CurrentSharedPage(int32_t pageNo) const;
+  // Restamps every shared page as of the current epoch and drops the stale
+  // ones, so that the history's window holds every listed page's epoch.
+  // Under SharedSync write.
+  void SweepStamps();
   // Removes the shared entry of page's number when it names this page.
   void RemoveSharedEntry(TADLPage* page);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
-  // Reads a stale shared page into a fresh page object, stamped with the
-  // state asked for, that replaces it; returns the fresh one, held, and
-  // gives back the hold on the stale one.
-  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
+  // Replaces a stale shared page with a fresh page object stamped with the
+  // state asked for, read from storage when readPage; returns the fresh one,
+  // held, and gives back the hold on the stale one.
+  TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
+                             bool readPage);
   // A new private page for pageNo with its holds set; under ActiveSync write.
   TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                            bool doNotUse);
@@ -176,16 +205,27 @@ private:
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
   void Touch(TADLPage* page) const;
-  // The shared page pageNo, held, or nullptr; stale: it was read under
-  // another state than the one asked for (only when readPage).
+  // The shared page pageNo, held, or nullptr; stale: an apply made it stale,
+  // or (when readPage) it is not current for the state asked for.
   TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale);
   // A table's cache over a file: its failed apply puts the stored pages
-  // back. Memory stores cannot fail a write, and the database's own files
-  // (free-space map, catalogue) restore their pages themselves.
+  // back. Memory stores cannot fail a write; a database's cache puts them
+  // back in an apply with a closing write (the free-space map's).
   bool KeepsStoredImages() const;
   // A copy of what the store holds under page's number, before ApplyChanges
-  // overwrites it; nullptr when nothing needs keeping. Under both locks.
+  // overwrites it; nullptr when nothing needs keeping (a number handed out
+  // in this modification). Under both locks.
   std::unique_ptr<TADLPage> StoredImage(TADLPage& page);
+  // Gives pages' numbers back to the store; false when it refused them.
+  bool TryRemovePages(const TADLPageArray& pages);
+  // Gives numbers back at the end of a modification. A refused return leaves
+  // them marked in use and owned by nothing; a cache over a file keeps them
+  // (its store takes all of a return or none) and offers them again with
+  // its next return and when it closes. Only a process that ends first loses
+  // them, as it loses the numbers of a change it was making. Under
+  // ActiveSync write.
+  void ReturnPages(const TADLPageArray& pages);
+  void ReturnKeptPages();
   // Writes the kept images back (last written first) and drops the shared
   // pages that replaced them; FPutBack unless a write fails again.
   void WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written);
@@ -195,11 +235,16 @@ private:
   TADLPageArray FAddedPages{0, 1, 100};
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
+  // Numbers the store refused to take back (see ReturnPages); they outlive
+  // the modification.
+  TADLPageArray FKeptPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable std::mutex FUpdatedListSync;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;
+  // Guarded by SharedSync, like the shared pages' stamps.
+  TADLStampHistory FStamps;
   bool FPutBack = false;
   bool FImagesMissing = false;  // a stored image could not be read
   // Image pages of earlier applies, used again so that the usual small

@@ -79,6 +79,10 @@ public:
   void SetState(uint32_t value) { FState = value; }
   TADLDBStateType StateType() const { return FStateType; }
   void SetStateType(TADLDBStateType value) { FStateType = value; }
+  // The count of its cache's applies when a shared page got its stamp; the
+  // cache brings the stamp forward from there (TADLStampHistory).
+  uint64_t StampEpoch() const { return FStampEpoch; }
+  void SetStampEpoch(uint64_t value) { FStampEpoch = value; }
   int32_t TableID() const { return FTableID; }
   void SetTableID(int32_t value) { FTableID = value; }
   uint32_t LastAccessTime() const { return FLastAccessTime.load(std::memory_order_relaxed); }
@@ -131,6 +135,7 @@ private:
   int32_t FPageNo = -1;
   std::atomic<uint32_t> FUseState{0};
   uint8_t* FPageBuffer = nullptr;
+  uint64_t FStampEpoch = 0;
   int32_t FBufferSize = 0;
   int32_t FPageHeaderSize;
   int32_t FPageSize;

@@ -672,8 +672,9 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
 // Every write of a small commit refused in turn, the table's final state
 // record included: each failed commit leaves the table as it was once
 // rolled back; the first commit that gets all its writes through is the one
-// that shows its rows. (A refused write after that record, giving unused
-// page numbers back, does not fail the commit: those numbers stay lost.)
+// that shows its rows. A refused write after that record, giving unused
+// page numbers back, does not fail the commit: the numbers go back later,
+// and the file checks clean once the sessions close.
 TEST_F(LocalSessionDiskTableTest, EachWriteOfACommitMayFail) {
   for (int32_t id = 1; id <= 3; ++id) Insert(id);
   const std::vector<int32_t> before = {1, 2, 3};
@@ -701,6 +702,7 @@ TEST_F(LocalSessionDiskTableTest, EachWriteOfACommitMayFail) {
   EXPECT_GT(failWrite, 2);
   EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
   EXPECT_EQ(Keys(FWriting), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
+  ExpectCleanFile();
 }
 
 // A transaction that adds many pages takes their numbers from the file in

@@ -53,8 +53,29 @@ protected:
   TADLPage* Read(int32_t pageNo, uint32_t state = State) {
     return FCache.GetPage(Session, pageNo, dbstData, state, true, false, false);
   }
-  TADLPage* ReadForUpdate(int32_t pageNo, bool makeCopy) {
-    return FCache.GetPage(Session, pageNo, dbstData, State, true, true, makeCopy);
+  TADLPage* ReadForUpdate(int32_t pageNo, bool makeCopy, uint32_t state = State) {
+    return FCache.GetPage(Session, pageNo, dbstData, state, true, true, makeCopy);
+  }
+  // The state a request must carry to find the shared page current; 0 when
+  // it is not listed or stale for good.
+  uint32_t StateOf(int32_t pageNo) {
+    uint32_t state = 0;
+    return FCache.SharedPageState(pageNo, state) ? state : 0;
+  }
+  // The store reads one read of pageNo under state takes.
+  int ReadsFor(int32_t pageNo, uint32_t state, TADLDBStateType stateType = dbstData) {
+    const int before = FManager.Reads;
+    FTable.PutPage(FTable.GetPage(Session, pageNo, stateType, state, true, false, false));
+    return FManager.Reads - before;
+  }
+  // A commit of this process: pageNo filled with value in a modification
+  // under recorded, applied as newState.
+  void Commit(int32_t pageNo, uint8_t value, uint32_t recorded, uint32_t newState) {
+    TADLPage* page = ReadForUpdate(pageNo, false, recorded);
+    Fill(page, value);
+    FTable.PutPage(page);
+    FTable.ApplyChanges(newState, dbstNone, 0);
+    Check();
   }
 
   TFakePageManager FManager;
@@ -110,7 +131,7 @@ TEST_P(CacheTest, TakeOverWithoutCopyThenApplyWritesOncePerPageInOrder) {
   for (int32_t pageNo : {0, 2, 3}) {
     TADLPage* page = FCache.FindSharedPage(pageNo);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->State(), State + 1);
+    EXPECT_EQ(StateOf(pageNo), State + 1);
     EXPECT_FALSE(page->Updated());
   }
   // The restamped pages are current for the new state: no read.
@@ -281,11 +302,93 @@ TEST_P(CacheTest, StalePageIsReadAgainOnceUnderTheStateAskedFor) {
   FTable.AddPage(Session, dbstData, State, true);  // records State
   FTable.ApplyChanges(State + 6, dbstNone, 0);
   Check();
-  EXPECT_EQ(FCache.FindSharedPage(2)->State(), State + 6);
+  EXPECT_EQ(StateOf(2), State + 6);
   EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
   EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
   FTable.PutPage(Read(2, State + 6));
   EXPECT_EQ(FManager.Reads, 4);
+}
+
+// A commit leaves the pages it did not write current for its new state,
+// however many commits follow and whether or not the pages are looked up
+// in between (past several restamping sweeps).
+TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
+  for (int32_t pageNo = 0; pageNo < 3; ++pageNo) FTable.PutPage(Read(pageNo));
+  const uint32_t commits = 3 * TADLStampHistory::Capacity + 5;
+  uint32_t state = State;
+  for (uint32_t i = 0; i < commits; ++i, ++state) {
+    Commit(0, static_cast<uint8_t>(i), state, state + 1);
+    if (i % 7 == 0) {
+      EXPECT_EQ(ReadsFor(2, state + 1), 0) << i;
+    }
+  }
+  EXPECT_EQ(ReadsFor(1, state), 0);
+  EXPECT_EQ(StateOf(1), state);
+  EXPECT_EQ(Content(FCache.FindSharedPage(1)), 2);
+  EXPECT_EQ(FCache.SharedPageCount(), 3);
+}
+
+// Another process's commit changed page 2 and moved the state on; a commit
+// of this process afterwards must not bring the page's old stamp forward,
+// whatever this process committed before and whatever state comes round
+// later: the next read takes the stored page.
+TEST_P(CacheTest, APageAnotherProcessChangedIsNotUsedAfterThisProcesssCommit) {
+  struct Case {
+    const char* Name;
+    uint32_t ReadUnder;     // page 2 is cached under this state
+    int OwnCommitsBefore;   // commits of this process before the other's
+    uint32_t AskedAfter;    // the state of the read that follows
+  };
+  // The other process's commit takes the state from S to S + 1, this
+  // process's next commit from S + 1 to S + 2.
+  const Case cases[] = {
+      {"cached before the other's commit", State, 0, State + 2},
+      {"brought forward by an own commit first", State, 2, State + 4},
+      {"its stamp comes round again", State + 9, 0, State + 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FCache.ClearAllSharedPages();
+    FManager.Store(2, Stamped(3));
+    ASSERT_EQ(ReadsFor(2, c.ReadUnder), 1);
+    uint32_t state = State;
+    for (int i = 0; i < c.OwnCommitsBefore; ++i, ++state) Commit(0, 0x40, state, state + 1);
+    FManager.Store(2, Stamped(0x99));  // the other process's commit: S to S + 1
+    Commit(1, 0x41, state + 1, state + 2);
+    EXPECT_EQ(StateOf(2), 0u);
+    TADLPage* page = Read(2, c.AskedAfter);
+    EXPECT_EQ(Content(page), 0x99);
+    FTable.PutPage(page);
+    Check();
+  }
+  // A page wanted without its content is a fresh one too, not the stale copy.
+  FTable.PutPage(Read(2));
+  Commit(0, 0x42, State + 1, State + 2);
+  TADLPage* blank = FCache.GetPage(Session, 2, dbstData, State, false, false, false);
+  EXPECT_EQ(Content(blank), 0);
+  FTable.PutPage(blank);
+}
+
+// Metadata pages follow the second state of an apply that names their kind,
+// and the first state of one that does not.
+TEST_P(CacheTest, MetadataPagesFollowTheSecondStateOfTheirKind) {
+  constexpr uint32_t MetaData = 200;
+  EXPECT_EQ(ReadsFor(1, MetaData, dbstTableMetaData), 1);
+  FTable.PutPage(Read(2));
+  // Recorded under the metadata state by a change of definitions.
+  TADLPage* page = FCache.GetPage(Session, 0, dbstTableMetaData, MetaData, true, true, false);
+  FTable.PutPage(page);
+  FTable.AddPage(Session, dbstData, State, true);  // records State
+  FTable.ApplyChanges(State + 1, dbstTableMetaData, MetaData + 1);
+  Check();
+  EXPECT_EQ(ReadsFor(1, MetaData + 1, dbstTableMetaData), 0);
+  EXPECT_EQ(ReadsFor(0, MetaData + 1, dbstTableMetaData), 0);
+  EXPECT_EQ(ReadsFor(2, State + 1), 0);
+  // An apply without a second state takes them by the first one, which
+  // their stamp is not.
+  Commit(2, 0x55, State + 1, State + 2);
+  EXPECT_EQ(StateOf(1), 0u);
+  EXPECT_EQ(ReadsFor(1, MetaData + 1, dbstTableMetaData), 1);
 }
 
 TEST_P(CacheTest, FailedReadLeavesNothingListed) {
@@ -345,6 +448,51 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
   TADLPage* page = Read(1);
   EXPECT_EQ(Content(page), 2);
   FTable.PutPage(page);
+}
+
+// A file's store that refuses to take numbers back leaves them in use with
+// no owner: the cache keeps them and returns them with its next return, be
+// it at a commit or a rollback, and when it closes.
+TEST_P(CacheTest, NumbersTheStoreRefusedGoBackLater) {
+  FManager.SetDisk(true);
+  const auto refuseOnce = [&](const auto& endChange) {
+    FManager.FailRelease = FManager.Releases + 1;
+    endChange();
+    Check();
+    EXPECT_EQ(FCache.ActiveSessionID(), -1);
+  };
+  FTable.RemovePage(Session, 1, dbstData, State);
+  refuseOnce([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); });
+  EXPECT_TRUE(FManager.IsAllocated(1));
+  ASSERT_EQ(FCache.KeptPages().Count(), 1);
+  // The next change that returns nothing of its own still returns them.
+  TADLPage* page = ReadForUpdate(0, false);
+  FTable.PutPage(page);
+  FTable.ApplyChanges(State + 2, dbstNone, 0);
+  Check();
+  EXPECT_FALSE(FManager.IsAllocated(1));
+  EXPECT_EQ(FCache.KeptPages().Count(), 0);
+
+  // A rollback's added number, refused, then a close.
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  const int32_t addedNo = added->PageNo();
+  FTable.PutPage(added);
+  refuseOnce([&] { FTable.CancelChanges(); });
+  EXPECT_TRUE(FManager.IsAllocated(addedNo));
+  {
+    TADLTablePageAccess other(&FManager);
+    TADLPage* removed = other.GetPage(Session, 2, dbstData, State, true, true, false);
+    other.PutPage(removed);
+    other.RemovePage(Session, 2, dbstData, State);
+    FManager.FailRelease = FManager.Releases + 1;
+    other.ApplyChanges(State + 3, dbstNone, 0);
+    EXPECT_TRUE(FManager.IsAllocated(2));
+  }
+  EXPECT_FALSE(FManager.IsAllocated(2));
+  FTable.RemovePage(Session, 0, dbstData, State);
+  FTable.ApplyChanges(State + 4, dbstNone, 0);
+  EXPECT_FALSE(FManager.IsAllocated(addedNo));
+  EXPECT_FALSE(FManager.IsAllocated(0));
 }
 
 TEST(CacheEvictionTest, CanFreePage) {
