@@ -61,7 +61,10 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   const std::span<const uint8_t> directory = DirectoryEntries(nativeErrorCode, page);
   const std::size_t count = directory.size() / EntrySize;
   // Every value read searches here: the entries are read in place, their
-  // bounds checked once above.
+  // bounds checked once above. A directory spans several cache lines,
+  // fetched together rather than one after the other as the walk meets them.
+  constexpr std::size_t LineSize = 64;
+  for (std::size_t at = 0; at < directory.size(); at += LineSize) __builtin_prefetch(directory.data() + at);
   const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
   std::size_t offset = 0;
   for (const uint8_t* entry = directory.data(); entry != directory.data() + EntrySize * count; entry += EntrySize) {

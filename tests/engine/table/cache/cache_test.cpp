@@ -589,7 +589,8 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   TADLPage* first = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
   TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
   EXPECT_EQ(again, first);
-  EXPECT_EQ(first->UseCount(), 3);
+  // Held once in the cache by the batch, however often it lends the page.
+  EXPECT_EQ(first->UseCount(), 1);
   FTable.PutPage(again);
   // Another state is no longer the kept page: the cache reads it anew.
   TADLPage* restamped = FTable.GetPage(Session, 1, dbstData, State + 1, true, false, false);
@@ -603,6 +604,36 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   TADLPage* later = Read(0);
   FTable.PutPage(later);
   EXPECT_EQ(later->UseCount(), 0);
+  Check();
+}
+
+// Holders of a kept page may give it back in any order, also after the
+// batch ended: every hold is paid back exactly once, and the page stays
+// held until the last one goes.
+TEST_P(CacheTest, AReadBatchsLoansOutliveItAsCacheHolds) {
+  FTable.BeginReadBatch();
+  TADLPage* page = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* third = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  FTable.PutPage(again);
+  FTable.EndReadBatch();
+  EXPECT_EQ(page->UseCount(), 2);
+  FTable.PutPage(page);
+  EXPECT_EQ(third->UseCount(), 1);
+  FTable.PutPage(third);
+  EXPECT_EQ(third->UseCount(), 0);
+
+  // With every kept page lent out, a further one is handed out with a cache
+  // hold of its own, given back at once.
+  FTable.BeginReadBatch();
+  std::vector<TADLPage*> lent;
+  for (uint32_t i = 0; i < 8; ++i) lent.push_back(FTable.GetPage(Session, 1, dbstData, State + i, true, false, false));
+  EXPECT_EQ(lent.back()->UseCount(), 1);
+  FTable.PutPage(lent.back());
+  EXPECT_EQ(lent.back()->UseCount(), 0);
+  lent.pop_back();
+  for (TADLPage* held : lent) FTable.PutPage(held);
+  FTable.EndReadBatch();
   Check();
 }
 
