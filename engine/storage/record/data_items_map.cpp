@@ -61,7 +61,10 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   const std::span<const uint8_t> directory = DirectoryEntries(nativeErrorCode, page);
   const std::size_t count = directory.size() / EntrySize;
   // Every value read searches here: the entries are read in place, their
-  // bounds checked once above.
+  // bounds checked once above. A directory spans several cache lines,
+  // fetched together rather than one after the other as the walk meets them.
+  constexpr std::size_t LineSize = 64;
+  for (std::size_t at = 0; at < directory.size(); at += LineSize) __builtin_prefetch(directory.data() + at);
   const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
   std::size_t offset = 0;
   for (const uint8_t* entry = directory.data(); entry != directory.data() + EntrySize * count; entry += EntrySize) {
@@ -80,13 +83,17 @@ TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPa
   TADLDataItemsSummary summary;
   summary.Count = static_cast<uint16_t>(entries.size() / EntrySize);
   // Entries added one by one carry the ItemIDs 0, 1, 2, ... in order: the
-  // unused one is then the count, and no other search is needed.
+  // unused one is then the count, and no other search is needed. Every
+  // insert into a value page comes here: the entries are read in place
+  // (their bounds checked above) in one pass without a branch.
   bool inOrder = true;
-  for (std::size_t i = 0; i < summary.Count; ++i) {
-    const uint16_t itemID = rtl::ReadLE<uint16_t>(entries, EntrySize * i);
-    inOrder = inOrder && itemID == i;
-    summary.UsedBytes += rtl::ReadLE<uint16_t>(entries, EntrySize * i + 2);
+  uint32_t usedBytes = 0;
+  const uint8_t* entry = entries.data();
+  for (std::size_t i = 0; i < summary.Count; ++i, entry += EntrySize) {
+    inOrder &= rtl::GetLE<uint16_t>(entry) == i;
+    usedBytes += rtl::GetLE<uint16_t>(entry + 2);
   }
+  summary.UsedBytes = usedBytes;
   summary.UnusedItemID = summary.Count;
   if (!inOrder) {
     // The smallest unused ItemID is at most the count.

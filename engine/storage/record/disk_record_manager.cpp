@@ -191,12 +191,21 @@ void TADLDiskRecordManager::ReadDiskRecord(int32_t sessionID, const TADLRecordID
 void TADLDiskRecordManager::ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID,
                                             std::span<uint8_t> buffer) {
   TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  const std::span<const uint8_t> row = SmallRow(*page.Page(), recordID);
+  std::copy(row.begin(), row.end(), buffer.begin());
+}
+
+std::span<const uint8_t> TADLDiskRecordManager::SmallRow(const TADLPage& page, const TADLRecordID& recordID) const {
   const int32_t slot = recordID.PageItemNo;
   CheckSlot(10526, recordID.PageNo, slot);
-  const std::span<const uint8_t> data = page->PageData();
+  const std::span<const uint8_t> data = page.PageData();
+  const auto offset = static_cast<std::size_t>(BitmapSize() + int64_t{slot} * FDiskRecordBufferSize);
+  // The row and the slot bitmap usually lie in different cache lines of a
+  // page read in no particular order: both loads are started together.
+  __builtin_prefetch(data.data() + offset);
   if (IsSlotFree(data, slot))
     throw EADLException(10525, msg::SRecordIsDeleted, {LTableData->StorageTableName(), recordID.PageNo, slot});
-  std::copy_n(data.begin() + BitmapSize() + int64_t{slot} * FDiskRecordBufferSize, buffer.size(), buffer.begin());
+  return data.subspan(offset, static_cast<std::size_t>(FDiskRecordBufferSize));
 }
 
 void TADLDiskRecordManager::ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID,
@@ -232,9 +241,10 @@ bool TADLDiskRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& recor
 
 void TADLDiskRecordManager::AddSmallRecord(int32_t sessionID, std::span<const uint8_t> row, TADLRecordID& recordID) {
   uint16_t count = 0;
+  TADLHeldPage pfs(LTableData->StoragePages(), nullptr);
   TADLHeldPage page(LTableData->StoragePages(),
                     FTablePageMapsManager.GetPageForAddingNewData(sessionID, tptRowStart,
-                                                                  static_cast<uint16_t>(FRecordsPerPage), count));
+                                                                  static_cast<uint16_t>(FRecordsPerPage), count, &pfs));
   const int32_t pageNo = page->PageNo();
   if (!page->Updated()) throw EADLException(11880, msg::SPageNotUpdated, {pageNo});
   const bool fresh = count == PFSItemUnused;
@@ -250,7 +260,7 @@ void TADLDiskRecordManager::AddSmallRecord(int32_t sessionID, std::span<const ui
   SetSlotFree(data, slot, false);
   CheckSlot(10528, pageNo, slot);
   std::copy(row.begin(), row.end(), data.begin() + BitmapSize() + int64_t{slot} * FDiskRecordBufferSize);
-  FTablePageMapsManager.SetPageRecordCount(sessionID, pageNo, tptRowStart,
+  FTablePageMapsManager.SetPageRecordCount(*pfs.Page(), pageNo, tptRowStart,
                                            static_cast<uint16_t>(fresh ? 1 : count + 1));
   recordID = {pageNo, slot};
 }
@@ -423,20 +433,31 @@ bool TADLDiskRecordManager::IsLargeRecordExists(int32_t sessionID, const TADLRec
 }
 
 bool TADLDiskRecordManager::IsSmallRecordExists(int32_t sessionID, const TADLRecordID& recordID) {
+  if (!IsSmallRowPageInUse(sessionID, recordID)) return false;
+  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
+  return !IsSlotFree(page->PageData(), recordID.PageItemNo);
+}
+
+bool TADLDiskRecordManager::IsSmallRowPageInUse(int32_t sessionID, const TADLRecordID& recordID) {
   TADLTablePageType type;
   uint16_t entry;
   FTablePageMapsManager.GetPageTypeAndRecordCount(sessionID, recordID.PageNo, type, entry);
-  if (type != tptRowStart || entry == 0 || entry == PFSItemUnused || recordID.PageItemNo >= FRecordsPerPage)
-    return false;
-  TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, recordID.PageNo, false));
-  return !IsSlotFree(page->PageData(), recordID.PageItemNo);
+  return type == tptRowStart && entry != 0 && entry != PFSItemUnused && recordID.PageItemNo < FRecordsPerPage;
 }
 
 uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t from, bool forward, bool isFree) const {
   const std::span<const uint8_t> bitmap = page.PageData().first(static_cast<std::size_t>(BitmapSize()));
   const int32_t step = forward ? 1 : -1;
+  // A byte without a slot of the kind sought is passed whole: an insert
+  // looks for the first free slot of a page filled from its start.
+  const uint8_t noneSought = isFree ? 0x00 : 0xFF;
+  const int32_t byteEntry = forward ? 0 : 7;
   for (int32_t slot = forward ? from : std::min(from, FRecordsPerPage - 1); slot >= 0 && slot < FRecordsPerPage;
        slot += step) {
+    if (slot % 8 == byteEntry && bitmap[static_cast<std::size_t>(slot / 8)] == noneSought) {
+      slot += 7 * step;
+      continue;
+    }
     if (IsSlotFree(bitmap, slot) == isFree) return static_cast<uint16_t>(slot);
   }
   return NoRecordSlot;
@@ -507,11 +528,19 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
   const std::span<uint8_t> record = RecordSpan(info.RecordBuffer);
   try {
     // A record read again by its id may have gone meanwhile, its page with
-    // it: the stale bytes of a freed page are no record.
-    if (info.GetRecordMode == grmCurrent && !IsRecordExists(info.RecordID, info.SessionID))
+    // it: the stale bytes of a freed page are no record. A small row's
+    // slot is checked as it is read.
+    if (info.GetRecordMode == grmCurrent &&
+        !(FLargeRows ? IsRecordExists(info.RecordID, info.SessionID)
+                     : GetRecordCount() != 0 && IsSmallRowPageInUse(info.SessionID, info.RecordID)))
       throw EADLException(10525, msg::SRecordIsDeleted,
                           {LTableData->StorageTableName(), info.RecordID.PageNo, int32_t{info.RecordID.PageItemNo}});
-    if (values) {
+    if (values && !FLargeRows) {
+      // The values are read while the row page is held: the row is
+      // converted in place.
+      TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false));
+      DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record);
+    } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
       ReadDiskRecord(info.SessionID, info.RecordID, row);
       DiskRecordToRecordBuffer(info.SessionID, row, record);

@@ -114,6 +114,13 @@ private:
   void DeleteSmallRecord(int32_t sessionID, const TADLRecordID& recordID);
   void DeleteLargeRecord(int32_t sessionID, const TADLRecordID& recordID);
   bool IsSmallRecordExists(int32_t sessionID, const TADLRecordID& recordID);
+  // The page map lists the record's page as a row-start page with rows,
+  // and the slot lies within its slots (whether it is occupied is the
+  // page's to say).
+  bool IsSmallRowPageInUse(int32_t sessionID, const TADLRecordID& recordID);
+  // The stored bytes of a small-row record in its row page: 10526 for a
+  // slot outside the page, 10525 for a free one.
+  std::span<const uint8_t> SmallRow(const TADLPage& page, const TADLRecordID& recordID) const;
   bool IsLargeRecordExists(int32_t sessionID, const TADLRecordID& recordID);
 
   // Raises code when slot lies outside the page's slots.

@@ -172,6 +172,10 @@ void TADLTablePageMapsManager::AddPFSPages(int32_t sessionID, int32_t pageCount)
 }
 
 TADLPage* TADLTablePageMapsManager::AddPage(int32_t sessionID, TADLTablePageType type) {
+  return AddPage(sessionID, type, nullptr);
+}
+
+TADLPage* TADLTablePageMapsManager::AddPage(int32_t sessionID, TADLTablePageType type, TADLHeldPage* pfsOfPage) {
   TADLTablePageAccess& access = LTableData->StoragePages();
   const uint32_t state = LTableData->StorageTableState();
   TADLHeldPage page(access, access.AddPage(sessionID, StateTypeOf(type), state, false));
@@ -183,6 +187,7 @@ TADLPage* TADLTablePageMapsManager::AddPage(int32_t sessionID, TADLTablePageType
   const int32_t index = IndexOf(pageNo, 10512);
   TADLHeldPage pfs(access, GetPFSPage(sessionID, index, true));
   SetItemType(*pfs.Page(), FPageTypeOffset, pageNo % FPFSItemsPerPage, type);
+  if (pfsOfPage != nullptr) pfsOfPage->Reset(pfs.Release());
   return page.Release();
 }
 
@@ -191,7 +196,7 @@ void TADLTablePageMapsManager::RemovePage(int32_t sessionID, int32_t pageNo, TAD
 }
 
 TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
-                                                            uint16_t& pageRecordCount) {
+                                                            uint16_t& pageRecordCount, TADLHeldPage* pfsOfPage) {
   TADLTablePageAccess& access = LTableData->StoragePages();
   const bool rows = type == tptRowStart;
   // The page this search found last is tried first: a table that grows
@@ -203,11 +208,16 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
   if (FRandomSearchRetryCount > 0 && hint >= 0 && hint < FPageCount) {
     const int32_t index = hint / FPFSItemsPerPage;
     const int32_t item = hint % FPFSItemsPerPage;
-    TADLHeldPage pfs(access, GetPFSPage(sessionID, index, false));
+    // Fetched for update right away when the caller takes it: the hint
+    // has room nearly always, and the item is set next.
+    TADLHeldPage pfs(access, GetPFSPage(sessionID, index, pfsOfPage != nullptr));
     const uint16_t value = ItemValue(*pfs.Page(), item);
     if (HasRoom(value, rows, size) && ItemType(*pfs.Page(), FPageTypeOffset, item) == type) {
       pageRecordCount = value;
-      return access.GetPage(sessionID, hint, StateTypeOf(type), LTableData->StorageTableState(), true, true, false);
+      TADLPage* page =
+          access.GetPage(sessionID, hint, StateTypeOf(type), LTableData->StorageTableState(), true, true, false);
+      if (pfsOfPage != nullptr) pfsOfPage->Reset(pfs.Release());
+      return page;
     }
   }
   const int32_t count = TablePFSPageCount();
@@ -233,14 +243,15 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
     const int32_t item = FindItemWithRoom(*pfs.Page(), FPageTypeOffset, LastItemOf(index), type, size);
     if (item >= 0) {
       pageRecordCount = ItemValue(*pfs.Page(), item);
-      TADLPage* page = access.GetPage(sessionID, index * FPFSItemsPerPage + item, StateTypeOf(type),
-                                      LTableData->StorageTableState(), true, true, false);
+      TADLHeldPage page(access, access.GetPage(sessionID, index * FPFSItemsPerPage + item, StateTypeOf(type),
+                                               LTableData->StorageTableState(), true, true, false));
+      if (pfsOfPage != nullptr) pfsOfPage->Reset(GetPFSPage(sessionID, index, true));
       FLastPageWithRoom[type] = page->PageNo();
-      return page;
+      return page.Release();
     }
   }
   pageRecordCount = PFSItemUnused;
-  TADLPage* page = AddPage(sessionID, type);
+  TADLPage* page = AddPage(sessionID, type, pfsOfPage);
   FLastPageWithRoom[type] = page->PageNo();
   return page;
 }
@@ -393,13 +404,19 @@ void TADLTablePageMapsManager::GetPageTypeAndRecordCount(int32_t sessionID, int3
 
 void TADLTablePageMapsManager::SetPageRecordCount(int32_t sessionID, int32_t pageNo, TADLTablePageType type,
                                                   uint16_t value) {
+  TADLHeldPage pfs(LTableData->StoragePages(), GetPFSPage(sessionID, IndexOf(pageNo, 10513), true));
+  SetPageRecordCount(*pfs.Page(), pageNo, type, value);
+}
+
+void TADLTablePageMapsManager::SetPageRecordCount(TADLPage& pfs, int32_t pageNo, TADLTablePageType type,
+                                                  uint16_t value) {
   const int32_t index = IndexOf(pageNo, 10513);
-  TADLHeldPage pfs(LTableData->StoragePages(), GetPFSPage(sessionID, index, true));
+  ADL_ASSERT(pfs.PageNo() == FTablePFSPageMapItems[static_cast<std::size_t>(index)].PageNo && pfs.Updated());
   const int32_t item = pageNo % FPFSItemsPerPage;
   if (type == tptRowStart)
     FTablePFSPageMapItems[static_cast<std::size_t>(index)].PageRecordCount +=
-        RowCountChange(ItemValue(*pfs.Page(), item), value);
-  SetItemValue(*pfs.Page(), item, value);
+        RowCountChange(ItemValue(pfs, item), value);
+  SetItemValue(pfs, item, value);
 }
 
 uint16_t TADLTablePageMapsManager::GetPageRecordCount(int32_t sessionID, int32_t pageNo) {

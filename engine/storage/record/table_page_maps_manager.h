@@ -32,6 +32,7 @@
 namespace adl {
 
 class TADLDiskTableAccess;
+class TADLHeldPage;
 
 enum TADLTablePageType : uint8_t { tptRowStart, tptRowContinue, tptVarchar, tptBLOB };
 
@@ -68,9 +69,11 @@ public:
   // value; else a new page and $FFFF. Room: a row-start item below size
   // (rows per page), a value item of at least size (bytes). At most
   // RandomSearchRetryCount PFS pages are probed, the last one first; the
-  // page this search gave last for the type is tried before them.
+  // page this search gave last for the type is tried before them. With
+  // pfsOfPage, that hold takes the PFS page of the page's item, fetched
+  // for update, so that the caller sets the item without a lookup.
   TADLPage* GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
-                                    uint16_t& pageRecordCount);
+                                    uint16_t& pageRecordCount, TADLHeldPage* pfsOfPage = nullptr);
 
   // Row-start pages in page order; -1 when there is none.
   int32_t GetFirstRowBeginPageNo(int32_t sessionID);
@@ -101,6 +104,8 @@ public:
   void GetPageTypeAndRecordCount(int32_t sessionID, int32_t pageNo, TADLTablePageType& type,
                                  uint16_t& pageRecordCount);
   void SetPageRecordCount(int32_t sessionID, int32_t pageNo, TADLTablePageType type, uint16_t value);
+  // The same on pageNo's PFS page, held for update by the caller.
+  void SetPageRecordCount(TADLPage& pfs, int32_t pageNo, TADLTablePageType type, uint16_t value);
   uint16_t GetPageRecordCount(int32_t sessionID, int32_t pageNo);
 
   // Each map row count equals the rows its PFS page's row-start items hold,
@@ -111,6 +116,9 @@ public:
 private:
   // The PFS page at a map index, for update or for reading; held.
   TADLPage* GetPFSPage(int32_t sessionID, int32_t index, bool forUpdate);
+  // AddPage, handing the PFS page of the new page's item to pfsOfPage
+  // when given.
+  TADLPage* AddPage(int32_t sessionID, TADLTablePageType type, TADLHeldPage* pfsOfPage);
   // The map index of pageNo, raising code when it lies beyond the map.
   int32_t IndexOf(int32_t pageNo, int32_t code) const;
   // The last item looked at on the PFS page at index; -1 for none.

@@ -77,13 +77,19 @@ void TADLDiskValueStorage::RaiseDataSize(int64_t dataSize, int64_t compressedSiz
   throw EADLException(10538, msg::SInvalidRowDataSize, {dataSize, compressedSize, FTableName, pageNo});
 }
 
-TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code) {
+TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code,
+                                             TADLDiskPageHeader& header) {
   TADLTablePageAccess& access = LTable.StoragePages();
   TADLHeldPage page(access, access.GetPage(sessionID, pageNo, isVarchar ? dbstVarchar : dbstBLOB, State(), true,
                                            false, false));
-  const uint16_t pageType = page->PageHeader().PageType;
-  if (pageType != ItemPageType && pageType != ChainPageType)
-    throw EADLException(code, msg::SInvalidValuePageType, {int32_t{pageType}, FTableName, pageNo});
+  // An item page's directory ends the page, far from the header read
+  // first: its last line is fetched meanwhile.
+  const std::span<const uint8_t> buffer = page->Buffer();
+  if (buffer.size() >= static_cast<std::size_t>(page->PageSize()))
+    __builtin_prefetch(buffer.data() + page->PageSize() - 1);
+  header = page->PageHeader();
+  if (header.PageType != ItemPageType && header.PageType != ChainPageType)
+    throw EADLException(code, msg::SInvalidValuePageType, {int32_t{header.PageType}, FTableName, pageNo});
   return page.Release();
 }
 
@@ -96,9 +102,10 @@ TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TAD
   const int64_t total = header.CompressedSize + static_cast<int64_t>(TADLValueHeader::Size);
   const bool onItemPage = total < PageDataSize() - 6;
   uint16_t entry = PFSItemUnused;
-  TADLPage* page = onItemPage
-                       ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4), entry)
-                       : LPageMaps.AddPage(sessionID, type);
+  TADLHeldPage pfs(LTable.StoragePages(), nullptr);
+  TADLPage* page = onItemPage ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4),
+                                                                  entry, &pfs)
+                              : LPageMaps.AddPage(sessionID, type);
   if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
   TADLValueReference reference{page->PageNo(), 0};
   if (!onItemPage) {
@@ -106,11 +113,11 @@ TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TAD
     return reference;
   }
   TADLHeldPage held(LTable.StoragePages(), page);
-  WriteItem(sessionID, *page, entry, isVarchar, header, data, reference);
+  WriteItem(*pfs.Page(), *page, entry, isVarchar, header, data, reference);
   return reference;
 }
 
-void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar,
+void TADLDiskValueStorage::WriteItem(TADLPage& pfs, TADLPage& page, uint16_t entry, bool isVarchar,
                                      const TADLValueHeader& header, std::span<const uint8_t> data,
                                      TADLValueReference& reference) {
   const int32_t pageDataSize = PageDataSize();
@@ -133,8 +140,7 @@ void TADLDiskValueStorage::WriteItem(int32_t sessionID, TADLPage& page, uint16_t
   WriteHeader(pageData, header);
   std::copy(data.begin(), data.end(), pageData.begin() + TADLValueHeader::Size);
   AppendDataItem(page, directory.Count, {directory.UnusedItemID, total});
-  LPageMaps.SetPageRecordCount(sessionID, page.PageNo(), isVarchar ? tptVarchar : tptBLOB,
-                               static_cast<uint16_t>(freeBytes));
+  LPageMaps.SetPageRecordCount(pfs, page.PageNo(), isVarchar ? tptVarchar : tptBLOB, static_cast<uint16_t>(freeBytes));
   reference.ItemID = directory.UnusedItemID;
 }
 
@@ -240,8 +246,9 @@ bool TADLDiskValueStorage::RewriteVarchar(int32_t sessionID, const TADLFieldDef&
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
   TADLTablePageAccess& access = LTable.StoragePages();
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, true, 10544));
-  if (held->PageHeader().PageType != ItemPageType) return false;
+  TADLDiskPageHeader pageHeader;
+  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, true, 10544, pageHeader));
+  if (pageHeader.PageType != ItemPageType) return false;
   TADLDataItemPlace item;
   if (!FindDataItem(10545, *held.Page(), reference.ItemID, item) ||
       std::size_t{item.DataSize} != data.size() + TADLValueHeader::Size)
@@ -264,21 +271,31 @@ bool TADLDiskValueStorage::RewriteVarchar(int32_t sessionID, const TADLFieldDef&
 
 std::vector<uint8_t> TADLDiskValueStorage::ReadValue(int32_t sessionID, const TADLValueReference& reference,
                                                      TADLValueHeader& header, bool isVarchar) {
+  TADLHeldPage held(LTable.StoragePages(), nullptr);
+  std::vector<uint8_t> gathered;
+  const std::span<const uint8_t> data = ReadValueBytes(sessionID, reference, header, isVarchar, held, gathered);
+  if (data.data() == gathered.data()) return gathered;
+  return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
+                                                              TADLValueHeader& header, bool isVarchar,
+                                                              TADLHeldPage& held, std::vector<uint8_t>& gathered) {
   if (FRepair) CheckRepairPageNo(reference.PageNo, 10248);
   TADLTablePageAccess& access = LTable.StoragePages();
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10536));
+  TADLDiskPageHeader pageHeader;
+  held.Reset(GetValuePage(sessionID, reference.PageNo, isVarchar, 10536, pageHeader));
   const auto pageDataSize = static_cast<std::size_t>(PageDataSize());
   std::span<const uint8_t> pageData = held->PageData().first(pageDataSize);
 
-  if (held->PageHeader().PageType == ItemPageType) {
+  if (pageHeader.PageType == ItemPageType) {
     TADLDataItemPlace item;
     // The entry must lie inside the data area, header included.
     if (FindDataItem(10537, *held.Page(), reference.ItemID, item) && item.DataSize >= TADLValueHeader::Size) {
       header = ReadHeader(pageData.subspan(item.Offset));
       const int64_t dataSize = item.DataSize - static_cast<int64_t>(TADLValueHeader::Size);
       if (header.CompressedSize != dataSize) RaiseDataSize(dataSize, header.CompressedSize, reference.PageNo);
-      const auto data = pageData.subspan(item.Offset + TADLValueHeader::Size, static_cast<std::size_t>(dataSize));
-      return std::vector<uint8_t>(data.begin(), data.end());
+      return pageData.subspan(item.Offset + TADLValueHeader::Size, static_cast<std::size_t>(dataSize));
     }
     throw EADLException(10549, msg::SErrorLoadingRecord,
                         {FTableName, sessionID, reference.PageNo, int32_t{reference.ItemID}});
@@ -289,40 +306,43 @@ std::vector<uint8_t> TADLDiskValueStorage::ReadValue(int32_t sessionID, const TA
   const auto wanted = static_cast<uint64_t>(header.CompressedSize);
   const auto first = pageData.subspan(TADLValueHeader::Size,
                                       std::min<uint64_t>(wanted, pageDataSize - TADLValueHeader::Size));
-  std::vector<uint8_t> data(first.begin(), first.end());
-  int32_t next = held->PageHeader().NextPageNo;
+  gathered.assign(first.begin(), first.end());
+  int32_t next = pageHeader.NextPageNo;
   // A chain cannot have more pages than the database: one that does loops.
   const int32_t pageLimit = access.Cache()->PageManager()->PageCount();
-  for (int32_t pages = 1; next != -1 && data.size() < wanted && pages < pageLimit; ++pages) {
+  for (int32_t pages = 1; next != -1 && gathered.size() < wanted && pages < pageLimit; ++pages) {
     if (FRepair) CheckRepairPageNo(next, 10247);
     held.Reset(access.GetPage(sessionID, next, isVarchar ? dbstVarchar : dbstBLOB, State(), true, false, false));
     pageData = held->PageData().first(pageDataSize);
-    const std::size_t piece = std::min<uint64_t>(wanted - data.size(), pageDataSize);
-    data.insert(data.end(), pageData.begin(), pageData.begin() + static_cast<std::ptrdiff_t>(piece));
+    const std::size_t piece = std::min<uint64_t>(wanted - gathered.size(), pageDataSize);
+    gathered.insert(gathered.end(), pageData.begin(), pageData.begin() + static_cast<std::ptrdiff_t>(piece));
     next = held->PageHeader().NextPageNo;
   }
-  if (data.size() != wanted) RaiseDataSize(static_cast<int64_t>(data.size()), header.CompressedSize, reference.PageNo);
-  return data;
+  if (gathered.size() != wanted)
+    RaiseDataSize(static_cast<int64_t>(gathered.size()), header.CompressedSize, reference.PageNo);
+  return gathered;
 }
 
-std::vector<uint8_t> TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const TADLFieldDef& field,
-                                                       std::span<const uint8_t> storedRow) {
+void TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const TADLFieldDef& field,
+                                       std::span<const uint8_t> storedRow, std::span<uint8_t> slot) {
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
   TADLValueHeader header;
-  std::vector<uint8_t> value = ReadValue(sessionID, reference, header, true);
+  TADLHeldPage held(LTable.StoragePages(), nullptr);
+  std::vector<uint8_t> gathered;
+  std::span<const uint8_t> value = ReadValueBytes(sessionID, reference, header, true, held, gathered);
   const int64_t limit = field.MemoryDataSize();
   if (header.UncompressedSize > limit) RaiseDataSize(header.UncompressedSize, limit, reference.PageNo);
+  std::vector<uint8_t> expanded;
   if (field.BLOBCompressionAlgorithm() != acaNone) {
     int32_t size = static_cast<int32_t>(header.UncompressedSize);
-    std::vector<uint8_t> expanded;
     if (value.size() > INT32_MAX ||
         !DecompressBuffer(field.BLOBCompressionAlgorithm(), value.data(), static_cast<int32_t>(value.size()), size,
                           expanded))
       throw EADLException(10550, msg::SValueDecompressionFailed,
                           {int32_t{field.BLOBCompressionAlgorithm()}, FTableName, field.Name()});
     expanded.resize(static_cast<std::size_t>(std::max(size, 0)));
-    value.swap(expanded);
+    value = expanded;
   }
   // The expanded text must be the size stored, fit its field and end in
   // its terminator, so that the record buffer holds a bounded text.
@@ -332,21 +352,20 @@ std::vector<uint8_t> TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const 
                                            [](uint8_t b) { return b == 0; });
   if (static_cast<int64_t>(value.size()) != header.UncompressedSize || !terminated)
     RaiseDataSize(static_cast<int64_t>(value.size()), header.UncompressedSize, reference.PageNo);
-  return value;
+  ADL_ASSERT(value.size() <= slot.size());
+  std::copy(value.begin(), value.end(), slot.begin());
 }
 
 void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
                                           std::span<const uint8_t> storedRow) {
   const TADLFieldDef& field = *record.FieldDefs().GetDef(fieldNo);
-  std::vector<uint8_t> value;
   try {
-    value = ReadVarchar(sessionID, field, storedRow);
+    // Only a value read whole and checked reaches the field.
+    ReadVarchar(sessionID, field, storedRow, record.FieldBytes(field));
   } catch (const EADLException& e) {
     if (!FRepair || !IsDamagedValue(e.NativeError())) throw;
     record.SetFieldNull(fieldNo, true);
-    return;
   }
-  std::copy(value.begin(), value.end(), record.FieldBytes(field).begin());
 }
 
 // ---- Deleting --------------------------------------------------------------------
@@ -359,10 +378,11 @@ void TADLDiskValueStorage::DeleteFieldValue(int32_t sessionID, const TADLFieldDe
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
   TADLTablePageAccess& access = LTable.StoragePages();
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10544));
+  TADLDiskPageHeader pageHeader;
+  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10544, pageHeader));
   const int32_t pageNo = reference.PageNo;
 
-  if (held->PageHeader().PageType == ItemPageType) {
+  if (pageHeader.PageType == ItemPageType) {
     std::vector<TADLDataItem> items = ReadDataItemsMap(10545, *held.Page());
     if (items.size() == 1) {
       LPageMaps.RemovePage(sessionID, pageNo, type);

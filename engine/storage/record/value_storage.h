@@ -31,11 +31,13 @@
 #include <vector>
 
 #include "engine/core/record/record_buffer.h"
+#include "engine/table/page/page_header.h"
 
 namespace adl {
 
 class TADLDiskTableAccess;
 class TADLFieldDef;
+class TADLHeldPage;
 class TADLPage;
 class TADLTablePageMapsManager;
 
@@ -107,20 +109,31 @@ public:
 private:
   int32_t PageDataSize() const;
   uint32_t State() const;
-  // The value's page with its page type checked (code for another type).
-  TADLPage* GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code);
+  // The value's page with its page type checked (code for another type),
+  // and its header.
+  TADLPage* GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code,
+                         TADLDiskPageHeader& header);
   // The stored header and data of a varchar field's text (slot: its bytes in
   // a record buffer); the data lies in slot or in storage.
   std::span<const uint8_t> EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,
                                          std::vector<uint8_t>& storage, TADLValueHeader& header) const;
   void CheckRepairPageNo(int32_t pageNo, int32_t code) const;
   [[noreturn]] void RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const;
-  void WriteItem(int32_t sessionID, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,
+  // Adds the value to the item page; pfs: the PFS page of its item, held
+  // for update.
+  void WriteItem(TADLPage& pfs, TADLPage& page, uint16_t entry, bool isVarchar, const TADLValueHeader& header,
                  std::span<const uint8_t> data, TADLValueReference& reference);
   void WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar, const TADLValueHeader& header,
                   std::span<const uint8_t> data);
-  // The varchar of the stored row expanded and checked against its field.
-  std::vector<uint8_t> ReadVarchar(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+  // The data bytes of a value (see ReadValue): on an item page they are
+  // read in place, the page staying in held; a chain's are gathered.
+  std::span<const uint8_t> ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
+                                          TADLValueHeader& header, bool isVarchar, TADLHeldPage& held,
+                                          std::vector<uint8_t>& gathered);
+  // The varchar of the stored row expanded, checked against its field and
+  // copied into slot, the field's bytes; nothing is copied when it fails.
+  void ReadVarchar(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow,
+                   std::span<uint8_t> slot);
 
   TADLDiskTableAccess& LTable;
   TADLTablePageMapsManager& LPageMaps;

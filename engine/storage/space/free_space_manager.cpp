@@ -5,6 +5,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/storage/page/disk_page_manager.h"
+#include "engine/table/cache/cache.h"
 #include "engine/table/page/page_arrays.h"
 #include "rtl/base/assert.h"
 
@@ -337,16 +338,35 @@ void TADLDatabaseFreeSpaceManager::RunLocked(const int32_t (&codes)[5], Operatio
     for (int32_t kind = mkPFS; kind <= mkSGAM; ++kind) {
       if (FHeld[kind].Page != nullptr) throw EADLException(codes[1 + kind], msg::SFSMPageNotFree);
     }
+    const TADLFSMHeader before = FHeader;
+    bool headerTried = false;
+    const auto writeHeader = [&] {
+      headerTried = true;
+      LPageManager->WriteFSMHeader(FHeader);
+    };
     try {
       operation();
       ++FHeader.State;
+      // The header closes the apply: should it fail, the map pages written
+      // before it get their stored content back.
+      LPageManager->Cache()->SetClosingWrite(writeHeader);
       LPageManager->ApplyChanges(FHeader.State, dbstNone, 0);
-      LPageManager->WriteFSMHeader(FHeader);
+      if (!headerTried) writeHeader();
     } catch (...) {
-      // Neither the map nor the header keeps half a change.
+      // Neither the map nor the header keeps half a change; a header write
+      // may have stored part of its bytes.
       ReleaseFSMPages();
+      LPageManager->Cache()->SetClosingWrite(nullptr);
       LPageManager->CancelChanges();
-      LPageManager->ReadFSMHeader(FHeader);
+      if (headerTried) {
+        try {
+          LPageManager->WriteFSMHeader(before);
+        } catch (const rtl::Exception&) {
+          // The file keeps what the failed write left; the error raised is
+          // the first one.
+        }
+      }
+      FHeader = before;
       throw;
     }
   } catch (...) {

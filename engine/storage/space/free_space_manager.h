@@ -12,7 +12,8 @@
 // lowest extent whose SGAM bit is clear. Freeing the last pages shrinks
 // TotalPageCount. Map pages are taken through the page cache as session -3
 // and written by ApplyChanges at the end of each public operation, under the
-// page manager's free-space lock; a failure discards every pending change.
+// page manager's free-space lock, the header last; a failed write leaves the
+// map and the header in the file and in memory as they were.
 #pragma once
 
 #include <cstdint>

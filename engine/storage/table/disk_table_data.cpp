@@ -23,6 +23,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/sequence_manager.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/text_case.h"
@@ -262,30 +263,65 @@ void TADLDiskTableData::LoadMostUpdatedDataFromStream(rtl::TStream& stream) {
   DiskRecordManager()->LoadTablePFSMapFromStream(stream);
 }
 
-void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
+std::span<const uint8_t> TADLDiskTableData::StreamMostUpdatedData() {
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   // Written over in place and cut to what was written: emptying it first
   // would free and allocate its buffer again on every change.
   stream.SetPosition(0);
   SaveMostUpdatedDataToStream(stream);
   stream.SetSize(stream.Position());
-  const std::span<const uint8_t> data(stream.Buffer(), static_cast<std::size_t>(stream.Size()));
-  // Inside a transaction the pages stay private until the commit, and a
-  // rollback may drop them: only a change applied at once keeps the image.
-  const bool atOnce = TransactionSessionID() != sessionID;
-  if (atOnce && FMUDImageValid && FMUDImageState == TableState().TableState &&
+  return {stream.Buffer(), static_cast<std::size_t>(stream.Size())};
+}
+
+void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
+  if (TransactionSessionID() == sessionID) {
+    // Inside a transaction the pages stay private until the commit, and a
+    // rollback may drop them: only a change applied at once keeps the
+    // image. The data is written once something reads it
+    // (WritePendingMostUpdatedData): a transaction of many changes would
+    // write the whole page map again with each of them.
+    FMUDImageValid = false;
+    FMUDImagePending = false;
+    FMUDSavePending = true;
+    return;
+  }
+  const std::span<const uint8_t> data = StreamMostUpdatedData();
+  if (FMUDImageValid && FMUDImageState == TableState().TableState &&
       std::equal(data.begin(), data.end(), FMUDImage.begin(), FMUDImage.end())) {
     FMUDImagePending = true;
     return;
   }
   FMUDImageValid = false;
   FMUDImagePending = false;
-  if (atOnce) FMUDImage.assign(data.begin(), data.end());
+  FMUDImage.assign(data.begin(), data.end());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
-  FMUDImagePending = atOnce;
+  FMUDImagePending = true;
+}
+
+void TADLDiskTableData::WritePendingMostUpdatedData() {
+  if (!FMUDSavePending) return;
+  const int32_t writer = TransactionSessionID();
+  ADL_ASSERT(writer != -1);
+  StreamMostUpdatedData();
+  FTableMostUpdatedFile->WriteFile(writer, dbstTableMostUpdatedData, TableState().TableState);
+  FMUDSavePending = false;
+}
+
+void TADLDiskTableData::SavePendingMostUpdatedData() {
+  if (FMUDSaveFailure) std::rethrow_exception(FMUDSaveFailure);
+  WritePendingMostUpdatedData();
+}
+
+void TADLDiskTableData::CancelChanges() {
+  // The writer's pages go, and with them what was still to be written.
+  FMUDSavePending = false;
+  FMUDSaveFailure = nullptr;
+  TADLAdvancedTableData::CancelChanges();
 }
 
 void TADLDiskTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
+  // A writing transaction's commit wrote it in PrepareCommit.
+  ADL_ASSERT(!FMUDSavePending);
   const bool pending = std::exchange(FMUDImagePending, false);
   FMUDImageValid = false;
   TADLAdvancedTableData::ApplyChanges(state1, stateType2, state2);
@@ -295,6 +331,9 @@ void TADLDiskTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2
 
 void TADLDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
   if (FTableMostUpdatedFile == nullptr || RecordManager() == nullptr) return;
+  // The writer's own data is read back from its pages (another session's
+  // view replaces it meanwhile): they must hold it first.
+  WritePendingMostUpdatedData();
   if (FLoadedMetaDataState != TableState().TableMetaDataState) {
     // Another process changed the definitions.
     LoadMetaData(sessionID);
@@ -355,6 +394,15 @@ void TADLDiskTableData::InternalOpenTable(int32_t sessionID, bool stateFromList)
 }
 
 void TADLDiskTableData::InternalCloseTable() {
+  // The managers go: what a writing transaction has not yet written of
+  // them goes into its pages now. Should that fail, the commit refuses
+  // (SavePendingMostUpdatedData) and the transaction is rolled back.
+  try {
+    WritePendingMostUpdatedData();
+  } catch (...) {
+    FMUDSaveFailure = std::current_exception();
+    FMUDSavePending = false;
+  }
   SetRecordManager(nullptr);
   SetIndexManager(nullptr);
   SetSequenceManager(nullptr);

@@ -29,7 +29,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,6 +118,8 @@ public:
   int64_t InternalGetRecNo(TADLCursor& cursor) override;
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
+  void SavePendingMostUpdatedData() override;
+  void CancelChanges() override;
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
   void EmptyAllRecords(int32_t sessionID) override;
   // Also another process's transaction, seen at the lock file's IRW byte.
@@ -126,6 +130,11 @@ public:
   void LoadMetaDataFromStream(rtl::TStream& stream);
   void SaveMostUpdatedDataToStream(rtl::TStream& stream);
   void LoadMostUpdatedDataFromStream(rtl::TStream& stream);
+  // The most-updated-data file's stream filled with the current data.
+  std::span<const uint8_t> StreamMostUpdatedData();
+  // Writes the writing transaction's pending most-updated data into its
+  // pages.
+  void WritePendingMostUpdatedData();
 
   // Loads the named table's managers without a cursor or a table lock, and
   // frees them again: for the consistency check of a database opened
@@ -223,6 +232,11 @@ private:
   bool FMUDImageValid = false;
   bool FMUDImagePending = false;
   uint32_t FMUDImageState = 0;
+  // The writing transaction changed the most-updated data since it last
+  // wrote it into its pages; FMUDSaveFailure: writing it when the table
+  // closed failed, and the transaction cannot commit.
+  bool FMUDSavePending = false;
+  std::exception_ptr FMUDSaveFailure;
   std::vector<int32_t> FSavedRootPageNos;
 };
 

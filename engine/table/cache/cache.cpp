@@ -324,6 +324,8 @@ void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType st
     copy->SetUseCount(holders > 0 ? holders - 1 : 0);
     {
       TADLThreadSyncGuard shared(FSharedSync, true);
+      // The copy stands in for the listed page, current for what it is.
+      if (page->Parent() == &FSharedPages) BringStampForward(*copy);
       ReplaceSharedPage(copy.get(), page);
       copy.release();
     }
@@ -546,7 +548,7 @@ void TADLCache::RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images) {
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (!KeepsStoredImages() || FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
   // The copy taken when the page became private, if any.
   for (auto& kept : FKeptImages) {
     if (kept && kept->PageNo() == page.PageNo()) return std::move(kept);
@@ -595,7 +597,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   TADLThreadSyncGuard shared(FSharedSync, true);
   FPutBack = false;
   FImagesMissing = false;
-  const TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
+  TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
+  const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
   // One page at a time, so that a failed write leaves exactly the pages not
   // yet written private. The stored images of the pages written so far (and
@@ -614,7 +617,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         continue;
       }
       ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, StoredImage(*page));
+      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
       LPageManager->DirectWritePage(page);
       DeleteFirstUpdatedPage();
       // Listed under the epoch before the apply, whose record keeps it.
@@ -626,7 +629,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     if (closingWrite) closingWrite();
   } catch (...) {
-    if (KeepsStoredImages()) WriteBackStoredImages(written);
+    if (keepImages) WriteBackStoredImages(written);
     throw;
   }
   RecycleImages(FKeptImages);
@@ -636,12 +639,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   }
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
+  ReturnPages(FDeletedPages);
   if (FDeletedPages.Count() > 0) {
-    try {
-      LPageManager->InternalRemovePages(FDeletedPages, 0);
-    } catch (const rtl::Exception&) {
-      // The numbers are gone from the cache either way.
-    }
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
       TADLPage* page;
       int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
@@ -653,7 +652,11 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FDeletedPages.SetSize(0);
   FAddedPages.SetSize(0);
   // Every other shared page's stamp moves forward with this record, without
-  // a visit; once per window of the history they are all restamped.
+  // a visit; once per window of the history they are all restamped. The
+  // recorded states are taken as they stand now: returning pages may have
+  // changed them (the free-space map's own cache).
+  apply.Recorded1 = FState1;
+  apply.Recorded2 = FState2;
   FStamps.Record(apply);
   if (FStamps.SweepDue()) SweepStamps();
   FActiveSessionID = -1;
@@ -667,16 +670,33 @@ void TADLCache::CancelChanges() {
   FPutBack = false;
   RecycleImages(FKeptImages);
   FAddedPages.MoveFrom(FReservedPages, 0);
-  try {
-    LPageManager->InternalRemovePages(FAddedPages, 0);
-  } catch (const rtl::Exception&) {
-    // Cancelling cannot fail; a number the store keeps is lost space only.
-  }
+  ReturnPages(FAddedPages);
   FAddedPages.SetSize(0);
   FDeletedPages.SetSize(0);
   std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
   FUpdatedPages.SetSize(0);
+}
+
+bool TADLCache::TryRemovePages(const TADLPageArray& pages) {
+  if (pages.Count() == 0) return true;
+  try {
+    LPageManager->InternalRemovePages(pages, 0);
+    return true;
+  } catch (const rtl::Exception&) {
+    return false;
+  }
+}
+
+void TADLCache::ReturnKeptPages() {
+  if (TryRemovePages(FKeptPages)) FKeptPages.SetSize(0);
+}
+
+void TADLCache::ReturnPages(const TADLPageArray& pages) {
+  // The kept numbers go in a change of the map of their own: were the store
+  // to refuse them for good, the numbers of later changes still go back.
+  ReturnKeptPages();
+  if (!TryRemovePages(pages) && LPageManager->DiskPageManager()) FKeptPages.AppendFrom(pages, 0);
 }
 
 void TADLCache::DeleteFirstUpdatedPage() {
@@ -755,6 +775,12 @@ void TADLCache::CheckInvariants() const {
     page->CheckInvariants();
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  FKeptPages.CheckInvariants();
+  for (int32_t i = 0; i < FKeptPages.Count(); ++i) {
+    const int32_t pageNo = FKeptPages.GetItem(i);
+    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
+               FUpdatedPages.Find(pageNo) == nullptr);
+  }
   for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
     const int32_t pageNo = FReservedPages.GetItem(i);
     ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
@@ -789,6 +815,8 @@ TADLTableCache::TADLTableCache(TADLPageManager* pageManager, TADLCache* parentCa
 TADLTableCache::~TADLTableCache() {
   try {
     CancelChanges();
+    TADLThreadSyncGuard active(FActiveSync, true);
+    ReturnKeptPages();
   } catch (const rtl::Exception&) {
     // The base destructor discards what is left.
   }

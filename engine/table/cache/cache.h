@@ -93,13 +93,14 @@ public:
   // the new one, all others stale) and ends the modification. A failed write leaves the pages not yet written
   // private and the session modifying, so that CancelChanges can follow; in
   // a disk store the pages written before it get their stored content back
-  // (PutBack).
+  // (PutBack): always in a table's cache, and in a database's cache when the
+  // apply has a closing write.
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);
   // A write the next ApplyChanges makes once every private page is written,
   // while it can still put the stored content back (the record that marks a
-  // table's change complete): its failure fails the apply as a page write's
-  // would. One apply uses it, or none when there is nothing to apply; the
-  // caller then makes the write itself.
+  // table's change complete, the free-space map's header): its failure fails
+  // the apply as a page write's would. One apply uses it, or none when there
+  // is nothing to apply; the caller then makes the write itself.
   void SetClosingWrite(std::function<void()> write) { FClosingWrite = std::move(write); }
   // The last ApplyChanges failed and the store holds again what it held
   // before it; false once CancelChanges followed.
@@ -129,6 +130,8 @@ public:
   const TADLPageArray& DeletedPages() const { return FDeletedPages; }
   // Numbers the store handed out to this modification that no page uses yet.
   const TADLPageArray& ReservedPages() const { return FReservedPages; }
+  // Numbers whose return the store refused, offered again later.
+  const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
   static constexpr int32_t MaxReservedPages = 64;
   // The lists are sorted and consistent, each listed page belongs to this
@@ -206,8 +209,8 @@ private:
   // or (when readPage) it is not current for the state asked for.
   TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale);
   // A table's cache over a file: its failed apply puts the stored pages
-  // back. Memory stores cannot fail a write, and the database's own files
-  // (free-space map, catalogue) restore their pages themselves.
+  // back. Memory stores cannot fail a write; a database's cache puts them
+  // back in an apply with a closing write (the free-space map's).
   bool KeepsStoredImages() const;
   // A copy of what the store holds under page's number, before ApplyChanges
   // overwrites it: the one kept when the page became private, else the
@@ -221,6 +224,16 @@ private:
   std::unique_ptr<TADLPage> ImagePage(const TADLPage& page);
   // Moves images to the spares (as many as are kept) and empties the list.
   void RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images);
+  // Gives pages' numbers back to the store; false when it refused them.
+  bool TryRemovePages(const TADLPageArray& pages);
+  // Gives numbers back at the end of a modification. A refused return leaves
+  // them marked in use and owned by nothing; a cache over a file keeps them
+  // (its store takes all of a return or none) and offers them again with
+  // its next return and when it closes. Only a process that ends first loses
+  // them, as it loses the numbers of a change it was making. Under
+  // ActiveSync write.
+  void ReturnPages(const TADLPageArray& pages);
+  void ReturnKeptPages();
   // Writes the kept images back (last written first) and drops the shared
   // pages that replaced them; FPutBack unless a write fails again.
   void WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>>& written);
@@ -230,6 +243,9 @@ private:
   TADLPageArray FAddedPages{0, 1, 100};
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
+  // Numbers the store refused to take back (see ReturnPages); they outlive
+  // the modification.
+  TADLPageArray FKeptPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable std::mutex FUpdatedListSync;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;

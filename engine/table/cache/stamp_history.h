@@ -16,7 +16,8 @@
 // apply dropped what the one before it produced for the page's kind (one
 // epoch per kind, kept up to date by Record). The cache restamps its pages
 // itself once every Capacity applies (Swept), so that no listed page's epoch
-// falls out of the window.
+// falls out of the window. Epochs count modulo 2^32: only their distances
+// from the current one, never more than Capacity, are compared.
 #pragma once
 
 #include <array>
@@ -28,7 +29,8 @@ namespace adl {
 
 class TADLStampHistory {
 public:
-  static constexpr uint64_t Capacity = 64;
+  static constexpr uint32_t Capacity = 64;
+  static_assert((Capacity & (Capacity - 1)) == 0, "the ring's slots must stay put when the epoch wraps");
 
   // One apply: the states the modification recorded and the new ones.
   struct TApply {
@@ -49,30 +51,34 @@ public:
     bool Second(TADLDBStateType stateType) const { return StateType2 != dbstNone && StateType2 == stateType; }
   };
 
+  // A history whose count starts at epoch (0 for a new cache).
+  explicit TADLStampHistory(uint32_t epoch = 0) : FEpoch(epoch), FSweptAt(epoch) { FDroppedAt.fill(epoch); }
+
   // Applies so far.
-  uint64_t Epoch() const { return FEpoch; }
+  uint32_t Epoch() const { return FEpoch; }
   void Record(const TApply& apply);
   // A page of stateType stamped stamp at epoch: false when an apply since
   // made it stale, else true with the state it is current for.
-  bool Resolve(uint32_t stamp, uint64_t epoch, TADLDBStateType stateType, uint32_t& current) const;
+  bool Resolve(uint32_t stamp, uint32_t epoch, TADLDBStateType stateType, uint32_t& current) const;
   // Every listed page must be restamped at the current epoch before the
   // next Record.
   bool SweepDue() const { return FEpoch - FSweptAt >= Capacity; }
-  void Swept() { FSweptAt = FEpoch; }
-  // An epoch a listed page may carry.
-  bool InWindow(uint64_t epoch) const { return epoch <= FEpoch && epoch >= FSweptAt; }
+  void Swept();
+  // An epoch a listed page may carry: from the last sweep on.
+  bool InWindow(uint32_t epoch) const { return FEpoch - epoch <= FEpoch - FSweptAt; }
 
 private:
   static constexpr std::size_t KindCount = static_cast<std::size_t>(dbstBLOB) + 1;
   static std::size_t Kind(TADLDBStateType stateType);
 
-  uint64_t FEpoch = 0;
-  uint64_t FSweptAt = 0;
+  uint32_t FEpoch;
+  uint32_t FSweptAt;
   // Apply e at e % Capacity.
   std::array<TApply, Capacity> FApplies{};
   // Per kind, the last apply that dropped the stamp the apply before it
   // gave: only pages whose first apply came no earlier than it are current.
-  std::array<uint64_t, KindCount> FDroppedAt{};
+  // Never before the last sweep, whose pages no earlier drop concerns.
+  std::array<uint32_t, KindCount> FDroppedAt{};
 };
 
 }  // namespace adl

@@ -363,7 +363,9 @@ bool TADLAdvancedTableData::RunInImplicitTransaction(TADLBaseSession& session, c
 // ---- Transactions ----------------------------------------------------------
 
 void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
-  if (!IsTransactionWriter(aSessionID) || FTransactionMUD || !FIsTableOpened) return;
+  if (!IsTransactionWriter(aSessionID)) return;
+  SavePendingMostUpdatedData();
+  if (FTransactionMUD || !FIsTableOpened) return;
   LoadMostUpdatedData(aSessionID);
   FTransactionMUD = true;
 }

@@ -97,8 +97,12 @@ public:
   // Loads the most-updated data as the session sees it; here only the
   // bookkeeping of what is loaded.
   virtual void LoadMostUpdatedData(int32_t sessionID);
-  // Writes the most-updated data into the session's private pages.
+  // Writes the most-updated data into the session's private pages (a
+  // writing transaction's may wait until SavePendingMostUpdatedData).
   virtual void SaveMostUpdatedData(int32_t /*sessionID*/) {}
+  // Writes what the writing transaction left pending, before its commit
+  // applies any page.
+  virtual void SavePendingMostUpdatedData() {}
   // Removes every record in one step (tables in memory).
   virtual void EmptyAllRecords(int32_t sessionID) = 0;
   // Whether a transaction of another session may hold the table now: a

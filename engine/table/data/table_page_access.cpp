@@ -44,8 +44,7 @@ void TADLTablePageAccess::RemovePages(const TADLPageArray& pages, int32_t sessio
 
 TADLPage* TADLTablePageAccess::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                                        bool readPage, bool updatePage, bool makeCopy) {
-  const bool batch =
-      readPage && !updatePage && FReadBatchThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+  const bool batch = readPage && !updatePage && InReadBatch();
   if (batch) {
     if (TADLPage* page = BatchPage(sessionID, pageNo, stateType, state)) return page;
   }
@@ -62,8 +61,13 @@ void TADLTablePageAccess::BeginReadBatch() {
 void TADLTablePageAccess::EndReadBatch() {
   FReadBatchThread.store(std::thread::id());
   for (TBatchPage& kept : FBatchPages) {
-    PutPage(std::exchange(kept.Page, nullptr));
+    if (kept.Page != nullptr) {
+      // Loans still open are paid back to the cache later, as holds.
+      for (int32_t loan = 0; loan < kept.Lent; ++loan) kept.Page->Acquire();
+      RequireCache().PutPage(std::exchange(kept.Page, nullptr));
+    }
     kept.LastUse = 0;
+    kept.Lent = 0;
   }
   FBatchUses = 0;
 }
@@ -71,10 +75,10 @@ void TADLTablePageAccess::EndReadBatch() {
 TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType,
                                          uint32_t state) {
   for (TBatchPage& kept : FBatchPages) {
-    if (kept.Page != nullptr && kept.Page->PageNo() == pageNo && kept.SessionID == sessionID &&
+    if (kept.Page != nullptr && kept.PageNo == pageNo && kept.SessionID == sessionID &&
         kept.StateType == stateType && kept.State == state) {
       kept.LastUse = ++FBatchUses;
-      kept.Page->Acquire();
+      ++kept.Lent;
       return kept.Page;
     }
   }
@@ -83,17 +87,31 @@ TADLPage* TADLTablePageAccess::BatchPage(int32_t sessionID, int32_t pageNo, TADL
 
 void TADLTablePageAccess::KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBStateType stateType, uint32_t state) {
   if (page == nullptr) return;
-  TBatchPage& slot = *std::min_element(FBatchPages.begin(), FBatchPages.end(),
-                                       [](const TBatchPage& a, const TBatchPage& b) { return a.LastUse < b.LastUse; });
-  slot.LastUse = ++FBatchUses;
-  page->Acquire();
-  PutPage(std::exchange(slot.Page, page));
-  slot.SessionID = sessionID;
-  slot.StateType = stateType;
-  slot.State = state;
+  TBatchPage* slot = nullptr;
+  for (TBatchPage& kept : FBatchPages)
+    if (kept.Lent == 0 && (slot == nullptr || kept.LastUse < slot->LastUse)) slot = &kept;
+  if (slot == nullptr) return;
+  TADLPage* replaced = std::exchange(slot->Page, page);
+  slot->PageNo = page->PageNo();
+  slot->SessionID = sessionID;
+  slot->StateType = stateType;
+  slot->State = state;
+  slot->LastUse = ++FBatchUses;
+  slot->Lent = 1;
+  RequireCache().PutPage(replaced);
 }
 
-void TADLTablePageAccess::PutPage(TADLPage* page) { RequireCache().PutPage(page); }
+void TADLTablePageAccess::PutPage(TADLPage* page) {
+  if (page != nullptr && InReadBatch()) {
+    for (TBatchPage& kept : FBatchPages) {
+      if (kept.Page == page && kept.Lent > 0) {
+        --kept.Lent;
+        return;
+      }
+    }
+  }
+  RequireCache().PutPage(page);
+}
 
 void TADLTablePageAccess::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state,
                                      bool makeCopy) {

@@ -47,8 +47,17 @@ public:
   // read last stay held and GetPage hands them out again to that thread
   // without asking the cache. EndReadBatch gives them back; batches do not
   // nest.
+  //
+  // The batch holds each kept page once in the cache and counts what it
+  // lends of it itself (no atomic step, no access stamp per read). PutPage
+  // of a kept page pays back a loan while one is open, else a cache hold:
+  // holders of one page are interchangeable, so the counts stay right
+  // whoever gives back first. Only a page without open loans leaves the
+  // batch, and at its end open loans become cache holds.
   void BeginReadBatch();
   void EndReadBatch();
+  // This thread runs a read batch.
+  bool InReadBatch() const { return FReadBatchThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 protected:
   // For a table whose pages live in a page manager of its own rather than
@@ -58,23 +67,31 @@ protected:
 
 private:
   TADLTableCache& RequireCache() const;
-  // The page kept by the read batch for these arguments, held once more
-  // for the caller; nullptr when none is.
+  // The page kept by the read batch for these arguments, lent to the
+  // caller; nullptr when none is.
   TADLPage* BatchPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state);
+  // Keeps a page the caller holds from the cache: that hold becomes the
+  // batch's, and the caller's a loan. With every slot lent out the page is
+  // not kept and the caller keeps its hold.
   void KeepInBatch(TADLPage* page, int32_t sessionID, TADLDBStateType stateType, uint32_t state);
 
   std::unique_ptr<TADLTableCache> FCache;
   struct TBatchPage {
     TADLPage* Page = nullptr;
+    // The page's number, kept here so that a search of the kept pages
+    // reads no page object.
+    int32_t PageNo = -1;
     int32_t SessionID = 0;
     TADLDBStateType StateType = dbstNone;
     uint32_t State = 0;
     uint32_t LastUse = 0;  // FBatchUses at its last hand-out
+    int32_t Lent = 0;      // loans handed out and not paid back
   };
   // The thread of the read batch (none: no batch). Only that thread uses
   // the kept pages.
   std::atomic<std::thread::id> FReadBatchThread;
-  // A new page replaces the one handed out longest ago: the pages every
+  // A new page replaces the one handed out longest ago among those without
+  // open loans: the pages every
   // record meets (the page map, the index leaf) stay while the row and
   // value pages of records in no particular order come and go.
   std::array<TBatchPage, 6> FBatchPages;

@@ -13,7 +13,7 @@
 namespace adl {
 
 TADLPage::TADLPage(TADLPageManager* aPageManager, TADLCache* aCache)
-    : LPageManager(aPageManager), LCache(aCache), FLastAccessTime(GetCurrentTicks()) {
+    : FLastAccessTime(GetCurrentTicks()), LPageManager(aPageManager), LCache(aCache) {
   if (aPageManager == nullptr) throw EADLException(11867, msg::SNilPointer);
   FPageHeaderSize = aPageManager->PageHeaderSize();
   FPageSize = aPageManager->PageSize();

@@ -41,7 +41,7 @@ enum TADLDBStateType : uint8_t {
   dbstBLOB,
 };
 
-class TADLPage {
+class alignas(64) TADLPage {
 public:
   // Raises 11867 for a nil page manager.
   TADLPage(TADLPageManager* aPageManager, TADLCache* aCache);
@@ -81,8 +81,8 @@ public:
   void SetStateType(TADLDBStateType value) { FStateType = value; }
   // The count of its cache's applies when a shared page got its stamp; the
   // cache brings the stamp forward from there (TADLStampHistory).
-  uint64_t StampEpoch() const { return FStampEpoch; }
-  void SetStampEpoch(uint64_t value) { FStampEpoch = value; }
+  uint32_t StampEpoch() const { return FStampEpoch; }
+  void SetStampEpoch(uint32_t value) { FStampEpoch = value; }
   int32_t TableID() const { return FTableID; }
   void SetTableID(int32_t value) { FTableID = value; }
   uint32_t LastAccessTime() const { return FLastAccessTime.load(std::memory_order_relaxed); }
@@ -129,24 +129,27 @@ public:
 private:
   static constexpr uint32_t DeletedBit = 0x80000000u;
 
-  TADLPageManager* LPageManager;
-  TADLCache* LCache;
-  TADLSortedPageArray* LParent = nullptr;
+  // What a cache lookup and a read of the page touch comes first, within
+  // the one cache line the alignment gives: a read over pages in no
+  // particular order then misses once per page object, not three times.
   int32_t FPageNo = -1;
+  uint32_t FStampEpoch = 0;  // beside FPageNo, where the object has room
+  std::atomic<uint32_t> FUseState{0};
   uint8_t* FPageBuffer = nullptr;
   int32_t FBufferSize = 0;
-  bool FOwnBuffer = true;
-  bool FUpdated = false;
-  std::atomic<uint32_t> FUseState{0};
-  int32_t FSessionID = -1;
-  uint32_t FState = 0;
-  uint64_t FStampEpoch = 0;
   int32_t FPageHeaderSize;
   int32_t FPageSize;
-  TADLDBStateType FStateType = dbstData;
-  TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+  uint32_t FState = 0;
   std::atomic<uint32_t> FLastAccessTime;
+  int32_t FSessionID = -1;
+  TADLSortedPageArray* LParent = nullptr;
   int32_t FTableID = -1;
+  TADLDBStateType FStateType = dbstData;
+  bool FOwnBuffer = true;
+  bool FUpdated = false;
+  TADLPageManager* LPageManager;
+  TADLCache* LCache;
+  TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
 };
 
 }  // namespace adl

@@ -136,13 +136,51 @@ TADLSortedPageArray::TADLSortedPageArray(int32_t size, int32_t defaultAllocBy, i
 
 void TADLSortedPageArray::SetSize(int32_t newSize) {
   int32_t allocation = FGrowth.NewAllocation(FAllocItemCount, Count(), newSize);
+  const int32_t kept = std::min(Count(), newSize);
   Reallocate(FKeys, allocation != FAllocItemCount, allocation, newSize);
   Reallocate(FValues, allocation != FAllocItemCount, allocation, newSize);
   FAllocItemCount = allocation;
+  RefreshSummary(kept);
 }
 
+namespace {
+
+// The number of entries of the ascending `keys` below key. Every page lookup
+// of a cache searches here, for page numbers in no order a branch cannot
+// predict: the halving step advances by arithmetic on the comparison, which
+// compiles without a branch.
+std::size_t CountBelow(const int32_t* keys, std::size_t length, int32_t key) {
+  const int32_t* first = keys;
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    first += static_cast<std::size_t>(first[half - 1] < key) * half;
+    length -= half;
+  }
+  if (length == 1 && *first < key) ++first;
+  return static_cast<std::size_t>(first - keys);
+}
+
+}  // namespace
+
 int32_t TADLSortedPageArray::LowerBound(int32_t key) const {
-  return static_cast<int32_t>(std::lower_bound(FKeys.begin(), FKeys.end(), key) - FKeys.begin());
+  // The blocks whose first key is below key: the answer lies in the last of
+  // them, or just past it.
+  const std::size_t blocks = CountBelow(FSummary.data(), FSummary.size(), key);
+  if (blocks == 0) return 0;
+  constexpr auto step = static_cast<std::size_t>(SummaryStep);
+  const std::size_t first = (blocks - 1) * step;
+  const std::size_t last = std::min(first + step, FKeys.size());
+  std::size_t below = 0;
+  for (std::size_t i = first; i < last; ++i) below += static_cast<std::size_t>(FKeys[i] < key);
+  return static_cast<int32_t>(first + below);
+}
+
+void TADLSortedPageArray::RefreshSummary(int32_t from) {
+  constexpr auto step = static_cast<std::size_t>(SummaryStep);
+  const std::size_t blocks = (FKeys.size() + step - 1) / step;
+  FSummary.resize(blocks);
+  for (std::size_t block = static_cast<std::size_t>(std::max(from, 0)) / step; block < blocks; ++block)
+    FSummary[block] = FKeys[block * step];
 }
 
 int32_t TADLSortedPageArray::Find(int32_t key, TADLPage*& value) const {
@@ -171,6 +209,7 @@ void TADLSortedPageArray::Insert(int32_t key, TADLPage* value) {
   std::move_backward(FValues.begin() + pos, FValues.begin() + count, FValues.begin() + count + 1);
   FKeys[pos] = key;
   FValues[pos] = value;
+  RefreshSummary(pos);
 }
 
 void TADLSortedPageArray::Delete(int32_t key, bool ignoreErrors) {
@@ -190,6 +229,7 @@ void TADLSortedPageArray::DeleteByPosition(int32_t pos) {
   std::move(FKeys.begin() + pos + 1, FKeys.end(), FKeys.begin() + pos);
   std::move(FValues.begin() + pos + 1, FValues.end(), FValues.begin() + pos);
   SetSize(Count() - 1);
+  RefreshSummary(pos);
 }
 
 int32_t TADLSortedPageArray::GetKey(int32_t itemIndex) const {
@@ -197,7 +237,9 @@ int32_t TADLSortedPageArray::GetKey(int32_t itemIndex) const {
 }
 
 void TADLSortedPageArray::SetKey(int32_t itemIndex, int32_t key) {
-  if (InRange(itemIndex, FKeys.size())) FKeys[itemIndex] = key;
+  if (!InRange(itemIndex, FKeys.size())) return;
+  FKeys[itemIndex] = key;
+  RefreshSummary(itemIndex);
 }
 
 TADLPage* TADLSortedPageArray::GetValue(int32_t itemIndex) const {
@@ -211,7 +253,9 @@ void TADLSortedPageArray::SetValue(int32_t itemIndex, TADLPage* value) {
 void TADLSortedPageArray::CheckInvariants() const {
   ADL_ASSERT(FKeys.size() == FValues.size());
   ADL_ASSERT(FAllocItemCount >= Count());
+  ADL_ASSERT(FSummary.size() == (FKeys.size() + static_cast<std::size_t>(SummaryStep) - 1) / SummaryStep);
   for (int32_t i = 0; i < Count(); ++i) {
+    ADL_ASSERT(i % SummaryStep != 0 || FSummary[static_cast<std::size_t>(i / SummaryStep)] == FKeys[i]);
     ADL_ASSERT(i == 0 || FKeys[i - 1] < FKeys[i]);
     ADL_ASSERT(FValues[i] == nullptr || FValues[i]->PageNo() == FKeys[i]);
   }

@@ -90,11 +90,21 @@ public:
   void CheckInvariants() const;
 
 private:
+  // Keys per block of the summary.
+  static constexpr int32_t SummaryStep = 16;
+
   // The position of key, or of the first greater key when absent.
   int32_t LowerBound(int32_t key) const;
+  // Brings the summary in line with the keys from position `from` on.
+  void RefreshSummary(int32_t from);
 
   std::vector<int32_t> FKeys;
   std::vector<TADLPage*> FValues;
+  // The first key of every block of SummaryStep keys: a search halves over
+  // this small array, which stays in the processor's cache, and then reads
+  // one block of keys, rather than meeting a cold line of a large list at
+  // each of its last halving steps.
+  std::vector<int32_t> FSummary;
   int32_t FAllocItemCount = 0;
   TADLPageArrayGrowth FGrowth;
 };

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,6 +227,28 @@ TEST(DiskRecordManagerTest, SmallRowsFillSlotsAndPagesFreeWhenEmpty) {
   EXPECT_EQ(table->RM->GetRecordCount(), 1);
   // The next row goes to the page that has room.
   EXPECT_EQ(table->Insert(record), (TADLRecordID{ids[2].PageNo, 1}));
+  table->RM->CheckInvariants(S);
+}
+
+// The slot searches pass whole bytes of the free-slot bitmap that hold no
+// slot of the kind sought: runs of deleted rows over whole bytes, starting
+// and ending inside one, are crossed both ways, and new rows take the
+// lowest free slots.
+TEST(DiskRecordManagerTest, SlotSearchesCrossWholeBytesOfTheBitmap) {
+  auto table = TableOfRowSize(1024, 16);
+  ASSERT_GT(table->RM->RecordsPerPage(), 48);
+  std::vector<uint8_t> record = table->NewRecord();
+  table->View(record).SetFieldNull(0, false);
+  std::vector<TADLRecordID> ids;
+  for (int i = 0; i < 40; ++i) ids.push_back(table->Insert(record));
+  ASSERT_EQ(ids.back(), (TADLRecordID{ids.front().PageNo, 39}));
+  const std::set<int> kept = {0, 2, 17, 39};
+  for (int i = 0; i < 40; ++i)
+    if (kept.count(i) == 0) table->RM->DeleteRecord(ids[static_cast<std::size_t>(i)], S);
+  const std::vector<TADLRecordID> left = {ids[0], ids[2], ids[17], ids[39]};
+  EXPECT_EQ(table->Scan(true), left);
+  EXPECT_EQ(table->Scan(false), left);
+  for (uint16_t slot : {1, 3, 4}) EXPECT_EQ(table->Insert(record), (TADLRecordID{ids.front().PageNo, slot}));
   table->RM->CheckInvariants(S);
 }
 

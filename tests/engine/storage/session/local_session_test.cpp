@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -621,6 +622,49 @@ TEST_F(LocalSessionDiskTableTest, CommitRollbackAndDisconnect) {
   EXPECT_EQ(SeenByReader(), 1);
 }
 
+// Inside a transaction the writer's page map reaches its pages only when
+// something reads them: a read by the other session between the writer's
+// inserts, the close of the table's last cursor, the commit. Each of them
+// must find the writer's whole state, and a rollback drops what was left
+// unwritten.
+TEST_F(LocalSessionDiskTableTest, TheWritersStateSurvivesReadsAndACloseBetweenItsInserts) {
+  const auto sorted = [](std::vector<int32_t> keys) {
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  std::vector<int32_t> ids;
+  const auto insertRound = [&](int32_t round) {
+    // Enough rows for new pages, and new items of the page map, in each round.
+    for (int32_t i = 0; i < 600; ++i) {
+      Insert(round * 1000 + i);
+      ids.push_back(round * 1000 + i);
+    }
+  };
+  FWriter->StartTransaction();
+  for (int32_t round = 0; round < 2; ++round) {
+    insertRound(round);
+    EXPECT_EQ(SeenByReader(), 0);
+    EXPECT_EQ(sorted(Keys(FWriting)), ids);
+  }
+  // Both cursors go, so the table closes while the transaction runs on.
+  for (TOpenCursor* open : {&FWriting, &FReading}) {
+    open->Cursor->CloseTable();
+    open->Cursor->FreeRecordBuffer(open->Record);
+  }
+  FWriting = Open(*FWriter);
+  FReading = Open(*FReader);
+  insertRound(2);
+  EXPECT_EQ(sorted(Keys(FWriting)), ids);
+  FWriter->Commit(true);
+  EXPECT_EQ(sorted(Keys(FReading)), ids);
+
+  FWriter->StartTransaction();
+  insertRound(3);
+  FWriter->Rollback();
+  EXPECT_EQ(sorted(Keys(FWriting)), sorted(std::vector<int32_t>(ids.begin(), ids.end() - 600)));
+  ExpectCleanFile();
+}
+
 // A commit whose file write fails part-way (the n-th write refused, or
 // stopped after half of its bytes) raises and stays in its transaction; the
 // rollback leaves the table as it was for both sessions, the file
@@ -672,8 +716,9 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
 // Every write of a small commit refused in turn, the table's final state
 // record included: each failed commit leaves the table as it was once
 // rolled back; the first commit that gets all its writes through is the one
-// that shows its rows. (A refused write after that record, giving unused
-// page numbers back, does not fail the commit: those numbers stay lost.)
+// that shows its rows. A refused write after that record, giving unused
+// page numbers back, does not fail the commit: the numbers go back later,
+// and the file checks clean once the sessions close.
 TEST_F(LocalSessionDiskTableTest, EachWriteOfACommitMayFail) {
   for (int32_t id = 1; id <= 3; ++id) Insert(id);
   const std::vector<int32_t> before = {1, 2, 3};
@@ -701,6 +746,7 @@ TEST_F(LocalSessionDiskTableTest, EachWriteOfACommitMayFail) {
   EXPECT_GT(failWrite, 2);
   EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
   EXPECT_EQ(Keys(FWriting), (std::vector<int32_t>{1, 2, 3, 100, 101, 102}));
+  ExpectCleanFile();
 }
 
 // A transaction that adds many pages takes their numbers from the file in

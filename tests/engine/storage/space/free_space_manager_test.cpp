@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -167,20 +168,53 @@ TEST_F(FreeSpaceTest, RandomAllocationsMatchTheModel) {
   EXPECT_GT(Total(), PagePerPFSPage);
 }
 
+// A change of the map refused at any of its writes, map pages and header
+// alike, refused outright or cut short, leaves the header and the map as
+// they were, in memory and in the file; the change goes through afterwards.
 TEST_F(FreeSpaceTest, FailedWriteLeavesHeaderAndMapAsTheyWere) {
-  for (int i = 0; i < 5; ++i) Get();
-  Free(4);
-  const TADLFSMHeader before = FSM().Header();
-  TADLFileFaults faults;
-  faults.FailWrite = 1;
-  DatabaseFileFaults = &faults;
-  EXPECT_EQ(CodeOf([&] { FSM().GetPage(); }), 10469);
-  DatabaseFileFaults = nullptr;
-  EXPECT_EQ(FSM().Header().TotalPageCount, before.TotalPageCount);
-  EXPECT_EQ(FSM().Header().FreePageCount, before.FreePageCount);
-  EXPECT_EQ(FSM().Header().State, before.State);
+  // Runs change with its n-th write refused, then cut short, for n = 1, 2,
+  // ... until it gets all its writes through; returns how many it made.
+  const auto refuseEachWrite = [&](const std::function<void()>& change) {
+    for (int32_t n = 1;; ++n) {
+      for (const bool cut : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "write " << n << (cut ? " cut short" : " refused"));
+        const TADLFSMHeader before = FSM().Header();
+        TADLFileFaults faults;
+        (cut ? faults.ShortWrite : faults.FailWrite) = n;
+        DatabaseFileFaults = &faults;
+        bool refused = false;
+        try {
+          change();
+        } catch (const EADLException&) {
+          refused = true;
+        }
+        DatabaseFileFaults = nullptr;
+        if (!refused) {
+          EXPECT_FALSE(cut);
+          return n - 1;
+        }
+        EXPECT_EQ(FSM().Header().TotalPageCount, before.TotalPageCount);
+        EXPECT_EQ(FSM().Header().FreePageCount, before.FreePageCount);
+        EXPECT_EQ(FSM().Header().State, before.State);
+        for (int32_t page = 0; page < Total(); ++page)
+          EXPECT_EQ(FSM().IsPageMarkedInFile(page), FSM().IsFSMPage(page) || Used.count(page) != 0) << page;
+        Check();
+      }
+    }
+  };
+  for (int i = 0; i < 8; ++i) Get();  // 3 to 10
+  // Extent 0 stops being full, extent 2 empties and leaves the file.
+  TADLPageArray pages;
+  for (int32_t page : {3, 8, 9, 10}) pages.Insert(page);
+  EXPECT_EQ(refuseEachWrite([&] { FSM().FreePages(pages, 0); }), 4);
+  for (int32_t page : {3, 8, 9, 10}) Used.erase(page);
+  EXPECT_EQ(Total(), 8);
   Check();
-  EXPECT_EQ(Get(), 4);
+  int32_t taken = -1;
+  EXPECT_EQ(refuseEachWrite([&] { taken = FSM().GetPage(); }), 3);
+  Take(taken);
+  EXPECT_EQ(taken, 3);
+  Check();
 }
 
 TEST(FreeSpaceGeometryTest, CreationRefusesExtentsThatDoNotFitAPFSPage) {

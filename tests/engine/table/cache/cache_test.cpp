@@ -326,6 +326,13 @@ TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
   EXPECT_EQ(StateOf(1), state);
   EXPECT_EQ(Content(FCache.FindSharedPage(1)), 2);
   EXPECT_EQ(FCache.SharedPageCount(), 3);
+  // A held page turned private leaves a shared copy as current as it was.
+  TADLPage* held = Read(2, state);
+  FTable.UpdatePage(Session, held, dbstData, state, true);
+  EXPECT_EQ(StateOf(2), state);
+  FTable.PutPage(held);
+  FTable.CancelChanges();
+  EXPECT_EQ(ReadsFor(2, state), 0);
 }
 
 // Another process's commit changed page 2 and moved the state on; a commit
@@ -475,6 +482,51 @@ TEST_P(CacheTest, PagesReadBeforeTheyArePrivateNeedNoReadToBePutBack) {
   Check();
 }
 
+// A file's store that refuses to take numbers back leaves them in use with
+// no owner: the cache keeps them and returns them with its next return, be
+// it at a commit or a rollback, and when it closes.
+TEST_P(CacheTest, NumbersTheStoreRefusedGoBackLater) {
+  FManager.SetDisk(true);
+  const auto refuseOnce = [&](const auto& endChange) {
+    FManager.FailRelease = FManager.Releases + 1;
+    endChange();
+    Check();
+    EXPECT_EQ(FCache.ActiveSessionID(), -1);
+  };
+  FTable.RemovePage(Session, 1, dbstData, State);
+  refuseOnce([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); });
+  EXPECT_TRUE(FManager.IsAllocated(1));
+  ASSERT_EQ(FCache.KeptPages().Count(), 1);
+  // The next change that returns nothing of its own still returns them.
+  TADLPage* page = ReadForUpdate(0, false);
+  FTable.PutPage(page);
+  FTable.ApplyChanges(State + 2, dbstNone, 0);
+  Check();
+  EXPECT_FALSE(FManager.IsAllocated(1));
+  EXPECT_EQ(FCache.KeptPages().Count(), 0);
+
+  // A rollback's added number, refused, then a close.
+  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  const int32_t addedNo = added->PageNo();
+  FTable.PutPage(added);
+  refuseOnce([&] { FTable.CancelChanges(); });
+  EXPECT_TRUE(FManager.IsAllocated(addedNo));
+  {
+    TADLTablePageAccess other(&FManager);
+    TADLPage* removed = other.GetPage(Session, 2, dbstData, State, true, true, false);
+    other.PutPage(removed);
+    other.RemovePage(Session, 2, dbstData, State);
+    FManager.FailRelease = FManager.Releases + 1;
+    other.ApplyChanges(State + 3, dbstNone, 0);
+    EXPECT_TRUE(FManager.IsAllocated(2));
+  }
+  EXPECT_FALSE(FManager.IsAllocated(2));
+  FTable.RemovePage(Session, 0, dbstData, State);
+  FTable.ApplyChanges(State + 4, dbstNone, 0);
+  EXPECT_FALSE(FManager.IsAllocated(addedNo));
+  EXPECT_FALSE(FManager.IsAllocated(0));
+}
+
 TEST(CacheEvictionTest, CanFreePage) {
   TFakePageManager manager;
   TADLPage page(&manager, nullptr);
@@ -562,7 +614,8 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   TADLPage* first = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
   TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
   EXPECT_EQ(again, first);
-  EXPECT_EQ(first->UseCount(), 3);
+  // Held once in the cache by the batch, however often it lends the page.
+  EXPECT_EQ(first->UseCount(), 1);
   FTable.PutPage(again);
   // Another state is no longer the kept page: the cache reads it anew.
   TADLPage* restamped = FTable.GetPage(Session, 1, dbstData, State + 1, true, false, false);
@@ -576,6 +629,36 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   TADLPage* later = Read(0);
   FTable.PutPage(later);
   EXPECT_EQ(later->UseCount(), 0);
+  Check();
+}
+
+// Holders of a kept page may give it back in any order, also after the
+// batch ended: every hold is paid back exactly once, and the page stays
+// held until the last one goes.
+TEST_P(CacheTest, AReadBatchsLoansOutliveItAsCacheHolds) {
+  FTable.BeginReadBatch();
+  TADLPage* page = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* third = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  FTable.PutPage(again);
+  FTable.EndReadBatch();
+  EXPECT_EQ(page->UseCount(), 2);
+  FTable.PutPage(page);
+  EXPECT_EQ(third->UseCount(), 1);
+  FTable.PutPage(third);
+  EXPECT_EQ(third->UseCount(), 0);
+
+  // With every kept page lent out, a further one is handed out with a cache
+  // hold of its own, given back at once.
+  FTable.BeginReadBatch();
+  std::vector<TADLPage*> lent;
+  for (uint32_t i = 0; i < 8; ++i) lent.push_back(FTable.GetPage(Session, 1, dbstData, State + i, true, false, false));
+  EXPECT_EQ(lent.back()->UseCount(), 1);
+  FTable.PutPage(lent.back());
+  EXPECT_EQ(lent.back()->UseCount(), 0);
+  lent.pop_back();
+  for (TADLPage* held : lent) FTable.PutPage(held);
+  FTable.EndReadBatch();
   Check();
 }
 
