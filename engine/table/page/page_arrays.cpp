@@ -30,7 +30,6 @@ bool InRange(int32_t index, std::size_t count) { return index >= 0 && static_cas
 }  // namespace
 
 int32_t TADLPageArrayGrowth::NewAllocation(int32_t allocated, int32_t count, int32_t newSize) {
-  if (newSize == 0) return 0;
   if (newSize > allocated) {
     AllocBy = std::min(AllocBy * 2, MaxAllocBy);
     return std::max(allocated + AllocBy, newSize);
@@ -39,6 +38,8 @@ int32_t TADLPageArrayGrowth::NewAllocation(int32_t allocated, int32_t count, int
     // The shrunk list keeps deAllocBy spare slots: shrinking to the exact
     // count made every insert after a delete grow it again, so a list
     // that went up and down by one entry was copied whole at each step.
+    // An emptied list keeps them too: a cache's private list is emptied
+    // by every commit and filled again by the next change.
     const int32_t spare = deAllocBy;
     deAllocBy = std::min(deAllocBy * 2, MaxAllocBy);
     return newSize + spare;

@@ -190,6 +190,27 @@ TEST(PageArrayTest, AListGoingUpAndDownByOneAfterAShrinkKeepsItsSlots) {
   pages.CheckInvariants();
 }
 
+TEST(PageArrayTest, AListEmptiedAndFilledAgainKeepsItsSlots) {
+  // A cache's private list is emptied by every commit and filled again by
+  // the next change: it must not be freed and grown from nothing each time.
+  TADLPageArray pages;
+  auto fillAndEmpty = [&] {
+    for (int32_t i = 0; i < 5; ++i) pages.Insert(i);
+    pages.SetSize(0);
+  };
+  // The spare slots a shrink keeps grow with each shrink until they hold
+  // the whole list.
+  for (int round = 0; round < 5; ++round) fillAndEmpty();
+  const int32_t kept = pages.AllocItemCount();
+  EXPECT_GE(kept, 5);
+  for (int round = 0; round < 20; ++round) {
+    fillAndEmpty();
+    ASSERT_EQ(pages.AllocItemCount(), kept) << "round " << round;
+  }
+  EXPECT_EQ(pages.Count(), 0);
+  pages.CheckInvariants();
+}
+
 TEST(SortedPageArrayTest, KeepsPagesInOrderAndRefusesDuplicates) {
   TFakePageManager manager;
   std::vector<int32_t> numbers(300);
