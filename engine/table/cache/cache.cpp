@@ -538,11 +538,12 @@ void TADLCache::KeepImage(TADLPage& page) {
   FKeptImages.push_back(std::move(image));
 }
 
+void TADLCache::RecycleImage(std::unique_ptr<TADLPage> image) {
+  if (image && FSpareImages.size() < MaxSpareImages) FSpareImages.push_back(std::move(image));
+}
+
 void TADLCache::RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images) {
-  for (auto& image : images) {
-    if (FSpareImages.size() >= MaxSpareImages) break;
-    if (image) FSpareImages.push_back(std::move(image));
-  }
+  for (auto& image : images) RecycleImage(std::move(image));
   images.clear();
 }
 
@@ -633,10 +634,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     throw;
   }
   RecycleImages(FKeptImages);
-  for (auto& entry : written) {
-    if (FSpareImages.size() >= MaxSpareImages) break;
-    if (entry.second) FSpareImages.push_back(std::move(entry.second));
-  }
+  for (auto& entry : written) RecycleImage(std::move(entry.second));
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
   ReturnPages(FDeletedPages);

@@ -222,6 +222,8 @@ private:
   void KeepImage(TADLPage& page);
   // An image page for page's number and stamp, a spare one when there is.
   std::unique_ptr<TADLPage> ImagePage(const TADLPage& page);
+  // Keeps an image as a spare while there is room; frees it otherwise.
+  void RecycleImage(std::unique_ptr<TADLPage> image);
   // Moves images to the spares (as many as are kept) and empties the list.
   void RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images);
   // Gives pages' numbers back to the store; false when it refused them.
