@@ -332,6 +332,10 @@ public:
   // The cursor on the first record matching the expression (11375 without
   // one), read; it stays where it was when none matches or on failure.
   virtual bool Locate(TADLCursor& cursor, TADLExpression* searchExpression);
+  // The same for a cursor that keeps a read-ahead: a kind whose reads lock
+  // the table between processes keeps the record read there for the re-read
+  // of the current record that usually follows; here the Locate alone.
+  virtual bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead);
   // The cursor on the first record whose key on the cursor's index meets
   // the cursor's key buffer; not read. Stays where it was otherwise.
   virtual bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition);
@@ -481,6 +485,9 @@ protected:
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
   void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+  // Locate, answering also how the found record was read (grrEOF when none
+  // was found).
+  bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
 
 private:
   // Reads each record the cursor sees in turn into its current record
