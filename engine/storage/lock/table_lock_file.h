@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/storage/internal/internal_file.h"
 #include "engine/table/lock/lock_types.h"
@@ -117,11 +118,17 @@ private:
   bool AnySLocked(int32_t from, int32_t to);
   bool AnyISLocked(int32_t from, int32_t to);
   bool MustWait(const TADLSessionLockInfo& info, uint8_t level);
+  // Reads the header and every session's U wait level and record id in one
+  // go, for a U request under the file lock (which every writer of them
+  // holds).
+  void ReadHeaderAndUData();
+  // From the last ReadHeaderAndUData.
+  uint8_t UWaitLevel(int32_t s) const;
+  TADLRecordID URecordID(int32_t s) const;
   // Whether a session of the header's range other than info's waits for
-  // (withWaitAbove) or holds (else) a U lock on info's record.
+  // (withWaitAbove) or holds (else) a U lock on info's record; from the
+  // last ReadHeaderAndUData and the U bytes.
   bool OtherUOnRecord(const TADLSessionLockInfo& info, bool withWaitAbove, uint8_t level);
-  uint8_t ReadUWaitLevel(int32_t s);
-  TADLRecordID ReadRecordID(int32_t s);
   // Sets (granted) or raises (refused) a header max wait level and writes
   // the header when it changed.
   void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
@@ -168,6 +175,8 @@ private:
   uint32_t FMaxSessionCount = 0;
   uint32_t FLastSessionNo = 0;
   TADLTableLockFileHeader FHeader;
+  // The file from the header on, as ReadHeaderAndUData read it.
+  std::vector<uint8_t> FUData;
   uint32_t FHeaderOffset = 3;
   uint32_t FMaxWaitTime;
 };
