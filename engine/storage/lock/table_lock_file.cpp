@@ -332,6 +332,18 @@ bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
   return true;
 }
 
+void TADLTableLockFile::WriteURecordID(const TADLSessionLockInfo& info) {
+  std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
+  TADLByteWriter writer(bytes, 10651);
+  info.LockedRecordID.WriteTo(writer);
+  Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(info.SessionID), Plain);
+}
+
+void TADLTableLockFile::ClearUWaitLevel(int32_t s) {
+  const uint8_t zero = 0;
+  if (UWaitLevel(s) != 0) Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(s), Plain);
+}
+
 bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   ReadHeaderAndUData();
@@ -339,18 +351,29 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
   // Only what differs from the file is written.
   if (granted) {
-    if (URecordID(s) != info.LockedRecordID) {
-      std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
-      TADLByteWriter writer(bytes, 10651);
-      info.LockedRecordID.WriteTo(writer);
-      Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(s), Plain);
-    }
-    const uint8_t zero = 0;
-    if (UWaitLevel(s) != 0) Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(s), Plain);
+    if (URecordID(s) != info.LockedRecordID) WriteURecordID(info);
+    ClearUWaitLevel(s);
   } else if (UWaitLevel(s) < level) {
     Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
   }
   return granted;
+}
+
+bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
+  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  const int32_t s = info.SessionID;
+  if (!Handle().LockByte(UByte(s))) return false;
+  // The id goes first: what a session registering meanwhile looks at.
+  WriteURecordID(info);
+  ReadHeaderAndUData();
+  // Alone, nobody else can hold or wait for a U lock; a waiting RW holds
+  // newcomers back as under the file lock.
+  if (Signed(FHeader.MinSessionID) == s && Signed(FHeader.MaxSessionID) == s && FHeader.RWMaxWaitLevel == 0) {
+    ClearUWaitLevel(s);
+    return true;
+  }
+  Handle().UnlockByte(UByte(s));
+  return false;
 }
 
 bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
@@ -399,6 +422,7 @@ bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
   if (info.IsWaiting && StillRefused(info)) return false;
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
+  if (info.WaitLockType == ltU && TryLockUAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {
     case ltIS:

@@ -19,11 +19,11 @@
 // after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
 // processes (and threads) on the table, except for the steps that need no
-// order: giving up a single byte, and a first S or RW request while no
-// wait is recorded, which takes its byte before it looks at the bytes it
-// conflicts with; every grant of S, IRW and RW looks at those bytes again
-// after taking its own, so that of two requests that cross, one sees the
-// other.
+// order: giving up a single byte, a first S or RW request while no wait is
+// recorded, which takes its byte before it looks at the bytes it conflicts
+// with, and a first U request while its session is the only one registered;
+// every grant of S, IRW and RW looks at those bytes again after taking its
+// own, so that of two requests that cross, one sees the other.
 #pragma once
 
 #include <cstdint>
@@ -129,6 +129,9 @@ private:
   // (withWaitAbove) or holds (else) a U lock on info's record; from the
   // last ReadHeaderAndUData and the U bytes.
   bool OtherUOnRecord(const TADLSessionLockInfo& info, bool withWaitAbove, uint8_t level);
+  void WriteURecordID(const TADLSessionLockInfo& info);
+  // Writes 0 when the last ReadHeaderAndUData found another level.
+  void ClearUWaitLevel(int32_t s);
   // Sets (granted) or raises (refused) a header max wait level and writes
   // the header when it changed.
   void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
@@ -144,6 +147,13 @@ private:
   // levels, IRW's byte and the S bytes are looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.
   bool TryLockRWAlone(const TADLSessionLockInfo& info);
+  // A first U request of the only session in the header's range: its byte
+  // is taken and its record id written, then the header is read, all
+  // without the file lock. A session that registers later looks at the
+  // byte and the id under the file lock after its registration, so of the
+  // two one sees the other. False leaves the byte free, for the path under
+  // the file lock.
+  bool TryLockUAlone(const TADLSessionLockInfo& info);
   // Whether a request already waiting would surely be refused again: RW's
   // byte held by another process for S, IRW or RW, and for RW also an S
   // byte of another process in the range last read. Looks at bytes only,

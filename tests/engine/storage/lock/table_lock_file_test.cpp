@@ -230,6 +230,16 @@ TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
         {true, 'u', Info(ltU, 1, 1, 0, 0, r1), "1"},
         {false, 'u', Info(ltU, 0, 1, 0, 0, r2), "1"},
         {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"}}},
+      {"U taken by the only registered session is seen by one registering after it", 3,
+       {{false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"},
+        {true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltU, 1, 1, 0, 0, r1), "0"},
+        {true, 'l', Info(ltU, 1, 1, 0, 0, r2), "1"},
+        {false, 'u', Info(ltU, 0, 1, 0, 0, r1), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "0"},
+        {true, 'u', Info(ltU, 1, 1, 0, 0, r2), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "1"}}},
   };
   for (const TMatrixCase& c : cases) {
     SCOPED_TRACE(c.Name);
