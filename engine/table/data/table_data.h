@@ -246,6 +246,10 @@ public:
   // The same with a cursor already open on the referenced table.
   bool IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCursor& referencedCursor,
                                          const TADLConstraintDefForeignKey& constraintDef);
+  // A record whose first keyFieldCount columns of the index equal those of
+  // keyBuffer (a key buffer of this table) is visible to the cursor's
+  // session, looked up under the table's read lock.
+  bool ContainsKey(TADLCursor& cursor, const TADLIndexDef& index, uint8_t* keyBuffer, int32_t keyFieldCount);
   // Whether the key of the cursor's current record counts as NULL under
   // the key's match type (11421, 11422); a mix of NULL and non-NULL columns
   // under MATCH FULL sets matchFullViolated instead.
@@ -256,6 +260,15 @@ public:
   // key).
   std::unique_ptr<TADLExpression> CreateForeignKeyCheckExpression(TADLCursor& referencedCursor, TADLCursor& cursor,
                                                                   const TADLConstraintDefForeignKey& constraintDef);
+  // The referenced table's primary key for the foreign key (11424, 11425).
+  const TADLIndexDef& ReferencedPrimaryKey(TADLCursor& referencedCursor,
+                                           const TADLConstraintDefForeignKey& constraintDef);
+  // A key buffer of the referenced table holding the key of the cursor's
+  // current record in the primary-key columns; false, with nothing to use,
+  // when a column pair differs in type or size or compares by collation.
+  bool BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
+                             const TADLConstraintDefForeignKey& constraintDef, const TADLIndexDef& primary,
+                             std::vector<uint8_t>& keyBuffer);
   // The primary key of the cursor's current record differs from its edit
   // record buffer's.
   bool IsPrimaryKeyUpdated(TADLCursor& cursor);
