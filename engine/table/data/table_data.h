@@ -57,6 +57,7 @@ class TADLBaseSequenceManager;
 class TADLDatabaseData;
 class TADLExpression;
 class TADLFindRecordCache;
+class TADLPartnerCursors;
 class TADLReadAhead;
 class TADLRecordBitmap;
 class TADLRecordBufferCache;
@@ -195,6 +196,9 @@ public:
   // buffer). Every restricting action is checked before any other runs, so
   // that a refusal leaves the referencing tables as they were.
   virtual void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate);
+  // The same with the partner cursors of a statement that runs the actions
+  // for each of its records.
+  void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, TADLPartnerCursors& partners);
   // Frees the BLOB values written during the edit.
   virtual void CancelRecord(TADLCursor& cursor, bool toInsert);
   // Every record the cursor sees, by the bitmap's ids (activated first for a

@@ -203,6 +203,11 @@ bool TADLTableData::IsPrimaryKeyUpdated(TADLCursor& cursor) {
 }
 
 void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate) {
+  TADLPartnerCursors partners;
+  ExecuteForeignKeyActions(cursor, toUpdate, partners);
+}
+
+void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, TADLPartnerCursors& partners) {
   if (!FConstraintManager) return;
   // An update that keeps the primary key leaves every referencing record
   // as it is.
@@ -219,14 +224,14 @@ void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate) 
   // Every restriction is checked before any action changes a referencing
   // table: a refusal then leaves them all as they were.
   for (const TADLConstraintDefForeignKeyAction* actionDef : restricts) {
-    TADLPartnerCursor partner = TADLPartnerCursor::Open(cursor, *actionDef, false, false);
+    TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
     if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
     throw EADLException(toUpdate ? 11454 : 11455, toUpdate ? msg::SForeignKeyCannotUpdate : msg::SForeignKeyCannotDelete,
                         {FTableName, actionDef->ReferencedFKName(), actionDef->ReferencedTableName()});
   }
   for (const TADLConstraintDefForeignKeyAction* actionDef : changes) {
     const TADLConstraintForeignKeyAction action = toUpdate ? actionDef->UpdateAction() : actionDef->DeleteAction();
-    TADLPartnerCursor partner = TADLPartnerCursor::Open(cursor, *actionDef, false, false);
+    TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
     if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
     if (action > cfkaNoAction)
       throw EADLException(11456, msg::SForeignKeyInvalidAction,
@@ -257,9 +262,14 @@ bool TADLTableData::SelectReferencingRecords(TADLCursor& referencingCursor, TADL
         auto filter = std::make_unique<TADLExpression>(referencingCursor.Session(), nullptr);
         TADLExpression& expression = *filter;
         referencingCursor.SetSQLFilter(std::move(filter));
+        // A partner used for an earlier record still shows that record's
+        // selection.
+        referencingCursor.DisableRecordBitmap();
         expression.PrepareForeignKeyActionFilter(&referencingCursor, &cursor, actionDef, *primary);
+        // A disk table counts under its read lock, which selects the
+        // records already.
         if (!referencing.InMemory()) referencing.GetRecordCount(referencingCursor, false);
-        referencing.ActivateRecordBitmap(referencingCursor);
+        if (!CursorRecordBitmap(referencingCursor).Active()) referencing.ActivateRecordBitmap(referencingCursor);
       },
       [&] { cursor.SetCurrentRecordBuffer(current); });
   return CursorRecordBitmap(referencingCursor).GetRecordCount() == 0;
