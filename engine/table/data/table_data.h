@@ -269,7 +269,7 @@ public:
                                            const TADLConstraintDefForeignKey& constraintDef);
   // A key buffer of the referenced table holding the key of the cursor's
   // current record in the primary-key columns; false, with nothing to use,
-  // when a column pair differs in type or size or compares by collation.
+  // when a column pair is not of one integer type or a column is NULL.
   bool BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
                              const TADLConstraintDefForeignKey& constraintDef, const TADLIndexDef& primary,
                              std::vector<uint8_t>& keyBuffer);

@@ -86,8 +86,9 @@ std::unique_ptr<TADLExpression> TADLTableData::CreateForeignKeyCheckExpression(
 
 namespace {
 
-// Types whose equality the primary index decides exactly as the check's
-// comparison does: no collation, no padding, no conversion.
+// Integers: one value has one form, so the primary index decides their
+// equality as the check's comparison does (no collation, padding, signed
+// zero or other spelling of a value).
 bool KeyEqualsByBytes(TADLBaseFieldType type) {
   switch (type) {
     case bftSignedInt8:
@@ -97,11 +98,6 @@ bool KeyEqualsByBytes(TADLBaseFieldType type) {
     case bftUnsignedInt8:
     case bftUnsignedInt16:
     case bftUnsignedInt32:
-    case bftDate:
-    case bftTime:
-    case bftDateTime:
-    case bftLogical:
-    case bftCurrency:
       return true;
     default:
       return false;
