@@ -51,13 +51,15 @@ long Futex(uint32_t* word, int op, uint32_t value, const timespec* timeout) {
 
 }  // namespace
 
-std::unique_ptr<TSharedSegment> TSharedSegment::Open(const std::string& name, std::size_t size, uint32_t mode) {
+std::unique_ptr<TSharedSegment> TSharedSegment::Open(const std::string& name, std::size_t size, uint32_t mode,
+                                                     uint32_t owner) {
   const int fd = OpenNamed(name, mode);
   if (fd < 0) return nullptr;
   struct stat st {};
   // A new segment is empty: whoever sees it so gives it its size (a second
   // such call changes nothing), and the kernel fills it with zeros.
-  bool sized = fstat(fd, &st) == 0;
+  bool sized = fstat(fd, &st) == 0 && (st.st_uid == geteuid() || st.st_uid == owner) &&
+               (st.st_mode & 0777 & ~mode) == 0;
   if (sized && st.st_size == 0) sized = ftruncate(fd, static_cast<off_t>(size)) == 0 && fstat(fd, &st) == 0;
   void* data = MAP_FAILED;
   if (sized && st.st_size == static_cast<off_t>(size))

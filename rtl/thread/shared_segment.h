@@ -26,8 +26,12 @@ namespace rtl {
 class TSharedSegment {
 public:
   // nullptr when the system refuses (no shared memory, no permission) or
-  // an existing segment of that name has another size.
-  static std::unique_ptr<TSharedSegment> Open(const std::string& name, std::size_t size, uint32_t mode);
+  // an existing segment of that name has another size. An existing segment
+  // is used only when this process's user or `owner` owns it and it grants
+  // nobody more than `mode`: anyone may put a name there first, and what a
+  // stranger's segment says must not steer this process.
+  static std::unique_ptr<TSharedSegment> Open(const std::string& name, std::size_t size, uint32_t mode,
+                                              uint32_t owner);
   ~TSharedSegment();
   TSharedSegment(const TSharedSegment&) = delete;
   TSharedSegment& operator=(const TSharedSegment&) = delete;

@@ -25,6 +25,9 @@ void TADLLocalCursor::InternalEdit() {
     SetErrorCode(CursorEditRefused);
     return;
   }
+  // A re-read after the record lock asks for the record as it is now, not
+  // as a read before the lock kept it.
+  FReadAhead.Clear();
   tableData.EditRecord(*this);
 }
 

@@ -83,13 +83,15 @@ std::unique_ptr<TADLFileBoard> TADLFileBoard::Open(std::u16string_view fileName)
   char name[64];
   std::snprintf(name, sizeof(name), "/adl-board1-%" PRIx64 "-%" PRIx64, static_cast<uint64_t>(st.st_dev),
                 static_cast<uint64_t>(st.st_ino));
-  // Whoever may write the file may share the board.
-  return OpenNamed(name, st.st_mode & 0666);
+  // Whoever may write the file may share the board; one the file's owner or
+  // this process's user made is trusted.
+  return OpenNamed(name, st.st_mode & 0666, st.st_uid);
 }
 
-std::unique_ptr<TADLFileBoard> TADLFileBoard::OpenNamed(const std::string& segmentName, uint32_t mode) {
-  std::unique_ptr<rtl::TSharedSegment> segment =
-      rtl::TSharedSegment::Open(segmentName, (ByteAreaWords + std::size_t{TableEntries} * EntryWords) * sizeof(uint32_t), mode);
+std::unique_ptr<TADLFileBoard> TADLFileBoard::OpenNamed(const std::string& segmentName, uint32_t mode,
+                                                        uint32_t owner) {
+  std::unique_ptr<rtl::TSharedSegment> segment = rtl::TSharedSegment::Open(
+      segmentName, (ByteAreaWords + std::size_t{TableEntries} * EntryWords) * sizeof(uint32_t), mode, owner);
   if (!segment) return nullptr;
   return std::unique_ptr<TADLFileBoard>(new TADLFileBoard(std::move(segment)));
 }

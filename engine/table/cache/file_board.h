@@ -73,8 +73,9 @@ public:
 
   // The board of the database file fileName; nullptr when there is none.
   static std::unique_ptr<TADLFileBoard> Open(std::u16string_view fileName);
-  // The board in the segment of that name (tests).
-  static std::unique_ptr<TADLFileBoard> OpenNamed(const std::string& segmentName, uint32_t mode);
+  // The board in the segment of that name, made with mode; an existing one
+  // counts only when this process's user or owner owns it (tests).
+  static std::unique_ptr<TADLFileBoard> OpenNamed(const std::string& segmentName, uint32_t mode, uint32_t owner);
   ~TADLFileBoard();
 
   static TStateRecord Record(const TADLTableState& state);

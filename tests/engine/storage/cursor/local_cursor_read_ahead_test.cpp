@@ -209,8 +209,8 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
 // A Locate keeps the record it read for the re-read of the current record
 // that follows it; that re-read must still show what a read of its own
 // would: changes made through this process, the caller's own edits of the
-// record buffer undone, and another process's commit once the kept record
-// has aged.
+// record buffer undone, another process's commit once the kept record has
+// aged, and always once the cursor has locked the record to edit it.
 TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurrentRecordOnlyWhileItHolds) {
   uint32_t now = 1000;
   rtl::SetTickSource([&] { return now; });
@@ -255,6 +255,15 @@ TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurre
     ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
     EXPECT_EQ(items.Int(ifVal), -3);
     EXPECT_EQ(reread(), -3);
+  }
+  {
+    SCOPED_TRACE("another process's commit between the Locate and the record lock");
+    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -4"), "updated");
+    items.Edit();
+    EXPECT_EQ(reread(), -4);
+    items.Cursor().InternalCancel(false);
+    items.Cursor().SetEditRecordBuffer(nullptr);
   }
 }
 

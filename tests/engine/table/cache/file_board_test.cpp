@@ -33,7 +33,7 @@ TADLFileBoard::TStateRecord State(uint32_t counter, double date = 46000.5) {
 class FileBoardTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    Board = TADLFileBoard::OpenNamed(Name, 0600);
+    Board = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
     ASSERT_NE(Board, nullptr);
   }
 
@@ -61,7 +61,7 @@ TEST_F(FileBoardTest, AReaderFollowsAWholeChainAndNothingElse) {
   std::vector<int32_t> one{1};
   Board->RecordCommit(Table, State(40), State(41, 46001.0), &one);
   // Another mapping of the segment reads what this one wrote.
-  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600);
+  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Changed(*other, 11, 11), Pages{});
   EXPECT_EQ(Changed(*other, 10, 11), (Pages{5, 7}));
@@ -99,13 +99,13 @@ TEST_F(FileBoardTest, TornOverwrittenAndForeignSlotsBreakTheChain) {
 TEST_F(FileBoardTest, TheLastUserRemovesTheSegment) {
   Commit(10, 11, {5});
   Board.reset();
-  Board = TADLFileBoard::OpenNamed(Name, 0600);
+  Board = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
   ASSERT_NE(Board, nullptr);
   EXPECT_EQ(Changed(*Board, 10, 11), std::nullopt);
 }
 
 TEST_F(FileBoardTest, AReleaseEndsTheSleepOfAWaiterInAnotherMapping) {
-  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600);
+  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
   ASSERT_NE(other, nullptr);
   const TADLFileBoard::TWaitPoint point = Board->TableWaitPoint(Table);
   const uint32_t seen = point.ReleaseCount();
