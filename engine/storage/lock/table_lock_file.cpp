@@ -362,6 +362,8 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
   if (info.IsWaiting || ReadOnlyDatabase()) return false;
   const int32_t s = info.SessionID;
+  // Refused also when this process holds the byte already (a session with a
+  // U lock): the byte given up below is always the one taken here.
   if (!Handle().LockByte(UByte(s))) return false;
   // The id goes first: what a session registering meanwhile looks at.
   WriteURecordID(info);
