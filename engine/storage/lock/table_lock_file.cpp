@@ -235,6 +235,10 @@ bool TADLTableLockFile::IsRegistered(int32_t s) const {
   return first <= s && s <= last && first != -1 && last != -1;
 }
 
+bool TADLTableLockFile::IsAlone(int32_t s) const {
+  return Signed(FHeader.MinSessionID) == s && Signed(FHeader.MaxSessionID) == s;
+}
+
 void TADLTableLockFile::RegisterSession(int32_t s) {
   const int32_t first = Signed(FHeader.MinSessionID);
   const int32_t last = Signed(FHeader.MaxSessionID);
@@ -362,13 +366,15 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
   if (info.IsWaiting || ReadOnlyDatabase()) return false;
   const int32_t s = info.SessionID;
+  // Refused also when this process holds the byte already (a session with a
+  // U lock): the byte given up below is always the one taken here.
   if (!Handle().LockByte(UByte(s))) return false;
   // The id goes first: what a session registering meanwhile looks at.
   WriteURecordID(info);
   ReadHeaderAndUData();
   // Alone, nobody else can hold or wait for a U lock; a waiting RW holds
   // newcomers back as under the file lock.
-  if (Signed(FHeader.MinSessionID) == s && Signed(FHeader.MaxSessionID) == s && FHeader.RWMaxWaitLevel == 0) {
+  if (IsAlone(s) && FHeader.RWMaxWaitLevel == 0) {
     ClearUWaitLevel(s);
     return true;
   }
@@ -381,7 +387,9 @@ bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
   const int32_t byteNo = SByte(info.SessionID);
   if (!Handle().LockByte(byteNo)) return false;
   ReadLockHeader();
-  if (FHeader.RWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 && !Handle().IsByteLocked(RWByte)) return true;
+  if (FHeader.RWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 &&
+      (IsAlone(info.SessionID) || !Handle().IsByteLocked(RWByte)))
+    return true;
   Handle().UnlockByte(byteNo);
   return false;
 }
@@ -393,7 +401,8 @@ bool TADLTableLockFile::TryLockRWAlone(const TADLSessionLockInfo& info) {
   // Nobody waits (so nothing must wait, and no level changes), and the
   // bytes RW conflicts with are free now that its own is held.
   if (FHeader.RWMaxWaitLevel == 0 && FHeader.IRWMaxWaitLevel == 0 && FHeader.SMaxWaitLevel == 0 &&
-      (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info))
+      (info.NumLocksIRW > 0 || IsAlone(info.SessionID) || !Handle().IsByteLocked(IRWByte)) &&
+      !OtherSessionHoldsS(info))
     return true;
   Handle().UnlockByte(RWByte);
   return false;

@@ -138,13 +138,14 @@ private:
 
   // Whether a session other than info's holds S.
   bool OtherSessionHoldsS(const TADLSessionLockInfo& info);
-  // A first request for S while nobody waits: the byte is taken, then RW's
-  // byte and the wait levels are looked at, all without the file lock (RW
-  // looks at the S bytes again once it holds its byte). False leaves nothing
-  // held, for the path under the file lock.
+  // A first request for S while nobody waits: the byte is taken, then the
+  // wait levels and, unless the session is alone, RW's byte are looked at,
+  // all without the file lock (RW looks at the S bytes again once it holds
+  // its byte). False leaves nothing held, for the path under the file lock.
   bool TryLockSAlone(const TADLSessionLockInfo& info);
   // The same for a first RW request: its byte is taken, then the wait
-  // levels, IRW's byte and the S bytes are looked at. S and IRW under the
+  // levels and, unless the session is alone, IRW's byte and the S bytes are
+  // looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.
   bool TryLockRWAlone(const TADLSessionLockInfo& info);
   // A first U request of the only session in the header's range: its byte
@@ -171,6 +172,12 @@ private:
   uint8_t RequestLevel(const TADLSessionLockInfo& info) const;
   // Whether the header's range (of the last read) holds s.
   bool IsRegistered(int32_t s) const;
+  // Whether the header's range (of the last read) is s alone. Every session
+  // holding IS is in the range, and a session registers under the file lock
+  // before it asks for any other kind: a session alone, looking after it
+  // took its byte, needs not look at the bytes of the kinds only others
+  // could hold, since whoever registers later sees its byte.
+  bool IsAlone(int32_t s) const;
   // Widens the header's range to s (a new range when there is none).
   void RegisterSession(int32_t s);
   bool UnlockIS(int32_t s);
