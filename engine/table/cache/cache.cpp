@@ -593,6 +593,7 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
 
 void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
   const std::function<void()> closingWrite = std::exchange(FClosingWrite, nullptr);
+  FAppliedPages.clear();
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
@@ -620,6 +621,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       ADL_ASSERT(page->UseCount() == 0);
       written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
       LPageManager->DirectWritePage(page);
+      FAppliedPages.push_back(page->PageNo());
       DeleteFirstUpdatedPage();
       // Listed under the epoch before the apply, whose record keeps it.
       page->SetState(apply.NewState(page->StateType()));
@@ -640,6 +642,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   ReturnPages(FDeletedPages);
   if (FDeletedPages.Count() > 0) {
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
+      FAppliedPages.push_back(FDeletedPages.GetItem(i));
       TADLPage* page;
       int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
       if (pos < 0) continue;
@@ -658,6 +661,23 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FStamps.Record(apply);
   if (FStamps.SweepDue()) SweepStamps();
   FActiveSessionID = -1;
+}
+
+bool TADLCache::FollowOtherCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
+                                   const std::vector<int32_t>& changed) {
+  TADLThreadSyncGuard active(FActiveSync, true);
+  if (FActiveSessionID.load() != -1) return false;
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  for (int32_t pageNo : changed) {
+    TADLPage* page;
+    const int32_t pos = FSharedPages.Find(pageNo, page);
+    if (pos < 0) continue;
+    FSharedPages.DeleteByPosition(pos);
+    DropPage(page);
+  }
+  FStamps.Record({state1, state2, dbstTableMetaData, metaDataState, metaDataState});
+  if (FStamps.SweepDue()) SweepStamps();
+  return true;
 }
 
 void TADLCache::CancelChanges() {
