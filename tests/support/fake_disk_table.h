@@ -1,6 +1,7 @@
 // A disk table as the storage routines see it (TADLDiskTableAccess), over
 // a page store of the tests' choosing: table id 7, TableState 1, name "T",
-// the field definitions the test fills, RandomSearchRetryCount 10.
+// the field definitions the test fills, RandomSearchRetryCount 10 and the
+// change count the test sets.
 #pragma once
 
 #include "engine/core/meta/field_defs.h"
@@ -18,14 +19,12 @@ public:
   std::u16string StorageTableName() const override { return u"T"; }
   const TADLFieldDefs& StorageFieldDefs() const override { return FieldDefs; }
   int32_t StorageRandomSearchRetryCount() const override { return 10; }
-  // Changed at every look: nothing read is taken as still holding.
-  uint64_t StorageChangeCount() const override { return ++FChangeCount; }
+  uint64_t StorageChangeCount() const override { return ChangeCount; }
 
   TADLTablePageAccess Pages;
   TADLFieldDefs FieldDefs;
-
-private:
-  mutable uint64_t FChangeCount = 0;
+  // The table data counts its changes itself; a test moves it on.
+  uint64_t ChangeCount = 0;
 };
 
 }  // namespace adl::test

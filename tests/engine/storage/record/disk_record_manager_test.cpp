@@ -735,6 +735,53 @@ TEST(DiskRecordManagerTest, DamagedRowPagesRaiseWithinBounds) {
   EXPECT_EQ(T.IntOf(read, 0), 0);
 }
 
+// A read batch asks the page map about a row page once while the table's
+// change count and the session stay: a page the map no longer lists (an
+// index that still leads there) is refused once either moved on.
+TEST(DiskRecordManagerTest, ARowPageFoundInUseInABatchIsAskedAgainAfterAChange) {
+  TTable T(256);
+  T.Add(bftSignedInt32, 0);
+  T.Open();
+  std::vector<uint8_t> record = T.NewRecord();
+  T.SetInt(record, 0, 5);
+  const TADLRecordID id = T.Insert(record);
+  // Rows on a second page keep the table's count above 0.
+  uint16_t rowsOnPage = 1;
+  while (T.Insert(record).PageNo == id.PageNo) ++rowsOnPage;
+  T.Apply();
+  const auto readInBatch = [&](int32_t session) {
+    std::vector<uint8_t> read = T.NewRecord();
+    TADLRecordID at = id;
+    T.Table.Pages.BeginReadBatch();
+    TADLNavigationInfo info = TTable::NavigationInfo(session, at, grmCurrent, false, false, read);
+    int32_t code = 0;
+    try {
+      T.RM->GetRecordBuffer(info);
+    } catch (const EADLException& e) {
+      code = e.NativeError();
+    }
+    T.Table.Pages.EndReadBatch();
+    return code;
+  };
+  struct {
+    const char* What;
+    int32_t Session;
+    uint64_t ChangeCount;
+  } const cases[] = {{"a change since", S, 1}, {"another session", S + 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    T.Table.ChangeCount = 0;
+    T.RM->PageMaps().SetPageRecordCount(S, id.PageNo, tptRowStart, rowsOnPage);
+    T.Apply();
+    ASSERT_EQ(readInBatch(S), 0);
+    // The map drops the page, its rows stay as they were.
+    T.RM->PageMaps().RemovePage(S, id.PageNo, tptRowStart);
+    T.Apply();
+    T.Table.ChangeCount = c.ChangeCount;
+    EXPECT_EQ(readInBatch(c.Session), 10518);
+  }
+}
+
 TEST(DiskRecordManagerTest, DamagedRowChainsRaiseWithinBounds) {
   TTable T(256);
   T.Add(bftBytes, 300);  // 301 bytes: two pages
