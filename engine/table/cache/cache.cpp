@@ -582,10 +582,13 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
     } catch (const rtl::Exception&) {
       putBack = false;
     }
-    // Readers read the page again from the store.
-    if (page->Parent() == &FSharedPages) {
-      RemoveSharedEntry(page);
-      DropPage(page);
+    // Readers read the page again from the store: a written page leaves
+    // the shared list, and so does the shared copy of one still private (of
+    // the run that failed), which the store may no longer hold.
+    TADLPage* shared = page->Parent() == &FSharedPages ? page : FSharedPages.Find(page->PageNo());
+    if (shared != nullptr) {
+      RemoveSharedEntry(shared);
+      DropPage(shared);
     }
   }
   FPutBack = putBack;
@@ -601,11 +604,13 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
   const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
-  // One page at a time, so that a failed write leaves exactly the pages not
-  // yet written private. The stored images of the pages written so far (and
-  // of the one being written) go back on a failure, so that the store holds
-  // nothing of a change that did not complete.
+  // A run of pages with adjacent numbers at a time, written at once, so
+  // that a failed write leaves exactly the pages not yet written private,
+  // those of the failed run among them. The stored images of the pages
+  // written so far (and of the run being written) go back on a failure, so
+  // that the store holds nothing of a change that did not complete.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written;
+  std::vector<TADLPage*> run;
   try {
     while (FUpdatedPages.Count() > 0) {
       TADLPage* page = FUpdatedPages.GetValue(0);
@@ -613,20 +618,30 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         // Listed only while held (which the callers rule out): its last
         // holder frees it.
         ADL_ASSERT(page->UseCount() == 0);
-        DeleteFirstUpdatedPage();
+        DeleteFirstUpdatedPages(1);
         page->SetParent(nullptr);
         continue;
       }
-      ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
-      LPageManager->DirectWritePage(page);
-      DeleteFirstUpdatedPage();
-      // Listed under the epoch before the apply, whose record keeps it.
-      page->SetState(apply.NewState(page->StateType()));
-      page->SetLastAccessTime(now);
-      page->SetUseCount(0);
-      page->SetUpdated(false);
-      ReplaceSharedPage(page, nullptr);
+      run.assign(1, page);
+      while (static_cast<int32_t>(run.size()) < std::min(FUpdatedPages.Count(), MaxWriteRun)) {
+        TADLPage* next = FUpdatedPages.GetValue(static_cast<int32_t>(run.size()));
+        if (next->Deleted() || next->PageNo() != page->PageNo() + static_cast<int32_t>(run.size())) break;
+        run.push_back(next);
+      }
+      for (TADLPage* member : run) {
+        ADL_ASSERT(member->UseCount() == 0);
+        written.emplace_back(member, keepImages ? StoredImage(*member) : nullptr);
+      }
+      LPageManager->DirectWritePages(run);
+      DeleteFirstUpdatedPages(static_cast<int32_t>(run.size()));
+      for (TADLPage* member : run) {
+        // Listed under the epoch before the apply, whose record keeps it.
+        member->SetState(apply.NewState(member->StateType()));
+        member->SetLastAccessTime(now);
+        member->SetUseCount(0);
+        member->SetUpdated(false);
+        ReplaceSharedPage(member, nullptr);
+      }
     }
     if (closingWrite) closingWrite();
   } catch (...) {
@@ -697,9 +712,9 @@ void TADLCache::ReturnPages(const TADLPageArray& pages) {
   if (!TryRemovePages(pages) && LPageManager->DiskPageManager()) FKeptPages.AppendFrom(pages, 0);
 }
 
-void TADLCache::DeleteFirstUpdatedPage() {
+void TADLCache::DeleteFirstUpdatedPages(int32_t count) {
   std::lock_guard list(FUpdatedListSync);
-  FUpdatedPages.DeleteByPosition(0);
+  FUpdatedPages.DeleteRange(0, count);
 }
 
 bool TADLCache::CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated) {

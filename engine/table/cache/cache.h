@@ -88,10 +88,12 @@ public:
   // is already removed.
   void RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                    int32_t numPagesFromEnd);
-  // Writes each private page once, in page order, moves the other pages'
-  // stamps forward (pages of the recorded or the new state are current for
-  // the new one, all others stale) and ends the modification. A failed write leaves the pages not yet written
-  // private and the session modifying, so that CancelChanges can follow; in
+  // Writes each private page once, in page order, runs of adjacent numbers
+  // (up to MaxWriteRun) with one write, moves the other pages' stamps
+  // forward (pages of the recorded or the new state are current for the new
+  // one, all others stale) and ends the modification. A failed write leaves
+  // the pages of its run and those not yet written private and the session
+  // modifying, so that CancelChanges can follow; in
   // a disk store the pages written before it get their stored content back
   // (PutBack): always in a table's cache, and in a database's cache when the
   // apply has a closing write.
@@ -134,6 +136,8 @@ public:
   const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
   static constexpr int32_t MaxReservedPages = 64;
+  // The most pages ApplyChanges writes at once.
+  static constexpr int32_t MaxWriteRun = 128;
   // The lists are sorted and consistent, each listed page belongs to this
   // cache and its list, private pages carry the modifying session, and an
   // idle cache has no private state.
@@ -198,9 +202,9 @@ private:
   // The number of a new page: the first reserved one, else from the store
   // (see AddPage). Under ActiveSync write.
   int32_t NewPageNo();
-  // Drops the first entry of the private pages (ApplyChanges). Under
-  // ActiveSync write.
-  void DeleteFirstUpdatedPage();
+  // Drops the first count entries of the private pages (ApplyChanges).
+  // Under ActiveSync write.
+  void DeleteFirstUpdatedPages(int32_t count);
   // RemovePage's step for a page number: free or mark its private page, and
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
