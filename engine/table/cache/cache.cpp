@@ -68,6 +68,7 @@ void TADLCache::Discard() {
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
   std::lock_guard updatedList(FUpdatedListSync);
+  ForgetRecentPrivatePages();
   for (TADLSortedPageArray* list : {&FUpdatedPages, &FSharedPages}) {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
@@ -157,6 +158,25 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
   page->SetUpdated(true);
 }
 
+TADLPage* TADLCache::RecentPrivatePage(int32_t pageNo) const {
+  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
+    TADLPage* page = entry.load(std::memory_order_relaxed);
+    if (page != nullptr && page->PageNo() == pageNo) return page;
+  }
+  return nullptr;
+}
+
+void TADLCache::RememberPrivatePage(TADLPage* page) {
+  // A page marked deleted stays listed only until its last holder lets go.
+  if (page->Deleted()) return;
+  FRecentPrivate[FNextRecent].store(page, std::memory_order_relaxed);
+  FNextRecent = (FNextRecent + 1) % RecentPrivateCount;
+}
+
+void TADLCache::ForgetRecentPrivatePages() {
+  for (std::atomic<TADLPage*>& entry : FRecentPrivate) entry.store(nullptr, std::memory_order_relaxed);
+}
+
 TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                                      bool readPage) {
   std::unique_ptr<TADLPage> fresh;
@@ -194,9 +214,14 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   if (updatePage) StartModification(sessionID, stateType, state);
 
   if (sessionID == FActiveSessionID.load()) {
+    if (TADLPage* page = RecentPrivatePage(pageNo)) {
+      page->Acquire();
+      return page;
+    }
     std::lock_guard list(FUpdatedListSync);
     if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
       page->Acquire();
+      RememberPrivatePage(page);
       return page;
     }
   }
@@ -399,6 +424,7 @@ void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool conse
   int32_t firstReused = pages.Count();
   // Gives reused numbers back to the removed list, with their new pages.
   auto undoReuse = [&](int32_t end) {
+    ForgetRecentPrivatePages();
     for (int32_t i = end - 1; i >= firstReused; --i) {
       int32_t pageNo = pages.GetItem(i);
       if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
@@ -453,6 +479,7 @@ void TADLCache::DropPrivatePage(int32_t pageNo) {
   TADLPage* page;
   std::unique_lock list(FUpdatedListSync);
   int32_t pos = FUpdatedPages.Find(pageNo, page);
+  if (pos >= 0) ForgetRecentPrivatePages();
   // A page still held stays listed, marked, until its last PutPage.
   if (pos >= 0 && page->MarkDeleted()) {
     FUpdatedPages.DeleteByPosition(pos);
@@ -599,6 +626,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  // The written pages become shared.
+  ForgetRecentPrivatePages();
   FPutBack = false;
   FImagesMissing = false;
   TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
@@ -679,6 +708,7 @@ void TADLCache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  ForgetRecentPrivatePages();
   FActiveSessionID = -1;
   FPutBack = false;
   RecycleImages(FKeptImages);
@@ -786,6 +816,10 @@ void TADLCache::CheckInvariants() const {
     // A removed page stays listed only while someone still holds it.
     ADL_ASSERT(!page->Deleted() || page->UseCount() > 0);
     page->CheckInvariants();
+  }
+  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
+    const TADLPage* page = entry.load(std::memory_order_relaxed);
+    ADL_ASSERT(page == nullptr || (FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
   FKeptPages.CheckInvariants();

@@ -29,6 +29,7 @@
 // last PutPage.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -191,6 +192,12 @@ private:
   void RemoveSharedEntry(TADLPage* page);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
+  // The recent private page of pageNo, or nullptr (see FRecentPrivate).
+  TADLPage* RecentPrivatePage(int32_t pageNo) const;
+  // Under FUpdatedListSync.
+  void RememberPrivatePage(TADLPage* page);
+  // Before a private page is marked deleted or the modification ends.
+  void ForgetRecentPrivatePages();
   // Replaces a stale shared page with a fresh page object stamped with the
   // state asked for, read from storage when readPage; returns the fresh one,
   // held, and gives back the hold on the stale one.
@@ -254,6 +261,16 @@ private:
   TADLPageArray FKeptPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable std::mutex FUpdatedListSync;
+  // The private pages the modifying session looked up last: an insert asks
+  // for the same few pages (the page map's, the pages with room) again and
+  // again. Every entry is a listed private page not marked deleted. Only the
+  // modifying session marks its private pages deleted or ends the
+  // modification, and it forgets the entries as it does; other threads only
+  // free pages already marked. So the modifying session reads them without
+  // the list's mutex; no other session looks here.
+  static constexpr std::size_t RecentPrivateCount = 4;
+  std::array<std::atomic<TADLPage*>, RecentPrivateCount> FRecentPrivate{};
+  std::size_t FNextRecent = 0;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;

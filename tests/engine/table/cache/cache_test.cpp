@@ -265,6 +265,37 @@ TEST_P(CacheTest, RemovedNumbersAreReusedOnlyAfterTheLastPutPage) {
   EXPECT_EQ(FManager.Releases, 0);
 }
 
+// The session's lookups of its own pages, which a short list of those found
+// last answers first, never give a page that has left the private list: not
+// one removed (whose number comes back with a new page), nor one an apply
+// made shared.
+TEST_P(CacheTest, ASessionFindsItsOwnPagesOnlyWhileTheyArePrivate) {
+  TADLPage* first = ReadForUpdate(1, false);
+  FTable.PutPage(first);
+  TADLPage* again = ReadForUpdate(1, false);
+  EXPECT_EQ(again, first);
+  FTable.PutPage(again);
+  Check();
+  FTable.RemovePage(Session, 1, dbstData, State);
+  Check();
+  TADLPage* reused = FTable.AddPage(Session, dbstData, State, false);
+  ASSERT_EQ(reused->PageNo(), 1);
+  Fill(reused, 0x30);
+  FTable.PutPage(reused);
+  TADLPage* found = ReadForUpdate(1, false);
+  EXPECT_EQ(Content(found), 0x30);
+  FTable.PutPage(found);
+  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  Check();
+  TADLPage* afterApply = ReadForUpdate(1, false, State + 1);
+  EXPECT_TRUE(afterApply->Updated());
+  EXPECT_EQ(FCache.UpdatedPageCount(), 1);
+  EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+  FTable.PutPage(afterApply);
+  Check();
+  FTable.CancelChanges();
+}
+
 TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
   FTable.PutPage(Read(0));
   FTable.PutPage(Read(1));
