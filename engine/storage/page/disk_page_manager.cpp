@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "engine/crypto/database/buffer_crypto.h"
 #include "engine/storage/page/page_write_check.h"
 #include "engine/storage/space/free_space_manager.h"
+#include "engine/table/cache/file_board.h"
 #include "engine/table/page/page_arrays.h"
 #include "rtl/base/assert.h"
+#include "rtl/text/code_page.h"
 
 namespace adl {
 
@@ -264,6 +267,10 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
     throw;
   }
   UnlockFreeSpaceManager();
+  // Shared files only: an exclusive user has nobody to tell anything.
+  if (!FExclusive)
+    FFileBoard =
+        TADLFileBoard::Open(fileNameUnicode.empty() ? rtl::AnsiToWide(fileName) : std::u16string(fileNameUnicode));
 }
 
 void TADLDiskPageManager::CloseDatabase() {
@@ -283,10 +290,12 @@ void TADLDiskPageManager::CloseDatabase() {
       FDatabaseFile->CloseFile();
     } catch (...) {
       FDatabaseFreeSpaceManager.reset();
+      FFileBoard.reset();
       throw;
     }
   }
   FDatabaseFreeSpaceManager.reset();
+  FFileBoard.reset();
 }
 
 void TADLDiskPageManager::AdjustFileSize() {
@@ -522,7 +531,13 @@ bool TADLDiskPageManager::WaitForLockByte(int64_t offset) {
   const uint32_t start = GetCurrentTicks();
   int32_t attempt = 0;
   int32_t pause = FirstLockPauseMicroseconds;
+  // With the file's board the waiter sleeps until the byte's next release
+  // (the count is read before the attempt, so a release after it ends the
+  // sleep at once), with the pause as the longest sleep.
+  std::optional<TADLFileBoard::TWaitPoint> point;
+  if (FFileBoard) point = FFileBoard->ByteWaitPoint(offset);
   for (;;) {
+    const uint32_t releases = point ? point->ReleaseCount() : 0;
     {
       TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
       if (FDatabaseFile->LockByte(offset, 1)) return true;
@@ -533,11 +548,24 @@ bool TADLDiskPageManager::WaitForLockByte(int64_t offset) {
     // first only yields, then pauses for microseconds, doubling.
     if (++attempt <= LockYieldCount) {
       std::this_thread::yield();
+    } else if (point) {
+      point->WaitForRelease(releases, static_cast<uint32_t>(pause));
+      pause = std::min(pause * 2, MaxLockPauseMicroseconds);
     } else {
       std::this_thread::sleep_for(std::chrono::microseconds(pause));
       pause = std::min(pause * 2, MaxLockPauseMicroseconds);
     }
   }
+}
+
+bool TADLDiskPageManager::ReleaseLockByte(int64_t offset) {
+  bool released = false;
+  {
+    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+    released = FDatabaseFile->UnlockByte(offset, 1);
+  }
+  if (FFileBoard) FFileBoard->ByteWaitPoint(offset).NoteRelease(false);
+  return released;
 }
 
 bool TADLDiskPageManager::LockFreeSpaceManager(bool exclusive) {
@@ -558,10 +586,7 @@ bool TADLDiskPageManager::LockFreeSpaceManager(bool exclusive) {
 
 bool TADLDiskPageManager::UnlockFreeSpaceManager() {
   bool result = true;
-  if (!FExclusive) {
-    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-    result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes, 1);
-  }
+  if (!FExclusive) result = ReleaseLockByte(FOffsetToLockedBytes);
   FFSMThreadSync.Unlock();
   return result;
 }
@@ -574,10 +599,7 @@ bool TADLDiskPageManager::LockTablesList(bool exclusive) {
 
 bool TADLDiskPageManager::UnlockTablesList() {
   bool result = true;
-  if (!FExclusive) {
-    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-    result = FDatabaseFile->UnlockByte(FOffsetToLockedBytes + 1, 1);
-  }
+  if (!FExclusive) result = ReleaseLockByte(FOffsetToLockedBytes + 1);
   FTLThreadSync.Unlock();
   return result;
 }
@@ -585,9 +607,7 @@ bool TADLDiskPageManager::UnlockTablesList() {
 bool TADLDiskPageManager::LockStoredFunctions() { return FExclusive || WaitForLockByte(FOffsetToLockedBytes + 2); }
 
 bool TADLDiskPageManager::UnlockStoredFunctions() {
-  if (FExclusive) return true;
-  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-  return FDatabaseFile->UnlockByte(FOffsetToLockedBytes + 2, 1);
+  return FExclusive || ReleaseLockByte(FOffsetToLockedBytes + 2);
 }
 
 bool TADLDiskPageManager::LockPageByte(int32_t pageNo, uint16_t byteOffset) {
@@ -600,8 +620,7 @@ bool TADLDiskPageManager::WaitForPageByte(int32_t pageNo, uint16_t byteOffset) {
 }
 
 bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {
-  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-  return FDatabaseFile->UnlockByte(GetPageOffset(pageNo) + byteOffset, 1);
+  return ReleaseLockByte(GetPageOffset(pageNo) + byteOffset);
 }
 
 bool TADLDiskPageManager::IsPageByteLocked(int32_t pageNo, uint16_t byteOffset) {

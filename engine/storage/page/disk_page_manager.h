@@ -119,6 +119,7 @@ public:
   bool LockPageByte(int32_t pageNo, uint16_t byteOffset);
   bool UnlockPageByte(int32_t pageNo, uint16_t byteOffset);
   bool IsPageByteLocked(int32_t pageNo, uint16_t byteOffset);
+  TADLFileBoard* FileBoard() const override { return FFileBoard.get(); }
   // LockPageByte retried as the system locks are, until the byte is had or
   // max(lock timeout, 10000 ms) has passed; false then.
   bool WaitForPageByte(int32_t pageNo, uint16_t byteOffset);
@@ -128,8 +129,11 @@ private:
   void SetOffsetsFromHeader();
   void CheckDBHeader();
   [[noreturn]] void RaiseCorrupted(std::u16string_view what) const;
-  // Tries the lock byte until it is had or the wait is over, backing off.
+  // Tries the lock byte until it is had or the wait is over, backing off;
+  // with the file's board, a pause ends at the byte's next release.
   bool WaitForLockByte(int64_t offset);
+  // Gives up a lock byte and wakes whoever waits for it.
+  bool ReleaseLockByte(int64_t offset);
   bool IsEncrypted() const { return FCryptoInfo.CryptoAlgorithm != craNone; }
   void TransferPage(TADLPage* aPage, bool writing);
 
@@ -149,6 +153,8 @@ private:
   TADLCryptoInfo FCryptoInfo;
   // The free-space header's page count as last read or written here.
   std::atomic<int32_t> FKnownPageCount{0};
+  // While a shared file is open.
+  std::unique_ptr<TADLFileBoard> FFileBoard;
 };
 
 }  // namespace adl

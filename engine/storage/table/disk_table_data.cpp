@@ -117,10 +117,20 @@ void TADLDiskTableData::RaiseTableListLock(int32_t code, bool locking) const {
 
 TADLTableState TADLDiskTableData::LoadTableState() {
   TableState() = LDiskDatabaseData->LoadTableState(FTableItem);
+  NoteStoredState(true);
   return TableState();
 }
 
-void TADLDiskTableData::SaveTableState() { LDiskDatabaseData->SaveTableState(FTableItem, TableState()); }
+void TADLDiskTableData::SaveTableState() {
+  try {
+    LDiskDatabaseData->SaveTableState(FTableItem, TableState());
+  } catch (...) {
+    // A write cut short may have left anything.
+    NoteStoredState(false);
+    throw;
+  }
+  NoteStoredState(true);
+}
 
 void TADLDiskTableData::NewTableState() {
   TADLTableState& state = TableState();

@@ -623,6 +623,7 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
 
 void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
   const std::function<void()> closingWrite = std::exchange(FClosingWrite, nullptr);
+  FAppliedPages.clear();
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
@@ -664,6 +665,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       LPageManager->DirectWritePages(run);
       DeleteFirstUpdatedPages(static_cast<int32_t>(run.size()));
       for (TADLPage* member : run) {
+        FAppliedPages.push_back(member->PageNo());
         // Listed under the epoch before the apply, whose record keeps it.
         member->SetState(apply.NewState(member->StateType()));
         member->SetLastAccessTime(now);
@@ -684,6 +686,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   ReturnPages(FDeletedPages);
   if (FDeletedPages.Count() > 0) {
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
+      FAppliedPages.push_back(FDeletedPages.GetItem(i));
       TADLPage* page;
       int32_t pos = FSharedPages.Find(FDeletedPages.GetItem(i), page);
       if (pos < 0) continue;
@@ -702,6 +705,23 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FStamps.Record(apply);
   if (FStamps.SweepDue()) SweepStamps();
   FActiveSessionID = -1;
+}
+
+bool TADLCache::FollowOtherCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
+                                   const std::vector<int32_t>& changed) {
+  TADLThreadSyncGuard active(FActiveSync, true);
+  if (FActiveSessionID.load() != -1) return false;
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  for (int32_t pageNo : changed) {
+    TADLPage* page;
+    const int32_t pos = FSharedPages.Find(pageNo, page);
+    if (pos < 0) continue;
+    FSharedPages.DeleteByPosition(pos);
+    DropPage(page);
+  }
+  FStamps.Record({state1, state2, dbstTableMetaData, metaDataState, metaDataState});
+  if (FStamps.SweepDue()) SweepStamps();
+  return true;
 }
 
 void TADLCache::CancelChanges() {

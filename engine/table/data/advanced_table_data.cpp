@@ -132,10 +132,13 @@ void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransa
     // The first holder sees what other processes changed meanwhile.
     TADLPageManager* pageManager = PageManager();
     if (pageManager == nullptr || !pageManager->Exclusive()) {
-      const uint32_t state = TableState().TableState;
-      const uint8_t metaDataState = TableState().TableMetaDataState;
+      const TADLTableState before = TableState();
       LoadTableState();
-      if (TableState().TableState != state || TableState().TableMetaDataState != metaDataState) NoteChange();
+      if (TableState().TableState != before.TableState ||
+          TableState().TableMetaDataState != before.TableMetaDataState) {
+        NoteChange();
+        FollowOtherCommits(before);
+      }
     }
     if (!FMUDLoaded || FMUDState != TableState().TableState) LoadMostUpdatedData(sessionID);
     FTransactionMUD = writer;
@@ -147,6 +150,24 @@ void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransa
     FTransactionMUD = writer;
   }
   FLockCount += newlyInTransaction ? 2 : 1;
+}
+
+void TADLAdvancedTableData::FollowOtherCommits(const TADLTableState& before) {
+  TADLPageManager* pageManager = PageManager();
+  TADLFileBoard* board = pageManager != nullptr ? pageManager->FileBoard() : nullptr;
+  const TADLTableState& after = TableState();
+  // A change of definitions is followed by a reload of everything.
+  if (board == nullptr || Cache() == nullptr || after.TableMetaDataState != before.TableMetaDataState) return;
+  std::vector<int32_t> changed;
+  if (!board->ChangedPages(TableID(), TADLFileBoard::Record(before), TADLFileBoard::Record(after), changed)) return;
+  Cache()->FollowOtherCommits(before.TableState, after.TableState, after.TableMetaDataState, changed);
+}
+
+void TADLAdvancedTableData::NoteStoredState(bool known) {
+  if (known)
+    FStoredRecord = TADLFileBoard::Record(TableState());
+  else
+    FStoredRecord.reset();
 }
 
 void TADLAdvancedTableData::ReleaseGrant(bool bWriteMode, TADLBaseSession& session) {
@@ -260,6 +281,8 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   // state of this change, or it would pass for current once the change is
   // written.
   const uint32_t applied = TableState().TableState;
+  // What storage holds before this commit: the start its board slot names.
+  const std::optional<TADLFileBoard::TStateRecord> before = FStoredRecord;
   SetTableFailureFlag(true);
   bool applying = false;
   // The record without the flag is written while the cache can still put
@@ -290,6 +313,11 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
     throw;
   }
   if (!closed) close();
+  // Still under the write lock, after the record that completes the commit.
+  TADLPageManager* pageManager = PageManager();
+  TADLFileBoard* board = pageManager != nullptr ? pageManager->FileBoard() : nullptr;
+  if (board != nullptr && before && FStoredRecord && Cache() != nullptr)
+    board->RecordCommit(TableID(), *before, *FStoredRecord, &Cache()->AppliedPages());
 }
 
 void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {
@@ -450,6 +478,19 @@ bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExp
   return TADLTableData::Locate(cursor, searchExpression);
 }
 
+bool TADLAdvancedTableData::LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression,
+                                               TADLReadAhead& readAhead) {
+  readAhead.Clear();
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  // Taken once the lock is held, after the reload of the table's state.
+  const uint64_t changeCount = ChangeCount();
+  TADLGetRecordResult readResult = grrEOF;
+  if (!LocateAndRead(cursor, searchExpression, readResult)) return false;
+  if (readResult == grrOK && KeepsReads(cursor) && ChangeCount() == changeCount)
+    readAhead.KeepCurrent(cursor, this, changeCount, GetRecordBufferSize());
+  return true;
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);
@@ -472,12 +513,16 @@ TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCurso
 }
 
 bool TADLAdvancedTableData::ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const {
+  return (getRecordMode == grmNext || getRecordMode == grmPrior) && KeepsReads(cursor);
+}
+
+bool TADLAdvancedTableData::KeepsReads(const TADLCursor& cursor) const {
   // Only reads that lock the table between processes gain: in a
   // transaction the table stays locked, exclusive and memory tables take
   // no such lock. A record buffer with BLOB references is not kept: the
   // values they point to may go before the batch is served.
-  return (getRecordMode == grmNext || getRecordMode == grmPrior) && !InMemory() && !Exclusive() &&
-         !BLOBFieldsPresent() && !cursor.IsViewRestricted() && !cursor.Session()->InTransaction();
+  return !InMemory() && !Exclusive() && !BLOBFieldsPresent() && !cursor.IsViewRestricted() &&
+         !cursor.Session()->InTransaction();
 }
 
 void TADLAdvancedTableData::ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,

@@ -25,8 +25,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "engine/table/cache/file_board.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/lock/table_lock_manager.h"
 
@@ -53,6 +55,9 @@ public:
   // The search and the reading of the found record under one read lock, so
   // that the record read is the one found.
   bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
+  // Keeps the record found and read, under the same lock, for the next read
+  // of the current record (see TADLReadAhead), where reads ahead are kept.
+  bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
   // Outside a transaction, a next or prior read of a disk table without
   // BLOB fields and without a filter or range reads a batch of the records
@@ -148,6 +153,9 @@ protected:
   void SetLockManager(std::unique_ptr<TADLTableLockManager> value) { FLockManager = std::move(value); }
   // Set by the storage kind when it has loaded the table for use.
   void SetTableOpened(bool value) { FIsTableOpened = value; }
+  // Told by the storage kind after each read or write of the stored state
+  // record: whether the record in storage is now known to be TableState().
+  void NoteStoredState(bool known);
   // Applies the session's private pages at once when it is outside a
   // transaction: the state counter and the failure flag around the apply.
   void ApplyAtOnce(TADLBaseSession& session, TADLLastTableOperation operation);
@@ -185,9 +193,15 @@ private:
   // around the apply. When the apply fails and the cache put the stored
   // pages back, the flag is cleared again: the table is as it was.
   void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0);
+  // After the state record moved from `before` on another process's
+  // commits: the cache keeps the pages those commits left alone when the
+  // file's board names every page they changed.
+  void FollowOtherCommits(const TADLTableState& before);
   int32_t FieldSequenceID(int32_t fieldNo) const;
   void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
   bool ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const;
+  // Whether what the cursor reads may be kept for its later reads.
+  bool KeepsReads(const TADLCursor& cursor) const;
   // Under the table lock of the cursor's read, after its record.
   void ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode, TADLReadAhead& readAhead);
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;
@@ -206,6 +220,9 @@ private:
   uint32_t FTransactionCount = 0;
   int32_t FTransactionSessionID = -1;
   std::unique_ptr<TADLTableLockManager> FLockManager;
+  // The state record as storage holds it, while known (see NoteStoredState):
+  // what a commit's slot on the file's board names as its start.
+  std::optional<TADLFileBoard::TStateRecord> FStoredRecord;
 };
 
 }  // namespace adl

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/sync/wait_timing.h"
 #include "rtl/base/assert.h"
+#include "engine/table/cache/file_board.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/database/database_data.h"
+#include "engine/table/page/page_manager.h"
 #include "rtl/base/system.h"
 
 namespace adl {
@@ -109,10 +112,21 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
   // delay of the wait's level, so that a released lock is taken soon after
   // without polling a long holder all the time.
   uint32_t pause = FirstPauseMicroseconds;
+  // With the file's board, a pause ends at the next release of a lock on
+  // the table by any process; the count is read before each attempt, so a
+  // release after the attempt's refusal ends the pause at once.
+  TADLFileBoard* board = FFileServer ? FileBoard() : nullptr;
+  std::optional<TADLFileBoard::TWaitPoint> point;
+  if (board != nullptr) point = board->TableWaitPoint(LTableData->TableID());
+  uint32_t releases = point ? point->ReleaseCount() : 0;
   bool granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) <= FMaxWaitLockTime) {
-    std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    if (point)
+      point->WaitForRelease(releases, pause);
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(pause));
     pause = std::min(pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1));
+    if (point) releases = point->ReleaseCount();
     granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   }
   if (!granted) {
@@ -244,6 +258,10 @@ void TADLTableLockManager::GrantLock(TADLSessionLockInfo& entry, TADLLockType lo
 }
 
 // Longer sleeps while the wait is young, shorter ones as it nears its limit.
+TADLFileBoard* TADLTableLockManager::FileBoard() const {
+  return LTableData->PageManager() != nullptr ? LTableData->PageManager()->FileBoard() : nullptr;
+}
+
 uint32_t TADLTableLockManager::GetWaitDelay(uint32_t waitTime) const {
   const uint8_t level = GetWaitLevel(waitTime, FMaxWaitLockTime);
   if (level <= 127) return FMaxWaitLockTime / 256 + 1;
@@ -342,6 +360,9 @@ void TADLTableLockManager::ReleaseSessionLock(TADLSessionLockInfo& entry, bool a
       ReleaseKind(entry, lockType, false);
     }
   });
+  if (FFileServer) {
+    if (TADLFileBoard* board = FileBoard()) board->TableWaitPoint(LTableData->TableID()).NoteRelease(true);
+  }
   RemoveIfUnused(entry);
 }
 

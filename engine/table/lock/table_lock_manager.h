@@ -2,7 +2,8 @@
 // of the process.
 //
 // It grants and releases the six lock kinds (lock_types.h) per session, lets
-// a request wait up to MaxWaitLockTime (polling with short sleeps), lets the
+// a request wait up to MaxWaitLockTime (polling with short sleeps, which a
+// release anywhere ends early when the file has a board: file_board.h), lets the
 // waiter that has waited longest go first among conflicting requests, keeps
 // what a session's transaction took until FinishTransaction, and, while the
 // database file is shared with other processes (FileServer), has every new
@@ -32,6 +33,7 @@
 namespace adl {
 
 class TADLAdvancedTableData;
+class TADLFileBoard;
 
 class TADLTableLockManager {
 public:
@@ -91,6 +93,7 @@ private:
   bool HasPriorWaiter(const TADLSessionLockInfo& entry) const;
   void GrantLock(TADLSessionLockInfo& entry, TADLLockType lockType);
   uint32_t GetWaitDelay(uint32_t waitTime) const;
+  TADLFileBoard* FileBoard() const;
   void GiveUpWait(int32_t sessionID);
   // Under FThreadSync.
   void ReleaseSessionLock(TADLSessionLockInfo& entry, bool all, TADLLockType lockType);

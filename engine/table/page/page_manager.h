@@ -19,6 +19,7 @@ namespace adl {
 class TADLStream;
 class TADLPageArray;
 class TADLDatabaseCache;
+class TADLFileBoard;
 
 class TADLPageManager {
 public:
@@ -62,6 +63,10 @@ public:
   virtual void InternalReadPage(TADLPage* aPage) = 0;
   virtual void InternalWritePage(TADLPage* aPage) = 0;
   virtual bool IsSystemPage(int32_t pageNo);
+  // What the processes sharing the store's file tell each other (see
+  // engine/table/cache/file_board.h); nullptr for stores that are not shared
+  // files, or when the file has no board.
+  virtual TADLFileBoard* FileBoard() const { return nullptr; }
   virtual void FlushFileBuffers();
   // 11868/11869 (read), 11870/11871 (write) for a nil page or one without
   // buffer, then the Internal... operation.

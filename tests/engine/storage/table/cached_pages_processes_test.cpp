@@ -1,15 +1,20 @@
 // The pages a process keeps cached across commits: its own commits leave the
 // pages they did not write in use without reading them again, and a page
 // another process changed in between is read again, however many commits of
-// this process brought its old copy forward before.
+// this process brought its old copy forward before. Another process's
+// commit costs only the pages it changed when the file's board names them,
+// and every page when it does not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/table/cache/cache.h"
+#include "engine/table/cache/file_board.h"
 #include "engine/table/data/table_data.h"
 #include "support/helper_process.h"
 #include "support/temp_dir.h"
@@ -30,7 +35,10 @@ protected:
     Mine = Session(Name, false);
     Mine->SetConnected(true);
     Items = std::make_unique<TOpenTable>(*Mine, u"Items");
-    for (int32_t key = 1; key <= RecordCount; ++key) {
+    AddRecords(1, RecordCount);
+  }
+  void AddRecords(int32_t first, int32_t last) {
+    for (int32_t key = first; key <= last; ++key) {
       Items->NewRecord();
       Items->SetInt(ifId, key);
       Items->SetInt(ifOwner, 0);
@@ -57,9 +65,31 @@ protected:
     return Items->Int(ifVal);
   }
   void CheckCaches() {
-    TADLCache* cache = dynamic_cast<TADLLocalCursor&>(Items->Cursor()).TableData()->Cache();
+    TADLCache* cache = TableData().Cache();
     cache->CheckInvariants();
     cache->ParentCache()->CheckInvariants();
+  }
+  TADLTableData& TableData() { return *dynamic_cast<TADLLocalCursor&>(Items->Cursor()).TableData(); }
+  // The cached pages current for the table's state as this process knows it.
+  std::set<int32_t> CurrentPages() {
+    std::set<int32_t> pages;
+    const uint32_t now = TableData().TableState().TableState;
+    for (int32_t pageNo = 0; pageNo < 4096; ++pageNo) {
+      uint32_t state = 0;
+      if (TableData().Cache()->SharedPageState(pageNo, state) && state == now) pages.insert(pageNo);
+    }
+    return pages;
+  }
+  // How many of pages are still current after another process's update of
+  // record 1 and one read of record RecordCount here, which reads a few
+  // pages itself.
+  std::size_t KeptAfterAnotherProcesssUpdate(const std::set<int32_t>& pages) {
+    EXPECT_EQ(ValueOf(RecordCount), RecordCount);
+    std::size_t kept = 0;
+    for (int32_t pageNo : CurrentPages()) kept += pages.count(pageNo);
+    // The page another process changed is never used.
+    EXPECT_EQ(ValueOf(1), -100);
+    return kept;
   }
 
   TempDir Dir;
@@ -91,6 +121,38 @@ TEST_F(CachedPagesProcessesTest, AnotherProcesssChangeBetweenOwnCommitsIsReadAga
   const std::map<int32_t, int32_t> values = ReadItems(*Mine);
   EXPECT_EQ(values.at(1), -100);
   EXPECT_EQ(values.at(RecordCount), -3);
+}
+
+TEST_F(CachedPagesProcessesTest, AnotherProcesssCommitCostsThePagesItChangedOnly) {
+  // Enough pages cached that the few a read needs do not hide the rest.
+  AddRecords(RecordCount + 1, 6 * RecordCount);
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
+  ASSERT_EQ(helper.Receive(), "open");
+  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
+  const std::set<int32_t> cached = CurrentPages();
+  ASSERT_GT(cached.size(), 30u);
+  EXPECT_EQ(helper.Ask("u 1 -100"), "updated");
+  // The update changed its row page and what leads to it at most.
+  EXPECT_GE(KeptAfterAnotherProcesssUpdate(cached), cached.size() - 4);
+}
+
+TEST_F(CachedPagesProcessesTest, ACommitTheBoardCannotVouchForCostsEveryPage) {
+  // Enough pages cached that the few a read needs do not hide the rest.
+  AddRecords(RecordCount + 1, 6 * RecordCount);
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
+  ASSERT_EQ(helper.Receive(), "open");
+  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
+  const std::set<int32_t> cached = CurrentPages();
+  ASSERT_GT(cached.size(), 30u);
+  EXPECT_EQ(helper.Ask("u 1 -100"), "updated");
+  // As if the writer had died between its state write and its slot, or had
+  // been cut off half-way through the slot: every slot of the table torn.
+  std::unique_ptr<TADLFileBoard> board = TADLFileBoard::Open(Name);
+  ASSERT_NE(board, nullptr);
+  const int32_t tableID = TableData().TableID();
+  for (uint32_t slot = 0; slot < TADLFileBoard::RingSize; ++slot)
+    std::atomic_ref<uint32_t>(board->SlotWords(tableID, slot)[0]).fetch_or(1);
+  EXPECT_LE(KeptAfterAnotherProcesssUpdate(cached), 10u);
 }
 
 }  // namespace
