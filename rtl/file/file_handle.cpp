@@ -4,10 +4,12 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -321,6 +323,41 @@ int64_t TFileHandle::Read(void* buffer, int64_t count, int64_t offset) {
 int64_t TFileHandle::Write(const void* buffer, int64_t count, int64_t offset) {
   // Transfer only reads from the buffer when writing.
   return Transfer(true, const_cast<char*>(static_cast<const char*>(buffer)), count, offset);
+}
+
+int64_t TFileHandle::WriteGathered(std::span<const std::span<const uint8_t>> pieces, int64_t offset) {
+  if (pieces.size() == 1) return Write(pieces[0].data(), static_cast<int64_t>(pieces[0].size()), offset);
+  RequireAccess(true);
+  if (offset < 0) RaiseLastOSError(EINVAL, Quoted(FFileName));
+  std::vector<iovec> vectors;
+  vectors.reserve(pieces.size());
+  int64_t total = 0;
+  for (const std::span<const uint8_t> piece : pieces) {
+    if (piece.empty()) continue;
+    // pwritev only reads from the buffers.
+    vectors.push_back({const_cast<uint8_t*>(piece.data()), piece.size()});
+    total += static_cast<int64_t>(piece.size());
+  }
+  int64_t done = 0;
+  std::size_t first = 0;
+  while (first < vectors.size()) {
+    const auto count = static_cast<int>(std::min<std::size_t>(vectors.size() - first, IOV_MAX));
+    const ssize_t n = pwritev(FFd, vectors.data() + first, count, offset + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOSError(errno, Quoted(FFileName));
+    }
+    if (n == 0) RaiseLastOSError(EIO, Quoted(FFileName));
+    done += n;
+    // A partial write goes on from the first byte not written.
+    auto left = static_cast<std::size_t>(n);
+    while (first < vectors.size() && left >= vectors[first].iov_len) left -= vectors[first++].iov_len;
+    if (left > 0) {
+      vectors[first].iov_base = static_cast<uint8_t*>(vectors[first].iov_base) + left;
+      vectors[first].iov_len -= left;
+    }
+  }
+  return total;
 }
 
 int64_t TFileHandle::Size() const {

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -86,6 +87,9 @@ public:
   // end of the file and returns the bytes read; Write returns count.
   int64_t Read(void* buffer, int64_t count, int64_t offset);
   int64_t Write(const void* buffer, int64_t count, int64_t offset);
+  // Writes the pieces back to back from offset, several to a system call,
+  // looping until all are written; returns their total size.
+  int64_t WriteGathered(std::span<const std::span<const uint8_t>> pieces, int64_t offset);
   int64_t Size() const;
   // Cuts or extends (with zeros) the file to newSize bytes.
   void SetSize(int64_t newSize);

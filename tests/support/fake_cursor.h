@@ -138,6 +138,8 @@ public:
     return grrOK;
   }
   int64_t GetRecordCount() override { return static_cast<int64_t>(Table().Records.size()); }
+  // Its records keep no values outside the row: a cancel has nothing to free.
+  void InternalCancel(bool) override {}
   void InternalPost(bool toInsert) override {
     SetErrorCode(0);
     ClearBLOBStreams(true);

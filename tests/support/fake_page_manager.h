@@ -11,6 +11,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -34,6 +36,8 @@ public:
   int Reads = 0, Writes = 0, Allocations = 0, Releases = 0;
   int FailRead = 0, FailWrite = 0, FailAllocation = 0, FailRelease = 0;
   std::vector<int32_t> WriteOrder;
+  // The first number and the length of each run DirectWritePages was given.
+  std::vector<std::pair<int32_t, int32_t>> WriteRuns;
 
   // The stored bytes of a page (empty when never written).
   std::vector<uint8_t> Stored(int32_t pageNo) {
@@ -86,6 +90,13 @@ public:
       std::memset(aPage->PageBuffer(), 0, aPage->PageSize());
     else
       std::memcpy(aPage->PageBuffer(), it->second.data(), it->second.size());
+  }
+  void DirectWritePages(std::span<TADLPage* const> pages) override {
+    {
+      std::lock_guard lock(FLock);
+      WriteRuns.emplace_back(pages.front()->PageNo(), static_cast<int32_t>(pages.size()));
+    }
+    TADLPageManager::DirectWritePages(pages);
   }
   void InternalWritePage(TADLPage* aPage) override {
     std::lock_guard lock(FLock);

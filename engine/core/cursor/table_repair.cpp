@@ -200,6 +200,16 @@ void TRepairCopy::CopyRecord() {
     FLog.append(msg::SRepairCannotInsertRecord).append(rtl::WideToAnsi(currentField)).append(".");
     LogFailure(FLog, "", FSource.TableName(), e);
   }
+  // A record not posted still holds the values copied into its BLOB
+  // fields: the cancel frees them before the next record's copy overwrites
+  // their handles.
+  if (!posted) {
+    try {
+      FTarget.InternalCancel(true);
+    } catch (const rtl::Exception&) {
+      // The copy is incomplete already.
+    }
+  }
   FBatchBytes += FSource.RecordBufferSize();
   // A failure may have ended the batch's transaction: the batch ends with it.
   if (!posted || ++FBatchRecords >= BatchRecords || FBatchBytes >= BatchBytes) EndBatch();

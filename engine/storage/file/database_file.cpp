@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -167,24 +168,40 @@ void TADLDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int3
   }
 }
 
-void TADLDatabaseFile::CountWrite(const void* buffer, int64_t count, int64_t pos, int32_t errorCode) {
+void TADLDatabaseFile::CountWrite(std::span<const std::span<const uint8_t>> pieces, int64_t count, int64_t pos,
+                                  int32_t errorCode) {
   TADLFileFaults* faults = DatabaseFileFaults;
   if (faults == nullptr) return;
   int32_t n = ++faults->Writes;
   if (n == faults->FailWrite) RaiseTransfer(errorCode, msg::SCannotWriteFile, pos, count, EIO);
   if (n == faults->ShortWrite) {
-    FHandle->Write(buffer, count / 2, pos);
+    // The first half of the bytes reach the file.
+    std::vector<std::span<const uint8_t>> half;
+    for (std::size_t left = static_cast<std::size_t>(count / 2); const std::span<const uint8_t> piece : pieces) {
+      if (left == 0) break;
+      half.push_back(piece.first(std::min(left, piece.size())));
+      left -= half.back().size();
+    }
+    FHandle->WriteGathered(half, pos);
     FPosition = pos + count / 2;
     RaiseTransfer(errorCode, msg::SCannotWriteFile, pos, count, ENOSPC);
   }
 }
 
 void TADLDatabaseFile::WriteBuffer(const void* buffer, int64_t count, int64_t pos, int32_t errorCode) {
+  const std::span<const uint8_t> piece(static_cast<const uint8_t*>(buffer), static_cast<std::size_t>(count));
+  WriteBuffers({&piece, 1}, pos, errorCode);
+}
+
+void TADLDatabaseFile::WriteBuffers(std::span<const std::span<const uint8_t>> pieces, int64_t pos,
+                                    int32_t errorCode) {
   RequireOpened(u"WriteBuffer");
+  int64_t count = 0;
+  for (const std::span<const uint8_t> piece : pieces) count += static_cast<int64_t>(piece.size());
   int64_t done = 0;
   try {
-    CountWrite(buffer, count, pos, errorCode);
-    done = FHandle->Write(buffer, count, pos);
+    CountWrite(pieces, count, pos, errorCode);
+    done = FHandle->WriteGathered(pieces, pos);
   } catch (const rtl::EOSError& e) {
     RaiseTransfer(errorCode, msg::SCannotWriteFile, pos, count, e.ErrorCode());
   }

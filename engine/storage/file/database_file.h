@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ public:
   // transfer that ends early; reads past the length raise 11673.
   void ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode);
   void WriteBuffer(const void* buffer, int64_t count, int64_t pos, int32_t errorCode);
+  // The pieces back to back from pos, as one write: a failure may leave any
+  // part of them written.
+  void WriteBuffers(std::span<const std::span<const uint8_t>> pieces, int64_t pos, int32_t errorCode);
   void FlushFileBuffers();
 
   int64_t Size();
@@ -90,7 +94,8 @@ private:
   std::u16string SystemName() const;
   [[noreturn]] void RaiseTransfer(int32_t errorCode, std::u16string_view text, int64_t pos, int64_t count,
                                   int errorNo);
-  void CountWrite(const void* buffer, int64_t count, int64_t pos, int32_t errorCode);
+  // The injected faults of one write of the pieces, whose total is count.
+  void CountWrite(std::span<const std::span<const uint8_t>> pieces, int64_t count, int64_t pos, int32_t errorCode);
 
   std::string FFileName;
   std::u16string FFileNameUnicode;

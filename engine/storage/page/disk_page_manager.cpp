@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -18,6 +19,7 @@
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/cache/file_board.h"
 #include "engine/table/page/page_arrays.h"
+#include "rtl/base/assert.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -455,6 +457,25 @@ void TADLDiskPageManager::InternalReadPage(TADLPage* aPage) { TransferPage(aPage
 void TADLDiskPageManager::InternalWritePage(TADLPage* aPage) {
   CheckPageToWrite(aPage, 12290, 12291, "TADLDiskPageManager", this);
   TransferPage(aPage, true);
+}
+
+void TADLDiskPageManager::DirectWritePages(std::span<TADLPage* const> pages) {
+  // Encrypted pages go through a scratch copy each.
+  if (pages.size() < 2 || IsEncrypted()) {
+    TADLPageManager::DirectWritePages(pages);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(PageSize());
+  std::vector<std::span<const uint8_t>> pieces;
+  pieces.reserve(pages.size());
+  for (TADLPage* page : pages) {
+    RequirePageToWrite(page);
+    CheckPageToWrite(page, 12290, 12291, "TADLDiskPageManager", this);
+    ADL_ASSERT(page->PageNo() == pages[0]->PageNo() + static_cast<int32_t>(pieces.size()));
+    pieces.emplace_back(page->PageBuffer(), size);
+  }
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FDatabaseFile->WriteBuffers(pieces, GetPageOffset(pages[0]->PageNo()), 10469);
 }
 
 bool TADLDiskPageManager::IsSystemPage(int32_t pageNo) { return pageNo < (HasSFMHeader(FDBHeader.Version) ? 7 : 6); }

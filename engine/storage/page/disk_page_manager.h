@@ -65,6 +65,8 @@ public:
   void InternalRemovePage(int32_t pageNo) override;
   void InternalReadPage(TADLPage* aPage) override;
   void InternalWritePage(TADLPage* aPage) override;
+  // A plain store writes the pages with one gathered write.
+  void DirectWritePages(std::span<TADLPage* const> pages) override;
   bool IsSystemPage(int32_t pageNo) override;
   void FlushFileBuffers() override;
 

@@ -68,6 +68,7 @@ void TADLCache::Discard() {
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
   std::lock_guard updatedList(FUpdatedListSync);
+  ForgetRecentPrivatePages();
   for (TADLSortedPageArray* list : {&FUpdatedPages, &FSharedPages}) {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
@@ -157,6 +158,25 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
   page->SetUpdated(true);
 }
 
+TADLPage* TADLCache::RecentPrivatePage(int32_t pageNo) const {
+  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
+    TADLPage* page = entry.load(std::memory_order_relaxed);
+    if (page != nullptr && page->PageNo() == pageNo) return page;
+  }
+  return nullptr;
+}
+
+void TADLCache::RememberPrivatePage(TADLPage* page) {
+  // A page marked deleted stays listed only until its last holder lets go.
+  if (page->Deleted()) return;
+  FRecentPrivate[FNextRecent].store(page, std::memory_order_relaxed);
+  FNextRecent = (FNextRecent + 1) % RecentPrivateCount;
+}
+
+void TADLCache::ForgetRecentPrivatePages() {
+  for (std::atomic<TADLPage*>& entry : FRecentPrivate) entry.store(nullptr, std::memory_order_relaxed);
+}
+
 TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                                      bool readPage) {
   std::unique_ptr<TADLPage> fresh;
@@ -194,9 +214,14 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   if (updatePage) StartModification(sessionID, stateType, state);
 
   if (sessionID == FActiveSessionID.load()) {
+    if (TADLPage* page = RecentPrivatePage(pageNo)) {
+      page->Acquire();
+      return page;
+    }
     std::lock_guard list(FUpdatedListSync);
     if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
       page->Acquire();
+      RememberPrivatePage(page);
       return page;
     }
   }
@@ -399,6 +424,7 @@ void TADLCache::AddPages(TADLPageArray& pages, int32_t numPagesToAdd, bool conse
   int32_t firstReused = pages.Count();
   // Gives reused numbers back to the removed list, with their new pages.
   auto undoReuse = [&](int32_t end) {
+    ForgetRecentPrivatePages();
     for (int32_t i = end - 1; i >= firstReused; --i) {
       int32_t pageNo = pages.GetItem(i);
       if (TADLPage* page = FUpdatedPages.Find(pageNo)) {
@@ -453,6 +479,7 @@ void TADLCache::DropPrivatePage(int32_t pageNo) {
   TADLPage* page;
   std::unique_lock list(FUpdatedListSync);
   int32_t pos = FUpdatedPages.Find(pageNo, page);
+  if (pos >= 0) ForgetRecentPrivatePages();
   // A page still held stays listed, marked, until its last PutPage.
   if (pos >= 0 && page->MarkDeleted()) {
     FUpdatedPages.DeleteByPosition(pos);
@@ -582,10 +609,13 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
     } catch (const rtl::Exception&) {
       putBack = false;
     }
-    // Readers read the page again from the store.
-    if (page->Parent() == &FSharedPages) {
-      RemoveSharedEntry(page);
-      DropPage(page);
+    // Readers read the page again from the store: a written page leaves
+    // the shared list, and so does the shared copy of one still private (of
+    // the run that failed), which the store may no longer hold.
+    TADLPage* shared = page->Parent() == &FSharedPages ? page : FSharedPages.Find(page->PageNo());
+    if (shared != nullptr) {
+      RemoveSharedEntry(shared);
+      DropPage(shared);
     }
   }
   FPutBack = putBack;
@@ -597,16 +627,20 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  // The written pages become shared.
+  ForgetRecentPrivatePages();
   FPutBack = false;
   FImagesMissing = false;
   TADLStampHistory::TApply apply{FState1, state1, stateType2, FState2, state2};
   const bool keepImages = KeepsStoredImages() || (closingWrite && LPageManager->DiskPageManager());
   uint32_t now = GetCurrentTicks();
-  // One page at a time, so that a failed write leaves exactly the pages not
-  // yet written private. The stored images of the pages written so far (and
-  // of the one being written) go back on a failure, so that the store holds
-  // nothing of a change that did not complete.
+  // A run of pages with adjacent numbers at a time, written at once, so
+  // that a failed write leaves exactly the pages not yet written private,
+  // those of the failed run among them. The stored images of the pages
+  // written so far (and of the run being written) go back on a failure, so
+  // that the store holds nothing of a change that did not complete.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written;
+  std::vector<TADLPage*> run;
   try {
     while (FUpdatedPages.Count() > 0) {
       TADLPage* page = FUpdatedPages.GetValue(0);
@@ -614,21 +648,31 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         // Listed only while held (which the callers rule out): its last
         // holder frees it.
         ADL_ASSERT(page->UseCount() == 0);
-        DeleteFirstUpdatedPage();
+        DeleteFirstUpdatedPages(1);
         page->SetParent(nullptr);
         continue;
       }
-      ADL_ASSERT(page->UseCount() == 0);
-      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
-      LPageManager->DirectWritePage(page);
-      FAppliedPages.push_back(page->PageNo());
-      DeleteFirstUpdatedPage();
-      // Listed under the epoch before the apply, whose record keeps it.
-      page->SetState(apply.NewState(page->StateType()));
-      page->SetLastAccessTime(now);
-      page->SetUseCount(0);
-      page->SetUpdated(false);
-      ReplaceSharedPage(page, nullptr);
+      run.assign(1, page);
+      while (static_cast<int32_t>(run.size()) < std::min(FUpdatedPages.Count(), MaxWriteRun)) {
+        TADLPage* next = FUpdatedPages.GetValue(static_cast<int32_t>(run.size()));
+        if (next->Deleted() || next->PageNo() != page->PageNo() + static_cast<int32_t>(run.size())) break;
+        run.push_back(next);
+      }
+      for (TADLPage* member : run) {
+        ADL_ASSERT(member->UseCount() == 0);
+        written.emplace_back(member, keepImages ? StoredImage(*member) : nullptr);
+      }
+      LPageManager->DirectWritePages(run);
+      DeleteFirstUpdatedPages(static_cast<int32_t>(run.size()));
+      for (TADLPage* member : run) {
+        FAppliedPages.push_back(member->PageNo());
+        // Listed under the epoch before the apply, whose record keeps it.
+        member->SetState(apply.NewState(member->StateType()));
+        member->SetLastAccessTime(now);
+        member->SetUseCount(0);
+        member->SetUpdated(false);
+        ReplaceSharedPage(member, nullptr);
+      }
     }
     if (closingWrite) closingWrite();
   } catch (...) {
@@ -684,6 +728,7 @@ void TADLCache::CancelChanges() {
   if (FActiveSessionID.load() == -1) return;
   TADLThreadSyncGuard active(FActiveSync, true);
   TADLThreadSyncGuard shared(FSharedSync, true);
+  ForgetRecentPrivatePages();
   FActiveSessionID = -1;
   FPutBack = false;
   RecycleImages(FKeptImages);
@@ -717,9 +762,9 @@ void TADLCache::ReturnPages(const TADLPageArray& pages) {
   if (!TryRemovePages(pages) && LPageManager->DiskPageManager()) FKeptPages.AppendFrom(pages, 0);
 }
 
-void TADLCache::DeleteFirstUpdatedPage() {
+void TADLCache::DeleteFirstUpdatedPages(int32_t count) {
   std::lock_guard list(FUpdatedListSync);
-  FUpdatedPages.DeleteByPosition(0);
+  FUpdatedPages.DeleteRange(0, count);
 }
 
 bool TADLCache::CanFreePage(const TADLPage& page, uint32_t currentTicks, int64_t memoryAllocated) {
@@ -791,6 +836,10 @@ void TADLCache::CheckInvariants() const {
     // A removed page stays listed only while someone still holds it.
     ADL_ASSERT(!page->Deleted() || page->UseCount() > 0);
     page->CheckInvariants();
+  }
+  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
+    const TADLPage* page = entry.load(std::memory_order_relaxed);
+    ADL_ASSERT(page == nullptr || (FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
   FKeptPages.CheckInvariants();

@@ -29,6 +29,7 @@
 // last PutPage.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -88,10 +89,12 @@ public:
   // is already removed.
   void RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                    int32_t numPagesFromEnd);
-  // Writes each private page once, in page order, moves the other pages'
-  // stamps forward (pages of the recorded or the new state are current for
-  // the new one, all others stale) and ends the modification. A failed write leaves the pages not yet written
-  // private and the session modifying, so that CancelChanges can follow; in
+  // Writes each private page once, in page order, runs of adjacent numbers
+  // (up to MaxWriteRun) with one write, moves the other pages' stamps
+  // forward (pages of the recorded or the new state are current for the new
+  // one, all others stale) and ends the modification. A failed write leaves
+  // the pages of its run and those not yet written private and the session
+  // modifying, so that CancelChanges can follow; in
   // a disk store the pages written before it get their stored content back
   // (PutBack): always in a table's cache, and in a database's cache when the
   // apply has a closing write.
@@ -143,6 +146,8 @@ public:
   const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
   static constexpr int32_t MaxReservedPages = 64;
+  // The most pages ApplyChanges writes at once.
+  static constexpr int32_t MaxWriteRun = 128;
   // The lists are sorted and consistent, each listed page belongs to this
   // cache and its list, private pages carry the modifying session, and an
   // idle cache has no private state.
@@ -196,6 +201,12 @@ private:
   void RemoveSharedEntry(TADLPage* page);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
+  // The recent private page of pageNo, or nullptr (see FRecentPrivate).
+  TADLPage* RecentPrivatePage(int32_t pageNo) const;
+  // Under FUpdatedListSync.
+  void RememberPrivatePage(TADLPage* page);
+  // Before a private page is marked deleted or the modification ends.
+  void ForgetRecentPrivatePages();
   // Replaces a stale shared page with a fresh page object stamped with the
   // state asked for, read from storage when readPage; returns the fresh one,
   // held, and gives back the hold on the stale one.
@@ -207,9 +218,9 @@ private:
   // The number of a new page: the first reserved one, else from the store
   // (see AddPage). Under ActiveSync write.
   int32_t NewPageNo();
-  // Drops the first entry of the private pages (ApplyChanges). Under
-  // ActiveSync write.
-  void DeleteFirstUpdatedPage();
+  // Drops the first count entries of the private pages (ApplyChanges).
+  // Under ActiveSync write.
+  void DeleteFirstUpdatedPages(int32_t count);
   // RemovePage's step for a page number: free or mark its private page, and
   // forget the number as added. Under ActiveSync write.
   void DropPrivatePage(int32_t pageNo);
@@ -259,6 +270,16 @@ private:
   TADLPageArray FKeptPages{0, 1, 100};
   TADLSortedPageArray FUpdatedPages{0, 10, 1000};
   mutable std::mutex FUpdatedListSync;
+  // The private pages the modifying session looked up last: an insert asks
+  // for the same few pages (the page map's, the pages with room) again and
+  // again. Every entry is a listed private page not marked deleted. Only the
+  // modifying session marks its private pages deleted or ends the
+  // modification, and it forgets the entries as it does; other threads only
+  // free pages already marked. So the modifying session reads them without
+  // the list's mutex; no other session looks here.
+  static constexpr std::size_t RecentPrivateCount = 4;
+  std::array<std::atomic<TADLPage*>, RecentPrivateCount> FRecentPrivate{};
+  std::size_t FNextRecent = 0;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;

@@ -225,11 +225,15 @@ void TADLSortedPageArray::Delete(int32_t key, bool ignoreErrors) {
   throw EADLException(11800, msg::SElementNotFound, {key, Count()});
 }
 
-void TADLSortedPageArray::DeleteByPosition(int32_t pos) {
+void TADLSortedPageArray::DeleteByPosition(int32_t pos) { DeleteRange(pos, 1); }
+
+void TADLSortedPageArray::DeleteRange(int32_t pos, int32_t count) {
   if (!InRange(pos, FKeys.size())) return;
-  std::move(FKeys.begin() + pos + 1, FKeys.end(), FKeys.begin() + pos);
-  std::move(FValues.begin() + pos + 1, FValues.end(), FValues.begin() + pos);
-  SetSize(Count() - 1);
+  count = std::min(count, Count() - pos);
+  if (count <= 0) return;
+  std::move(FKeys.begin() + pos + count, FKeys.end(), FKeys.begin() + pos);
+  std::move(FValues.begin() + pos + count, FValues.end(), FValues.begin() + pos);
+  SetSize(Count() - count);
   RefreshSummary(pos);
 }
 

@@ -80,6 +80,8 @@ public:
   // 11799 and a missing key 11800.
   void Delete(int32_t key, bool ignoreErrors);
   void DeleteByPosition(int32_t pos);
+  // Removes count entries from pos on (those inside the list).
+  void DeleteRange(int32_t pos, int32_t count);
   // -1 or nil outside the list; writes there are ignored.
   int32_t GetKey(int32_t itemIndex) const;
   void SetKey(int32_t itemIndex, int32_t key);

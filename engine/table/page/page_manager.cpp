@@ -54,10 +54,18 @@ void TADLPageManager::DirectReadPage(TADLPage* aPage) {
   InternalReadPage(aPage);
 }
 
-void TADLPageManager::DirectWritePage(TADLPage* aPage) {
+void TADLPageManager::RequirePageToWrite(const TADLPage* aPage) {
   if (aPage == nullptr) throw EADLException(11870, msg::SNilPointer);
   if (aPage->PageBuffer() == nullptr) throw EADLException(11871, msg::SNilPointer);
+}
+
+void TADLPageManager::DirectWritePage(TADLPage* aPage) {
+  RequirePageToWrite(aPage);
   InternalWritePage(aPage);
+}
+
+void TADLPageManager::DirectWritePages(std::span<TADLPage* const> pages) {
+  for (TADLPage* page : pages) DirectWritePage(page);
 }
 
 void TADLPageManager::DirectRemovePage(int32_t pageNo) { InternalRemovePage(pageNo); }

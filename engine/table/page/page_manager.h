@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/table/page/page.h"
 
@@ -71,6 +72,10 @@ public:
   // buffer, then the Internal... operation.
   virtual void DirectReadPage(TADLPage* aPage);
   virtual void DirectWritePage(TADLPage* aPage);
+  // Pages of consecutive numbers, in order, each checked as DirectWritePage
+  // checks it. The base writes one page at a time; a store may write them
+  // at once, so that a failure may leave any of them written.
+  virtual void DirectWritePages(std::span<TADLPage* const> pages);
   virtual void DirectRemovePage(int32_t pageNo);
 
   // Through the database cache (see TADLCache).
@@ -84,6 +89,8 @@ public:
 
 protected:
   void SetPageSizes(uint16_t pageSize, uint16_t pageHeaderSize);
+  // 11870 for a nil page, 11871 for one without buffer.
+  static void RequirePageToWrite(const TADLPage* aPage);
 
   bool FDiskPageManager = false;
   int32_t FPageCount = 0;

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "support/child_process.h"
 #include "rtl/base/exceptions.h"
@@ -119,6 +122,24 @@ TEST_F(FileHandleTest, TransfersAtLargeOffsetsAndTheEndOfFile) {
   EXPECT_EQ(h.Read(buffer, 8, 0), 3);
   EXPECT_EQ(std::string(buffer, 3), "012");
   h.Flush();
+}
+
+// A gathered write puts its pieces back to back, empty ones included, also
+// when there are more than one system call takes.
+TEST_F(FileHandleTest, AGatheredWriteLaysItsPiecesBackToBack) {
+  TFileHandle h(Name, kShared);
+  std::vector<std::vector<uint8_t>> bytes;
+  for (int i = 0; i < 1500; ++i) bytes.push_back(std::vector<uint8_t>(i % 3, static_cast<uint8_t>(i)));
+  std::vector<std::span<const uint8_t>> pieces(bytes.begin(), bytes.end());
+  std::vector<uint8_t> expected;
+  for (const auto& piece : bytes) expected.insert(expected.end(), piece.begin(), piece.end());
+  EXPECT_EQ(h.WriteGathered(pieces, 7), static_cast<int64_t>(expected.size()));
+  std::vector<uint8_t> read(expected.size() + 7);
+  EXPECT_EQ(h.Read(read.data(), static_cast<int64_t>(read.size()), 0), static_cast<int64_t>(read.size()));
+  EXPECT_EQ(std::string(read.begin(), read.begin() + 7), "0123456");
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), read.begin() + 7));
+  TFileHandle reader(Name, {rtl::faRead, rtl::fsDenyNone});
+  EXPECT_THROW(reader.WriteGathered(pieces, 0), rtl::EOSError);
 }
 
 TEST_F(FileHandleTest, AccessIsEnforcedPerHandle) {

@@ -674,7 +674,7 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
   for (int32_t id = 1; id <= 3; ++id) Insert(id);
   const std::vector<int32_t> before = {1, 2, 3};
   const TADLFileFaults cases[] = {{.FailWrite = 1}, {.FailWrite = 2},  {.FailWrite = 5},
-                                  {.FailWrite = 40}, {.ShortWrite = 1}, {.ShortWrite = 3}};
+                                  {.FailWrite = 4}, {.ShortWrite = 1}, {.ShortWrite = 3}};
   int32_t failed = 0;
   for (const TADLFileFaults& fault : cases) {
     SCOPED_TRACE(testing::Message() << "write " << fault.FailWrite << ", short " << fault.ShortWrite);
@@ -769,7 +769,7 @@ TEST_F(LocalSessionDiskTableTest, PagesTakenAheadGoBackWhenATransactionEnds) {
   EXPECT_EQ(file.GetFreePageCount(), free);
 
   insertRows();
-  TADLFileFaults faults{.FailWrite = 10};
+  TADLFileFaults faults{.FailWrite = 3};
   DatabaseFileFaults = &faults;
   EXPECT_NE(CodeOf([&] { FWriter->Commit(true); }), 0);
   DatabaseFileFaults = nullptr;

@@ -206,7 +206,7 @@ TEST_F(FreeSpaceTest, FailedWriteLeavesHeaderAndMapAsTheyWere) {
   // Extent 0 stops being full, extent 2 empties and leaves the file.
   TADLPageArray pages;
   for (int32_t page : {3, 8, 9, 10}) pages.Insert(page);
-  EXPECT_EQ(refuseEachWrite([&] { FSM().FreePages(pages, 0); }), 4);
+  EXPECT_EQ(refuseEachWrite([&] { FSM().FreePages(pages, 0); }), 2);
   for (int32_t page : {3, 8, 9, 10}) Used.erase(page);
   EXPECT_EQ(Total(), 8);
   Check();

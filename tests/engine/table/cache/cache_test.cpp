@@ -265,6 +265,37 @@ TEST_P(CacheTest, RemovedNumbersAreReusedOnlyAfterTheLastPutPage) {
   EXPECT_EQ(FManager.Releases, 0);
 }
 
+// The session's lookups of its own pages, which a short list of those found
+// last answers first, never give a page that has left the private list: not
+// one removed (whose number comes back with a new page), nor one an apply
+// made shared.
+TEST_P(CacheTest, ASessionFindsItsOwnPagesOnlyWhileTheyArePrivate) {
+  TADLPage* first = ReadForUpdate(1, false);
+  FTable.PutPage(first);
+  TADLPage* again = ReadForUpdate(1, false);
+  EXPECT_EQ(again, first);
+  FTable.PutPage(again);
+  Check();
+  FTable.RemovePage(Session, 1, dbstData, State);
+  Check();
+  TADLPage* reused = FTable.AddPage(Session, dbstData, State, false);
+  ASSERT_EQ(reused->PageNo(), 1);
+  Fill(reused, 0x30);
+  FTable.PutPage(reused);
+  TADLPage* found = ReadForUpdate(1, false);
+  EXPECT_EQ(Content(found), 0x30);
+  FTable.PutPage(found);
+  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  Check();
+  TADLPage* afterApply = ReadForUpdate(1, false, State + 1);
+  EXPECT_TRUE(afterApply->Updated());
+  EXPECT_EQ(FCache.UpdatedPageCount(), 1);
+  EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
+  FTable.PutPage(afterApply);
+  Check();
+  FTable.CancelChanges();
+}
+
 TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
   FTable.PutPage(Read(0));
   FTable.PutPage(Read(1));
@@ -410,26 +441,57 @@ TEST_P(CacheTest, FailedReadLeavesNothingListed) {
   Check();
 }
 
+// A write that fails leaves its run and the pages after it private; the
+// runs written before it are done.
 TEST_P(CacheTest, WriteFailingMidApplyLeavesTheRestCancellable) {
-  for (int32_t pageNo = 0; pageNo < 3; ++pageNo) {
+  for (int32_t pageNo : {0, 2}) {
     TADLPage* page = ReadForUpdate(pageNo, false);
     Fill(page, 0x50 + pageNo);
     FTable.PutPage(page);
   }
   TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  ASSERT_EQ(added->PageNo(), 3);
   FTable.PutPage(added);
   FManager.FailWrite = 2;
   EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
   Check();
   EXPECT_EQ(FCache.ActiveSessionID(), Session);
-  EXPECT_EQ(FCache.UpdatedPageCount(), 3);
+  EXPECT_EQ(FCache.UpdatedPageCount(), 2);
   EXPECT_NE(FCache.FindSharedPage(0), nullptr);  // written before the failure
   FTable.CancelChanges();
   Check();
   EXPECT_EQ(StoredContent(0), 0x50);
-  EXPECT_EQ(StoredContent(1), 2);
+  EXPECT_EQ(StoredContent(2), 3);
   EXPECT_FALSE(FManager.IsAllocated(3));
   EXPECT_EQ(FCache.SharedPageCount(), 1);
+}
+
+// Private pages go to the store in page order, a run of adjacent numbers a
+// write: a number the modification removed or never had ends a run, and so
+// does the longest run one write takes.
+TEST_P(CacheTest, AnApplyWritesRunsOfAdjacentPages) {
+  FManager.Store(1000, Stamped(9));
+  for (int32_t pageNo : {0, 1, 2, 1000}) {
+    TADLPage* page = ReadForUpdate(pageNo, false);
+    Fill(page, static_cast<uint8_t>(0x40 + pageNo % 16));
+    FTable.PutPage(page);
+  }
+  FTable.RemovePage(Session, 1, dbstData, State);
+  TADLPageArray added;
+  FTable.AddPages(added, TADLCache::MaxWriteRun + 4, true, Session, dbstData, State, true);
+  ASSERT_EQ(added.GetItem(0), 3);
+  const int32_t last = added.GetItem(added.Count() - 1);
+  ASSERT_EQ(last, TADLCache::MaxWriteRun + 6);
+  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  Check();
+  const std::vector<std::pair<int32_t, int32_t>> runs = {
+      {0, 1}, {2, TADLCache::MaxWriteRun}, {TADLCache::MaxWriteRun + 2, 5}, {1000, 1}};
+  EXPECT_EQ(FManager.WriteRuns, runs);
+  EXPECT_EQ(StoredContent(0), 0x40);
+  EXPECT_EQ(StoredContent(2), 0x42);
+  EXPECT_EQ(StoredContent(1000), 0x48);
+  EXPECT_FALSE(FManager.IsAllocated(1));
+  for (int32_t pageNo : {2, 3, last, 1000}) EXPECT_NE(FCache.FindSharedPage(pageNo), nullptr) << pageNo;
 }
 
 // In a file the pages written before the failure (and the one that failed)
