@@ -18,9 +18,14 @@ public:
   std::u16string StorageTableName() const override { return u"T"; }
   const TADLFieldDefs& StorageFieldDefs() const override { return FieldDefs; }
   int32_t StorageRandomSearchRetryCount() const override { return 10; }
+  // Changed at every look: nothing read is taken as still holding.
+  uint64_t StorageChangeCount() const override { return ++FChangeCount; }
 
   TADLTablePageAccess Pages;
   TADLFieldDefs FieldDefs;
+
+private:
+  mutable uint64_t FChangeCount = 0;
 };
 
 }  // namespace adl::test

@@ -147,7 +147,11 @@ public:
 
   int64_t GetRecordCount() override { return static_cast<int64_t>(Records.size()) + FCountDelta; }
   void Empty(int32_t sessionID) override {
-    for (const auto& [no, record] : View(sessionID)) Change(sessionID, no, std::nullopt);
+    // The keys the session sees, stepped through without copying records.
+    std::vector<int32_t> seen;
+    for (std::optional<int32_t> no = Step(sessionID, std::nullopt, true); no; no = Step(sessionID, no, true))
+      seen.push_back(*no);
+    for (int32_t no : seen) Change(sessionID, no, std::nullopt);
   }
   bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override {
     recordID = {FNextRecordNo++, 0};

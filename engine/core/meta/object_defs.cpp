@@ -28,7 +28,9 @@ void TADLMetaObjectDef::SetName(std::u16string_view name) {
 }
 
 void TADLMetaObjectDef::Assign(const TADLMetaObjectDef& source) {
-  SetName(source.FName);
+  // The source's hash is that of its name: copied, not worked out again.
+  FName = source.FName;
+  FNameCRC = source.FNameCRC;
   FObjectID = source.FObjectID;
 }
 

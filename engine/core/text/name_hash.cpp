@@ -18,8 +18,17 @@ uint32_t GetNameHashA(std::string_view name, bool upperCase) {
 }
 
 uint32_t GetNameHashW(std::u16string_view name, bool upperCase) {
-  if (name.empty()) return 0;
-  return upperCase ? WideNameCRC(rtl::WideUpperCase(name)) : WideNameCRC(name);
+  if (!upperCase) return WideNameCRC(name);
+  // Upper-cased character by character as it is hashed: no copy, and no
+  // case-table look-up for ASCII, which maps a-z only.
+  uint32_t crc = 0;
+  for (const char16_t c : name) {
+    const char16_t upper =
+        c < 0x80 ? static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c) : rtl::WideUpperChar(c);
+    crc = CRC32Byte(crc, static_cast<uint8_t>(upper & 0xFF));
+    crc = CRC32Byte(crc, static_cast<uint8_t>(upper >> 8));
+  }
+  return crc;
 }
 
 bool IsSameName(uint32_t hash, std::u16string_view name, uint32_t storedHash, std::u16string_view storedName) {

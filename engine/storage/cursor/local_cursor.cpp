@@ -376,7 +376,7 @@ bool TADLLocalCursor::Locate(std::u16string_view keyFields, const rtl::Variant& 
   TADLTableData& tableData = RequireTableData(CursorClosedCode);
   TADLExpression expression(Session(), nullptr);
   expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
-  return tableData.Locate(*this, &expression);
+  return tableData.LocateReadingAhead(*this, &expression, FReadAhead);
 }
 
 bool TADLLocalCursor::FindKey(TADLSearchCondition searchCondition) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -164,16 +165,26 @@ bool TADLTableLockFile::AnyISLocked(int32_t from, int32_t to) {
   return from <= to && Handle().IsRegionLocked(ISByte(from), to - from + 1);
 }
 
-uint8_t TADLTableLockFile::ReadUWaitLevel(int32_t s) {
-  uint8_t level = 0;
-  Handle().DirectReadBuffer(&level, 1, UWaitLevelPos(s), Plain);
-  return level;
+void TADLTableLockFile::ReadHeaderAndUData() {
+  FUData.resize(LockFileSize(FMaxSessionCount) - FHeaderOffset);
+  Handle().DirectReadBuffer(FUData.data(), static_cast<int32_t>(FUData.size()), static_cast<int32_t>(FHeaderOffset),
+                            Plain);
+  // A read-only database has a header of its own making.
+  if (ReadOnlyDatabase()) {
+    ReadLockHeader();
+    return;
+  }
+  TADLByteReader reader(std::span<const uint8_t>(FUData).first(TADLTableLockFileHeader::Size), 10647);
+  FHeader.ReadFields(reader);
 }
 
-TADLRecordID TADLTableLockFile::ReadRecordID(int32_t s) {
-  std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
-  Handle().DirectReadBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(s), Plain);
-  TADLByteReader reader(bytes, 10647);
+uint8_t TADLTableLockFile::UWaitLevel(int32_t s) const {
+  return FUData[static_cast<std::size_t>(UWaitLevelPos(s)) - FHeaderOffset];
+}
+
+TADLRecordID TADLTableLockFile::URecordID(int32_t s) const {
+  const std::size_t at = static_cast<std::size_t>(RecordIDPos(s)) - FHeaderOffset;
+  TADLByteReader reader(std::span<const uint8_t>(FUData).subspan(at, TADLRecordID::StoredSize), 10647);
   return TADLRecordID::ReadFrom(reader);
 }
 
@@ -182,9 +193,10 @@ bool TADLTableLockFile::OtherUOnRecord(const TADLSessionLockInfo& info, bool wit
   const int32_t last = Signed(FHeader.MaxSessionID);
   if (last < first || (first == -1 && last == -1)) return false;
   for (int32_t i = first; i <= last; ++i) {
-    if (i == info.SessionID) continue;
-    const bool competing = withWaitAbove ? ReadUWaitLevel(i) > level : Handle().IsByteLocked(UByte(i));
-    if (competing && ReadRecordID(i) == info.LockedRecordID) return true;
+    // The record first: only a session on the same record can compete, and
+    // its byte is looked at only then.
+    if (i == info.SessionID || URecordID(i) != info.LockedRecordID) continue;
+    if (withWaitAbove ? UWaitLevel(i) > level : Handle().IsByteLocked(UByte(i))) return true;
   }
   return false;
 }
@@ -320,22 +332,48 @@ bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
   return true;
 }
 
+void TADLTableLockFile::WriteURecordID(const TADLSessionLockInfo& info) {
+  std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
+  TADLByteWriter writer(bytes, 10651);
+  info.LockedRecordID.WriteTo(writer);
+  Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(info.SessionID), Plain);
+}
+
+void TADLTableLockFile::ClearUWaitLevel(int32_t s) {
+  const uint8_t zero = 0;
+  if (UWaitLevel(s) != 0) Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(s), Plain);
+}
+
 bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
-  ReadLockHeader();
+  ReadHeaderAndUData();
   const uint8_t level = RequestLevel(info);
   const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
+  // Only what differs from the file is written.
   if (granted) {
-    std::array<uint8_t, TADLRecordID::StoredSize> bytes{};
-    TADLByteWriter writer(bytes, 10651);
-    info.LockedRecordID.WriteTo(writer);
-    Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), RecordIDPos(s), Plain);
-    const uint8_t zero = 0;
-    Handle().DirectWriteBuffer(&zero, 1, UWaitLevelPos(s), Plain);
-  } else if (ReadUWaitLevel(s) < level) {
+    if (URecordID(s) != info.LockedRecordID) WriteURecordID(info);
+    ClearUWaitLevel(s);
+  } else if (UWaitLevel(s) < level) {
     Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
   }
   return granted;
+}
+
+bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
+  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  const int32_t s = info.SessionID;
+  if (!Handle().LockByte(UByte(s))) return false;
+  // The id goes first: what a session registering meanwhile looks at.
+  WriteURecordID(info);
+  ReadHeaderAndUData();
+  // Alone, nobody else can hold or wait for a U lock; a waiting RW holds
+  // newcomers back as under the file lock.
+  if (Signed(FHeader.MinSessionID) == s && Signed(FHeader.MaxSessionID) == s && FHeader.RWMaxWaitLevel == 0) {
+    ClearUWaitLevel(s);
+    return true;
+  }
+  Handle().UnlockByte(UByte(s));
+  return false;
 }
 
 bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
@@ -384,6 +422,7 @@ bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
   if (info.IsWaiting && StillRefused(info)) return false;
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
+  if (info.WaitLockType == ltU && TryLockUAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {
     case ltIS:

@@ -19,15 +19,16 @@
 // after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
 // processes (and threads) on the table, except for the steps that need no
-// order: giving up a single byte, and a first S or RW request while no
-// wait is recorded, which takes its byte before it looks at the bytes it
-// conflicts with; every grant of S, IRW and RW looks at those bytes again
-// after taking its own, so that of two requests that cross, one sees the
-// other.
+// order: giving up a single byte, a first S or RW request while no wait is
+// recorded, which takes its byte before it looks at the bytes it conflicts
+// with, and a first U request while its session is the only one registered;
+// every grant of S, IRW and RW looks at those bytes again after taking its
+// own, so that of two requests that cross, one sees the other.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/storage/internal/internal_file.h"
 #include "engine/table/lock/lock_types.h"
@@ -117,11 +118,20 @@ private:
   bool AnySLocked(int32_t from, int32_t to);
   bool AnyISLocked(int32_t from, int32_t to);
   bool MustWait(const TADLSessionLockInfo& info, uint8_t level);
+  // Reads the header and every session's U wait level and record id in one
+  // go, for a U request under the file lock (which every writer of them
+  // holds).
+  void ReadHeaderAndUData();
+  // From the last ReadHeaderAndUData.
+  uint8_t UWaitLevel(int32_t s) const;
+  TADLRecordID URecordID(int32_t s) const;
   // Whether a session of the header's range other than info's waits for
-  // (withWaitAbove) or holds (else) a U lock on info's record.
+  // (withWaitAbove) or holds (else) a U lock on info's record; from the
+  // last ReadHeaderAndUData and the U bytes.
   bool OtherUOnRecord(const TADLSessionLockInfo& info, bool withWaitAbove, uint8_t level);
-  uint8_t ReadUWaitLevel(int32_t s);
-  TADLRecordID ReadRecordID(int32_t s);
+  void WriteURecordID(const TADLSessionLockInfo& info);
+  // Writes 0 when the last ReadHeaderAndUData found another level.
+  void ClearUWaitLevel(int32_t s);
   // Sets (granted) or raises (refused) a header max wait level and writes
   // the header when it changed.
   void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
@@ -137,6 +147,13 @@ private:
   // levels, IRW's byte and the S bytes are looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.
   bool TryLockRWAlone(const TADLSessionLockInfo& info);
+  // A first U request of the only session in the header's range: its byte
+  // is taken and its record id written, then the header is read, all
+  // without the file lock. A session that registers later looks at the
+  // byte and the id under the file lock after its registration, so of the
+  // two one sees the other. False leaves the byte free, for the path under
+  // the file lock.
+  bool TryLockUAlone(const TADLSessionLockInfo& info);
   // Whether a request already waiting would surely be refused again: RW's
   // byte held by another process for S, IRW or RW, and for RW also an S
   // byte of another process in the range last read. Looks at bytes only,
@@ -168,6 +185,8 @@ private:
   uint32_t FMaxSessionCount = 0;
   uint32_t FLastSessionNo = 0;
   TADLTableLockFileHeader FHeader;
+  // The file from the header on, as ReadHeaderAndUData read it.
+  std::vector<uint8_t> FUData;
   uint32_t FHeaderOffset = 3;
   uint32_t FMaxWaitTime;
 };

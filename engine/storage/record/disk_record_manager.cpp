@@ -438,6 +438,25 @@ bool TADLDiskRecordManager::IsSmallRecordExists(int32_t sessionID, const TADLRec
   return !IsSlotFree(page->PageData(), recordID.PageItemNo);
 }
 
+bool TADLDiskRecordManager::IsSmallRowPageInUseInBatch(int32_t sessionID, const TADLRecordID& recordID) {
+  if (!LTableData->StoragePages().InReadBatch() || recordID.PageNo < 0)
+    return IsSmallRowPageInUse(sessionID, recordID);
+  const uint64_t changeCount = LTableData->StorageChangeCount();
+  if (FPagesInUse.ChangeCount != changeCount || FPagesInUse.SessionID != sessionID) {
+    FPagesInUse.ChangeCount = changeCount;
+    FPagesInUse.SessionID = sessionID;
+    std::fill(FPagesInUse.Bits.begin(), FPagesInUse.Bits.end(), 0);
+  }
+  const auto word = static_cast<std::size_t>(recordID.PageNo) / 64;
+  const uint64_t bit = uint64_t{1} << (recordID.PageNo % 64);
+  if (word < FPagesInUse.Bits.size() && (FPagesInUse.Bits[word] & bit) != 0)
+    return recordID.PageItemNo < FRecordsPerPage;
+  if (!IsSmallRowPageInUse(sessionID, recordID)) return false;
+  if (word >= FPagesInUse.Bits.size()) FPagesInUse.Bits.resize(word + 1, 0);
+  FPagesInUse.Bits[word] |= bit;
+  return true;
+}
+
 bool TADLDiskRecordManager::IsSmallRowPageInUse(int32_t sessionID, const TADLRecordID& recordID) {
   TADLTablePageType type;
   uint16_t entry;
@@ -532,7 +551,7 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
     // slot is checked as it is read.
     if (info.GetRecordMode == grmCurrent &&
         !(FLargeRows ? IsRecordExists(info.RecordID, info.SessionID)
-                     : GetRecordCount() != 0 && IsSmallRowPageInUse(info.SessionID, info.RecordID)))
+                     : GetRecordCount() != 0 && IsSmallRowPageInUseInBatch(info.SessionID, info.RecordID)))
       throw EADLException(10525, msg::SRecordIsDeleted,
                           {LTableData->StorageTableName(), info.RecordID.PageNo, int32_t{info.RecordID.PageItemNo}});
     if (values && !FLargeRows) {

@@ -118,6 +118,10 @@ private:
   // and the slot lies within its slots (whether it is occupied is the
   // page's to say).
   bool IsSmallRowPageInUse(int32_t sessionID, const TADLRecordID& recordID);
+  // IsSmallRowPageInUse for a read of a read batch: a page found in use is
+  // remembered while the table's change count and the reading session stay,
+  // so that a scan asks the page map once per row page, not once per row.
+  bool IsSmallRowPageInUseInBatch(int32_t sessionID, const TADLRecordID& recordID);
   // The stored bytes of a small-row record in its row page: 10526 for a
   // slot outside the page, 10525 for a free one.
   std::span<const uint8_t> SmallRow(const TADLPage& page, const TADLRecordID& recordID) const;
@@ -136,6 +140,16 @@ private:
   // The navigation steps: from the first or last end, and from RecordID.
   TADLGetRecordResult GetEndRecordID(TADLNavigationInfo& info, bool first);
   TADLGetRecordResult GetNextOrPriorRecordID(TADLNavigationInfo& info);
+
+  // The row-start pages IsSmallRowPageInUseInBatch found in use, one bit
+  // a page number, for the session and change count they were found at.
+  // Only the thread of the table's read batch (one at a time) uses them.
+  struct TPagesInUse {
+    uint64_t ChangeCount = 0;
+    int32_t SessionID = -1;
+    std::vector<uint64_t> Bits;
+  };
+  TPagesInUse FPagesInUse;
 
   TADLDiskTableAccess* LTableData;
   int32_t FDiskRecordBufferSize;

@@ -292,6 +292,11 @@ std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID,
     TADLDataItemPlace item;
     // The entry must lie inside the data area, header included.
     if (FindDataItem(10537, *held.Page(), reference.ItemID, item) && item.DataSize >= TADLValueHeader::Size) {
+      // The values of one row were usually stored one after the other: the
+      // next item is often the row's next value, fetched while this one is
+      // read.
+      const std::size_t next = item.Offset + item.DataSize;
+      if (next < pageDataSize) __builtin_prefetch(pageData.data() + next);
       header = ReadHeader(pageData.subspan(item.Offset));
       const int64_t dataSize = item.DataSize - static_cast<int64_t>(TADLValueHeader::Size);
       if (header.CompressedSize != dataSize) RaiseDataSize(dataSize, header.CompressedSize, reference.PageNo);

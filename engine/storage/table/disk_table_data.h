@@ -157,6 +157,7 @@ public:
   std::u16string StorageTableName() const override { return TableName(); }
   const TADLFieldDefs& StorageFieldDefs() const override;
   int32_t StorageRandomSearchRetryCount() const override { return FRandomSearchRetryCount; }
+  uint64_t StorageChangeCount() const override { return ChangeCount(); }
 
 private:
   class TTableListLock;

@@ -478,6 +478,19 @@ bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExp
   return TADLTableData::Locate(cursor, searchExpression);
 }
 
+bool TADLAdvancedTableData::LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression,
+                                               TADLReadAhead& readAhead) {
+  readAhead.Clear();
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  // Taken once the lock is held, after the reload of the table's state.
+  const uint64_t changeCount = ChangeCount();
+  TADLGetRecordResult readResult = grrEOF;
+  if (!LocateAndRead(cursor, searchExpression, readResult)) return false;
+  if (readResult == grrOK && KeepsReads(cursor) && ChangeCount() == changeCount)
+    readAhead.KeepCurrent(cursor, this, changeCount, GetRecordBufferSize());
+  return true;
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);
@@ -500,12 +513,16 @@ TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCurso
 }
 
 bool TADLAdvancedTableData::ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const {
+  return (getRecordMode == grmNext || getRecordMode == grmPrior) && KeepsReads(cursor);
+}
+
+bool TADLAdvancedTableData::KeepsReads(const TADLCursor& cursor) const {
   // Only reads that lock the table between processes gain: in a
   // transaction the table stays locked, exclusive and memory tables take
   // no such lock. A record buffer with BLOB references is not kept: the
   // values they point to may go before the batch is served.
-  return (getRecordMode == grmNext || getRecordMode == grmPrior) && !InMemory() && !Exclusive() &&
-         !BLOBFieldsPresent() && !cursor.IsViewRestricted() && !cursor.Session()->InTransaction();
+  return !InMemory() && !Exclusive() && !BLOBFieldsPresent() && !cursor.IsViewRestricted() &&
+         !cursor.Session()->InTransaction();
 }
 
 void TADLAdvancedTableData::ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,

@@ -55,6 +55,9 @@ public:
   // The search and the reading of the found record under one read lock, so
   // that the record read is the one found.
   bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
+  // Keeps the record found and read, under the same lock, for the next read
+  // of the current record (see TADLReadAhead), where reads ahead are kept.
+  bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
   // Outside a transaction, a next or prior read of a disk table without
   // BLOB fields and without a filter or range reads a batch of the records
@@ -197,6 +200,8 @@ private:
   int32_t FieldSequenceID(int32_t fieldNo) const;
   void CheckCursorPosition(const TADLCursor& cursor, int32_t bofCode, int32_t eofCode) const;
   bool ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const;
+  // Whether what the cursor reads may be kept for its later reads.
+  bool KeepsReads(const TADLCursor& cursor) const;
   // Under the table lock of the cursor's read, after its record.
   void ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode, TADLReadAhead& readAhead);
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;

@@ -76,6 +76,14 @@ void TADLPartnerCursor::Close() {
   cursor->CloseTable();
 }
 
+TADLPartnerCursor& TADLPartnerCursors::Get(TADLCursor& cursor,
+                                            const TADLConstraintDefForeignKeyAction& constraintDef) {
+  for (auto& [def, partner] : FPartners)
+    if (def == &constraintDef) return partner;
+  FPartners.emplace_back(&constraintDef, TADLPartnerCursor::Open(cursor, constraintDef, false, false));
+  return FPartners.back().second;
+}
+
 void TADLPartnerCursor::CloseQuietly() noexcept {
   try {
     Close();

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace adl {
 
@@ -52,6 +54,20 @@ private:
 
   std::unique_ptr<TADLCursor> FCursor;
   uint8_t* FRecordBuffer = nullptr;
+};
+
+// The partner cursors that one statement's key actions open on the
+// referencing tables, one per key action, kept open from one record of the
+// statement to the next and closed with the statement. A statement runs
+// under its table's write lock and changes no definitions, so a partner
+// stays valid for its whole run.
+class TADLPartnerCursors {
+public:
+  // The partner of cursor for constraintDef, opened at the first ask.
+  TADLPartnerCursor& Get(TADLCursor& cursor, const TADLConstraintDefForeignKeyAction& constraintDef);
+
+private:
+  std::vector<std::pair<const TADLConstraintDefForeignKeyAction*, TADLPartnerCursor>> FPartners;
 };
 
 }  // namespace adl

@@ -42,15 +42,35 @@ void TADLReadAhead::Keep(const TADLRecordID& recordID) {
   FRecordIDs[static_cast<std::size_t>(FCount++)] = recordID;
 }
 
+void TADLReadAhead::KeepCurrent(const TADLCursor& cursor, const void* owner, uint64_t changeCount,
+                                int32_t recordSize) {
+  ADL_ASSERT(recordSize > 0 && cursor.CurrentRecordBuffer() != nullptr);
+  Clear();
+  FRecordSize = recordSize;
+  FRecords.assign(cursor.CurrentRecordBuffer(), cursor.CurrentRecordBuffer() + recordSize);
+  FRecordIDs.assign(1, cursor.CurrentRecordID);
+  FCount = 1;
+  FPosition = cursor.CurrentRecordID;
+  FMode = grmCurrent;
+  FIndexID = cursor.IndexID();
+  FOwner = owner;
+  FSession = cursor.Session();
+  FChangeCount = changeCount;
+  FTakenAt = rtl::GetCoarseTickCount();
+}
+
 bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount) {
   if (FCount == 0) return false;
   const bool holds = mode == FMode && owner == FOwner && changeCount == FChangeCount &&
                      cursor.Session() == FSession && !FSession->InTransaction() && cursor.IndexID() == FIndexID &&
                      !cursor.IsViewRestricted() && cursor.CurrentRecordBuffer() != nullptr &&
                      !cursor.FirstPosition && !cursor.LastPosition &&
-                     cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge;
+                     cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge &&
+                     (mode != grmCurrent || std::memcmp(cursor.CurrentRecordBuffer(), FRecords.data(),
+                                                        static_cast<std::size_t>(FRecordSize)) == 0);
   if (!holds || FServed == FCount) {
-    const bool readThrough = holds;
+    // A record a Locate kept says nothing of how far a scan reads.
+    const bool readThrough = holds && mode != grmCurrent;
     Clear();
     FReadThrough = readThrough;
     return false;

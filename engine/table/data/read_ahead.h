@@ -23,6 +23,12 @@
 // batch, at most MaxRecords reads or MaxAge ms later; and each batch is one
 // consistent view of the table, read under one table lock.
 //
+// A Locate keeps the one record it has found and read the same way (mode
+// grmCurrent), for the re-read of the current record that usually follows:
+// that read is served, under the conditions above, only while the cursor's
+// record buffer still holds exactly the bytes the Locate read (a fresh read
+// would write the same), so the caller sees the record of the Locate's lock.
+//
 // A batch holds MinRecords records after a move elsewhere, and twice as many
 // as the one before when the cursor read that one to its end, up to
 // MaxRecords (and MaxBytes of records): a cursor that steps once and moves
@@ -57,6 +63,9 @@ public:
   uint8_t* NextSlot(const uint8_t* cursorRecord);
   // Keeps the slot last handed out, read as the record recordID.
   void Keep(const TADLRecordID& recordID);
+  // Keeps the record the cursor stands on, just read into its current record
+  // buffer, for its next read in mode grmCurrent; replaces any batch.
+  void KeepCurrent(const TADLCursor& cursor, const void* owner, uint64_t changeCount, int32_t recordSize);
   // Serves the cursor's read in mode when the batch holds it (see above):
   // the record's bytes go into the cursor's current record buffer and the
   // cursor stands on it.

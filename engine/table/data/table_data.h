@@ -57,6 +57,7 @@ class TADLBaseSequenceManager;
 class TADLDatabaseData;
 class TADLExpression;
 class TADLFindRecordCache;
+class TADLPartnerCursors;
 class TADLReadAhead;
 class TADLRecordBitmap;
 class TADLRecordBufferCache;
@@ -195,6 +196,9 @@ public:
   // buffer). Every restricting action is checked before any other runs, so
   // that a refusal leaves the referencing tables as they were.
   virtual void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate);
+  // The same with the partner cursors of a statement that runs the actions
+  // for each of its records.
+  void ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, TADLPartnerCursors& partners);
   // Frees the BLOB values written during the edit.
   virtual void CancelRecord(TADLCursor& cursor, bool toInsert);
   // Every record the cursor sees, by the bitmap's ids (activated first for a
@@ -246,6 +250,10 @@ public:
   // The same with a cursor already open on the referenced table.
   bool IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCursor& referencedCursor,
                                          const TADLConstraintDefForeignKey& constraintDef);
+  // A record whose first keyFieldCount columns of the index equal those of
+  // keyBuffer (a key buffer of this table) is visible to the cursor's
+  // session, looked up under the table's read lock.
+  bool ContainsKey(TADLCursor& cursor, const TADLIndexDef& index, uint8_t* keyBuffer, int32_t keyFieldCount);
   // Whether the key of the cursor's current record counts as NULL under
   // the key's match type (11421, 11422); a mix of NULL and non-NULL columns
   // under MATCH FULL sets matchFullViolated instead.
@@ -256,6 +264,15 @@ public:
   // key).
   std::unique_ptr<TADLExpression> CreateForeignKeyCheckExpression(TADLCursor& referencedCursor, TADLCursor& cursor,
                                                                   const TADLConstraintDefForeignKey& constraintDef);
+  // The referenced table's primary key for the foreign key (11424, 11425).
+  const TADLIndexDef& ReferencedPrimaryKey(TADLCursor& referencedCursor,
+                                           const TADLConstraintDefForeignKey& constraintDef);
+  // A key buffer of the referenced table holding the key of the cursor's
+  // current record in the primary-key columns; false, with nothing to use,
+  // when a column pair is not of one integer type or a column is NULL.
+  bool BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
+                             const TADLConstraintDefForeignKey& constraintDef, const TADLIndexDef& primary,
+                             std::vector<uint8_t>& keyBuffer);
   // The primary key of the cursor's current record differs from its edit
   // record buffer's.
   bool IsPrimaryKeyUpdated(TADLCursor& cursor);
@@ -332,6 +349,10 @@ public:
   // The cursor on the first record matching the expression (11375 without
   // one), read; it stays where it was when none matches or on failure.
   virtual bool Locate(TADLCursor& cursor, TADLExpression* searchExpression);
+  // The same for a cursor that keeps a read-ahead: a kind whose reads lock
+  // the table between processes keeps the record read there for the re-read
+  // of the current record that usually follows; here the Locate alone.
+  virtual bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead);
   // The cursor on the first record whose key on the cursor's index meets
   // the cursor's key buffer; not read. Stays where it was otherwise.
   virtual bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition);
@@ -481,6 +502,9 @@ protected:
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
   void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+  // Locate, answering also how the found record was read (grrEOF when none
+  // was found).
+  bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
 
 private:
   // Reads each record the cursor sees in turn into its current record

@@ -6,6 +6,8 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/record/record_buffer.h"
+#include "engine/core/record/search_condition.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/expr/expression/expression.h"
@@ -61,8 +63,8 @@ bool TADLTableData::IsForeignKeyNull(TADLCursor& cursor, const TADLConstraintDef
   }
 }
 
-std::unique_ptr<TADLExpression> TADLTableData::CreateForeignKeyCheckExpression(
-    TADLCursor& referencedCursor, TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) {
+const TADLIndexDef& TADLTableData::ReferencedPrimaryKey(TADLCursor& referencedCursor,
+                                                        const TADLConstraintDefForeignKey& constraintDef) {
   const TADLIndexDefs* indexDefs = referencedCursor.GetIndexDefs();
   const TADLIndexDef* primary = indexDefs != nullptr ? indexDefs->FindPrimaryIndex() : nullptr;
   if (primary == nullptr)
@@ -71,9 +73,65 @@ std::unique_ptr<TADLExpression> TADLTableData::CreateForeignKeyCheckExpression(
   if (primary->ColumnCount() < static_cast<int32_t>(constraintDef.Columns.size()))
     throw EADLException(11425, msg::SForeignKeyPrimaryKeyColumns,
                         {constraintDef.Name(), FTableName, primary->Name(), constraintDef.ReferencedTableName()});
+  return *primary;
+}
+
+std::unique_ptr<TADLExpression> TADLTableData::CreateForeignKeyCheckExpression(
+    TADLCursor& referencedCursor, TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef) {
+  const TADLIndexDef& primary = ReferencedPrimaryKey(referencedCursor, constraintDef);
   auto expression = std::make_unique<TADLExpression>(cursor.Session(), nullptr);
-  expression->PrepareForeignKeyCheck(&referencedCursor, &cursor, constraintDef, *primary);
+  expression->PrepareForeignKeyCheck(&referencedCursor, &cursor, constraintDef, primary);
   return expression;
+}
+
+namespace {
+
+// Integers: one value has one form, so the primary index decides their
+// equality as the check's comparison does (no collation, padding, signed
+// zero or other spelling of a value).
+bool KeyEqualsByBytes(TADLBaseFieldType type) {
+  switch (type) {
+    case bftSignedInt8:
+    case bftSignedInt16:
+    case bftSignedInt32:
+    case bftSignedInt64:
+    case bftUnsignedInt8:
+    case bftUnsignedInt16:
+    case bftUnsignedInt32:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool TADLTableData::BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
+                                          const TADLConstraintDefForeignKey& constraintDef,
+                                          const TADLIndexDef& primary, std::vector<uint8_t>& keyBuffer) {
+  const TADLFieldDefs& fields = *cursor.FieldDefs();
+  const TADLFieldDefs& referencedFields = *referencedCursor.FieldDefs();
+  keyBuffer.assign(static_cast<std::size_t>(referencedCursor.RecordBufferSize()), 0);
+  const TADLRecordView key(std::span<uint8_t>(keyBuffer), referencedFields);
+  key.SetAllFieldsNull();
+  const TADLConstRecordView record = cursor.RecordView(static_cast<const uint8_t*>(cursor.CurrentRecordBuffer()));
+  for (std::size_t i = 0; i < constraintDef.Columns.size(); ++i) {
+    const int32_t fieldNo = fields.GetDefNumberByObjectId(constraintDef.Columns[i].ColumnObjectID);
+    const TADLFieldDef* field = fieldNo < 0 ? nullptr : fields.GetDef(fieldNo);
+    const int32_t keyFieldNo =
+        referencedFields.GetDefNumberByName(primary.GetIndexColumn(static_cast<int32_t>(i)).FieldName());
+    const TADLFieldDef* keyField = keyFieldNo < 0 ? nullptr : referencedFields.GetDef(keyFieldNo);
+    if (field == nullptr || keyField == nullptr || field->BaseFieldType() != keyField->BaseFieldType() ||
+        field->MemoryDataSize() != keyField->MemoryDataSize() || !KeyEqualsByBytes(field->BaseFieldType()))
+      return false;
+    // A NULL column (a partial match) leaves the key's shape to the
+    // expression, which skips it.
+    if (record.IsFieldNull(fieldNo)) return false;
+    const std::span<const uint8_t> value = record.FieldBytes(*field);
+    key.WriteValue(*keyField, value.data(), static_cast<int32_t>(value.size()));
+    key.SetFieldNull(keyFieldNo, false);
+  }
+  return true;
 }
 
 bool TADLTableData::IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCursor& referencedCursor,
@@ -82,9 +140,38 @@ bool TADLTableData::IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCu
   const bool isNull = IsForeignKeyNull(cursor, constraintDef, matchFullViolated);
   if (matchFullViolated) return true;
   if (isNull) return false;
+  const TADLIndexDef& primary = ReferencedPrimaryKey(referencedCursor, constraintDef);
+  // Keys of plain scalar columns go to the primary index directly; others
+  // through a check expression, which converts and collates.
+  std::vector<uint8_t> keyBuffer;
+  if (BuildPrimaryKeySearch(referencedCursor, cursor, constraintDef, primary, keyBuffer))
+    return !StorageTableData(referencedCursor)
+                .ContainsKey(referencedCursor, primary, keyBuffer.data(),
+                             static_cast<int32_t>(constraintDef.Columns.size()));
   std::unique_ptr<TADLExpression> expression = CreateForeignKeyCheckExpression(referencedCursor, cursor, constraintDef);
   return !StorageTableData(referencedCursor)
               .FindRecord(referencedCursor, expression.get(), nullptr, true, true, nullptr, nullptr, false, true);
+}
+
+bool TADLTableData::ContainsKey(TADLCursor& cursor, const TADLIndexDef& index, uint8_t* keyBuffer,
+                                int32_t keyFieldCount) {
+  if (keyFieldCount < index.ColumnCount() || !(index.Unique() || index.Primary())) {
+    TADLScanSearchCondition key;
+    key.Condition = scEqual;
+    key.KeyRecordBuffer = keyBuffer;
+    key.KeyFieldCount = keyFieldCount;
+    key.IndexID = index.ObjectID();
+    return FindRecord(cursor, nullptr, &key, true, true, nullptr, nullptr, false, true);
+  }
+  // A whole key of a unique index: the record holding it is the one an
+  // insert of that key would collide with, in the session's view.
+  LockTable(false, cursor.Session(), 11894, false);
+  return rtl::Finally(
+      [&] {
+        if (InternalGetRecordCount() == 0) return false;
+        return !FIndexManager->OpenIndex(index.ObjectID()).CanInsertRecord(CursorSessionID(cursor), keyBuffer);
+      },
+      [&] { UnlockTable(false, cursor.Session(), false); });
 }
 
 bool TADLTableData::IsForeignKeyConstraintFailed(TADLCursor& cursor,
@@ -112,6 +199,11 @@ bool TADLTableData::IsPrimaryKeyUpdated(TADLCursor& cursor) {
 }
 
 void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate) {
+  TADLPartnerCursors partners;
+  ExecuteForeignKeyActions(cursor, toUpdate, partners);
+}
+
+void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, TADLPartnerCursors& partners) {
   if (!FConstraintManager) return;
   // An update that keeps the primary key leaves every referencing record
   // as it is.
@@ -128,14 +220,14 @@ void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate) 
   // Every restriction is checked before any action changes a referencing
   // table: a refusal then leaves them all as they were.
   for (const TADLConstraintDefForeignKeyAction* actionDef : restricts) {
-    TADLPartnerCursor partner = TADLPartnerCursor::Open(cursor, *actionDef, false, false);
+    TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
     if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
     throw EADLException(toUpdate ? 11454 : 11455, toUpdate ? msg::SForeignKeyCannotUpdate : msg::SForeignKeyCannotDelete,
                         {FTableName, actionDef->ReferencedFKName(), actionDef->ReferencedTableName()});
   }
   for (const TADLConstraintDefForeignKeyAction* actionDef : changes) {
     const TADLConstraintForeignKeyAction action = toUpdate ? actionDef->UpdateAction() : actionDef->DeleteAction();
-    TADLPartnerCursor partner = TADLPartnerCursor::Open(cursor, *actionDef, false, false);
+    TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
     if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
     if (action > cfkaNoAction)
       throw EADLException(11456, msg::SForeignKeyInvalidAction,
@@ -166,9 +258,14 @@ bool TADLTableData::SelectReferencingRecords(TADLCursor& referencingCursor, TADL
         auto filter = std::make_unique<TADLExpression>(referencingCursor.Session(), nullptr);
         TADLExpression& expression = *filter;
         referencingCursor.SetSQLFilter(std::move(filter));
+        // A partner used for an earlier record still shows that record's
+        // selection.
+        referencingCursor.DisableRecordBitmap();
         expression.PrepareForeignKeyActionFilter(&referencingCursor, &cursor, actionDef, *primary);
+        // A disk table counts under its read lock, which selects the
+        // records already.
         if (!referencing.InMemory()) referencing.GetRecordCount(referencingCursor, false);
-        referencing.ActivateRecordBitmap(referencingCursor);
+        if (!CursorRecordBitmap(referencingCursor).Active()) referencing.ActivateRecordBitmap(referencingCursor);
       },
       [&] { cursor.SetCurrentRecordBuffer(current); });
   return CursorRecordBitmap(referencingCursor).GetRecordCount() == 0;

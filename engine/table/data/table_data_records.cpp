@@ -8,6 +8,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/table/data/partner_cursor.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/manager/constraint_manager.h"
@@ -309,9 +310,10 @@ void TADLTableData::ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCo
 
 void TADLTableData::DeleteVisibleRecords(TADLCursor& cursor) {
   const int32_t sessionID = CursorSessionID(cursor);
+  TADLPartnerCursors partners;
   ForEachVisibleRecord(cursor, 11466, [&] {
     if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-      ExecuteForeignKeyActions(cursor, false);
+      ExecuteForeignKeyActions(cursor, false, partners);
     if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->DeleteRecord(cursor);
     ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
     FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
@@ -326,6 +328,7 @@ void TADLTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStrin
   const int32_t sessionID = CursorSessionID(cursor);
   uint8_t* editBuffer = cursor.AllocateRecordBuffer();
   cursor.SetEditRecordBuffer(editBuffer);
+  TADLPartnerCursors partners;
   rtl::Finally(
       [&] {
         ForEachVisibleRecord(cursor, 11449, [&] {
@@ -341,7 +344,7 @@ void TADLTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStrin
           if (cursor.View().IsViewWithCheckOption && !IsRecordAccepted(cursor))
             throw EADLException(12608, msg::SViewCheckOptionViolated, {FTableName, cursor.View().ViewName});
           if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsUpdateExists())
-            ExecuteForeignKeyActions(cursor, true);
+            ExecuteForeignKeyActions(cursor, true, partners);
           if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->UpdateRecord(cursor);
           FRecordManager->UpdateRecord(record, cursor.CurrentRecordID, sessionID);
         });

@@ -365,7 +365,19 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
 }
 
 bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  TADLGetRecordResult readResult = grrEOF;
+  return LocateAndRead(cursor, searchExpression, readResult);
+}
+
+bool TADLTableData::LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression,
+                                       TADLReadAhead& /*readAhead*/) {
+  return Locate(cursor, searchExpression);
+}
+
+bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression,
+                                  TADLGetRecordResult& readResult) {
   if (searchExpression == nullptr) throw EADLException(11375, msg::SNilPointer);
+  readResult = grrEOF;
   const TADLSavedPosition saved = cursor.SavePosition();
   return rtl::OnFailure(
       [&] {
@@ -373,7 +385,7 @@ bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression)
         if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false)) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
-        GetRecordBuffer(cursor, grmCurrent);
+        readResult = GetRecordBuffer(cursor, grmCurrent);
         return true;
       },
       [&] { cursor.RestorePosition(saved); });

@@ -31,6 +31,8 @@ TEST(NameHash, NameHashes) {
   EXPECT_EQ(GetNameHashW(u"", true), 0u);
   EXPECT_EQ(GetNameHashW(u"", false), 0u);
   EXPECT_EQ(GetNameHashW(u"\u00e4bc", true), GetNameHashW(u"\u00c4BC", false));
+  // Only a to z change among ASCII: the neighbours of both ranges stay.
+  EXPECT_EQ(GetNameHashW(u"a@z[`{_1", true), GetNameHashW(u"A@Z[`{_1", false));
 }
 
 TEST(NameHash, CombineHashValuesPermutesTheValueBytes) {

@@ -15,6 +15,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/database/database_data.h"
+#include "engine/table/manager/constraint_manager.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
@@ -408,6 +409,48 @@ TEST_F(LocalCursorDiskTest, RepairKeepsAutoincValuesAndTheCounterGoesOn) {
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4}));
   PostName(cursor, "new");
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4, 5}));
+}
+
+// Deleting every parent runs the cascade once per parent in one statement:
+// each run selects that parent's own children on the referencing table.
+TEST_F(LocalCursorDiskTest, ACascadeOverSeveralParentsDeletesEachOnesChildren) {
+  const auto create = [&](std::u16string_view name, bool child) -> TADLLocalCursor& {
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    test::AddField(fields, u"Id", aftInteger);
+    test::AddField(fields, u"Name", aftString, 20);
+    test::AddField(fields, u"Pid", aftInteger);
+    IndexDefToConstraintDef(test::AddIndex(indexes, u"PK_" + std::u16string(name), {u"Id"}, true), constraints);
+    if (child) {
+      TADLConstraintDefForeignKey& key = *constraints.AddFK();
+      key.SetName(u"FK_CHILD");
+      key.SetReferencedTableName(u"PARENT");
+      key.Columns.push_back({u"Pid", -1});
+      key.SetDeleteAction(cfkaCascade);
+    }
+    TADLLocalCursor& cursor = NewCursor(name);
+    cursor.CreateTable(&fields, &indexes, &constraints);
+    Open(cursor);
+    return cursor;
+  };
+  const auto insert = [](TADLLocalCursor& cursor, int32_t key, int32_t parent) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(KeyField, &key, record);
+    cursor.SetFieldData(2, &parent, record);
+    cursor.InternalInsert();
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  };
+  TADLLocalCursor& parent = create(u"PARENT", false);
+  TADLLocalCursor& child = create(u"CHILD", true);
+  for (int32_t id : {1, 2, 3}) insert(parent, id, 0);
+  const std::pair<int32_t, int32_t> children[] = {{10, 1}, {11, 1}, {20, 2}, {21, 2}, {30, 3}};
+  for (const auto& [id, of] : children) insert(child, id, of);
+  parent.DeleteVisibleRecords();
+  EXPECT_EQ(Keys(parent), std::vector<int32_t>{});
+  EXPECT_EQ(Keys(child), std::vector<int32_t>{});
 }
 
 }  // namespace

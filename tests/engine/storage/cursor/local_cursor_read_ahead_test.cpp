@@ -206,5 +206,57 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
   }
 }
 
+// A Locate keeps the record it read for the re-read of the current record
+// that follows it; that re-read must still show what a read of its own
+// would: changes made through this process, the caller's own edits of the
+// record buffer undone, and another process's commit once the kept record
+// has aged.
+TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurrentRecordOnlyWhileItHolds) {
+  uint32_t now = 1000;
+  rtl::SetTickSource([&] { return now; });
+  struct TRestoreTick {
+    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
+  } restoreTick;
+  const int32_t key = KeyAt(3);
+  TOpenTable items(*Reader, u"Items");
+  const auto reread = [&] {
+    EXPECT_EQ(items.Cursor().GetRecordBuffer(grmCurrent), grrOK) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+    EXPECT_EQ(items.Int(ifId), key);
+    return items.Int(ifVal);
+  };
+
+  ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+  EXPECT_EQ(reread(), 3);
+  {
+    SCOPED_TRACE("an update through another session");
+    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+    TOpenTable other(*Writer, u"Items");
+    Update(other, key, -1);
+    EXPECT_EQ(reread(), -1);
+  }
+  {
+    SCOPED_TRACE("the record buffer changed by the caller");
+    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+    items.SetInt(ifVal, 77);
+    EXPECT_EQ(reread(), -1);
+  }
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
+  ASSERT_EQ(helper.Receive(), "open");
+  {
+    SCOPED_TRACE("another process's commit, the kept record aged");
+    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -2"), "updated");
+    now += TADLReadAhead::MaxAge + 1;
+    EXPECT_EQ(reread(), -2);
+  }
+  {
+    SCOPED_TRACE("another process's commit before the Locate");
+    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -3"), "updated");
+    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
+    EXPECT_EQ(items.Int(ifVal), -3);
+    EXPECT_EQ(reread(), -3);
+  }
+}
+
 }  // namespace
 }  // namespace adl

@@ -230,6 +230,16 @@ TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
         {true, 'u', Info(ltU, 1, 1, 0, 0, r1), "1"},
         {false, 'u', Info(ltU, 0, 1, 0, 0, r2), "1"},
         {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"}}},
+      {"U taken by the only registered session is seen by one registering after it", 3,
+       {{false, 'l', Info(ltIS, 0), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"},
+        {true, 'l', Info(ltIS, 1), "1"},
+        {true, 'l', Info(ltU, 1, 1, 0, 0, r1), "0"},
+        {true, 'l', Info(ltU, 1, 1, 0, 0, r2), "1"},
+        {false, 'u', Info(ltU, 0, 1, 0, 0, r1), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "0"},
+        {true, 'u', Info(ltU, 1, 1, 0, 0, r2), "1"},
+        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "1"}}},
   };
   for (const TMatrixCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -291,6 +301,53 @@ TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   EXPECT_TRUE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
   rtl::SetTickSource(nullptr);
+}
+
+// A refused U request stores its wait level in its slot, where it holds back
+// newcomers on the record stored there (the slot's last granted one); the
+// slot's next grant clears it, also one left by a wait given up.
+TEST_F(TableLockFileTest, AWaitForURecordHoldsNewcomersOnItsRecordBackUntilItsGrantClearsIt) {
+  uint32_t now = 100000;
+  rtl::SetTickSource([&] { return now; });
+  struct TRestoreTick {
+    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
+  } restoreTick;
+  const TADLRecordID r1{40, 2};
+  const TADLRecordID r2{40, 3};
+  MakeDatabase(3);
+  auto pmA = OpenShared();
+  auto pmB = OpenShared();
+  auto a = OpenLockFile(*pmA);
+  auto b = OpenLockFile(*pmB);
+  const int32_t levels = 14 + 3 * 3;
+  ASSERT_TRUE(a->LockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(b->LockTable(Info(ltIS, 1)));
+  ASSERT_TRUE(b->LockTable(Info(ltIS, 2)));
+  ASSERT_TRUE(a->LockTable(Info(ltU, 0, 1, 0, 0, r1)));
+  EXPECT_TRUE(a->UnlockTable(Info(ltU, 0, 1, 0, 0, r1)));
+  ASSERT_TRUE(b->LockTable(Info(ltU, 1, 1, 0, 0, r1)));
+  TADLSessionLockInfo waiting = Info(ltU, 0, 1, 0, 0, r1);
+  now += 600;
+  EXPECT_FALSE(a->LockTable(waiting));
+  EXPECT_EQ(Stored(*pmA, Start, levels, 3), Bytes({150, 0, 0}));
+  EXPECT_TRUE(b->UnlockTable(Info(ltU, 1, 1, 0, 0, r1)));
+  EXPECT_FALSE(b->LockTable(Info(ltU, 2, 1, 0, 0, r1)));
+  EXPECT_TRUE(b->LockTable(Info(ltU, 2, 1, 0, 0, r2)));
+  EXPECT_TRUE(b->UnlockTable(Info(ltU, 2, 1, 0, 0, r2)));
+  EXPECT_TRUE(a->LockTable(Waiting(waiting)));
+  EXPECT_EQ(Stored(*pmA, Start, levels, 3), Bytes({0, 0, 0}));
+  EXPECT_TRUE(a->UnlockTable(waiting));
+  EXPECT_TRUE(b->LockTable(Info(ltU, 2, 1, 0, 0, r1)));
+  EXPECT_TRUE(b->UnlockTable(Info(ltU, 2, 1, 0, 0, r1)));
+  // A level left behind (a wait given up without clearing it) goes with the
+  // slot's next grant, on whichever record.
+  ASSERT_TRUE(b->LockTable(Info(ltU, 1, 1, 0, 0, r1)));
+  EXPECT_FALSE(a->LockTable(waiting));
+  EXPECT_EQ(Stored(*pmA, Start, levels, 3), Bytes({150, 0, 0}));
+  EXPECT_TRUE(a->LockTable(Info(ltU, 0, 1, 0, 0, r2)));
+  EXPECT_EQ(Stored(*pmA, Start, levels, 3), Bytes({0, 0, 0}));
+  EXPECT_TRUE(b->UnlockTable(Info(ltU, 1, 1, 0, 0, r1)));
+  EXPECT_TRUE(b->LockTable(Info(ltU, 2, 1, 0, 0, r1)));
 }
 
 TEST_F(TableLockFileTest, AfterTheXToISHandoverOthersCannotTakeXAndTheCommitGetsRW) {

@@ -63,12 +63,17 @@ class ForeignKeyTest : public ::testing::Test {
 protected:
   ForeignKeyTest() { FDatabase.LockParams() = {50, 1}; }
 
+  // Columns are integers unless `types` says otherwise (texts of size 10).
   TTestTableData& Create(std::u16string_view name, std::vector<std::u16string> columns, int32_t keyColumns,
-                         const std::vector<KeyDescription>& keys = {}, int32_t defaultOfLast = -1) {
+                         const std::vector<KeyDescription>& keys = {}, int32_t defaultOfLast = -1,
+                         const std::vector<TADLAdvancedFieldType>& types = {}) {
     auto cursor = std::make_unique<TTestStorageCursor>(&FSession, name, FDatabase);
     auto& table = static_cast<TTestTableData&>(*FDatabase.FindOrCreateTableData(*cursor));
     TADLFieldDefs fields;
-    for (const std::u16string& column : columns) AddField(fields, column, aftInteger);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const TADLAdvancedFieldType type = i < types.size() ? types[i] : aftInteger;
+      AddField(fields, columns[i], type, type == aftString ? 10 : 0);
+    }
     if (defaultOfLast >= 0) fields.GetDef(fields.Count() - 1)->DefaultValue().SetAsInteger(defaultOfLast);
     TADLIndexDefs indexes;
     TADLConstraintDefs constraints;
@@ -89,11 +94,27 @@ protected:
   TTestStorageCursor& Cursor(std::u16string_view name) { return *FCursors.at(std::u16string(name)); }
   TTestTableData& Table(std::u16string_view name) { return static_cast<TTestTableData&>(*Cursor(name).TableData()); }
 
+  // Each value in its column's type: an integer of the column's width, or
+  // its decimal digits in a text column.
   void Fill(std::u16string_view name, const Row& row) {
     TTestStorageCursor& cursor = Cursor(name);
     cursor.Record().SetAllFieldsNull();
-    for (std::size_t i = 0; i < row.size(); ++i)
-      if (row[i]) cursor.Record().SetFieldData(static_cast<int32_t>(i), &*row[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (!row[i]) continue;
+      const auto fieldNo = static_cast<int32_t>(i);
+      const std::string digits = std::to_string(*row[i]);
+      const auto narrow = static_cast<int16_t>(*row[i]);
+      switch (cursor.FieldDefs()->GetDef(fieldNo)->AdvancedFieldType()) {
+        case aftString:
+          cursor.Record().SetFieldData(fieldNo, digits.c_str());
+          break;
+        case aftSmallint:
+          cursor.Record().SetFieldData(fieldNo, &narrow);
+          break;
+        default:
+          cursor.Record().SetFieldData(fieldNo, &*row[i]);
+      }
+    }
   }
   bool Insert(std::u16string_view name, const Row& row) {
     Fill(name, row);
@@ -183,6 +204,43 @@ TEST_F(ForeignKeyTest, InsertChecksTheKeyAgainstTheReferencedPrimaryKey) {
   // A NULL key passes under the default match.
   EXPECT_TRUE(Insert(u"CHILD", {13, 0, std::nullopt}));
   EXPECT_EQ(Seen(u"CHILD").size(), 4u);
+}
+
+// Keys that are not a whole primary key of the same plain column types go
+// through a converting search; the answer is the same.
+TEST_F(ForeignKeyTest, KeysOfEveryShapeAreChecked) {
+  struct Case {
+    const char* Name;
+    TADLAdvancedFieldType ParentType, ChildType;
+  };
+  const Case cases[] = {{"same integers", aftInteger, aftInteger},
+                        {"narrower column", aftInteger, aftSmallint},
+                        {"wider column", aftSmallint, aftLargeint},
+                        {"texts", aftString, aftString}};
+  char16_t suffix = u'A';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::u16string parent = u"PARENT" + std::u16string(1, suffix);
+    const std::u16string child = u"CHILD" + std::u16string(1, suffix++);
+    Create(parent, {u"ID"}, 1, {}, -1, {c.ParentType});
+    Create(child, {u"ID", u"PID"}, 1, {{u"FK_" + child, parent, {u"PID"}}}, -1, {aftInteger, c.ChildType});
+    // Negative: a narrower column's bytes are not the wider key's.
+    ASSERT_TRUE(Insert(parent, {-7}));
+    EXPECT_TRUE(Insert(child, {1, -7}));
+    EXPECT_EQ(CodeOf([&] { Insert(child, {2, -8}); }), 11420);
+    EXPECT_EQ(Table(child).Records().View(1).size(), 1u);
+  }
+  // A key over the leading column of a two-column primary key.
+  Create(u"PAIR", {u"A", u"B"}, 2);
+  ASSERT_TRUE(Insert(u"PAIR", {1, 2}));
+  Create(u"REF", {u"ID", u"A"}, 1);
+  TADLConstraintDefs defs;
+  TADLConstraintDefForeignKey& key = AddKey(defs, {u"K", u"PAIR", {u"A"}});
+  key.Columns[0].ColumnObjectID = Table(u"REF").FieldManager()->FieldDefs().GetDef(1)->ObjectID();
+  for (const auto& [a, failed] : {std::pair{1, false}, std::pair{2, true}}) {
+    Fill(u"REF", {5, a});
+    EXPECT_EQ(Table(u"REF").IsForeignKeyConstraintFailed(Cursor(u"REF"), key), failed) << a;
+  }
 }
 
 TEST_F(ForeignKeyTest, MatchTypesDecideWhatANullKeyIs) {
