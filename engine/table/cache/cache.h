@@ -10,7 +10,10 @@
 // again. An apply visits only the pages it writes or frees: the stamps of
 // the others move forward through the cache's stamp history when a page is
 // looked up (see stamp_history.h), which costs a commit nothing per cached
-// page.
+// page. Another process's commits move them forward the same way
+// (FollowOtherCommits) when the file's board names every page those commits
+// changed (file_board.h); otherwise every page cached before them is read
+// again, as its stamp no longer matches.
 //
 // Locks: "SharedSync" guards the shared pages, "ActiveSync" the private
 // lists; ActiveSync is always taken before SharedSync, and a table cache's
