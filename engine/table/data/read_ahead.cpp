@@ -20,6 +20,11 @@ void TADLReadAhead::Start(const TADLCursor& cursor, TADLGetRecordMode mode, cons
   FRecordIDs.resize(static_cast<std::size_t>(FCapacity));
   FCount = 0;
   FServed = 0;
+  TakeFrom(cursor, mode, owner, changeCount);
+}
+
+void TADLReadAhead::TakeFrom(const TADLCursor& cursor, TADLGetRecordMode mode, const void* owner,
+                             uint64_t changeCount) {
   FPosition = cursor.CurrentRecordID;
   FMode = mode;
   FIndexID = cursor.IndexID();
@@ -50,13 +55,7 @@ void TADLReadAhead::KeepCurrent(const TADLCursor& cursor, const void* owner, uin
   FRecords.assign(cursor.CurrentRecordBuffer(), cursor.CurrentRecordBuffer() + recordSize);
   FRecordIDs.assign(1, cursor.CurrentRecordID);
   FCount = 1;
-  FPosition = cursor.CurrentRecordID;
-  FMode = grmCurrent;
-  FIndexID = cursor.IndexID();
-  FOwner = owner;
-  FSession = cursor.Session();
-  FChangeCount = changeCount;
-  FTakenAt = rtl::GetCoarseTickCount();
+  TakeFrom(cursor, grmCurrent, owner, changeCount);
 }
 
 bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount) {

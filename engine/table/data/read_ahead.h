@@ -76,6 +76,10 @@ public:
   int32_t Waiting() const { return FCount - FServed; }
 
 private:
+  // Where the records were read from and under which view of the table:
+  // what Serve compares a later read with.
+  void TakeFrom(const TADLCursor& cursor, TADLGetRecordMode mode, const void* owner, uint64_t changeCount);
+
   std::vector<uint8_t> FRecords;
   std::vector<TADLRecordID> FRecordIDs;
   int32_t FRecordSize = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/table/cache/cache.h"
@@ -83,6 +84,19 @@ protected:
   // How many of pages are still current after another process's update of
   // record 1 and one read of record RecordCount here, which reads a few
   // pages itself.
+  // The pages this process holds current after reading many records (enough
+  // that the few a read needs do not hide the rest); then a helper process,
+  // left open in helper, updates record 1.
+  std::set<int32_t> CacheManyPagesThenUpdateFromAnotherProcess(std::unique_ptr<test::THelperProcess>& helper) {
+    AddRecords(RecordCount + 1, 6 * RecordCount);
+    helper = std::make_unique<test::THelperProcess>(std::vector<std::string>{rtl::WideToUtf8(Name), "items"});
+    EXPECT_EQ(helper->Receive(), "open");
+    EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
+    std::set<int32_t> cached = CurrentPages();
+    EXPECT_GT(cached.size(), 30u);
+    EXPECT_EQ(helper->Ask("u 1 -100"), "updated");
+    return cached;
+  }
   std::size_t KeptAfterAnotherProcesssUpdate(const std::set<int32_t>& pages) {
     EXPECT_EQ(ValueOf(RecordCount), RecordCount);
     std::size_t kept = 0;
@@ -124,27 +138,15 @@ TEST_F(CachedPagesProcessesTest, AnotherProcesssChangeBetweenOwnCommitsIsReadAga
 }
 
 TEST_F(CachedPagesProcessesTest, AnotherProcesssCommitCostsThePagesItChangedOnly) {
-  // Enough pages cached that the few a read needs do not hide the rest.
-  AddRecords(RecordCount + 1, 6 * RecordCount);
-  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
-  ASSERT_EQ(helper.Receive(), "open");
-  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
-  const std::set<int32_t> cached = CurrentPages();
-  ASSERT_GT(cached.size(), 30u);
-  EXPECT_EQ(helper.Ask("u 1 -100"), "updated");
+  std::unique_ptr<test::THelperProcess> helper;
+  const std::set<int32_t> cached = CacheManyPagesThenUpdateFromAnotherProcess(helper);
   // The update changed its row page and what leads to it at most.
   EXPECT_GE(KeptAfterAnotherProcesssUpdate(cached), cached.size() - 4);
 }
 
 TEST_F(CachedPagesProcessesTest, ACommitTheBoardCannotVouchForCostsEveryPage) {
-  // Enough pages cached that the few a read needs do not hide the rest.
-  AddRecords(RecordCount + 1, 6 * RecordCount);
-  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
-  ASSERT_EQ(helper.Receive(), "open");
-  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
-  const std::set<int32_t> cached = CurrentPages();
-  ASSERT_GT(cached.size(), 30u);
-  EXPECT_EQ(helper.Ask("u 1 -100"), "updated");
+  std::unique_ptr<test::THelperProcess> helper;
+  const std::set<int32_t> cached = CacheManyPagesThenUpdateFromAnotherProcess(helper);
   // As if the writer had died between its state write and its slot, or had
   // been cut off half-way through the slot: every slot of the table torn.
   std::unique_ptr<TADLFileBoard> board = TADLFileBoard::Open(Name);
