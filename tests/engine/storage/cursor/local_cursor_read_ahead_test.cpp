@@ -16,6 +16,7 @@
 
 #include "engine/table/data/read_ahead.h"
 #include "rtl/base/system.h"
+#include "support/fake_ticks.h"
 #include "support/helper_process.h"
 #include "support/temp_dir.h"
 #include "support/workload_tables.h"
@@ -174,11 +175,7 @@ TEST_F(LocalCursorReadAheadTest, ChangesThroughThisProcessAreSeenAtTheNextRead) 
 // The helper process changes a record inside the reader's batch and one
 // past it; with the tick frozen the batch never ages.
 TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnceTheBatchAged) {
-  uint32_t now = 1000;
-  rtl::SetTickSource([&] { return now; });
-  struct TRestoreTick {
-    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
-  } restoreTick;
+  test::TFakeTicks ticks(1000);
   test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
   ASSERT_EQ(helper.Receive(), "open");
   const auto update = [&](int32_t key, int32_t value) {
@@ -201,7 +198,7 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
   {
     std::unique_ptr<TOpenTable> items = OnFirstRecord(*Reader);
     update(near, -3);
-    now += TADLReadAhead::MaxAge + 1;
+    ticks.Now += TADLReadAhead::MaxAge + 1;
     EXPECT_EQ(ReadToTheEnd(*items), Expected());
   }
 }
@@ -212,11 +209,7 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
 // record buffer undone, another process's commit once the kept record has
 // aged, and always once the cursor has locked the record to edit it.
 TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurrentRecordOnlyWhileItHolds) {
-  uint32_t now = 1000;
-  rtl::SetTickSource([&] { return now; });
-  struct TRestoreTick {
-    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
-  } restoreTick;
+  test::TFakeTicks ticks(1000);
   const int32_t key = KeyAt(3);
   TOpenTable items(*Reader, u"Items");
   const auto reread = [&] {
@@ -246,7 +239,7 @@ TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurre
     SCOPED_TRACE("another process's commit, the kept record aged");
     ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
     ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -2"), "updated");
-    now += TADLReadAhead::MaxAge + 1;
+    ticks.Now += TADLReadAhead::MaxAge + 1;
     EXPECT_EQ(reread(), -2);
   }
   {

@@ -14,6 +14,7 @@
 #include "engine/storage/page/disk_page_manager.h"
 #include "engine/table/cache/cache.h"
 #include "rtl/base/system.h"
+#include "support/fake_ticks.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
@@ -288,8 +289,7 @@ TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
 }
 
 TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
-  uint32_t now = 100000;
-  rtl::SetTickSource([&] { return now; });
+  test::TFakeTicks ticks(100000);
   MakeDatabase(3);
   auto pmA = OpenShared();
   auto pmB = OpenShared();
@@ -299,7 +299,7 @@ TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   ASSERT_TRUE(b->LockTable(Info(ltS, 1, 1)));
   ASSERT_TRUE(a->LockTable(Info(ltIS, 0)));
   TADLSessionLockInfo waiting = Info(ltRW, 0, 1);
-  now += 600;
+  ticks.Now += 600;
   EXPECT_FALSE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 150);
   // A newcomer at level 0 is refused S although nothing holds RW.
@@ -309,25 +309,20 @@ TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   a->ClearWaitLevel(waiting);
   EXPECT_TRUE(b->LockTable(Info(ltS, 2, 1)));
   // Past the maximum wait the level is 255; a granted RW drops it to 0.
-  now += 600;
+  ticks.Now += 600;
   EXPECT_FALSE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 255);
   EXPECT_TRUE(b->UnlockTable(Info(ltS, 1, 1, 1)));
   EXPECT_TRUE(b->UnlockTable(Info(ltS, 2, 1, 1)));
   EXPECT_TRUE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
-  rtl::SetTickSource(nullptr);
 }
 
 // A refused U request stores its wait level in its slot, where it holds back
 // newcomers on the record stored there (the slot's last granted one); the
 // slot's next grant clears it, also one left by a wait given up.
 TEST_F(TableLockFileTest, AWaitForURecordHoldsNewcomersOnItsRecordBackUntilItsGrantClearsIt) {
-  uint32_t now = 100000;
-  rtl::SetTickSource([&] { return now; });
-  struct TRestoreTick {
-    ~TRestoreTick() { rtl::SetTickSource(nullptr); }
-  } restoreTick;
+  test::TFakeTicks ticks(100000);
   const TADLRecordID r1{40, 2};
   const TADLRecordID r2{40, 3};
   MakeDatabase(3);
@@ -343,7 +338,7 @@ TEST_F(TableLockFileTest, AWaitForURecordHoldsNewcomersOnItsRecordBackUntilItsGr
   EXPECT_TRUE(a->UnlockTable(Info(ltU, 0, 1, 0, 0, r1)));
   ASSERT_TRUE(b->LockTable(Info(ltU, 1, 1, 0, 0, r1)));
   TADLSessionLockInfo waiting = Info(ltU, 0, 1, 0, 0, r1);
-  now += 600;
+  ticks.Now += 600;
   EXPECT_FALSE(a->LockTable(waiting));
   EXPECT_EQ(Stored(*pmA, Start, levels, 3), Bytes({150, 0, 0}));
   EXPECT_TRUE(b->UnlockTable(Info(ltU, 1, 1, 0, 0, r1)));
