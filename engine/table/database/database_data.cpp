@@ -94,6 +94,20 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
   return tableData;
 }
 
+TADLCursor* TADLDatabaseData::FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session) {
+  TADLTableData* tableData = nullptr;
+  {
+    TADLThreadSyncGuard guard(FThreadSync, false);
+    tableData = FindTableDataByCRC(GetNameHashW(tableName, true));
+    if (tableData == nullptr) return nullptr;
+    // Held while its cursor list is read outside the database's lock.
+    tableData->Hold();
+  }
+  TADLCursor* cursor = tableData->FindSessionCursor(session);
+  tableData->LetGo();
+  return cursor;
+}
+
 void TADLDatabaseData::FreeHeldTableData(TADLTableData& tableData) {
   DeleteTableData(tableData);
   if (tableData.ReleaseHold()) FreeDeletedTableData();
