@@ -11,6 +11,7 @@
 #include "engine/core/session/session.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/table/cache/cache.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/base/system.h"
@@ -224,6 +225,13 @@ int32_t TADLDatabaseData::GetNewObjectId() {
 
 void TADLDatabaseData::ClearCache() {
   if (FPageManager != nullptr) FPageManager->ClearCache();
+}
+
+void TADLDatabaseData::ReleaseUnusedPages() {
+  TADLThreadSyncGuard guard(FThreadSync, false);
+  for (const auto& tableData : FTableDataList)
+    if (TADLTableCache* cache = tableData->Cache()) cache->ClearSharedCache();
+  if (FPageManager != nullptr && FPageManager->Cache() != nullptr) FPageManager->Cache()->ClearSharedCache();
 }
 
 // ---- Stored functions -------------------------------------------------------

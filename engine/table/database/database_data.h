@@ -163,6 +163,10 @@ public:
   TADLSequenceDef& ObjectIdSequence() { return FObjectIdSequence; }
   // The page manager's ClearCache when there is one.
   void ClearCache();
+  // Frees the cached pages of this database that nobody uses, in every
+  // table's cache and the database's, once the engine's memory has reached
+  // the cache's release limit: what the cache manager's pass does, at once.
+  void ReleaseUnusedPages();
 
   // ---- Stored functions --------------------------------------------------
   // Forwarded to the stored-function manager. Without one, each raises
