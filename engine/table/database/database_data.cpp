@@ -9,9 +9,11 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/session/session.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/table/cache/cache.h"
+#include "engine/table/cache/cache_manager.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/base/system.h"
@@ -228,6 +230,9 @@ void TADLDatabaseData::ClearCache() {
 }
 
 void TADLDatabaseData::ReleaseUnusedPages() {
+  // Below the limit a walk would free nothing but stale pages, and visit
+  // every cached page to find them.
+  if (CacheMemoryAllocated() < CacheReleaseMemoryLimit) return;
   TADLThreadSyncGuard guard(FThreadSync, false);
   for (const auto& tableData : FTableDataList)
     if (TADLTableCache* cache = tableData->Cache()) cache->ClearSharedCache();
