@@ -34,7 +34,7 @@ TADLBlockPool::~TADLBlockPool() {
   }
 }
 
-void* TADLBlockPool::Take() {
+void* TADLBlockPool::Take(bool& fresh) {
   std::lock_guard lock(FSync);
   TRegion* region = FFirstWithRoom;
   if (region == nullptr) {
@@ -51,6 +51,7 @@ void* TADLBlockPool::Take() {
     FFirstWithRoom = region;
   }
   void* block = region->FreeList;
+  fresh = block == nullptr;
   if (block != nullptr) {
     ADL_UNPOISON(block, FBlockSize);
     region->FreeList = *static_cast<void**>(block);

@@ -34,8 +34,10 @@ public:
   TADLBlockPool& operator=(const TADLBlockPool&) = delete;
 
   std::size_t BlockSize() const { return FBlockSize; }
-  // An uninitialised block, or nullptr when no region can be mapped.
-  void* Take();
+  // An uninitialised block, or nullptr when no region can be mapped; fresh
+  // tells whether it was never handed out before, and so still holds the
+  // zeros the region was mapped with.
+  void* Take(bool& fresh);
   // A block Take gave.
   void Give(void* block);
   // Whether the address lies in one of the pool's regions. Cheap for

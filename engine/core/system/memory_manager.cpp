@@ -86,11 +86,13 @@ void* TADLMemoryManager::AllocPooledMem(int64_t bufferSize) {
   // Whole cache lines, so that neighbouring blocks share none.
   TADLBlockPool* pool = PoolFor(static_cast<std::size_t>((bufferSize + Overhead + 63) & ~int64_t{63}));
   CheckLimit(bufferSize);
-  auto* block = pool != nullptr ? static_cast<uint8_t*>(pool->Take()) : nullptr;
+  bool fresh = false;
+  auto* block = pool != nullptr ? static_cast<uint8_t*>(pool->Take(fresh)) : nullptr;
   if (block == nullptr) return AllocMem(bufferSize);
   ++FAllocMemCallCount;
   WriteFrame(block, bufferSize);
-  std::memset(block + HeaderSize, 0, static_cast<std::size_t>(bufferSize));
+  // A block never handed out is still as the system mapped it: zero.
+  if (!fresh) std::memset(block + HeaderSize, 0, static_cast<std::size_t>(bufferSize));
   return CountNewBlock(block, bufferSize);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -26,9 +27,13 @@ TEST(BlockPool, BlocksAreDistinctReusedFromTheLowestRegionAndEmptyRegionsGoBack)
   TADLBlockPool pool(BlockSize);
   std::vector<void*> blocks;
   std::set<uintptr_t> regions;
+  bool fresh = false;
   for (std::size_t i = 0; i < 2 * PerRegion + 1; ++i) {
-    blocks.push_back(pool.Take());
+    blocks.push_back(pool.Take(fresh));
     ASSERT_NE(blocks.back(), nullptr);
+    EXPECT_TRUE(fresh);
+    const auto* bytes = static_cast<const uint8_t*>(blocks.back());
+    ASSERT_TRUE(std::all_of(bytes, bytes + BlockSize, [](uint8_t b) { return b == 0; }));
     std::memset(blocks.back(), 0x5A, BlockSize);
     EXPECT_TRUE(pool.Owns(blocks.back()));
     regions.insert(RegionBase(blocks.back()));
@@ -47,7 +52,8 @@ TEST(BlockPool, BlocksAreDistinctReusedFromTheLowestRegionAndEmptyRegionsGoBack)
   void* freed = blocks[inLowest];
   pool.Give(freed);
   pool.CheckInvariants();
-  EXPECT_EQ(pool.Take(), freed);
+  EXPECT_EQ(pool.Take(fresh), freed);
+  EXPECT_FALSE(fresh);
   pool.CheckInvariants();
 
   // Emptying every region keeps one of them for the next large change.
@@ -57,7 +63,7 @@ TEST(BlockPool, BlocksAreDistinctReusedFromTheLowestRegionAndEmptyRegionsGoBack)
   }
   EXPECT_EQ(pool.TakenCount(), 0);
   EXPECT_EQ(pool.RegionCount(), 1);
-  void* again = pool.Take();
+  void* again = pool.Take(fresh);
   EXPECT_EQ(pool.RegionCount(), 1);
   pool.Give(again);
 
