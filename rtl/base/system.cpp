@@ -1,5 +1,6 @@
 #include "rtl/base/system.h"
 
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/sysinfo.h>
 #include <time.h>
@@ -105,6 +106,28 @@ uint64_t AvailablePhysicalMemory() {
   struct sysinfo info {};
   if (sysinfo(&info) != 0) RaiseLastOSError(errno);
   return static_cast<uint64_t>(info.freeram) * info.mem_unit;
+}
+
+void* AllocHugeRegion() {
+  // Twice the size is mapped and the unaligned ends are given back, as
+  // mmap aligns only to the small page.
+  const std::size_t span = 2 * HugeRegionSize;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + HugeRegionSize - 1) & ~(uintptr_t{HugeRegionSize} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const uintptr_t end = start + span;
+  if (end > aligned + HugeRegionSize)
+    munmap(reinterpret_cast<void*>(aligned + HugeRegionSize), end - aligned - HugeRegionSize);
+  void* region = reinterpret_cast<void*>(aligned);
+  // Only a hint: without huge pages the region works the same, page by page.
+  madvise(region, HugeRegionSize, MADV_HUGEPAGE);
+  return region;
+}
+
+void FreeHugeRegion(void* region) {
+  if (region != nullptr) munmap(region, HugeRegionSize);
 }
 
 }  // namespace rtl

@@ -1,5 +1,6 @@
 // Process-wide services of the operating system: the millisecond tick,
-// sleeping, thread ids, random numbers and physical memory.
+// sleeping, thread ids, random numbers, physical memory and aligned regions
+// of memory.
 //
 // The tick is the 32-bit wrapping millisecond count of the monotonic clock;
 // tests may replace its source. Random/RandomRange draw from one process-wide
@@ -38,5 +39,13 @@ void RandomBytes(void* buffer, std::size_t size);
 
 // Bytes of physical memory currently available (sysinfo).
 uint64_t AvailablePhysicalMemory();
+
+// A zero-filled private region of HugeRegionSize bytes aligned to its size,
+// which the system may back with huge pages, so that touching all of it
+// costs a few page faults instead of one per small page; nullptr when the
+// system has no memory for it. Given back with FreeHugeRegion.
+inline constexpr std::size_t HugeRegionSize = std::size_t{2} << 20;
+void* AllocHugeRegion();
+void FreeHugeRegion(void* region);
 
 }  // namespace rtl

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/core/error/exception.h"
+#include "engine/core/system/block_pool.h"
 #include "engine/core/system/constants.h"
 #include "engine/core/error/messages.h"
 #include "rtl/text/code_page.h"
@@ -50,9 +51,23 @@ bool HasHeaderGuard(const void* buffer) {
 
 int64_t RecordedSize(const void* buffer) { return rtl::GetLE<uint32_t>(BlockOf(buffer) + SizeOffset); }
 
+// Writes the header and trailer of a block of bufferSize bytes of data.
+void WriteFrame(uint8_t* block, int64_t bufferSize) {
+  rtl::PutLE<uint32_t>(block + SizeOffset, static_cast<uint32_t>(bufferSize));
+  block[KindOffset] = AllocatorKindFor(bufferSize + Overhead);
+  rtl::PutLE<uint32_t>(block + GuardOffset, HeaderGuard);
+  rtl::PutLE<uint32_t>(block + HeaderSize + bufferSize, TrailerGuard);
+}
+
 int MemoryManagerReferences = 0;
 
 }  // namespace
+
+TADLMemoryManager::TADLMemoryManager() = default;
+
+TADLMemoryManager::TADLMemoryManager(int64_t maxMemorySize) : FMaxMemorySize(maxMemorySize) {}
+
+TADLMemoryManager::~TADLMemoryManager() = default;
 
 void* TADLMemoryManager::GetMem(int64_t bufferSize) {
   ++FGetMemCallCount;
@@ -66,8 +81,65 @@ void* TADLMemoryManager::AllocMem(int64_t bufferSize) {
   return buffer;
 }
 
+void* TADLMemoryManager::AllocPooledMem(int64_t bufferSize) {
+  if (bufferSize <= 0 || bufferSize > MaxPooledSize) return AllocMem(bufferSize);
+  // Whole cache lines, so that neighbouring blocks share none.
+  TADLBlockPool* pool = PoolFor(static_cast<std::size_t>((bufferSize + Overhead + 63) & ~int64_t{63}));
+  CheckLimit(bufferSize);
+  bool fresh = false;
+  auto* block = pool != nullptr ? static_cast<uint8_t*>(pool->Take(fresh)) : nullptr;
+  if (block == nullptr) return AllocMem(bufferSize);
+  ++FAllocMemCallCount;
+  WriteFrame(block, bufferSize);
+  // A block never handed out is still as the system mapped it: zero.
+  if (!fresh) std::memset(block + HeaderSize, 0, static_cast<std::size_t>(bufferSize));
+  return CountNewBlock(block, bufferSize);
+}
+
+TADLBlockPool* TADLMemoryManager::PoolFor(std::size_t blockSize) {
+  for (const std::atomic<TADLBlockPool*>& slot : FPools) {
+    TADLBlockPool* pool = slot.load(std::memory_order_acquire);
+    if (pool != nullptr && pool->BlockSize() == blockSize) return pool;
+  }
+  std::lock_guard lock(FPoolsSync);
+  for (std::size_t i = 0; i < PoolSlots; ++i) {
+    TADLBlockPool* pool = FPools[i].load(std::memory_order_acquire);
+    if (pool != nullptr && pool->BlockSize() == blockSize) return pool;
+    if (pool == nullptr) {
+      FOwnedPools[i] = std::make_unique<TADLBlockPool>(blockSize);
+      FPools[i].store(FOwnedPools[i].get(), std::memory_order_release);
+      return FOwnedPools[i].get();
+    }
+  }
+  return nullptr;
+}
+
+TADLBlockPool* TADLMemoryManager::PoolOf(const void* block) const {
+  for (const std::atomic<TADLBlockPool*>& slot : FPools) {
+    TADLBlockPool* pool = slot.load(std::memory_order_acquire);
+    if (pool != nullptr && pool->Owns(block)) return pool;
+  }
+  return nullptr;
+}
+
+int64_t TADLMemoryManager::PooledBlockCount() const {
+  int64_t count = 0;
+  for (const std::atomic<TADLBlockPool*>& slot : FPools)
+    if (TADLBlockPool* pool = slot.load(std::memory_order_acquire)) count += pool->TakenCount();
+  return count;
+}
+
 void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
-  uint8_t* block = ResizeBlock(nullptr, bufferSize);
+  return CountNewBlock(ResizeBlock(nullptr, bufferSize), bufferSize);
+}
+
+void TADLMemoryManager::CheckLimit(int64_t bufferSize) const {
+  if (bufferSize == 0) throw EADLException(30286, msg::SCannotAllocateZeroBytes);
+  if (FMaxMemorySize != 0 && FTotalMemAllocated + bufferSize > FMaxMemorySize)
+    throw EADLException(30004, msg::SMemoryLimitExceeded, {FMaxMemorySize});
+}
+
+void* TADLMemoryManager::CountNewBlock(uint8_t* block, int64_t bufferSize) {
   TADLThreadSyncGuard guard(FThreadSync, true);
   FTotalMemAllocated += bufferSize;
   FMaxMemAllocated = std::max<int64_t>(FMaxMemAllocated, FTotalMemAllocated);
@@ -76,19 +148,14 @@ void* TADLMemoryManager::InternalGetMem(int64_t bufferSize) {
 }
 
 uint8_t* TADLMemoryManager::ResizeBlock(uint8_t* block, int64_t bufferSize) {
-  if (bufferSize == 0) throw EADLException(30286, msg::SCannotAllocateZeroBytes);
-  if (FMaxMemorySize != 0 && FTotalMemAllocated + bufferSize > FMaxMemorySize)
-    throw EADLException(30004, msg::SMemoryLimitExceeded, {FMaxMemorySize});
+  CheckLimit(bufferSize);
   try {
     if (bufferSize < 0 || bufferSize > static_cast<int64_t>(UINT32_MAX)) rtl::RaiseRangeError();
     int64_t totalSize = bufferSize + Overhead;
     auto* resized = static_cast<uint8_t*>(std::realloc(block, static_cast<std::size_t>(totalSize)));
     if (resized == nullptr) throw rtl::EOutOfMemory(u"Out of memory");
     block = resized;
-    rtl::PutLE<uint32_t>(block + SizeOffset, static_cast<uint32_t>(bufferSize));
-    block[KindOffset] = AllocatorKindFor(totalSize);
-    rtl::PutLE<uint32_t>(block + GuardOffset, HeaderGuard);
-    rtl::PutLE<uint32_t>(block + HeaderSize + bufferSize, TrailerGuard);
+    WriteFrame(block, bufferSize);
   } catch (const rtl::Exception& e) {
     throw EADLException(30015, msg::SGetMemError, {e.Message()});
   }
@@ -109,7 +176,11 @@ bool TADLMemoryManager::InternalFree(void* buffer, int32_t invalidPointerCode) {
       FTotalMemAllocated -= size;
     }
   }
-  std::free(block);
+  if (TADLBlockPool* pool = PoolOf(block)) {
+    pool->Give(block);
+  } else {
+    std::free(block);
+  }
   return trailerIntact;
 }
 
@@ -129,8 +200,16 @@ void TADLMemoryManager::ReallocMem(void*& buffer, int64_t bufferSize, bool clear
     const bool trailerIntact = rtl::GetLE<uint32_t>(block + HeaderSize + oldSize) == TrailerGuard;
     // Resized in place by the C heap: a large block grows by remapping its
     // pages rather than by copying them into a new block, which made
-    // growing arrays cost their whole size at every step.
-    block = ResizeBlock(block, bufferSize);
+    // growing arrays cost their whole size at every step. A pooled block
+    // moves to the heap.
+    if (TADLBlockPool* pool = PoolOf(block)) {
+      uint8_t* moved = ResizeBlock(nullptr, bufferSize);
+      std::memcpy(moved + HeaderSize, block + HeaderSize, static_cast<std::size_t>(std::min(oldSize, bufferSize)));
+      pool->Give(block);
+      block = moved;
+    } else {
+      block = ResizeBlock(block, bufferSize);
+    }
     {
       TADLThreadSyncGuard guard(FThreadSync, true);
       FTotalMemAllocated += bufferSize - oldSize;
@@ -153,10 +232,14 @@ int64_t TADLMemoryManager::GetMemoryBufferSize(const void* buffer) const {
 }
 
 void TADLMemoryManager::CheckInvariants() const {
-  TADLThreadSyncGuard guard(FThreadSync, true);
-  ADL_ASSERT(FBlockCount >= 0);
-  ADL_ASSERT(FTotalMemAllocated >= FBlockCount);
-  ADL_ASSERT(FMaxMemAllocated >= FTotalMemAllocated);
+  {
+    TADLThreadSyncGuard guard(FThreadSync, true);
+    ADL_ASSERT(FBlockCount >= 0);
+    ADL_ASSERT(FTotalMemAllocated >= FBlockCount);
+    ADL_ASSERT(FMaxMemAllocated >= FTotalMemAllocated);
+  }
+  for (const std::atomic<TADLBlockPool*>& slot : FPools)
+    if (TADLBlockPool* pool = slot.load(std::memory_order_acquire)) pool->CheckInvariants();
 }
 
 int64_t TADLMemoryManager::GetFreeMemorySize() {

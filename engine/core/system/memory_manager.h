@@ -8,28 +8,44 @@
 // keeps the total of the requested sizes, its peak and call counters, and may
 // refuse allocations beyond a limit (30004). Any thread may allocate and free.
 //
+// Blocks of a size taken by the thousand (page buffers) may come from a
+// pool of that size instead of the C heap (AllocPooledMem, see
+// block_pool.h); they have the same header and trailer, and every call
+// here takes them as it takes the others.
+//
 // InitMemoryManager/DoneMemoryManager are called by each engine module's
 // start and stop; the first creates EngineMemoryManager, the last frees it.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/core/sync/read_write_lock.h"
 
 namespace adl {
 
+class TADLBlockPool;
+
 class TADLMemoryManager {
 public:
-  TADLMemoryManager() = default;
-  explicit TADLMemoryManager(int64_t maxMemorySize) : FMaxMemorySize(maxMemorySize) {}
+  TADLMemoryManager();
+  explicit TADLMemoryManager(int64_t maxMemorySize);
+  ~TADLMemoryManager();
   TADLMemoryManager(const TADLMemoryManager&) = delete;
   TADLMemoryManager& operator=(const TADLMemoryManager&) = delete;
 
   // bufferSize bytes, uninitialised (GetMem) or zero-filled (AllocMem).
   void* GetMem(int64_t bufferSize);
   void* AllocMem(int64_t bufferSize);
+  // AllocMem from the pool of blocks of this size (from the heap when the
+  // size is beyond MaxPooledSize or the pool has no memory). A few sizes
+  // at most are pooled; further sizes come from the heap.
+  void* AllocPooledMem(int64_t bufferSize);
+  static constexpr int64_t MaxPooledSize = 65536;
   void FreeAndNilMem(void*& buffer);
   // Resizes the block to bufferSize bytes, in place where the C heap can,
   // with the old content; with clearTail the bytes added by growing are
@@ -52,8 +68,12 @@ public:
   // Blocks given out and not yet freed.
   int64_t BlockCount() const { return FBlockCount; }
 
+  // Blocks taken from the pools and not yet freed.
+  int64_t PooledBlockCount() const;
+
   // Checks (ADL_ASSERT) that the total of the live blocks' sizes is at least
-  // their count (every block has a byte at least) and at most its peak.
+  // their count (every block has a byte at least) and at most its peak, and
+  // the pools' invariants.
   void CheckInvariants() const;
 
 private:
@@ -64,6 +84,15 @@ private:
   uint8_t* ResizeBlock(uint8_t* block, int64_t bufferSize);
   // Frees the block; reports whether its trailer guard was intact.
   bool InternalFree(void* buffer, int32_t invalidPointerCode);
+  // 30286 for 0 bytes, 30004 beyond the limit.
+  void CheckLimit(int64_t bufferSize) const;
+  // Counts a new block of bufferSize and returns its data.
+  void* CountNewBlock(uint8_t* block, int64_t bufferSize);
+  // The pool a block lies in, or nullptr for a heap block.
+  TADLBlockPool* PoolOf(const void* block) const;
+  // The pool for whole blocks of blockSize bytes, made on first use;
+  // nullptr when every slot holds a pool of another size.
+  TADLBlockPool* PoolFor(std::size_t blockSize);
 
   int64_t FMaxMemorySize = 0;  // 0: no limit
   std::atomic<int64_t> FTotalMemAllocated{0};
@@ -76,6 +105,11 @@ private:
   std::atomic<int64_t> FBlockCount{0};
   // Keeps the total, its peak and the block count consistent with each other.
   mutable TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
+  // Set once each, under FPoolsSync, and read without it.
+  static constexpr std::size_t PoolSlots = 4;
+  std::array<std::atomic<TADLBlockPool*>, PoolSlots> FPools{};
+  std::array<std::unique_ptr<TADLBlockPool>, PoolSlots> FOwnedPools;
+  std::mutex FPoolsSync;
 };
 
 // Owns one block of EngineMemoryManager for a scope or an object's life.

@@ -85,17 +85,19 @@ TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPa
   // Entries added one by one carry the ItemIDs 0, 1, 2, ... in order: the
   // unused one is then the count, and no other search is needed. Every
   // insert into a value page comes here: the entries are read in place
-  // (their bounds checked above) in one pass without a branch.
-  bool inOrder = true;
+  // (their bounds checked above) in one pass without a branch, each entry
+  // as one 32-bit word: ItemID in the low half, DataSize in the high one.
+  uint32_t outOfOrder = 0;
   uint32_t usedBytes = 0;
   const uint8_t* entry = entries.data();
-  for (std::size_t i = 0; i < summary.Count; ++i, entry += EntrySize) {
-    inOrder &= rtl::GetLE<uint16_t>(entry) == i;
-    usedBytes += rtl::GetLE<uint16_t>(entry + 2);
+  for (uint32_t i = 0; i < summary.Count; ++i, entry += EntrySize) {
+    const auto word = rtl::GetLE<uint32_t>(entry);
+    outOfOrder |= (word & 0xFFFF) ^ i;
+    usedBytes += word >> 16;
   }
   summary.UsedBytes = usedBytes;
   summary.UnusedItemID = summary.Count;
-  if (!inOrder) {
+  if (outOfOrder != 0) {
     // The smallest unused ItemID is at most the count.
     std::vector<bool> used(std::size_t{summary.Count} + 1);
     for (std::size_t i = 0; i < summary.Count; ++i) {

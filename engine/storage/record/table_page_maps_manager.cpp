@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -56,33 +59,48 @@ uint64_t TypeMatches(const TADLPage& page, uint16_t typeOffset, int32_t first, T
   return ~(differ | (differ >> 1)) & Low;
 }
 
+// Bits 2k and 2k + 1 are set when item k of the 32 at block has room (see
+// HasRoom): the layout of TypeMatches, so that one AND finds the items of
+// the type with room.
+uint64_t RoomMask(const uint8_t* block, bool rows, uint16_t size) {
+  uint64_t room = 0;
+#if defined(__SSE2__)
+  // Eight items at a time; unsigned compares as signed ones of the values
+  // with their top bit flipped.
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
+  const __m128i limit = _mm_set1_epi16(static_cast<int16_t>(size ^ 0x8000));
+  const __m128i unused = _mm_set1_epi16(static_cast<int16_t>(PFSItemUnused));
+  for (int q = 0; q < 4; ++q) {
+    const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * q));
+    const __m128i below = _mm_cmpgt_epi16(limit, _mm_xor_si128(values, flip));
+    const __m128i fit =
+        rows ? below : _mm_andnot_si128(_mm_or_si128(below, _mm_cmpeq_epi16(values, unused)), _mm_set1_epi16(-1));
+    room |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(fit))} << (16 * q);
+  }
+#else
+  for (int k = 0; k < 32; ++k)
+    room |= uint64_t{HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size)} * 3 << (2 * k);
+#endif
+  return room;
+}
+
 // The first item from 0 to last of that type with room, or -1. Items are
-// tested in blocks without a branch per item (the compiler vectorises the
-// block), as long runs of full pages are the rule in a growing table; a
-// block with room somewhere looks only at its items of the type.
+// tested 32 at a time without a branch per item, as long runs of full pages
+// are the rule in a growing table.
 int32_t FindItemWithRoom(const TADLPage& page, uint16_t typeOffset, int32_t last, TADLTablePageType type,
                          uint16_t size) {
   constexpr int32_t Block = 32;
   const uint8_t* items = page.PageData().data();
   const bool rows = type == tptRowStart;
   int32_t item = 0;
-  while (item <= last) {
-    if (item + Block <= last + 1) {
-      const uint8_t* block = items + 2 * static_cast<std::size_t>(item);
-      bool any = false;
-      for (int32_t k = 0; k < Block; ++k) any |= HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size);
-      if (any) {
-        for (uint64_t typed = TypeMatches(page, typeOffset, item, type); typed != 0; typed &= typed - 1) {
-          const int32_t k = std::countr_zero(typed) / 2;
-          if (HasRoom(rtl::GetLE<uint16_t>(block + 2 * k), rows, size)) return item + k;
-        }
-      }
-      item += Block;
-      continue;
-    }
-    for (; item <= last; ++item) {
-      if (HasRoom(ItemValue(page, item), rows, size) && ItemType(page, typeOffset, item) == type) return item;
-    }
+  for (; item + Block <= last + 1; item += Block) {
+    const uint64_t room = RoomMask(items + 2 * static_cast<std::size_t>(item), rows, size);
+    if (room == 0) continue;
+    const uint64_t match = room & TypeMatches(page, typeOffset, item, type);
+    if (match != 0) return item + std::countr_zero(match) / 2;
+  }
+  for (; item <= last; ++item) {
+    if (HasRoom(ItemValue(page, item), rows, size) && ItemType(page, typeOffset, item) == type) return item;
   }
   return -1;
 }

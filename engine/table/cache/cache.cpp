@@ -159,9 +159,9 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
 }
 
 TADLPage* TADLCache::RecentPrivatePage(int32_t pageNo) const {
-  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
-    TADLPage* page = entry.load(std::memory_order_relaxed);
-    if (page != nullptr && page->PageNo() == pageNo) return page;
+  for (std::size_t i = 0; i < RecentPrivateCount; ++i) {
+    if (FRecentPageNos[i] != pageNo) continue;
+    if (TADLPage* page = FRecentPrivate[i].load(std::memory_order_relaxed)) return page;
   }
   return nullptr;
 }
@@ -169,6 +169,7 @@ TADLPage* TADLCache::RecentPrivatePage(int32_t pageNo) const {
 void TADLCache::RememberPrivatePage(TADLPage* page) {
   // A page marked deleted stays listed only until its last holder lets go.
   if (page->Deleted()) return;
+  FRecentPageNos[FNextRecent] = page->PageNo();
   FRecentPrivate[FNextRecent].store(page, std::memory_order_relaxed);
   FNextRecent = (FNextRecent + 1) % RecentPrivateCount;
 }
@@ -849,9 +850,10 @@ void TADLCache::CheckInvariants() const {
     ADL_ASSERT(!page->Deleted() || page->UseCount() > 0);
     page->CheckInvariants();
   }
-  for (const std::atomic<TADLPage*>& entry : FRecentPrivate) {
-    const TADLPage* page = entry.load(std::memory_order_relaxed);
-    ADL_ASSERT(page == nullptr || (FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
+  for (std::size_t i = 0; i < RecentPrivateCount; ++i) {
+    const TADLPage* page = FRecentPrivate[i].load(std::memory_order_relaxed);
+    ADL_ASSERT(page == nullptr ||
+               (page->PageNo() == FRecentPageNos[i] && FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
   }
   for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
   FKeptPages.CheckInvariants();

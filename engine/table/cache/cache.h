@@ -285,9 +285,13 @@ private:
   // modifying session marks its private pages deleted or ends the
   // modification, and it forgets the entries as it does; other threads only
   // free pages already marked. So the modifying session reads them without
-  // the list's mutex; no other session looks here.
-  static constexpr std::size_t RecentPrivateCount = 4;
+  // the list's mutex; no other session looks here. An insert holds the page
+  // map's page, a row page, a value page and a path down the index at once;
+  // each entry's page number sits beside it, so that a search reads no page
+  // object but the one it finds.
+  static constexpr std::size_t RecentPrivateCount = 8;
   std::array<std::atomic<TADLPage*>, RecentPrivateCount> FRecentPrivate{};
+  std::array<int32_t, RecentPrivateCount> FRecentPageNos{};
   std::size_t FNextRecent = 0;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;

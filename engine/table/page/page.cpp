@@ -62,7 +62,7 @@ bool TADLPage::MarkDeleted() {
 }
 
 void TADLPage::AllocPageBuffer() {
-  auto* buffer = static_cast<uint8_t*>(EngineMemoryManager->AllocMem(FPageSize));
+  auto* buffer = static_cast<uint8_t*>(EngineMemoryManager->AllocPooledMem(FPageSize));
   if (FOwnBuffer) FreeAndNilPageBuffer();
   SetPageBuffer(buffer, true, FPageSize);
   WriteDiskPageHeader(Buffer(), FreshDiskPageHeader());

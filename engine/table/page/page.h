@@ -117,7 +117,8 @@ public:
   // deleted and unheld only between these two calls, so exactly one frees it.
   bool MarkDeleted();
 
-  // A zero-filled owned buffer of PageSize bytes with a fresh header.
+  // A zero-filled owned buffer of PageSize bytes with a fresh header, from
+  // the pool of page buffers.
   void AllocPageBuffer();
   // Frees an owned buffer (zeroed first while encryption is in use); a lent
   // one is only forgotten.

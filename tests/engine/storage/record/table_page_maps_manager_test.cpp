@@ -172,6 +172,10 @@ TEST_F(TablePageMapsTest, TheLowestPageWithRoomWinsPastFullRuns) {
   }
   Maps.SetPageRecordCount(S, pages[63], tptVarchar, 200);
   EXPECT_EQ(found(tptVarchar, 100), pages[63]);
+  // Free byte counts and sizes beyond 32767 compare as unsigned numbers.
+  Maps.SetPageRecordCount(S, pages[63], tptVarchar, 40000);
+  EXPECT_EQ(found(tptVarchar, 40000), pages[63]);
+  EXPECT_NE(found(tptVarchar, 40001), pages[63]);
 }
 
 TEST_F(TablePageMapsTest, SearchProbesAtMostTheRetryCount) {
