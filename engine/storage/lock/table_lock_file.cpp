@@ -35,13 +35,13 @@ void TADLTableLockFileHeader::ReadFields(rtl::TByteReader& reader) {
 
 // The internal file's exclusive file lock for one operation, waited for
 // however long it takes: the holder is another lock-file operation, which
-// ends, or a process that died, whose locks the system drops.
+// ends, or a process that died, whose locks the system drops. The system
+// wakes the waiter as the holder lets go: polling would sleep past the
+// release or, retrying sooner, keep the file's lock list busy under the
+// holder's own lock calls.
 class TADLTableLockFile::TFileLockHold {
 public:
-  explicit TFileLockHold(TADLInternalDBFile& file) : FFile(file) {
-    while (!FFile.LockFile(true)) {
-    }
-  }
+  explicit TFileLockHold(TADLInternalDBFile& file) : FFile(file) { FFile.LockFileUntilGranted(true); }
   ~TFileLockHold() {
     try {
       FFile.UnlockFile(true);
