@@ -99,6 +99,22 @@ TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, b
   return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false);
 }
 
+TADLPageReadHint TADLDiskRecordManager::RowReadHint(const TADLRecordID& recordID) const {
+  const int32_t headerSize = LTableData->StoragePages().Cache()->PageManager()->PageSize() - FPageDataSize;
+  return {headerSize + BitmapSize() + int32_t{recordID.PageItemNo} * FDiskRecordBufferSize, 0};
+}
+
+TADLPage* TADLDiskRecordManager::GetRowPageToRead(int32_t sessionID, const TADLRecordID& recordID) {
+  const TADLPageReadHint hint = RowReadHint(recordID);
+  return LTableData->StoragePages().GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false, &hint);
+}
+
+void TADLDiskRecordManager::FetchRecordAhead(int32_t /*sessionID*/, const TADLRecordID& recordID) {
+  TADLTablePageAccess& access = LTableData->StoragePages();
+  if (FLargeRows || recordID.PageNo < 0 || !access.InReadBatch()) return;
+  access.FetchPage(recordID.PageNo, RowReadHint(recordID));
+}
+
 TADLDiskValueStorage& TADLDiskRecordManager::Values() {
   // Readers in several threads only read the flag; it changes while the
   // table is repaired alone.
@@ -557,7 +573,7 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
     if (values && !FLargeRows) {
       // The values are read while the row page is held: the row is
       // converted in place.
-      TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false));
+      TADLHeldPage page(LTableData->StoragePages(), GetRowPageToRead(info.SessionID, info.RecordID));
       DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record);
     } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));

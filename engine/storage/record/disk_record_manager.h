@@ -75,6 +75,8 @@ public:
   // 10518 (10519 with varchar or BLOB fields), also for grmCurrent on a
   // record deleted since.
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
+  // Within a read batch: a small row's page object and row line.
+  void FetchRecordAhead(int32_t sessionID, const TADLRecordID& recordID) override;
   // The rows on the row-start pages before the record's, plus 1.
   int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override;
 
@@ -96,6 +98,11 @@ private:
   std::span<uint8_t> RecordSpan(uint8_t* recordBuffer) const;
   // The page of a record id, for reading or for update; held by the caller.
   TADLPage* GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate);
+  // The row page of a small row to be read: the row's line is fetched with
+  // the page's.
+  TADLPage* GetRowPageToRead(int32_t sessionID, const TADLRecordID& recordID);
+  // The lines of a small row's page that its read meets.
+  TADLPageReadHint RowReadHint(const TADLRecordID& recordID) const;
   int32_t BitmapSize() const { return (FRecordsPerPage + 7) / 8; }
   TADLDiskValueStorage& Values();
 

@@ -81,15 +81,7 @@ TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, 
                                              TADLDiskPageHeader& header) {
   TADLTablePageAccess& access = LTable.StoragePages();
   TADLHeldPage page(access, access.GetPage(sessionID, pageNo, isVarchar ? dbstVarchar : dbstBLOB, State(), true,
-                                           false, false));
-  // An item page's directory ends the page, far from the header read
-  // first: its lines, as many as a directory of about 90 items takes, are
-  // fetched meanwhile rather than after its count is read.
-  const std::span<const uint8_t> buffer = page->Buffer();
-  constexpr int32_t LineSize = 64;
-  if (buffer.size() >= static_cast<std::size_t>(page->PageSize()))
-    for (int32_t back = 1; back <= 6 * LineSize && back <= page->PageSize(); back += LineSize)
-      __builtin_prefetch(buffer.data() + page->PageSize() - back);
+                                           false, false, &ItemPageHint));
   header = page->PageHeader();
   if (header.PageType != ItemPageType && header.PageType != ChainPageType)
     throw EADLException(code, msg::SInvalidValuePageType, {int32_t{header.PageType}, FTableName, pageNo});

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "engine/core/record/record_buffer.h"
+#include "engine/table/page/page.h"
 #include "engine/table/page/page_header.h"
 
 namespace adl {
@@ -64,6 +65,12 @@ inline constexpr uint16_t ChainPageType = 11;
 
 class TADLDiskValueStorage {
 public:
+  // The lines of a value page a read meets before the item: the header and
+  // an item page's directory, which ends the page (as many lines as a
+  // directory of about 90 items takes), fetched together rather than one
+  // after the other.
+  static constexpr TADLPageReadHint ItemPageHint{0, 6 * 64};
+
   TADLDiskValueStorage(TADLDiskTableAccess& table, TADLTablePageMapsManager& pageMaps, std::u16string tableName);
 
   bool Repair() const { return FRepair; }

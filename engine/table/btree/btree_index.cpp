@@ -352,11 +352,19 @@ bool TADLBTreeIndex::Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward)
 }
 
 TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath) {
+  TADLRecordID following;
+  return GetReference(sessionID, keyPath, true, following);
+}
+
+TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
+                                          TADLRecordID& following) {
   if (keyPath.Count() == 0) throw EADLException(20068, msg::SIndexInvalidPosition);
   const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
   TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
   if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
     throw EADLException(20068, msg::SIndexInvalidPosition);
+  const int32_t next = item.EntryNo + (forward ? 1 : -1);
+  following = next >= 0 && next < leaf.EntryCount() ? RecordIDAt(leaf, next) : TADLRecordID{-1, 0};
   return RecordIDAt(leaf, item.EntryNo);
 }
 
@@ -416,10 +424,14 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
   }
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;
-  navigationInfo.RecordID = GetReference(sessionID, path);
+  TADLRecordID following;
+  navigationInfo.RecordID = GetReference(sessionID, path, forward, following);
   navigationInfo.GetRecordResult = grrOK;
   TADLBaseRecordManager* recordManager = LTableData->RecordManager();
   if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
+  // A reader that goes on in index order reads the following record next:
+  // its fetch overlaps the read of this one.
+  if (following.PageNo >= 0) recordManager->FetchRecordAhead(sessionID, following);
   TADLGetRecordMode mode = navigationInfo.GetRecordMode;
   navigationInfo.GetRecordMode = grmCurrent;
   rtl::Finally([&] { recordManager->GetRecordBuffer(navigationInfo); },

@@ -116,6 +116,9 @@ public:
   bool MoveToPrior(int32_t sessionID, TADLKeyPath& keyPath);
   // The record id at the path; 20068 for an empty path.
   TADLRecordID GetReference(int32_t sessionID, const TADLKeyPath& keyPath);
+  // The same, and in following the reference of the entry after it in the
+  // way forward says when the leaf holds one (else PageNo -1).
+  TADLRecordID GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward, TADLRecordID& following);
 
   // Index page access. keyRef: the key layout pages compare with (nullptr:
   // the index's own).

@@ -6,6 +6,7 @@
 // thread-safe; a path belongs to one operation or one session's cache.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -20,6 +21,15 @@ struct TADLKeyPathItem {
 class TADLKeyPath {
 public:
   static constexpr int32_t MaxLevels = 32;
+
+  TADLKeyPath() = default;
+  // A copy takes the levels in use (and the current one) only: an index
+  // step copies its path a few times, and a tree has a handful of levels.
+  TADLKeyPath(const TADLKeyPath& source) { CopyFrom(source); }
+  TADLKeyPath& operator=(const TADLKeyPath& source) {
+    if (this != &source) CopyFrom(source);
+    return *this;
+  }
 
   int32_t Count() const { return FCount; }
   int32_t ItemNo() const { return FItemNo; }
@@ -47,6 +57,13 @@ public:
   void Assign(const TADLKeyPath& source) { *this = source; }
 
 private:
+  void CopyFrom(const TADLKeyPath& source) {
+    const int32_t used = std::clamp(std::max(source.FCount, source.FItemNo + 1), 0, MaxLevels);
+    std::copy_n(source.FItems.begin(), used, FItems.begin());
+    FCount = source.FCount;
+    FItemNo = source.FItemNo;
+  }
+
   std::array<TADLKeyPathItem, MaxLevels> FItems{};
   int32_t FCount = 0;
   int32_t FItemNo = 0;

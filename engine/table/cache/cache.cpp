@@ -208,7 +208,7 @@ TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBSta
 }
 
 TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
-                             bool readPage, bool updatePage, bool makeCopy) {
+                             bool readPage, bool updatePage, bool makeCopy, const TADLPageReadHint* hint) {
   if ((makeCopy && !updatePage) || sessionID == -1)
     throw EADLException(11801, msg::SCacheInvalidGetPageParams, {pageNo, sessionID});
   if (updatePage) StartModification(sessionID, stateType, state);
@@ -227,7 +227,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   }
 
   bool stale = false;
-  TADLPage* page = HoldSharedPage(pageNo, stateType, state, readPage, stale);
+  TADLPage* page = HoldSharedPage(pageNo, stateType, state, readPage, stale, hint);
 
   if (page != nullptr) {
     if (stale) page = RereadSharedPage(page, pageNo, stateType, state, readPage);
@@ -299,9 +299,11 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
 }
 
 TADLPage* TADLCache::HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
-                                    bool& stale) {
+                                    bool& stale, const TADLPageReadHint* hint) {
   auto find = [&] {
-    TADLPage* page = FSharedPages.Find(pageNo);
+    uintptr_t buffer = 0;
+    TADLPage* page = FSharedPages.Find(pageNo, buffer);
+    if (hint != nullptr) hint->Fetch(buffer, LPageManager->PageSize());
     if (page != nullptr) {
       // Held before the lock goes, so the cache-manager thread leaves it.
       // Its access time is set when it is given back: only unheld pages
@@ -323,6 +325,16 @@ TADLPage* TADLCache::HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, u
   }
   TADLThreadSyncGuard shared(FSharedSync, false);
   return find();
+}
+
+void TADLCache::FetchSharedPage(int32_t pageNo, const TADLPageReadHint& hint) {
+  if (!FSharedSync.TryLockLookup()) return;
+  uintptr_t buffer = 0;
+  if (const TADLPage* page = FSharedPages.Find(pageNo, buffer)) {
+    __builtin_prefetch(page);
+    hint.Fetch(buffer, LPageManager->PageSize());
+  }
+  FSharedSync.UnlockLookup();
 }
 
 void TADLCache::PutPage(TADLPage* page) {

@@ -72,9 +72,14 @@ public:
   // storage when not cached or stale; updatePage: the caller is the
   // modifying session and wants a private page; makeCopy: the shared copy
   // stays as it was. makeCopy without updatePage, or session -1, raise 11801.
+  // A hint names the lines the caller reads next: a shared page found in the
+  // list has them fetched while its page object is looked at.
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy);
+                    bool updatePage, bool makeCopy, const TADLPageReadHint* hint = nullptr);
   void PutPage(TADLPage* page);
+  // Starts fetching the shared page's object and the lines the hint names,
+  // when it is listed and no writer is in; holds nothing.
+  void FetchSharedPage(int32_t pageNo, const TADLPageReadHint& hint);
   // Turns a page already held into a private page of the modifying session.
   void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
   // A new private page: a number removed in this modification once nobody
@@ -230,7 +235,8 @@ private:
   void Touch(TADLPage* page) const;
   // The shared page pageNo, held, or nullptr; stale: an apply made it stale,
   // or (when readPage) it is not current for the state asked for.
-  TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale);
+  TADLPage* HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage, bool& stale,
+                           const TADLPageReadHint* hint);
   // A table's cache over a file: its failed apply puts the stored pages
   // back. Memory stores cannot fail a write; a database's cache puts them
   // back in an apply with a closing write (the free-space map's).

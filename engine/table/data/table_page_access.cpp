@@ -43,14 +43,19 @@ void TADLTablePageAccess::RemovePages(const TADLPageArray& pages, int32_t sessio
 }
 
 TADLPage* TADLTablePageAccess::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
-                                       bool readPage, bool updatePage, bool makeCopy) {
+                                       bool readPage, bool updatePage, bool makeCopy, const TADLPageReadHint* hint) {
   const bool batch = readPage && !updatePage && InReadBatch();
   if (batch) {
     if (TADLPage* page = BatchPage(sessionID, pageNo, stateType, state)) return page;
   }
-  TADLPage* page = RequireCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+  TADLPage* page =
+      RequireCache().GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy, hint);
   if (batch) KeepInBatch(page, sessionID, stateType, state);
   return page;
+}
+
+void TADLTablePageAccess::FetchPage(int32_t pageNo, const TADLPageReadHint& hint) {
+  RequireCache().FetchSharedPage(pageNo, hint);
 }
 
 void TADLTablePageAccess::BeginReadBatch() {

@@ -34,8 +34,11 @@ public:
   void RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                    int32_t numPagesFromEnd);
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
-                    bool updatePage, bool makeCopy);
+                    bool updatePage, bool makeCopy, const TADLPageReadHint* hint = nullptr);
   void PutPage(TADLPage* page);
+  // Starts fetching a page's object and the lines of its buffer the hint
+  // names, when the cache lists it as shared; nothing else.
+  void FetchPage(int32_t pageNo, const TADLPageReadHint& hint);
   void UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state, bool makeCopy);
   // Commits the modifying session's page changes of the table cache.
   virtual void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2);

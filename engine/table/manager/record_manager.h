@@ -47,6 +47,11 @@ public:
   virtual bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID);
   virtual bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) = 0;
   virtual void GetRecordBuffer(TADLNavigationInfo& navigationInfo) = 0;
+  // Starts fetching the memory a read of the record will meet, so that a
+  // caller that knows which record it reads next overlaps those misses with
+  // its work on the one before. A hint: it changes nothing and may do
+  // nothing, which the base does.
+  virtual void FetchRecordAhead(int32_t /*sessionID*/, const TADLRecordID& /*recordID*/) {}
   // The approximate 1-based position of the record in physical order.
   virtual int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) = 0;
   // The records of a table stream; the base reads and writes nothing.

@@ -12,6 +12,18 @@
 
 namespace adl {
 
+void TADLPageReadHint::Fetch(uintptr_t buffer, int32_t pageSize) const {
+  if (buffer == 0) return;
+  constexpr int32_t LineSize = 64;
+  const auto at = [buffer](int32_t offset) {
+    return reinterpret_cast<const void*>(buffer + static_cast<uint32_t>(offset));
+  };
+  __builtin_prefetch(at(0));
+  if (Offset > 0 && Offset < pageSize) __builtin_prefetch(at(Offset));
+  for (int32_t back = 1; back <= TailBytes && back <= pageSize; back += LineSize)
+    __builtin_prefetch(at(pageSize - back));
+}
+
 TADLPage::TADLPage(TADLPageManager* aPageManager, TADLCache* aCache)
     : FLastAccessTime(GetCurrentTicks()), LPageManager(aPageManager), LCache(aCache) {
   if (aPageManager == nullptr) throw EADLException(11867, msg::SNilPointer);

@@ -41,6 +41,20 @@ enum TADLDBStateType : uint8_t {
   dbstBLOB,
 };
 
+// The lines of a page's buffer a reader is about to read: the first one
+// (the header) always, the one holding byte Offset when Offset is above 0,
+// and those of the page's last TailBytes bytes. A cache that finds the page
+// starts fetching them at once, beside its look at the page object, so that
+// their misses overlap instead of following one another.
+struct TADLPageReadHint {
+  int32_t Offset = 0;
+  int32_t TailBytes = 0;
+
+  // Starts fetching those lines of a page buffer of pageSize bytes at
+  // address buffer (which may be stale: a fetch reads nothing).
+  void Fetch(uintptr_t buffer, int32_t pageSize) const;
+};
+
 class alignas(64) TADLPage {
 public:
   // Raises 11867 for a nil page manager.

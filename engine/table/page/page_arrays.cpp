@@ -184,14 +184,28 @@ void TADLSortedPageArray::RefreshSummary(int32_t from) {
     FSummary[block] = FKeys[block * step];
 }
 
+TADLSortedPageArray::TEntry TADLSortedPageArray::EntryOf(TADLPage* page) {
+  return {page, page != nullptr ? reinterpret_cast<uintptr_t>(page->PageBuffer()) : 0};
+}
+
 int32_t TADLSortedPageArray::Find(int32_t key, TADLPage*& value) const {
   int32_t pos = LowerBound(key);
   if (pos < Count() && FKeys[pos] == key) {
-    value = FValues[pos];
+    value = FValues[pos].Page;
     return pos;
   }
   value = nullptr;
   return -1;
+}
+
+TADLPage* TADLSortedPageArray::Find(int32_t key, uintptr_t& buffer) const {
+  const int32_t pos = LowerBound(key);
+  if (pos < Count() && FKeys[pos] == key) {
+    buffer = FValues[pos].Buffer;
+    return FValues[pos].Page;
+  }
+  buffer = 0;
+  return nullptr;
 }
 
 TADLPage* TADLSortedPageArray::Find(int32_t key) const {
@@ -209,7 +223,7 @@ void TADLSortedPageArray::Insert(int32_t key, TADLPage* value) {
   std::move_backward(FKeys.begin() + pos, FKeys.begin() + count, FKeys.begin() + count + 1);
   std::move_backward(FValues.begin() + pos, FValues.begin() + count, FValues.begin() + count + 1);
   FKeys[pos] = key;
-  FValues[pos] = value;
+  FValues[pos] = EntryOf(value);
   RefreshSummary(pos);
 }
 
@@ -248,11 +262,11 @@ void TADLSortedPageArray::SetKey(int32_t itemIndex, int32_t key) {
 }
 
 TADLPage* TADLSortedPageArray::GetValue(int32_t itemIndex) const {
-  return InRange(itemIndex, FValues.size()) ? FValues[itemIndex] : nullptr;
+  return InRange(itemIndex, FValues.size()) ? FValues[itemIndex].Page : nullptr;
 }
 
 void TADLSortedPageArray::SetValue(int32_t itemIndex, TADLPage* value) {
-  if (InRange(itemIndex, FValues.size())) FValues[itemIndex] = value;
+  if (InRange(itemIndex, FValues.size())) FValues[itemIndex] = EntryOf(value);
 }
 
 void TADLSortedPageArray::CheckInvariants() const {
@@ -262,7 +276,8 @@ void TADLSortedPageArray::CheckInvariants() const {
   for (int32_t i = 0; i < Count(); ++i) {
     ADL_ASSERT(i % SummaryStep != 0 || FSummary[static_cast<std::size_t>(i / SummaryStep)] == FKeys[i]);
     ADL_ASSERT(i == 0 || FKeys[i - 1] < FKeys[i]);
-    ADL_ASSERT(FValues[i] == nullptr || FValues[i]->PageNo() == FKeys[i]);
+    const TADLPage* page = FValues[i].Page;
+    ADL_ASSERT(page == nullptr || page->PageNo() == FKeys[i]);
   }
 }
 

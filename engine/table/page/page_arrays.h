@@ -73,6 +73,12 @@ public:
   // The position of pageNo and its page, or -1 and nil.
   int32_t Find(int32_t key, TADLPage*& value) const;
   TADLPage* Find(int32_t key) const;
+  // The page of key, or nil, and the address of the buffer it had when it
+  // was listed. That address is kept beside the entry so that a reader can
+  // start fetching the lines it wants while the page object itself is still
+  // on its way: it is only a hint, never read through (the buffer may have
+  // changed or gone since).
+  TADLPage* Find(int32_t key, uintptr_t& buffer) const;
   // Inserts in order; a listed page number raises 11802 (one entry listed)
   // or 11803.
   void Insert(int32_t key, TADLPage* value);
@@ -100,8 +106,15 @@ private:
   // Brings the summary in line with the keys from position `from` on.
   void RefreshSummary(int32_t from);
 
+  struct TEntry {
+    TADLPage* Page = nullptr;
+    uintptr_t Buffer = 0;
+  };
+  // An entry of the page and its buffer address, in one cache line.
+  static TEntry EntryOf(TADLPage* page);
+
   std::vector<int32_t> FKeys;
-  std::vector<TADLPage*> FValues;
+  std::vector<TEntry> FValues;
   // The first key of every block of SummaryStep keys: a search halves over
   // this small array, which stays in the processor's cache, and then reads
   // one block of keys, rather than meeting a cold line of a large list at

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -241,6 +242,43 @@ TEST(SortedPageArrayTest, KeepsPagesInOrderAndRefusesDuplicates) {
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(sorted.GetKey(150), -1);
   EXPECT_EQ(sorted.GetValue(-1), nullptr);
+}
+
+// A lookup also gives the buffer of the page listed under the key: entries
+// moved by inserts and deletes, or given another page, keep the two together.
+TEST(SortedPageArrayTest, ALookupGivesTheListedPagesBuffer) {
+  TFakePageManager manager;
+  std::vector<std::unique_ptr<TADLPage>> pages;
+  const auto newPage = [&](int32_t pageNo) {
+    pages.push_back(std::make_unique<TADLPage>(&manager, nullptr));
+    pages.back()->SetPageNo(pageNo);
+    pages.back()->AllocPageBuffer();
+    return pages.back().get();
+  };
+  std::vector<int32_t> numbers(100);
+  std::iota(numbers.begin(), numbers.end(), 0);
+  std::shuffle(numbers.begin(), numbers.end(), std::mt19937(3));
+  TADLSortedPageArray sorted;
+  for (int32_t n : numbers) sorted.Insert(n, newPage(n));
+  for (int32_t n = 0; n < 100; n += 3) sorted.Delete(n, false);
+  TADLPage* found = nullptr;
+  const int32_t pos = sorted.Find(50, found);
+  TADLPage* replacement = newPage(50);
+  sorted.SetValue(pos, replacement);
+  for (int32_t n = 0; n < 100; ++n) {
+    uintptr_t buffer = 1;
+    TADLPage* page = sorted.Find(n, buffer);
+    if (n % 3 == 0) {
+      EXPECT_EQ(page, nullptr) << n;
+      EXPECT_EQ(buffer, 0u) << n;
+      continue;
+    }
+    ASSERT_NE(page, nullptr) << n;
+    EXPECT_EQ(page->PageNo(), n);
+    EXPECT_EQ(buffer, reinterpret_cast<uintptr_t>(page->PageBuffer())) << n;
+  }
+  EXPECT_EQ(sorted.Find(50), replacement);
+  sorted.CheckInvariants();
 }
 
 // Records the releases of the base InternalRemovePages.
