@@ -383,7 +383,7 @@ bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
-  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  if (ReadOnlyDatabase()) return false;
   const int32_t byteNo = SByte(info.SessionID);
   if (!Handle().LockByte(byteNo)) return false;
   ReadLockHeader();
@@ -395,7 +395,7 @@ bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::TryLockRWAlone(const TADLSessionLockInfo& info) {
-  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  if (ReadOnlyDatabase()) return false;
   if (!Handle().LockByte(RWByte)) return false;
   ReadLockHeader();
   // Nobody waits (so nothing must wait, and no level changes), and the
