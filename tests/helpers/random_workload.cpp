@@ -53,6 +53,8 @@ public:
     const uint32_t kind = Below(100);
     bool done = false;
     try {
+      // A reopen that was refused left the process without cursors.
+      if (!FItemsTable) OpenCursors();
       if (kind < 30)
         done = InsertItem(std::nullopt);
       else if (kind < 45)
@@ -123,10 +125,13 @@ private:
     Report("i " + std::to_string(key) + " " + std::to_string(value));
   }
 
+  // All three or none: the steps use them without looking.
   void OpenCursors() {
-    FItemsTable = std::make_unique<TOpenTable>(*FSession, u"Items");
-    FCountersTable = std::make_unique<TOpenTable>(*FSession, u"Counters");
+    auto items = std::make_unique<TOpenTable>(*FSession, u"Items");
+    auto counters = std::make_unique<TOpenTable>(*FSession, u"Counters");
     FTicketsTable = std::make_unique<TOpenTable>(*FSession, u"Tickets");
+    FItemsTable = std::move(items);
+    FCountersTable = std::move(counters);
   }
   void CloseCursors() {
     FItemsTable.reset();

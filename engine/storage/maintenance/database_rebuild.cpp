@@ -16,6 +16,8 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/storage/database/session_crypto_params.h"
 #include "engine/storage/maintenance/table_copier.h"
+#include "engine/storage/session/local_session.h"
+#include "engine/table/database/database_data.h"
 #include "rtl/file/file_system.h"
 #include "rtl/file/safe_replace.h"
 #include "rtl/text/code_page.h"
@@ -85,6 +87,11 @@ private:
   // False when the run must stop: a table failed outside a repair, or an
   // abort.
   bool CopyTables(TADLTableCopier& copier);
+  // A copy reads every page of the old file once and writes every page of
+  // the new one once: neither is asked for again, so what the copy has
+  // read and written leaves the caches as it goes instead of piling up
+  // until the cache manager's next pass.
+  void ReleaseUnusedPages();
   void AddForeignKeys();
   void CreateViews();
   // Gives the original file a second name and logs it; returns the name.
@@ -167,13 +174,12 @@ bool TDatabaseRebuild::CopyTables(TADLTableCopier& copier) {
     bool copied = false;
     // An abort asked for within a table ends the whole run, a repair's too.
     bool aborted = false;
-    TADLRepairProgress tableProgress;
-    if (FParams.OnTableProgress) {
-      tableProgress = [&](double progress, bool& abort) {
-        FParams.OnTableProgress(FTables[i], progress, abort);
-        aborted = aborted || abort;
-      };
-    }
+    TADLRepairProgress tableProgress = [&](double progress, bool& abort) {
+      ReleaseUnusedPages();
+      if (!FParams.OnTableProgress) return;
+      FParams.OnTableProgress(FTables[i], progress, abort);
+      aborted = aborted || abort;
+    };
     try {
       copied = copier.CopyTable(FSource, FTables[i], FTarget, FLog, *FForeignKeys.back(), tableProgress);
     } catch (const rtl::Exception& e) {
@@ -187,6 +193,12 @@ bool TDatabaseRebuild::CopyTables(TADLTableCopier& copier) {
     if (!Progress(static_cast<double>(i + 1) * 100 / count)) return false;
   }
   return true;
+}
+
+void TDatabaseRebuild::ReleaseUnusedPages() {
+  for (TADLBaseSession* session : {&FSource, &FTarget})
+    if (auto* local = dynamic_cast<TADLLocalSession*>(session); local != nullptr && local->DatabaseData() != nullptr)
+      local->DatabaseData()->ReleaseUnusedPages();
 }
 
 void TDatabaseRebuild::AddForeignKeys() {

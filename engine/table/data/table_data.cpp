@@ -296,6 +296,13 @@ bool TADLTableData::CheckCannotOpenExclusive(const TADLCursor* cursor) {
   });
 }
 
+TADLCursor* TADLTableData::FindSessionCursor(const TADLBaseSession& session) {
+  TADLThreadSyncGuard guard(FCursorListThreadSync, false);
+  const auto found = std::find_if(FCursorList.begin(), FCursorList.end(),
+                                  [&](const TADLCursor* cursor) { return cursor->Session() == &session; });
+  return found != FCursorList.end() ? *found : nullptr;
+}
+
 void TADLTableData::OpenTable(TADLCursor& cursor) {
   // A cursor that looked the table up before another one dropped it.
   if (IsDeleted()) throw EADLException(12434, msg::STableDoesNotExist, {FTableName});

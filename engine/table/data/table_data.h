@@ -270,9 +270,18 @@ public:
   // A key buffer of the referenced table holding the key of the cursor's
   // current record in the primary-key columns; false, with nothing to use,
   // when a column pair is not of one integer type or a column is NULL.
-  bool BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
-                             const TADLConstraintDefForeignKey& constraintDef, const TADLIndexDef& primary,
-                             std::vector<uint8_t>& keyBuffer);
+  // referencedFields are the referenced table's field definitions, as its
+  // cursor referencedCursor lays its record buffers out.
+  bool BuildPrimaryKeySearch(const TADLCursor& referencedCursor, const TADLFieldDefs& referencedFields,
+                             TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
+                             const TADLIndexDef& primary, std::vector<uint8_t>& keyBuffer);
+  // The key check without a cursor of its own: when a cursor of the
+  // session already has the referenced table open, and the primary index
+  // decides the key by itself (BuildPrimaryKeySearch over the whole key),
+  // sets violated from one probe of that index and returns true; false
+  // when the check needs a partner cursor.
+  bool ProbeKeyInTableOpenInSession(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
+                                    bool& violated);
   // The primary key of the cursor's current record differs from its edit
   // record buffer's.
   bool IsPrimaryKeyUpdated(TADLCursor& cursor);
@@ -412,6 +421,8 @@ public:
   // True when the cursor asks for exclusive use while a cursor of another
   // session has the table open.
   bool CheckCannotOpenExclusive(const TADLCursor* cursor);
+  // A cursor of session in the cursor list, nullptr when none.
+  TADLCursor* FindSessionCursor(const TADLBaseSession& session);
   void LockCursorList(bool bWriteMode) { FCursorListThreadSync.Lock(bWriteMode); }
   void UnlockCursorList() { FCursorListThreadSync.Unlock(); }
 

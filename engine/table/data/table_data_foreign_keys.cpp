@@ -14,6 +14,7 @@
 #include "engine/table/data/partner_cursor.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/data/table_data.h"
+#include "engine/table/database/database_data.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index.h"
@@ -106,11 +107,10 @@ bool KeyEqualsByBytes(TADLBaseFieldType type) {
 
 }  // namespace
 
-bool TADLTableData::BuildPrimaryKeySearch(TADLCursor& referencedCursor, TADLCursor& cursor,
-                                          const TADLConstraintDefForeignKey& constraintDef,
+bool TADLTableData::BuildPrimaryKeySearch(const TADLCursor& referencedCursor, const TADLFieldDefs& referencedFields,
+                                          TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
                                           const TADLIndexDef& primary, std::vector<uint8_t>& keyBuffer) {
   const TADLFieldDefs& fields = *cursor.FieldDefs();
-  const TADLFieldDefs& referencedFields = *referencedCursor.FieldDefs();
   keyBuffer.assign(static_cast<std::size_t>(referencedCursor.RecordBufferSize()), 0);
   const TADLRecordView key(std::span<uint8_t>(keyBuffer), referencedFields);
   key.SetAllFieldsNull();
@@ -144,7 +144,7 @@ bool TADLTableData::IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCu
   // Keys of plain scalar columns go to the primary index directly; others
   // through a check expression, which converts and collates.
   std::vector<uint8_t> keyBuffer;
-  if (BuildPrimaryKeySearch(referencedCursor, cursor, constraintDef, primary, keyBuffer))
+  if (BuildPrimaryKeySearch(referencedCursor, *referencedCursor.FieldDefs(), cursor, constraintDef, primary, keyBuffer))
     return !StorageTableData(referencedCursor)
                 .ContainsKey(referencedCursor, primary, keyBuffer.data(),
                              static_cast<int32_t>(constraintDef.Columns.size()));
@@ -180,6 +180,8 @@ bool TADLTableData::IsForeignKeyConstraintFailed(TADLCursor& cursor,
   const bool isNull = IsForeignKeyNull(cursor, constraintDef, matchFullViolated);
   if (matchFullViolated) return true;
   if (isNull) return false;
+  bool violated = false;
+  if (ProbeKeyInTableOpenInSession(cursor, constraintDef, violated)) return violated;
   TADLPartnerCursor partner;
   try {
     partner = TADLPartnerCursor::Open(cursor, constraintDef, false, true);
@@ -187,6 +189,28 @@ bool TADLTableData::IsForeignKeyConstraintFailed(TADLCursor& cursor,
     throw EADLException(11423, msg::SForeignKeyCannotOpenReferenced, {constraintDef.Name(), FTableName, e.Message()});
   }
   return IsCurrentRecordForeignKeyViolated(cursor, partner.Cursor(), constraintDef);
+}
+
+bool TADLTableData::ProbeKeyInTableOpenInSession(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
+                                                 bool& violated) {
+  if (cursor.Session() == nullptr || FDatabaseData == nullptr) return false;
+  TADLCursor* held = FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableName(), *cursor.Session());
+  if (held == nullptr) return false;
+  // The held cursor keeps the table open for this call; only its table
+  // data's own definitions are read (the cursor may show a projection),
+  // and the cursor itself stays where it is.
+  TADLTableData& referenced = StorageTableData(*held);
+  const TADLIndexDef* primary =
+      referenced.FIndexManager ? referenced.FIndexManager->IndexDefs().FindPrimaryIndex() : nullptr;
+  if (primary == nullptr || !referenced.FFieldManager ||
+      primary->ColumnCount() != static_cast<int32_t>(constraintDef.Columns.size()))
+    return false;
+  std::vector<uint8_t> keyBuffer;
+  if (!BuildPrimaryKeySearch(*held, referenced.FFieldManager->FieldDefs(), cursor, constraintDef, *primary,
+                             keyBuffer))
+    return false;
+  violated = !referenced.ContainsKey(*held, *primary, keyBuffer.data(), primary->ColumnCount());
+  return true;
 }
 
 // ---- Key actions ---------------------------------------------------------------

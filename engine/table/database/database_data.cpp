@@ -9,8 +9,11 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/session/session.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/table/cache/cache.h"
+#include "engine/table/cache/cache_manager.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/page/page_manager.h"
 #include "rtl/base/system.h"
@@ -92,6 +95,20 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
   if (tableData == nullptr) tableData = CreateTableData(cursor);
   tableData->Hold();
   return tableData;
+}
+
+TADLCursor* TADLDatabaseData::FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session) {
+  TADLTableData* tableData = nullptr;
+  {
+    TADLThreadSyncGuard guard(FThreadSync, false);
+    tableData = FindTableDataByCRC(GetNameHashW(tableName, true));
+    if (tableData == nullptr) return nullptr;
+    // Held while its cursor list is read outside the database's lock.
+    tableData->Hold();
+  }
+  TADLCursor* cursor = tableData->FindSessionCursor(session);
+  tableData->LetGo();
+  return cursor;
 }
 
 void TADLDatabaseData::FreeHeldTableData(TADLTableData& tableData) {
@@ -210,6 +227,16 @@ int32_t TADLDatabaseData::GetNewObjectId() {
 
 void TADLDatabaseData::ClearCache() {
   if (FPageManager != nullptr) FPageManager->ClearCache();
+}
+
+void TADLDatabaseData::ReleaseUnusedPages() {
+  // Below the limit a walk would free nothing but stale pages, and visit
+  // every cached page to find them.
+  if (CacheMemoryAllocated() < CacheReleaseMemoryLimit) return;
+  TADLThreadSyncGuard guard(FThreadSync, false);
+  for (const auto& tableData : FTableDataList)
+    if (TADLTableCache* cache = tableData->Cache()) cache->ClearSharedCache();
+  if (FPageManager != nullptr && FPageManager->Cache() != nullptr) FPageManager->Cache()->ClearSharedCache();
 }
 
 // ---- Stored functions -------------------------------------------------------

@@ -42,6 +42,7 @@ class TStream;
 
 namespace adl {
 
+class TADLBaseSession;
 class TADLCursor;
 class TADLPageManager;
 class TADLTableData;
@@ -94,6 +95,10 @@ public:
   // before the lock is released, so that nothing frees it before the cursor
   // opens it or lets go of it; nullptr when Find finds none.
   TADLTableData* HoldTableData(TADLCursor& cursor, TTableDataLookup lookup);
+  // A cursor of session that has the table tableName open here, nullptr
+  // when none has. Only the session's own thread may use the answer: that
+  // cursor keeps the table open until the session itself closes it.
+  TADLCursor* FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session);
   // Gives back a hold on a table data whose table is gone (deleted, or a
   // create or load that failed) after DeleteTableData, and frees it unless
   // another cursor still holds it: that one's LetGo frees it in its turn.
@@ -158,6 +163,10 @@ public:
   TADLSequenceDef& ObjectIdSequence() { return FObjectIdSequence; }
   // The page manager's ClearCache when there is one.
   void ClearCache();
+  // Frees the cached pages of this database that nobody uses, in every
+  // table's cache and the database's, once the engine's memory has reached
+  // the cache's release limit: what the cache manager's pass does, at once.
+  void ReleaseUnusedPages();
 
   // ---- Stored functions --------------------------------------------------
   // Forwarded to the stored-function manager. Without one, each raises

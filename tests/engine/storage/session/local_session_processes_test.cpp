@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/maintenance/database_rebuild.h"
 #include "support/helper_process.h"
 #include "support/temp_dir.h"
 #include "support/workload_tables.h"
@@ -162,6 +164,22 @@ protected:
     return tables;
   }
 
+  // Numbers the dead writer had taken from the free-space map for a change
+  // it never committed stay in use, owned by nothing: space lost, not data.
+  static bool IsLeakedPage(const std::u16string& finding) {
+    return finding.starts_with(u"Page ") && finding.ends_with(u" is in use but belongs to nothing");
+  }
+  // A compact gives leaked pages back.
+  void Compact() {
+    std::unique_ptr<TADLLocalSession> source = Session(Name, true);
+    TADLLocalSession target;
+    TADLRebuildParams params;
+    params.Operation = dbopCompact;
+    params.Options = source->Options();
+    std::string log;
+    EXPECT_TRUE(RebuildDatabase(*source, target, params, log)) << log;
+  }
+
   struct TStored {
     std::map<int32_t, int32_t> Items;
     std::vector<int32_t> Counters;
@@ -245,7 +263,9 @@ TEST_F(LocalSessionProcessesTest, AKilledWriterGivesBackItsSlotAndLocks) {
   std::set<std::u16string> repaired;
   if (!findings.empty()) {
     repaired = RepairNamedTables(findings);
-    EXPECT_FALSE(repaired.empty()) << rtl::WideToUtf8(findings[0]);
+    const bool leaked = std::any_of(findings.begin(), findings.end(), IsLeakedPage);
+    if (leaked) Compact();
+    EXPECT_TRUE(!repaired.empty() || leaked) << rtl::WideToUtf8(findings[0]);
     EXPECT_EQ(Check(), std::vector<std::u16string>{});
   }
   // A survivor stops only on a table the dead writer damaged.

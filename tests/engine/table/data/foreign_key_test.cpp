@@ -206,6 +206,37 @@ TEST_F(ForeignKeyTest, InsertChecksTheKeyAgainstTheReferencedPrimaryKey) {
   EXPECT_EQ(Seen(u"CHILD").size(), 4u);
 }
 
+// The check reads the referenced table through the session's own open
+// cursor when there is one, else through a cursor of its own: the answer
+// is the same, and the session's cursor stays on its record.
+TEST_F(ForeignKeyTest, TheKeyIsCheckedAlikeWhoeverHasTheReferencedTableOpen) {
+  ParentAndChild(cfkaDefault, cfkaDefault);
+  TTestTableData& parent = Table(u"PARENT");
+  TTestSession other{2};
+  TTestStorageCursor otherCursor(&other, u"PARENT", FDatabase);
+  otherCursor.OpenOn(parent);
+  Position(u"PARENT", 2);
+  TTestStorageCursor& own = Cursor(u"PARENT");
+  const TADLRecordID ownPosition = own.CurrentRecordID;
+  const std::vector<uint8_t> ownRecord(own.CurrentRecordBuffer(), own.CurrentRecordBuffer() + own.RecordBufferSize());
+  int32_t id = 20;
+  // By the cursors left open on PARENT: both, the other session's, none.
+  for (const std::size_t open : {2u, 1u, 0u}) {
+    SCOPED_TRACE(open);
+    if (open == 1) own.CloseTable();
+    if (open == 0) otherCursor.CloseTable();
+    EXPECT_TRUE(Insert(u"CHILD", {id++, 0, 9}));
+    EXPECT_EQ(CodeOf([&] { Insert(u"CHILD", {id++, 0, 5}); }), 11420);
+    // No cursor of the check's is left behind.
+    EXPECT_EQ(parent.CursorList().size(), open);
+    if (open == 2) {
+      EXPECT_EQ(own.CurrentRecordID, ownPosition);
+      EXPECT_TRUE(std::equal(ownRecord.begin(), ownRecord.end(), own.CurrentRecordBuffer()));
+    }
+  }
+  EXPECT_EQ(Seen(u"CHILD", 2).size(), 6u);
+}
+
 // Keys that are not a whole primary key of the same plain column types go
 // through a converting search; the answer is the same.
 TEST_F(ForeignKeyTest, KeysOfEveryShapeAreChecked) {
