@@ -44,6 +44,14 @@ bool Overlaps(const LockedRange& r, int64_t offset, int64_t count) {
   return r.Offset < offset + count && offset < r.Offset + r.Count;
 }
 
+// The range owner locked with exactly these bounds.
+std::vector<LockedRange>::iterator FindRange(std::vector<LockedRange>& ranges, const TFileHandle* owner,
+                                             int64_t offset, int64_t count) {
+  return std::find_if(ranges.begin(), ranges.end(), [&](const LockedRange& r) {
+    return r.Owner == owner && r.Offset == offset && r.Count == count;
+  });
+}
+
 int OfdLock(int fd, int command, short type, int64_t offset, int64_t count, short* holder) {
   struct flock fl {};
   fl.l_type = type;
@@ -408,12 +416,33 @@ bool TFileHandle::LockFile(int64_t offset, int64_t count) {
   return true;
 }
 
+bool TFileHandle::WaitLockFile(int64_t offset, int64_t count) {
+  CheckLockRange(offset, count);
+  {
+    std::lock_guard lock(FShared->Mutex);
+    for (const LockedRange& r : FShared->Ranges) {
+      if (Overlaps(r, offset, count)) return false;
+    }
+    // Recorded before the wait: another thread locking through this handle
+    // would share the system's grant, so it must find the range taken.
+    FShared->Ranges.push_back({this, offset, count});
+  }
+  if (OfdLock(FLockFd, F_OFD_SETLKW, F_WRLCK, offset, count, nullptr) < 0) {
+    const int error = errno;
+    {
+      std::lock_guard lock(FShared->Mutex);
+      auto it = FindRange(FShared->Ranges, this, offset, count);
+      if (it != FShared->Ranges.end()) FShared->Ranges.erase(it);
+    }
+    RaiseLastOSError(error, Quoted(FFileName));
+  }
+  return true;
+}
+
 bool TFileHandle::UnlockFile(int64_t offset, int64_t count) {
   CheckLockRange(offset, count);
   std::lock_guard lock(FShared->Mutex);
-  auto it = std::find_if(FShared->Ranges.begin(), FShared->Ranges.end(), [&](const LockedRange& r) {
-    return r.Owner == this && r.Offset == offset && r.Count == count;
-  });
+  auto it = FindRange(FShared->Ranges, this, offset, count);
   if (it == FShared->Ranges.end()) return false;
   if (OfdLock(FLockFd, F_OFD_SETLK, F_UNLCK, offset, count, nullptr) < 0) {
     RaiseLastOSError(errno, Quoted(FFileName));

@@ -98,6 +98,10 @@ public:
 
   // Exclusive and never waiting: false when any handle holds a byte of the range.
   bool LockFile(int64_t offset, int64_t count);
+  // Exclusive, waiting in the system for as long as handles of other
+  // processes hold a byte of the range; false at once when a handle of this
+  // process holds one (the system would not make this handle wait for it).
+  bool WaitLockFile(int64_t offset, int64_t count);
   // Releases a range this handle locked with exactly these bounds; false when
   // it holds no such range.
   bool UnlockFile(int64_t offset, int64_t count);

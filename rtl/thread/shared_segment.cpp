@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -81,6 +83,21 @@ TSharedSegment::~TSharedSegment() {
 void WaitOnWord(uint32_t* word, uint32_t expected, uint32_t microseconds) {
   const timespec timeout{static_cast<time_t>(microseconds / 1000000), static_cast<long>(microseconds % 1000000) * 1000};
   Futex(word, FUTEX_WAIT, expected, &timeout);
+}
+
+bool SpinOnWord(uint32_t* word, uint32_t expected, uint32_t microseconds) {
+  std::atomic_ref<uint32_t> value(*word);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  for (;;) {
+    // The clock is looked at every few rounds only: it costs more than a look at the word.
+    for (int round = 0; round < 16; ++round) {
+      if (value.load(std::memory_order_acquire) != expected) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= end) return value.load(std::memory_order_acquire) != expected;
+  }
 }
 
 void WakeWord(uint32_t* word, bool all) { Futex(word, FUTEX_WAKE, all ? INT_MAX : 1, nullptr); }

@@ -53,6 +53,10 @@ private:
 // Sleeps while word holds expected, at most microseconds; returns at once
 // when it holds something else. Wakes may be spurious: callers look again.
 void WaitOnWord(uint32_t* word, uint32_t expected, uint32_t microseconds);
+// Watches word without sleeping while it holds expected, at most
+// microseconds; true when it changed. For waits that a running holder ends
+// sooner than a sleeper could be woken and scheduled again.
+bool SpinOnWord(uint32_t* word, uint32_t expected, uint32_t microseconds);
 // Wakes every process and thread sleeping on word, or one of them.
 void WakeWord(uint32_t* word, bool all);
 

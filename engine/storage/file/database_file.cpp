@@ -257,6 +257,11 @@ bool TADLDatabaseFile::LockByte(int64_t offset, int32_t count) {
   return FShareMode == smExclusive || FHandle->LockFile(offset, count);
 }
 
+bool TADLDatabaseFile::WaitLockByte(int64_t offset) {
+  RequireOpened(u"WaitLockByte");
+  return FShareMode == smExclusive || FHandle->WaitLockFile(offset, 1);
+}
+
 bool TADLDatabaseFile::UnlockByte(int64_t offset, int32_t count) {
   RequireOpened(u"UnlockByte");
   return FShareMode == smExclusive || FHandle->UnlockFile(offset, count);

@@ -74,6 +74,9 @@ public:
 
   // One attempt, never a wait; true at once in exclusive share mode.
   bool LockByte(int64_t offset, int32_t count);
+  // Waits in the system while other processes hold the byte; false at once
+  // when this process holds it. True at once in exclusive share mode.
+  bool WaitLockByte(int64_t offset);
   bool UnlockByte(int64_t offset, int32_t count);
   // Whether any handle holds one of the bytes; false in exclusive mode.
   // Never changes a lock the caller holds.

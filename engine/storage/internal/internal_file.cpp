@@ -424,6 +424,12 @@ bool TADLInternalDBFile::LockFile(bool exclusive) {
   return true;
 }
 
+void TADLInternalDBFile::LockFileUntilGranted(bool exclusive) {
+  while (!LPageManager->BlockForPageByte(FStartPageNo, 0) && !LPageManager->WaitForPageByte(FStartPageNo, 0)) {
+  }
+  FExclusiveLock = exclusive;
+}
+
 bool TADLInternalDBFile::UnlockFile(bool exclusive) {
   const bool released = LPageManager->UnlockPageByte(FStartPageNo, 0);
   if (exclusive) FExclusiveLock = false;

@@ -108,6 +108,9 @@ public:
   // The file lock, byte 0 of the start page, retried until max(lock
   // timeout, 10000 ms) has passed; false when it stayed taken.
   bool LockFile(bool exclusive);
+  // The same, waited for however long it takes: in the system while other
+  // processes hold it, so that the waiter runs as soon as they let go.
+  void LockFileUntilGranted(bool exclusive);
   bool UnlockFile(bool exclusive);
   // One attempt each at the lock on stored byte byteNo.
   bool LockByte(int32_t byteNo);

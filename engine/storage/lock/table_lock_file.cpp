@@ -35,13 +35,13 @@ void TADLTableLockFileHeader::ReadFields(rtl::TByteReader& reader) {
 
 // The internal file's exclusive file lock for one operation, waited for
 // however long it takes: the holder is another lock-file operation, which
-// ends, or a process that died, whose locks the system drops.
+// ends, or a process that died, whose locks the system drops. The system
+// wakes the waiter as the holder lets go: polling would sleep past the
+// release or, retrying sooner, keep the file's lock list busy under the
+// holder's own lock calls.
 class TADLTableLockFile::TFileLockHold {
 public:
-  explicit TFileLockHold(TADLInternalDBFile& file) : FFile(file) {
-    while (!FFile.LockFile(true)) {
-    }
-  }
+  explicit TFileLockHold(TADLInternalDBFile& file) : FFile(file) { FFile.LockFileUntilGranted(true); }
   ~TFileLockHold() {
     try {
       FFile.UnlockFile(true);
@@ -383,7 +383,7 @@ bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
-  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  if (ReadOnlyDatabase()) return false;
   const int32_t byteNo = SByte(info.SessionID);
   if (!Handle().LockByte(byteNo)) return false;
   ReadLockHeader();
@@ -395,7 +395,7 @@ bool TADLTableLockFile::TryLockSAlone(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::TryLockRWAlone(const TADLSessionLockInfo& info) {
-  if (info.IsWaiting || ReadOnlyDatabase()) return false;
+  if (ReadOnlyDatabase()) return false;
   if (!Handle().LockByte(RWByte)) return false;
   ReadLockHeader();
   // Nobody waits (so nothing must wait, and no level changes), and the

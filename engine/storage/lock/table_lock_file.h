@@ -19,7 +19,7 @@
 // after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
 // processes (and threads) on the table, except for the steps that need no
-// order: giving up a single byte, a first S or RW request while no wait is
+// order: giving up a single byte, an S or RW request while no wait is
 // recorded, which takes its byte before it looks at the bytes it conflicts
 // with, and a first U request while its session is the only one registered;
 // every grant of S, IRW and RW looks at those bytes again after taking its
@@ -138,12 +138,14 @@ private:
 
   // Whether a session other than info's holds S.
   bool OtherSessionHoldsS(const TADLSessionLockInfo& info);
-  // A first request for S while nobody waits: the byte is taken, then the
+  // A request for S while no wait is recorded: the byte is taken, then the
   // wait levels and, unless the session is alone, RW's byte are looked at,
   // all without the file lock (RW looks at the S bytes again once it holds
   // its byte). False leaves nothing held, for the path under the file lock.
+  // A request that waits already may take it too: with every level 0 it
+  // has no level of its own to reset, and nobody one to keep it back.
   bool TryLockSAlone(const TADLSessionLockInfo& info);
-  // The same for a first RW request: its byte is taken, then the wait
+  // The same for an RW request: its byte is taken, then the wait
   // levels and, unless the session is alone, IRW's byte and the S bytes are
   // looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.

@@ -619,6 +619,12 @@ bool TADLDiskPageManager::WaitForPageByte(int32_t pageNo, uint16_t byteOffset) {
   return WaitForLockByte(GetPageOffset(pageNo) + byteOffset);
 }
 
+bool TADLDiskPageManager::BlockForPageByte(int32_t pageNo, uint16_t byteOffset) {
+  // Not under FDatabaseFileThreadSync: the other threads' transfers go on
+  // during the wait.
+  return FDatabaseFile->WaitLockByte(GetPageOffset(pageNo) + byteOffset);
+}
+
 bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {
   return ReleaseLockByte(GetPageOffset(pageNo) + byteOffset);
 }

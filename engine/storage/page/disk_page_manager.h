@@ -123,6 +123,9 @@ public:
   // LockPageByte retried as the system locks are, until the byte is had or
   // max(lock timeout, 10000 ms) has passed; false then.
   bool WaitForPageByte(int32_t pageNo, uint16_t byteOffset);
+  // Waits in the system for as long as other processes hold the byte
+  // (one that dies lets go); false at once when this process holds it.
+  bool BlockForPageByte(int32_t pageNo, uint16_t byteOffset);
 
 private:
   void InitDBHeader();

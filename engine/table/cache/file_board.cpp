@@ -135,6 +135,10 @@ void TADLFileBoard::TWaitPoint::WaitForRelease(uint32_t seen, uint32_t microseco
   Word(FWords, SleepersWord).fetch_sub(1);
 }
 
+bool TADLFileBoard::TWaitPoint::SpinForRelease(uint32_t seen, uint32_t microseconds) const {
+  return rtl::SpinOnWord(&FWords[ReleasesWord], seen, microseconds);
+}
+
 void TADLFileBoard::RecordCommit(int32_t tableID, const TStateRecord& before, const TStateRecord& after,
                                  const std::vector<int32_t>* pages) {
   uint32_t* entry = Entry(tableID);

@@ -91,6 +91,8 @@ public:
     // Returns after a release that changes the count from seen, or after
     // the pause.
     void WaitForRelease(uint32_t seen, uint32_t microseconds) const;
+    // The same without sleeping; true when a release came.
+    bool SpinForRelease(uint32_t seen, uint32_t microseconds) const;
     // Waiters asleep now (and any that died asleep).
     uint32_t SleeperCount() const;
 

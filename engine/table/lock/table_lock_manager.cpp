@@ -21,6 +21,10 @@ namespace adl {
 namespace {
 
 constexpr uint32_t FirstPauseMicroseconds = 20;
+// A holder keeps the table for some tens of microseconds; a waiter that
+// slept would often be woken and scheduled again only well after the
+// release, leaving the table unused meanwhile.
+constexpr uint32_t SpinMicroseconds = 50;
 
 bool HoldsAnything(const TADLSessionLockInfo& entry) {
   return entry.NumLocksIS > 0 || entry.NumLocksS > 0 || entry.NumLocksIRW > 0 || entry.LockRW || entry.LockU ||
@@ -114,17 +118,18 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
   uint32_t pause = FirstPauseMicroseconds;
   // With the file's board, a pause ends at the next release of a lock on
   // the table by any process; the count is read before each attempt, so a
-  // release after the attempt's refusal ends the pause at once.
+  // release after the attempt's refusal ends the pause at once. The waiter
+  // watches the count for a moment before it sleeps.
   TADLFileBoard* board = FFileServer ? FileBoard() : nullptr;
   std::optional<TADLFileBoard::TWaitPoint> point;
   if (board != nullptr) point = board->TableWaitPoint(LTableData->TableID());
   uint32_t releases = point ? point->ReleaseCount() : 0;
   bool granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) <= FMaxWaitLockTime) {
-    if (point)
-      point->WaitForRelease(releases, pause);
-    else
+    if (!point)
       std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    else if (!point->SpinForRelease(releases, SpinMicroseconds))
+      point->WaitForRelease(releases, pause);
     pause = std::min(pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1));
     if (point) releases = point->ReleaseCount();
     granted = TryLock(sessionID, lockType, pRecordID, waitTime);

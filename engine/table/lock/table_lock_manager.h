@@ -3,7 +3,8 @@
 //
 // It grants and releases the six lock kinds (lock_types.h) per session, lets
 // a request wait up to MaxWaitLockTime (polling with short sleeps, which a
-// release anywhere ends early when the file has a board: file_board.h), lets the
+// release anywhere ends early when the file has a board: file_board.h; a
+// waiter then first watches the board for a moment), lets the
 // waiter that has waited longest go first among conflicting requests, keeps
 // what a session's transaction took until FinishTransaction, and, while the
 // database file is shared with other processes (FileServer), has every new

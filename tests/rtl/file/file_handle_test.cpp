@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/blocked_locks.h"
 #include "support/child_process.h"
 #include "rtl/base/exceptions.h"
 #include "support/temp_dir.h"
@@ -237,6 +240,49 @@ TEST_F(FileHandleTest, AForkedChildCannotTakeAByteTheParentHolds) {
   parent.Close();
   child.Send('c');
   EXPECT_EQ(child.Wait(), 0) << "the child could not lock after the parent closed";
+}
+
+TEST_F(FileHandleTest, AWaitForAByteEndsWhenTheOtherProcessGivesItUp) {
+  ChildProcess child([&](ChildProcess& self) {
+    TFileHandle own(Name, kShared);
+    self.Send(own.LockFile(40, 1) ? 'l' : 'n');
+    if (self.Receive() != 'u') return 2;
+    own.UnlockFile(40, 1);
+    self.Receive();
+    // The parent's waiter has the byte now.
+    return own.LockFile(40, 1) ? 3 : 0;
+  });
+  ASSERT_TRUE(child.Started());
+  ASSERT_EQ(child.Receive(), 'l');
+  TFileHandle mine(Name, kShared);
+  TFileHandle other(Name, kShared);
+  std::atomic<int> result{-1};
+  std::thread waiter([&] { result = mine.WaitLockFile(40, 1) ? 1 : 0; });
+  // Observed, not slept for: the waiter's request shows among the blocked ones.
+  while (!SomeoneWaitsOn(Name)) std::this_thread::yield();
+  EXPECT_EQ(result.load(), -1);
+  // Meanwhile the byte counts as taken in this process, also for the
+  // waiter's own handle, which would otherwise share the system's grant.
+  EXPECT_FALSE(mine.LockFile(40, 1));
+  EXPECT_FALSE(other.LockFile(40, 1));
+  EXPECT_FALSE(other.WaitLockFile(40, 1));
+  child.Send('u');
+  waiter.join();
+  EXPECT_EQ(result.load(), 1);
+  child.Send('c');
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(mine.UnlockFile(40, 1));
+}
+
+TEST_F(FileHandleTest, AWaitIsRefusedAtOnceForAByteOfThisProcess) {
+  TFileHandle a(Name, kShared);
+  TFileHandle b(Name, kShared);
+  ASSERT_TRUE(a.WaitLockFile(10, 2)) << "a free byte is taken at once";
+  EXPECT_FALSE(a.WaitLockFile(11, 1));
+  EXPECT_FALSE(b.WaitLockFile(10, 1));
+  EXPECT_TRUE(a.UnlockFile(10, 2));
+  EXPECT_TRUE(b.WaitLockFile(10, 1));
+  EXPECT_THROW(b.WaitLockFile(-1, 1), rtl::EOSError);
 }
 
 TEST_F(FileHandleTest, ALockDiesWithItsProcess) {

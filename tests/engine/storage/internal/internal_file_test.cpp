@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/compress/codecs.h"
@@ -15,6 +17,7 @@
 #include "engine/storage/space/free_space_manager.h"
 #include "engine/table/cache/cache.h"
 #include "rtl/base/little_endian.h"
+#include "support/blocked_locks.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/storage_test_util.h"
@@ -228,7 +231,7 @@ TEST_F(InternalFileTest, ByteLocksSitAtTheirFileOffsets) {
   EXPECT_FALSE(file->ExclusiveLock());
 }
 
-TEST_F(InternalFileTest, AFileLockHeldElsewhereIsRefusedAfterTheWait) {
+TEST_F(InternalFileTest, AFileLockHeldElsewhereIsRefusedAfterTheWaitOrWaitedForUntilItGoes) {
   int32_t start = Store(Content(10));
   DB.PM->CloseDatabase();
   DB.Reopen(false);
@@ -238,7 +241,18 @@ TEST_F(InternalFileTest, AFileLockHeldElsewhereIsRefusedAfterTheWait) {
   auto file = NewFile();
   file->OpenFile(start);
   EXPECT_FALSE(file->LockFile(false));
+  // Waited for without a limit instead, the lock comes as its holder goes.
+  std::atomic<bool> granted{false};
+  std::thread waiter([&] {
+    file->LockFileUntilGranted(true);
+    granted = true;
+  });
+  while (!SomeoneWaitsOn(DB.Name)) std::this_thread::yield();
+  EXPECT_FALSE(granted.load());
   other.Kill();
+  waiter.join();
+  EXPECT_TRUE(granted.load());
+  EXPECT_TRUE(file->UnlockFile(true));
   EXPECT_TRUE(file->LockFile(false));
   EXPECT_TRUE(file->UnlockFile(false));
 }

@@ -302,9 +302,11 @@ TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   ticks.Now += 600;
   EXPECT_FALSE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 150);
-  // A newcomer at level 0 is refused S although nothing holds RW.
+  // A newcomer at level 0 is refused S although nothing holds RW, and so is
+  // a request that waits already, at a lower level.
   ASSERT_TRUE(b->LockTable(Info(ltIS, 2)));
   EXPECT_FALSE(b->LockTable(Info(ltS, 2, 1)));
+  EXPECT_FALSE(b->LockTable(Waiting(Info(ltS, 2, 1))));
   // Giving up clears the level; the newcomer gets S.
   a->ClearWaitLevel(waiting);
   EXPECT_TRUE(b->LockTable(Info(ltS, 2, 1)));

@@ -126,5 +126,21 @@ TEST_F(FileBoardTest, AReleaseEndsTheSleepOfAWaiterInAnotherMapping) {
   EXPECT_EQ(point.SleeperCount(), 0u);
 }
 
+TEST_F(FileBoardTest, AReleaseEndsTheSpinOfAWaiterInAnotherMapping) {
+  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
+  ASSERT_NE(other, nullptr);
+  const TADLFileBoard::TWaitPoint point = Board->TableWaitPoint(Table);
+  const uint32_t seen = point.ReleaseCount();
+  // Without a release the spin ends after its time and says so.
+  EXPECT_FALSE(point.SpinForRelease(seen, 100));
+  std::future<bool> spinner =
+      std::async(std::launch::async, [&] { return point.SpinForRelease(seen, 60'000'000); });
+  other->TableWaitPoint(Table).NoteRelease(false);
+  ASSERT_EQ(spinner.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_TRUE(spinner.get());
+  // A release before the spin: it ends at once.
+  EXPECT_TRUE(point.SpinForRelease(seen, 60'000'000));
+}
+
 }  // namespace
 }  // namespace adl
