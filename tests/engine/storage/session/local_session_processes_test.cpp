@@ -262,6 +262,7 @@ TEST_F(LocalSessionProcessesTest, AKilledWriterGivesBackItsSlotAndLocks) {
   const std::vector<std::u16string> findings = Check();
   std::set<std::u16string> repaired;
   if (!findings.empty()) {
+    for (const std::u16string& finding : findings) std::cout << "finding: " << rtl::WideToUtf8(finding) << std::endl;
     repaired = RepairNamedTables(findings);
     const bool leaked = std::any_of(findings.begin(), findings.end(), IsLeakedPage);
     if (leaked) Compact();
