@@ -95,18 +95,14 @@ std::span<uint8_t> TADLDiskRecordManager::RecordSpan(uint8_t* recordBuffer) cons
   return {recordBuffer, static_cast<std::size_t>(FRecordBufferSize)};
 }
 
-TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate) {
-  return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false);
+TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate,
+                                             const TADLPageReadHint* hint) {
+  return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false, hint);
 }
 
 TADLPageReadHint TADLDiskRecordManager::RowReadHint(const TADLRecordID& recordID) const {
   const int32_t headerSize = LTableData->StoragePages().Cache()->PageManager()->PageSize() - FPageDataSize;
   return {headerSize + BitmapSize() + int32_t{recordID.PageItemNo} * FDiskRecordBufferSize, 0};
-}
-
-TADLPage* TADLDiskRecordManager::GetRowPageToRead(int32_t sessionID, const TADLRecordID& recordID) {
-  const TADLPageReadHint hint = RowReadHint(recordID);
-  return LTableData->StoragePages().GetPage(sessionID, recordID.PageNo, dbstRow, State(), true, false, false, &hint);
 }
 
 void TADLDiskRecordManager::FetchRecordAhead(int32_t /*sessionID*/, const TADLRecordID& recordID) {
@@ -573,7 +569,9 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
     if (values && !FLargeRows) {
       // The values are read while the row page is held: the row is
       // converted in place.
-      TADLHeldPage page(LTableData->StoragePages(), GetRowPageToRead(info.SessionID, info.RecordID));
+      // The row's line is fetched with the page's.
+      const TADLPageReadHint hint = RowReadHint(info.RecordID);
+      TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false, &hint));
       DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record);
     } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));

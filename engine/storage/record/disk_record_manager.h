@@ -97,10 +97,8 @@ private:
   uint32_t State() const;
   std::span<uint8_t> RecordSpan(uint8_t* recordBuffer) const;
   // The page of a record id, for reading or for update; held by the caller.
-  TADLPage* GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate);
-  // The row page of a small row to be read: the row's line is fetched with
-  // the page's.
-  TADLPage* GetRowPageToRead(int32_t sessionID, const TADLRecordID& recordID);
+  // A hint names the lines the caller reads next (see TADLCache::GetPage).
+  TADLPage* GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate, const TADLPageReadHint* hint = nullptr);
   // The lines of a small row's page that its read meets.
   TADLPageReadHint RowReadHint(const TADLRecordID& recordID) const;
   int32_t BitmapSize() const { return (FRecordsPerPage + 7) / 8; }

@@ -148,6 +148,14 @@ void TADLCache::RemoveSharedEntry(TADLPage* page) {
   if (pos >= 0 && listed == page) FSharedPages.DeleteByPosition(pos);
 }
 
+void TADLCache::DropSharedPage(int32_t pageNo) {
+  TADLPage* page;
+  const int32_t pos = FSharedPages.Find(pageNo, page);
+  if (pos < 0) return;
+  FSharedPages.DeleteByPosition(pos);
+  DropPage(page);
+}
+
 void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
   {
     std::lock_guard list(FUpdatedListSync);
@@ -625,11 +633,7 @@ void TADLCache::WriteBackStoredImages(const std::vector<std::pair<TADLPage*, std
     // Readers read the page again from the store: a written page leaves
     // the shared list, and so does the shared copy of one still private (of
     // the run that failed), which the store may no longer hold.
-    TADLPage* shared = page->Parent() == &FSharedPages ? page : FSharedPages.Find(page->PageNo());
-    if (shared != nullptr) {
-      RemoveSharedEntry(shared);
-      DropPage(shared);
-    }
+    DropSharedPage(page->PageNo());
   }
   FPutBack = putBack;
 }
@@ -725,13 +729,7 @@ bool TADLCache::FollowOtherCommits(uint32_t state1, uint32_t state2, uint32_t me
   TADLThreadSyncGuard active(FActiveSync, true);
   if (FActiveSessionID.load() != -1) return false;
   TADLThreadSyncGuard shared(FSharedSync, true);
-  for (int32_t pageNo : changed) {
-    TADLPage* page;
-    const int32_t pos = FSharedPages.Find(pageNo, page);
-    if (pos < 0) continue;
-    FSharedPages.DeleteByPosition(pos);
-    DropPage(page);
-  }
+  for (int32_t pageNo : changed) DropSharedPage(pageNo);
   FStamps.Record({state1, state2, dbstTableMetaData, metaDataState, metaDataState});
   if (FStamps.SweepDue()) SweepStamps();
   return true;

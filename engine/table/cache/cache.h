@@ -207,6 +207,9 @@ private:
   void SweepStamps();
   // Removes the shared entry of page's number when it names this page.
   void RemoveSharedEntry(TADLPage* page);
+  // The shared copy of page pageNo, when one is listed, leaves the list and
+  // is dropped; the caller holds the shared list's write lock.
+  void DropSharedPage(int32_t pageNo);
   // Lists page as private to sessionID. Under ActiveSync write.
   void MakePrivate(TADLPage* page, int32_t sessionID);
   // The recent private page of pageNo, or nullptr (see FRecentPrivate).
