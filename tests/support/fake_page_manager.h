@@ -30,6 +30,9 @@ public:
   // Taken for a store in a file, whose writes the cache takes back after a
   // failed apply.
   void SetDisk(bool value) { FDiskPageManager = value; }
+  // The board of the processes sharing the store's file; none unless set.
+  TADLFileBoard* Board = nullptr;
+  TADLFileBoard* FileBoard() const override { return Board; }
 
   // Calls so far, and the call number (1-based) of each kind that fails; 0
   // for none.

@@ -364,8 +364,10 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
-  if (info.IsWaiting || ReadOnlyDatabase()) return false;
   const int32_t s = info.SessionID;
+  // Others in the range last read, the attempt would most likely fail after
+  // four system calls: the path under the file lock reads the range again.
+  if (info.IsWaiting || ReadOnlyDatabase() || !IsAlone(s)) return false;
   // Refused also when this process holds the byte already (a session with a
   // U lock): the byte given up below is always the one taken here.
   if (!Handle().LockByte(UByte(s))) return false;

@@ -150,7 +150,8 @@ private:
   // looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.
   bool TryLockRWAlone(const TADLSessionLockInfo& info);
-  // A first U request of the only session in the header's range: its byte
+  // A first U request of the only session in the header's range (tried
+  // only while the header last read says so): its byte
   // is taken and its record id written, then the header is read, all
   // without the file lock. A session that registers later looks at the
   // byte and the id under the file lock after its registration, so of the

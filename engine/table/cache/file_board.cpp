@@ -17,11 +17,12 @@ namespace {
 
 // The segment: ByteEntries pairs of release and sleeper counts, then the
 // table entries. An entry: the release counter, the sleeper count, the next
-// ring slot to fill, a spare word, then the ring.
+// ring slot to fill, the writer queue, then the ring.
 constexpr uint32_t ReleasesWord = 0;
 constexpr uint32_t SleepersWord = 1;
 constexpr uint32_t ByteAreaWords = TADLFileBoard::ByteEntries * 2;
 constexpr uint32_t NextSlotWord = 2;
+constexpr uint32_t WritersWord = 3;
 constexpr uint32_t EntryHeaderWords = 4;
 // A slot: sequence, table id, Before (4 words), After (4 words), page
 // count, pages.
@@ -137,6 +138,33 @@ void TADLFileBoard::TWaitPoint::WaitForRelease(uint32_t seen, uint32_t microseco
 
 bool TADLFileBoard::TWaitPoint::SpinForRelease(uint32_t seen, uint32_t microseconds) const {
   return rtl::SpinOnWord(&FWords[ReleasesWord], seen, microseconds);
+}
+
+TADLFileBoard::TWriterQueue TADLFileBoard::TableWriterQueue(int32_t tableID) const {
+  return TWriterQueue(Entry(tableID) + WritersWord);
+}
+
+uint32_t TADLFileBoard::TWriterQueue::State() const { return Word(FWord, 0).load(); }
+
+void TADLFileBoard::TWriterQueue::Join() const {
+  uint32_t state = State();
+  // A full count stays full: the writers beyond it are not counted.
+  while ((state & WriterMask) != WriterMask && !Word(FWord, 0).compare_exchange_weak(state, state + 1)) {
+  }
+}
+
+void TADLFileBoard::TWriterQueue::Leave(bool granted) const {
+  uint32_t state = State();
+  for (;;) {
+    uint32_t next = state;
+    if (HasWriters(next)) --next;
+    if (granted) next += 1u << WriterBits;
+    if (next == state || Word(FWord, 0).compare_exchange_weak(state, next)) return;
+  }
+}
+
+void TADLFileBoard::TWriterQueue::Forget(uint32_t state) const {
+  Word(FWord, 0).compare_exchange_strong(state, state & ~WriterMask);
 }
 
 void TADLFileBoard::RecordCommit(int32_t tableID, const TStateRecord& before, const TStateRecord& after,

@@ -20,6 +20,9 @@
 // died leaves the sleeper count high, which costs later releases a wake
 // call and nothing else.
 //
+// Writers. Each entry counts the writers waiting for a lock on its tables,
+// so that readers can let them go first; see TWriterQueue.
+//
 // Commits. Each entry keeps a ring of the last commits of its tables: the
 // table id, the table's 16-byte state record before and after the commit,
 // and the numbers of the pages the commit wrote or freed (or "too many").
@@ -104,6 +107,32 @@ public:
   static constexpr uint32_t ByteEntries = 64;
   TWaitPoint TableWaitPoint(int32_t tableID) const;
   TWaitPoint ByteWaitPoint(int64_t offset) const;
+
+  // Writers waiting for a table's write lock, so that a read about to start
+  // lets them go first (see the table lock manager). One word: the number
+  // of waiting writers and, above it, a count of their grants. A writer
+  // that died waiting leaves its number in; a reader that saw no grant for
+  // a while takes the writers for gone (Forget). Processes that keep no
+  // queue leave the word alone.
+  class TWriterQueue {
+  public:
+    uint32_t State() const;
+    static bool HasWriters(uint32_t state) { return (state & WriterMask) != 0; }
+    static uint32_t Grants(uint32_t state) { return state >> WriterBits; }
+    void Join() const;
+    // Counts a grant besides when granted. Never below no writer.
+    void Leave(bool granted) const;
+    // No writers any more, unless the state changed since it was read.
+    void Forget(uint32_t state) const;
+
+  private:
+    friend class TADLFileBoard;
+    static constexpr uint32_t WriterBits = 8;
+    static constexpr uint32_t WriterMask = (1u << WriterBits) - 1;
+    explicit TWriterQueue(uint32_t* word) : FWord(word) {}
+    uint32_t* FWord;
+  };
+  TWriterQueue TableWriterQueue(int32_t tableID) const;
 
   // Commits. pages nullptr: more than the slot holds.
   void RecordCommit(int32_t tableID, const TStateRecord& before, const TStateRecord& after,

@@ -25,6 +25,10 @@ constexpr uint32_t FirstPauseMicroseconds = 20;
 // slept would often be woken and scheduled again only well after the
 // release, leaving the table unused meanwhile.
 constexpr uint32_t SpinMicroseconds = 50;
+// A read lets waiting writers go first for this long at most: some writes,
+// never a sizeable part of a wait budget (a quarter).
+constexpr uint32_t MaxDeferTicks = 2;
+constexpr uint32_t MaxDeferPauseMicroseconds = 500;
 
 bool HoldsAnything(const TADLSessionLockInfo& entry) {
   return entry.NumLocksIS > 0 || entry.NumLocksS > 0 || entry.NumLocksIRW > 0 || entry.LockRW || entry.LockU ||
@@ -64,6 +68,24 @@ bool HasPrecedence(const TADLSessionLockInfo& a, const TADLSessionLockInfo& b) {
   return (a.NumLocksS > 0 && b.NumLocksS == 0) || a.NumLocksIRW > 0;
 }
 
+// A refused write request's place among the table's waiting writers on the
+// file's board, from its first refusal until it is granted or gives up.
+class TQueuedWriter {
+public:
+  TQueuedWriter(const TADLFileBoard::TWriterQueue* queue, const bool& granted) : FQueue(queue), FGranted(granted) {
+    if (FQueue != nullptr) FQueue->Join();
+  }
+  ~TQueuedWriter() {
+    if (FQueue != nullptr) FQueue->Leave(FGranted);
+  }
+  TQueuedWriter(const TQueuedWriter&) = delete;
+  TQueuedWriter& operator=(const TQueuedWriter&) = delete;
+
+private:
+  const TADLFileBoard::TWriterQueue* FQueue;
+  const bool& FGranted;
+};
+
 // Runs a release step; a release never raises.
 template <typename TStep>
 void Swallow(TStep step) noexcept {
@@ -86,6 +108,7 @@ TADLTableLockManager::TADLTableLockManager(TADLAdvancedTableData* aTableData, bo
     FNormalDelay = std::max<uint32_t>(FNormalDelay, 1);
     FMinDelay = 1;
   }
+  FDeferTicks = std::min(MaxDeferTicks, FMaxWaitLockTime / 4);
 }
 
 TADLTableLockManager::~TADLTableLockManager() {
@@ -122,10 +145,20 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
   // watches the count for a moment before it sleeps.
   TADLFileBoard* board = FFileServer ? FileBoard() : nullptr;
   std::optional<TADLFileBoard::TWaitPoint> point;
-  if (board != nullptr) point = board->TableWaitPoint(LTableData->TableID());
+  std::optional<TADLFileBoard::TWriterQueue> writers;
+  if (board != nullptr) {
+    point = board->TableWaitPoint(LTableData->TableID());
+    writers = board->TableWriterQueue(LTableData->TableID());
+  }
+  // The time a read spent letting writers go first counts against its wait.
+  uint32_t deferred = 0;
+  if (writers && lockType == ltS && TADLFileBoard::TWriterQueue::HasWriters(writers->State()) &&
+      MayDeferToWriters(sessionID))
+    deferred = DeferToWriters(*point, *writers);
   uint32_t releases = point ? point->ReleaseCount() : 0;
   bool granted = TryLock(sessionID, lockType, pRecordID, waitTime);
-  while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) <= FMaxWaitLockTime) {
+  TQueuedWriter queued(writers && lockType == ltRW && !granted ? &*writers : nullptr, granted);
+  while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) + deferred <= FMaxWaitLockTime) {
     if (!point)
       std::this_thread::sleep_for(std::chrono::microseconds(pause));
     else if (!point->SpinForRelease(releases, SpinMicroseconds))
@@ -274,6 +307,43 @@ uint32_t TADLTableLockManager::GetWaitDelay(uint32_t waitTime) const {
   return FMinDelay;
 }
 
+// Only a read that holds nothing a writer waits for: any other would keep
+// the writer out while it waits for it.
+bool TADLTableLockManager::MayDeferToWriters(int32_t sessionID) const {
+  if (FDeferTicks == 0) return false;
+  std::lock_guard guard(FThreadSync);
+  const TADLSessionLockInfo* entry = FindSession(sessionID);
+  return entry == nullptr ||
+         (entry->NumLocksS == 0 && entry->NumLocksIRW == 0 && !entry->LockRW && !entry->LockX);
+}
+
+// A read taking the table while writers wait would make each of them wait
+// for it in turn, one read between every two writes: the read waits until
+// the writers are through (the last one's release wakes it) and then reads
+// together with the others. It waits FDeferTicks at most, so that a steady
+// stream of writers cannot keep it out, and a count of writers that saw no
+// grant meanwhile is taken for writers that died waiting.
+uint32_t TADLTableLockManager::DeferToWriters(const TADLFileBoard::TWaitPoint& point,
+                                              const TADLFileBoard::TWriterQueue& writers) const {
+  using TQueue = TADLFileBoard::TWriterQueue;
+  const uint32_t seen = writers.State();
+  if (!TQueue::HasWriters(seen)) return 0;
+  const uint32_t start = GetCurrentTicks();
+  uint32_t pause = FirstPauseMicroseconds;
+  for (;;) {
+    const uint32_t releases = point.ReleaseCount();
+    const uint32_t state = writers.State();
+    const uint32_t elapsed = GetTicksElapsed(GetCurrentTicks(), start);
+    if (!TQueue::HasWriters(state)) return elapsed;
+    if (elapsed >= FDeferTicks) {
+      if (TQueue::Grants(state) == TQueue::Grants(seen)) writers.Forget(state);
+      return elapsed;
+    }
+    if (!point.SpinForRelease(releases, SpinMicroseconds)) point.WaitForRelease(releases, pause);
+    pause = std::min(pause * 2, MaxDeferPauseMicroseconds);
+  }
+}
+
 // An entry that still holds locks stays (and its wait leaves the lock
 // file); one that holds nothing goes.
 void TADLTableLockManager::GiveUpWait(int32_t sessionID) {
@@ -365,9 +435,6 @@ void TADLTableLockManager::ReleaseSessionLock(TADLSessionLockInfo& entry, bool a
       ReleaseKind(entry, lockType, false);
     }
   });
-  if (FFileServer) {
-    if (TADLFileBoard* board = FileBoard()) board->TableWaitPoint(LTableData->TableID()).NoteRelease(true);
-  }
   RemoveIfUnused(entry);
 }
 
@@ -479,6 +546,9 @@ bool TADLTableLockManager::AskFileServerLock(const TADLSessionLockInfo& entry) {
   return FLockTableInFileServer(entry);
 }
 
+// Only a release that gives a kind up in the lock file can let a waiter
+// on: a session that still counts the kind keeps it from the others. So
+// the waiters are woken here and not for every release.
 void TADLTableLockManager::AskFileServerUnlock(const TADLSessionLockInfo& entry) {
   if (!FFileServer) return;
   if (!FUnlockTableInFileServer) {
@@ -486,6 +556,7 @@ void TADLTableLockManager::AskFileServerUnlock(const TADLSessionLockInfo& entry)
     return;
   }
   FUnlockTableInFileServer(entry);
+  if (TADLFileBoard* board = FileBoard()) board->TableWaitPoint(LTableData->TableID()).NoteRelease(true);
 }
 
 // ---- Lookups and diagnostics ---------------------------------------------

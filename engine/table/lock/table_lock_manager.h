@@ -5,7 +5,9 @@
 // a request wait up to MaxWaitLockTime (polling with short sleeps, which a
 // release anywhere ends early when the file has a board: file_board.h; a
 // waiter then first watches the board for a moment), lets the
-// waiter that has waited longest go first among conflicting requests, keeps
+// waiter that has waited longest go first among conflicting requests, lets
+// writers of any process that wait on the board go before a new read (for
+// a moment at most: DeferToWriters), keeps
 // what a session's transaction took until FinishTransaction, and, while the
 // database file is shared with other processes (FileServer), has every new
 // grant and every release confirmed by the database's table lock file
@@ -29,12 +31,12 @@
 #include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
+#include "engine/table/cache/file_board.h"
 #include "engine/table/lock/lock_types.h"
 
 namespace adl {
 
 class TADLAdvancedTableData;
-class TADLFileBoard;
 
 class TADLTableLockManager {
 public:
@@ -94,6 +96,9 @@ private:
   bool HasPriorWaiter(const TADLSessionLockInfo& entry) const;
   void GrantLock(TADLSessionLockInfo& entry, TADLLockType lockType);
   uint32_t GetWaitDelay(uint32_t waitTime) const;
+  bool MayDeferToWriters(int32_t sessionID) const;
+  // Returns the ticks it waited.
+  uint32_t DeferToWriters(const TADLFileBoard::TWaitPoint& point, const TADLFileBoard::TWriterQueue& writers) const;
   TADLFileBoard* FileBoard() const;
   void GiveUpWait(int32_t sessionID);
   // Under FThreadSync.
@@ -118,6 +123,7 @@ private:
   uint32_t FMaxWaitLockTime = 0;
   uint32_t FNormalDelay = 0;
   uint32_t FMinDelay = 0;
+  uint32_t FDeferTicks = 0;
   TADLAdvancedTableData* LTableData;
   TADLLockTableInFileServer FLockTableInFileServer;
   TADLUnlockTableInFileServer FUnlockTableInFileServer;

@@ -1,7 +1,7 @@
 // The board processes sharing a file keep in shared memory: the chain of
 // commit slots a reader follows from the state it knows to the stored one
 // (and every way that chain can fail, which must make the reader drop all),
-// and the release counter a waiter sleeps on.
+// the release counter a waiter sleeps on, and the queue of waiting writers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -140,6 +140,37 @@ TEST_F(FileBoardTest, AReleaseEndsTheSpinOfAWaiterInAnotherMapping) {
   EXPECT_TRUE(spinner.get());
   // A release before the spin: it ends at once.
   EXPECT_TRUE(point.SpinForRelease(seen, 60'000'000));
+}
+
+TEST_F(FileBoardTest, TheWriterQueueCountsWritersAndTheirGrantsAcrossMappings) {
+  using TQueue = TADLFileBoard::TWriterQueue;
+  std::unique_ptr<TADLFileBoard> other = TADLFileBoard::OpenNamed(Name, 0600, geteuid());
+  ASSERT_NE(other, nullptr);
+  const TQueue mine = Board->TableWriterQueue(Table);
+  const TQueue theirs = other->TableWriterQueue(Table);
+  EXPECT_EQ(mine.State(), 0u);
+  mine.Join();
+  theirs.Join();
+  // A grant leaves the other writer counted; one given up counts no grant.
+  theirs.Leave(true);
+  EXPECT_TRUE(TQueue::HasWriters(mine.State()));
+  mine.Leave(false);
+  EXPECT_FALSE(TQueue::HasWriters(mine.State()));
+  EXPECT_EQ(TQueue::Grants(mine.State()), 1u);
+  // A writer forgotten meanwhile leaves the count at none.
+  mine.Leave(true);
+  EXPECT_FALSE(TQueue::HasWriters(mine.State()));
+  EXPECT_EQ(TQueue::Grants(mine.State()), 2u);
+  // Forget takes effect only on the state it was given.
+  mine.Join();
+  const uint32_t seen = mine.State();
+  theirs.Join();
+  mine.Forget(seen);
+  EXPECT_TRUE(TQueue::HasWriters(mine.State()));
+  mine.Forget(mine.State());
+  EXPECT_FALSE(TQueue::HasWriters(mine.State()));
+  EXPECT_EQ(TQueue::Grants(mine.State()), 2u);
+  EXPECT_EQ(Board->TableWriterQueue(Table + 1).State(), 0u);
 }
 
 }  // namespace

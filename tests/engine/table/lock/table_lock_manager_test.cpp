@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/core/sync/wait_timing.h"
+#include "engine/table/cache/file_board.h"
 #include "rtl/base/system.h"
 #include "support/raised_error.h"
 #include "support/test_storage.h"
@@ -268,6 +274,95 @@ TEST_F(FileServerTest, AMissingCallSwitchesTheLockFileOff) {
   EXPECT_FALSE(FManager->FileServer());
   FManager->UnlockTable(1, ltS);
   EXPECT_TRUE(Calls.empty());
+}
+
+// Two processes sharing the file's board, each a manager with a lock file
+// of its own making that grants what the test lets it.
+class BoardTest : public LockManagerTest {
+protected:
+  using TQueue = TADLFileBoard::TWriterQueue;
+
+  void SetUp() override {
+    // A wait budget of a second: a read defers to writers for 2 ms of it.
+    UseLockParams(100, 10);
+    FBoard = TADLFileBoard::OpenNamed("/adl-lock-board-test-" + std::to_string(getpid()), 0600, geteuid());
+    ASSERT_NE(FBoard, nullptr);
+    FDatabase.Pages().Board = FBoard.get();
+  }
+  void TearDown() override { FDatabase.Pages().Board = nullptr; }
+
+  std::unique_ptr<TADLTableLockManager> Process(std::function<bool()> grant) {
+    auto manager = std::make_unique<TADLTableLockManager>(FTable.get(), true);
+    manager->SetLockTableInFileServer([grant](const TADLSessionLockInfo&) { return grant(); });
+    manager->SetUnlockTableInFileServer([](const TADLSessionLockInfo&) { return true; });
+    manager->SetClearWaitLevelInFileServer([](const TADLSessionLockInfo&) {});
+    return manager;
+  }
+  TQueue Writers() const { return FBoard->TableWriterQueue(FTable->TableID()); }
+  TADLFileBoard::TWaitPoint Releases() const { return FBoard->TableWaitPoint(FTable->TableID()); }
+
+  std::unique_ptr<TADLFileBoard> FBoard;
+};
+
+TEST_F(BoardTest, ANewReadLetsAWaitingWriterOfAnotherProcessGoFirst) {
+  FakeTicks ticks(5000);  // standing still: only the writer's grant ends the deferral
+  std::atomic<bool> writerRefused{true};
+  std::mutex lock;
+  std::vector<std::string> granted;
+  auto note = [&](const char* who) {
+    std::lock_guard guard(lock);
+    granted.emplace_back(who);
+    return true;
+  };
+  auto writer = Process([&] { return !writerRefused && note("write"); });
+  auto reader = Process([&] { return note("read"); });
+  std::future<bool> write = std::async(std::launch::async, [&] { return writer->LockTable(1, ltRW, nullptr, false); });
+  ASSERT_TRUE(Eventually([&] { return TQueue::HasWriters(Writers().State()); }));
+  std::future<bool> read = std::async(std::launch::async, [&] { return reader->LockTable(2, ltS, nullptr, false); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  writerRefused = false;
+  EXPECT_TRUE(write.get());
+  EXPECT_TRUE(read.get());
+  EXPECT_EQ(granted, (std::vector<std::string>{"write", "read"}));
+  EXPECT_FALSE(TQueue::HasWriters(Writers().State()));
+  EXPECT_EQ(TQueue::Grants(Writers().State()), 1u);
+  writer->CheckInvariants();
+  reader->CheckInvariants();
+}
+
+TEST_F(BoardTest, AReadDefersForAMomentAtMostAndForgetsWritersThatGotNoGrant) {
+  auto reader = Process([] { return true; });
+  {
+    // A session holding a read is not kept from its next one (the writer
+    // would wait for it), however long the writers wait.
+    FakeTicks ticks(5000);
+    ASSERT_TRUE(reader->LockTable(2, ltS, nullptr, false));
+    Writers().Join();
+    std::future<bool> again = std::async(std::launch::async, [&] { return reader->LockTable(2, ltS, nullptr, false); });
+    ASSERT_EQ(again.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(again.get());
+    reader->UnlockSessionAll(2);
+  }
+  // A writer that died waiting: every tick read moves the clock on, the read
+  // waits out its moment and takes the writer for gone.
+  FakeTicks ticks(5000, 1);
+  EXPECT_TRUE(reader->LockTable(3, ltS, nullptr, false));
+  EXPECT_FALSE(TQueue::HasWriters(Writers().State()));
+  EXPECT_EQ(TQueue::Grants(Writers().State()), 0u);
+}
+
+TEST_F(BoardTest, OnlyAReleaseThatGivesAKindUpInTheLockFileWakesWaiters) {
+  auto process = Process([] { return true; });
+  ASSERT_TRUE(process->LockTable(1, ltS, nullptr, false));
+  ASSERT_TRUE(process->LockTable(1, ltS, nullptr, false));
+  const uint32_t before = Releases().ReleaseCount();
+  process->UnlockTable(1, ltS);
+  EXPECT_EQ(Releases().ReleaseCount(), before);
+  process->UnlockTable(1, ltS);
+  EXPECT_EQ(Releases().ReleaseCount(), before + 1);
+  ASSERT_TRUE(process->LockTable(1, ltU, &RecordA, false));
+  process->UnlockTable(1, ltU);
+  EXPECT_EQ(Releases().ReleaseCount(), before + 2);
 }
 
 }  // namespace
