@@ -724,8 +724,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FActiveSessionID = -1;
 }
 
-bool TADLCache::FollowOtherCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
-                                   const std::vector<int32_t>& changed) {
+bool TADLCache::FollowCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
+                              const std::vector<int32_t>& changed) {
   TADLThreadSyncGuard active(FActiveSync, true);
   if (FActiveSessionID.load() != -1) return false;
   TADLThreadSyncGuard shared(FSharedSync, true);

@@ -119,13 +119,14 @@ public:
   void CancelChanges();
   // The pages the last successful ApplyChanges wrote or freed, in no order.
   const std::vector<int32_t>& AppliedPages() const { return FAppliedPages; }
-  // Another process's commits took the stored table from state1 to state2
-  // and changed only the pages named: those are dropped, and every other
+  // Commits this cache did not apply took the stored table from state1 to
+  // state2 and changed only the pages named (another process's, or one of
+  // this process's that wrote no page): those are dropped, and every other
   // shared page current for state1 is current for state2 (the metadata
   // pages for metaDataState), as after an apply of this cache's own. False,
   // and nothing done, while this cache has a modification of its own.
-  bool FollowOtherCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
-                          const std::vector<int32_t>& changed);
+  bool FollowCommits(uint32_t state1, uint32_t state2, uint32_t metaDataState,
+                     const std::vector<int32_t>& changed);
 
   // Frees the unused shared pages that may be evicted (CanFreePage): with the
   // current tick and the engine's allocated memory, or with given figures;

@@ -160,7 +160,7 @@ void TADLAdvancedTableData::FollowOtherCommits(const TADLTableState& before) {
   if (board == nullptr || Cache() == nullptr || after.TableMetaDataState != before.TableMetaDataState) return;
   std::vector<int32_t> changed;
   if (!board->ChangedPages(TableID(), TADLFileBoard::Record(before), TADLFileBoard::Record(after), changed)) return;
-  Cache()->FollowOtherCommits(before.TableState, after.TableState, after.TableMetaDataState, changed);
+  Cache()->FollowCommits(before.TableState, after.TableState, after.TableMetaDataState, changed);
 }
 
 void TADLAdvancedTableData::NoteStoredState(bool known) {
@@ -283,6 +283,10 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   const uint32_t applied = TableState().TableState;
   // What storage holds before this commit: the start its board slot names.
   const std::optional<TADLFileBoard::TStateRecord> before = FStoredRecord;
+  // A change that wrote no page (a record posted with the values it held)
+  // still moves the state on; the cache is told below that its pages hold
+  // the new state too, or it would read every one of them again.
+  const bool writesPages = Cache() == nullptr || Cache()->ActiveSessionID() != -1;
   SetTableFailureFlag(true);
   bool applying = false;
   // The record without the flag is written while the cache can still put
@@ -318,6 +322,8 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   TADLFileBoard* board = pageManager != nullptr ? pageManager->FileBoard() : nullptr;
   if (board != nullptr && before && FStoredRecord && Cache() != nullptr)
     board->RecordCommit(TableID(), *before, *FStoredRecord, &Cache()->AppliedPages());
+  if (!writesPages && stateType2 == dbstNone)
+    Cache()->FollowCommits(applied - 1, applied, TableState().TableMetaDataState, {});
 }
 
 void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {

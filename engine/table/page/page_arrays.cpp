@@ -258,7 +258,9 @@ int32_t TADLSortedPageArray::GetKey(int32_t itemIndex) const {
 void TADLSortedPageArray::SetKey(int32_t itemIndex, int32_t key) {
   if (!InRange(itemIndex, FKeys.size())) return;
   FKeys[itemIndex] = key;
-  RefreshSummary(itemIndex);
+  // The summary holds only the first key of each block: a pass that
+  // rewrites every key (a compaction) stays linear.
+  if (itemIndex % SummaryStep == 0) FSummary[static_cast<std::size_t>(itemIndex / SummaryStep)] = key;
 }
 
 TADLPage* TADLSortedPageArray::GetValue(int32_t itemIndex) const {

@@ -3,7 +3,8 @@
 // another process changed in between is read again, however many commits of
 // this process brought its old copy forward before. Another process's
 // commit costs only the pages it changed when the file's board names them,
-// and every page when it does not.
+// and every page when it does not. An own commit that writes no page costs
+// none.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -142,6 +143,29 @@ TEST_F(CachedPagesProcessesTest, AnotherProcesssCommitCostsThePagesItChangedOnly
   const std::set<int32_t> cached = CacheManyPagesThenUpdateFromAnotherProcess(helper);
   // The update changed its row page and what leads to it at most.
   EXPECT_GE(KeptAfterAnotherProcesssUpdate(cached), cached.size() - 4);
+}
+
+// An update that leaves its record as it was writes no page, yet moves the
+// state on: the cached pages stay current for it, and a change another
+// process made before it, which the board cannot vouch for, is still read.
+TEST_F(CachedPagesProcessesTest, AnUpdateThatChangesNothingKeepsThePagesCurrent) {
+  std::unique_ptr<test::THelperProcess> helper;
+  const std::set<int32_t> cached = CacheManyPagesThenUpdateFromAnotherProcess(helper);
+  EXPECT_GE(KeptAfterAnotherProcesssUpdate(cached), cached.size() - 4);
+  const std::set<int32_t> current = CurrentPages();
+  const uint32_t before = TableData().TableState().TableState;
+  Update(RecordCount, RecordCount);
+  EXPECT_NE(TableData().TableState().TableState, before);
+  EXPECT_EQ(CurrentPages(), current);
+
+  std::unique_ptr<TADLFileBoard> board = TADLFileBoard::Open(Name);
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(helper->Ask("u 2 -200"), "updated");
+  for (uint32_t slot = 0; slot < TADLFileBoard::RingSize; ++slot)
+    std::atomic_ref<uint32_t>(board->SlotWords(TableData().TableID(), slot)[0]).fetch_or(1);
+  Update(RecordCount, RecordCount);
+  EXPECT_EQ(ValueOf(2), -200);
+  EXPECT_EQ(ReadItems(*Mine).at(2), -200);
 }
 
 TEST_F(CachedPagesProcessesTest, ACommitTheBoardCannotVouchForCostsEveryPage) {

@@ -281,6 +281,38 @@ TEST(SortedPageArrayTest, ALookupGivesTheListedPagesBuffer) {
   sorted.CheckInvariants();
 }
 
+// A compaction in place, as a cache's sweep makes one: the kept entries are
+// written forward over the dropped ones by position, and the list cut to
+// their count. Lookups find every kept page and none of the others.
+TEST(SortedPageArrayTest, ACompactionByPositionKeepsLookupsRight) {
+  TFakePageManager manager;
+  std::vector<std::unique_ptr<TADLPage>> pages;
+  TADLSortedPageArray sorted;
+  for (int32_t n = 0; n < 200; ++n) {
+    pages.push_back(std::make_unique<TADLPage>(&manager, nullptr));
+    pages.back()->SetPageNo(n * 2);
+    sorted.Insert(n * 2, pages.back().get());
+  }
+  const auto dropped = [](int32_t pageNo) { return pageNo % 3 == 0 || (pageNo > 100 && pageNo < 140); };
+  int32_t kept = 0;
+  for (int32_t i = 0; i < sorted.Count(); ++i) {
+    TADLPage* page = sorted.GetValue(i);
+    if (dropped(page->PageNo())) continue;
+    sorted.SetKey(kept, sorted.GetKey(i));
+    sorted.SetValue(kept, page);
+    ++kept;
+  }
+  sorted.SetSize(kept);
+  sorted.CheckInvariants();
+  for (int32_t pageNo = -1; pageNo < 402; ++pageNo) {
+    const TADLPage* page = sorted.Find(pageNo);
+    if (pageNo % 2 != 0 || pageNo < 0 || pageNo >= 400 || dropped(pageNo))
+      EXPECT_EQ(page, nullptr) << pageNo;
+    else
+      EXPECT_TRUE(page != nullptr && page->PageNo() == pageNo) << pageNo;
+  }
+}
+
 // Records the releases of the base InternalRemovePages.
 class TReleaseRecorder : public TFakePageManager {
 public:
