@@ -73,7 +73,7 @@ void TADLCache::Discard() {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
   }
-  FAddedPages.SetSize(0);
+  FAddedPages.Clear();
   FDeletedPages.SetSize(0);
   FReservedPages.SetSize(0);
   FActiveSessionID = -1;
@@ -597,7 +597,7 @@ void TADLCache::RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images) {
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Contains(page.PageNo())) return nullptr;
   // The copy taken when the page became private, if any.
   for (auto& kept : FKeptImages) {
     if (kept && kept->PageNo() == page.PageNo()) return std::move(kept);
@@ -712,7 +712,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
   }
   FDeletedPages.SetSize(0);
-  FAddedPages.SetSize(0);
+  FAddedPages.Clear();
   // Every other shared page's stamp moves forward with this record, without
   // a visit; once per window of the history they are all restamped. The
   // recorded states are taken as they stand now: returning pages may have
@@ -743,9 +743,11 @@ void TADLCache::CancelChanges() {
   FActiveSessionID = -1;
   FPutBack = false;
   RecycleImages(FKeptImages);
-  FAddedPages.MoveFrom(FReservedPages, 0);
-  ReturnPages(FAddedPages);
-  FAddedPages.SetSize(0);
+  TADLPageArray numbers;
+  FAddedPages.AppendTo(numbers);
+  numbers.MoveFrom(FReservedPages, 0);
+  ReturnPages(numbers);
+  FAddedPages.Clear();
   FDeletedPages.SetSize(0);
   std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
@@ -853,16 +855,16 @@ void TADLCache::CheckInvariants() const {
     ADL_ASSERT(page == nullptr ||
                (page->PageNo() == FRecentPageNos[i] && FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
   }
-  for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  for (int32_t i = 0; i < FDeletedPages.Count(); ++i) ADL_ASSERT(!FAddedPages.Contains(FDeletedPages.GetItem(i)));
   FKeptPages.CheckInvariants();
   for (int32_t i = 0; i < FKeptPages.Count(); ++i) {
     const int32_t pageNo = FKeptPages.GetItem(i);
-    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
+    ADL_ASSERT(!FAddedPages.Contains(pageNo) && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
                FUpdatedPages.Find(pageNo) == nullptr);
   }
   for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
     const int32_t pageNo = FReservedPages.GetItem(i);
-    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
+    ADL_ASSERT(!FAddedPages.Contains(pageNo) && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
   }
   if (active_ == -1)
     ADL_ASSERT(FUpdatedPages.Count() == 0 && FAddedPages.Count() == 0 && FDeletedPages.Count() == 0 &&
