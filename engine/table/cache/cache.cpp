@@ -348,7 +348,10 @@ void TADLCache::FetchSharedPage(int32_t pageNo, const TADLPageReadHint& hint) {
 
 void TADLCache::PutPage(TADLPage* page) {
   if (page == nullptr) return;
-  Touch(page);
+  // Only an unheld shared page is evicted by its access time; a private
+  // page gets its time when its apply lists it as shared. The modifying
+  // session gives its pages back by the thousand, and the clock costs.
+  if (page->Parent() != &FUpdatedPages) Touch(page);
   if (!page->Release()) return;
   if (page->Parent() == &FUpdatedPages) {
     TADLThreadSyncGuard active(FActiveSync, true);
@@ -432,9 +435,18 @@ int32_t TADLCache::NewPageNo() {
       FReservedPages.SetSize(0);
       throw;
     }
+    // Handed out from the end, in the store's order: the new pages keep
+    // ascending numbers, which the private list appends and the apply
+    // writes in runs.
+    for (int32_t i = 0, j = FReservedPages.Count() - 1; i < j; ++i, --j) {
+      const int32_t first = FReservedPages.GetItem(i);
+      FReservedPages.SetItem(i, FReservedPages.GetItem(j));
+      FReservedPages.SetItem(j, first);
+    }
   }
-  const int32_t pageNo = FReservedPages.GetItem(0);
-  FReservedPages.DeleteByPosition(0);
+  const int32_t last = FReservedPages.Count() - 1;
+  const int32_t pageNo = FReservedPages.GetItem(last);
+  FReservedPages.DeleteByPosition(last);
   return pageNo;
 }
 
