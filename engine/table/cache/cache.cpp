@@ -73,7 +73,7 @@ void TADLCache::Discard() {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
   }
-  FAddedPages.SetSize(0);
+  FAddedPages.Clear();
   FDeletedPages.SetSize(0);
   FReservedPages.SetSize(0);
   FActiveSessionID = -1;
@@ -348,7 +348,10 @@ void TADLCache::FetchSharedPage(int32_t pageNo, const TADLPageReadHint& hint) {
 
 void TADLCache::PutPage(TADLPage* page) {
   if (page == nullptr) return;
-  Touch(page);
+  // Only an unheld shared page is evicted by its access time; a private
+  // page gets its time when its apply lists it as shared. The modifying
+  // session gives its pages back by the thousand, and the clock costs.
+  if (page->Parent() != &FUpdatedPages) Touch(page);
   if (!page->Release()) return;
   if (page->Parent() == &FUpdatedPages) {
     TADLThreadSyncGuard active(FActiveSync, true);
@@ -432,9 +435,18 @@ int32_t TADLCache::NewPageNo() {
       FReservedPages.SetSize(0);
       throw;
     }
+    // Handed out from the end, in the store's order: the new pages keep
+    // ascending numbers, which the private list appends and the apply
+    // writes in runs.
+    for (int32_t i = 0, j = FReservedPages.Count() - 1; i < j; ++i, --j) {
+      const int32_t first = FReservedPages.GetItem(i);
+      FReservedPages.SetItem(i, FReservedPages.GetItem(j));
+      FReservedPages.SetItem(j, first);
+    }
   }
-  const int32_t pageNo = FReservedPages.GetItem(0);
-  FReservedPages.DeleteByPosition(0);
+  const int32_t last = FReservedPages.Count() - 1;
+  const int32_t pageNo = FReservedPages.GetItem(last);
+  FReservedPages.DeleteByPosition(last);
   return pageNo;
 }
 
@@ -597,7 +609,7 @@ void TADLCache::RecycleImages(std::vector<std::unique_ptr<TADLPage>>& images) {
 
 std::unique_ptr<TADLPage> TADLCache::StoredImage(TADLPage& page) {
   // A number handed out in this modification holds nothing to keep.
-  if (FAddedPages.Find(page.PageNo()) >= 0) return nullptr;
+  if (FAddedPages.Contains(page.PageNo())) return nullptr;
   // The copy taken when the page became private, if any.
   for (auto& kept : FKeptImages) {
     if (kept && kept->PageNo() == page.PageNo()) return std::move(kept);
@@ -712,7 +724,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
   }
   FDeletedPages.SetSize(0);
-  FAddedPages.SetSize(0);
+  FAddedPages.Clear();
   // Every other shared page's stamp moves forward with this record, without
   // a visit; once per window of the history they are all restamped. The
   // recorded states are taken as they stand now: returning pages may have
@@ -743,9 +755,11 @@ void TADLCache::CancelChanges() {
   FActiveSessionID = -1;
   FPutBack = false;
   RecycleImages(FKeptImages);
-  FAddedPages.MoveFrom(FReservedPages, 0);
-  ReturnPages(FAddedPages);
-  FAddedPages.SetSize(0);
+  TADLPageArray numbers;
+  FAddedPages.AppendTo(numbers);
+  numbers.MoveFrom(FReservedPages, 0);
+  ReturnPages(numbers);
+  FAddedPages.Clear();
   FDeletedPages.SetSize(0);
   std::lock_guard list(FUpdatedListSync);
   for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) DropPage(FUpdatedPages.GetValue(i));
@@ -853,16 +867,16 @@ void TADLCache::CheckInvariants() const {
     ADL_ASSERT(page == nullptr ||
                (page->PageNo() == FRecentPageNos[i] && FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
   }
-  for (int32_t i = 0; i < FAddedPages.Count(); ++i) ADL_ASSERT(FDeletedPages.Find(FAddedPages.GetItem(i)) < 0);
+  for (int32_t i = 0; i < FDeletedPages.Count(); ++i) ADL_ASSERT(!FAddedPages.Contains(FDeletedPages.GetItem(i)));
   FKeptPages.CheckInvariants();
   for (int32_t i = 0; i < FKeptPages.Count(); ++i) {
     const int32_t pageNo = FKeptPages.GetItem(i);
-    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
+    ADL_ASSERT(!FAddedPages.Contains(pageNo) && FDeletedPages.Find(pageNo) < 0 && FReservedPages.Find(pageNo) < 0 &&
                FUpdatedPages.Find(pageNo) == nullptr);
   }
   for (int32_t i = 0; i < FReservedPages.Count(); ++i) {
     const int32_t pageNo = FReservedPages.GetItem(i);
-    ADL_ASSERT(FAddedPages.Find(pageNo) < 0 && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
+    ADL_ASSERT(!FAddedPages.Contains(pageNo) && FDeletedPages.Find(pageNo) < 0 && FUpdatedPages.Find(pageNo) == nullptr);
   }
   if (active_ == -1)
     ADL_ASSERT(FUpdatedPages.Count() == 0 && FAddedPages.Count() == 0 && FDeletedPages.Count() == 0 &&

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
+#include "engine/table/cache/page_number_set.h"
 #include "engine/table/cache/shared_page_sync.h"
 #include "engine/table/cache/stamp_history.h"
 #include "engine/table/page/page.h"
@@ -147,14 +148,14 @@ public:
   // The state a request must carry to find the shared page of pageNo
   // current; false when there is none or it is stale for good.
   bool SharedPageState(int32_t pageNo, uint32_t& state) const;
-  const TADLPageArray& AddedPages() const { return FAddedPages; }
+  const TADLPageNumberSet& AddedPages() const { return FAddedPages; }
   const TADLPageArray& DeletedPages() const { return FDeletedPages; }
   // Numbers the store handed out to this modification that no page uses yet.
   const TADLPageArray& ReservedPages() const { return FReservedPages; }
   // Numbers whose return the store refused, offered again later.
   const TADLPageArray& KeptPages() const { return FKeptPages; }
   // The most numbers a table cache over a file takes from the store at once.
-  static constexpr int32_t MaxReservedPages = 64;
+  static constexpr int32_t MaxReservedPages = 512;
   // The most pages ApplyChanges writes at once.
   static constexpr int32_t MaxWriteRun = 128;
   // The lists are sorted and consistent, each listed page belongs to this
@@ -275,7 +276,7 @@ private:
 
   TADLPageManager* LPageManager;
   std::atomic<int32_t> FActiveSessionID{-1};
-  TADLPageArray FAddedPages{0, 1, 100};
+  TADLPageNumberSet FAddedPages;
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
   // Numbers the store refused to take back (see ReturnPages); they outlive

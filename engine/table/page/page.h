@@ -83,8 +83,9 @@ public:
   TADLPageManager* PageManager() const { return LPageManager; }
   TADLCache* Cache() const { return LCache; }
   void SetCache(TADLCache* value) { LCache = value; }
-  TADLSortedPageArray* Parent() const { return LParent; }
-  void SetParent(TADLSortedPageArray* value) { LParent = value; }
+  // Read without the cache's locks by a holder giving the page back.
+  TADLSortedPageArray* Parent() const { return LParent.load(std::memory_order_relaxed); }
+  void SetParent(TADLSortedPageArray* value) { LParent.store(value, std::memory_order_relaxed); }
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool value) { FUpdated = value; }
   int32_t SessionID() const { return FSessionID; }
@@ -157,7 +158,7 @@ private:
   uint32_t FState = 0;
   std::atomic<uint32_t> FLastAccessTime;
   int32_t FSessionID = -1;
-  TADLSortedPageArray* LParent = nullptr;
+  std::atomic<TADLSortedPageArray*> LParent{nullptr};
   int32_t FTableID = -1;
   TADLDBStateType FStateType = dbstData;
   bool FOwnBuffer = true;

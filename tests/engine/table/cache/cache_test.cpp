@@ -3,10 +3,12 @@
 // cache. Every test checks the cache's invariants after each change.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "engine/table/cache/cache.h"
 #include "engine/table/data/table_page_access.h"
+#include "rtl/base/system.h"
 #include "support/fake_page_manager.h"
 #include "support/raised_error.h"
 
@@ -632,6 +634,30 @@ TEST_P(CacheTest, ClearSharedCacheFreesOnlyEvictablePages) {
   FTable.PutPage(held);
   FCache.ClearAllSharedPages();
   EXPECT_EQ(FCache.SharedPageCount(), 0);
+}
+
+// Idle time counts from a shared page's last PutPage, and for a page the
+// session changed, from the commit that made it shared again.
+TEST_P(CacheTest, PagesStayCachedUntilIdleSinceTheirLastUseOrCommit) {
+  std::atomic<uint32_t> now{1000};
+  rtl::SetTickSource([&] { return now.load(); });
+  TADLPage* changed = ReadForUpdate(1, false);
+  TADLPage* read = Read(0);
+  now = 2000;
+  FTable.PutPage(read);
+  now = 3000;
+  FTable.PutPage(changed);
+  now = 4000;
+  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  const auto cachedAt = [&](uint32_t time) {
+    FCache.ClearSharedCache(time, 0);
+    return std::vector<bool>{FCache.FindSharedPage(0) != nullptr, FCache.FindSharedPage(1) != nullptr};
+  };
+  EXPECT_EQ(cachedAt(2000 + CacheIdleTime), (std::vector<bool>{true, true}));
+  EXPECT_EQ(cachedAt(2001 + CacheIdleTime), (std::vector<bool>{false, true}));
+  EXPECT_EQ(cachedAt(4000 + CacheIdleTime), (std::vector<bool>{false, true}));
+  EXPECT_EQ(cachedAt(4001 + CacheIdleTime), (std::vector<bool>{false, false}));
+  rtl::SetTickSource(nullptr);
 }
 
 TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
