@@ -165,11 +165,15 @@ protected:
   }
 
   // Numbers the dead writer had taken from the free-space map for a change
-  // it never committed stay in use, owned by nothing: space lost, not data.
-  static bool IsLeakedPage(const std::u16string& finding) {
-    return finding.starts_with(u"Page ") && finding.ends_with(u" is in use but belongs to nothing");
+  // it never committed stay in use, owned by nothing; a writer killed
+  // between the map's write and its header's leaves the header's free count
+  // off. Both are space lost, not data: allocation takes the count for a
+  // hint only.
+  static bool IsLostSpace(const std::u16string& finding) {
+    return (finding.starts_with(u"Page ") && finding.ends_with(u" is in use but belongs to nothing")) ||
+           finding.starts_with(u"The free-space header counts ");
   }
-  // A compact gives leaked pages back.
+  // A compact gives lost space back.
   void Compact() {
     std::unique_ptr<TADLLocalSession> source = Session(Name, true);
     TADLLocalSession target;
@@ -264,9 +268,9 @@ TEST_F(LocalSessionProcessesTest, AKilledWriterGivesBackItsSlotAndLocks) {
   if (!findings.empty()) {
     for (const std::u16string& finding : findings) std::cout << "finding: " << rtl::WideToUtf8(finding) << std::endl;
     repaired = RepairNamedTables(findings);
-    const bool leaked = std::any_of(findings.begin(), findings.end(), IsLeakedPage);
-    if (leaked) Compact();
-    EXPECT_TRUE(!repaired.empty() || leaked) << rtl::WideToUtf8(findings[0]);
+    const bool lostSpace = std::any_of(findings.begin(), findings.end(), IsLostSpace);
+    if (lostSpace) Compact();
+    EXPECT_TRUE(!repaired.empty() || lostSpace) << rtl::WideToUtf8(findings[0]);
     EXPECT_EQ(Check(), std::vector<std::u16string>{});
   }
   // A survivor stops only on a table the dead writer damaged.
