@@ -593,4 +593,16 @@ inline constexpr std::u16string_view SCheckNeedsExclusiveDatabase =
 inline constexpr std::u16string_view STableChangeInterrupted =
     u"Error - table '%s' is damaged: a change to it was interrupted. Repair the table before using it";
 
+// Dataset components: sessions, the database component, definitions.
+inline constexpr std::u16string_view SInvalidSessionName = u"Invalid session name '%s'";
+inline constexpr std::u16string_view SEngineNotInitialized = u"Database Engine is not initialized";
+inline constexpr std::u16string_view SDatabaseUsedByOtherSessions =
+    u"Error - database '%s' is used by other sessions, count = %d";
+inline constexpr std::u16string_view SCannotDeleteDatabaseFile =
+    u"Error - cannot delete database file '%s'. It is probably opened by other sessions";
+inline constexpr std::u16string_view SInvalidIndexName = u"Invalid index name '%s'";
+inline constexpr std::u16string_view SNoForeignKeyColumns =
+    u"Error - no columns specified in foreign key definition, key name = %s, reference table name = %s";
+inline constexpr std::u16string_view SCannotFindForeignKey = u"Cannot find foreign key '%s'";
+
 }  // namespace adl::msg

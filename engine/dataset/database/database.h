@@ -1,0 +1,204 @@
+// TADLDatabase: the component through which the program, the dataset
+// components and the SQL processor reach one database: it names the
+// database and its file, carries the settings the file is created and
+// opened with, owns the engine session (a TADLLocalSession) while
+// connected, counts the datasets that opened it (RefCount) and forwards
+// catalogue and transaction requests to the engine session.
+//
+// It belongs to a session component (TADLSession): the owner when that is
+// a session, else "Default". Connecting and creating run under the
+// session's lock. An engine session handed in (SetHandle) or borrowed from
+// another component (HandleShared) is never disconnected or freed here.
+// Outside an engine start the operations that need a session raise 20007.
+// Used by the thread that owns it; RefCount has its own lock, which other
+// databases take to read it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/meta/table_info.h"
+#include "engine/dataset/database/database_params.h"
+#include "rtl/component/component.h"
+
+namespace rtl {
+class TStrings;
+}
+
+namespace adl {
+
+class TADLBaseSession;
+class TADLRegisteredDataSet;
+class TADLSession;
+class TADLWideStringList;
+
+class TADLDatabase : public rtl::TComponent {
+public:
+  using TNotifyEvent = std::function<void(TADLDatabase*)>;
+
+  explicit TADLDatabase(rtl::TComponent* owner);
+  ~TADLDatabase() override;
+  const char* ClassName() const override { return "TADLDatabase"; }
+
+  // Connects when needed; each call adds one to RefCount.
+  void Open();
+  // Disconnects whatever RefCount is, closing every registered dataset first.
+  void Close();
+  bool Connected() const { return FHandle != nullptr; }
+  void SetConnected(bool value);
+
+  TADLBaseSession* Handle() const { return FHandle; }
+  void SetHandle(TADLBaseSession* value);
+  TADLSession* Session() const { return FSession; }
+  int32_t RefCount();
+
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(std::string_view value);
+  const std::string& SessionName() const { return FSessionName; }
+  void SetSessionName(std::string_view value);
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool value);
+  bool HandleShared() const { return FHandleShared; }
+  void SetHandleShared(bool value) { FHandleShared = value; }
+  bool KeepConnection() const { return FKeepConnection; }
+  void SetKeepConnection(bool value);
+  // At most one of the two file names is set: setting one empties the other.
+  const std::string& DatabaseFileNameAnsi() const { return FDatabaseFileNameAnsi; }
+  void SetDatabaseFileNameAnsi(std::string_view value);
+  const std::u16string& DatabaseFileNameUnicode() const { return FDatabaseFileNameUnicode; }
+  void SetDatabaseFileNameUnicode(std::u16string_view value);
+  const std::u16string& DatabaseFileName() const { return FDatabaseFileNameUnicode; }
+  void SetDatabaseFileName(std::u16string_view value) { SetDatabaseFileNameUnicode(value); }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value) { FExclusive = value; }
+  // After a connect: what the engine session really got.
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  void SetCaseInsensitive(bool value);
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  bool SkipDatabaseNameCheck() const { return FSkipDatabaseNameCheck; }
+  void SetSkipDatabaseNameCheck(bool value) { FSkipDatabaseNameCheck = value; }
+
+  TADLOptionsEditor& Options() { return FOptions; }
+  TADLLockParamsEditor& LockParams() { return FLockParams; }
+  TADLCryptoParamsEditor& CryptoParams() { return FCryptoParams; }
+  TADLBackupParamsEditor& BackupParams() { return FBackupParams; }
+
+  // 16.0 while not connected.
+  double FormatVersion();
+  // 0 while not connected.
+  int32_t TotalPageCount();
+  int32_t FreePageCount();
+  int32_t UsedPageCount() { return TotalPageCount() - FreePageCount(); }
+  double Density();
+  // Connected, or the database (memory database, open database or file)
+  // is there.
+  bool Exists();
+
+  // The datasets over this database, in registration order.
+  void AddDataSet(TADLRegisteredDataSet* dataSet);
+  void RemoveDataset(TADLRegisteredDataSet* dataSet);
+  int32_t DataSetCount() const { return static_cast<int32_t>(FDataSets.size()); }
+  TADLRegisteredDataSet* GetDataSet(int32_t index) const { return FDataSets.at(static_cast<size_t>(index)); }
+  void CloseDataSets();
+
+  // Connect for the call when not connected, and close again afterwards.
+  void GetTablesList(TADLWideStringList& list);
+  void GetTablesList(rtl::TStrings& list);
+  TADLTableInfoArray GetTablesInfo(bool sortByTableName);
+  TADLTableState GetTableState(std::u16string_view tableName);
+  // Names ignore case; False for an empty name and when the database
+  // cannot be opened.
+  bool TableExists(std::u16string_view tableName);
+  std::u16string GetTableComment(std::u16string_view tableName);
+  void SetTableComment(std::u16string_view tableName, std::u16string_view comment);
+
+  void FlushFileBuffers();
+  bool InTransaction();
+  void StartTransaction();
+  void Commit(bool flushFileBuffers);
+  void Rollback();
+  void RemoveAllLocks();
+  void ClearCache();
+
+  // Creates the file (or memory database) with the editors' settings; the
+  // component stays disconnected.
+  void CreateDatabase();
+  // Frees an unused memory database, or deletes the file: 11945 while a
+  // memory database has sessions, 12166 when the file outlives 100 ms of
+  // retries, 12167 for a temporary component. The built-in "MEMORY" stays.
+  void DeleteDatabase();
+  // Moves the closed database file. A name equal to the current one changes
+  // nothing; a move the file system refuses raises and leaves the names.
+  void RenameDatabase(std::string_view newDatabaseFileName, std::u16string_view newDatabaseFileNameUnicode);
+  void ValidateName(std::string_view name);
+
+  void SetBeforeConnect(TNotifyEvent value) { FBeforeConnect = std::move(value); }
+  void SetAfterConnect(TNotifyEvent value) { FAfterConnect = std::move(value); }
+  void SetBeforeDisconnect(TNotifyEvent value) { FBeforeDisconnect = std::move(value); }
+  void SetAfterDisconnect(TNotifyEvent value) { FAfterDisconnect = std::move(value); }
+
+  // For the session component: store without the checks and side effects.
+  void SetInMemoryStored(bool value) { FInMemory = value; }
+  void SetSessionNameStored(std::string_view value) { FSessionName = value; }
+  // Lowers RefCount (not below 0); true when it is 0 and the database does
+  // not keep its connection.
+  bool ReleaseReference();
+  // The session goes: the database closes and forgets it.
+  void SessionGone(TADLSession* session);
+
+protected:
+  void Loaded() override;
+
+private:
+  void AttachSession(bool required);
+  void CheckDatabaseName();
+  void CheckClosed();
+  void CheckClosedOrClose();
+  void CheckOpen();
+  void CreateEngineSession();
+  void FreeEngineSession();
+  // Copies the connected engine session's options and encryption back.
+  void TakeEngineSettings();
+  // The file name in use: the Unicode one when set.
+  std::u16string FileNameInUse() const;
+  template <typename Call>
+  auto ConnectedForCall(Call call);
+
+  TADLSession* FSession = nullptr;
+  TADLBaseSession* FHandle = nullptr;
+  std::unique_ptr<TADLBaseSession> FOwnedHandle;
+  bool FStreamedConnected = false;
+  std::mutex FRefCountSync;
+  int32_t FRefCount = 0;
+  std::vector<TADLRegisteredDataSet*> FDataSets;
+  std::string FDatabaseName;
+  std::string FSessionName;
+  std::string FDatabaseFileNameAnsi;
+  std::u16string FDatabaseFileNameUnicode;
+  bool FInMemory = false;
+  bool FHandleShared = false;
+  bool FKeepConnection = true;
+  bool FExclusive = false;
+  bool FReadOnly = false;
+  bool FCaseInsensitive = false;
+  bool FTemporary = false;
+  bool FSkipDatabaseNameCheck = false;
+  bool FDestroying = false;
+  // The component's identity in diagnostics.
+  uint32_t FSerial;
+  TADLOptionsEditor FOptions;
+  TADLLockParamsEditor FLockParams;
+  TADLCryptoParamsEditor FCryptoParams;
+  TADLBackupParamsEditor FBackupParams;
+  TNotifyEvent FBeforeConnect, FAfterConnect, FBeforeDisconnect, FAfterDisconnect;
+};
+
+}  // namespace adl

@@ -1,0 +1,380 @@
+#include "engine/dataset/session/session.h"
+
+#include <algorithm>
+
+#include "engine/core/session/session.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/dataset/dataset_registry.h"
+#include "engine/dataset/session/session_component_manager.h"
+#include "engine/dataset/session/session_list.h"
+#include "engine/table/database/database_registry.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/collections/string_list.h"
+#include "rtl/db/dataset/db_error.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/format.h"
+#include "rtl/text/text_case.h"
+
+namespace adl {
+namespace {
+
+// The session lock taken around a database-list operation.
+class TSessionLock {
+public:
+  explicit TSessionLock(TADLSession& session) : FSession(session) { FSession.LockSession(false); }
+  ~TSessionLock() { FSession.UnlockSession(); }
+  TSessionLock(const TSessionLock&) = delete;
+  TSessionLock& operator=(const TSessionLock&) = delete;
+
+private:
+  TADLSession& FSession;
+};
+
+// The critical section entered directly, without the lock count.
+class TCriticalSection {
+public:
+  explicit TCriticalSection(TADLSessionList& list) : FList(list) { FList.SessionSync().WaitAndLockForWrite(); }
+  ~TCriticalSection() { FList.SessionSync().Unlock(); }
+  TCriticalSection(const TCriticalSection&) = delete;
+  TCriticalSection& operator=(const TCriticalSection&) = delete;
+
+private:
+  TADLSessionList& FList;
+};
+
+}  // namespace
+
+TADLSession::TADLSession(rtl::TComponent* owner) : rtl::TComponent(owner), FList(&RequiredSessions()) {
+  ValidateAutoSession(owner, false);
+  FList->AddSession(this);
+}
+
+TADLSession::~TADLSession() {
+  FDestroying = true;
+  try {
+    SetActive(false);
+  } catch (const rtl::Exception&) {
+    // A destructor goes on: the databases are closed below anyway.
+  }
+  // The databases made for datasets go first, while this is still a session;
+  // the others are closed and forget it.
+  DestroyComponents();
+  while (!FDatabases.empty()) {
+    TADLDatabase* database = FDatabases.back();
+    FDatabases.pop_back();
+    database->SessionGone(this);
+  }
+  if (FAutoSessionName && FSessionNumber >= 0) FList->SessionNumbers().SetBits(FSessionNumber, false);
+  FList->RemoveSession(this);
+}
+
+// ---- Activation -----------------------------------------------------------------
+
+void TADLSession::SetActive(bool value) {
+  if (ComponentState().Contains(rtl::csLoading)) {
+    FStreamedActive = value;
+    return;
+  }
+  if (value == Active()) return;
+  TCriticalSection section(*FList);
+  StartSession(value);
+}
+
+void TADLSession::StartSession(bool value) {
+  if (value) {
+    if (FOnStartup) FOnStartup(this);
+    if (FSessionName.empty()) rtl::DatabaseError(u"Session name missing", this);
+    if (!FDefault) {
+      if (TADLSession* defaultSession = FList->DefaultSession()) defaultSession->SetActive(true);
+    }
+    if (FDefault) {
+      FHandle = InitSessionComponentManager();
+    } else {
+      FOwnHandle = NewSessionComponentManager();
+      FHandle = FOwnHandle.get();
+    }
+    return;
+  }
+  SetCurrentSessionComponentManager(FHandle);
+  for (size_t i = FDatabases.size(); i-- > 0;) {
+    if (i >= FDatabases.size()) continue;
+    TADLDatabase* database = FDatabases[i];
+    if (database->Temporary())
+      delete database;
+    else
+      database->Close();
+  }
+  if (FDefault) {
+    DoneSessionComponentManager();
+  } else {
+    FOwnHandle.reset();
+    TADLSession* defaultSession = FList->DefaultSession();
+    SetCurrentSessionComponentManager(defaultSession != nullptr ? defaultSession->HandleIfActive() : nullptr);
+  }
+  FHandle = nullptr;
+}
+
+TADLSessionComponentManager* TADLSession::Handle() {
+  MakeCurrent();
+  return FHandle;
+}
+
+void TADLSession::MakeCurrent() {
+  if (FHandle == nullptr) SetActive(true);
+  SetCurrentSessionComponentManager(FHandle);
+}
+
+void TADLSession::Loaded() {
+  rtl::TComponent::Loaded();
+  if (FAutoSessionName) SetSessionNames();
+  if (FStreamedActive) SetActive(true);
+}
+
+// ---- Locking --------------------------------------------------------------------
+
+void TADLSession::LockSession(bool /*writeMode*/) {
+  if (FLockCount > 0) {
+    ++FLockCount;
+    return;
+  }
+  FList->SessionSync().WaitAndLockForWrite();
+  FLockCount = 1;
+  try {
+    MakeCurrent();
+  } catch (...) {
+    UnlockSession();
+    throw;
+  }
+}
+
+void TADLSession::UnlockSession() {
+  --FLockCount;
+  if (FLockCount == 0) FList->SessionSync().Unlock();
+}
+
+// ---- Databases ------------------------------------------------------------------
+
+bool TADLSession::Matches(TADLDatabase* database, std::string_view databaseName, bool inMemory, bool temporary) {
+  return rtl::AnsiCompareText(database->DatabaseName(), databaseName) == 0 && database->Temporary() == temporary &&
+         database->InMemory() == inMemory;
+}
+
+TADLDatabase* TADLSession::FindDatabase(std::string_view databaseName, bool inMemory, bool temporary,
+                                        rtl::TComponent* owner) {
+  TSessionLock lock(*this);
+  if (owner != nullptr) {
+    for (TADLDatabase* database : FDatabases) {
+      if (database->Owner() == owner && database->HandleShared() &&
+          Matches(database, databaseName, inMemory, temporary))
+        return database;
+    }
+  }
+  for (TADLDatabase* database : FDatabases) {
+    if (Matches(database, databaseName, inMemory, temporary)) return database;
+  }
+  return nullptr;
+}
+
+TADLDatabase* TADLSession::OpenDatabase(std::string_view databaseName, bool inMemory, bool temporary) {
+  return DoOpenDatabase(databaseName, inMemory, temporary, nullptr);
+}
+
+TADLDatabase* TADLSession::DoOpenDatabase(std::string_view databaseName, bool inMemory, bool temporary,
+                                          rtl::TComponent* owner) {
+  TADLDatabase* database = FindDatabase(databaseName, inMemory, temporary, owner);
+  TADLDatabase* created = nullptr;
+  if (database == nullptr) {
+    created = rtl::TComponent::Create<TADLDatabase>(this);
+    database = created;
+    database->SetSkipDatabaseNameCheck(true);
+    database->SetTemporary(temporary);
+    database->SetInMemory(inMemory);
+    database->SetDatabaseName(databaseName);
+    if (FindDatabaseData(true, false, databaseName, u"") != nullptr || databaseName == "MEMORY")
+      database->SetInMemoryStored(true);
+    database->SetKeepConnection(false);
+  }
+  try {
+    const bool fileless = database->DatabaseFileNameAnsi().empty() && database->DatabaseFileNameUnicode().empty();
+    if (fileless || database->Exists()) {
+      database->Open();
+      return database;
+    }
+  } catch (const rtl::Exception&) {
+    // A database that cannot be opened is reported as none.
+  }
+  delete created;
+  return nullptr;
+}
+
+void TADLSession::CloseDatabase(TADLDatabase* database) {
+  if (!database->ReleaseReference()) return;
+  if (!database->Temporary())
+    database->Close();
+  else if (!FDestroying)
+    delete database;
+}
+
+void TADLSession::DropConnections() {
+  TSessionLock lock(*this);
+  for (size_t i = FDatabases.size(); i-- > 0;) {
+    if (i >= FDatabases.size()) continue;
+    TADLDatabase* database = FDatabases[i];
+    if (database->Temporary() && database->RefCount() == 0) delete database;
+  }
+}
+
+TADLBaseSession* TADLSession::FindSharedHandle(std::string_view databaseName, bool inMemory, bool temporary) {
+  TSessionLock lock(*this);
+  for (TADLDatabase* database : FDatabases) {
+    if (database->Handle() != nullptr && database->HandleShared() &&
+        Matches(database, databaseName, inMemory, temporary))
+      return database->Handle();
+  }
+  return nullptr;
+}
+
+int32_t TADLSession::DatabaseCount() {
+  TSessionLock lock(*this);
+  return static_cast<int32_t>(FDatabases.size());
+}
+
+void TADLSession::GetDatabaseNames(rtl::TStrings& list) {
+  TSessionLock lock(*this);
+  rtl::TStringList names;
+  names.SetSorted(true);
+  for (TADLDatabase* database : FDatabases) names.Add(rtl::AnsiToWide(database->DatabaseName()));
+  list.Assign(names);
+}
+
+void TADLSession::GetTableNames(std::string_view databaseName, bool inMemory, bool temporary, rtl::TStrings& list) {
+  list.Update([&] {
+    list.Clear();
+    TADLDatabase* database = OpenDatabase(databaseName, inMemory, temporary);
+    if (database == nullptr) return;
+    rtl::Finally(
+        [&] {
+          if (TADLBaseSession* handle = database->Handle()) {
+            TADLWideStringList names;
+            handle->GetTablesList(names);
+            for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.Strings(i));
+          }
+        },
+        [&] { CloseDatabase(database); });
+  });
+}
+
+void TADLSession::AddDatabase(TADLDatabase* database) {
+  {
+    TSessionLock lock(*this);
+    FDatabases.push_back(database);
+  }
+  DBNotification(dbAdd, database);
+}
+
+void TADLSession::RemoveDatabase(TADLDatabase* database) {
+  auto found = std::find(FDatabases.begin(), FDatabases.end(), database);
+  if (found == FDatabases.end()) return;
+  FDatabases.erase(found);
+  DBNotification(dbRemove, database);
+}
+
+void TADLSession::DBNotification(TADLDatabaseEvent event, TADLDatabase* database) {
+  if (FOnDBNotify) FOnDBNotify(event, database);
+}
+
+// ---- Names ----------------------------------------------------------------------
+
+void TADLSession::CheckInactive() {
+  if (Active()) rtl::DatabaseError(u"Cannot perform this operation on an active session", this);
+}
+
+void TADLSession::SetSessionName(std::string_view value) {
+  if (FAutoSessionName && !FUpdatingAutoSessionName)
+    rtl::DatabaseError(u"Cannot modify SessionName while AutoSessionName is enabled", this);
+  CheckInactive();
+  if (!value.empty()) {
+    TADLSession* other = FList->FindSession(value);
+    if (other != nullptr && other != this)
+      rtl::DatabaseErrorFmt(u"Duplicate session name '%s'", {rtl::AnsiToWide(value)}, this);
+  }
+  FSessionName = value;
+}
+
+void TADLSession::SetAutoSessionName(bool value) {
+  if (value == FAutoSessionName) return;
+  if (value) {
+    CheckInactive();
+    ValidateAutoSession(Owner(), true);
+    FSessionNumber = -1;
+    {
+      TCriticalSection section(*FList);
+      rtl::TBits& numbers = FList->SessionNumbers();
+      FSessionNumber = numbers.OpenBit();
+      numbers.SetBits(FSessionNumber, true);
+    }
+    FAutoSessionName = true;
+    UpdateAutoSessionName();
+    return;
+  }
+  if (FSessionNumber >= 0) {
+    TCriticalSection section(*FList);
+    FList->SessionNumbers().SetBits(FSessionNumber, false);
+  }
+  FAutoSessionName = false;
+}
+
+void TADLSession::UpdateAutoSessionName() {
+  FUpdatingAutoSessionName = true;
+  rtl::Finally(
+      [&] {
+        SetSessionName(rtl::WideToAnsi(rtl::Format(u"%s_%d", {Name(), int64_t{FSessionNumber + 1}})));
+      },
+      [&] { FUpdatingAutoSessionName = false; });
+  SetSessionNames();
+}
+
+void TADLSession::SetName(std::u16string_view name) {
+  rtl::TComponent::SetName(name);
+  if (FAutoSessionName) UpdateAutoSessionName();
+}
+
+void TADLSession::SetSessionNames() {
+  if (Owner() == nullptr) return;
+  for (int i = 0; i < Owner()->ComponentCount(); ++i) {
+    rtl::TComponent* component = Owner()->Components(i);
+    if (auto* dataSet = dynamic_cast<TADLRegisteredDataSet*>(component)) {
+      if (rtl::AnsiCompareText(dataSet->SessionName(), FSessionName) != 0) dataSet->SetSessionName(FSessionName);
+    } else if (auto* database = dynamic_cast<TADLDatabase*>(component)) {
+      if (database->SessionName() != FSessionName) database->SetSessionNameStored(FSessionName);
+    }
+  }
+}
+
+void TADLSession::ValidateAutoSession(rtl::TComponent* owner, bool enabling) {
+  if (owner == nullptr) return;
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    auto* other = dynamic_cast<TADLSession*>(owner->Components(i));
+    if (other == nullptr || other == this) continue;
+    if (enabling)
+      rtl::DatabaseError(u"Cannot enable AutoSessionName property with more than one session on a form or data-module",
+                         this);
+    if (other->AutoSessionName())
+      rtl::DatabaseErrorFmt(
+          u"Cannot add a session to the form or data-module while session '%s' has AutoSessionName enabled",
+          {other->Name()}, this);
+  }
+}
+
+void TADLSession::Notification(rtl::TComponent* component, rtl::TOperation operation) {
+  rtl::TComponent::Notification(component, operation);
+  if (!FAutoSessionName || operation != rtl::opInsert) return;
+  if (auto* dataSet = dynamic_cast<TADLRegisteredDataSet*>(component)) {
+    dataSet->SetSessionName(FSessionName);
+  } else if (auto* database = dynamic_cast<TADLDatabase*>(component)) {
+    database->SetSessionNameStored(FSessionName);
+  }
+}
+
+}  // namespace adl
