@@ -33,17 +33,6 @@ constexpr uint32_t DeleteRetryTime = 100;
 
 std::atomic<uint32_t> NextSerial{1};
 
-class TSessionLock {
-public:
-  explicit TSessionLock(TADLSession& session) : FSession(session) { FSession.LockSession(true); }
-  ~TSessionLock() { FSession.UnlockSession(); }
-  TSessionLock(const TSessionLock&) = delete;
-  TSessionLock& operator=(const TSessionLock&) = delete;
-
-private:
-  TADLSession& FSession;
-};
-
 std::u16string BoolText(bool value) { return value ? u"True" : u"False"; }
 
 }  // namespace
@@ -186,7 +175,7 @@ void TADLDatabase::Open() {
     if (lent != nullptr) {
       FHandle = lent;
     } else {
-      TSessionLock lock(*FSession);
+      TADLSessionLock lock(*FSession);
       CreateEngineSession();
       FHandle->SetReadOnly(FReadOnly);
       FHandle->SetExclusive(FExclusive);
@@ -414,6 +403,52 @@ void TADLDatabase::SetTableComment(std::u16string_view tableName, std::u16string
   FHandle->SetTableComment(tableName, comment);
 }
 
+// ---- Stored functions and views ---------------------------------------------------
+
+void TADLDatabase::CreateStoredFunction(std::u16string_view sqlScript) {
+  CheckOpen();
+  FHandle->CreateStoredFunction(sqlScript);
+}
+
+void TADLDatabase::DropStoredFunction(std::u16string_view functionName) {
+  CheckOpen();
+  FHandle->DropStoredFunction(functionName);
+}
+
+void TADLDatabase::AlterStoredFunction(std::u16string_view functionName, std::u16string_view newSQLScript) {
+  CheckOpen();
+  FHandle->AlterStoredFunction(functionName, newSQLScript);
+}
+
+void TADLDatabase::AlterStoredFunctionRename(std::u16string_view functionName, std::u16string_view newFunctionName) {
+  CheckOpen();
+  FHandle->AlterStoredFunctionRename(functionName, newFunctionName);
+}
+
+std::u16string TADLDatabase::FindStoredFunction(std::u16string_view functionName) {
+  CheckOpen();
+  return FHandle->FindStoredFunction(functionName);
+}
+
+void TADLDatabase::GetStoredFunctions(rtl::TStrings& functionNames, rtl::TStrings& functionSQLScripts,
+                                      bool sortNamesByAlphabet) {
+  CheckOpen();
+  FHandle->GetStoredFunctions(functionNames, functionSQLScripts, sortNamesByAlphabet);
+}
+
+bool TADLDatabase::IsStoredFunctionManagerExists() { return FInMemory || FormatVersion() >= 5.099999999; }
+
+void TADLDatabase::CreateView(std::u16string_view viewName, std::u16string_view selectStatement,
+                              const TADLWideStringList* columns, bool withCheckOption, std::u16string_view comment) {
+  CheckOpen();
+  FHandle->CreateView(viewName, selectStatement, columns, withCheckOption, comment);
+}
+
+void TADLDatabase::DropView(std::u16string_view viewName, bool cascade) {
+  CheckOpen();
+  FHandle->DropView(viewName, cascade);
+}
+
 // ---- Transactions and the file --------------------------------------------------
 
 void TADLDatabase::FlushFileBuffers() {
@@ -455,7 +490,7 @@ void TADLDatabase::CreateDatabase() {
   CheckDatabaseName();
   AttachSession(true);
   CheckClosed();
-  TSessionLock lock(*FSession);
+  TADLSessionLock lock(*FSession);
   CreateEngineSession();
   rtl::Finally([&] { FHandle->CreateDatabase(); }, [&] { FreeEngineSession(); });
 }

@@ -120,6 +120,19 @@ public:
   std::u16string GetTableComment(std::u16string_view tableName);
   void SetTableComment(std::u16string_view tableName, std::u16string_view comment);
 
+  // Stored functions and views of the connected database.
+  void CreateStoredFunction(std::u16string_view sqlScript);
+  void DropStoredFunction(std::u16string_view functionName);
+  void AlterStoredFunction(std::u16string_view functionName, std::u16string_view newSQLScript);
+  void AlterStoredFunctionRename(std::u16string_view functionName, std::u16string_view newFunctionName);
+  std::u16string FindStoredFunction(std::u16string_view functionName);
+  void GetStoredFunctions(rtl::TStrings& functionNames, rtl::TStrings& functionSQLScripts, bool sortNamesByAlphabet);
+  // A memory database, or a file of format 5.1 or later.
+  bool IsStoredFunctionManagerExists();
+  void CreateView(std::u16string_view viewName, std::u16string_view selectStatement,
+                  const TADLWideStringList* columns, bool withCheckOption, std::u16string_view comment);
+  void DropView(std::u16string_view viewName, bool cascade);
+
   void FlushFileBuffers();
   bool InTransaction();
   void StartTransaction();

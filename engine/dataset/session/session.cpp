@@ -19,18 +19,6 @@
 namespace adl {
 namespace {
 
-// The session lock taken around a database-list operation.
-class TSessionLock {
-public:
-  explicit TSessionLock(TADLSession& session) : FSession(session) { FSession.LockSession(false); }
-  ~TSessionLock() { FSession.UnlockSession(); }
-  TSessionLock(const TSessionLock&) = delete;
-  TSessionLock& operator=(const TSessionLock&) = delete;
-
-private:
-  TADLSession& FSession;
-};
-
 // The critical section entered directly, without the lock count.
 class TCriticalSection {
 public:
@@ -162,7 +150,7 @@ bool TADLSession::Matches(TADLDatabase* database, std::string_view databaseName,
 
 TADLDatabase* TADLSession::FindDatabase(std::string_view databaseName, bool inMemory, bool temporary,
                                         rtl::TComponent* owner) {
-  TSessionLock lock(*this);
+  TADLSessionLock lock(*this);
   if (owner != nullptr) {
     for (TADLDatabase* database : FDatabases) {
       if (database->Owner() == owner && database->HandleShared() &&
@@ -217,7 +205,7 @@ void TADLSession::CloseDatabase(TADLDatabase* database) {
 }
 
 void TADLSession::DropConnections() {
-  TSessionLock lock(*this);
+  TADLSessionLock lock(*this);
   for (size_t i = FDatabases.size(); i-- > 0;) {
     if (i >= FDatabases.size()) continue;
     TADLDatabase* database = FDatabases[i];
@@ -226,7 +214,7 @@ void TADLSession::DropConnections() {
 }
 
 TADLBaseSession* TADLSession::FindSharedHandle(std::string_view databaseName, bool inMemory, bool temporary) {
-  TSessionLock lock(*this);
+  TADLSessionLock lock(*this);
   for (TADLDatabase* database : FDatabases) {
     if (database->Handle() != nullptr && database->HandleShared() &&
         Matches(database, databaseName, inMemory, temporary))
@@ -236,12 +224,12 @@ TADLBaseSession* TADLSession::FindSharedHandle(std::string_view databaseName, bo
 }
 
 int32_t TADLSession::DatabaseCount() {
-  TSessionLock lock(*this);
+  TADLSessionLock lock(*this);
   return static_cast<int32_t>(FDatabases.size());
 }
 
 void TADLSession::GetDatabaseNames(rtl::TStrings& list) {
-  TSessionLock lock(*this);
+  TADLSessionLock lock(*this);
   rtl::TStringList names;
   names.SetSorted(true);
   for (TADLDatabase* database : FDatabases) names.Add(rtl::AnsiToWide(database->DatabaseName()));
@@ -267,7 +255,7 @@ void TADLSession::GetTableNames(std::string_view databaseName, bool inMemory, bo
 
 void TADLSession::AddDatabase(TADLDatabase* database) {
   {
-    TSessionLock lock(*this);
+    TADLSessionLock lock(*this);
     FDatabases.push_back(database);
   }
   DBNotification(dbAdd, database);

@@ -128,4 +128,16 @@ private:
   std::function<void(TADLSession*)> FOnStartup;
 };
 
+// LockSession / UnlockSession for one scope.
+class TADLSessionLock {
+public:
+  explicit TADLSessionLock(TADLSession& session) : FSession(session) { FSession.LockSession(true); }
+  ~TADLSessionLock() { FSession.UnlockSession(); }
+  TADLSessionLock(const TADLSessionLock&) = delete;
+  TADLSessionLock& operator=(const TADLSessionLock&) = delete;
+
+private:
+  TADLSession& FSession;
+};
+
 }  // namespace adl

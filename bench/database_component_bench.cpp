@@ -1,0 +1,174 @@
+// The database component over the bare local session, on a database file of
+// 10 tables: Open and Close of the component beside the session's connect
+// and disconnect, and TableExists asked of a closed component (which
+// connects for the question) beside a session that connects, asks and
+// disconnects; SQLite opening a file of 10 tables, reading its schema (the
+// table names) and closing it is reported beside both. Each iteration runs
+// every side Repeats times, interleaved; the counters give the mean times
+// in microseconds, overhead = component / session (target at most 1.10)
+// and ratio = component / SQLite.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/system/files.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/system/engine_init.h"
+#include "engine/storage/session/local_session.h"
+#include "rtl/text/code_page.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int Tables = 10;
+constexpr int Repeats = 50;
+
+double Seconds(const std::function<void()>& work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::u16string TableName(int i) { return u"T" + rtl::AnsiToWide(std::to_string(i)); }
+
+// The session as the component configures it with its defaults.
+std::unique_ptr<TADLLocalSession> BareSession(const std::u16string& name) {
+  auto session = std::make_unique<TADLLocalSession>();
+  session->SetDatabaseFileNameUnicode(name);
+  session->Options() = TADLOptionsEditor().GetOptions();
+  session->LockParams() = TADLLockParamsEditor().GetLockParams();
+  return session;
+}
+
+class TBenchFiles {
+public:
+  TBenchFiles() : FOurs(ADLGetTempFileName()), FSQLite(rtl::WideToUtf8(ADLGetTempFileName())) {
+    unlink(rtl::WideToUtf8(FOurs).c_str());
+    unlink(FSQLite.c_str());
+    auto session = BareSession(FOurs);
+    session->CreateDatabase();
+    session->SetConnected(true);
+    for (int i = 0; i < Tables; ++i) {
+      TADLFieldDefs fields;
+      test::AddField(fields, u"Id", aftInteger);
+      test::AddField(fields, u"Name", aftString, 40);
+      TADLIndexDefs indexes;
+      test::AddIndex(indexes, u"ById", {u"Id"}, true);
+      TADLConstraintDefs constraints;
+      std::unique_ptr<TADLCursor> cursor = session->CreateCursor(TableName(i), false);
+      cursor->CreateTable(&fields, &indexes, &constraints);
+      cursor->CloseTable();
+    }
+    session->SetConnected(false);
+    sqlite3* db = nullptr;
+    sqlite3_open(FSQLite.c_str(), &db);
+    for (int i = 0; i < Tables; ++i) {
+      const std::string sql =
+          "CREATE TABLE t" + std::to_string(i) + " (id INTEGER PRIMARY KEY, name VARCHAR(40))";
+      sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+  }
+  ~TBenchFiles() {
+    unlink(rtl::WideToUtf8(FOurs).c_str());
+    unlink(FSQLite.c_str());
+  }
+  const std::u16string& Ours() const { return FOurs; }
+  const std::string& SQLite() const { return FSQLite; }
+
+private:
+  std::u16string FOurs;
+  std::string FSQLite;
+};
+
+// Opens the file, reads the table names of its schema, closes it.
+void SQLiteOpenSchemaClose(const std::string& name, const char* onlyTable = nullptr) {
+  sqlite3* db = nullptr;
+  sqlite3_open(name.c_str(), &db);
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND (?1 IS NULL OR name = ?1)", -1,
+                     &query, nullptr);
+  if (onlyTable != nullptr) sqlite3_bind_text(query, 1, onlyTable, -1, SQLITE_STATIC);
+  int rows = 0;
+  while (sqlite3_step(query) == SQLITE_ROW) ++rows;
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  if (rows == 0) throw std::runtime_error("no tables");
+}
+
+struct TEngine {
+  TEngine() { EngineInit(); }
+  ~TEngine() { EngineDone(); }
+};
+
+void Record(benchmark::State& state, double component, double session, double sqlite) {
+  const double runs = static_cast<double>(state.iterations()) * Repeats;
+  state.counters["component_us"] = component * 1e6 / runs;
+  state.counters["session_us"] = session * 1e6 / runs;
+  state.counters["sqlite_us"] = sqlite * 1e6 / runs;
+  state.counters["overhead"] = component / session;
+  state.counters["ratio"] = component / sqlite;
+}
+
+// Runs the three sides Repeats times per iteration, interleaved, on a fresh
+// engine and files; the component's time is the benchmark's.
+void RunSides(benchmark::State& state, const std::function<void(TADLDatabase&)>& componentSide,
+              const std::function<void(TADLLocalSession&)>& sessionSide, const char* sqliteTable) {
+  TEngine engine;
+  TBenchFiles files;
+  TADLDatabase database(nullptr);
+  database.SetDatabaseFileName(files.Ours());
+  double component = 0, session = 0, sqlite = 0;
+  for (auto _ : state) {
+    double ours = 0;
+    for (int i = 0; i < Repeats; ++i) {
+      ours += Seconds([&] { componentSide(database); });
+      session += Seconds([&] {
+        auto bare = BareSession(files.Ours());
+        bare->SetConnected(true);
+        sessionSide(*bare);
+        bare->SetConnected(false);
+      });
+      sqlite += Seconds([&] { SQLiteOpenSchemaClose(files.SQLite(), sqliteTable); });
+    }
+    component += ours;
+    state.SetIterationTime(ours);
+  }
+  Record(state, component, session, sqlite);
+}
+
+void CheckTable(bool exists) {
+  if (!exists) throw std::runtime_error("no table");
+}
+
+void BM_DatabaseComponentOpenClose(benchmark::State& state) {
+  RunSides(
+      state,
+      [](TADLDatabase& database) {
+        database.Open();
+        database.Close();
+      },
+      [](TADLLocalSession&) {}, nullptr);
+}
+BENCHMARK(BM_DatabaseComponentOpenClose)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_DatabaseComponentTableExistsClosed(benchmark::State& state) {
+  RunSides(
+      state, [](TADLDatabase& database) { CheckTable(database.TableExists(u"t7")); },
+      [](TADLLocalSession& session) { CheckTable(session.TableExists(u"t7")); }, "t7");
+}
+BENCHMARK(BM_DatabaseComponentTableExistsClosed)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace adl
