@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/dataset/database/database.h"
+#include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/table/database/database_registry.h"
@@ -99,6 +102,47 @@ TEST_F(EngineRestartTest, StopClosesOwnerlessComponentsBeforeFreeingTheirDatabas
   database->Open();
   EXPECT_EQ(database->Session(), DefaultSession());
   database.reset();
+}
+
+// A dataset over a database: registered while it lives, and leaving its
+// database's list when told to disconnect.
+class TFakeDataSet : public TADLRegisteredDataSet {
+public:
+  TFakeDataSet(TADLDatabase& database, std::vector<int>& log, int id) : FDatabase(&database), FLog(log), FId(id) {
+    DataSetRegistry().Register(this);
+    database.AddDataSet(this);
+  }
+  ~TFakeDataSet() override { DataSetRegistry().Unregister(this); }
+  void Disconnect() override {
+    FLog.push_back(FId);
+    if (FDatabase != nullptr) FDatabase->RemoveDataset(this);
+    FDatabase = nullptr;
+  }
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(std::string_view value) override { FSessionName = value; }
+  void SetCaseInsensitive(bool) override {}
+
+private:
+  TADLDatabase* FDatabase;
+  std::vector<int>& FLog;
+  int FId;
+  std::string FSessionName;
+};
+
+TEST_F(EngineRestartTest, StopDisconnectsEveryDataSetLastFirstBeforeTheDatabases) {
+  EngineInit();
+  TADLDatabase database(nullptr);
+  database.SetDatabaseName("MEMORY");
+  database.SetInMemory(true);
+  database.Open();
+  std::vector<int> log;
+  TFakeDataSet first(database, log, 1);
+  TFakeDataSet second(database, log, 2);
+  EXPECT_EQ(DataSetRegistry().Count(), 2);
+  EngineDone();
+  EXPECT_EQ(log, (std::vector<int>{2, 1}));
+  EXPECT_EQ(database.DataSetCount(), 0);
+  EXPECT_FALSE(database.Connected());
 }
 
 }  // namespace
