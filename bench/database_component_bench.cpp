@@ -48,6 +48,7 @@ std::unique_ptr<TADLLocalSession> BareSession(const std::u16string& name) {
   session->SetDatabaseFileNameUnicode(name);
   session->Options() = TADLOptionsEditor().GetOptions();
   session->LockParams() = TADLLockParamsEditor().GetLockParams();
+  session->CryptoParams() = TADLCryptoParamsEditor().GetCryptoParams();
   return session;
 }
 
