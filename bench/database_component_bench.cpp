@@ -4,17 +4,19 @@
 // connects for the question) beside a session that connects, asks and
 // disconnects; SQLite opening a file of 10 tables, reading its schema (the
 // table names) and closing it is reported beside both. Each iteration runs
-// every side Repeats times, interleaved; the counters give the mean times
-// in microseconds, overhead = component / session (target at most 1.10)
+// every side Repeats times, interleaved; the counters give the median times
+// of single runs in microseconds, overhead = component / session (target at most 1.10)
 // and ratio = component / SQLite.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
@@ -113,13 +115,21 @@ struct TEngine {
   ~TEngine() { EngineDone(); }
 };
 
-void Record(benchmark::State& state, double component, double session, double sqlite) {
-  const double runs = static_cast<double>(state.iterations()) * Repeats;
-  state.counters["component_us"] = component * 1e6 / runs;
-  state.counters["session_us"] = session * 1e6 / runs;
-  state.counters["sqlite_us"] = sqlite * 1e6 / runs;
-  state.counters["overhead"] = component / session;
-  state.counters["ratio"] = component / sqlite;
+// The median of the single runs: the machine's other load moves means far
+// more than it moves medians.
+double Median(std::vector<double> times) {
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+  return times[times.size() / 2];
+}
+
+void Record(benchmark::State& state, const std::vector<double>& component, const std::vector<double>& session,
+            const std::vector<double>& sqlite) {
+  const double ours = Median(component);
+  state.counters["component_us"] = ours * 1e6;
+  state.counters["session_us"] = Median(session) * 1e6;
+  state.counters["sqlite_us"] = Median(sqlite) * 1e6;
+  state.counters["overhead"] = ours / Median(session);
+  state.counters["ratio"] = ours / Median(sqlite);
 }
 
 // Runs the three sides Repeats times per iteration, interleaved, on a fresh
@@ -130,20 +140,33 @@ void RunSides(benchmark::State& state, const std::function<void(TADLDatabase&)>&
   TBenchFiles files;
   TADLDatabase database(nullptr);
   database.SetDatabaseFileName(files.Ours());
-  double component = 0, session = 0, sqlite = 0;
+  std::vector<double> component, session, sqlite;
   for (auto _ : state) {
     double ours = 0;
     for (int i = 0; i < Repeats; ++i) {
-      ours += Seconds([&] { componentSide(database); });
-      session += Seconds([&] {
-        auto bare = BareSession(files.Ours());
-        bare->SetConnected(true);
-        sessionSide(*bare);
-        bare->SetConnected(false);
-      });
-      sqlite += Seconds([&] { SQLiteOpenSchemaClose(files.SQLite(), sqliteTable); });
+      auto runSession = [&] {
+        session.push_back(Seconds([&] {
+          auto bare = BareSession(files.Ours());
+          bare->SetConnected(true);
+          sessionSide(*bare);
+          bare->SetConnected(false);
+        }));
+      };
+      auto runComponent = [&] {
+        component.push_back(Seconds([&] { componentSide(database); }));
+        ours += component.back();
+      };
+      // Whichever runs first after SQLite pays for the caches SQLite used:
+      // the two take turns.
+      if (i % 2 == 0) {
+        runSession();
+        runComponent();
+      } else {
+        runComponent();
+        runSession();
+      }
+      sqlite.push_back(Seconds([&] { SQLiteOpenSchemaClose(files.SQLite(), sqliteTable); }));
     }
-    component += ours;
     state.SetIterationTime(ours);
   }
   Record(state, component, session, sqlite);
