@@ -12,17 +12,14 @@ TDialogService*& Current() {
   return current;
 }
 
-// Runs a box or dialog and hands the keyboard back to the form that was
-// active before it, which also tells that form it is active again.
-template <typename F>
-auto WithActiveFormRestored(F&& show) {
+}  // namespace
+
+bool RunDialog(const std::function<bool()>& show) {
   TForm* active = Application() != nullptr ? Application()->ActiveForm() : nullptr;
-  auto result = show();
+  const bool result = show();
   if (active != nullptr && Application()->IsFormAlive(active)) active->Reactivate();
   return result;
 }
-
-}  // namespace
 
 TDialogService& Dialogs() {
   if (Current() == nullptr) {
@@ -50,11 +47,16 @@ std::u16string DefaultCaption(TMsgDlgType kind) {
 TModalResult MessageDlg(TMsgDlgType kind, const std::u16string& caption, const std::u16string& text,
                         TMsgDlgButtons buttons) {
   TMessageBoxRequest request{kind, caption.empty() ? DefaultCaption(kind) : caption, text, buttons};
-  return WithActiveFormRestored([&] { return Dialogs().MessageBox(request); });
+  TModalResult result = mrNone;
+  RunDialog([&] {
+    result = Dialogs().MessageBox(request);
+    return true;
+  });
+  return result;
 }
 
 bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) {
-  return WithActiveFormRestored([&] { return Dialogs().InputQuery(caption, prompt, value); });
+  return RunDialog([&] { return Dialogs().InputQuery(caption, prompt, value); });
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 // mrOk when OK is the only button, and does nothing otherwise.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,10 @@ private:
 
 // The caption a box of that kind shows when it is given none.
 std::u16string DefaultCaption(TMsgDlgType kind);
+
+// Runs a dialog and hands the keyboard back to the form that was active
+// before it, which also hears OnActivate again. Returns what show returned.
+bool RunDialog(const std::function<bool()>& show);
 
 TModalResult MessageDlg(TMsgDlgType kind, const std::u16string& caption, const std::u16string& text,
                         TMsgDlgButtons buttons);
