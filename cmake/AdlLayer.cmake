@@ -36,8 +36,10 @@ endfunction()
 
 # One GoogleTest executable per tested layer: tests/<folder>/ and its concept
 # sub-folders, linked against that layer and labelled with the folder name
-# ("engine/core" becomes the label "engine-core").
+# ("engine/core" becomes the label "engine-core"). LINK adds libraries,
+# DEFINES compile definitions and ENVIRONMENT variables every test runs with.
 function(adl_add_tests folder layer)
+  cmake_parse_arguments(ARG "" "" "LINK;DEFINES;ENVIRONMENT" ${ARGN})
   adl_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}" "${folder}")
   if(NOT sources)
     return()
@@ -45,13 +47,18 @@ function(adl_add_tests folder layer)
   string(REPLACE "/" "-" label "${folder}")
   set(exe "test-${label}")
   add_executable(${exe} ${sources})
-  target_link_libraries(${exe} PRIVATE ${layer} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${layer} ${ARG_LINK} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${exe} PRIVATE
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
-    ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    ${ARG_DEFINES})
+  set(properties LABELS "${label}")
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${label}"
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()

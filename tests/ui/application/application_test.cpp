@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+
+#include "rtl/base/exceptions.h"
+#include "support/form_driver.h"
+#include "support/scripted_dialogs.h"
+#include "ui/application/application.h"
+#include "ui/controls/buttons.h"
+
+namespace {
+
+using ui::Application;
+
+TEST(Application, TitleIsTheExecutablesBaseName) {
+  ASSERT_NE(Application(), nullptr);
+  EXPECT_EQ(Application()->Title(), ui::FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
+}
+
+TEST(Application, AHandlersExceptionGivesOneErrorBoxAndTheLoopGoesOn) {
+  ui::test::ScriptedDialogs dialogs;
+  ui::TForm form(nullptr);
+  auto* button = rtl::TComponent::Create<ui::TsButton>(&form);
+  button->SetName(u"btnFail");
+  button->SetParent(&form);
+  button->SetBounds(10, 10, 80, 24);
+  int clicks = 0;
+  button->OnClick = [&](rtl::TPersistent*) {
+    if (++clicks == 1) throw rtl::EConvertError(u"bad number");
+  };
+  ui::test::ShowActive(form);
+
+  ui::test::Click(form, u"btnFail");
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Kind, ui::mtError);
+  EXPECT_EQ(dialogs.Boxes[0].Text, u"bad number");
+  EXPECT_EQ(dialogs.Boxes[0].Caption, Application()->Title());
+
+  ui::test::Click(form, u"btnFail");
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+}
+
+TEST(Application, AbortIsSilent) {
+  ui::test::ScriptedDialogs dialogs;
+  ui::Guarded([] { throw rtl::EAbort(u""); });
+  ui::Guarded([] { throw std::runtime_error("plain"); });
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text, u"plain");
+}
+
+// The cursor is assigned, not stacked: setting it twice and resetting it
+// once leaves the default.
+TEST(Application, ScreenCursorHasAssignmentSemantics) {
+  Application()->SetScreenCursor(ui::crHourGlass);
+  Application()->SetScreenCursor(ui::crHourGlass);
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  Application()->SetScreenCursor(ui::crHandPoint);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+  Application()->SetScreenCursor(ui::crDefault);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Application()->ScreenCursor(), ui::crDefault);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTest>
+
+#include "support/form_driver.h"
+#include "support/scripted_dialogs.h"
+#include "ui/application/application.h"
+#include "ui/dialogs/dialog_components.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/file_filter.h"
+
+namespace {
+
+// Qt's own box, answered with real clicks and keys.
+TEST(MessageBoxes, ButtonsAndEscapeGiveThePlatformsResults) {
+  ui::TForm owner(nullptr);
+  ui::test::ShowActive(owner);
+  const struct {
+    ui::TMsgDlgButtons Buttons;
+    QMessageBox::StandardButton Click;  // NoButton: press Escape
+    ui::TModalResult Expected;
+  } kCases[] = {
+      {ui::mbYes | ui::mbNo, QMessageBox::Yes, ui::mrYes},
+      {ui::mbYes | ui::mbNo, QMessageBox::No, ui::mrNo},
+      {ui::mbYes | ui::mbNo | ui::mbCancel, QMessageBox::Cancel, ui::mrCancel},
+      {ui::mbYes | ui::mbNo | ui::mbCancel, QMessageBox::NoButton, ui::mrCancel},
+      {ui::mbOK, QMessageBox::NoButton, ui::mrOk},
+  };
+  for (const auto& c : kCases) {
+    QWidget* boxOwner = nullptr;
+    ui::test::WhenModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      boxOwner = box->parentWidget();
+      if (c.Click == QMessageBox::NoButton) {
+        QTest::keyClick(box, Qt::Key_Escape);
+      } else {
+        box->button(c.Click)->click();
+      }
+    });
+    EXPECT_EQ(ui::MessageDlg(ui::mtConfirmation, u"Talvo", u"Sure?", c.Buttons), c.Expected) << int(c.Buttons);
+    EXPECT_EQ(boxOwner, owner.Window());
+  }
+
+  // Without Cancel, Escape does nothing: the box waits for Yes or No.
+  bool stillOpen = false;
+  ui::test::WhenModal([&](QWidget* modal) {
+    auto* box = static_cast<QMessageBox*>(modal);
+    QTest::keyClick(box, Qt::Key_Escape);
+    stillOpen = box->isVisible();
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ui::MessageDlg(ui::mtConfirmation, u"Talvo", u"Sure?", ui::mbYes | ui::mbNo), ui::mrNo);
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST(MessageBoxes, AnEmptyCaptionShowsTheKindsDefault) {
+  ui::test::ScriptedDialogs dialogs;
+  const struct {
+    ui::TMsgDlgType Kind;
+    const char16_t* Caption;
+  } kCases[] = {{ui::mtInformation, u"Information"},
+                {ui::mtError, u"Error"},
+                {ui::mtConfirmation, u"Confirm"},
+                {ui::mtWarning, u"Warning"}};
+  for (const auto& c : kCases) ui::MessageDlg(c.Kind, u"", u"text", ui::mbOK);
+  ui::MessageDlg(ui::mtError, u"Talvo Wayquill", u"text", ui::mbOK);
+  ASSERT_EQ(dialogs.Boxes.size(), std::size(kCases) + 1);
+  for (size_t i = 0; i < std::size(kCases); ++i) EXPECT_EQ(dialogs.Boxes[i].Caption, kCases[i].Caption);
+  EXPECT_EQ(dialogs.Boxes.back().Caption, u"Talvo Wayquill");
+}
+
+TEST(FileDialogs, FiltersBecomeQtNameFilters) {
+  const struct {
+    const char16_t* Filter;
+    QStringList Expected;
+  } kCases[] = {
+      {u"Ausführbare Datei |*.exe|eBooks|*.epub;*.mobi;*.pdf",
+       {QStringLiteral("Ausführbare Datei (*.exe)"), QStringLiteral("eBooks (*.epub *.mobi *.pdf)")}},
+      {u"Alle Dateien (*.*)|*.*", {QStringLiteral("Alle Dateien (*.*) (*)")}},
+      {u"Text|*.txt; *.ini|", {QStringLiteral("Text (*.txt *.ini)")}},
+      {u"Nur Beschreibung", {QStringLiteral("Nur Beschreibung (*)")}},
+      {u"", {}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ui::ConvertFilter(c.Filter), c.Expected) << QString::fromUtf16(c.Filter).toStdString();
+}
+
+// Qt's file dialog: the filter index is 1-based both ways and the dialog
+// starts in the initial folder.
+TEST(FileDialogs, OpenDialogSelectsTheFilterByItsOneBasedIndex) {
+  const QString folder = QStringLiteral(ADL_TEST_BINARY_DIR "/open-dialog");
+  QDir().mkpath(folder);
+  const QString book = folder + QStringLiteral("/book.epub");
+  QFile(book).open(QIODevice::WriteOnly);
+  ui::TForm owner(nullptr);
+  ui::test::ShowActive(owner);
+  ui::TsOpenDialog dialog(&owner);
+  dialog.InitialDir = ui::FromQString(folder);
+  dialog.Filter = u"Ausführbare Datei |*.exe|eBooks|*.epub;*.mobi;*.pdf";
+  dialog.FilterIndex = 2;
+  QStringList shownFilters;
+  QString shownFilter, shownFolder;
+  ui::test::WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    shownFilters = files->nameFilters();
+    shownFilter = files->selectedNameFilter();
+    shownFolder = files->directory().absolutePath();
+    files->selectFile(book);
+    QMetaObject::invokeMethod(files, "accept");
+  });
+  ASSERT_TRUE(dialog.Execute());
+  EXPECT_EQ(shownFilters.size(), 2);
+  EXPECT_EQ(shownFilter, QStringLiteral("eBooks (*.epub *.mobi *.pdf)"));
+  EXPECT_EQ(shownFolder, QDir(folder).absolutePath());
+  EXPECT_EQ(dialog.FileName, ui::FromQString(QFileInfo(book).absoluteFilePath()));
+  EXPECT_EQ(dialog.FilterIndex, 2);
+}
+
+TEST(FileDialogs, ScriptedAnswersAndCancel) {
+  ui::test::ScriptedDialogs dialogs;
+  ui::TsOpenDialog open(nullptr);
+  open.Filter = u"A|*.a";
+  EXPECT_FALSE(open.Execute());
+  dialogs.TextAnswers.push_back(u"/tmp/x.a");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName, u"/tmp/x.a");
+  ASSERT_EQ(dialogs.OpenRequests.size(), 2u);
+  EXPECT_EQ(dialogs.OpenRequests[0].Filter, u"A|*.a");
+
+  std::u16string name = u"Suche";
+  dialogs.TextAnswers.push_back(u"Meine Suche");
+  EXPECT_TRUE(ui::InputQuery(u"Talvo", u"Name:", name));
+  EXPECT_EQ(name, u"Meine Suche");
+  EXPECT_FALSE(ui::InputQuery(u"Talvo", u"Name:", name));
+  EXPECT_EQ(name, u"Meine Suche");
+}
+
+}  // namespace

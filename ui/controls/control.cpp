@@ -1,0 +1,223 @@
+#include "ui/controls/control.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVariant>
+
+#include "ui/application/application.h"
+#include "ui/base/fonts.h"
+#include "ui/base/qt_text.h"
+#include "ui/forms/form.h"
+
+namespace ui {
+
+namespace {
+
+const char* const kAlignProperty = "adlAlign";
+const char* const kArrangedProperty = "adlArranged";
+
+// Places the aligned children of a parent widget: in creation order, each
+// edge-aligned control takes its strip of what is left, then alClient fills
+// the rest.
+void ArrangeChildren(QWidget* parent) {
+  QRect rest = parent->contentsRect();
+  QWidget* client = nullptr;
+  for (QObject* child : parent->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget->isWindow() || widget->isHidden()) continue;
+    const auto align = TAlign(widget->property(kAlignProperty).toInt());
+    switch (align) {
+      case alNone: break;
+      case alTop:
+        widget->setGeometry(rest.left(), rest.top(), rest.width(), widget->height());
+        rest.setTop(rest.top() + widget->height());
+        break;
+      case alBottom:
+        widget->setGeometry(rest.left(), rest.bottom() + 1 - widget->height(), rest.width(), widget->height());
+        rest.setBottom(rest.bottom() - widget->height());
+        break;
+      case alLeft:
+        widget->setGeometry(rest.left(), rest.top(), widget->width(), rest.height());
+        rest.setLeft(rest.left() + widget->width());
+        break;
+      case alRight:
+        widget->setGeometry(rest.right() + 1 - widget->width(), rest.top(), widget->width(), rest.height());
+        rest.setRight(rest.right() - widget->width());
+        break;
+      case alClient: client = widget; break;
+    }
+  }
+  if (client != nullptr) client->setGeometry(rest);
+}
+
+class TArranger : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
+      ArrangeChildren(static_cast<QWidget*>(watched));
+    }
+    return false;
+  }
+};
+
+void WatchParent(QWidget* parent) {
+  if (parent == nullptr || parent->property(kArrangedProperty).toBool()) return;
+  parent->setProperty(kArrangedProperty, true);
+  parent->installEventFilter(new TArranger(parent));
+}
+
+// Passes the widget's focus, click and hover events to its control.
+class TControlWatcher : public QObject {
+public:
+  TControlWatcher(TControl& control, QWidget* widget) : QObject(widget), FControl(control) {}
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Enter:
+      case QEvent::Leave:
+        FControl.WidgetEvent(event->type());
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+private:
+  TControl& FControl;
+};
+
+}  // namespace
+
+TControl::TControl(rtl::TComponent* owner, QWidget* widget) : rtl::TComponent(owner), FWidget(widget) {
+  FWatcher = new TControlWatcher(*this, widget);
+  widget->installEventFilter(FWatcher);
+}
+
+TControl::~TControl() {
+  FActionLink.Set(nullptr);
+  // Freeing a widget can send it focus and change events; none may reach
+  // handlers of a control already half gone.
+  delete FWatcher.data();
+  if (FWidget) FWidget->blockSignals(true);
+  delete FBoundLabel.data();
+  delete FWidget.data();
+}
+
+void TControl::SetParent(TControl* parent) {
+  FWidget->setParent(parent != nullptr ? parent->ClientWidget() : nullptr);
+  if (FVisible) FWidget->show();
+  if (FBoundLabel) FBoundLabel->setParent(FWidget->parentWidget());
+  WatchParent(FWidget->parentWidget());
+  PlaceBoundLabel();
+}
+
+void TControl::SetParent(TForm* form) {
+  FWidget->setParent(form != nullptr ? form->ClientWidget() : nullptr);
+  if (FVisible) FWidget->show();
+  if (FBoundLabel) FBoundLabel->setParent(FWidget->parentWidget());
+  WatchParent(FWidget->parentWidget());
+  PlaceBoundLabel();
+}
+
+void TControl::SetVisible(bool visible) {
+  FVisible = visible;
+  FWidget->setVisible(visible && FWidget->parentWidget() != nullptr);
+  if (FBoundLabel) FBoundLabel->setVisible(visible && FBoundLabelActive);
+  if (FAlign != alNone && FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+}
+
+void TControl::SetHint(std::u16string hint) {
+  FHint = std::move(hint);
+  FWidget->setToolTip(ToQString(FHint));
+}
+
+std::u16string TControl::Caption() const {
+  const char* property = FWidget->metaObject()->indexOfProperty("text") >= 0 ? "text" : "title";
+  return FromQString(FWidget->property(property).toString());
+}
+
+void TControl::SetCaption(const std::u16string& caption) {
+  const char* property = FWidget->metaObject()->indexOfProperty("text") >= 0 ? "text" : "title";
+  FWidget->setProperty(property, ToQString(caption));
+}
+
+void TControl::SetFont(std::u16string_view family, int pixelSize) { FWidget->setFont(MakeFont(family, pixelSize)); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  FWidget->setGeometry(left, top, width, height);
+  if (FAlign != alNone && FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+  PlaceBoundLabel();
+}
+
+void TControl::SetAlign(TAlign align) {
+  FAlign = align;
+  FWidget->setProperty(kAlignProperty, int(align));
+  if (FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+}
+
+void TControl::SetFocus() { FWidget->setFocus(Qt::OtherFocusReason); }
+
+void TControl::SetBoundLabelActive(bool active) {
+  FBoundLabelActive = active;
+  if (active && !FBoundLabel) {
+    FBoundLabel = new QLabel(FWidget->parentWidget());
+    FBoundLabel->setBuddy(FWidget);
+  }
+  if (FBoundLabel) FBoundLabel->setVisible(active && FVisible && FWidget->parentWidget() != nullptr);
+  PlaceBoundLabel();
+}
+
+std::u16string TControl::BoundLabelCaption() const {
+  return FBoundLabel ? FromQString(FBoundLabel->text()) : std::u16string();
+}
+
+void TControl::SetBoundLabelCaption(const std::u16string& caption) {
+  if (!FBoundLabel) SetBoundLabelActive(true);
+  FBoundLabel->setText(ToQString(caption));
+  FBoundLabel->adjustSize();
+  PlaceBoundLabel();
+}
+
+// The label stands above the control's left edge.
+void TControl::PlaceBoundLabel() {
+  if (!FBoundLabel) return;
+  FBoundLabel->adjustSize();
+  FBoundLabel->move(FWidget->x(), FWidget->y() - FBoundLabel->height() - 2);
+}
+
+void TControl::ActionChanged(const TAction& action) {
+  SetCaption(action.Caption());
+  SetHint(action.Hint());
+  SetEnabled(action.Enabled());
+  SetVisible(action.Visible());
+  SetCheckedFromAction(action.Checked());
+  SetIconFromAction(action.Icon());
+}
+
+void TControl::Fire(const rtl::TNotifyEvent& handler) {
+  if (handler) Guarded([&] { handler(this); });
+}
+
+void TControl::Click() {
+  if (TAction* action = Action()) {
+    action->Execute();
+  } else {
+    Fire(OnClick);
+  }
+}
+
+void TControl::WidgetEvent(int type) {
+  switch (QEvent::Type(type)) {
+    case QEvent::FocusIn: Fire(OnEnter); break;
+    case QEvent::FocusOut: Fire(OnExit); break;
+    case QEvent::MouseButtonDblClick: Fire(OnDblClick); break;
+    case QEvent::Enter: Fire(OnMouseEnter); break;
+    case QEvent::Leave: Fire(OnMouseLeave); break;
+    default: break;
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,108 @@
+// TControl: a control as a component that owns its Qt widget. Controls sit
+// on a parent (a form's client area or a container control) at their bounds
+// or aligned to an edge of it; aligned controls are placed in creation order,
+// alClient last taking what is left. A control can carry a bound label (the
+// caption attached to a skinned control) and be bound to an action, whose
+// caption, hint, state and image it then mirrors and whose handler its click
+// runs. Every event handler runs guarded (TApplication).
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "rtl/component/component.h"
+#include "ui/actions/action.h"
+
+
+
+namespace ui {
+
+class TForm;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class TControl : public rtl::TComponent, public TActionClient {
+public:
+  // Takes the widget over; it is freed with the control.
+  TControl(rtl::TComponent* owner, QWidget* widget);
+  ~TControl() override;
+
+  QWidget* Widget() const { return FWidget; }
+  // Where controls placed on this one go.
+  virtual QWidget* ClientWidget() const { return FWidget; }
+  void SetParent(TControl* parent);
+  void SetParent(TForm* form);
+
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool visible);
+  bool Enabled() const { return FWidget->isEnabled(); }
+  void SetEnabled(bool enabled) { FWidget->setEnabled(enabled); }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(std::u16string hint);
+  // Caption and Text are one property: a label's or button's caption, an
+  // edit's content.
+  virtual std::u16string Caption() const;
+  virtual void SetCaption(const std::u16string& caption);
+  std::u16string Text() const { return Caption(); }
+  void SetText(const std::u16string& text) { SetCaption(text); }
+  void SetFont(std::u16string_view family, int pixelSize);
+
+  int Left() const { return FWidget->x(); }
+  int Top() const { return FWidget->y(); }
+  int Width() const { return FWidget->width(); }
+  int Height() const { return FWidget->height(); }
+  void SetBounds(int left, int top, int width, int height);
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign align);
+
+  void SetFocus();
+  bool Focused() const { return FWidget->hasFocus(); }
+
+  // The bound label: absent until first asked for or activated.
+  bool BoundLabelActive() const { return FBoundLabel != nullptr && FBoundLabelActive; }
+  void SetBoundLabelActive(bool active);
+  std::u16string BoundLabelCaption() const;
+  void SetBoundLabelCaption(const std::u16string& caption);
+
+  TAction* Action() const { return FActionLink.Action(); }
+  void SetAction(TAction* action) { FActionLink.Set(action); }
+  bool BoundToAction() const { return Action() != nullptr; }
+
+  rtl::TNotifyEvent OnClick;
+  rtl::TNotifyEvent OnDblClick;
+  rtl::TNotifyEvent OnEnter;
+  rtl::TNotifyEvent OnExit;
+  rtl::TNotifyEvent OnMouseEnter;
+  rtl::TNotifyEvent OnMouseLeave;
+
+  void ActionChanged(const TAction& action) override;
+  void ActionFreed() override { FActionLink.Forget(); }
+
+  // Called by the control's event watcher only.
+  void WidgetEvent(int type);
+
+protected:
+  // The click of a bound control runs its action, else OnClick.
+  void Click();
+  virtual void SetCheckedFromAction(bool /*checked*/) {}
+  virtual void SetIconFromAction(const QIcon& /*icon*/) {}
+  // Runs a handler of this control guarded.
+  void Fire(const rtl::TNotifyEvent& handler);
+
+private:
+  void PlaceBoundLabel();
+
+  QPointer<QWidget> FWidget;
+  QPointer<QObject> FWatcher;  // child of the widget
+  QPointer<QLabel> FBoundLabel;  // beside the control on its parent
+  bool FBoundLabelActive = false;
+  std::u16string FHint;
+  bool FVisible = true;
+  TAlign FAlign = alNone;
+  TActionLink FActionLink{*this};
+};
+
+}  // namespace ui

@@ -1,0 +1,123 @@
+// The dialog service on Qt's own dialogs (non-native, so that they look and
+// behave the same on every desktop and offscreen).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "ui/application/application.h"
+#include "ui/base/qt_text.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/dialogs/file_filter.h"
+#include "ui/forms/form.h"
+
+namespace ui {
+
+namespace {
+
+QWidget* OwnerWindow() {
+  TForm* active = Application() != nullptr ? Application()->ActiveForm() : nullptr;
+  return active != nullptr ? active->Window() : QApplication::activeWindow();
+}
+
+QMessageBox::Icon IconOf(TMsgDlgType kind) {
+  switch (kind) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// Swallows Escape on a box that offers neither Cancel nor OK alone, where
+// Qt would otherwise answer No.
+class TEscapeBlocker : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+class TQtDialogService : public TDialogService {
+public:
+  TModalResult MessageBox(const TMessageBoxRequest& request) override {
+    QMessageBox box(IconOf(request.Kind), ToQString(request.Caption), ToQString(request.Text), QMessageBox::NoButton,
+                    OwnerWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    const struct {
+      TMsgDlgBtn Button;
+      QMessageBox::StandardButton Qt;
+      TModalResult Result;
+    } kButtons[] = {{mbYes, QMessageBox::Yes, mrYes},
+                    {mbNo, QMessageBox::No, mrNo},
+                    {mbOK, QMessageBox::Ok, mrOk},
+                    {mbCancel, QMessageBox::Cancel, mrCancel}};
+    TMsgDlgButtons buttons = request.Buttons == 0 ? TMsgDlgButtons(mbOK) : request.Buttons;
+    for (const auto& b : kButtons) {
+      if (buttons & b.Button) box.addButton(b.Qt);
+    }
+    TEscapeBlocker blocker;
+    if (buttons & mbCancel) {
+      box.setEscapeButton(box.button(QMessageBox::Cancel));
+    } else if (buttons == mbOK) {
+      box.setEscapeButton(box.button(QMessageBox::Ok));
+    } else {
+      box.installEventFilter(&blocker);
+    }
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& b : kButtons) {
+      if (clicked == b.Qt) return b.Result;
+    }
+    return mrCancel;
+  }
+
+  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
+    QInputDialog dialog(OwnerWindow());
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(value));
+    if (dialog.exec() != QDialog::Accepted) return false;
+    value = FromQString(dialog.textValue());
+    return true;
+  }
+
+  bool OpenFile(TOpenFileRequest& request) override {
+    QFileDialog dialog(OwnerWindow(), ToQString(request.Title), ToQString(request.InitialDir));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QStringList filters = ConvertFilter(request.Filter);
+    if (!filters.isEmpty()) {
+      dialog.setNameFilters(filters);
+      const int index = request.FilterIndex >= 1 && request.FilterIndex <= filters.size() ? request.FilterIndex : 1;
+      dialog.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.FileName.empty()) dialog.selectFile(ToQString(request.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    request.FileName = FromQString(dialog.selectedFiles().first());
+    if (!filters.isEmpty()) request.FilterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return true;
+  }
+
+  bool SelectFolder(const std::u16string& caption, std::u16string& folder) override {
+    QFileDialog dialog(OwnerWindow(), ToQString(caption), ToQString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = FromQString(dialog.selectedFiles().first());
+    return true;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<TDialogService> MakeQtDialogService() { return std::make_unique<TQtDialogService>(); }
+
+}  // namespace ui
