@@ -65,6 +65,9 @@ public:
   uint32_t FieldNameCRC() const { return FFieldNameCRC; }
   TADLCursor* Cursor() const { return LCursor; }
   TADLAO* AO() const { return LAO; }
+  // The record buffer read while bound to a cursor; nullptr when none.
+  uint8_t* RecordBuffer() const { return LRecordBuffer; }
+  bool IsBlob() const { return FIsBlob; }
 
 protected:
   void CheckOwnInvariants() const override;
