@@ -9,7 +9,6 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/numbers.h"
-#include "engine/core/value/variant.h"
 #include "engine/expr/node/aggregate_node.h"
 #include "engine/expr/node/arithmetic_node.h"
 #include "engine/expr/node/blob_function_node.h"
@@ -70,7 +69,7 @@ TADLFilterProgram::~TADLFilterProgram() = default;
 
 void TADLFilterProgram::Survey(TADLExprNode* node) {
   if (!IsLanguageNode(node)) FKnownNodesOnly = false;
-  if (node->Kind() == nkConst) FConstants.push_back({node, node->Value().DataType()});
+  if (node->Kind() == nkConst) FConstants.push_back({&node->Value(), node->Value().DataType()});
   if (IsA<TADLExprNodeField>(node)) FAllFields.push_back(static_cast<TADLExprNodeField*>(node));
   for (int32_t i = 0; i < node->ChildrenCount(); ++i)
     if (TADLExprNode* child = node->Child(i)) Survey(child);
@@ -111,7 +110,7 @@ bool TADLFilterProgram::CompileComparison(TADLExprNode* node) {
   if (left == nullptr) return false;
   if (op == doISNULL || op == doISNOTNULL) {
     ++FCompiledNodes;
-    Emit({.Code = opIsNull, .Negate = op == doISNOTNULL, .A = CompileValue(left), .Node = node});
+    Emit({.Code = opIsNull, .Negate = op == doISNOTNULL, .A = CompileValue(left)});
     return true;
   }
   if (right == nullptr || (op != doEQ && op != doNE && op != doGT && op != doLT && op != doGE && op != doLE))
@@ -126,8 +125,7 @@ bool TADLFilterProgram::CompileComparison(TADLExprNode* node) {
         .CaseInsensitive = node->CaseInsensitive(),
         .PartialKey = node->PartialKey(),
         .A = a,
-        .B = b,
-        .Node = node});
+        .B = b});
   return true;
 }
 
@@ -157,9 +155,9 @@ bool TADLFilterProgram::CompileIntegerComparison(TADLExprNode* node, TADLExprNod
         .CaseInsensitive = node->CaseInsensitive(),
         .PartialKey = node->PartialKey(),
         .ColumnFirst = columnFirst,
+        .ConstantType = constantType,
         .A = columnIndex,
-        .B = NewSlot(&constant->Value()),
-        .Node = node});
+        .B = NewSlot(&constant->Value())});
   return true;
 }
 
@@ -343,12 +341,6 @@ void TADLFilterProgram::SetRecordBuffer(uint8_t* buffer) {
   for (TADLExprNodeField* field : FAllFields) field->TADLExprNodeField::AssignCursorBuffer(buffer);
 }
 
-bool TADLFilterProgram::ConstantTypesChanged() const {
-  for (const TConstant& constant : FConstants)
-    if (constant.Node->Value().DataType() != constant.Type) return true;
-  return false;
-}
-
 TADLVariant* TADLFilterProgram::LoadColumn(const TColumn& column) {
   TADLExprNodeField* field = column.Field;
   uint8_t* buffer = field->RecordBuffer();
@@ -368,7 +360,8 @@ bool TADLFilterProgram::RunCompareInteger(const TStep& step) {
   int64_t stored = 0;
   int64_t columnValue = 0;
   TADLCompareResult r;
-  if (buffer != nullptr && (buffer[column.NullByte] & column.NullMask) == 0 && StoredInteger(*constant, stored) &&
+  if (buffer != nullptr && (buffer[column.NullByte] & column.NullMask) == 0 &&
+      constant->DataType() == step.ConstantType && StoredInteger(*constant, stored) &&
       LoadStoredInteger(buffer + column.Offset, column.Type, columnValue) &&
       (step.ColumnFirst ? OrderIntegersInCommonType(column.CommonType, columnValue, stored, r)
                         : OrderIntegersInCommonType(column.CommonType, stored, columnValue, r)))
@@ -386,7 +379,7 @@ bool TADLFilterProgram::RunLikePrefix(const TStep& step) {
   const TADLVariant& pattern = *FSlots[static_cast<std::size_t>(prefix.PatternSlot)];
   const uint8_t* buffer = column.Field->RecordBuffer();
   // A pattern given another text since compiling, or no buffer: the node.
-  if (buffer == nullptr || pattern.IsNull() ||
+  if (buffer == nullptr || pattern.IsNull() || !IsNarrowText(pattern.DataType()) ||
       static_cast<std::size_t>(pattern.DataSize()) != prefix.PatternBytes.size() ||
       std::memcmp(pattern.PData(), prefix.PatternBytes.data(), prefix.PatternBytes.size()) != 0)
     return step.Node->GetBooleanValue();
@@ -420,12 +413,10 @@ bool TADLFilterProgram::Run() {
         const TADLVariant* right = Present(FSlots[static_cast<std::size_t>(step.B)]);
         acc = ComparisonHolds(step.Operator, left->Compare(*right, step.TrueFalseNullLogic, step.CaseInsensitive,
                                                            step.PartialKey));
-        step.Node->Value().SetAsBoolean(acc);
         break;
       }
       case opCompareInteger:
         acc = RunCompareInteger(step);
-        step.Node->Value().SetAsBoolean(acc);
         break;
       case opLikePrefix:
         acc = RunLikePrefix(step);
@@ -433,7 +424,6 @@ bool TADLFilterProgram::Run() {
       case opIsNull: {
         const TADLVariant* value = FSlots[static_cast<std::size_t>(step.A)];
         acc = (value == nullptr || value->IsNull()) != step.Negate;
-        if (step.Node != nullptr) step.Node->Value().SetAsBoolean(acc);
         break;
       }
       case opBetween:
@@ -512,7 +502,7 @@ void TADLFilterProgram::CheckInvariants() const {
         ADL_ASSERT(step.Target > i && step.Target <= steps);
         break;
       case opTreeCondition: case opTreeValue: case opLikePrefix: case opArithmeticStart: case opArithmetic:
-      case opArithmeticEnd: case opChangeCase: case opCompare: case opCompareInteger:
+      case opArithmeticEnd: case opChangeCase:
         ADL_ASSERT(step.Node != nullptr);
         break;
       default:

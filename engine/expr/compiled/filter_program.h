@@ -20,7 +20,11 @@
 // each such change). The constants' types are taken when compiling;
 // ConstantTypesChanged tells when one has changed since (a parameter given a
 // value of another type), after which the expression adjusts the constants
-// again and compiles anew. One thread at a time.
+// again and compiles anew. The typed steps check the constant they read
+// themselves and otherwise take the general way, so a program run with
+// constants changed meanwhile still answers as the tree. Conditions compiled
+// into steps leave their nodes' values as they were: only values are
+// computed into nodes. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,13 +33,13 @@
 
 #include "engine/core/text/like_pattern.h"
 #include "engine/core/value/field_types.h"
+#include "engine/core/value/variant.h"
 #include "engine/expr/node/data_operator.h"
 
 namespace adl {
 
 class TADLExprNode;
 class TADLExprNodeField;
-class TADLVariant;
 
 class TADLFilterProgram {
 public:
@@ -54,7 +58,12 @@ public:
   bool SetsRecordBuffers() const { return FKnownNodesOnly; }
   // Points every column of the tree at buffer.
   void SetRecordBuffer(uint8_t* buffer);
-  bool ConstantTypesChanged() const;
+  // Asked per record: inline.
+  bool ConstantTypesChanged() const {
+    for (const TConstant& constant : FConstants)
+      if (constant.Value->DataType() != constant.Type) return true;
+    return false;
+  }
   // Whether the constants were adjusted to the column types with the types
   // they have had since compiling.
   bool ConstantsAdjusted() const { return FConstantsAdjusted; }
@@ -98,6 +107,8 @@ private:
     bool CaseInsensitive = false;
     bool PartialKey = false;
     bool ColumnFirst = true;  // opCompareInteger: the column is the left operand
+    // opCompareInteger: the constant's type the common type was found for.
+    TADLBaseFieldType ConstantType = bftUnknown;
     int32_t A = -1;
     int32_t B = -1;
     int32_t C = -1;
@@ -126,7 +137,7 @@ private:
   };
 
   struct TConstant {
-    TADLExprNode* Node;
+    const TADLVariant* Value;
     TADLBaseFieldType Type;
   };
 

@@ -282,8 +282,7 @@ TADLVariant* TADLExpression::GetValue(bool trueFalseNullLogic) {
 
 bool TADLExpression::GetResult() {
   if (!FRootExprNode) throw EADLException(30110, msg::SValueIsNull);
-  if (!FProgram || FProgram->Root() != FRootExprNode.get() || FProgram->ConstantTypesChanged())
-    FProgram = std::make_unique<TADLFilterProgram>(*FRootExprNode);
+  if (!FProgram || FProgram->Root() != FRootExprNode.get()) FProgram = std::make_unique<TADLFilterProgram>(*FRootExprNode);
   return FProgram->Run();
 }
 

@@ -35,8 +35,10 @@ public:
   // VisibleFieldDefs' FieldNoReference: 30202 without cursor, 30115 not
   // found. Then reads the cursor's current record buffer.
   void AssignCursor(TADLCursor* cursor) override;
-  // Ignored while bound to an operator.
-  void AssignCursorBuffer(uint8_t* buffer) override;
+  // Ignored while bound to an operator. Inline: filters call it per record.
+  void AssignCursorBuffer(uint8_t* buffer) override {
+    if (LAO == nullptr) LRecordBuffer = buffer;
+  }
   TADLAdvancedFieldType GetDataType() override { return FFieldType; }
   int32_t GetDataSize() override { return FFieldSize; }
   // Exactly one of ao's fields matches.
