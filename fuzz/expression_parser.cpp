@@ -1,12 +1,15 @@
 // The expression parser on any filter text: a parsed tree keeps its
 // invariants, and a copy of it (through the expression's Assign) has the
-// same shape. The errors of the lexer and the parser are caught.
+// same shape. The errors of the lexer and the parser are caught. Parsed over
+// a table of every column kind, the filter answers alike on each row
+// whether the tree or its compiled program evaluates it.
 #include <string>
 
 #include "engine/core/error/exception.h"
 #include "engine/expr/expression/expression.h"
 #include "fuzz/fuzz_input.h"
 #include "fuzz/fuzz_targets.h"
+#include "support/filter_evaluators.h"
 
 namespace fuzz {
 
@@ -42,6 +45,9 @@ int FuzzExpressionParser(const uint8_t* data, std::size_t size) {
   copy.Assign(expression, true);
   copy.CheckInvariants();
   FuzzCheck(SameShape(copy.RootExprNode(), expression.RootExprNode()), "the copy has the same shape");
+  adl::test::TFilterEvaluators evaluators;
+  const adl::test::TFilterOptions evaluation{(options & 1) != 0, (options & 2) != 0, (options & 4) != 0};
+  FuzzCheck(evaluators.Mismatch(filter, evaluation).empty(), "the compiled filter answers as the tree");
   return 0;
 }
 

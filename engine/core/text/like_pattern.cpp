@@ -133,6 +133,36 @@ bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseI
   return Match(str, pattern, caseInsensitive, escape);
 }
 
+bool TADLLikePrefix::Prepare(std::string_view pattern, bool caseInsensitive) {
+  FPrefix.clear();
+  FKnown.clear();
+  if (pattern.empty() || pattern.back() != '%') return false;
+  const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
+  if (prefix.find_first_of("%_") != std::string_view::npos) return false;
+  FPrefix = prefix;
+  FCaseInsensitive = caseInsensitive;
+  if (caseInsensitive) FKnown.assign(FPrefix.size(), {});
+  return true;
+}
+
+bool TADLLikePrefix::EqualIgnoringCase(std::size_t position, unsigned char c) const {
+  uint8_t& known = FKnown[position][c];
+  if (known == 0) {
+    CharEquality<char> equal(true);
+    known = equal(static_cast<char>(c), FPrefix[position]) ? 1 : 2;
+  }
+  return known == 1;
+}
+
+bool TADLLikePrefix::Matches(std::string_view text) const {
+  const std::size_t n = FPrefix.size();
+  if (text.size() < n) return false;
+  if (!FCaseInsensitive) return text.compare(0, n, FPrefix) == 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (text[i] != FPrefix[i] && !EqualIgnoringCase(i, static_cast<unsigned char>(text[i]))) return false;
+  return true;
+}
+
 bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
                        std::optional<char16_t> escape) {
   return Match(str, pattern, caseInsensitive, escape);

@@ -9,8 +9,12 @@
 // pattern. Pure and thread-safe.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace adl {
 
@@ -18,5 +22,26 @@ bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseI
                       std::optional<char> escape = std::nullopt);
 bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
                        std::optional<char16_t> escape = std::nullopt);
+
+// An 8-bit pattern of literal characters and one final "%" matches exactly
+// the texts that begin with those characters, which is tested without the
+// general match, as a range of texts. Matches answers as MatchLikePattern
+// (without escape) does for the pattern given to Prepare.
+class TADLLikePrefix {
+public:
+  // False, leaving the object unusable, when the pattern has another form.
+  bool Prepare(std::string_view pattern, bool caseInsensitive);
+  bool Matches(std::string_view text) const;
+
+private:
+  // Whether 8-bit character c equals the prefix character at `position`
+  // under case-insensitive collation, learnt once per pair.
+  bool EqualIgnoringCase(std::size_t position, unsigned char c) const;
+
+  std::string FPrefix;
+  bool FCaseInsensitive = false;
+  // Per prefix position and character: 0 not asked yet, 1 equal, 2 not.
+  mutable std::vector<std::array<uint8_t, 256>> FKnown;
+};
 
 }  // namespace adl

@@ -165,9 +165,8 @@ TADLCompareResult TADLVariant::Compare(const TADLVariant& value, bool trueFalseN
   // Two integers that the common type holds as they are: no conversion.
   int64_t a = 0, b = 0;
   if (StoredInteger(*this, a) && StoredInteger(value, b)) {
-    const TADLBaseFieldType common = GetCompatibleBaseFieldType(FDataType, value.FDataType);
-    if (IsIntegerFieldType(common) && FitsIntegerType(common, a) && FitsIntegerType(common, b))
-      return Order(a, b);
+    TADLCompareResult r;
+    if (OrderIntegersInCommonType(GetCompatibleBaseFieldType(FDataType, value.FDataType), a, b, r)) return r;
   }
   if (!IsNull() && !value.IsNull() && FIsBLOB != value.FIsBLOB) {
     const TADLVariant& blob = FIsBLOB ? *this : value;

@@ -53,13 +53,9 @@ constexpr bool FitsIntegerType(TADLBaseFieldType type, int64_t value) {
 // The smallest value the integer-like type holds.
 constexpr int64_t IntegerTypeMin(TADLBaseFieldType type) { return IntegerRangeOf(type).Min; }
 
-// The number a value of an integer type holds, read from its block as it
-// is; false for a NULL value, another type or a block shorter than its
-// type. Reading it in an integer-like type that holds it converts nothing.
-inline bool StoredInteger(const TADLVariant& value, int64_t& result) {
-  const TADLBaseFieldType type = value.DataType();
-  if (value.IsNull() || value.DataSize() < FixedValueSize(type)) return false;
-  const void* p = value.PData();
+// The number stored at `p` in the integer `type` (at least its width of
+// bytes); false for any other type.
+inline bool LoadStoredInteger(const void* p, TADLBaseFieldType type, int64_t& result) {
   switch (type) {
     case bftSignedInt8: result = rtl::GetLE<int8_t>(p); return true;
     case bftSignedInt16: result = rtl::GetLE<int16_t>(p); return true;
@@ -70,6 +66,24 @@ inline bool StoredInteger(const TADLVariant& value, int64_t& result) {
     case bftUnsignedInt32: result = rtl::GetLE<uint32_t>(p); return true;
     default: return false;
   }
+}
+
+// The number a value of an integer type holds, read from its block as it
+// is; false for a NULL value, another type or a block shorter than its
+// type. Reading it in an integer-like type that holds it converts nothing.
+inline bool StoredInteger(const TADLVariant& value, int64_t& result) {
+  const TADLBaseFieldType type = value.DataType();
+  if (value.IsNull() || value.DataSize() < FixedValueSize(type)) return false;
+  return LoadStoredInteger(value.PData(), type, result);
+}
+
+// Two stored integers compared in their common type `common`, where both
+// are held as they are: the comparison needs no conversion. False when
+// `common` is no integer type or either number lies outside it.
+inline bool OrderIntegersInCommonType(TADLBaseFieldType common, int64_t a, int64_t b, TADLCompareResult& result) {
+  if (!IsIntegerFieldType(common) || !FitsIntegerType(common, a) || !FitsIntegerType(common, b)) return false;
+  result = a == b ? cmprEqual : a < b ? cmprLower : cmprGreater;
+  return true;
 }
 
 // `value` read through the accessor of the integer-like `type` (converted

@@ -12,6 +12,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/node/comparison_node.h"
 #include "engine/expr/node/const_node.h"
+#include "engine/expr/compiled/filter_program.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/parser/expression_parser.h"
@@ -58,7 +59,20 @@ TADLExpression::TADLExpression(TADLBaseSession* session, TADLSQLParams* params, 
 
 TADLExpression::~TADLExpression() = default;
 
+void TADLExpression::TreeChanged() { FProgram.reset(); }
+
+void TADLExpression::SetRootExprNode(TNodePtr root) {
+  TreeChanged();
+  FRootExprNode = std::move(root);
+}
+
+TADLExpression::TNodePtr TADLExpression::ReleaseRootExprNode() {
+  TreeChanged();
+  return std::move(FRootExprNode);
+}
+
 void TADLExpression::Assign(const TADLExpression& source, bool copyRootExprNode) {
+  TreeChanged();
   LSQLCommand = source.LSQLCommand;
   LStoredFunction = source.LStoredFunction;
   LSession = source.LSession;
@@ -81,6 +95,7 @@ void TADLExpression::SetParams(std::unique_ptr<rtl::TParams> params) { FParams =
 // ---- Parsing -------------------------------------------------------------------
 
 void TADLExpression::ParseFromLexer(TADLLexer& lexer, int32_t endCode) {
+  TreeChanged();
   FRootExprNode.reset();
   TToken token;
   if (!lexer.GetCurrentToken(token)) {
@@ -109,6 +124,7 @@ void TADLExpression::ParseForFilter(TADLCursor* cursor, std::u16string_view filt
 }
 
 void TADLExpression::MoveAndNodesToRoot() {
+  TreeChanged();
   TADLExprNode* root = FRootExprNode.get();
   if (!IsAndNode(root)) return;
   for (int32_t i = 0; i < root->ChildrenCount();) {
@@ -126,6 +142,7 @@ void TADLExpression::MoveAndNodesToRoot() {
 // ---- Locate and foreign keys ----------------------------------------------------
 
 void TADLExpression::StartLocate(TADLCursor* cursor, bool caseInsensitive, bool partialKey) {
+  TreeChanged();
   FRootExprNode.reset();
   LCursor = cursor;
   F3ValueLogic = false;
@@ -196,6 +213,7 @@ void TADLExpression::SetLocateParams(const rtl::Variant& keyValues) {
 void TADLExpression::BuildKeyCondition(TADLCursor* cursor, int32_t columnCount,
                                        const std::function<std::u16string(int32_t)>& columnName,
                                        const std::function<int32_t(int32_t)>& valueFieldNo, bool includeNulls) {
+  TreeChanged();
   TNodePtr root;
   TADLVariant value;
   for (int32_t i = 0; i < columnCount; ++i) {
@@ -264,7 +282,8 @@ TADLVariant* TADLExpression::GetValue(bool trueFalseNullLogic) {
 
 bool TADLExpression::GetResult() {
   if (!FRootExprNode) throw EADLException(30110, msg::SValueIsNull);
-  return FRootExprNode->GetBooleanValue();
+  if (!FProgram || FProgram->Root() != FRootExprNode.get()) FProgram = std::make_unique<TADLFilterProgram>(*FRootExprNode);
+  return FProgram->Run();
 }
 
 bool TADLExpression::IsAggregated() { return FRootExprNode && FRootExprNode->IsAggregated(); }
@@ -292,6 +311,7 @@ int32_t TADLExpression::GetPrecision() { return FRootExprNode ? FRootExprNode->G
 // ---- Binding -------------------------------------------------------------------
 
 void TADLExpression::AssignAO(TADLAO* ao) {
+  TreeChanged();
   FCaseInsensitive = ao->CaseInsensitive();
   LSession = ao->Session();
   LParams = ao->Params();
@@ -301,6 +321,7 @@ void TADLExpression::AssignAO(TADLAO* ao) {
 }
 
 void TADLExpression::AssignCursor(TADLCursor* cursor) {
+  TreeChanged();
   FCaseInsensitive = cursor->CaseInsensitive();
   LSession = cursor->Session();
   if (!FRootExprNode) return;
@@ -310,8 +331,20 @@ void TADLExpression::AssignCursor(TADLCursor* cursor) {
 
 void TADLExpression::AssignCursorBuffer(uint8_t* buffer) {
   if (!FRootExprNode) return;
-  FRootExprNode->AssignCursorBuffer(buffer);
+  if (!FProgram || FProgram->Root() != FRootExprNode.get() || !FProgram->SetsRecordBuffers()) {
+    FRootExprNode->AssignCursorBuffer(buffer);
+    FRootExprNode->AdjustConstantTypes();
+    return;
+  }
+  // Adjusting constants whose types have not changed since the last time
+  // changes nothing: per record only their types are looked at.
+  FProgram->SetRecordBuffer(buffer);
+  if (FProgram->ConstantsAdjusted() && !FProgram->ConstantTypesChanged()) return;
   FRootExprNode->AdjustConstantTypes();
+  if (FProgram->ConstantTypesChanged())
+    FProgram.reset();
+  else
+    FProgram->SetConstantsAdjusted();
 }
 
 // ---- Questions on the tree -------------------------------------------------------
@@ -338,10 +371,12 @@ void TADLExpression::CheckInvariants() const {
 // ---- Passed to the root ----------------------------------------------------------
 
 void TADLExpression::UpdateExpressionParams() {
+  TreeChanged();
   if (FRootExprNode) FRootExprNode->UpdateExpressionParams();
 }
 
 void TADLExpression::ReplacePseudonyms(std::span<TADLSelectListItem> selectList) {
+  TreeChanged();
   if (FRootExprNode) FRootExprNode->ReplacePseudonyms(selectList);
 }
 
@@ -351,6 +386,7 @@ void TADLExpression::ExtractAllParameterNodes(TADLList& nodeList) {
 
 bool TADLExpression::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodeList,
                                                   std::unique_ptr<TADLList>& constNodeList, TADLAO* ao) {
+  TreeChanged();
   return FRootExprNode && FRootExprNode->ExtractAllExternalFieldNodes(fieldNodeList, constNodeList, ao);
 }
 

@@ -8,7 +8,11 @@
 // the tree and the dataset parameter collection are owned. Each parse
 // replaces the tree held before; a failed parse leaves the expression empty.
 // Evaluation reuses the nodes' values: GetValue hands out the root's own
-// value, which the next evaluation overwrites. One thread at a time.
+// value, which the next evaluation overwrites. GetResult runs the tree
+// compiled into a flat program (compiled/filter_program.h), made at its
+// first call after the tree or its binding changed; whoever changes the tree
+// through its nodes rather than through this class calls TreeChanged. One
+// thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +41,7 @@ class TADLConstraintDefForeignKey;
 class TADLConstraintDefForeignKeyAction;
 class TADLCursor;
 class TADLFieldsBase;
+class TADLFilterProgram;
 class TADLIndexDef;
 class TADLIndexDefs;
 class TADLLexer;
@@ -118,7 +123,8 @@ public:
   // result reads as False unless trueFalseNullLogic is set; that False is a
   // value of the expression's own, so the tree is left as evaluated.
   TADLVariant* GetValue(bool trueFalseNullLogic);
-  // The root as a condition; 30110 "Value is Null" without a root.
+  // The root as a condition, as its GetBooleanValue gives it; 30110 "Value
+  // is Null" without a root.
   bool GetResult();
   bool IsAggregated();
   bool IsCountAll();
@@ -135,8 +141,13 @@ public:
   void AssignAO(TADLAO* ao);
   // Takes the cursor's case sensitivity and session.
   void AssignCursor(TADLCursor* cursor);
-  // Once per evaluated record.
+  // Once per evaluated record. The constants are adjusted to the column
+  // types again only when one has changed its type.
   void AssignCursorBuffer(uint8_t* buffer);
+  // The tree was changed through its nodes: GetResult compiles it again.
+  void TreeChanged();
+  // The program GetResult ran last; nullptr before it or after a change.
+  const TADLFilterProgram* Program() const { return FProgram.get(); }
 
   // ---- Questions on the tree ---------------------------------------------
   bool IsEmpty() const { return FRootExprNode == nullptr; }
@@ -206,8 +217,8 @@ public:
 
   // ---- Properties --------------------------------------------------------
   TADLExprNode* RootExprNode() const { return FRootExprNode.get(); }
-  void SetRootExprNode(TNodePtr root) { FRootExprNode = std::move(root); }
-  TNodePtr ReleaseRootExprNode() { return std::move(FRootExprNode); }
+  void SetRootExprNode(TNodePtr root);
+  TNodePtr ReleaseRootExprNode();
   TADLBaseSession* Session() const { return LSession; }
   void SetSession(TADLBaseSession* value) { LSession = value; }
   TADLSQLParams* LocalParams() const { return LParams; }
@@ -279,6 +290,8 @@ private:
   std::unique_ptr<rtl::TParams> FParams;
   // The False that GetValue(false) gives for a NULL result.
   TADLVariant FNullAsFalse;
+  // The tree compiled for GetResult; none until it is asked for.
+  std::unique_ptr<TADLFilterProgram> FProgram;
 };
 
 }  // namespace adl

@@ -58,6 +58,7 @@ TADLExprNode* TADLExpression::Conjunct(int32_t index) const {
 
 std::vector<TADLExpression::TNodePtr> TADLExpression::TakeConjuncts(
     const std::function<bool(TADLExprNode*)>& take) {
+  TreeChanged();
   // Decide first, change after: a question that raises leaves the tree whole.
   const int32_t count = ConjunctCount();
   std::vector<bool> taken(static_cast<std::size_t>(count));
@@ -82,11 +83,13 @@ std::vector<TADLExpression::TNodePtr> TADLExpression::TakeConjuncts(
 }
 
 void TADLExpression::AddNode(TNodePtr node) {
+  TreeChanged();
   node->SetParentExprOfTree(this);
   Conjoin(this, FRootExprNode, std::move(node), FCaseInsensitive, FPartialKey);
 }
 
 void TADLExpression::InsertNode(TNodePtr node, int32_t position) {
+  TreeChanged();
   node->SetParentExprOfTree(this);
   TADLExprNode* root = FRootExprNode.get();
   if (IsAndNode(root) && position >= 0 && position < root->ChildrenCount()) {
@@ -101,6 +104,7 @@ void TADLExpression::InsertNode(TNodePtr node, int32_t position) {
 }
 
 void TADLExpression::AddJoinCondition(TADLExpression* expression) {
+  TreeChanged();
   if (expression == nullptr) throw EADLException(12168, msg::SNilPointer);
   if (expression->IsEmpty()) return;
   TNodePtr moved = expression->ReleaseRootExprNode();
@@ -110,6 +114,7 @@ void TADLExpression::AddJoinCondition(TADLExpression* expression) {
 
 int32_t TADLExpression::ExtractJoinConditions(TADLAO* ao1, TADLAO* ao2, TADLFieldsBase& fieldList1,
                                               TADLFieldsBase& fieldList2) {
+  TreeChanged();
   const bool conjunction = IsAndNode(FRootExprNode.get());
   const std::vector<TNodePtr> taken = TakeConjuncts([&](TADLExprNode* conjunct) {
     if (!conjunct->IsJoinCondition(ao1, ao2)) return false;
@@ -139,6 +144,7 @@ bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, c
 void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
                                                 TADLScanSearchConditionArray& scanConditions,
                                                 TADLExtractedConditions& extractedConditionsInfo) {
+  TreeChanged();
   const bool conjunction = IsAndNode(FRootExprNode.get());
   for (int32_t i = 0; i < ConjunctCount(); ++i) {
     if (TryExtractIndexScanConditionsFromNode(Conjunct(i), indexDefs, scanConditions, extractedConditionsInfo))
@@ -148,6 +154,7 @@ void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
 }
 
 void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedConditionsInfo) {
+  TreeChanged();
   for (TADLExtractedCondition& extracted : extractedConditionsInfo) {
     if (extracted.Expression != this || extracted.DetachedNode || extracted.Node == nullptr) continue;
     if (extracted.Node == FRootExprNode.get()) {
@@ -164,6 +171,7 @@ void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedCond
 }
 
 std::unique_ptr<TADLExpression> TADLExpression::ExtractFilterConditionsAssignedToSourceDataset(TADLAO* ao) {
+  TreeChanged();
   bool any = false;
   for (int32_t i = 0; i < ConjunctCount() && !any; ++i)
     any = Conjunct(i) != nullptr && Conjunct(i)->RefersOnlyToSourceDataset(ao);
@@ -194,6 +202,7 @@ void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& e
 // a sub-query takes every conjunct still left (it can refer to the outer
 // query's columns).
 bool TADLExpression::ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
+  TreeChanged();
   bool intoLeft = !bHaving;
   bool intoRight = !bHaving;
   if (!bHaving && !bJoinOn && ao->IsJoin()) {

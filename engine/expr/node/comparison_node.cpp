@@ -52,6 +52,20 @@ bool FoundIn(TADLAO* ao, const TADLExprNodeField& field) {
 
 }  // namespace
 
+bool ComparisonHolds(TADLDataOperator op, TADLCompareResult r) {
+  switch (op) {
+    case doEQ: return r == cmprEqual;
+    // Under three-valued logic a NULL operand makes <> unknown, hence false.
+    case doNE: return r == cmprLower || r == cmprGreater;
+    case doGT: return r == cmprGreater;
+    case doLT: return r == cmprLower;
+    case doGE: return r == cmprEqual || r == cmprGreater;
+    case doLE: return r == cmprEqual || r == cmprLower;
+    default:
+      throw EADLException(12383, msg::SUnknownOperator, {std::string(DataOperatorToStr(op))});
+  }
+}
+
 TADLExprNodeComparison::TADLExprNodeComparison(TADLExpression* parentExpr, TADLDataOperator op, TNodePtr node1,
                                                TNodePtr node2, bool trueFalseNullLogic, bool caseInsensitive,
                                                bool partialKey)
@@ -109,18 +123,7 @@ bool TADLExprNodeComparison::Evaluate() {
   const TADLVariant* left = FNode1->GetDataValue();
   const TADLVariant* right = FNode2->GetDataValue();
   if (left == nullptr || right == nullptr) throw EADLException(12384, msg::SNilPointer);
-  const TADLCompareResult r = left->Compare(*right, F3ValueLogic, FCaseInsensitive, FPartialKey);
-  switch (FOperator) {
-    case doEQ: return r == cmprEqual;
-    // Under three-valued logic a NULL operand makes <> unknown, hence false.
-    case doNE: return r == cmprLower || r == cmprGreater;
-    case doGT: return r == cmprGreater;
-    case doLT: return r == cmprLower;
-    case doGE: return r == cmprEqual || r == cmprGreater;
-    case doLE: return r == cmprEqual || r == cmprLower;
-    default:
-      throw EADLException(12383, msg::SUnknownOperator, {std::string(DataOperatorToStr(FOperator))});
-  }
+  return ComparisonHolds(FOperator, left->Compare(*right, F3ValueLogic, FCaseInsensitive, FPartialKey));
 }
 
 TADLVariant* TADLExprNodeComparison::GetDataValue() {

@@ -18,6 +18,11 @@ class TADLExprNodeField;
 class TADLIndexDef;
 class TADLScanSearchConditionArray;
 
+// Whether the outcome of a comparison satisfies op (=, <>, >, <, >=, <=);
+// under three-valued logic a NULL operand makes every one false. 12383 for
+// another operator.
+bool ComparisonHolds(TADLDataOperator op, TADLCompareResult r);
+
 class TADLExprNodeComparison : public TADLExprNode {
 public:
   TADLExprNodeComparison(TADLExpression* parentExpr, TADLDataOperator op, TNodePtr node1, TNodePtr node2,

@@ -68,11 +68,12 @@ bool TADLExprNode::FieldLinkedToAOExists(TADLAO* ao) {
   return false;
 }
 
-bool TADLExprNode::GetBooleanValue() {
-  const TADLVariant* value = GetDataValue();
+bool ValueAsCondition(const TADLVariant* value) {
   if (value == nullptr) throw EADLException(12384, msg::SNilPointer);
   return !value->IsNull() && value->AsBoolean();
 }
+
+bool TADLExprNode::GetBooleanValue() { return ValueAsCondition(GetDataValue()); }
 
 bool TADLExprNode::IsAggregated() {
   for (auto& child : Children)

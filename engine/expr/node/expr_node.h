@@ -180,6 +180,9 @@ protected:
   bool FDoNotReassign = false;
 };
 
+// A value read as a condition: NULL is false; no value raises 12384.
+bool ValueAsCondition(const TADLVariant* value);
+
 // How messages show a node: "nil"; a column as its class and
 // "(table.column)"; a constant as its class and "(value)"; any other node as
 // its class and "(operator,children)".

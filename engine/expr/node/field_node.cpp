@@ -130,10 +130,6 @@ void TADLExprNodeField::AssignCursor(TADLCursor* cursor) {
   AssignCursorBuffer(cursor->CurrentRecordBuffer());
 }
 
-void TADLExprNodeField::AssignCursorBuffer(uint8_t* buffer) {
-  if (LAO == nullptr) LRecordBuffer = buffer;
-}
-
 bool TADLExprNodeField::CanBeAssigned(TADLAO* ao) {
   if (ao == nullptr) return false;
   TADLIntegerArray fieldNumbers(0, 16, 1024);

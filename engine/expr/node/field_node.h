@@ -35,8 +35,10 @@ public:
   // VisibleFieldDefs' FieldNoReference: 30202 without cursor, 30115 not
   // found. Then reads the cursor's current record buffer.
   void AssignCursor(TADLCursor* cursor) override;
-  // Ignored while bound to an operator.
-  void AssignCursorBuffer(uint8_t* buffer) override;
+  // Ignored while bound to an operator. Inline: filters call it per record.
+  void AssignCursorBuffer(uint8_t* buffer) override {
+    if (LAO == nullptr) LRecordBuffer = buffer;
+  }
   TADLAdvancedFieldType GetDataType() override { return FFieldType; }
   int32_t GetDataSize() override { return FFieldSize; }
   // Exactly one of ao's fields matches.
@@ -65,6 +67,9 @@ public:
   uint32_t FieldNameCRC() const { return FFieldNameCRC; }
   TADLCursor* Cursor() const { return LCursor; }
   TADLAO* AO() const { return LAO; }
+  // The record buffer read while bound to a cursor; nullptr when none.
+  uint8_t* RecordBuffer() const { return LRecordBuffer; }
+  bool IsBlob() const { return FIsBlob; }
 
 protected:
   void CheckOwnInvariants() const override;

@@ -6,6 +6,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/text/like_pattern.h"
+#include "engine/expr/expression/expression.h"
 #include "rtl/base/assert.h"
 
 namespace adl {
@@ -16,9 +17,25 @@ bool IsNullValue(const TADLVariant* value) { return value == nullptr || value->I
 
 }  // namespace
 
+bool InItemMatches(const TADLVariant* tested, const TADLVariant* item) {
+  return !IsNullValue(item) && tested->Compare(*item, false, false, false) == cmprEqual;
+}
+
+bool BetweenHolds(const TADLVariant* value, const TADLVariant* lower, const TADLVariant* upper,
+                  bool caseInsensitive) {
+  if (IsNullValue(value) || IsNullValue(lower) || IsNullValue(upper)) return false;
+  const TADLCompareResult low = value->Compare(*lower, false, caseInsensitive, false);
+  const TADLCompareResult high = value->Compare(*upper, false, caseInsensitive, false);
+  return (low == cmprEqual || low == cmprGreater) && (high == cmprEqual || high == cmprLower);
+}
+
 TADLExprNodeBoolean::~TADLExprNodeBoolean() = default;
 
-void TADLExprNodeBoolean::SetIgnoreNodes(std::unique_ptr<TADLList> nodes) { FIgnoreNodes = std::move(nodes); }
+void TADLExprNodeBoolean::SetIgnoreNodes(std::unique_ptr<TADLList> nodes) {
+  FIgnoreNodes = std::move(nodes);
+  // A compiled AND does not look at the list.
+  if (LParentExpr != nullptr) LParentExpr->TreeChanged();
+}
 
 TADLVariant* TADLExprNodeBoolean::GetDataValue() {
   switch (FOperator) {
@@ -103,8 +120,7 @@ bool TADLExprNodeBoolean::EvaluateIn() {
   if (IsNullValue(tested)) return false;
   for (std::size_t i = 1; i < Children.size(); ++i) {
     if (!Children[i]) continue;
-    const TADLVariant* item = Children[i]->GetDataValue();
-    if (!IsNullValue(item) && tested->Compare(*item, false, false, false) == cmprEqual) return true;
+    if (InItemMatches(tested, Children[i]->GetDataValue())) return true;
   }
   return false;
 }
@@ -113,10 +129,7 @@ bool TADLExprNodeBoolean::EvaluateBetween() {
   const TADLVariant* value = Children.at(0)->GetDataValue();
   const TADLVariant* lower = Children.at(1)->GetDataValue();
   const TADLVariant* upper = Children.at(2)->GetDataValue();
-  if (IsNullValue(value) || IsNullValue(lower) || IsNullValue(upper)) return false;
-  const TADLCompareResult low = value->Compare(*lower, false, FCaseInsensitive, false);
-  const TADLCompareResult high = value->Compare(*upper, false, FCaseInsensitive, false);
-  return (low == cmprEqual || low == cmprGreater) && (high == cmprEqual || high == cmprLower);
+  return BetweenHolds(value, lower, upper, FCaseInsensitive);
 }
 
 // The ESCAPE operand's first character, when given, makes the pattern

@@ -19,6 +19,15 @@
 
 namespace adl {
 
+// The rules of the predicates over evaluated operands (nullptr reads as
+// NULL). An IN item matches a non-NULL tested value when it is equal,
+// compared case-sensitively and never NULL.
+bool InItemMatches(const TADLVariant* tested, const TADLVariant* item);
+// value lies between lower and upper, both included; false when any is
+// NULL.
+bool BetweenHolds(const TADLVariant* value, const TADLVariant* lower, const TADLVariant* upper,
+                  bool caseInsensitive);
+
 class TADLExprNodeBoolean : public TADLExprNode {
 public:
   using TADLExprNode::TADLExprNode;

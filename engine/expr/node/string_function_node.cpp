@@ -73,6 +73,20 @@ Text Repeat(const Text& text, int32_t count) {
 
 }  // namespace
 
+bool LoadStringOperand(TADLVariant& value, const TADLVariant& operand) {
+  value.SetMaxStrLen(0);
+  value.Assign(&operand, false);
+  if (!value.IsNull() && !value.IsStringDataType()) value.Cast(bftVarchar);
+  return !value.IsNull();
+}
+
+void ChangeTextCase(TADLVariant& value, bool upper) {
+  if (value.IsWideStringDataType())
+    value.SetAsWideString(upper ? ADLWideUpperCase(value.AsWideString()) : ADLWideLowerCase(value.AsWideString()));
+  else
+    value.SetAsString(upper ? rtl::AnsiUpperCase(value.AsString()) : rtl::AnsiLowerCase(value.AsString()));
+}
+
 TADLExprNodeStringFunction::TADLExprNodeStringFunction(TADLExpression* parentExpr, TADLDataOperator op,
                                                        TNodePtr node1, TNodePtr node2, TADLTrimType trimType,
                                                        bool caseInsensitive, bool partialKey)
@@ -86,10 +100,7 @@ TADLVariant* TADLExprNodeStringFunction::Operand(std::size_t index) {
 }
 
 bool TADLExprNodeStringFunction::LoadStringArgument(std::size_t index) {
-  FValue.SetMaxStrLen(0);
-  FValue.Assign(Operand(index), false);
-  if (!FValue.IsNull() && !FValue.IsStringDataType()) FValue.Cast(bftVarchar);
-  return !FValue.IsNull();
+  return LoadStringOperand(FValue, *Operand(index));
 }
 
 void TADLExprNodeStringFunction::SetInteger(int32_t value) {
@@ -119,13 +130,7 @@ TADLVariant* TADLExprNodeStringFunction::GetDataValue() {
     }
     case doUPPER:
     case doLOWER:
-      if (!LoadStringArgument(0)) break;
-      if (FValue.IsWideStringDataType())
-        FValue.SetAsWideString(FOperator == doUPPER ? ADLWideUpperCase(FValue.AsWideString())
-                                                    : ADLWideLowerCase(FValue.AsWideString()));
-      else
-        FValue.SetAsString(FOperator == doUPPER ? rtl::AnsiUpperCase(FValue.AsString())
-                                                : rtl::AnsiLowerCase(FValue.AsString()));
+      if (LoadStringArgument(0)) ChangeTextCase(FValue, FOperator == doUPPER);
       break;
     case doTRIM:
       EvaluateTrim();

@@ -16,6 +16,12 @@ namespace adl {
 
 enum TADLTrimType : uint8_t { attLeading, attTrailing, attBoth };
 
+// Loads operand into value as text: linked, without a length limit, a
+// non-text value cast to bftVarchar; false when it is NULL.
+bool LoadStringOperand(TADLVariant& value, const TADLVariant& operand);
+// UPPER / LOWER of the text loaded into value, in its own width.
+void ChangeTextCase(TADLVariant& value, bool upper);
+
 class TADLExprNodeStringFunction : public TADLExprNode {
 public:
   using TADLExprNode::TADLExprNode;

@@ -1,0 +1,521 @@
+#include "engine/expr/compiled/filter_program.h"
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/value/block.h"
+#include "engine/core/value/numbers.h"
+#include "engine/expr/node/aggregate_node.h"
+#include "engine/expr/node/arithmetic_node.h"
+#include "engine/expr/node/blob_function_node.h"
+#include "engine/expr/node/cast_node.h"
+#include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/conditional_nodes.h"
+#include "engine/expr/node/const_node.h"
+#include "engine/expr/node/date_function_nodes.h"
+#include "engine/expr/node/field_node.h"
+#include "engine/expr/node/logical_node.h"
+#include "engine/expr/node/string_function_node.h"
+#include "engine/expr/node/system_node.h"
+#include "rtl/base/assert.h"
+
+namespace adl {
+
+namespace {
+
+// Exactly of class T: a subclass of a layer above may evaluate otherwise.
+template <typename T>
+bool IsA(const TADLExprNode* node) {
+  return node != nullptr && typeid(*node) == typeid(T);
+}
+
+// The classes of the expression language itself: none of them uses a
+// record buffer but through its columns.
+bool IsLanguageNode(const TADLExprNode* node) {
+  return IsA<TADLExprNodeField>(node) || IsA<TADLExprNodeConst>(node) || IsA<TADLExprNodeComparison>(node) ||
+         IsA<TADLExprNodeBoolean>(node) || IsA<TADLExprNodeArithmetic>(node) ||
+         IsA<TADLExprNodeStringFunction>(node) || IsA<TADLExprNodeCast>(node) ||
+         IsA<TADLExprNodeAggregated>(node) || IsA<TADLExprNodeBLOBFunction>(node) ||
+         IsA<TADLExprNodeIsNullFunction>(node) || IsA<TADLExprNodeNullIfFunction>(node) ||
+         IsA<TADLExprNodeCoalesceFunction>(node) || IsA<TADLExprNodeCase>(node) ||
+         IsA<TADLExprNodeDateFunction>(node) || IsA<TADLExprNodeDateAddFunction>(node) ||
+         IsA<TADLExprNodeDateDiffFunction>(node) || IsA<TADLExprNodeSystem>(node);
+}
+
+bool IsNarrowText(TADLBaseFieldType type) {
+  return IsStringFieldType(type) && !IsWideStringFieldType(type) && !IsBLOBFieldType(type);
+}
+
+const TADLVariant* Present(const TADLVariant* value) {
+  if (value == nullptr) throw EADLException(12384, msg::SNilPointer);
+  return value;
+}
+
+}  // namespace
+
+TADLFilterProgram::TADLFilterProgram(TADLExprNode& root) : LRoot(&root) {
+  Survey(&root);
+  CompileCondition(&root);
+  CheckInvariants();
+}
+
+TADLFilterProgram::~TADLFilterProgram() = default;
+
+// ---- Compiling -------------------------------------------------------------------
+
+void TADLFilterProgram::Survey(TADLExprNode* node) {
+  if (!IsLanguageNode(node)) FKnownNodesOnly = false;
+  if (node->Kind() == nkConst) FConstants.push_back({&node->Value(), node->Value().DataType()});
+  if (IsA<TADLExprNodeField>(node)) FAllFields.push_back(static_cast<TADLExprNodeField*>(node));
+  for (int32_t i = 0; i < node->ChildrenCount(); ++i)
+    if (TADLExprNode* child = node->Child(i)) Survey(child);
+}
+
+int32_t TADLFilterProgram::NewSlot(TADLVariant* value) {
+  FSlots.push_back(value);
+  return static_cast<int32_t>(FSlots.size()) - 1;
+}
+
+int32_t TADLFilterProgram::Emit(const TStep& step) {
+  FSteps.push_back(step);
+  return static_cast<int32_t>(FSteps.size()) - 1;
+}
+
+void TADLFilterProgram::EmitTreeCondition(TADLExprNode* node) {
+  ++FTreeNodes;
+  Emit({.Code = opTreeCondition, .Node = node});
+}
+
+void TADLFilterProgram::CompileCondition(TADLExprNode* node) {
+  if (IsA<TADLExprNodeComparison>(node) && CompileComparison(node)) return;
+  if (IsA<TADLExprNodeBoolean>(node) && CompileBoolean(node)) return;
+  // These classes read their value as a condition.
+  if (IsA<TADLExprNodeField>(node) || IsA<TADLExprNodeConst>(node) || IsA<TADLExprNodeArithmetic>(node) ||
+      IsA<TADLExprNodeStringFunction>(node)) {
+    Emit({.Code = opConditionOfValue, .A = CompileValue(node)});
+    return;
+  }
+  EmitTreeCondition(node);
+}
+
+bool TADLFilterProgram::CompileComparison(TADLExprNode* node) {
+  auto* comparison = static_cast<TADLExprNodeComparison*>(node);
+  TADLExprNode* left = comparison->Node1();
+  TADLExprNode* right = comparison->Node2();
+  const TADLDataOperator op = node->Operator();
+  if (left == nullptr) return false;
+  if (op == doISNULL || op == doISNOTNULL) {
+    ++FCompiledNodes;
+    Emit({.Code = opIsNull, .Negate = op == doISNOTNULL, .A = CompileValue(left)});
+    return true;
+  }
+  if (right == nullptr || (op != doEQ && op != doNE && op != doGT && op != doLT && op != doGE && op != doLE))
+    return false;
+  ++FCompiledNodes;
+  if (CompileIntegerComparison(node, left, right, comparison->TrueFalseNullLogic())) return true;
+  const int32_t a = CompileValue(left);
+  const int32_t b = CompileValue(right);
+  Emit({.Code = opCompare,
+        .Operator = op,
+        .TrueFalseNullLogic = comparison->TrueFalseNullLogic(),
+        .CaseInsensitive = node->CaseInsensitive(),
+        .PartialKey = node->PartialKey(),
+        .A = a,
+        .B = b});
+  return true;
+}
+
+bool TADLFilterProgram::CompileIntegerComparison(TADLExprNode* node, TADLExprNode* left, TADLExprNode* right,
+                                                 bool trueFalseNullLogic) {
+  const bool columnFirst = IsA<TADLExprNodeField>(left);
+  TADLExprNode* column = columnFirst ? left : right;
+  TADLExprNode* constant = columnFirst ? right : left;
+  if (!IsA<TADLExprNodeField>(column) || !IsA<TADLExprNodeConst>(constant)) return false;
+  const auto* field = static_cast<TADLExprNodeField*>(column);
+  const TADLBaseFieldType columnType = field->BaseFieldType();
+  const TADLBaseFieldType constantType = constant->Value().DataType();
+  if (!IsIntegerFieldType(columnType) || !IsIntegerFieldType(constantType) ||
+      field->FieldSize() < FixedValueSize(columnType))
+    return false;
+  // The common type as the comparison finds it, left operand first.
+  const TADLBaseFieldType common = columnFirst ? GetCompatibleBaseFieldType(columnType, constantType)
+                                               : GetCompatibleBaseFieldType(constantType, columnType);
+  if (!IsIntegerFieldType(common)) return false;
+  const int32_t columnIndex = ColumnOf(column);
+  if (columnIndex < 0) return false;
+  FColumns[static_cast<std::size_t>(columnIndex)].CommonType = common;
+  ++FCompiledNodes;  // the constant
+  Emit({.Code = opCompareInteger,
+        .Operator = node->Operator(),
+        .TrueFalseNullLogic = trueFalseNullLogic,
+        .CaseInsensitive = node->CaseInsensitive(),
+        .PartialKey = node->PartialKey(),
+        .ColumnFirst = columnFirst,
+        .ConstantType = constantType,
+        .A = columnIndex,
+        .B = NewSlot(&constant->Value())});
+  return true;
+}
+
+bool TADLFilterProgram::CompileBoolean(TADLExprNode* node) {
+  const TADLDataOperator op = node->Operator();
+  const int32_t count = node->ChildrenCount();
+  TADLExprNode* first = count > 0 ? node->Child(0) : nullptr;
+  switch (op) {
+    case doNOT:
+      if (first == nullptr) return false;
+      ++FCompiledNodes;
+      CompileCondition(first);
+      Emit({.Code = opNot});
+      return true;
+    case doAND:
+    case doOR: {
+      if (op == doAND && static_cast<TADLExprNodeBoolean*>(node)->IgnoreNodes() != nullptr) return false;
+      ++FCompiledNodes;
+      std::vector<TADLExprNode*> operands;
+      for (int32_t i = 0; i < count; ++i)
+        if (TADLExprNode* child = node->Child(i)) operands.push_back(child);
+      if (operands.empty()) {
+        Emit({.Code = opSetTrue});
+        if (op == doOR) Emit({.Code = opNot});
+        return true;
+      }
+      std::vector<int32_t> jumps;
+      for (std::size_t i = 0; i < operands.size(); ++i) {
+        CompileCondition(operands[i]);
+        if (i + 1 < operands.size()) jumps.push_back(Emit({.Code = op == doAND ? opJumpIfFalse : opJumpIfTrue}));
+      }
+      for (int32_t jump : jumps) FSteps[static_cast<std::size_t>(jump)].Target = static_cast<int32_t>(FSteps.size());
+      return true;
+    }
+    case doIN:
+    case doNOTIN: {
+      if (first == nullptr) return false;
+      ++FCompiledNodes;
+      const int32_t tested = CompileValue(first);
+      std::vector<int32_t> jumps{Emit({.Code = opInStart, .A = tested})};
+      for (int32_t i = 1; i < count; ++i) {
+        TADLExprNode* item = node->Child(i);
+        if (item == nullptr) continue;
+        const int32_t slot = CompileValue(item);
+        jumps.push_back(Emit({.Code = opInItem, .A = tested, .B = slot}));
+      }
+      for (int32_t jump : jumps) FSteps[static_cast<std::size_t>(jump)].Target = static_cast<int32_t>(FSteps.size());
+      if (op == doNOTIN) Emit({.Code = opNot});
+      return true;
+    }
+    case doBETWEEN:
+    case doNOTBETWEEN: {
+      if (count < 3 || first == nullptr || node->Child(1) == nullptr || node->Child(2) == nullptr) return false;
+      ++FCompiledNodes;
+      const int32_t value = CompileValue(first);
+      const int32_t lower = CompileValue(node->Child(1));
+      const int32_t upper = CompileValue(node->Child(2));
+      Emit({.Code = opBetween,
+            .Negate = op == doNOTBETWEEN,
+            .CaseInsensitive = node->CaseInsensitive(),
+            .A = value,
+            .B = lower,
+            .C = upper});
+      return true;
+    }
+    case doLIKE:
+    case doNOTLIKE:
+      return CompileLikePrefix(node);
+    case doISNULL:
+    case doISNOTNULL:
+      if (first == nullptr) return false;
+      ++FCompiledNodes;
+      Emit({.Code = opIsNull, .Negate = op == doISNOTNULL, .A = CompileValue(first)});
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TADLFilterProgram::CompileLikePrefix(TADLExprNode* node) {
+  if (node->ChildrenCount() != 2) return false;
+  TADLExprNode* value = node->Child(0);
+  TADLExprNode* pattern = node->Child(1);
+  if (!IsA<TADLExprNodeField>(value) || !IsA<TADLExprNodeConst>(pattern)) return false;
+  const TADLBaseFieldType columnType = static_cast<TADLExprNodeField*>(value)->BaseFieldType();
+  const TADLVariant& patternValue = pattern->Value();
+  if (patternValue.IsNull() || !IsNarrowText(columnType) || !IsNarrowText(patternValue.DataType()) ||
+      !IsNarrowText(GetCompatibleBaseFieldType(columnType, patternValue.DataType())))
+    return false;
+  auto prefix = std::make_unique<TPrefix>();
+  if (!prefix->Prefix.Prepare(patternValue.AsString(), node->CaseInsensitive())) return false;
+  const int32_t column = ColumnOf(value);
+  if (column < 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(patternValue.PData());
+  prefix->PatternBytes.assign(bytes, bytes + patternValue.DataSize());
+  prefix->PatternSlot = NewSlot(&pattern->Value());
+  FPrefixes.push_back(std::move(prefix));
+  FCompiledNodes += 3;
+  Emit({.Code = opLikePrefix,
+        .Negate = node->Operator() == doNOTLIKE,
+        .A = column,
+        .B = static_cast<int32_t>(FPrefixes.size()) - 1,
+        .Node = node});
+  return true;
+}
+
+int32_t TADLFilterProgram::ColumnOf(TADLExprNode* node) {
+  if (!IsA<TADLExprNodeField>(node)) return -1;
+  auto* field = static_cast<TADLExprNodeField*>(node);
+  TADLCursor* cursor = field->Cursor();
+  if (cursor == nullptr || field->AO() != nullptr || field->IsBlob() || field->FieldNo() < 0 ||
+      field->FieldNo() / 8 >= cursor->KeyBufferSize())
+    return -1;
+  FColumns.push_back({.Field = field,
+                      .Slot = NewSlot(&field->Value()),
+                      .NullByte = field->FieldNo() / 8,
+                      .NullMask = static_cast<uint8_t>(1u << (field->FieldNo() % 8)),
+                      .Offset = field->FieldOffsetInBuffer(),
+                      .Size = field->FieldSize(),
+                      .Type = field->BaseFieldType(),
+                      .CommonType = bftUnknown});
+  return static_cast<int32_t>(FColumns.size()) - 1;
+}
+
+int32_t TADLFilterProgram::CompileValue(TADLExprNode* node) {
+  if (IsA<TADLExprNodeConst>(node)) {
+    ++FCompiledNodes;
+    return NewSlot(&node->Value());
+  }
+  const int32_t column = ColumnOf(node);
+  if (column >= 0) {
+    ++FCompiledNodes;
+    Emit({.Code = opColumn, .A = column});
+    return FColumns[static_cast<std::size_t>(column)].Slot;
+  }
+  if (IsA<TADLExprNodeArithmetic>(node)) {
+    const int32_t slot = CompileArithmetic(node);
+    if (slot >= 0) return slot;
+  }
+  if (IsA<TADLExprNodeStringFunction>(node) && (node->Operator() == doUPPER || node->Operator() == doLOWER) &&
+      node->ChildrenCount() > 0 && node->Child(0) != nullptr) {
+    ++FCompiledNodes;
+    const int32_t operand = CompileValue(node->Child(0));
+    Emit({.Code = opChangeCase, .Operator = node->Operator(), .A = operand, .Node = node});
+    return NewSlot(&node->Value());
+  }
+  ++FTreeNodes;
+  const int32_t slot = NewSlot(nullptr);
+  Emit({.Code = opTreeValue, .A = slot, .Node = node});
+  return slot;
+}
+
+// The operands are computed one by one between the operations, as the node
+// computes them, so that a failure surfaces at the same operand.
+int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
+  const TADLDataOperator op = node->Operator();
+  const int32_t count = node->ChildrenCount();
+  if (op != doADD && op != doSUB && op != doMUL && op != doDIV) return -1;
+  if (count == 0 || (op == doDIV && count < 2)) return -1;
+  for (int32_t i = 0; i < count; ++i)
+    if (node->Child(i) == nullptr) return -1;
+  ++FCompiledNodes;
+  Emit({.Code = opArithmeticStart, .A = CompileValue(node->Child(0)), .Node = node});
+  if (op == doSUB && count == 1) {
+    Emit({.Code = opArithmetic, .Operator = op, .Node = node});
+  } else {
+    // Subtraction and division take the second operand alone.
+    const int32_t last = op == doADD || op == doMUL ? count : 2;
+    for (int32_t i = 1; i < last; ++i) {
+      const int32_t operand = CompileValue(node->Child(i));
+      Emit({.Code = opArithmetic, .Operator = op, .A = operand, .Node = node});
+    }
+  }
+  if (op == doADD) Emit({.Code = opArithmeticEnd, .Node = node});
+  return NewSlot(&node->Value());
+}
+
+// ---- Running ---------------------------------------------------------------------
+
+void TADLFilterProgram::SetRecordBuffer(uint8_t* buffer) {
+  for (TADLExprNodeField* field : FAllFields) field->TADLExprNodeField::AssignCursorBuffer(buffer);
+}
+
+TADLVariant* TADLFilterProgram::LoadColumn(const TColumn& column) {
+  TADLExprNodeField* field = column.Field;
+  uint8_t* buffer = field->RecordBuffer();
+  if (buffer == nullptr) return field->GetDataValue();
+  TADLVariant& value = field->Value();
+  if ((buffer[column.NullByte] & column.NullMask) != 0)
+    value.Clear(column.Type);
+  else
+    value.SetData(buffer + column.Offset, column.Size, column.Type, false, false);
+  return &value;
+}
+
+bool TADLFilterProgram::RunCompareInteger(const TStep& step) {
+  const TColumn& column = FColumns[static_cast<std::size_t>(step.A)];
+  const TADLVariant* constant = FSlots[static_cast<std::size_t>(step.B)];
+  const uint8_t* buffer = column.Field->RecordBuffer();
+  int64_t stored = 0;
+  int64_t columnValue = 0;
+  TADLCompareResult r;
+  if (buffer != nullptr && (buffer[column.NullByte] & column.NullMask) == 0 &&
+      constant->DataType() == step.ConstantType && StoredInteger(*constant, stored) &&
+      LoadStoredInteger(buffer + column.Offset, column.Type, columnValue) &&
+      (step.ColumnFirst ? OrderIntegersInCommonType(column.CommonType, columnValue, stored, r)
+                        : OrderIntegersInCommonType(column.CommonType, stored, columnValue, r)))
+    return ComparisonHolds(step.Operator, r);
+  const TADLVariant* value = LoadColumn(column);
+  const TADLVariant* left = Present(step.ColumnFirst ? value : constant);
+  const TADLVariant* right = Present(step.ColumnFirst ? constant : value);
+  return ComparisonHolds(step.Operator,
+                         left->Compare(*right, step.TrueFalseNullLogic, step.CaseInsensitive, step.PartialKey));
+}
+
+bool TADLFilterProgram::RunLikePrefix(const TStep& step) {
+  const TColumn& column = FColumns[static_cast<std::size_t>(step.A)];
+  const TPrefix& prefix = *FPrefixes[static_cast<std::size_t>(step.B)];
+  const TADLVariant& pattern = *FSlots[static_cast<std::size_t>(prefix.PatternSlot)];
+  const uint8_t* buffer = column.Field->RecordBuffer();
+  // A pattern given another text since compiling, or no buffer: the node.
+  if (buffer == nullptr || pattern.IsNull() || !IsNarrowText(pattern.DataType()) ||
+      static_cast<std::size_t>(pattern.DataSize()) != prefix.PatternBytes.size() ||
+      std::memcmp(pattern.PData(), prefix.PatternBytes.data(), prefix.PatternBytes.size()) != 0)
+    return step.Node->GetBooleanValue();
+  if ((buffer[column.NullByte] & column.NullMask) != 0) return step.Negate;
+  const std::string_view text = AnsiTextView(buffer + column.Offset, std::max(column.Size - 1, 0));
+  return prefix.Prefix.Matches(text) != step.Negate;
+}
+
+bool TADLFilterProgram::Run() {
+  bool acc = false;
+  const std::size_t count = FSteps.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const TStep& step = FSteps[i];
+    switch (step.Code) {
+      case opTreeCondition:
+        acc = step.Node->GetBooleanValue();
+        break;
+      case opTreeValue:
+        FSlots[static_cast<std::size_t>(step.A)] = step.Node->GetDataValue();
+        break;
+      case opColumn: {
+        const TColumn& column = FColumns[static_cast<std::size_t>(step.A)];
+        FSlots[static_cast<std::size_t>(column.Slot)] = LoadColumn(column);
+        break;
+      }
+      case opConditionOfValue:
+        acc = ValueAsCondition(FSlots[static_cast<std::size_t>(step.A)]);
+        break;
+      case opCompare: {
+        const TADLVariant* left = Present(FSlots[static_cast<std::size_t>(step.A)]);
+        const TADLVariant* right = Present(FSlots[static_cast<std::size_t>(step.B)]);
+        acc = ComparisonHolds(step.Operator, left->Compare(*right, step.TrueFalseNullLogic, step.CaseInsensitive,
+                                                           step.PartialKey));
+        break;
+      }
+      case opCompareInteger:
+        acc = RunCompareInteger(step);
+        break;
+      case opLikePrefix:
+        acc = RunLikePrefix(step);
+        break;
+      case opIsNull: {
+        const TADLVariant* value = FSlots[static_cast<std::size_t>(step.A)];
+        acc = (value == nullptr || value->IsNull()) != step.Negate;
+        break;
+      }
+      case opBetween:
+        acc = BetweenHolds(FSlots[static_cast<std::size_t>(step.A)], FSlots[static_cast<std::size_t>(step.B)],
+                           FSlots[static_cast<std::size_t>(step.C)], step.CaseInsensitive) != step.Negate;
+        break;
+      case opInStart: {
+        const TADLVariant* tested = FSlots[static_cast<std::size_t>(step.A)];
+        acc = false;
+        if (tested == nullptr || tested->IsNull()) i = static_cast<std::size_t>(step.Target) - 1;
+        break;
+      }
+      case opInItem:
+        if (InItemMatches(FSlots[static_cast<std::size_t>(step.A)], FSlots[static_cast<std::size_t>(step.B)])) {
+          acc = true;
+          i = static_cast<std::size_t>(step.Target) - 1;
+        }
+        break;
+      case opArithmeticStart: {
+        TADLVariant& value = step.Node->Value();
+        value.SetMaxStrLen(0);
+        value.Assign(Present(FSlots[static_cast<std::size_t>(step.A)]), false);
+        break;
+      }
+      case opArithmetic: {
+        TADLVariant& value = step.Node->Value();
+        if (step.A < 0) {
+          value.InvertValue();
+          break;
+        }
+        const TADLVariant& operand = *Present(FSlots[static_cast<std::size_t>(step.A)]);
+        switch (step.Operator) {
+          case doADD:
+            value.SetMaxStrLen(0);
+            value.Add(operand);
+            break;
+          case doSUB: value.Sub(operand); break;
+          case doMUL: value.Mul(operand); break;
+          default: value.Division(operand); break;
+        }
+        break;
+      }
+      case opArithmeticEnd:
+        step.Node->Value().SetMaxStrLen(0);
+        break;
+      case opChangeCase: {
+        TADLVariant& value = step.Node->Value();
+        if (LoadStringOperand(value, *Present(FSlots[static_cast<std::size_t>(step.A)])))
+          ChangeTextCase(value, step.Operator == doUPPER);
+        break;
+      }
+      case opNot:
+        acc = !acc;
+        break;
+      case opSetTrue:
+        acc = true;
+        break;
+      case opJumpIfFalse:
+        if (!acc) i = static_cast<std::size_t>(step.Target) - 1;
+        break;
+      case opJumpIfTrue:
+        if (acc) i = static_cast<std::size_t>(step.Target) - 1;
+        break;
+    }
+  }
+  return acc;
+}
+
+void TADLFilterProgram::CheckInvariants() const {
+  const auto slots = static_cast<int32_t>(FSlots.size());
+  const auto steps = static_cast<int32_t>(FSteps.size());
+  for (int32_t i = 0; i < steps; ++i) {
+    const TStep& step = FSteps[static_cast<std::size_t>(i)];
+    switch (step.Code) {
+      case opJumpIfFalse: case opJumpIfTrue: case opInStart: case opInItem:
+        ADL_ASSERT(step.Target > i && step.Target <= steps);
+        break;
+      case opTreeCondition: case opTreeValue: case opLikePrefix: case opArithmeticStart: case opArithmetic:
+      case opArithmeticEnd: case opChangeCase:
+        ADL_ASSERT(step.Node != nullptr);
+        break;
+      default:
+        break;
+    }
+    if (step.Code == opColumn || step.Code == opCompareInteger || step.Code == opLikePrefix)
+      ADL_ASSERT(step.A >= 0 && step.A < static_cast<int32_t>(FColumns.size()));
+    else
+      ADL_ASSERT(step.A < slots);
+    ADL_ASSERT(step.B < slots || step.Code == opLikePrefix);
+    ADL_ASSERT(step.C < slots);
+  }
+  for (const TColumn& column : FColumns) ADL_ASSERT(column.Slot >= 0 && column.Slot < slots);
+}
+
+}  // namespace adl

@@ -1,0 +1,197 @@
+#include "engine/expr/compiled/filter_program.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "engine/expr/expression/expression.h"
+#include "engine/expr/node/logical_node.h"
+#include "rtl/text/code_page.h"
+#include "support/filter_evaluators.h"
+
+namespace adl::test {
+namespace {
+
+// Random filters of the parser's grammar over the evaluators' table: the
+// conditions, predicates and value operators the program compiles, mixed
+// with nodes it leaves to the tree, operands of every type so that
+// comparisons and arithmetic also fail.
+class TRandomFilter {
+public:
+  explicit TRandomFilter(uint32_t seed) : FRandom(seed) {}
+
+  std::string Condition(int depth) {
+    switch (Pick(depth > 0 ? 12 : 6)) {
+      case 0: return Value(depth) + " " + Pick({"=", "<>", "<", ">", "<=", ">="}) + " " + Value(depth);
+      case 1: return Value(depth) + Pick({" IS NULL", " IS NOT NULL"});
+      case 2: return Text(depth) + Pick({" LIKE ", " NOT LIKE "}) + Pattern();
+      case 3: return Value(depth) + Pick({" BETWEEN ", " NOT BETWEEN "}) + Value(depth) + " AND " + Value(depth);
+      case 4: {
+        std::string list = Value(depth);
+        for (int i = Pick(3); i >= 0; --i) list += ", " + Value(depth);
+        return Value(depth) + Pick({" IN (", " NOT IN ("}) + list + ")";
+      }
+      case 5: return Pick({"B", "N", "S", "NOT B"});
+      case 6: case 7: return "(" + Condition(depth - 1) + " AND " + Condition(depth - 1) + ")";
+      case 8: case 9: return "(" + Condition(depth - 1) + " OR " + Condition(depth - 1) + ")";
+      case 10: return "NOT (" + Condition(depth - 1) + ")";
+      default: return "CASE WHEN " + Condition(depth - 1) + " THEN 1 ELSE 0 END = " + Value(0);
+    }
+  }
+
+private:
+  std::string Value(int depth) {
+    switch (Pick(depth > 0 ? 9 : 5)) {
+      case 0: case 1: return Pick({"N", "I", "L", "D", "V", "N", "B"});
+      case 2: return Text(depth);
+      case 3: return Pick({"0", "1", "5", "-3", "2.5", "2147483647", "32768", "NULL", ":P", "1e300"});
+      case 4: return Pick({"'ab'", "'AB'", "'x'", "'\xC4" "b'", "'5'", ":Q"});
+      case 5: case 6:
+        return "(" + Value(depth - 1) + " " + Pick({"+", "-", "*", "/"}) + " " + Value(depth - 1) + ")";
+      case 7: return "-" + Value(depth - 1);
+      default: return Pick({"ABS(", "COALESCE(N, "}) + Value(depth - 1) + ")";
+    }
+  }
+
+  std::string Text(int depth) {
+    switch (Pick(depth > 0 ? 4 : 2)) {
+      case 0: return Pick({"S", "T", "W", "U"});
+      case 1: return Pick({"'ab'", "'xAB'", ":Q", "'\xC4" "B'"});
+      case 2: return Pick({"UPPER(", "LOWER("}) + Text(depth - 1) + ")";
+      default: return Text(depth - 1) + " || " + Text(depth - 1);
+    }
+  }
+
+  std::string Pattern() {
+    return Pick({"'ab%'", "'AB%'", "'x%'", "'%'", "'a_%'", "'%b'", "'a%b%'", "'\xE4" "%'", "'ab'", "S", ":Q",
+                 "'ab%' ESCAPE '!'", "'\xC4" "B%'"});
+  }
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(FRandom); }
+  std::string Pick(std::initializer_list<const char*> choices) {
+    return *(choices.begin() + Pick(static_cast<int>(choices.size())));
+  }
+
+  std::mt19937 FRandom;
+};
+
+TEST(FilterProgramTest, RandomFiltersAnswerAsTheTree) {
+  TFilterEvaluators evaluators;
+  TRandomFilter random(4711);
+  for (int i = 0; i < 1500; ++i) {
+    const std::string filter = random.Condition(3);
+    const TFilterOptions options{.TrueFalseNullLogic = i % 2 == 0, .CaseInsensitive = i % 3 == 0,
+                                 .PartialKey = i % 7 == 0};
+    const std::string mismatch = evaluators.Mismatch(rtl::AnsiToWide(filter), options);
+    ASSERT_EQ(mismatch, "") << filter << " (3VL " << options.TrueFalseNullLogic << ", ci "
+                            << options.CaseInsensitive << ")";
+  }
+  // Most filters parse, and their rows come out true, false and raising.
+  EXPECT_GT(evaluators.Parsed(), 1000);
+  for (int32_t kind = 0; kind < 3; ++kind) EXPECT_GT(evaluators.Outcomes(kind), 1000) << kind;
+}
+
+// Cases of the typed steps and of the nodes that stay with the tree, each in
+// both NULL logics and both case rules.
+TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
+  TFilterEvaluators evaluators;
+  const char16_t* filters[] = {
+      // LIKE prefixes as ranges: empty prefix, case, 8-bit letters, NULL
+      // rows, a prefix longer than the text, wide columns, a second '%'.
+      u"S LIKE '%'", u"S LIKE 'ab%'", u"S LIKE 'AB%'", u"S NOT LIKE 'x%'", u"T LIKE '\u00C4%'",
+      u"S LIKE 'xabcdefghij%'", u"W LIKE 'a%'", u"S LIKE 'a%%'", u"S LIKE 'ab\\%' ESCAPE '\\'",
+      u"S LIKE :Q", u"S LIKE '%' AND T LIKE 'a%'",
+      // IN lists with NULL items and NULL tested values, mixed types.
+      u"N IN (5, NULL, 0)", u"N NOT IN (NULL)", u"V IN (1, 11)", u"S IN ('ab', 'AB')", u"N IN (5, 'x')",
+      u"I IN (2, 32768)",
+      // BETWEEN with NULL bounds and values, and strings by case.
+      u"N BETWEEN 0 AND 5", u"N BETWEEN NULL AND 5", u"N NOT BETWEEN 0 AND NULL", u"S BETWEEN 'AA' AND 'ac'",
+      // Integers at their type's edges, mixed widths, and against text.
+      u"I = 32768", u"I < 32768", u"N > -2147483648", u"L >= 4611686018427387904", u"V = 2147483648",
+      u"N = '5'", u"N + 1 > 10", u"N * N > 0", u"I + I > 0", u"N / 0 = 1", u"-N < 0", u"N - 1 = 4",
+      // UPPER and LOWER, wide and 8-bit; conditions of values.
+      u"UPPER(S) = 'AB'", u"LOWER(W) = 'a\u0436b'", u"B", u"NOT B", u"N", u"S", u"B = TRUE",
+      u"B IS TRUE", u"N IS NULL OR S IS NOT NULL",
+  };
+  int32_t count = 0;
+  for (const char16_t* filter : filters)
+    for (int options = 0; options < 4; ++options) {
+      ++count;
+      const TFilterOptions o{.TrueFalseNullLogic = (options & 1) != 0, .CaseInsensitive = (options & 2) != 0};
+      EXPECT_EQ(evaluators.Mismatch(filter, o), "") << rtl::WideToAnsi(filter) << " options " << options;
+    }
+  EXPECT_EQ(evaluators.Parsed(), count);
+}
+
+TEST(FilterProgramTest, TheFilterOfTheScanBenchmarkIsCompiledWhole) {
+  TFilterEvaluators evaluators;
+  TADLExpression expression(&evaluators.Session(), nullptr);
+  expression.ParseForFilter(&evaluators.Cursor(), u"N = 5 AND S LIKE 'x%' AND V + 1 > 10 AND W IS NOT NULL", false,
+                            false);
+  expression.AssignCursorBuffer(evaluators.Rows()[0]);
+  EXPECT_FALSE(expression.GetResult());
+  ASSERT_NE(expression.Program(), nullptr);
+  EXPECT_EQ(expression.Program()->TreeNodeCount(), 0);
+  expression.Program()->CheckInvariants();
+}
+
+// A parameter given a value of another type: the constants are adjusted to
+// the column again and the program made anew, so that the answer follows.
+TEST(FilterProgramTest, AParameterOfAnotherTypeIsAdjustedAndCompiledAgain) {
+  TFilterEvaluators evaluators;
+  TADLExpression expression(&evaluators.Session(), nullptr);
+  ASSERT_TRUE(evaluators.Parse(expression, u"S = :Q", {}));
+  TADLList parameters(0, 16, 1024);
+  expression.ExtractAllParameterNodes(parameters);
+  ASSERT_EQ(parameters.Count(), 1);
+  TADLVariant& parameter = static_cast<TADLExprNode*>(parameters.GetItem(0))->Value();
+  uint8_t* row = evaluators.Rows()[2];  // S = 'AB'
+  const auto run = [&] {
+    expression.AssignCursorBuffer(row);
+    return expression.GetResult();
+  };
+  EXPECT_FALSE(run());
+  const TADLFilterProgram* first = expression.Program();
+  parameter.Clear(bftUnknown);
+  parameter.SetAsString("AB");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(expression.Program(), first) << "the same type needs no new program";
+  // A wide value that fits the ANSI code page: the comparison casts it to
+  // 8-bit text again, as it does when bound.
+  parameter.Clear(bftUnknown);
+  parameter.SetAsWideString(u"AB");
+  EXPECT_TRUE(run());
+  EXPECT_EQ(parameter.DataType(), bftVarchar);
+  parameter.Clear(bftUnknown);
+  parameter.SetAsInteger(7);
+  EXPECT_TRUE(run() == false);
+  EXPECT_TRUE(run() == false);
+  EXPECT_EQ(parameter.DataType(), bftSignedInt32);
+}
+
+TEST(FilterProgramTest, AChangedTreeIsCompiledAgain) {
+  TFilterEvaluators evaluators;
+  TADLExpression expression(&evaluators.Session(), nullptr);
+  expression.ParseForFilter(&evaluators.Cursor(), u"N = 5 AND S LIKE 'x%'", false, false);
+  expression.AssignCursorBuffer(evaluators.Rows()[0]);
+  EXPECT_TRUE(expression.GetResult());
+  // An AND told to skip a conjunct: the tree's own evaluation takes over.
+  auto ignored = std::make_unique<TADLList>(0, 16, 1024);
+  ignored->Add(expression.RootExprNode()->Child(0));
+  static_cast<TADLExprNodeBoolean*>(expression.RootExprNode())->SetIgnoreNodes(std::move(ignored));
+  expression.AssignCursorBuffer(evaluators.Rows()[6]);  // N = 1, S = 'x'
+  EXPECT_TRUE(expression.GetResult());
+  // A conjunct added through the expression.
+  expression.ParseForFilter(&evaluators.Cursor(), u"N = 5", false, false);
+  expression.AssignCursorBuffer(evaluators.Rows()[0]);
+  EXPECT_TRUE(expression.GetResult());
+  auto more = std::make_unique<TADLExpression>(&evaluators.Session(), nullptr);
+  more->ParseForFilter(&evaluators.Cursor(), u"S LIKE 'q%'", false, false);
+  expression.AddNode(more->ReleaseRootExprNode());
+  expression.AssignCursorBuffer(evaluators.Rows()[0]);
+  EXPECT_FALSE(expression.GetResult());
+}
+
+}  // namespace
+}  // namespace adl::test
