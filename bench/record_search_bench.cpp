@@ -4,31 +4,50 @@
 // prepared SELECT ... WHERE k = ?; the count of a filtered cursor (its
 // record bitmap filled from N % 7 = 3) against SELECT count(*) ... WHERE;
 // and the count of a range of 10,000 keys on the unique index against
-// SELECT count(*) ... WHERE k BETWEEN. The engine's rows live in the test
-// storage's map, so the figures bound the engine's planning, index and
-// expression work rather than its stores.
+// SELECT count(*) ... WHERE k BETWEEN.
+//
+// The argument is the storage: 0 the test storage's map (the engine's
+// planning, index and expression work without a store), 1 a memory table of
+// the built-in memory database, 2 a table of a database file opened shared.
+// SQLite runs in memory beside the first two and on a file (synchronous
+// OFF) beside the third. Each iteration does the engine's batch and then
+// SQLite's; the time shown is the engine's, "sqlite_ns" SQLite's time for
+// the same batch and "vs_sqlite" engine time / SQLite time, from one run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/system/core_init.h"
+#include "bench/indexed_records.h"
+#include "engine/core/cursor/owner_dataset.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/system/files.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/session/local_session.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/manager/index_manager.h"
-#include "engine/table/system/table_init.h"
+#include "rtl/text/code_page.h"
 #include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int32_t RowCount = 100000;
 constexpr int32_t RangeLow = 20000;
 constexpr int32_t RangeHigh = 29999;
+constexpr int32_t LookupBatch = 1000;
+
+enum TSearchStorage : int64_t { ssTest, ssMemory, ssDisk };
 
 int32_t KeyOf(int32_t n) { return static_cast<int32_t>((int64_t{n} * 7) % RowCount); }
+std::string TextOf(int32_t n) { return "row " + std::to_string(n); }
 
 // Keys to look up, in an order unlike the index's.
 std::vector<int32_t> LookupKeys() {
@@ -41,198 +60,386 @@ std::vector<int32_t> LookupKeys() {
   return keys;
 }
 
-// The engine's table and the SQLite table, built once and kept for the
-// process (the engine stays started).
-struct TSearchTables {
-  TSearchTables() {
-    InitEngineCore();
-    InitTableEngine();
-    Database = std::make_unique<test::TTestDatabaseData>();
-    Cursor = std::make_unique<test::TTestCursor>(&Session, u"T");
-    Table = static_cast<test::TTestTableData*>(Database->FindOrCreateTableData(*Cursor));
-    TADLFieldDefs fields;
-    test::AddField(fields, u"N", aftInteger);
-    test::AddField(fields, u"K", aftInteger);
-    test::AddField(fields, u"S", aftString, 20);
-    TADLIndexDefs indexes;
-    test::AddIndex(indexes, u"IK", {u"K"}).SetUnique(true);
-    TADLConstraintDefs constraints;
-    Table->CreateTable(*Cursor, fields, indexes, constraints);
-    Table->IndexManager()->CreateAllIndexes(1);
-    Cursor->OpenOn(*Table);
+void DefineTable(TADLFieldDefs& fields, TADLIndexDefs& indexes) {
+  test::AddField(fields, u"N", aftInteger);
+  test::AddField(fields, u"K", aftInteger);
+  test::AddField(fields, u"S", aftString, 20);
+  test::AddIndex(indexes, u"IK", {u"K"}).SetUnique(true);
+}
 
-    sqlite3_open(":memory:", &Db);
+// The engine's table of one storage, with a cursor on it whose current
+// record buffer is the table's own.
+class TEngineTable {
+public:
+  virtual ~TEngineTable() = default;
+  virtual TADLCursor& Cursor() = 0;
+  virtual TADLTableData& Table() = 0;
+  // The cursor's Locate of K = key, the record read.
+  virtual bool Locate(const rtl::Variant& key) = 0;
+  // The cursor's FindKey on its key buffer.
+  virtual bool FindKey(TADLSearchCondition condition) = 0;
+  // The dataset filter; empty text drops it.
+  virtual void SetFilter(std::u16string_view text) = 0;
+
+  int32_t N() {
+    int32_t n = 0;
+    Cursor().GetFieldData(0, &n, Cursor().CurrentRecordBuffer());
+    return n;
+  }
+  void Reset() {
+    SetFilter(u"");
+    Cursor().ResetRange();
+    Cursor().SetIndexName(u"");
+    Cursor().InternalFirst();
+  }
+};
+
+// The test storage: a table data over a map, the cursor opened on it
+// directly; Locate parses its key expression as the local cursor does.
+class TTestStorageTable : public TEngineTable {
+public:
+  TTestStorageTable() {
+    FCursor = std::make_unique<test::TTestCursor>(&FSession, u"T");
+    FTable = static_cast<test::TTestTableData*>(FDatabase.FindOrCreateTableData(*FCursor));
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    DefineTable(fields, indexes);
+    TADLConstraintDefs constraints;
+    FTable->CreateTable(*FCursor, fields, indexes, constraints);
+    FTable->IndexManager()->CreateAllIndexes(1);
+    FCursor->OpenOn(*FTable);
+    for (int32_t n = 1; n <= RowCount; ++n) {
+      const int32_t k = KeyOf(n);
+      const std::string s = TextOf(n);
+      TADLRecordView record = FCursor->Record();
+      record.SetAllFieldsNull();
+      record.SetFieldData(0, &n);
+      record.SetFieldData(1, &k);
+      record.SetFieldData(2, s.c_str());
+      FTable->InsertRecord(*FCursor);
+    }
+    FTable->ApplyChanges(FTable->CurrentTableState(), dbstNone, 0);
+  }
+  ~TTestStorageTable() override { FCursor->CloseTable(); }
+
+  TADLCursor& Cursor() override { return *FCursor; }
+  TADLTableData& Table() override { return *FTable; }
+  bool Locate(const rtl::Variant& key) override {
+    TADLExpression expression(&FSession, nullptr);
+    expression.ParseForLocate(FCursor.get(), u"K", key, false, false);
+    return FTable->Locate(*FCursor, &expression);
+  }
+  bool FindKey(TADLSearchCondition condition) override { return FTable->FindKey(*FCursor, condition); }
+  void SetFilter(std::u16string_view text) override {
+    if (text.empty())
+      FCursor->ClearFilter();
+    else
+      FCursor->SetFilter(text);
+  }
+
+private:
+  test::TTestSession FSession{1};
+  test::TTestDatabaseData FDatabase;
+  std::unique_ptr<test::TTestCursor> FCursor;
+  test::TTestTableData* FTable = nullptr;
+};
+
+// A local session's table: in the memory database "MEMORY", or in a new
+// database file opened shared. Filled in one transaction.
+class TLocalTable : public TEngineTable {
+public:
+  explicit TLocalTable(bool inMemory) {
+    if (inMemory) {
+      FSession.SetInMemory(true);
+      FSession.SetDatabaseName("MEMORY");
+    } else {
+      FFileName = ADLGetTempFileName();
+      unlink(rtl::WideToUtf8(FFileName).c_str());
+      FSession.SetDatabaseFileNameUnicode(FFileName);
+      FSession.Options().MaxSessionCount = 16;
+      FSession.Options().PageSize = 4096;
+      FSession.Options().ExtentPageCount = 8;
+      FSession.CreateDatabase();
+    }
+    FSession.SetConnected(true);
+    FCursor.SetSession(&FSession);
+    FCursor.SetTableName(u"T");
+    FCursor.Flags().InMemory = inMemory;
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    DefineTable(fields, indexes);
+    TADLConstraintDefs constraints;
+    FCursor.CreateTable(&fields, &indexes, &constraints);
+    FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+    FRecord = FCursor.AllocateRecordBuffer();
+    FCursor.SetCurrentRecordBuffer(FRecord);
+    FSession.StartTransaction();
+    for (int32_t n = 1; n <= RowCount; ++n) {
+      const int32_t k = KeyOf(n);
+      const std::string s = TextOf(n);
+      FCursor.InternalInitRecord(FRecord, true);
+      FCursor.SetFieldData(0, &n, FRecord);
+      FCursor.SetFieldData(1, &k, FRecord);
+      FCursor.SetFieldData(2, s.c_str(), FRecord);
+      FCursor.InternalInsert();
+      FCursor.InternalPost(true);
+    }
+    FSession.Commit(false);
+  }
+  ~TLocalTable() override {
+    FCursor.CloseTable();
+    FCursor.FreeRecordBuffer(FRecord);
+    if (FSession.TableExists(u"T") && FFileName.empty()) FCursor.DeleteTable(false);
+    FSession.SetConnected(false);
+    if (!FFileName.empty()) unlink(rtl::WideToUtf8(FFileName).c_str());
+  }
+
+  TADLCursor& Cursor() override { return FCursor; }
+  TADLTableData& Table() override { return *FCursor.TableData(); }
+  bool Locate(const rtl::Variant& key) override { return FCursor.Locate(u"K", key, false, false); }
+  bool FindKey(TADLSearchCondition condition) override { return FCursor.FindKey(condition); }
+  void SetFilter(std::u16string_view text) override {
+    if (text.empty())
+      FCursor.DeactivateFilters();
+    else
+      FCursor.ActivateFilters(text, false, false);
+  }
+
+private:
+  std::u16string FFileName;
+  TADLLocalSession FSession;
+  TADLLocalCursor FCursor;
+  uint8_t* FRecord = nullptr;
+};
+
+// The same rows in SQLite, in memory or on a file.
+class TSQLiteTable {
+public:
+  explicit TSQLiteTable(bool onFile) {
+    if (onFile) {
+      FFileName = rtl::WideToUtf8(ADLGetTempFileName());
+      unlink(FFileName.c_str());
+    }
+    sqlite3_open(onFile ? FFileName.c_str() : ":memory:", &FDb);
+    Exec("PRAGMA synchronous=OFF");
     Exec("CREATE TABLE t(n INTEGER, k INTEGER, s TEXT)");
     Exec("CREATE UNIQUE INDEX ik ON t(k)");
     sqlite3_stmt* insert = Prepare("INSERT INTO t(n, k, s) VALUES(?, ?, ?)");
     Exec("BEGIN");
     for (int32_t n = 1; n <= RowCount; ++n) {
-      const int32_t k = KeyOf(n);
-      const std::string s = "row " + std::to_string(n);
-      TADLRecordView record = Cursor->Record();
-      record.SetAllFieldsNull();
-      record.SetFieldData(0, &n);
-      record.SetFieldData(1, &k);
-      record.SetFieldData(2, s.c_str());
-      Table->InsertRecord(*Cursor);
+      const std::string s = TextOf(n);
       sqlite3_bind_int(insert, 1, n);
-      sqlite3_bind_int(insert, 2, k);
+      sqlite3_bind_int(insert, 2, KeyOf(n));
       sqlite3_bind_text(insert, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
       sqlite3_step(insert);
       sqlite3_reset(insert);
     }
     Exec("COMMIT");
     sqlite3_finalize(insert);
-    Table->ApplyChanges(Table->CurrentTableState(), dbstNone, 0);
   }
+  ~TSQLiteTable() {
+    sqlite3_close(FDb);
+    if (!FFileName.empty()) unlink(FFileName.c_str());
+  }
+  TSQLiteTable(const TSQLiteTable&) = delete;
+  TSQLiteTable& operator=(const TSQLiteTable&) = delete;
 
-  void Exec(const char* sql) { sqlite3_exec(Db, sql, nullptr, nullptr, nullptr); }
+  void Exec(const char* sql) { sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr); }
   sqlite3_stmt* Prepare(const char* sql) {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(Db, sql, -1, &statement, nullptr);
+    sqlite3_prepare_v2(FDb, sql, -1, &statement, nullptr);
     return statement;
   }
-  int32_t N() {
-    int32_t n = 0;
-    Cursor->Record().GetFieldData(0, &n);
-    return n;
-  }
 
-  test::TTestSession Session{1};
-  std::unique_ptr<test::TTestDatabaseData> Database;
-  std::unique_ptr<test::TTestCursor> Cursor;
-  test::TTestTableData* Table = nullptr;
-  sqlite3* Db = nullptr;
+private:
+  std::string FFileName;
+  sqlite3* FDb = nullptr;
 };
 
-TSearchTables& Tables() {
-  static TSearchTables* tables = new TSearchTables();  // lives as long as the process
-  return *tables;
-}
-
-void Reset(TSearchTables& tables) {
-  tables.Cursor->ClearFilter();
-  tables.Cursor->ResetRange();
-  tables.Cursor->SetIndexName(u"");
-  tables.Cursor->InternalFirst();
-}
-
-// ---- One record by its unique key ----------------------------------------
-
-void BM_EngineLocateUniqueKey(benchmark::State& state) {
-  TSearchTables& tables = Tables();
-  Reset(tables);
-  std::vector<rtl::Variant> keys;
-  for (const int32_t key : LookupKeys()) keys.emplace_back(key);
-  std::size_t i = 0;
-  for (auto _ : state) {
-    // The cursor's Locate parses its key expression on every call.
-    TADLExpression expression(&tables.Session, nullptr);
-    expression.ParseForLocate(tables.Cursor.get(), u"K", keys[i++ % keys.size()], false, false);
-    if (!tables.Table->Locate(*tables.Cursor, &expression)) state.SkipWithError("not found");
-    benchmark::DoNotOptimize(tables.N());
+// Both tables of one run, the engine started for its scope.
+struct TSearchTables {
+  explicit TSearchTables(TSearchStorage storage) : SQLite(storage == ssDisk) {
+    if (storage == ssTest)
+      Engine = std::make_unique<TTestStorageTable>();
+    else
+      Engine = std::make_unique<TLocalTable>(storage == ssMemory);
+    Engine->Reset();
   }
-}
-BENCHMARK(BM_EngineLocateUniqueKey);
 
-void BM_EngineFindKeyUniqueKey(benchmark::State& state) {
-  TSearchTables& tables = Tables();
-  Reset(tables);
-  tables.Cursor->SetIndexName(u"IK");
-  std::vector<uint8_t> key(static_cast<std::size_t>(tables.Cursor->KeyBufferSize()));
-  TADLRecordView keyView = tables.Cursor->RecordView(key.data());
-  keyView.SetAllFieldsNull();
-  tables.Cursor->SetKeyBuffer(key.data());
-  tables.Cursor->SetKeyFieldCount(1);
-  const std::vector<int32_t> keys = LookupKeys();
-  std::size_t i = 0;
+  bench::TStorageEngine Started;
+  std::unique_ptr<TEngineTable> Engine;
+  TSQLiteTable SQLite;
+};
+
+double SecondsOf(auto work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Times engine() as the iteration and sqlite() beside it in each
+// iteration; items: rows per batch.
+template <typename Engine, typename SQLite>
+void RunAgainstSQLite(benchmark::State& state, int64_t items, Engine engine, SQLite sqlite) {
+  double engineSeconds = 0;
+  double sqliteSeconds = 0;
   for (auto _ : state) {
-    keyView.SetFieldData(1, &keys[i++ % keys.size()]);
-    // Found, then read, as the row of the query.
-    if (!tables.Table->FindKey(*tables.Cursor, scEqual) ||
-        tables.Table->GetRecordBuffer(*tables.Cursor, grmCurrent) != grrOK)
-      state.SkipWithError("not found");
-    benchmark::DoNotOptimize(tables.N());
+    const double seconds = SecondsOf(engine);
+    engineSeconds += seconds;
+    state.SetIterationTime(seconds);
+    sqliteSeconds += SecondsOf(sqlite);
   }
-  tables.Cursor->SetKeyBuffer(nullptr);
+  state.counters["sqlite_ns"] = sqliteSeconds * 1e9 / static_cast<double>(state.iterations());
+  state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
+  state.SetItemsProcessed(state.iterations() * items);
 }
-BENCHMARK(BM_EngineFindKeyUniqueKey);
 
-void BM_SQLiteSelectUniqueKey(benchmark::State& state) {
-  TSearchTables& tables = Tables();
-  sqlite3_stmt* select = tables.Prepare("SELECT n FROM t WHERE k = ?");
-  const std::vector<int32_t> keys = LookupKeys();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    sqlite3_bind_int(select, 1, keys[i++ % keys.size()]);
+TSearchStorage StorageOf(const benchmark::State& state) { return static_cast<TSearchStorage>(state.range(0)); }
+
+void StorageArgs(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("storage")->Arg(ssTest)->Arg(ssMemory)->Arg(ssDisk)->UseManualTime();
+}
+
+using TStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+TStatement Prepare(TSQLiteTable& sqlite, const char* sql) { return {sqlite.Prepare(sql), sqlite3_finalize}; }
+
+// The prepared SELECT n FROM t WHERE k = ? for each key of a batch.
+void SQLiteLookupBatch(benchmark::State& state, sqlite3_stmt* select, const std::vector<int32_t>& keys,
+                       std::size_t& next) {
+  for (int32_t i = 0; i < LookupBatch; ++i) {
+    sqlite3_bind_int(select, 1, keys[next++ % keys.size()]);
     if (sqlite3_step(select) != SQLITE_ROW) state.SkipWithError("not found");
     benchmark::DoNotOptimize(sqlite3_column_int(select, 0));
     sqlite3_reset(select);
   }
-  sqlite3_finalize(select);
 }
-BENCHMARK(BM_SQLiteSelectUniqueKey);
+
+// ---- One record by its unique key ----------------------------------------
+
+void BM_LocateUniqueKey(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  TEngineTable& engine = *tables.Engine;
+  const std::vector<int32_t> keys = LookupKeys();
+  std::vector<rtl::Variant> values(keys.begin(), keys.end());
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const TStatement select = Prepare(tables.SQLite, "SELECT n FROM t WHERE k = ?");
+  RunAgainstSQLite(
+      state, LookupBatch,
+      [&] {
+        for (int32_t n = 0; n < LookupBatch; ++n) {
+          if (!engine.Locate(values[i++ % values.size()])) state.SkipWithError("not found");
+          benchmark::DoNotOptimize(engine.N());
+        }
+      },
+      [&] { SQLiteLookupBatch(state, select.get(), keys, j); });
+}
+BENCHMARK(BM_LocateUniqueKey)->Apply(StorageArgs);
+
+void BM_FindKeyUniqueKey(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  TEngineTable& engine = *tables.Engine;
+  TADLCursor& cursor = engine.Cursor();
+  cursor.SetIndexName(u"IK");
+  std::vector<uint8_t> key(static_cast<std::size_t>(cursor.KeyBufferSize()));
+  TADLRecordView keyView = cursor.RecordView(key.data());
+  keyView.SetAllFieldsNull();
+  cursor.SetKeyBuffer(key.data());
+  cursor.SetKeyFieldCount(1);
+  const std::vector<int32_t> keys = LookupKeys();
+  std::size_t i = 0;
+  std::size_t j = 0;
+  const TStatement select = Prepare(tables.SQLite, "SELECT n FROM t WHERE k = ?");
+  RunAgainstSQLite(
+      state, LookupBatch,
+      [&] {
+        for (int32_t n = 0; n < LookupBatch; ++n) {
+          keyView.SetFieldData(1, &keys[i++ % keys.size()]);
+          // Found, then read, as the row of the query.
+          if (!engine.FindKey(scEqual) || engine.Table().GetRecordBuffer(cursor, grmCurrent) != grrOK)
+            state.SkipWithError("not found");
+          benchmark::DoNotOptimize(engine.N());
+        }
+      },
+      [&] { SQLiteLookupBatch(state, select.get(), keys, j); });
+  cursor.SetKeyBuffer(nullptr);
+}
+BENCHMARK(BM_FindKeyUniqueKey)->Apply(StorageArgs);
 
 // ---- Counting a filtered cursor and a key range ---------------------------
 
-// The count of a restricted view: its record bitmap filled afresh.
-void EngineCount(benchmark::State& state, TSearchTables& tables, int64_t expected) {
-  for (auto _ : state) {
-    tables.Cursor->DisableRecordBitmap();
-    if (tables.Table->GetRecordCount(*tables.Cursor, false) != expected) state.SkipWithError("wrong count");
-  }
-  state.SetItemsProcessed(state.iterations() * RowCount);
-}
-
-void SQLiteCount(benchmark::State& state, const char* sql, int64_t expected) {
-  TSearchTables& tables = Tables();
-  sqlite3_stmt* count = tables.Prepare(sql);
-  for (auto _ : state) {
-    sqlite3_step(count);
-    if (sqlite3_column_int64(count, 0) != expected) state.SkipWithError("wrong count");
-    sqlite3_reset(count);
-  }
-  sqlite3_finalize(count);
-  state.SetItemsProcessed(state.iterations() * RowCount);
+// The count of a restricted view, its record bitmap out of date first,
+// beside SQLite's count of the same rows.
+void CountAgainstSQLite(benchmark::State& state, TSearchTables& tables, const char* sql, int64_t expected) {
+  TADLCursor& cursor = tables.Engine->Cursor();
+  TADLTableData& table = tables.Engine->Table();
+  const TStatement count = Prepare(tables.SQLite, sql);
+  RunAgainstSQLite(
+      state, RowCount,
+      [&] {
+        cursor.DisableRecordBitmap();
+        if (table.GetRecordCount(cursor, false) != expected) state.SkipWithError("wrong count");
+      },
+      [&] {
+        sqlite3_step(count.get());
+        if (sqlite3_column_int64(count.get(), 0) != expected) state.SkipWithError("wrong count");
+        sqlite3_reset(count.get());
+      });
 }
 
 // n % 7 = 3 for n in 1..100000.
 constexpr int64_t FilteredCount = 14286;
 
-void BM_EngineFilteredCount(benchmark::State& state) {
-  TSearchTables& tables = Tables();
-  Reset(tables);
-  tables.Cursor->SetFilter(u"N % 7 = 3");
-  EngineCount(state, tables, FilteredCount);
-  Reset(tables);
+void BM_FilteredCount(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  tables.Engine->SetFilter(u"N % 7 = 3");
+  CountAgainstSQLite(state, tables, "SELECT count(*) FROM t WHERE n % 7 = 3", FilteredCount);
 }
-BENCHMARK(BM_EngineFilteredCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredCount)->Apply(StorageArgs)->Unit(benchmark::kMillisecond);
 
-void BM_SQLiteFilteredCount(benchmark::State& state) {
-  SQLiteCount(state, "SELECT count(*) FROM t WHERE n % 7 = 3", FilteredCount);
+// A record filter is called with its dataset, which this one stands for.
+class TNoDataset : public TADLCursorDataset {
+public:
+  void ClearAndGetCalcFields(uint8_t*) override {}
+  void ActivateFilters() override {}
+  void UpdateIndexDefinitions(TADLCursor&) override {}
+};
+
+// The same count with the filter's test in a record-filter callback: the
+// scan's own cost per record, without the expression's.
+void BM_FilteredCountByCallback(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  TADLCursor& cursor = tables.Engine->Cursor();
+  TNoDataset dataset;
+  cursor.FilterRecord = [&cursor](const uint8_t* record, TADLCursorDataset*) {
+    int32_t n = 0;
+    return cursor.GetFieldData(0, &n, record) && n % 7 == 3;
+  };
+  cursor.Dataset = &dataset;
+  cursor.DisableRecordBitmap();
+  CountAgainstSQLite(state, tables, "SELECT count(*) FROM t WHERE n % 7 = 3", FilteredCount);
+  cursor.FilterRecord = nullptr;
+  cursor.Dataset = nullptr;
 }
-BENCHMARK(BM_SQLiteFilteredCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilteredCountByCallback)->Apply(StorageArgs)->Unit(benchmark::kMillisecond);
 
-void BM_EngineRangeCount(benchmark::State& state) {
-  TSearchTables& tables = Tables();
-  Reset(tables);
-  tables.Cursor->SetIndexName(u"IK");
-  std::vector<uint8_t> low(static_cast<std::size_t>(tables.Cursor->KeyBufferSize()));
+void BM_RangeCount(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  TADLCursor& cursor = tables.Engine->Cursor();
+  cursor.SetIndexName(u"IK");
+  std::vector<uint8_t> low(static_cast<std::size_t>(cursor.KeyBufferSize()));
   std::vector<uint8_t> high(low.size());
-  tables.Cursor->RecordView(low.data()).SetAllFieldsNull();
-  tables.Cursor->RecordView(high.data()).SetAllFieldsNull();
-  tables.Cursor->RecordView(low.data()).SetFieldData(1, &RangeLow);
-  tables.Cursor->RecordView(high.data()).SetFieldData(1, &RangeHigh);
-  tables.Cursor->ApplyRange(low.data(), high.data(), 1, 1, false, false);
-  EngineCount(state, tables, RangeHigh - RangeLow + 1);
-  Reset(tables);
+  cursor.RecordView(low.data()).SetAllFieldsNull();
+  cursor.RecordView(high.data()).SetAllFieldsNull();
+  cursor.RecordView(low.data()).SetFieldData(1, &RangeLow);
+  cursor.RecordView(high.data()).SetFieldData(1, &RangeHigh);
+  cursor.ApplyRange(low.data(), high.data(), 1, 1, false, false);
+  CountAgainstSQLite(state, tables, "SELECT count(*) FROM t WHERE k BETWEEN 20000 AND 29999",
+                     RangeHigh - RangeLow + 1);
+  cursor.ResetRange();
 }
-BENCHMARK(BM_EngineRangeCount)->Unit(benchmark::kMillisecond);
-
-void BM_SQLiteRangeCount(benchmark::State& state) {
-  SQLiteCount(state, "SELECT count(*) FROM t WHERE k BETWEEN 20000 AND 29999", RangeHigh - RangeLow + 1);
-}
-BENCHMARK(BM_SQLiteRangeCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RangeCount)->Apply(StorageArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace adl
