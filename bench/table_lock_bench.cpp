@@ -1,15 +1,17 @@
 // Shared tables: an uncontended table read lock and its release (ltS)
 // through the table's lock manager, beside BM_ReadLockUnlock of the same
-// run; 100k record inserts into a shared table of the test storage (A
-// integer with the primary index PK), each applied at once outside a
-// transaction or all in one transaction, beside SQLite in memory inserting
-// the same rows into t(a INTEGER PRIMARY KEY) in autocommit and in one
-// transaction.
+// run; 100k record inserts into a shared table of each storage
+// (bench_storages.h; A integer with the primary index PK), each applied at
+// once outside a transaction or all in one transaction, beside SQLite
+// inserting the same rows into t(a INTEGER PRIMARY KEY) in autocommit and in
+// one transaction; "vs_sqlite" is engine time / SQLite time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
+#include "bench/bench_storages.h"
 #include "engine/core/system/core_init.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/system/table_init.h"
@@ -19,6 +21,9 @@ namespace adl {
 namespace {
 
 constexpr int32_t InsertCount = 100000;
+
+using bench::Clock;
+using bench::Seconds;
 
 struct TEngine {
   TEngine() {
@@ -45,64 +50,59 @@ void BM_TableReadLockUnlock(benchmark::State& state) {
 }
 BENCHMARK(BM_TableReadLockUnlock);
 
-// Inserts InsertCount rows through the shared table data, in one
-// transaction when inTransaction.
+// Inserts InsertCount rows into T (A integer, primary index PK) of a new
+// database of the storage, in one transaction when inTransaction, and the
+// same rows into SQLite's t(a INTEGER PRIMARY KEY) beside it.
 void InsertRows(benchmark::State& state, bool inTransaction) {
-  TEngine engine;
+  bench::TStorageEngine engine;
+  const int64_t storage = state.range(0);
+  double engineSeconds = 0;
+  double sqliteSeconds = 0;
+  const char* failure = nullptr;  // reported once the timing is done
   for (auto _ : state) {
-    test::TTestDatabaseData database;
-    test::TTestSession session(1);
-    test::TTestCursor cursor(&session, u"T");
-    auto* table = static_cast<test::TTestTableData*>(database.FindOrCreateTableData(cursor));
+    state.PauseTiming();
+    std::unique_ptr<bench::TBenchDatabase> database = bench::MakeBenchDatabase(storage);
     TADLFieldDefs fields;
     test::AddField(fields, u"A", aftInteger);
     TADLIndexDefs indexes;
     test::AddIndex(indexes, u"PK", {u"A"}, true);
     TADLConstraintDefs constraints;
-    table->CreateTable(cursor, fields, indexes, constraints);
-    cursor.OpenOn(*table);
-    if (inTransaction) session.StartTransaction(&database);
-    for (int32_t a = 0; a < InsertCount; ++a) {
-      cursor.Record().SetAllFieldsNull();
-      cursor.Record().SetFieldData(0, &a);
-      table->InsertRecord(cursor);
-    }
-    if (inTransaction) session.Commit();
+    database->CreateTable(u"T", fields, indexes, constraints);
+    std::unique_ptr<bench::TBenchTable> table = database->Open(u"T");
+    state.ResumeTiming();
+    const Clock::time_point start = Clock::now();
+    if (inTransaction) database->StartTransaction();
+    for (int32_t a = 0; a < InsertCount; ++a)
+      if (!table->Insert({a})) failure = "refused";
+    if (inTransaction) database->Commit();
+    engineSeconds += Seconds(Clock::now() - start);
+    state.PauseTiming();
+    if (table->Count() != InsertCount) failure = "records lost";
+    table.reset();
+    database.reset();
+    bench::TSQLiteBenchDatabase sqlite(storage);
+    sqlite.Exec("CREATE TABLE t(a INTEGER PRIMARY KEY)");
+    sqlite3_stmt* insert = sqlite.Prepare("INSERT INTO t VALUES (?)");
+    const Clock::time_point sqliteStart = Clock::now();
+    if (inTransaction) sqlite.Exec("BEGIN");
+    for (int32_t a = 0; a < InsertCount; ++a) bench::TSQLiteBenchDatabase::Run(insert, {a});
+    if (inTransaction) sqlite.Exec("COMMIT");
+    sqliteSeconds += Seconds(Clock::now() - sqliteStart);
+    if (sqlite.Count("SELECT count(*) FROM t") != InsertCount) failure = "rows lost";
+    state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * InsertCount);
+  bench::Report(state, engineSeconds, sqliteSeconds, InsertCount, failure);
 }
 
 void BM_SharedTableInsertAutocommit(benchmark::State& state) { InsertRows(state, false); }
-BENCHMARK(BM_SharedTableInsertAutocommit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedTableInsertAutocommit)
+    ->ArgName("storage")->Arg(bench::bsTest)->Arg(bench::bsMemory)->Arg(bench::bsDisk)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SharedTableInsertInTransaction(benchmark::State& state) { InsertRows(state, true); }
-BENCHMARK(BM_SharedTableInsertInTransaction)->Unit(benchmark::kMillisecond);
-
-void SQLiteInsertRows(benchmark::State& state, bool inTransaction) {
-  for (auto _ : state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db, "CREATE TABLE t(a INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
-    if (inTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &insert, nullptr);
-    for (int32_t a = 0; a < InsertCount; ++a) {
-      sqlite3_bind_int(insert, 1, a);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    if (inTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-  }
-  state.SetItemsProcessed(state.iterations() * InsertCount);
-}
-
-void BM_SQLiteInsertAutocommit(benchmark::State& state) { SQLiteInsertRows(state, false); }
-BENCHMARK(BM_SQLiteInsertAutocommit)->Unit(benchmark::kMillisecond);
-
-void BM_SQLiteInsertInTransaction(benchmark::State& state) { SQLiteInsertRows(state, true); }
-BENCHMARK(BM_SQLiteInsertInTransaction)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SharedTableInsertInTransaction)
+    ->ArgName("storage")->Arg(bench::bsTest)->Arg(bench::bsMemory)->Arg(bench::bsDisk)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace adl

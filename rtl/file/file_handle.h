@@ -114,6 +114,7 @@ public:
 
 private:
   friend struct FileRegistry;
+  friend class TFileMapping;
   struct SharedFile;
 
   void RequireOpen() const;

@@ -235,6 +235,9 @@ void TADLMemoryTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fieldDe
   CheckIndexDefs(indexDefs);
   CheckConstraintDefs(constraintDefs);
   InstallManagers(cursor, fieldDefs, indexDefs, constraintDefs);
+  // The referenced tables learn of the new keys, so that their changes run
+  // the keys' actions.
+  if (ConstraintManager()->ConstraintDefs().ForeignKeysExists()) CreateForeignKeyActions(cursor);
   SetComment(cursor.Comment());
   SetCreationDate(rtl::Now());
 }

@@ -66,8 +66,8 @@ uint8_t* TADLTemporaryRecordManager::RecordInBuffer(int64_t recordNo) const {
          (recordNo % FAllocRecordsBy) * FRecordBufferSize;
 }
 
-TADLTempFileStream& TADLTemporaryRecordManager::SpillFile() {
-  if (!FTempPageFile) FTempPageFile = std::make_unique<TADLTempFileStream>();
+TADLSpillFile& TADLTemporaryRecordManager::SpillFile() {
+  if (!FTempPageFile) FTempPageFile = std::make_unique<TADLSpillFile>();
   return *FTempPageFile;
 }
 
@@ -112,10 +112,7 @@ bool TADLTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& 
       std::memcpy(RecordInBuffer(FCachedRecordCount), recordBuffer, static_cast<std::size_t>(FRecordBufferSize));
       ++FCachedRecordCount;
     } else {
-      TADLTempFileStream& file = SpillFile();
-      const int64_t offset = FTempPageRecordCount * FRecordBufferSize;
-      if (file.Seek(offset, rtl::soBeginning) != offset) return false;
-      if (file.Write(recordBuffer, FRecordBufferSize) != FRecordBufferSize) return false;
+      SpillFile().Append(recordBuffer, FRecordBufferSize);
       ++FTempPageRecordCount;
     }
   } catch (const rtl::Exception&) {
@@ -136,9 +133,8 @@ bool TADLTemporaryRecordManager::ReadRecord(uint8_t* buffer, int64_t recordNo) {
   }
   if (!FTempPageFile) return false;
   try {
-    const int64_t offset = (recordNo - FCachedRecordCount) * FRecordBufferSize;
-    return FTempPageFile->Seek(offset, rtl::soBeginning) == offset &&
-           FTempPageFile->Read(buffer, FRecordBufferSize) == FRecordBufferSize;
+    FTempPageFile->ReadAt((recordNo - FCachedRecordCount) * FRecordBufferSize, buffer, FRecordBufferSize);
+    return true;
   } catch (const rtl::Exception&) {
     return false;
   } catch (const std::bad_alloc&) {
@@ -202,12 +198,7 @@ void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream) {
     const int32_t code = remaining > FAllocRecordsBy ? FullBufferCodes[Write] : LastBufferCodes[Write];
     StreamWriteBuffer(RecordInBuffer(first), count * FRecordBufferSize, stream, code);
   }
-  if (FTempPageRecordCount > 0) {
-    // The copy leaves the target's position where it was.
-    const int64_t position = stream.Position();
-    FTempPageFile->SaveToStream(stream);
-    stream.SetPosition(position + FTempPageFile->Size());
-  }
+  if (FTempPageRecordCount > 0) FTempPageFile->CopyTo(stream);
 }
 
 void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {
@@ -239,10 +230,7 @@ void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {
   while (FRecordCount < recordCount) {
     const int64_t remaining = recordCount - FRecordCount;
     if (!TryAddBuffer()) {
-      const int64_t bytes = remaining * FRecordBufferSize;
-      const int64_t position = stream.Position();
-      SpillFile().LoadFromStreamWithPosition(stream, position, bytes);
-      stream.SetPosition(position + bytes);
+      SpillFile().AppendFrom(stream, remaining * FRecordBufferSize);
       FTempPageRecordCount = remaining;
       FRecordCount = recordCount;
       return;

@@ -7,9 +7,9 @@
 // RecordBufferSize. A new buffer is taken while no record has spilled and
 // the process-wide budget for temporary records (record_memory_budget.h)
 // has room for it and the memory manager gives it; once one record has
-// spilled, every later one spills too. The spill file is a temporary file of
-// the engine (mode 0600, unpredictable name, encrypted while encryption is
-// in use), created on first need and deleted when the records go.
+// spilled, every later one spills too. The spill file (spill_file.h) is
+// created on first need and deleted when the records go; a spilled record
+// is read with one small read of its own bytes.
 //
 // A record id holds n as a 48-bit unsigned number: the low 32 bits in
 // PageNo, the high 16 in PageItemNo.
@@ -28,8 +28,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/stream/temp_file_stream.h"
 #include "engine/core/system/memory_manager.h"
+#include "engine/storage/temporary/spill_file.h"
 #include "engine/table/manager/record_manager.h"
 
 namespace adl {
@@ -66,7 +66,7 @@ public:
   int64_t AllocatedRecordCount() const { return FAllocatedRecordCount; }
   int64_t TempPageRecordCount() const { return FTempPageRecordCount; }
   // nullptr until the first record spills.
-  TADLTempFileStream* TempPageFile() const { return FTempPageFile.get(); }
+  TADLSpillFile* TempPageFile() const { return FTempPageFile.get(); }
 
   // The counts add up (cached + spilled = records, cached within the
   // buffers' room), the buffers' room is theirs, and the spill file holds
@@ -92,7 +92,7 @@ private:
   // Appends a buffer when the budget and the memory manager give one.
   bool TryAddBuffer();
   uint8_t* RecordInBuffer(int64_t recordNo) const;
-  TADLTempFileStream& SpillFile();
+  TADLSpillFile& SpillFile();
   // Frees the buffers and the spill file and zeroes the counts; raises
   // nothing.
   void Clear() noexcept;
@@ -102,7 +102,7 @@ private:
   int64_t FCachedRecordCount = 0;
   int64_t FAllocatedRecordCount = 0;
   int64_t FTempPageRecordCount = 0;
-  std::unique_ptr<TADLTempFileStream> FTempPageFile;
+  std::unique_ptr<TADLSpillFile> FTempPageFile;
   int32_t FAllocRecordsBy;
   std::vector<TRecordBlock> FBufferList;
 };

@@ -111,11 +111,10 @@ TEST(TemporaryRecordManagerTest, BudgetForcesTheSpillAndLaterRecordsStayThere) {
     EXPECT_EQ(records.TempPageRecordCount(), 2);
     ASSERT_NE(records.TempPageFile(), nullptr);
     // Record 2000 at offset 0 of the spill file, 2001 right after it.
-    TADLTempFileStream& spill = *records.TempPageFile();
+    TADLSpillFile& spill = *records.TempPageFile();
     std::vector<uint8_t> bytes(RecordSize);
     for (int64_t n : {2000, 2001}) {
-      spill.SetPosition((n - 2000) * RecordSize);
-      spill.ReadBuffer(bytes.data(), RecordSize);
+      spill.ReadAt((n - 2000) * RecordSize, bytes.data(), RecordSize);
       EXPECT_EQ(bytes, RecordBytes(n));
     }
     // Memory is there again, yet the records keep going to the spill file.

@@ -157,6 +157,40 @@ TEST_F(TemporaryTableTest, InsertOnlyAndReadInIndexAndInsertionOrder) {
   EXPECT_EQ(table.CompareRecordID({1, 0}, {1, 0}), 0);
 }
 
+// Records kept out of memory read back as records in memory do: in
+// insertion order and in index order, with and without a memory budget.
+TEST_F(TemporaryTableTest, SpilledRecordsReadAsRecordsInMemory) {
+  std::vector<int32_t> many(5000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int32_t>((i * 7919) % 1250);
+  const struct {
+    const char* What;
+    std::vector<int32_t> Keys;
+  } cases[] = {{"a few", {50, 7, 93, -4, 12, 7, 61}}, {"across write blocks of the spill file", many}};
+  const int64_t savedLimit = TemporaryRecordMemoryLimit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<int32_t> read[2][2];  // [spilled][by index]
+    for (bool spilled : {false, true}) {
+      SetTemporaryRecordMemoryLimit(spilled ? 0 : savedLimit);
+      TADLTemporaryTableData& table = CreateTable(false);
+      TTestCursor& cursor = *Cursors.back();
+      cursor.Record().SetAllFieldsNull();
+      for (int32_t key : c.Keys) Insert(table, cursor, key);
+      SetTemporaryRecordMemoryLimit(savedLimit);
+      table.TemporaryRecordManager()->CheckInvariants();
+      EXPECT_EQ(table.TemporaryRecordManager()->TempPageRecordCount(), spilled ? std::ssize(c.Keys) : 0);
+      read[spilled][0] = ReadKeys(table, cursor);
+      cursor.SetIndexName(u"ByKey");
+      read[spilled][1] = ReadKeys(table, cursor);
+      Cursors.pop_back();
+    }
+    EXPECT_EQ(read[0][0], c.Keys);
+    EXPECT_TRUE(std::is_sorted(read[0][1].begin(), read[0][1].end()));
+    EXPECT_EQ(read[1][0], read[0][0]);
+    EXPECT_EQ(read[1][1], read[0][1]);
+  }
+}
+
 TEST_F(TemporaryTableTest, AFailedIndexInsertKeepsTheEarlierRecordsIndexed) {
   TADLTemporaryTableData& table = CreateTable(false);
   TTestCursor& cursor = Cursor();
