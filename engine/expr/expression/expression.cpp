@@ -59,7 +59,10 @@ TADLExpression::TADLExpression(TADLBaseSession* session, TADLSQLParams* params, 
 
 TADLExpression::~TADLExpression() = default;
 
-void TADLExpression::TreeChanged() { FProgram.reset(); }
+void TADLExpression::TreeChanged() {
+  FProgram.reset();
+  FTreeAnswered = false;
+}
 
 void TADLExpression::SetRootExprNode(TNodePtr root) {
   TreeChanged();
@@ -282,7 +285,14 @@ TADLVariant* TADLExpression::GetValue(bool trueFalseNullLogic) {
 
 bool TADLExpression::GetResult() {
   if (!FRootExprNode) throw EADLException(30110, msg::SValueIsNull);
-  if (!FProgram || FProgram->Root() != FRootExprNode.get()) FProgram = std::make_unique<TADLFilterProgram>(*FRootExprNode);
+  if (FProgram && FProgram->Root() == FRootExprNode.get()) return FProgram->Run();
+  // A condition asked once (a key check) is not worth compiling: the tree
+  // answers the first time after a change, the program from then on.
+  if (!FTreeAnswered) {
+    FTreeAnswered = true;
+    return FRootExprNode->GetBooleanValue();
+  }
+  FProgram = std::make_unique<TADLFilterProgram>(*FRootExprNode);
   return FProgram->Run();
 }
 
@@ -342,7 +352,7 @@ void TADLExpression::AssignCursorBuffer(uint8_t* buffer) {
   if (FProgram->ConstantsAdjusted() && !FProgram->ConstantTypesChanged()) return;
   FRootExprNode->AdjustConstantTypes();
   if (FProgram->ConstantTypesChanged())
-    FProgram.reset();
+    TreeChanged();
   else
     FProgram->SetConstantsAdjusted();
 }

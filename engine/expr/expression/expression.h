@@ -10,7 +10,7 @@
 // Evaluation reuses the nodes' values: GetValue hands out the root's own
 // value, which the next evaluation overwrites. GetResult runs the tree
 // compiled into a flat program (compiled/filter_program.h), made at its
-// first call after the tree or its binding changed; whoever changes the tree
+// second call after the tree or its binding changed; whoever changes the tree
 // through its nodes rather than through this class calls TreeChanged. One
 // thread at a time.
 #pragma once
@@ -146,7 +146,8 @@ public:
   void AssignCursorBuffer(uint8_t* buffer);
   // The tree was changed through its nodes: GetResult compiles it again.
   void TreeChanged();
-  // The program GetResult ran last; nullptr before it or after a change.
+  // The program GetResult runs; nullptr until its second call after a
+  // change.
   const TADLFilterProgram* Program() const { return FProgram.get(); }
 
   // ---- Questions on the tree ---------------------------------------------
@@ -290,8 +291,9 @@ private:
   std::unique_ptr<rtl::TParams> FParams;
   // The False that GetValue(false) gives for a NULL result.
   TADLVariant FNullAsFalse;
-  // The tree compiled for GetResult; none until it is asked for.
+  // The tree compiled for GetResult; none until it is asked for twice.
   std::unique_ptr<TADLFilterProgram> FProgram;
+  bool FTreeAnswered = false;
 };
 
 }  // namespace adl

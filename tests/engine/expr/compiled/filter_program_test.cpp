@@ -129,8 +129,10 @@ TEST(FilterProgramTest, TheFilterOfTheScanBenchmarkIsCompiledWhole) {
   TADLExpression expression(&evaluators.Session(), nullptr);
   expression.ParseForFilter(&evaluators.Cursor(), u"N = 5 AND S LIKE 'x%' AND V + 1 > 10 AND W IS NOT NULL", false,
                             false);
-  expression.AssignCursorBuffer(evaluators.Rows()[0]);
-  EXPECT_FALSE(expression.GetResult());
+  for (uint8_t* row : {evaluators.Rows()[0], evaluators.Rows()[0]}) {
+    expression.AssignCursorBuffer(row);
+    EXPECT_FALSE(expression.GetResult());
+  }
   ASSERT_NE(expression.Program(), nullptr);
   EXPECT_EQ(expression.Program()->TreeNodeCount(), 0);
   expression.Program()->CheckInvariants();
@@ -152,7 +154,9 @@ TEST(FilterProgramTest, AParameterOfAnotherTypeIsAdjustedAndCompiledAgain) {
     return expression.GetResult();
   };
   EXPECT_FALSE(run());
+  EXPECT_FALSE(run());
   const TADLFilterProgram* first = expression.Program();
+  ASSERT_NE(first, nullptr);
   parameter.Clear(bftUnknown);
   parameter.SetAsString("AB");
   EXPECT_TRUE(run());
