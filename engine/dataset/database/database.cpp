@@ -449,6 +449,11 @@ void TADLDatabase::DropView(std::u16string_view viewName, bool cascade) {
   FHandle->DropView(viewName, cascade);
 }
 
+void TADLDatabase::SendMessage(std::u16string_view /*text*/) {
+  CheckOpen();
+  rtl::DatabaseError(msg::SOperationNotSupported);
+}
+
 // ---- Transactions and the file --------------------------------------------------
 
 void TADLDatabase::FlushFileBuffers() {

@@ -21,6 +21,7 @@
 #include "engine/storage/session/local_session.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/table/database/database_registry.h"
+#include "rtl/collections/string_list.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/file/file_handle.h"
 #include "rtl/file/file_system.h"
@@ -232,6 +233,48 @@ TEST_F(DatabaseTest, AnEmptyFileNameConnectsToTheMemoryDatabase) {
   EXPECT_EQ(local->DatabaseData(), FindDatabaseData(true, false, "MEMORY", u""));
 }
 
+TEST_F(DatabaseTest, ClosedDatabaseFiguresFileNamesAndMessages) {
+  auto database = DiskDatabase();
+  database->CreateDatabase();
+  EXPECT_EQ(database->FormatVersion(), 16.0);
+  EXPECT_EQ(database->Density(), 0.0);
+  EXPECT_EQ(database->TotalPageCount(), 0);
+  EXPECT_EQ(DatabaseErrorText([&] { database->SendMessage(u"hello"); }), u"DB1: Database is not opened");
+  database->Open();
+  EXPECT_GT(database->TotalPageCount(), 0);
+  EXPECT_GT(database->Density(), 0.0);
+  EXPECT_EQ(DatabaseErrorText([&] { database->SendMessage(u"hello"); }), u"Error - operation is not supported");
+  // Setting either file name empties the other and disconnects first.
+  database->SetDatabaseFileNameAnsi("other.adb");
+  EXPECT_FALSE(database->Connected());
+  EXPECT_EQ(database->DatabaseFileNameUnicode(), u"");
+  database->SetDatabaseFileNameUnicode(Dir.File("kb.adb"));
+  EXPECT_EQ(database->DatabaseFileNameAnsi(), "");
+}
+
+TEST_F(DatabaseTest, SharedHandlesAreLentAndForeignHandlesRefused) {
+  auto lender = DiskDatabase();
+  lender->CreateDatabase();
+  lender->SetHandleShared(true);
+  lender->Open();
+  auto borrower = NamedDatabase(u"Borrower", "");
+  borrower->SetHandleShared(true);
+  borrower->SetDatabaseName(lender->DatabaseName());
+  borrower->Open();
+  EXPECT_EQ(borrower->Handle(), lender->Handle());
+  borrower->Close();  // a borrowed engine session stays connected
+  EXPECT_TRUE(lender->Handle()->Connected());
+  TADLLocalSession foreign;
+  auto taking = NamedDatabase(u"Taking", "TAKING");
+  EXPECT_EQ(DatabaseErrorText([&] { taking->SetHandle(&foreign); }),
+            u"Taking: Database handle owned by a different session");
+  foreign.SetSessionComponentManager(DefaultSession()->Handle());
+  taking->SetHandle(&foreign);
+  EXPECT_TRUE(taking->Connected());
+  taking->Close();
+  EXPECT_EQ(taking->Handle(), nullptr);
+}
+
 TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
   auto database = DiskDatabase();
   database->CreateDatabase();
@@ -244,6 +287,12 @@ TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
   EXPECT_FALSE(database->Connected());
   EXPECT_EQ(database->GetTablesInfo(false).size(), 1u);
   EXPECT_FALSE(database->Connected());
+  rtl::TStringList names;
+  DefaultSession()->GetTableNames(database->DatabaseName(), false, false, names);
+  EXPECT_EQ(names.Count(), 1);
+  // The session opened the application's component, which keeps its connection.
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(database->RefCount(), 0);
 }
 
 TEST_F(DatabaseTest, CommitAndRollbackAreSeenFromASecondComponent) {
