@@ -36,17 +36,8 @@ namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::DatabaseErrorOf;
 using test::RaisedBy;
-
-std::u16string DatabaseErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::EDatabaseError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no database error";
-  return {};
-}
 
 std::unique_ptr<TADLDatabase> NamedDatabase(const std::u16string& componentName, const std::string& databaseName) {
   auto database = std::make_unique<TADLDatabase>(nullptr);
@@ -161,7 +152,7 @@ TEST_F(DatabaseTest, AFailedConnectSaysDatabaseOpenErrorWithItsCause) {
   auto database = DiskDatabase("garbage.adb");
   int connects = 0;
   database->SetAfterConnect([&](TADLDatabase*) { ++connects; });
-  const std::u16string text = DatabaseErrorText([&] { database->Open(); });
+  const std::u16string text = DatabaseErrorOf([&] { database->Open(); });
   EXPECT_EQ(text.rfind(u"DB1: Database open error\r\n", 0), 0u) << rtl::WideToUtf8(text);
   EXPECT_GT(text.size(), std::u16string(u"DB1: Database open error\r\n").size());
   EXPECT_FALSE(database->Connected());
@@ -204,12 +195,12 @@ TEST_F(DatabaseTest, RefusalsSayExactlyWhereTheyCameFrom) {
   auto database = DiskDatabase();
   database->CreateDatabase();
   database->Open();
-  EXPECT_EQ(DatabaseErrorText([&] { database->CreateDatabase(); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { database->CreateDatabase(); }),
             u"DB1: Cannot perform this operation on an open database 2");
-  EXPECT_EQ(DatabaseErrorText([&] { database->SetSessionName("Other"); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SetSessionName("Other"); }),
             u"DB1: Cannot perform this operation on an open database 4");
   auto second = NamedDatabase(u"DB2", "SECOND");
-  const std::u16string text = DatabaseErrorText([&] { second->SetDatabaseName("db_KB.ADB"); });
+  const std::u16string text = DatabaseErrorOf([&] { second->SetDatabaseName("db_KB.ADB"); });
   EXPECT_EQ(text.rfind(u"Cannot perform this operation on an open database 3\r\nTemporary = False\r\nRefCount = 1\r\n"
                        u"Name = db_KB.ADB\r\nDatabase = ",
                        0),
@@ -220,8 +211,8 @@ TEST_F(DatabaseTest, RefusalsSayExactlyWhereTheyCameFrom) {
                              .size());
   database->Close();
   auto unnamed = NamedDatabase(u"DB1x", "");
-  EXPECT_EQ(DatabaseErrorText([&] { unnamed->Open(); }), u"DB1x: Database name missing");
-  EXPECT_EQ(DatabaseErrorText([&] { unnamed->StartTransaction(); }), u"DB1x: Database is not opened");
+  EXPECT_EQ(DatabaseErrorOf([&] { unnamed->Open(); }), u"DB1x: Database name missing");
+  EXPECT_EQ(DatabaseErrorOf([&] { unnamed->StartTransaction(); }), u"DB1x: Database is not opened");
 }
 
 TEST_F(DatabaseTest, AnEmptyFileNameConnectsToTheMemoryDatabase) {
@@ -239,11 +230,11 @@ TEST_F(DatabaseTest, ClosedDatabaseFiguresFileNamesAndMessages) {
   EXPECT_EQ(database->FormatVersion(), 16.0);
   EXPECT_EQ(database->Density(), 0.0);
   EXPECT_EQ(database->TotalPageCount(), 0);
-  EXPECT_EQ(DatabaseErrorText([&] { database->SendMessage(u"hello"); }), u"DB1: Database is not opened");
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"DB1: Database is not opened");
   database->Open();
   EXPECT_GT(database->TotalPageCount(), 0);
   EXPECT_GT(database->Density(), 0.0);
-  EXPECT_EQ(DatabaseErrorText([&] { database->SendMessage(u"hello"); }), u"Error - operation is not supported");
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"Error - operation is not supported");
   // Setting either file name empties the other and disconnects first.
   database->SetDatabaseFileNameAnsi("other.adb");
   EXPECT_FALSE(database->Connected());
@@ -266,7 +257,7 @@ TEST_F(DatabaseTest, SharedHandlesAreLentAndForeignHandlesRefused) {
   EXPECT_TRUE(lender->Handle()->Connected());
   TADLLocalSession foreign;
   auto taking = NamedDatabase(u"Taking", "TAKING");
-  EXPECT_EQ(DatabaseErrorText([&] { taking->SetHandle(&foreign); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { taking->SetHandle(&foreign); }),
             u"Taking: Database handle owned by a different session");
   foreign.SetSessionComponentManager(DefaultSession()->Handle());
   taking->SetHandle(&foreign);
