@@ -266,6 +266,25 @@ TEST_F(DatabaseTest, SharedHandlesAreLentAndForeignHandlesRefused) {
   EXPECT_EQ(taking->Handle(), nullptr);
 }
 
+TEST_F(DatabaseTest, AConnectedStateReadWhileLoadingConnectsWhenLoadingEnds) {
+  // As the program's data module stores its database: connected, no file.
+  rtl::TComponent module(nullptr);
+  auto* database = rtl::TComponent::Create<TADLDatabase>(&module);
+  module.BeginLoading();
+  database->SetDatabaseName("ADLDB_LOADED");
+  database->SetSessionName("Default");
+  database->SetConnected(true);
+  EXPECT_FALSE(database->Connected());
+  module.EndLoading();
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(database->RefCount(), 1);
+  database->Close();
+  database->SetDatabaseFileName(Dir.File("kb.adb"));
+  database->CreateDatabase();
+  database->Open();
+  EXPECT_TRUE(database->Connected());
+}
+
 TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
   auto database = DiskDatabase();
   database->CreateDatabase();
