@@ -12,6 +12,7 @@
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
+#include "engine/dataset/system/engine_version.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/database/database_registry.h"
@@ -307,7 +308,7 @@ std::u16string TADLDatabase::FileNameInUse() const {
   return FDatabaseFileNameUnicode.empty() ? rtl::AnsiToWide(FDatabaseFileNameAnsi) : FDatabaseFileNameUnicode;
 }
 
-double TADLDatabase::FormatVersion() { return FHandle != nullptr ? FHandle->GetFormatVersion() : 16.0; }
+double TADLDatabase::FormatVersion() { return FHandle != nullptr ? FHandle->GetFormatVersion() : EngineVersion; }
 
 int32_t TADLDatabase::TotalPageCount() { return FHandle != nullptr ? FHandle->GetTotalPageCount() : 0; }
 
@@ -447,6 +448,11 @@ void TADLDatabase::CreateView(std::u16string_view viewName, std::u16string_view 
 void TADLDatabase::DropView(std::u16string_view viewName, bool cascade) {
   CheckOpen();
   FHandle->DropView(viewName, cascade);
+}
+
+void TADLDatabase::SendMessage(std::u16string_view /*text*/) {
+  CheckOpen();
+  rtl::DatabaseError(msg::SOperationNotSupported);
 }
 
 // ---- Transactions and the file --------------------------------------------------

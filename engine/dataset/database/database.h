@@ -133,6 +133,10 @@ public:
                   const TADLWideStringList* columns, bool withCheckOption, std::u16string_view comment);
   void DropView(std::u16string_view viewName, bool cascade);
 
+  // A local database has no server to send to: "Database is not opened",
+  // else "Error - operation is not supported".
+  void SendMessage(std::u16string_view text);
+
   void FlushFileBuffers();
   bool InTransaction();
   void StartTransaction();

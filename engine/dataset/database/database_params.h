@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/compress/codecs.h"
 #include "engine/core/session/session.h"
 #include "engine/core/sync/wait_timing.h"
 #include "engine/crypto/database/params_editor.h"
@@ -61,8 +62,8 @@ public:
   void Assign(const rtl::TPersistent& source) override;
   const char* ClassName() const override { return "TADLBackupParamsEditor"; }
 
-  TCompressionAlgorithm CompressionAlgorithm() const { return FCompressionAlgorithm; }
-  void SetCompressionAlgorithm(TCompressionAlgorithm value) { FCompressionAlgorithm = value; }
+  TADLCompressionAlgorithm CompressionAlgorithm() const { return FCompressionAlgorithm; }
+  void SetCompressionAlgorithm(TADLCompressionAlgorithm value) { FCompressionAlgorithm = value; }
   uint8_t CompressionMode() const { return FCompressionMode; }
   void SetCompressionMode(uint8_t value) { FCompressionMode = value; }
   int32_t BlockSize() const { return FBlockSize; }
@@ -72,7 +73,7 @@ public:
   TADLCryptoParamsEditor& CryptoParams() { return *FCryptoParams; }
 
 private:
-  TCompressionAlgorithm FCompressionAlgorithm = caNone;
+  TADLCompressionAlgorithm FCompressionAlgorithm = acaNone;
   uint8_t FCompressionMode = 1;
   int32_t FBlockSize = 102400;
   std::u16string FDescription;

@@ -17,21 +17,6 @@
 #include "rtl/text/text_case.h"
 
 namespace adl {
-namespace {
-
-// The critical section entered directly, without the lock count.
-class TCriticalSection {
-public:
-  explicit TCriticalSection(TADLSessionList& list) : FList(list) { FList.SessionSync().WaitAndLockForWrite(); }
-  ~TCriticalSection() { FList.SessionSync().Unlock(); }
-  TCriticalSection(const TCriticalSection&) = delete;
-  TCriticalSection& operator=(const TCriticalSection&) = delete;
-
-private:
-  TADLSessionList& FList;
-};
-
-}  // namespace
 
 TADLSession::TADLSession(rtl::TComponent* owner) : rtl::TComponent(owner), FList(&RequiredSessions()) {
   ValidateAutoSession(owner, false);
@@ -65,7 +50,8 @@ void TADLSession::SetActive(bool value) {
     return;
   }
   if (value == Active()) return;
-  TCriticalSection section(*FList);
+  // The session lock itself, without this session's lock count.
+  TADLThreadSyncGuard section(FList->SessionSync(), true);
   StartSession(value);
 }
 
@@ -297,7 +283,7 @@ void TADLSession::SetAutoSessionName(bool value) {
     ValidateAutoSession(Owner(), true);
     FSessionNumber = -1;
     {
-      TCriticalSection section(*FList);
+      TADLThreadSyncGuard section(FList->SessionSync(), true);
       rtl::TBits& numbers = FList->SessionNumbers();
       FSessionNumber = numbers.OpenBit();
       numbers.SetBits(FSessionNumber, true);
@@ -307,7 +293,7 @@ void TADLSession::SetAutoSessionName(bool value) {
     return;
   }
   if (FSessionNumber >= 0) {
-    TCriticalSection section(*FList);
+    TADLThreadSyncGuard section(FList->SessionSync(), true);
     FList->SessionNumbers().SetBits(FSessionNumber, false);
   }
   FAutoSessionName = false;

@@ -21,6 +21,7 @@
 #include "engine/storage/session/local_session.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/table/database/database_registry.h"
+#include "rtl/collections/string_list.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/file/file_handle.h"
 #include "rtl/file/file_system.h"
@@ -35,17 +36,8 @@ namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::DatabaseErrorOf;
 using test::RaisedBy;
-
-std::u16string DatabaseErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::EDatabaseError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no database error";
-  return {};
-}
 
 std::unique_ptr<TADLDatabase> NamedDatabase(const std::u16string& componentName, const std::string& databaseName) {
   auto database = std::make_unique<TADLDatabase>(nullptr);
@@ -160,7 +152,7 @@ TEST_F(DatabaseTest, AFailedConnectSaysDatabaseOpenErrorWithItsCause) {
   auto database = DiskDatabase("garbage.adb");
   int connects = 0;
   database->SetAfterConnect([&](TADLDatabase*) { ++connects; });
-  const std::u16string text = DatabaseErrorText([&] { database->Open(); });
+  const std::u16string text = DatabaseErrorOf([&] { database->Open(); });
   EXPECT_EQ(text.rfind(u"DB1: Database open error\r\n", 0), 0u) << rtl::WideToUtf8(text);
   EXPECT_GT(text.size(), std::u16string(u"DB1: Database open error\r\n").size());
   EXPECT_FALSE(database->Connected());
@@ -203,12 +195,12 @@ TEST_F(DatabaseTest, RefusalsSayExactlyWhereTheyCameFrom) {
   auto database = DiskDatabase();
   database->CreateDatabase();
   database->Open();
-  EXPECT_EQ(DatabaseErrorText([&] { database->CreateDatabase(); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { database->CreateDatabase(); }),
             u"DB1: Cannot perform this operation on an open database 2");
-  EXPECT_EQ(DatabaseErrorText([&] { database->SetSessionName("Other"); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SetSessionName("Other"); }),
             u"DB1: Cannot perform this operation on an open database 4");
   auto second = NamedDatabase(u"DB2", "SECOND");
-  const std::u16string text = DatabaseErrorText([&] { second->SetDatabaseName("db_KB.ADB"); });
+  const std::u16string text = DatabaseErrorOf([&] { second->SetDatabaseName("db_KB.ADB"); });
   EXPECT_EQ(text.rfind(u"Cannot perform this operation on an open database 3\r\nTemporary = False\r\nRefCount = 1\r\n"
                        u"Name = db_KB.ADB\r\nDatabase = ",
                        0),
@@ -219,8 +211,8 @@ TEST_F(DatabaseTest, RefusalsSayExactlyWhereTheyCameFrom) {
                              .size());
   database->Close();
   auto unnamed = NamedDatabase(u"DB1x", "");
-  EXPECT_EQ(DatabaseErrorText([&] { unnamed->Open(); }), u"DB1x: Database name missing");
-  EXPECT_EQ(DatabaseErrorText([&] { unnamed->StartTransaction(); }), u"DB1x: Database is not opened");
+  EXPECT_EQ(DatabaseErrorOf([&] { unnamed->Open(); }), u"DB1x: Database name missing");
+  EXPECT_EQ(DatabaseErrorOf([&] { unnamed->StartTransaction(); }), u"DB1x: Database is not opened");
 }
 
 TEST_F(DatabaseTest, AnEmptyFileNameConnectsToTheMemoryDatabase) {
@@ -230,6 +222,67 @@ TEST_F(DatabaseTest, AnEmptyFileNameConnectsToTheMemoryDatabase) {
   auto* local = dynamic_cast<TADLLocalSession*>(database->Handle());
   ASSERT_NE(local, nullptr);
   EXPECT_EQ(local->DatabaseData(), FindDatabaseData(true, false, "MEMORY", u""));
+}
+
+TEST_F(DatabaseTest, ClosedDatabaseFiguresFileNamesAndMessages) {
+  auto database = DiskDatabase();
+  database->CreateDatabase();
+  EXPECT_EQ(database->FormatVersion(), 16.0);
+  EXPECT_EQ(database->Density(), 0.0);
+  EXPECT_EQ(database->TotalPageCount(), 0);
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"DB1: Database is not opened");
+  database->Open();
+  EXPECT_GT(database->TotalPageCount(), 0);
+  EXPECT_GT(database->Density(), 0.0);
+  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"Error - operation is not supported");
+  // Setting either file name empties the other and disconnects first.
+  database->SetDatabaseFileNameAnsi("other.adb");
+  EXPECT_FALSE(database->Connected());
+  EXPECT_EQ(database->DatabaseFileNameUnicode(), u"");
+  database->SetDatabaseFileNameUnicode(Dir.File("kb.adb"));
+  EXPECT_EQ(database->DatabaseFileNameAnsi(), "");
+}
+
+TEST_F(DatabaseTest, SharedHandlesAreLentAndForeignHandlesRefused) {
+  auto lender = DiskDatabase();
+  lender->CreateDatabase();
+  lender->SetHandleShared(true);
+  lender->Open();
+  auto borrower = NamedDatabase(u"Borrower", "");
+  borrower->SetHandleShared(true);
+  borrower->SetDatabaseName(lender->DatabaseName());
+  borrower->Open();
+  EXPECT_EQ(borrower->Handle(), lender->Handle());
+  borrower->Close();  // a borrowed engine session stays connected
+  EXPECT_TRUE(lender->Handle()->Connected());
+  TADLLocalSession foreign;
+  auto taking = NamedDatabase(u"Taking", "TAKING");
+  EXPECT_EQ(DatabaseErrorOf([&] { taking->SetHandle(&foreign); }),
+            u"Taking: Database handle owned by a different session");
+  foreign.SetSessionComponentManager(DefaultSession()->Handle());
+  taking->SetHandle(&foreign);
+  EXPECT_TRUE(taking->Connected());
+  taking->Close();
+  EXPECT_EQ(taking->Handle(), nullptr);
+}
+
+TEST_F(DatabaseTest, AConnectedStateReadWhileLoadingConnectsWhenLoadingEnds) {
+  // As the program's data module stores its database: connected, no file.
+  rtl::TComponent module(nullptr);
+  auto* database = rtl::TComponent::Create<TADLDatabase>(&module);
+  module.BeginLoading();
+  database->SetDatabaseName("ADLDB_LOADED");
+  database->SetSessionName("Default");
+  database->SetConnected(true);
+  EXPECT_FALSE(database->Connected());
+  module.EndLoading();
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(database->RefCount(), 1);
+  database->Close();
+  database->SetDatabaseFileName(Dir.File("kb.adb"));
+  database->CreateDatabase();
+  database->Open();
+  EXPECT_TRUE(database->Connected());
 }
 
 TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
@@ -244,6 +297,12 @@ TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
   EXPECT_FALSE(database->Connected());
   EXPECT_EQ(database->GetTablesInfo(false).size(), 1u);
   EXPECT_FALSE(database->Connected());
+  rtl::TStringList names;
+  DefaultSession()->GetTableNames(database->DatabaseName(), false, false, names);
+  EXPECT_EQ(names.Count(), 1);
+  // The session opened the application's component, which keeps its connection.
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(database->RefCount(), 0);
 }
 
 TEST_F(DatabaseTest, CommitAndRollbackAreSeenFromASecondComponent) {

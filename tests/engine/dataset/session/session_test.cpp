@@ -19,17 +19,8 @@
 namespace adl {
 namespace {
 
+using test::DatabaseErrorOf;
 using test::RaisedBy;
-
-std::u16string DatabaseErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::EDatabaseError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no database error";
-  return {};
-}
 
 std::unique_ptr<TADLSession> NamedSession(const std::string& name) {
   auto session = std::make_unique<TADLSession>(nullptr);
@@ -47,7 +38,7 @@ TEST(SessionListTest, FindsSessionsByNameIgnoringCase) {
   const EADLException e = RaisedBy([&] { sessions.GetSessionByName("Nope"); });
   EXPECT_EQ(e.NativeError(), 20002);
   EXPECT_EQ(e.Message(), u"Invalid session name 'Nope' - Native error: 20002");
-  EXPECT_EQ(DatabaseErrorText([&] { other->SetSessionName("DEFAULT"); }), u"Duplicate session name 'DEFAULT'");
+  EXPECT_EQ(DatabaseErrorOf([&] { other->SetSessionName("DEFAULT"); }), u"Duplicate session name 'DEFAULT'");
 }
 
 TEST(SessionListTest, OpenSessionMakesAnActiveSessionOnce) {
@@ -73,7 +64,7 @@ TEST(SessionTest, ActivatingAnotherSessionActivatesDefaultFirstAndDeactivatingMa
   other->UnlockSession();
   other->Close();
   EXPECT_EQ(sessions.CurrentSession(), DefaultSession());
-  EXPECT_EQ(DatabaseErrorText([] { TADLSession unnamed(nullptr); unnamed.Open(); }), u"Session name missing");
+  EXPECT_EQ(DatabaseErrorOf([] { TADLSession unnamed(nullptr); unnamed.Open(); }), u"Session name missing");
 }
 
 TEST(SessionTest, NestedLocksReleaseTheSessionLockAtTheOutermostUnlock) {
@@ -138,14 +129,14 @@ TEST(SessionTest, AutoSessionNameFollowsTheComponentNameAndIsRefusedForTwoSessio
   session->SetName(u"S");
   session->SetAutoSessionName(true);
   EXPECT_EQ(session->SessionName(), "S_1");
-  EXPECT_EQ(DatabaseErrorText([&] { session->SetSessionName("X"); }),
+  EXPECT_EQ(DatabaseErrorOf([&] { session->SetSessionName("X"); }),
             u"S: Cannot modify SessionName while AutoSessionName is enabled");
   session->SetName(u"T");
   EXPECT_EQ(session->SessionName(), "T_1");
   auto* database = rtl::TComponent::Create<TADLDatabase>(&form);
   EXPECT_EQ(database->SessionName(), "T_1");
   EXPECT_FALSE(
-      DatabaseErrorText([&] { rtl::TComponent::Create<TADLSession>(&form); }).empty());  // AutoSessionName there
+      DatabaseErrorOf([&] { rtl::TComponent::Create<TADLSession>(&form); }).empty());  // AutoSessionName there
 }
 
 }  // namespace

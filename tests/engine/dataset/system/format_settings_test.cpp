@@ -14,6 +14,7 @@
 #include "engine/core/session/session.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/database/database.h"
+#include "engine/dataset/system/engine_version.h"
 #include "rtl/text/code_page.h"
 #include "support/test_storage.h"
 
@@ -59,6 +60,10 @@ TEST_F(EngineFormatSettingsTest, GermanDatesAreTakenGivenAndFiltered) {
   cursor->CloseTable();
   cursor->FreeRecordBuffer(record);
   cursor->DeleteTable(false);
+}
+
+TEST_F(EngineFormatSettingsTest, TheVersionTextKeepsItsPointUnderGermanSettings) {
+  EXPECT_EQ(EngineVersionText(), u"16.00 ");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 namespace {
 
 using namespace adl;
+using test::DatabaseErrorOf;
 
 // Bytes that compress somewhat but not to nothing.
 std::string DatabaseBytes(std::size_t size) {
@@ -45,16 +46,6 @@ TADLCryptoInfo Cipher(const char* password) {
 template <typename T>
 T At(const std::string& bytes, std::size_t offset) {
   return rtl::GetLE<T>(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
-}
-
-std::u16string DatabaseErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const rtl::EDatabaseError& e) {
-    return e.Message();
-  }
-  ADD_FAILURE() << "no database error";
-  return {};
 }
 
 class BackupTest : public ::testing::Test {
