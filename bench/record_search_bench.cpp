@@ -158,7 +158,9 @@ public:
       FSession.SetDatabaseFileNameUnicode(FFileName);
       FSession.Options().MaxSessionCount = 16;
       FSession.Options().PageSize = 4096;
+      // The database component's defaults.
       FSession.Options().ExtentPageCount = 8;
+      FSession.Options().RandomSearchRetryCount = 10;
       FSession.CreateDatabase();
     }
     FSession.SetConnected(true);

@@ -83,6 +83,17 @@ public:
 
   // Whether a record was found, its id in resultRecordID.
   bool Run(TADLRecordID* resultRecordID) {
+    // The search runs under the table lock and changes no page: the pages
+    // met last stay held for its reads (the page map, the index leaf, the
+    // row page). A record filter is the dataset's own code, which might
+    // change the table, so its scans read every page afresh.
+    if (FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
+    FTable.BeginReadBatch();
+    return rtl::Finally([&] { return RunScan(resultRecordID); }, [&] { FTable.EndReadBatch(); });
+  }
+
+private:
+  bool RunScan(TADLRecordID* resultRecordID) {
     TADLRecordID found;
     bool result;
     if (FBounds.StartNo == -1) {
@@ -101,7 +112,6 @@ public:
     return result;
   }
 
-private:
   const TADLScanSearchCondition& Condition(int32_t i) const { return *FConditions.Items[static_cast<std::size_t>(i)]; }
   bool IsBound(int32_t i) const { return i == FBounds.StartNo || i == FBounds.EndNo; }
   TADLIndex& Index(int32_t indexID) { return FTable.IndexManager()->OpenIndex(indexID); }
@@ -362,6 +372,33 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   }
   extraction.Return();
   return found;
+}
+
+bool TADLTableData::CountRangeByIndex(TADLCursor& cursor, int64_t& count) {
+  if (!cursor.IsRangeApplied() || !cursor.IsIndexApplied() || cursor.FilterRecord ||
+      cursor.FilterExpression() != nullptr || cursor.SQLFilterExpression() != nullptr)
+    return false;
+  if (InternalGetRecordCount() == 0) {
+    count = 0;
+    return true;
+  }
+  TADLScanSearchConditionArray conditions;
+  BuildScanConditions(cursor, conditions, nullptr, nullptr);
+  if (NormalizeScanConditions(*this, conditions)) {
+    count = 0;
+    return true;
+  }
+  const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
+                                                     cursor.CurrentRecordID, true);
+  // Every condition must bound the scan, so that no record is read.
+  const int32_t boundCount = (bounds.StartNo != -1) + (bounds.EndNo != -1);
+  if (bounds.StartNo == -1 || conditions.Count != boundCount) return false;
+  const TADLScanSearchCondition& start = *conditions.Items[static_cast<std::size_t>(bounds.StartNo)];
+  if (start.IndexID != cursor.IndexID()) return false;
+  const TADLScanSearchCondition* end =
+      bounds.EndNo == -1 ? nullptr : conditions.Items[static_cast<std::size_t>(bounds.EndNo)].get();
+  count = FIndexManager->OpenIndex(start.IndexID).GetRangeRecordCount(CursorSessionID(cursor), start, end);
+  return true;
 }
 
 bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
