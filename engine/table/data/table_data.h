@@ -521,7 +521,7 @@ protected:
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
   void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
   // Locate, answering also how the found record was read (grrEOF when none
-  // was found).
+  // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
 
 private:

@@ -83,11 +83,13 @@ public:
 
   // Whether a record was found, its id in resultRecordID.
   bool Run(TADLRecordID* resultRecordID) {
-    // The search runs under the table lock and changes no page: the pages
-    // met last stay held for its reads (the page map, the index leaf, the
-    // row page). A record filter is the dataset's own code, which might
-    // change the table, so its scans read every page afresh.
-    if (FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
+    // A scan that may read many records (a bitmap's fill, a scan without an
+    // index) runs under the table lock and changes no page: the pages met
+    // last stay held for its reads (the page map, the index leaf, the row
+    // page). A record filter is the dataset's own code, which might change
+    // the table, so its scans read every page afresh.
+    const bool many = FRequest.RecordBitmap != nullptr || FBounds.StartNo == -1;
+    if (!many || FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
     FTable.BeginReadBatch();
     return rtl::Finally([&] { return RunScan(resultRecordID); }, [&] { FTable.EndReadBatch(); });
   }
@@ -418,11 +420,13 @@ bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpr
   const TADLSavedPosition saved = cursor.SavePosition();
   return rtl::OnFailure(
       [&] {
+        // The table's kind holds its lock for the whole Locate: the search
+        // and the read take it no second time.
         TADLRecordID found;
-        if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false)) return false;
+        if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, true, false)) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
-        readResult = GetRecordBuffer(cursor, grmCurrent);
+        readResult = TADLTableData::GetRecordBuffer(cursor, grmCurrent);
         return true;
       },
       [&] { cursor.RestorePosition(saved); });

@@ -1,9 +1,10 @@
-// Counting a cursor's range: a view restricted by its range alone is
-// counted from the index's key positions, and the count must be the one a
-// scan of every record finds, over indexes ascending and descending, unique
-// and not, of one column and of two, partial keys, open and exclusive ends,
-// with deleted records. A filter beside the range takes the bitmap's road
-// to the same answer.
+// Counting a cursor's range and searching its index by key, over indexes
+// ascending and descending, unique and not, of one column and of two, with
+// deleted records: a view restricted by its range alone is counted from the
+// index's key positions, and the count must be the one a scan of every
+// record finds (open and exclusive ends, partial keys; a filter beside the
+// range takes the bitmap's road to the same answer); FindKey and Locate
+// find a record exactly when such a scan does, and the first in key order.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/expr/expression/expression.h"
 #include "engine/table/data/record_bitmap.h"
 #include "engine/table/manager/index_manager.h"
 #include "support/test_storage.h"
@@ -191,6 +193,90 @@ TEST_F(RangeCountTest, RecordNumbersAfterACountFromTheIndex) {
   ASSERT_EQ(FTable->GetRecordBuffer(FCursor, grmNext), grrOK);
   FCursor.DisableRecordBitmap();
   EXPECT_EQ(FTable->GetRecNo(FCursor), 2);
+}
+
+// FindKey on every index for keys present, deleted (every seventh N) and
+// absent, whole and partial, equal and at-or-after, with and without a
+// filter; and Locate of the same values: each finds a record exactly when a
+// scan of every record finds one, and no matching record's key comes
+// before the one found.
+TEST_F(RangeCountTest, KeySearchesFindWhatAScanOfEveryRecordFinds) {
+  struct TKeyCase {
+    const char16_t* Index;
+    int32_t A;
+    std::optional<int32_t> B;
+  };
+  const TKeyCase cases[] = {
+      {u"IN", 100, {}}, {u"IN", 700, {}}, {u"IN", 5000, {}}, {u"IA", 5, {}},    {u"IA", 36, {}},
+      {u"IA", 40, {}},  {u"IAD", 12, {}}, {u"IAD", 0, {}},   {u"IAB", 3, 10},   {u"IAB", 14, 1},  // 14 + 37 = 51
+      {u"IAB", 3, {}},  {u"IAB", 3, 99},  {u"IADB", 20, 40}, {u"IADB", 25, {}},
+  };
+  std::vector<uint8_t> key(static_cast<std::size_t>(FCursor.KeyBufferSize()));
+  FCursor.SetKeyBuffer(key.data());
+  for (const bool filtered : {false, true}) {
+    if (filtered) FCursor.SetFilter(u"N % 2 = 1");
+    auto passes = [&](int32_t n) { return !filtered || n % 2 == 1; };
+    for (const TKeyCase& c : cases) {
+      for (const TADLSearchCondition condition : {scEqual, scGreaterEqual}) {
+        const bool byN = std::u16string_view(c.Index) == u"IN";
+        SCOPED_TRACE(::testing::Message() << "index " << (byN ? "IN" : "A..") << " " << c.A << "/" << c.B.value_or(-1)
+                                          << " condition " << condition << " filtered " << filtered);
+        FCursor.SetIndexName(c.Index);
+        const int32_t indexID = FCursor.IndexID();
+        SetKey(key.data(), 0, c.B);
+        FCursor.RecordView(key.data()).SetFieldData(byN ? FieldN : FieldA, &c.A);
+        const int32_t fields = c.B ? 2 : 1;
+        const std::u16string_view name(c.Index);
+        const int32_t columns = name == u"IAB" || name == u"IADB" ? 2 : 1;
+        FCursor.SetKeyFieldCount(fields);
+        // The scan: the matching records, and the least key among them.
+        const uint8_t* least = nullptr;
+        for (auto& [pageNo, bytes] : FTable->Records().Records) {
+          int32_t n = 0;
+          FCursor.RecordView(bytes.data()).GetFieldData(FieldN, &n);
+          const int32_t order = FTable->CompareRecordBuffersByIndex(indexID, bytes.data(), key.data(), fields);
+          if (!passes(n) || (condition == scEqual ? order != 0 : order < 0)) continue;
+          if (least == nullptr || FTable->CompareRecordBuffersByIndex(indexID, bytes.data(), least, columns) < 0)
+            least = bytes.data();
+        }
+        FCursor.InternalFirst();
+        ASSERT_EQ(FTable->FindKey(FCursor, condition), least != nullptr);
+        if (least == nullptr) {
+          EXPECT_TRUE(FCursor.FirstPosition);
+          continue;
+        }
+        ASSERT_EQ(FTable->GetRecordBuffer(FCursor, grmCurrent), grrOK);
+        EXPECT_EQ(FTable->CompareRecordBuffersByIndex(indexID, FCursor.CurrentRecordBuffer(), least, columns), 0);
+      }
+
+      // Locate of the same values, equal only, by the column names.
+      if (std::u16string_view(c.Index) == u"IN" || std::u16string_view(c.Index) == u"IAD") continue;
+      const bool both = c.B.has_value();
+      int64_t matches = 0;
+      for (auto& [pageNo, bytes] : FTable->Records().Records) {
+        int32_t n = 0;
+        int32_t a = 0;
+        int32_t b = 0;
+        FCursor.RecordView(bytes.data()).GetFieldData(FieldN, &n);
+        FCursor.RecordView(bytes.data()).GetFieldData(FieldA, &a);
+        FCursor.RecordView(bytes.data()).GetFieldData(FieldB, &b);
+        if (passes(n) && a == c.A && (!both || b == *c.B)) ++matches;
+      }
+      TADLExpression expression(&FSession, nullptr);
+      rtl::Variant values = both ? rtl::Variant::FromArray({rtl::Variant(c.A), rtl::Variant(*c.B)}) : rtl::Variant(c.A);
+      expression.ParseForLocate(&FCursor, both ? u"A;B" : u"A", values, false, false);
+      FCursor.InternalFirst();
+      ASSERT_EQ(FTable->Locate(FCursor, &expression), matches > 0) << "Locate " << c.A;
+      if (matches == 0) continue;
+      int32_t n = 0;
+      int32_t a = 0;
+      FCursor.RecordView(FCursor.CurrentRecordBuffer()).GetFieldData(FieldN, &n);
+      FCursor.RecordView(FCursor.CurrentRecordBuffer()).GetFieldData(FieldA, &a);
+      EXPECT_EQ(a, c.A);
+      EXPECT_TRUE(passes(n));
+    }
+  }
+  FCursor.SetKeyBuffer(nullptr);
 }
 
 }  // namespace
