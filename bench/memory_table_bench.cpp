@@ -11,12 +11,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "bench/indexed_records.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/memory/memory_database_data.h"
@@ -28,35 +28,11 @@ namespace {
 
 using bench::Keys;
 using bench::RecordCount;
+using bench::RunAgainstSQLite;
 using bench::TextLength;
 using bench::TextOf;
 
-using Clock = std::chrono::steady_clock;
-
 std::string FilePath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
-
-double SecondsOf(auto work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Times engine() as the iteration and sqlite() beside it, one after the
-// other in each iteration.
-template <typename Engine, typename SQLite>
-void RunAgainstSQLite(benchmark::State& state, Engine engine, SQLite sqlite) {
-  double engineSeconds = 0;
-  double sqliteSeconds = 0;
-  for (auto _ : state) {
-    const double seconds = SecondsOf(engine);
-    engineSeconds += seconds;
-    state.SetIterationTime(seconds);
-    sqliteSeconds += SecondsOf(sqlite);
-  }
-  state.counters["sqlite_ms"] = sqliteSeconds * 1000 / static_cast<double>(state.iterations());
-  state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
-  state.SetItemsProcessed(state.iterations() * RecordCount);
-}
 
 // A memory database with one session and the 100k-record table, filled in
 // one transaction of the session.
@@ -104,7 +80,7 @@ sqlite3* FilledSQLite() {
 void BM_MemoryTableInsertIndexed(benchmark::State& state) {
   bench::TStorageEngine engine;
   RunAgainstSQLite(
-      state,
+      state, RecordCount,
       [&] {
         TFilledMemoryTable filled;
         if (filled.Table->InternalGetRecordCount() != RecordCount) state.SkipWithError("records lost");
@@ -129,7 +105,7 @@ void BM_MemoryTableStreamFileSaveLoad(benchmark::State& state) {
   const std::string path = FilePath("adl_bench_table.ads");
   const std::string backupPath = FilePath("adl_bench_backup.db");
   RunAgainstSQLite(
-      state,
+      state, RecordCount,
       [&] {
         {
           TADLMemoryStream stream;

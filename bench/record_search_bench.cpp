@@ -10,18 +10,16 @@
 // planning, index and expression work without a store), 1 a memory table of
 // the built-in memory database, 2 a table of a database file opened shared.
 // SQLite runs in memory beside the first two and on a file (synchronous
-// OFF) beside the third. Each iteration does the engine's batch and then
-// SQLite's; the time shown is the engine's, "sqlite_ns" SQLite's time for
-// the same batch and "vs_sqlite" engine time / SQLite time, from one run.
+// OFF) beside the third, in the same run (bench/against_sqlite.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "bench/indexed_records.h"
 #include "engine/core/cursor/owner_dataset.h"
 #include "engine/core/meta/constraint_defs.h"
@@ -37,7 +35,7 @@
 namespace adl {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::RunAgainstSQLite;
 
 constexpr int32_t RowCount = 100000;
 constexpr int32_t RangeLow = 20000;
@@ -158,7 +156,9 @@ public:
       FSession.SetDatabaseFileNameUnicode(FFileName);
       FSession.Options().MaxSessionCount = 16;
       FSession.Options().PageSize = 4096;
+      // The database component's defaults.
       FSession.Options().ExtentPageCount = 8;
+      FSession.Options().RandomSearchRetryCount = 10;
       FSession.CreateDatabase();
     }
     FSession.SetConnected(true);
@@ -271,29 +271,6 @@ struct TSearchTables {
   TSQLiteTable SQLite;
 };
 
-double SecondsOf(auto work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Times engine() as the iteration and sqlite() beside it in each
-// iteration; items: rows per batch.
-template <typename Engine, typename SQLite>
-void RunAgainstSQLite(benchmark::State& state, int64_t items, Engine engine, SQLite sqlite) {
-  double engineSeconds = 0;
-  double sqliteSeconds = 0;
-  for (auto _ : state) {
-    const double seconds = SecondsOf(engine);
-    engineSeconds += seconds;
-    state.SetIterationTime(seconds);
-    sqliteSeconds += SecondsOf(sqlite);
-  }
-  state.counters["sqlite_ns"] = sqliteSeconds * 1e9 / static_cast<double>(state.iterations());
-  state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
-  state.SetItemsProcessed(state.iterations() * items);
-}
-
 TSearchStorage StorageOf(const benchmark::State& state) { return static_cast<TSearchStorage>(state.range(0)); }
 
 void StorageArgs(benchmark::internal::Benchmark* benchmark) {
@@ -317,23 +294,30 @@ void SQLiteLookupBatch(benchmark::State& state, sqlite3_stmt* select, const std:
 
 // ---- One record by its unique key ----------------------------------------
 
-void BM_LocateUniqueKey(benchmark::State& state) {
-  TSearchTables tables(StorageOf(state));
-  TEngineTable& engine = *tables.Engine;
+// Batches of lookups by the keys of LookupKeys: find(i, key) makes the
+// record of the i-th key the cursor's current record, read.
+template <typename Find>
+void LookupsAgainstSQLite(benchmark::State& state, TSearchTables& tables, Find find) {
   const std::vector<int32_t> keys = LookupKeys();
-  std::vector<rtl::Variant> values(keys.begin(), keys.end());
   std::size_t i = 0;
   std::size_t j = 0;
   const TStatement select = Prepare(tables.SQLite, "SELECT n FROM t WHERE k = ?");
   RunAgainstSQLite(
       state, LookupBatch,
       [&] {
-        for (int32_t n = 0; n < LookupBatch; ++n) {
-          if (!engine.Locate(values[i++ % values.size()])) state.SkipWithError("not found");
-          benchmark::DoNotOptimize(engine.N());
+        for (int32_t n = 0; n < LookupBatch; ++n, ++i) {
+          if (!find(i % keys.size(), keys[i % keys.size()])) state.SkipWithError("not found");
+          benchmark::DoNotOptimize(tables.Engine->N());
         }
       },
       [&] { SQLiteLookupBatch(state, select.get(), keys, j); });
+}
+
+void BM_LocateUniqueKey(benchmark::State& state) {
+  TSearchTables tables(StorageOf(state));
+  const std::vector<int32_t> keys = LookupKeys();
+  const std::vector<rtl::Variant> values(keys.begin(), keys.end());
+  LookupsAgainstSQLite(state, tables, [&](std::size_t i, int32_t) { return tables.Engine->Locate(values[i]); });
 }
 BENCHMARK(BM_LocateUniqueKey)->Apply(StorageArgs);
 
@@ -347,22 +331,11 @@ void BM_FindKeyUniqueKey(benchmark::State& state) {
   keyView.SetAllFieldsNull();
   cursor.SetKeyBuffer(key.data());
   cursor.SetKeyFieldCount(1);
-  const std::vector<int32_t> keys = LookupKeys();
-  std::size_t i = 0;
-  std::size_t j = 0;
-  const TStatement select = Prepare(tables.SQLite, "SELECT n FROM t WHERE k = ?");
-  RunAgainstSQLite(
-      state, LookupBatch,
-      [&] {
-        for (int32_t n = 0; n < LookupBatch; ++n) {
-          keyView.SetFieldData(1, &keys[i++ % keys.size()]);
-          // Found, then read, as the row of the query.
-          if (!engine.FindKey(scEqual) || engine.Table().GetRecordBuffer(cursor, grmCurrent) != grrOK)
-            state.SkipWithError("not found");
-          benchmark::DoNotOptimize(engine.N());
-        }
-      },
-      [&] { SQLiteLookupBatch(state, select.get(), keys, j); });
+  // Found, then read, as the row of the query.
+  LookupsAgainstSQLite(state, tables, [&](std::size_t, int32_t k) {
+    keyView.SetFieldData(1, &k);
+    return engine.FindKey(scEqual) && engine.Table().GetRecordBuffer(cursor, grmCurrent) == grrOK;
+  });
   cursor.SetKeyBuffer(nullptr);
 }
 BENCHMARK(BM_FindKeyUniqueKey)->Apply(StorageArgs);

@@ -83,6 +83,9 @@ public:
                   const uint8_t*, TADLRecordID&, TADLIndexSearchInfo*) override {
     NotUsed();
   }
+  int64_t GetRangeRecordCount(int32_t, const TADLScanSearchCondition&, const TADLScanSearchCondition*) override {
+    NotUsed();
+  }
   int32_t CompareConditions(const TADLScanSearchCondition&, const TADLScanSearchCondition&) override { NotUsed(); }
   int64_t GetApproxRangeRecordCount(int32_t, int64_t, const TADLScanSearchCondition&,
                                     const TADLScanSearchCondition&) override {

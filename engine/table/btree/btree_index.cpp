@@ -576,6 +576,33 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
   return true;
 }
 
+int64_t TADLBTreeIndex::GetRangeRecordCount(int32_t sessionID, const TADLScanSearchCondition& startScanCondition,
+                                            const TADLScanSearchCondition* endScanCondition) {
+  if (RootPageNo() == -1) return 0;
+  TADLKeyPath from;
+  TADLKeyPath to;
+  if (!FindByCondition(sessionID, startScanCondition, true, from) ||
+      !FindByCondition(sessionID, endScanCondition != nullptr ? *endScanCondition : startScanCondition, false, to) ||
+      from.Compare(to) > 0)
+    return 0;
+  const TADLKeyPathItem& first = from.Item(from.Count() - 1);
+  const TADLKeyPathItem& last = to.Item(to.Count() - 1);
+  if (first.PageNo == last.PageNo) return last.EntryNo - first.EntryNo + 1;
+  TADLBTreePage leaf = LoadPage(sessionID, first.PageNo);
+  int64_t count = leaf.EntryCount() - first.EntryNo;
+  // Every page of the store at most once: more steps mean the links loop.
+  int32_t steps = LTableData->Cache()->PageManager()->PageCount();
+  for (;;) {
+    const int32_t prior = leaf.PageNo();
+    const int32_t next = leaf.RightPageNo();
+    if (next == -1) RaiseCorrupted(prior, msg::SIndexDamageLink);
+    leaf = LoadPage(sessionID, next);
+    if (--steps < 0 || !leaf.IsLeaf() || leaf.LeftPageNo() != prior) RaiseCorrupted(next, msg::SIndexDamageCycle);
+    if (next == last.PageNo) return count + last.EntryNo + 1;
+    count += leaf.EntryCount();
+  }
+}
+
 int32_t TADLBTreeIndex::CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
                                                     int32_t indexFieldCount) {
   std::optional<TADLBTreeKeyRef> partial;

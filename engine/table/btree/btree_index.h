@@ -83,6 +83,9 @@ public:
   bool FindRecord(int32_t sessionID, bool restart, bool goForward, const TADLScanSearchCondition& startScanCondition,
                   const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
                   TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) override;
+  // Sums the entries of the leaves between the two positions.
+  int64_t GetRangeRecordCount(int32_t sessionID, const TADLScanSearchCondition& startScanCondition,
+                              const TADLScanSearchCondition* endScanCondition) override;
   int32_t CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
                                       int32_t indexFieldCount) override;
   int32_t CompareConditions(const TADLScanSearchCondition& condition1,

@@ -181,7 +181,10 @@ public:
   // there or reads a batch ahead; here the read alone.
   virtual TADLGetRecordResult GetRecordBufferReadingAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode,
                                                           TADLReadAhead& readAhead);
-  // The visible records: the table's count for an unrestricted view.
+  // The visible records: the table's count for an unrestricted view. A
+  // view restricted by its range alone, its bitmap out of date, is counted
+  // from the index's key positions and the bitmap left as it was; any other
+  // restricted view through its bitmap, filled first.
   virtual int64_t GetRecordCount(TADLCursor& cursor, bool internalCall);
   // Sets CurrentRecordID only (a number at or past the count: the last).
   virtual void SetRecNo(TADLCursor& cursor, int64_t recNo);
@@ -365,6 +368,10 @@ public:
   // The cursor on the first record whose key on the cursor's index meets
   // the cursor's key buffer; not read. Stays where it was otherwise.
   virtual bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition);
+  // The records of a view restricted only by its range on the cursor's
+  // index, from the index alone: false (count untouched) when anything else
+  // restricts the view or a record must be read to decide.
+  bool CountRangeByIndex(TADLCursor& cursor, int64_t& count);
 
   // The cursor on the recNo-th record in storage order (1-based), and back.
   virtual void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) = 0;
@@ -514,10 +521,12 @@ protected:
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
   void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
   // Locate, answering also how the found record was read (grrEOF when none
-  // was found).
+  // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
 
 private:
+  // The records of the bitmap of a restricted view, filled first.
+  int64_t GetBitmapRecordCount(TADLCursor& cursor);
   // Reads each record the cursor sees in turn into its current record
   // buffer (index id -1) and runs action on it; loadErrorCode for a record
   // that cannot be read.

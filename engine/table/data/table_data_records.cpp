@@ -178,13 +178,20 @@ bool TADLTableData::IsRecordAccepted(TADLCursor& cursor) {
 
 int64_t TADLTableData::GetRecordCount(TADLCursor& cursor, bool /*internalCall*/) {
   if (!cursor.IsViewRestricted()) return InternalGetRecordCount();
+  int64_t count = 0;
+  if (!CursorRecordBitmap(cursor).Active() && CountRangeByIndex(cursor, count)) return count;
+  return GetBitmapRecordCount(cursor);
+}
+
+int64_t TADLTableData::GetBitmapRecordCount(TADLCursor& cursor) {
   TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
   if (!bitmap.Active()) ActivateRecordBitmap(cursor);
   return bitmap.GetRecordCount();
 }
 
 void TADLTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
-  const int64_t count = GetRecordCount(cursor, true);
+  // A restricted view numbers its records by its bitmap.
+  const int64_t count = cursor.IsViewRestricted() ? GetBitmapRecordCount(cursor) : InternalGetRecordCount();
   if (count == 0) return;
   if (recNo >= count) recNo = count;
   cursor.FirstPosition = cursor.LastPosition = false;
@@ -200,7 +207,8 @@ void TADLTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
 }
 
 int64_t TADLTableData::GetRecNo(TADLCursor& cursor) {
-  if (cursor.FirstPosition || cursor.LastPosition || GetRecordCount(cursor, true) == 0) return -1;
+  if (cursor.FirstPosition || cursor.LastPosition) return -1;
+  if ((cursor.IsViewRestricted() ? GetBitmapRecordCount(cursor) : InternalGetRecordCount()) == 0) return -1;
   TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
   if (cursor.IsViewRestricted()) return bitmap.GetRecNoByRecordID(cursor.CurrentRecordID);
   if (!cursor.IsIndexApplied()) return InternalGetRecNo(cursor);

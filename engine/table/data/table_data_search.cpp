@@ -83,6 +83,19 @@ public:
 
   // Whether a record was found, its id in resultRecordID.
   bool Run(TADLRecordID* resultRecordID) {
+    // A scan that may read many records (a bitmap's fill, a scan without an
+    // index) runs under the table lock and changes no page: the pages met
+    // last stay held for its reads (the page map, the index leaf, the row
+    // page). A record filter is the dataset's own code, which might change
+    // the table, so its scans read every page afresh.
+    const bool many = FRequest.RecordBitmap != nullptr || FBounds.StartNo == -1;
+    if (!many || FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
+    FTable.BeginReadBatch();
+    return rtl::Finally([&] { return RunScan(resultRecordID); }, [&] { FTable.EndReadBatch(); });
+  }
+
+private:
+  bool RunScan(TADLRecordID* resultRecordID) {
     TADLRecordID found;
     bool result;
     if (FBounds.StartNo == -1) {
@@ -101,7 +114,6 @@ public:
     return result;
   }
 
-private:
   const TADLScanSearchCondition& Condition(int32_t i) const { return *FConditions.Items[static_cast<std::size_t>(i)]; }
   bool IsBound(int32_t i) const { return i == FBounds.StartNo || i == FBounds.EndNo; }
   TADLIndex& Index(int32_t indexID) { return FTable.IndexManager()->OpenIndex(indexID); }
@@ -364,6 +376,33 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   return found;
 }
 
+bool TADLTableData::CountRangeByIndex(TADLCursor& cursor, int64_t& count) {
+  if (!cursor.IsRangeApplied() || !cursor.IsIndexApplied() || cursor.FilterRecord ||
+      cursor.FilterExpression() != nullptr || cursor.SQLFilterExpression() != nullptr)
+    return false;
+  if (InternalGetRecordCount() == 0) {
+    count = 0;
+    return true;
+  }
+  TADLScanSearchConditionArray conditions;
+  BuildScanConditions(cursor, conditions, nullptr, nullptr);
+  if (NormalizeScanConditions(*this, conditions)) {
+    count = 0;
+    return true;
+  }
+  const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
+                                                     cursor.CurrentRecordID, true);
+  // Every condition must bound the scan, so that no record is read.
+  const int32_t boundCount = (bounds.StartNo != -1) + (bounds.EndNo != -1);
+  if (bounds.StartNo == -1 || conditions.Count != boundCount) return false;
+  const TADLScanSearchCondition& start = *conditions.Items[static_cast<std::size_t>(bounds.StartNo)];
+  if (start.IndexID != cursor.IndexID()) return false;
+  const TADLScanSearchCondition* end =
+      bounds.EndNo == -1 ? nullptr : conditions.Items[static_cast<std::size_t>(bounds.EndNo)].get();
+  count = FIndexManager->OpenIndex(start.IndexID).GetRangeRecordCount(CursorSessionID(cursor), start, end);
+  return true;
+}
+
 bool TADLTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
   TADLGetRecordResult readResult = grrEOF;
   return LocateAndRead(cursor, searchExpression, readResult);
@@ -381,11 +420,13 @@ bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpr
   const TADLSavedPosition saved = cursor.SavePosition();
   return rtl::OnFailure(
       [&] {
+        // The table's kind holds its lock for the whole Locate: the search
+        // and the read take it no second time.
         TADLRecordID found;
-        if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, false, false)) return false;
+        if (!FindRecord(cursor, searchExpression, nullptr, true, true, &found, nullptr, true, false)) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
-        readResult = GetRecordBuffer(cursor, grmCurrent);
+        readResult = TADLTableData::GetRecordBuffer(cursor, grmCurrent);
         return true;
       },
       [&] { cursor.RestorePosition(saved); });

@@ -108,6 +108,11 @@ public:
                           const TADLScanSearchCondition& startScanCondition,
                           const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
                           TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) = 0;
+  // How many records FindRecord returns going forward from the start
+  // condition to the end one (nil: to the last entry the start condition
+  // admits), counted from the key positions without reading a record.
+  virtual int64_t GetRangeRecordCount(int32_t sessionID, const TADLScanSearchCondition& startScanCondition,
+                                      const TADLScanSearchCondition* endScanCondition) = 0;
   // Two record buffers by the first indexFieldCount key columns.
   virtual int32_t CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
                                               int32_t indexFieldCount) = 0;
