@@ -61,7 +61,16 @@ int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,
                                        TADLSearchCondition condition) const {
   if (condition == scNone) return true;
-  int32_t order = KeyRef().CompareKeys(FPage.Key(keyPosition), searchKey);
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  const std::span<const uint8_t> key = FPage.Key(keyPosition);
+  int32_t order;
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t entryOrder = TADLBTreeKeyRef::Int32KeyOrder(key);
+    const int64_t searchOrder = TADLBTreeKeyRef::Int32KeyOrder(searchKey);
+    order = entryOrder < searchOrder ? -1 : entryOrder > searchOrder ? 1 : 0;
+  } else {
+    order = keyRef.CompareKeys(key, searchKey);
+  }
   switch (condition) {
     case scEqual: return order == 0;
     case scLower: return order < 0;

@@ -14,7 +14,7 @@ namespace {
 int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page, std::span<const uint8_t> key,
                   const uint8_t* reference) {
   for (int32_t i = leaf.LowerBound(key, 0); i < page.EntryCount(); ++i) {
-    if (leaf.KeyRef().CompareKeys(page.Key(i), key) != 0) break;
+    if (!leaf.KeyMatch(i, key, scEqual)) break;
     if (TADLBTreeKeyRef::CompareReferences(page.GetPReference(i), reference, page.ReferenceSize())) return i;
   }
   return -1;

@@ -56,14 +56,18 @@ TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(std::sp
   int32_t count = FPage.EntryCount();
   if (count == 0) return {0, -1};
   if (key.empty() || condition == scNone) return {0, count - 1};
-  int32_t lower = LowerBound(key, 1);  // the first separator at or above key
-  int32_t upper = UpperBound(key, 1);  // the first separator above key
+  // lower: the first separator at or above key; upper: the first above it,
+  // searched from lower on. Each search runs only where the condition
+  // needs it.
   switch (condition) {
-    case scEqual: return {lower - 1, upper - 1};
-    case scLower: return {0, lower - 1};
-    case scLowerEqual: return {0, upper - 1};
-    case scGreater: return {upper - 1, count - 1};
-    case scGreaterEqual: return {lower - 1, count - 1};
+    case scEqual: {
+      const int32_t lower = LowerBound(key, 1);
+      return {lower - 1, UpperBound(key, lower) - 1};
+    }
+    case scLower: return {0, LowerBound(key, 1) - 1};
+    case scLowerEqual: return {0, UpperBound(key, 1) - 1};
+    case scGreater: return {UpperBound(key, 1) - 1, count - 1};
+    case scGreaterEqual: return {LowerBound(key, 1) - 1, count - 1};
     default: return {0, count - 1};
   }
 }

@@ -44,13 +44,6 @@ TADLBTreePage TADLBTreePage::New() const { return LBTreeIndex->NewPage(FSessionI
 void TADLBTreePage::Free(int32_t pageNo) const { LBTreeIndex->FreePage(FSessionID, pageNo); }
 void TADLBTreePage::BeginChange() { LBTreeIndex->UpdatePage(FSessionID, FPage); }
 
-std::span<uint8_t> TADLBTreePage::Buffer() const { return FPage->Buffer(); }
-
-int32_t TADLBTreePage::Int32At(int32_t offset) const { return rtl::ReadLE<int32_t>(Buffer(), offset); }
-void TADLBTreePage::SetInt32At(int32_t offset, int32_t value) { rtl::WriteLE<int32_t>(Buffer(), offset, value); }
-int32_t TADLBTreePage::UInt16At(int32_t offset) const { return rtl::ReadLE<uint16_t>(Buffer(), offset); }
-void TADLBTreePage::SetUInt16At(int32_t offset, uint16_t value) { rtl::WriteLE<uint16_t>(Buffer(), offset, value); }
-
 int32_t TADLBTreePage::ReferenceSize() const { return IsLeaf() ? KeyRef().ReferenceSize() : NodeReferenceSize; }
 
 bool TADLBTreePage::Underflows() const {
@@ -69,12 +62,6 @@ void TADLBTreePage::InitAsRoot(int32_t keySize) {
   SetIsLeaf(true);
   SetByte(10, 1);  // HasKeys
   SetUInt16At(12, static_cast<uint16_t>(keySize));
-}
-
-uint8_t* TADLBTreePage::GetPKey(int32_t keyPosition) const {
-  std::size_t offset = static_cast<std::size_t>(EntriesOffset() + keyPosition * EntrySize());
-  ADL_ASSERT(keyPosition >= 0 && offset + EntrySize() <= Buffer().size());
-  return Buffer().data() + offset;
 }
 
 std::span<const uint8_t> TADLBTreePage::Key(int32_t position) const {

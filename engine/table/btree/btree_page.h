@@ -27,10 +27,12 @@
 #include <string_view>
 
 #include "engine/core/record/search_condition.h"
+#include "engine/table/page/page.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/little_endian.h"
 
 namespace adl {
 
-class TADLPage;
 class TADLBTreeIndex;
 class TADLBTreeKeyRef;
 class TADLKeyPath;
@@ -96,7 +98,11 @@ public:
   void InitAsRoot(int32_t keySize);
 
   // Entry access; positions are not checked beyond the assertion.
-  uint8_t* GetPKey(int32_t keyPosition) const;
+  uint8_t* GetPKey(int32_t keyPosition) const {
+    const std::size_t offset = static_cast<std::size_t>(EntriesOffset() + keyPosition * EntrySize());
+    ADL_ASSERT(keyPosition >= 0 && offset + EntrySize() <= Buffer().size());
+    return FPage->PageBuffer() + offset;
+  }
   uint8_t* GetPReference(int32_t refPosition) const { return GetPKey(refPosition) + KeyPrefixSize(); }
   std::span<const uint8_t> Key(int32_t position) const;
   void UpdateKey(int32_t position, std::span<const uint8_t> key);
@@ -143,13 +149,14 @@ private:
   template <typename Operation>
   auto Dispatch(Operation operation);
   void Take(TADLBTreePage& other) noexcept;
-  std::span<uint8_t> Buffer() const;
+  // The header accessors run on every step of a search: inline.
+  std::span<uint8_t> Buffer() const { return FPage->Buffer(); }
   uint8_t Byte(int32_t offset) const { return Buffer()[static_cast<std::size_t>(offset)]; }
   void SetByte(int32_t offset, uint8_t value) { Buffer()[static_cast<std::size_t>(offset)] = value; }
-  int32_t Int32At(int32_t offset) const;
-  void SetInt32At(int32_t offset, int32_t value);
-  int32_t UInt16At(int32_t offset) const;
-  void SetUInt16At(int32_t offset, uint16_t value);
+  int32_t Int32At(int32_t offset) const { return rtl::ReadLE<int32_t>(Buffer(), offset); }
+  void SetInt32At(int32_t offset, int32_t value) { rtl::WriteLE<int32_t>(Buffer(), offset, value); }
+  int32_t UInt16At(int32_t offset) const { return rtl::ReadLE<uint16_t>(Buffer(), offset); }
+  void SetUInt16At(int32_t offset, uint16_t value) { rtl::WriteLE<uint16_t>(Buffer(), offset, value); }
   // Makes room for count entries at the end of the buffer.
   void EnsureRoom(int32_t count);
 
