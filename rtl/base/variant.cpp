@@ -162,15 +162,8 @@ TVariantRelationship Relation(const T& a, const T& b) {
 
 }  // namespace
 
-Variant::Variant(TVarType type, Storage value) : FType(type), FValue(std::move(value)) {}
 
-Variant Variant::Null() {
-  // An empty value retyped: GCC 12 at -O2 takes the moved-from monostate
-  // of a Storage argument for uninitialised.
-  Variant v;
-  v.FType = varNull;
-  return v;
-}
+Variant Variant::Null() { return Variant(varNull, std::monostate{}); }
 Variant::Variant(bool value) : FType(varBoolean), FValue(value) {}
 Variant::Variant(float value) : FType(varSingle), FValue(static_cast<double>(value)) {}
 Variant::Variant(double value) : FType(varDouble), FValue(value) {}
