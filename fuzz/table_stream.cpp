@@ -5,9 +5,7 @@
 // record manager and page manager keep their invariants, whose saved
 // stream loads into another table and saves again to the same bytes, and
 // whose BLOB values and index order can be read (a damaged index page may
-// be refused, never read past its bounds). A BZIP or PPM body declared
-// larger than 16 MiB is passed over: the decoder takes the declared size
-// for its one allocation, which only a ZLIB body's size bounds.
+// be refused, never read past its bounds).
 #include <vector>
 
 #include "engine/core/record/blob_handles.h"
@@ -16,13 +14,10 @@
 #include "engine/storage/memory/memory_table_data.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/table_reads.h"
-#include "rtl/base/little_endian.h"
 #include "tests/support/stub_cursor.h"
 
 namespace fuzz {
 namespace {
-
-constexpr int64_t MaxDeclaredBody = int64_t{16} << 20;
 
 std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
   adl::TADLMemoryStream stream;
@@ -57,9 +52,6 @@ void ReadValues(adl::TADLMemoryTableData& table, adl::test::TStubCursor& cursor)
 int FuzzTableStream(const uint8_t* data, std::size_t size) {
   StartFuzzTableEngine();
   const std::span<const uint8_t> bytes(data, size);
-  if (size >= adl::TADLMemoryTableData::HeadSize && bytes[40] != adl::acaNone && bytes[40] != adl::acaZLIB &&
-      rtl::ReadLE<int64_t>(bytes, 20) > MaxDeclaredBody)
-    return 0;
   const int64_t blocksBefore = adl::BLOBHandles().Count();
   {
     adl::TADLMemoryDatabaseData database;

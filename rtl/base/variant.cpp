@@ -162,7 +162,6 @@ TVariantRelationship Relation(const T& a, const T& b) {
 
 }  // namespace
 
-Variant::Variant(TVarType type, Storage value) : FType(type), FValue(std::move(value)) {}
 
 Variant Variant::Null() { return Variant(varNull, std::monostate{}); }
 Variant::Variant(bool value) : FType(varBoolean), FValue(value) {}

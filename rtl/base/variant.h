@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -119,7 +120,10 @@ private:
   using Storage = std::variant<std::monostate, bool, int64_t, uint64_t, double, Currency, AnsiString,
                                UnicodeString, std::vector<uint8_t>, std::vector<Variant>>;
 
-  Variant(TVarType type, Storage value);
+  // The storage is built in place from its alternative: moved from another
+  // Storage, GCC 12 at -O2 takes the inactive alternatives for uninitialised.
+  template <typename T>
+  Variant(TVarType type, T value) : FType(type), FValue(std::in_place_type<T>, std::move(value)) {}
 
   friend class VariantConverter;
   friend TVariantRelationship VarCompareValue(const Variant&, const Variant&, const FormatSettings&);

@@ -44,10 +44,10 @@ DecimalForm ToDecimal(long double value, int precision, int decimals) {
     if (i >= 0) {
       ++digits[i];
     } else {
+      // Every kept digit was a nine (or none was kept): the carry leads.
       digits.insert(digits.begin(), '1');
-      digits.pop_back();
+      if (keep > 0) digits.pop_back();
       ++exponent;
-      if (keep == 0) digits = "1";
     }
   }
   while (!digits.empty() && digits.back() == '0') digits.pop_back();

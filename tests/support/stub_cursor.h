@@ -8,12 +8,26 @@
 #include <string>
 
 #include "engine/core/cursor/cursor.h"
+#include "engine/core/cursor/owner_dataset.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/session/session.h"
 
 namespace adl::test {
 
 [[noreturn]] inline void NotUsed() { throw std::logic_error("not used by the tests"); }
+
+// A dataset whose engine cursor is FHandle, for record filters; its other
+// operations are not used.
+class TStubDataset : public TADLCursorDataset {
+public:
+  explicit TStubDataset(TADLCursor* handle) : FHandle(handle) {}
+  void ClearAndGetCalcFields(uint8_t*) override { NotUsed(); }
+  void ActivateFilters() override { NotUsed(); }
+  void UpdateIndexDefinitions(TADLCursor&) override { NotUsed(); }
+  TADLCursor* Handle() const override { return FHandle; }
+
+  TADLCursor* FHandle;
+};
 
 class TStubCursor : public TADLCursor {
 public:

@@ -15,6 +15,9 @@ namespace {
 
 enum class TCodecStep { More, Done, Failed };
 
+// The most a decoder's output buffer starts with, whatever size is expected.
+constexpr int64_t FirstOutputSize = int64_t{1} << 20;
+
 // zlib: deflate at a level (0 to 9) in the zlib format with a 32 KiB
 // window, or inflate.
 class TZlib {
@@ -91,11 +94,12 @@ private:
 };
 
 // Runs a codec over the whole input into out, which starts at startSize
-// bytes and grows by growBy whenever it is full; cut to the output at the
-// end. A call that neither takes input nor gives output ends in failure.
+// bytes and grows whenever it is full: doubling up to `expected`, then by
+// growBy, then by doubling what lies beyond; cut to the output at the end.
+// A call that neither takes input nor gives output ends in failure.
 template <typename Codec>
-bool RunCodec(Codec& codec, const void* inBuf, int32_t inSize, int64_t startSize, int64_t growBy,
-              std::vector<uint8_t>& out, int32_t& outSize) {
+bool RunCodec(Codec& codec, const void* inBuf, int32_t inSize, int64_t startSize, int64_t expected,
+              int64_t growBy, std::vector<uint8_t>& out, int32_t& outSize) {
   outSize = 0;
   if (!codec.Ready()) return false;
   codec.SetInput(static_cast<const uint8_t*>(inBuf), static_cast<std::size_t>(inSize));
@@ -103,8 +107,11 @@ bool RunCodec(Codec& codec, const void* inBuf, int32_t inSize, int64_t startSize
   std::size_t produced = 0;
   for (;;) {
     if (produced == out.size()) {
-      if (static_cast<int64_t>(out.size()) + growBy > std::numeric_limits<int32_t>::max()) return false;
-      out.resize(out.size() + static_cast<std::size_t>(growBy));
+      const auto size = static_cast<int64_t>(out.size());
+      const int64_t next = size < expected ? std::min(size + std::max(size, growBy), expected)
+                                           : size + std::max(size - expected, growBy);
+      if (next > std::numeric_limits<int32_t>::max()) return false;
+      out.resize(static_cast<std::size_t>(next));
     }
     std::size_t room = out.size() - produced;
     std::size_t roomBefore = room;
@@ -137,9 +144,7 @@ bool PPMDecompressBuffer(const void* inBuf, int32_t inSize, int32_t& outSize, st
     outSize = 0;
     return false;
   }
-  out.assign(static_cast<std::size_t>(outSize), 0);
-  outSize = PPMDecompress(static_cast<const uint8_t*>(inBuf), inSize, out.data(), outSize);
-  out.resize(static_cast<std::size_t>(outSize));
+  outSize = PPMDecompress(static_cast<const uint8_t*>(inBuf), inSize, out, outSize);
   return outSize > 0;
 }
 
@@ -154,12 +159,12 @@ bool CompressBuffer(uint8_t compressionAlgorithm, uint8_t compressionMode, const
     case acaZLIB: {
       if (compressionMode > 9) return false;
       TZlib codec(true, compressionMode);
-      return RunCodec(codec, inBuf, inSize, startSize, 256, outBuf, outSize);
+      return RunCodec(codec, inBuf, inSize, startSize, 0, 256, outBuf, outSize);
     }
     case acaBZIP: {
       if (compressionMode == 0 || compressionMode > 9) return false;
       TBzip2 codec(true, compressionMode);
-      return RunCodec(codec, inBuf, inSize, startSize, 256, outBuf, outSize);
+      return RunCodec(codec, inBuf, inSize, startSize, 0, 256, outBuf, outSize);
     }
     case acaPPM:
       return PPMCompressBuffer(compressionMode, inBuf, inSize, outBuf, outSize);
@@ -174,16 +179,20 @@ bool DecompressBuffer(uint8_t compressionAlgorithm, const void* inBuf, int32_t i
     outSize = 0;
     return false;
   }
-  int64_t step = RoundUp256(inSize);
-  int64_t startSize = outSize > 0 ? outSize : step;
+  // An expected size is trusted only as far as output fills it: the buffer
+  // starts small and reaches it by doubling, so a size declared beside a
+  // few bytes of input never costs its memory at once.
+  const int64_t step = RoundUp256(inSize);
+  const int64_t expected = std::max(outSize, 0);
+  const int64_t startSize = std::clamp<int64_t>(expected, step, std::max(step, FirstOutputSize));
   switch (compressionAlgorithm) {
     case acaZLIB: {
       TZlib codec(false, 0);
-      return RunCodec(codec, inBuf, inSize, startSize, step, outBuf, outSize);
+      return RunCodec(codec, inBuf, inSize, startSize, expected, step, outBuf, outSize);
     }
     case acaBZIP: {
       TBzip2 codec(false, 0);
-      return RunCodec(codec, inBuf, inSize, startSize, step, outBuf, outSize);
+      return RunCodec(codec, inBuf, inSize, startSize, expected, step, outBuf, outSize);
     }
     case acaPPM:
       return PPMDecompressBuffer(inBuf, inSize, outSize, outBuf);

@@ -26,6 +26,8 @@ public:
   virtual void ActivateFilters() = 0;
   // Copies cursor's index definitions into the dataset's own.
   virtual void UpdateIndexDefinitions(TADLCursor& cursor) = 0;
+  // The dataset's engine cursor; nullptr while it has none.
+  virtual TADLCursor* Handle() const = 0;
 };
 
 // Whether the record in recordBuffer passes the owning dataset's own

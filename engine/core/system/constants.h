@@ -46,6 +46,10 @@ inline constexpr uint32_t CacheIdleTime = 3600000;
 inline constexpr uint32_t MaxStateCounter32 = 4294967295u;
 inline constexpr uint8_t MaxStateCounter8 = 255;
 
+// The most session slots a database has: the most it can be created with,
+// and the most its header may claim (each slot costs lock-file bytes).
+inline constexpr uint32_t MaxSessionLimit = 1000000;
+
 // The engine date value that stands for no date.
 inline constexpr int32_t NullEngineDate = -2147483648;
 

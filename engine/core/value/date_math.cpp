@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "engine/core/value/variant.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/value/numbers.h"
 #include "rtl/time/date_time.h"
 #include "rtl/base/exceptions.h"
@@ -120,13 +121,20 @@ int64_t Boundaries(const DateParts& a, const DateParts& b, TADLDatePart part,
   }
 }
 
+// The date-time of a date value; a value holding the null date without its
+// NULL flag (a record field, a cast) has no calendar date and fails.
+rtl::TDateTime CalendarDateTime(const TADLVariant& value) {
+  if (value.DataType() != bftTime && value.AsADLDateTime().Date == NullEngineDate) rtl::RaiseRangeError();
+  return value.AsTDateTime();
+}
+
 }  // namespace
 
 void TADLVariant::DateAdd(TADLDatePart datePart, int32_t number) {
   if (datePart == dpUNDEFINED) return;
   try {
     if (!IsDateTimeDataType()) Cast(bftDateTime);
-    SetAsTDateTime(Join(Moved(Split(AsTDateTime()), datePart, number)));
+    SetAsTDateTime(Join(Moved(Split(CalendarDateTime(*this)), datePart, number)));
   } catch (const rtl::Exception&) {
     Clear(bftUnknown);
   }
@@ -138,8 +146,8 @@ void TADLVariant::DateDiff(TADLDatePart datePart, TADLVariant& startDate, TADLVa
     for (TADLVariant* date : {&startDate, &endDate})
       if (!date->IsDateTimeDataType()) date->Cast(bftDateTime);
     const bool swapped = startDate.Compare(endDate, false, false, false) == cmprGreater;
-    const rtl::TDateTime earlier = (swapped ? endDate : startDate).AsTDateTime();
-    const rtl::TDateTime later = (swapped ? startDate : endDate).AsTDateTime();
+    const rtl::TDateTime earlier = CalendarDateTime(swapped ? endDate : startDate);
+    const rtl::TDateTime later = CalendarDateTime(swapped ? startDate : endDate);
     const int64_t count = Boundaries(Split(earlier), Split(later), datePart, earlier);
     if (count > INT32_MAX || count < INT32_MIN) rtl::RaiseRangeError();
     Clear(bftSignedInt32);

@@ -7,6 +7,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/view_defs.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/system/files.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/crypto/database/header.h"
@@ -28,9 +29,6 @@
 
 namespace adl {
 namespace {
-
-// The most sessions one database takes, whatever its header says.
-constexpr uint32_t MaxSessionLimit = 1000000;
 
 std::u16string FileNameOf(std::string_view name, std::u16string_view nameUnicode) {
   return nameUnicode.empty() ? rtl::AnsiToWide(name) : std::u16string(nameUnicode);

@@ -152,6 +152,7 @@ void TADLDatabaseFile::RaiseTransfer(int32_t errorCode, std::u16string_view text
 
 void TADLDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode) {
   RequireOpened(u"ReadBuffer");
+  if (DatabaseFileFaults != nullptr) ++DatabaseFileFaults->Reads;
   int64_t done = 0;
   try {
     done = FHandle->Read(buffer, count, pos);

@@ -1,7 +1,8 @@
 // A seam under the database file's I/O through which tests inject failures:
 // the n-th write or flush fails, the n-th write stores only part of its
-// bytes, or the process ends right after the n-th write. Counts run over
-// every database file of the process from the moment the faults are set.
+// bytes, or the process ends right after the n-th write; reads are counted
+// too. Counts run over every database file of the process from the moment
+// the faults are set.
 //
 // Not thread-safe: tests set the faults while no engine work runs.
 #pragma once
@@ -20,6 +21,7 @@ struct TADLFileFaults {
   // Calls seen so far.
   int32_t Writes = 0;
   int32_t Flushes = 0;
+  int32_t Reads = 0;
 };
 
 // The faults in force; nullptr in normal operation.

@@ -1,5 +1,6 @@
 #include "engine/storage/lock/table_lock_file.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -107,6 +108,7 @@ void TADLTableLockFile::OpenFile(int32_t aStartPageNo) {
   if (maxSessionCount == 0) throw EADLException(11890, msg::SInvalidMaxSessionsCount, {int64_t{maxSessionCount}});
   FMaxSessionCount = maxSessionCount;
   FLastSessionNo = maxSessionCount - 1;
+  ClearStaleWaitLevels();
 }
 
 void TADLTableLockFile::DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state) {
@@ -176,6 +178,25 @@ void TADLTableLockFile::ReadHeaderAndUData() {
   }
   TADLByteReader reader(std::span<const uint8_t>(FUData).first(TADLTableLockFileHeader::Size), 10647);
   FHeader.ReadFields(reader);
+}
+
+// A process that dies while one of its sessions waits, or a file copied
+// while its processes run, leaves wait levels that no release lowers
+// again; every later request would back off behind them until its own
+// level passed theirs. A waiter holds its IS lock while it waits, so with
+// no IS byte held they are stale.
+void TADLTableLockFile::ClearStaleWaitLevels() {
+  if (ReadOnlyDatabase() || AnyISLocked(0, static_cast<int32_t>(FLastSessionNo))) return;
+  ReadHeaderAndUData();
+  const uint8_t* uLevels = FUData.data() + (UWaitLevelPos(0) - FHeaderOffset);
+  const bool waiting = FHeader.IRWMaxWaitLevel != 0 || FHeader.RWMaxWaitLevel != 0 || FHeader.SMaxWaitLevel != 0 ||
+                       std::any_of(uLevels, uLevels + FMaxSessionCount, [](uint8_t level) { return level != 0; });
+  if (!waiting) return;
+  FHeader.IRWMaxWaitLevel = 0;
+  FHeader.RWMaxWaitLevel = 0;
+  FHeader.SMaxWaitLevel = 0;
+  WriteLockHeader();
+  ResetSessionWaitData();
 }
 
 uint8_t TADLTableLockFile::UWaitLevel(int32_t s) const {

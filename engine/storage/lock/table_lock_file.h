@@ -77,7 +77,8 @@ public:
   // A new, zero-filled file for the database header's MaxSessionCount
   // slots (11889 when it has none); returns its first page.
   int32_t CreateFile(int32_t sessionID, uint32_t state);
-  // 11890 when the file's size holds no slot.
+  // 11890 when the file's size holds no slot. Clears wait levels that no
+  // session on the table can have set (see ClearStaleWaitLevels).
   void OpenFile(int32_t aStartPageNo);
   void DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state);
 
@@ -122,6 +123,10 @@ private:
   // go, for a U request under the file lock (which every writer of them
   // holds).
   void ReadHeaderAndUData();
+  // Zeroes the header's wait levels and the per-session wait data when no
+  // IS byte is held, that is when no session of any process is on the
+  // table: the levels were left by sessions that are gone.
+  void ClearStaleWaitLevels();
   // From the last ReadHeaderAndUData.
   uint8_t UWaitLevel(int32_t s) const;
   TADLRecordID URecordID(int32_t s) const;

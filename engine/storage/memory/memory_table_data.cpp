@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/core/stream/memory_stream.h"
 #include "engine/core/value/block.h"
 #include "engine/storage/memory/memory_database_data.h"
+#include "engine/table/btree/btree_index.h"
 #include "engine/table/data/table_state.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/field_manager.h"
@@ -527,6 +529,7 @@ void TADLMemoryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& 
 
   try {
     LoadBody(unpacked ? *unpacked : stream);
+    CheckLoadedIndexes(CursorSessionID(cursor));
     cursor.SetComment(Comment());
   } catch (...) {
     unpacked.reset();
@@ -581,6 +584,24 @@ void TADLMemoryTableData::LoadBody(rtl::TStream& body) {
       ClearBLOBFieldsInRecordBuffer(records.SlotBuffer(slot));
     }
     records.Empty(-1);
+    throw;
+  }
+}
+
+// The index pages are taken as stored. Without this walk a damaged page
+// would be met only by the first change to the table or by its drop,
+// which then fails as well.
+void TADLMemoryTableData::CheckLoadedIndexes(int32_t sessionID) {
+  try {
+    for (const TADLIndexDef* def : IndexManager()->IndexDefs()) {
+      auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(def->ObjectID()));
+      if (index == nullptr) continue;
+      std::vector<int32_t> pages;
+      int64_t entries = 0;
+      index->CollectPages(sessionID, pages, entries);
+    }
+  } catch (...) {
+    SetIndexManager(std::make_unique<TADLBaseIndexManager>(this));
     throw;
   }
 }

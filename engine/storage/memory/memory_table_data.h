@@ -127,6 +127,10 @@ private:
   // Items 1 to 5 of the body; BLOB item positions are the body stream's.
   void SaveBody(rtl::TStream& body);
   void LoadBody(rtl::TStream& body);
+  // Walks every loaded index tree once (each page's form, the links, no
+  // page reached twice); a damaged one raises 20079 and leaves the table
+  // without indexes, so that it can still be dropped.
+  void CheckLoadedIndexes(int32_t sessionID);
   // Reads one record and its BLOB items into recordBuffer; positionDelta
   // is the stored less the actual item position, set by the first item.
   void LoadRecord(rtl::TStream& body, uint8_t* recordBuffer, std::optional<int64_t>& positionDelta);

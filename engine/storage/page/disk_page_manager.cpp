@@ -180,6 +180,7 @@ void TADLDiskPageManager::CreateAndOpenDatabase(std::string_view fileName, std::
     FDBHeader.ExtentPageCount = extentPageCount;
     MakeCryptoHeader(FCryptoInfo, FDBHeader.CryptoHeader);
     if (pageSize <= DiskPageHeaderSize) RaiseCorrupted(u"PageSize");
+    if (maxSessionCount == 0 || maxSessionCount > MaxSessionLimit) RaiseCorrupted(u"MaxSessionCount");
     SetPageSizes(pageSize, DiskPageHeaderSize);
     FExclusive = true;
     FReadOnly = false;
@@ -207,6 +208,7 @@ void TADLDiskPageManager::CheckDBHeader() {
   if (h.LockedBytesCount < StandardLockedBytesCount) RaiseCorrupted(u"LockedBytesCount");
   if (h.PageSize <= DiskPageHeaderSize) RaiseCorrupted(u"PageSize");
   if (h.ExtentPageCount < 4) RaiseCorrupted(u"ExtentPageCount");
+  if (h.MaxSessionCount == 0 || h.MaxSessionCount > MaxSessionLimit) RaiseCorrupted(u"MaxSessionCount");
   const int64_t pagePerPFSPage = int64_t{h.PageSize - DiskPageHeaderSize} * 8;
   if (pagePerPFSPage % h.ExtentPageCount != 0 || pagePerPFSPage * h.ExtentPageCount > INT32_MAX)
     RaiseCorrupted(u"ExtentPageCount");
@@ -308,10 +310,14 @@ void TADLDiskPageManager::AdjustFileSize() {
   if (size > target) {
     // Only pages the map shows free (or its own pages) are cut; a page in
     // use past the end means the count is wrong, and the data stays.
-    for (int32_t pageNo = total; GetPageOffset(pageNo) < size; ++pageNo) {
-      if (!FDatabaseFreeSpaceManager->IsFSMPage(pageNo) && FDatabaseFreeSpaceManager->IsPageMarkedInFile(pageNo))
-        return;
-    }
+    const int64_t pagesInFile = (size - FOffsetToFirstPage + PageSize() - 1) / PageSize();
+    bool marked = false;
+    FDatabaseFreeSpaceManager->VisitPageMarksInFile(
+        total, static_cast<int32_t>(std::min<int64_t>(pagesInFile, INT32_MAX)), [&](int32_t, bool inUse) {
+          marked = inUse;
+          return !inUse;
+        });
+    if (marked) return;
   }
   FDatabaseFile->SetSize(target);
 }

@@ -1,6 +1,8 @@
 #include "engine/storage/space/free_space_manager.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -14,6 +16,8 @@ namespace adl {
 namespace {
 
 constexpr int32_t FSMSession = -3;
+// The most bytes one read of the stored bitmaps takes.
+constexpr int64_t MarkReadBlock = int64_t{1} << 20;
 constexpr const char16_t* KindNames[] = {u"PFS", u"GAM", u"SGAM"};
 
 // Lock, PFS held, GAM held, SGAM held, unlock codes of each public operation.
@@ -404,6 +408,35 @@ bool TADLDatabaseFreeSpaceManager::IsPageMarkedInFile(int32_t pageNo) {
   LPageManager->ReadFileBuffer(&byte, 1, LPageManager->GetPageOffset(pfsPageNo) + LPageManager->PageHeaderSize() + bit / 8,
                                11780);
   return GetBit(&byte, bit % 8);
+}
+
+void TADLDatabaseFreeSpaceManager::VisitPageMarksInFile(int32_t firstPageNo, int32_t endPageNo,
+                                                        const std::function<bool(int32_t, bool)>& visit) {
+  // A PFS page is a map page: leaving it out at the end means every byte read
+  // lies before the start of a page in the file.
+  while (endPageNo > firstPageNo && (endPageNo - 1) % FPagePerPFSPage == 0) --endPageNo;
+  const int64_t regionBytes = int64_t{FPagePerPFSPage} * LPageManager->PageSize();
+  const int64_t regionsPerRead = std::max<int64_t>(1, MarkReadBlock / regionBytes);
+  const auto byteOffset = [&](int32_t pageNo) {
+    int32_t pfsPageNo = 0;
+    int32_t bit = 0;
+    GetPFSPosition(pageNo, pfsPageNo, bit);
+    return LPageManager->GetPageOffset(pfsPageNo) + LPageManager->PageHeaderSize() + bit / 8;
+  };
+  std::vector<uint8_t> block;
+  for (int32_t pageNo = firstPageNo; pageNo < endPageNo;) {
+    const int64_t regionStart = pageNo - pageNo % FPagePerPFSPage;
+    const int32_t readEnd =
+        static_cast<int32_t>(std::min<int64_t>(endPageNo, regionStart + regionsPerRead * FPagePerPFSPage));
+    const int64_t from = byteOffset(pageNo);
+    block.resize(static_cast<std::size_t>(byteOffset(readEnd - 1) + 1 - from));
+    LPageManager->ReadFileBuffer(block.data(), static_cast<int64_t>(block.size()), from, 11780);
+    for (; pageNo < readEnd; ++pageNo) {
+      if (IsFSMPage(pageNo)) continue;
+      const uint8_t* byte = block.data() + (byteOffset(pageNo) - from);
+      if (!visit(pageNo, GetBit(byte, pageNo % FPagePerPFSPage % 8))) return;
+    }
+  }
 }
 
 void TADLDatabaseFreeSpaceManager::CheckInvariants() {

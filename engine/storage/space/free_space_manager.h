@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/sync/wait_timing.h"
 #include "engine/storage/file/database_header.h"
@@ -51,6 +52,12 @@ public:
   bool IsFSMPage(int32_t pageNo) const;
   // Whether the map marks the page in use, read straight from the file.
   bool IsPageMarkedInFile(int32_t pageNo);
+  // Calls visit(pageNo, marked) for each page that is not a map page, from
+  // firstPageNo up to endPageNo, each of which must begin inside the file,
+  // until visit answers false. The bitmaps are read straight from the file in
+  // blocks of many map regions, not a read a page.
+  void VisitPageMarksInFile(int32_t firstPageNo, int32_t endPageNo,
+                            const std::function<bool(int32_t pageNo, bool marked)>& visit);
   // The map as stored agrees with the header: FreePageCount counts the
   // clear PFS bits of non-map pages below TotalPageCount, and every GAM and
   // SGAM bit is what the extent's PFS bits say. Reads the map pages.

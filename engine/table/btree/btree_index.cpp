@@ -658,6 +658,7 @@ void TADLBTreeIndex::CollectPages(int32_t sessionID, std::vector<int32_t>& pages
     if (!seen.insert(pageNo).second) RaiseCorrupted(pageNo, u"page reached twice");
     pages.push_back(pageNo);
     TADLBTreePage page = LoadPage(sessionID, pageNo);
+    if (page.IsRoot() != (pageNo == RootPageNo())) RaiseCorrupted(pageNo, msg::SIndexDamageLevel);
     if (page.IsLeaf())
       leafEntryCount += page.EntryCount();
     else

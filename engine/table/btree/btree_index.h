@@ -141,7 +141,8 @@ public:
   // The stored tree's order and links (20028 to 20034).
   void CheckIntegrity(int32_t sessionID);
   // Appends every page of the stored tree and counts the entries of its
-  // leaves; a page reached twice raises 20079.
+  // leaves; a damaged page, a root flag out of place or a page reached
+  // twice raises 20079.
   void CollectPages(int32_t sessionID, std::vector<int32_t>& pages, int64_t& leafEntryCount);
   // As assertions, beyond CheckIntegrity: every page sound, leaves on one
   // level, no page but the root empty, the links of each level in tree

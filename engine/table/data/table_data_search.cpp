@@ -144,8 +144,8 @@ private:
   }
 
   // The scratch record against every condition but the bounds, then the
-  // cursor's record filter, which sees the dataset's cursor with its own
-  // current record buffer afterwards.
+  // cursor's record filter, after which the dataset's cursor has its own
+  // current record buffer again.
   bool IsRecordMatchingConditions() {
     for (int32_t i = 0; i < FConditions.Count; ++i) {
       if (IsBound(i)) continue;
@@ -158,9 +158,11 @@ private:
     }
     if (!FCursor.FilterRecord) return true;
     if (FCursor.Dataset == nullptr) throw EADLException(11635, msg::SNilPointer);
-    uint8_t* const current = FCursor.CurrentRecordBuffer();
+    TADLCursor* const handle = FCursor.Dataset->Handle();
+    if (handle == nullptr) throw EADLException(11636, msg::SNilPointer);
+    uint8_t* const current = handle->CurrentRecordBuffer();
     return rtl::Finally([&] { return FCursor.FilterRecord(FRecord, FCursor.Dataset); },
-                        [&] { FCursor.SetCurrentRecordBuffer(current); });
+                        [&] { handle->SetCurrentRecordBuffer(current); });
   }
 
   bool NeedsRecordCheck() const {

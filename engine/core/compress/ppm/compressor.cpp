@@ -1,5 +1,6 @@
 #include "engine/core/compress/ppm/compressor.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/core/compress/ppm/fault.h"
@@ -12,6 +13,8 @@ namespace {
 
 constexpr uint32_t VariantG = 'G' - 'A';
 constexpr int32_t WordSize = 4;
+// The first size of a growing output buffer.
+constexpr std::size_t FirstOutputSize = 4096;
 
 }  // namespace
 
@@ -43,8 +46,13 @@ int32_t PPMCompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32
   }
 }
 
-int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32_t outSize) {
-  if (inBuf == nullptr || inSize < WordSize || outSize < 0 || (outSize > 0 && outBuf == nullptr)) return 0;
+namespace {
+
+// Decodes symbols while they come, handing each to put(index, byte); 0 on
+// damage or when more than outSize would be produced.
+template <typename Put>
+int32_t Decode(const uint8_t* inBuf, int32_t inSize, int32_t outSize, Put put) {
+  if (inBuf == nullptr || inSize < WordSize || outSize < 0) return 0;
   uint32_t word = 0;
   for (int i = 0; i < WordSize; ++i) word |= static_cast<uint32_t>(inBuf[i]) << (8 * i);
   if (word >> 12 != VariantG) return 0;
@@ -58,7 +66,7 @@ int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int
     int32_t produced = 0;
     for (int symbol; (symbol = model.CodeSymbol(coder)) >= 0;) {
       if (produced == outSize) return 0;
-      outBuf[produced++] = static_cast<uint8_t>(symbol);
+      put(produced++, static_cast<uint8_t>(symbol));
     }
     return produced;
   } catch (const ppm::Fault&) {
@@ -66,6 +74,25 @@ int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+}  // namespace
+
+int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32_t outSize) {
+  if (outSize > 0 && outBuf == nullptr) return 0;
+  return Decode(inBuf, inSize, outSize, [outBuf](int32_t i, uint8_t byte) { outBuf[i] = byte; });
+}
+
+int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, std::vector<uint8_t>& out, int32_t maxSize) {
+  out.clear();
+  const int32_t produced = Decode(inBuf, inSize, maxSize, [&out, maxSize](int32_t i, uint8_t byte) {
+    const auto index = static_cast<std::size_t>(i);
+    if (index == out.size())
+      out.resize(std::min(std::max(out.size() * 2, FirstOutputSize), static_cast<std::size_t>(maxSize)));
+    out[index] = byte;
+  });
+  out.resize(static_cast<std::size_t>(produced));
+  return produced;
 }
 
 }  // namespace adl

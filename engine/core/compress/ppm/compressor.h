@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace adl {
 
@@ -30,5 +31,8 @@ int32_t PPMCompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32
 // Decodes into outBuf of outSize bytes (the expected uncompressed size).
 // Returns the bytes produced; 0 also when they would exceed outSize.
 int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, uint8_t* outBuf, int32_t outSize);
+// The same into out, which grows with the bytes decoded and never beyond
+// maxSize: a size declared beside damaged input costs no memory.
+int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, std::vector<uint8_t>& out, int32_t maxSize);
 
 }  // namespace adl

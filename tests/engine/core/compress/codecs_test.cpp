@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
@@ -68,6 +69,24 @@ INSTANTIATE_TEST_SUITE_P(EveryCodec, Codec,
 INSTANTIATE_TEST_SUITE_P(ZlibAndBzip, CheckedCodec,
                          ::testing::Values(std::make_tuple(acaZLIB, 0), std::make_tuple(acaZLIB, 6),
                                            std::make_tuple(acaBZIP, 1)));
+
+// The expected size only guides the output buffer: one declared near 2 GiB
+// beside a small body costs the memory of the output made, no more.
+TEST(Compression, ADeclaredSizeCostsOnlyTheOutputMade) {
+  const Bytes data = test::TextBytes(20000);
+  for (const uint8_t algorithm : {acaZLIB, acaBZIP, acaPPM}) {
+    SCOPED_TRACE(int{algorithm});
+    Bytes packed;
+    int32_t packedSize = 0;
+    ASSERT_TRUE(CompressBuffer(algorithm, 6, data.data(), 20000, packed, packedSize));
+    Bytes unpacked;
+    int32_t size = INT32_MAX;
+    ASSERT_TRUE(DecompressBuffer(algorithm, packed.data(), packedSize, size, unpacked));
+    EXPECT_EQ(size, 20000);
+    EXPECT_EQ(unpacked, data);
+    EXPECT_LT(unpacked.capacity(), std::size_t{4} << 20);
+  }
+}
 
 TEST(Compression, ZlibWritesTheZlibFormat) {
   Bytes data = test::TextBytes(1000);

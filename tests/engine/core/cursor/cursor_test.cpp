@@ -36,6 +36,7 @@ public:
     Cursor->FilterRecord = [](uint8_t*, TADLCursorDataset*) { return true; };
   }
   void UpdateIndexDefinitions(TADLCursor&) override { ++UpdateIndexDefinitionsCount; }
+  TADLCursor* Handle() const override { return Cursor; }
 };
 
 class CursorTest : public ::testing::Test {

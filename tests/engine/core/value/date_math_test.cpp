@@ -292,6 +292,19 @@ TEST(ValueDateMath, FailuresGiveAnUnknownNull) {
   EXPECT_TRUE(null->IsNull());
   EXPECT_EQ(null->DataType(), bftUnknown);
 
+  // The null date's bit pattern in a value without the NULL flag is no
+  // date either, never 1899-12-30.
+  for (const TADLDatePart part : {dpDAY, dpMONTH, dpHOUR}) {
+    Value pattern = DateTime(NullEngineDate, 0);
+    pattern->DateAdd(part, 1);
+    EXPECT_TRUE(pattern->IsNull()) << part;
+    Value count = Int(bftSignedInt32, 7);
+    Value nullDate = DateTime(NullEngineDate, ADLNullTime);
+    Value date = At({2020, 1, 1, 0, 0, 0, 0});
+    count->DateDiff(part, *nullDate, *date);
+    EXPECT_TRUE(count->IsNull()) << part;
+  }
+
   Value from = Null(bftDate);
   Value to = At({2020, 1, 1, 0, 0, 0, 0});
   Value v = Int(bftSignedInt32, 7);

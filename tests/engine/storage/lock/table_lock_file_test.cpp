@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,43 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
   // A release inside a wider range leaves it as it is.
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
   EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// Wait levels left by sessions that are gone (a file copied while in use,
+// a killed process) hold nobody back once the lock file is opened with no
+// session on the table; while one is (here the helper's IS), they stay.
+TEST_F(TableLockFileTest, StaleWaitLevelsAreClearedOnOpen) {
+  const TADLRecordID record{5, 1};
+  for (const bool otherOnTable : {false, true}) {
+    SCOPED_TRACE(otherOnTable);
+    MakeDatabase(3);
+    std::optional<test::THelperProcess> other;
+    if (otherOnTable) {
+      other.emplace(std::vector<std::string>{rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+      ASSERT_EQ(other->Receive(), "open");
+      ASSERT_EQ(other->Ask(Line('l', Info(ltIS, 2))), "1");
+    }
+    auto pm = OpenShared();
+    const int64_t content = pm->GetPageOffset(Start) + 21 + 10;
+    const Bytes range = {0, 0, 0, 0, 2, 0, 0, 0, 200, 200, 200};
+    pm->WriteFileBuffer(range.data(), 11, content + 3, 0);
+    // Session 1 waited for a U lock on the record at level 250.
+    const Bytes uWait = {250};
+    pm->WriteFileBuffer(uWait.data(), 1, content + 14 + 9 + 1, 0);
+    const Bytes id = {5, 0, 0, 0, 1, 0};
+    pm->WriteFileBuffer(id.data(), 6, content + 14 + 12 + 6, 0);
+
+    auto file = OpenLockFile(*pm);
+    EXPECT_EQ(Stored(*pm, Start, 11, 3), otherOnTable ? Bytes(3, 200) : Bytes(3, 0));
+    EXPECT_EQ(file->LockTable(Info(ltRW, 0)), !otherOnTable);
+    EXPECT_EQ(file->LockTable(Info(ltU, 0, 1, 0, 0, record)), !otherOnTable);
+    if (other) {
+      EXPECT_EQ(other->Finish(), 0);
+    }
+    file.reset();
+    pm->CloseDatabase();
+    std::remove(rtl::WideToUtf8(Name).c_str());
+  }
 }
 
 struct TStep {

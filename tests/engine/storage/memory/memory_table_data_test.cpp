@@ -331,6 +331,32 @@ TEST_F(MemoryTableStreamTest, UnknownCodecsAreRefused) {
   const std::span<uint8_t> head(inflated.Buffer(), TADLMemoryTableData::HeadSize);
   rtl::WriteLE<int64_t>(head, 20, int64_t{1032} * rtl::ReadLE<int32_t>(head, 36) + 1);
   EXPECT_EQ(CodeOf([&] { Load(inflated, 0, u"Inflated"); }), 10160);
+  // So is a BZIP or PPM body declared near 2 GiB, whose decoder bounds
+  // nothing: its buffer grows only with the output, which ends short.
+  for (const TADLCompressionAlgorithm algorithm : {acaBZIP, acaPPM}) {
+    TADLMemoryStream declared;
+    Save(table, declared, algorithm);
+    rtl::WriteLE<int64_t>(std::span(declared.Buffer(), TADLMemoryTableData::HeadSize), 20, INT32_MAX);
+    EXPECT_EQ(CodeOf([&] { Load(declared, 0, u"Declared"); }), 10160) << int{algorithm};
+  }
+}
+
+// The index pages are checked as they load: a damaged one is refused at
+// once, not met later by a change or the drop of a table that loaded.
+TEST_F(MemoryTableStreamTest, ADamagedIndexPageIsRefusedOnLoad) {
+  TADLMemoryTableData& table = FilledTable();
+  TADLMemoryStream stream;
+  Save(table, stream);
+  std::vector<uint8_t> bytes(stream.Buffer(), stream.Buffer() + stream.Size());
+  // The root leaf of the index: root, leaf, no neighbours; its key size at 12.
+  const uint8_t rootLeaf[] = {1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  const auto root = std::search(bytes.begin(), bytes.end(), std::begin(rootLeaf), std::end(rootLeaf));
+  ASSERT_NE(root, bytes.end());
+  ++root[12];
+  TADLMemoryStream damaged;
+  damaged.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  EXPECT_EQ(CodeOf([&] { Load(damaged, 0, u"Damaged"); }), 20079);
+  EXPECT_EQ(Load(stream, 0, u"Sound").GetRecordCount(*Cursors.back(), true), 6);
 }
 
 TEST_F(MemoryTableStreamTest, EmptyTablesAndTableNames) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/system/constants.h"
+#include "engine/storage/file/file_faults.h"
 #include "support/storage_test_util.h"
 #include "engine/table/page/page.h"
 #include "support/raised_error.h"
@@ -135,6 +136,8 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAreRefused) {
            {16, Bytes({5, 0}), 10639},                                   // extent does not fit a PFS page
            {12, Bytes({0x15, 0x40, 0x2A, 0x01, 0x00, 0x80}), 10639},     // region beyond 2^31 pages
            {14, Bytes({10, 0}), 10639},                                  // header size
+           {18, Bytes({0, 0, 0, 0}), 10639},                             // no session slot
+           {18, Bytes({0x00, 0xC2, 0xEB, 0x0B}), 10639},                 // 200,000,000 slots
            {296, Bytes({1}), 10639},                                     // lock bytes
            {298, Bytes({0, 0, 0, 0}), 10639},                            // page count
            {298, Bytes({0xD0, 0x07, 0, 0}), 10639},                      // past the map pages in the file
@@ -174,6 +177,29 @@ TEST_F(DiskPageManagerTest, FileLengthFollowsThePageCount) {
   DB.Reopen();
   DB.PM->CloseDatabase();
   EXPECT_EQ(Stored().size(), database.size());
+}
+
+// A long tail past the page count is judged from the map bitmaps stored in
+// it, read in large blocks: a few reads, not one for each page.
+TEST_F(DiskPageManagerTest, ALongTailIsJudgedInFewReads) {
+  DB.Create(128, 4);  // 856 pages a PFS page
+  DB.PM->CloseDatabase();
+  const std::string database = Stored();
+  constexpr int32_t TailPages = 40000;
+  for (const bool markedPage : {false, true}) {
+    SCOPED_TRACE(markedPage);
+    std::string file = database + std::string(std::size_t{TailPages} * 128, '\0');
+    // Page 34245 in use, in the bitmap of the PFS page 34240.
+    if (markedPage) file[333 + 34240 * 128 + 21] = 1 << 5;
+    WriteFileBytes(DB.Name, file);
+    TADLFileFaults faults;
+    DatabaseFileFaults = &faults;
+    DB.Reopen();
+    DatabaseFileFaults = nullptr;
+    EXPECT_LT(faults.Reads, 100);
+    EXPECT_EQ(Stored().size(), markedPage ? file.size() : database.size());
+    DB.PM->CloseDatabase();
+  }
 }
 
 TEST_F(DiskPageManagerTest, EncryptedPagesAreStoredEncryptedAndReadPlain) {

@@ -9,6 +9,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/text/wide_string_list.h"
 #include "record_table_fixture.h"
+#include "support/stub_cursor.h"
 #include "support/raised_error.h"
 
 namespace adl::test {
@@ -126,7 +127,8 @@ TEST_F(RecordReadingTest, NavigateRecordSearchesTheNextVisibleRecord) {
 TEST_F(RecordReadingTest, RecordFilterRestrictsTheView) {
   Fill(20);
   uint8_t* const current = FCursor.CurrentRecordBuffer();
-  TADLCursorDataset* const dataset = reinterpret_cast<TADLCursorDataset*>(this);
+  test::TStubDataset stub(&FCursor);
+  TADLCursorDataset* const dataset = &stub;
   FCursor.Dataset = dataset;
   FCursor.FilterRecord = [&](uint8_t* record, TADLCursorDataset* given) {
     EXPECT_EQ(given, dataset);
@@ -135,6 +137,10 @@ TEST_F(RecordReadingTest, RecordFilterRestrictsTheView) {
   };
   EXPECT_EQ(Walk(), Expected([](int32_t n, int32_t, int32_t) { return n % 4 == 0; }));
   EXPECT_EQ(FCursor.CurrentRecordBuffer(), current);
+  // The filter needs the dataset and the dataset its cursor.
+  stub.FHandle = nullptr;
+  FCursor.DisableRecordBitmap();
+  EXPECT_EQ(CodeOf([&] { FTable->ActivateRecordBitmap(FCursor); }), 11636);
   FCursor.Dataset = nullptr;
   FCursor.DisableRecordBitmap();
   EXPECT_EQ(CodeOf([&] { FTable->ActivateRecordBitmap(FCursor); }), 11635);

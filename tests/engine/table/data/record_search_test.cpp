@@ -9,6 +9,7 @@
 
 #include "engine/expr/expression/expression.h"
 #include "record_table_fixture.h"
+#include "support/stub_cursor.h"
 #include "support/raised_error.h"
 #include "support/tree_printer.h"
 
@@ -135,13 +136,15 @@ TEST_F(RecordSearchTest, ExpressionsLendTheirIndexConditions) {
   FCursor.SetFilter(u"K >= 50 AND N > 0 AND G = 2");
   auto* filter = static_cast<TADLExpression*>(FCursor.FilterExpression());
   const std::string whole = PrintTree(filter->RootExprNode());
-  FCursor.Dataset = reinterpret_cast<TADLCursorDataset*>(this);
+  test::TStubDataset dataset(&FCursor);
+  FCursor.Dataset = &dataset;
   FCursor.FilterRecord = [](uint8_t*, TADLCursorDataset*) -> bool { throw EADLException(1, u"refused"); };
   EXPECT_EQ(CodeOf([&] { FTable->FindRecord(FCursor, nullptr, nullptr, true, true, &found, nullptr, true, false); }),
             1);
   EXPECT_EQ(PrintTree(filter->RootExprNode()), whole);
   filter->CheckInvariants();
   FCursor.FilterRecord = nullptr;
+  FCursor.Dataset = nullptr;
   EXPECT_EQ(SearchIntoBitmap(nullptr),
             Expected([](int32_t n, int32_t k, int32_t g) { return k >= 50 && n > 0 && g == 2; }));
 }
