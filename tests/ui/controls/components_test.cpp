@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <functional>
 
@@ -198,6 +199,34 @@ TEST(Components, TimerRestartsWhenIntervalOrEnabledIsSet) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }));
   timer.SetInterval(0);
   EXPECT_FALSE(timer.Active());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Components, TitleBarItemsKeepTheirOrderPerAlignmentAndClick) {
+  ui::TForm form(nullptr);
+  auto* bar = rtl::TComponent::Create<ui::TsTitleBar>(&form);
+  bar->SetParent(&form);
+  std::vector<int> clicks;
+  for (int i = 0; i < 4; ++i) {
+    ui::TTitleItem& item = bar->AddItem();
+    item.SetCaption(u"item");
+    item.OnClick = [&clicks, i](rtl::TPersistent*) { clicks.push_back(i); };
+  }
+  bar->Items(0).SetAlignment(ui::taRightJustify);
+  bar->Items(2).SetVisible(false);
+  auto* popup = rtl::TComponent::Create<ui::TPopupMenu>(&form);
+  bar->Items(3).SetDropdownMenu(popup);
+  ui::test::ShowActive(form);
+  EXPECT_GT(bar->Items(0).Button()->x(), bar->Items(1).Button()->x());
+  EXPECT_FALSE(bar->Items(2).Button()->isVisible());
+  QTest::mouseClick(bar->Items(1).Button(), Qt::LeftButton);
+  QTest::mouseClick(bar->Items(0).Button(), Qt::LeftButton);
+  EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+  delete popup;
+  EXPECT_EQ(bar->Items(3).DropdownMenu(), nullptr);
 }
 
 }  // namespace
