@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTest>
 
 #include "support/form_driver.h"
@@ -10,6 +11,7 @@
 #include "ui/actions/key_dispatch.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/edits.h"
+#include "ui/controls/image_list.h"
 #include "ui/controls/lists.h"
 #include "ui/menus/menu.h"
 
@@ -98,6 +100,19 @@ TEST_F(ActionForm, BoundButtonAndMenuItemsMirrorTheActionAlsoAfterChangesAndRebi
   open->SetEnabled(true);
   items[1]->QtAction()->trigger();
   EXPECT_EQ(runs, 1);
+
+  // The image comes from the list's images, on the button and the items.
+  auto* images = TComponent::Create<ui::TImageList>(&Form);
+  QPixmap dot(8, 8);
+  dot.fill(Qt::red);
+  images->Add(QIcon(dot));
+  List->SetImages(images);
+  other->SetImageIndex(0);
+  open->SetImageIndex(0);
+  EXPECT_FALSE(Button->Widget()->property("icon").value<QIcon>().isNull());
+  EXPECT_FALSE(items[1]->QtAction()->icon().isNull());
+  open->SetImageIndex(-1);
+  EXPECT_TRUE(items[1]->QtAction()->icon().isNull());
 
   delete open;
   EXPECT_EQ(items[0]->Action(), nullptr);

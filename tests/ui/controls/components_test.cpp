@@ -17,6 +17,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
+#include "ui/controls/string_grid.h"
 #include "ui/controls/timer.h"
 #include "ui/controls/title_bar.h"
 #include "ui/dialogs/dialog_components.h"
@@ -57,7 +58,7 @@ const struct {
     {"TsSplitButton", Make<ui::TsSplitButton>()}, {"TTimer", Make<ui::TTimer>()},
     {"TImageList", Make<ui::TImageList>()},     {"TActionList", Make<ui::TActionList>()},
     {"TMainMenu", Make<ui::TMainMenu>()},       {"TPopupMenu", Make<ui::TPopupMenu>()},
-    {"TsBevel", Make<ui::TsBevel>()},
+    {"TsBevel", Make<ui::TsBevel>()},           {"TStringGrid", Make<ui::TStringGrid>()},
 };
 
 TEST(Components, EnumeratedInCreationOrderFoundByNameWithTheirExactClassNames) {
@@ -115,6 +116,13 @@ TEST(Components, ItemListsKeepOrDropTheirIndexAsThePlatformDoes) {
   EXPECT_EQ(group->ItemIndex(), -1);
   EXPECT_EQ(combo->Caption(), u"three");
   EXPECT_THROW(combo->Items().Strings(3), rtl::EStringListError);
+
+  auto* grid = TComponent::Create<ui::TStringGrid>(&form);
+  grid->SetColCount(3);
+  grid->SetCells(2, 0, u"Datum");
+  EXPECT_EQ(grid->Cells(2, 0), u"Datum");
+  EXPECT_EQ(grid->Cells(1, 0), u"");
+  EXPECT_THROW(grid->SetCells(3, 0, u"x"), rtl::Exception);
 }
 
 TEST(Components, PageControlAsksBeforeTheUserChangesThePageAndHidesAnEmptyTabRow) {
