@@ -167,6 +167,17 @@ TEST_F(ActionForm, TextEntryKeepsTheKeysItEditsWithAndOtherKeysReachTheActions) 
   EXPECT_EQ(copies, 2);
 }
 
+TEST_F(ActionForm, EscapeClosesNothingByItselfAndReachesTheActionCarryingIt) {
+  ui::test::ShowActive(Form);
+  ui::test::Key(Form, u"sedtName", Qt::Key_Escape);
+  EXPECT_TRUE(Form.Visible());
+  int cancels = 0;
+  MakeAction(u"actMFCancel", u"Esc", cancels);
+  ui::test::Key(Form, u"sedtName", Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(Form.Visible());
+}
+
 TEST(KeyRule, WhichKeysAFocusedControlKeeps) {
   QLineEdit edit;
   QLineEdit readOnly;

@@ -238,3 +238,33 @@ TEST(Components, TitleBarItemsKeepTheirOrderPerAlignmentAndClick) {
 }
 
 }  // namespace
+
+namespace {
+
+// Record dialogs mark the field that has the focus through OnEnter; the
+// status bar reacts to the mouse over it.
+TEST(Components, FocusAndHoverReachTheirHandlers) {
+  ui::TForm form(nullptr);
+  form.SetClientSize(400, 200);
+  auto* first = rtl::TComponent::Create<ui::TsEdit>(&form);
+  auto* second = rtl::TComponent::Create<ui::TsMemo>(&form);
+  auto* bar = rtl::TComponent::Create<ui::TsStatusBar>(&form);
+  std::vector<std::string> events;
+  int line = 0;
+  for (ui::TControl* control : std::initializer_list<ui::TControl*>{first, second, bar}) {
+    control->SetParent(&form);
+    control->SetBounds(10, 10 + 40 * line++, 200, 30);
+    control->OnEnter = [&events, control](rtl::TPersistent*) { events.push_back(std::string("enter:") + control->ClassName()); };
+    control->OnExit = [&events, control](rtl::TPersistent*) { events.push_back(std::string("exit:") + control->ClassName()); };
+  }
+  bar->OnMouseEnter = [&](rtl::TPersistent*) { events.push_back("hover"); };
+  bar->OnMouseLeave = [&](rtl::TPersistent*) { events.push_back("leave"); };
+  ui::test::ShowActive(form);
+  first->SetFocus();
+  QTest::mouseClick(second->Widget()->focusProxy() ? second->Widget()->focusProxy() : second->Widget(), Qt::LeftButton);
+  QTest::mouseMove(bar->Widget(), QPoint(50, bar->Height() / 2));
+  QTest::mouseMove(first->Widget(), QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter:TsEdit", "exit:TsEdit", "enter:TsMemo", "hover", "leave"}));
+}
+
+}  // namespace
