@@ -94,6 +94,22 @@ TEST(Components, CaptionAndTextAreOnePropertyAndTheBoundLabelIsSeparate) {
   EXPECT_TRUE(edit->BoundLabelActive());
   EXPECT_EQ(edit->BoundLabelCaption(), u"Name:");
   EXPECT_EQ(edit->Text(), u"_Text");
+
+  // A slider's caption is its text; the state captions follow its state.
+  auto* slider = TComponent::Create<ui::TsSlider>(&form);
+  slider->SetCaption(u"Autostart");
+  slider->SetStateCaptions(u"Aus", u"An");
+  slider->SetSliderOn(true);
+  EXPECT_EQ(slider->Caption(), u"Autostart");
+  EXPECT_EQ(slider->Widget()->property("text").toString(), QStringLiteral("Autostart: An"));
+
+  auto* split = TComponent::Create<ui::TsSplitButton>(&form);
+  auto* styles = TComponent::Create<ui::TPopupMenu>(&form);
+  split->SetDropDownMenu(styles);
+  EXPECT_EQ(static_cast<QToolButton*>(split->Widget())->menu(), styles->Menu());
+  delete styles;
+  EXPECT_EQ(split->DropDownMenu(), nullptr);
+  EXPECT_EQ(static_cast<QToolButton*>(split->Widget())->menu(), nullptr);
 }
 
 TEST(Components, ItemListsKeepOrDropTheirIndexAsThePlatformDoes) {
