@@ -26,6 +26,9 @@ public:
   int RowCount() const { return static_cast<int>(FRows.size()); }
   bool ReadOnly = false;
   std::vector<std::string> Log;
+  // Rows the cursor has read into record buffers (GetRecord), for tests
+  // that check how much a control reads.
+  int RecordsRead = 0;
 
   bool GetFieldData(TField* field, void* buffer, bool nativeFormat) override;
   void SetFieldData(TField* field, const void* buffer, bool nativeFormat) override;

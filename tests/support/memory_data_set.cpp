@@ -1,4 +1,4 @@
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,11 +139,13 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer buffer, TGetMode getMode, boo
   if (getMode == gmCurrent) {
     if (FCursor < 0) return grBOF;
     if (FCursor >= RowCount()) return grEOF;
+    ++RecordsRead;
     FillBuffer(buffer, FCursor);
     return Accepts(buffer) ? grOK : grError;
   }
   int step = getMode == gmNext ? 1 : -1;
   for (int pos = FCursor + step; pos >= 0 && pos < RowCount(); pos += step) {
+    ++RecordsRead;
     FillBuffer(buffer, pos);
     if (Accepts(buffer)) {
       FCursor = pos;
