@@ -286,7 +286,7 @@ void TNextDBGrid6::RowClicked() { Fire(OnClick); }
 void TNextDBGrid6::RowDoubleClicked() { Fire(OnDblClick); }
 
 void TNextDBGrid6::KeyEvent(bool down, int& key, Qt::KeyboardModifiers shift) {
-  const TGridKeyEvent& handler = down ? OnKeyDown : OnKeyUp;
+  const TKeyEvent& handler = down ? OnKeyDown : OnKeyUp;
   if (handler) Guarded([&] { handler(this, key, shift); });
 }
 

@@ -29,7 +29,6 @@ using TSortRequestEvent = std::function<void(rtl::TPersistent* sender, int colum
 // `color` comes in as the cell's colour and may be changed.
 using TCellColorEvent =
     std::function<void(rtl::TPersistent* sender, int column, int row, QColor& color, bool selected)>;
-using TGridKeyEvent = std::function<void(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift)>;
 
 enum TGridStyle { gsModern, gsUserDefined };
 
@@ -113,8 +112,8 @@ public:
 
   TSortRequestEvent OnSortRequest;
   TCellColorEvent OnCellColor;
-  TGridKeyEvent OnKeyDown;
-  TGridKeyEvent OnKeyUp;
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
   rtl::TNotifyEvent OnVerticalScroll;
   rtl::TNotifyEvent OnResize;
 

@@ -14,6 +14,7 @@
 #include "ui/controls/gauge.h"
 #include "ui/controls/image_list.h"
 #include "ui/controls/labels.h"
+#include "ui/controls/list_view.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
@@ -21,6 +22,8 @@
 #include "ui/controls/timer.h"
 #include "ui/controls/title_bar.h"
 #include "ui/dialogs/dialog_components.h"
+#include "ui/grids/next_db_grid.h"
+#include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
 
 namespace {
@@ -59,6 +62,8 @@ const struct {
     {"TImageList", Make<ui::TImageList>()},     {"TActionList", Make<ui::TActionList>()},
     {"TMainMenu", Make<ui::TMainMenu>()},       {"TPopupMenu", Make<ui::TPopupMenu>()},
     {"TsBevel", Make<ui::TsBevel>()},           {"TStringGrid", Make<ui::TStringGrid>()},
+    {"TsListView", Make<ui::TsListView>()},     {"TNextDBGrid6", Make<ui::TNextDBGrid6>()},
+    {"TNextGrid6", Make<ui::TNextGrid6>()},
 };
 
 TEST(Components, EnumeratedInCreationOrderFoundByNameWithTheirExactClassNames) {
