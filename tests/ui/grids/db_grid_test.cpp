@@ -192,4 +192,29 @@ TEST_F(DBGridTest, ColumnsRenameReorderAndTheUpdateBracketEndsOnRaise) {
   EXPECT_EQ(grid->View()->columnWidth(1), 120);
 }
 
+TEST_F(DBGridTest, CellColourEventSeesTheSelectedFlagAndTheGridColours) {
+  Fill(4, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  ui::TGridColors colors;
+  colors.Background = Qt::white;
+  colors.AlternatingRows = QColor(0xee, 0xee, 0xff);
+  grid->SetColors(colors);
+  grid->Columns(3)->Colors.Cell = Qt::yellow;
+  std::vector<std::pair<int, bool>> asked;
+  grid->OnCellColor = [&](rtl::TPersistent*, int column, int row, QColor& color, bool selected) {
+    if (column == 1) asked.emplace_back(row, selected);
+    if (column == 1 && !selected) color = Qt::green;
+  };
+  grid->SetSelectedRow(2);
+  const auto background = [&](int column, int row) {
+    return grid->View()->model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+  };
+  EXPECT_EQ(background(0, 0), QColor(Qt::white));
+  EXPECT_EQ(background(0, 1), QColor(0xee, 0xee, 0xff));
+  EXPECT_EQ(background(3, 0), QColor(Qt::yellow));
+  EXPECT_EQ(background(1, 1), QColor(Qt::green));
+  EXPECT_EQ(background(1, 2), QColor(Qt::white));  // selected: the handler keeps it
+  const std::vector<std::pair<int, bool>> expected = {{1, false}, {2, true}};
+  EXPECT_EQ(asked, expected);
+}
+
 }  // namespace
