@@ -126,8 +126,10 @@ void TMemoryDataSet::FillBuffer(TRecordBuffer buffer, int rowIndex) {
   GetCalcFields(buffer);
 }
 
+bool TMemoryDataSet::Unfiltered() const { return !Filtered() || !OnFilterRecord(); }
+
 bool TMemoryDataSet::Accepts(TRecordBuffer buffer) {
-  if (!Filtered() || !OnFilterRecord()) return true;
+  if (Unfiltered()) return true;
   TDataSetState saved = SetTempState(dsFilter);
   FFilterBuffer = buffer;
   bool accept = true;
@@ -297,6 +299,7 @@ int TMemoryDataSet::GetRecNo() {
   TRecordBuffer record = ActiveRecordBuffer();
   if (State() == dsInsert || record == nullptr) return -1;
   int target = IndexOfId(IdOf(record));
+  if (Unfiltered()) return target + 1;
   TRecordBuffer scratch = AllocRecordBuffer();
   int number = 0;
   for (int i = 0; i <= target; ++i) {
@@ -309,6 +312,7 @@ int TMemoryDataSet::GetRecNo() {
 
 int TMemoryDataSet::GetRecordCount() {
   if (!FOpen) return 0;
+  if (Unfiltered()) return RowCount();
   TRecordBuffer scratch = AllocRecordBuffer();
   int count = 0;
   for (int i = 0; i < RowCount(); ++i) {
@@ -323,15 +327,19 @@ void TMemoryDataSet::SetRecNo(int value) {
   CheckBrowseMode();
   if (value < 1 || value > RecordCount() || value == RecNo()) return;
   DoBeforeScroll();
-  TRecordBuffer scratch = AllocRecordBuffer();
-  for (int i = 0, number = 0; i < RowCount(); ++i) {
-    FillBuffer(scratch, i);
-    if (Accepts(scratch) && ++number == value) {
-      FCursor = i;
-      break;
+  if (Unfiltered()) {
+    FCursor = value - 1;
+  } else {
+    TRecordBuffer scratch = AllocRecordBuffer();
+    for (int i = 0, number = 0; i < RowCount(); ++i) {
+      FillBuffer(scratch, i);
+      if (Accepts(scratch) && ++number == value) {
+        FCursor = i;
+        break;
+      }
     }
+    FreeRecordBuffer(scratch);
   }
-  FreeRecordBuffer(scratch);
   Resync({rmCenter});
   DoAfterScroll();
 }

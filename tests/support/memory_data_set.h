@@ -89,6 +89,8 @@ private:
   bool IsNullIn(TRecordBuffer buffer, int fieldNo) const;
   void SetNullIn(TRecordBuffer buffer, int fieldNo, bool isNull);
   void FillBuffer(TRecordBuffer buffer, int rowIndex);
+  // Without a filter every row counts, and numbers need no walk.
+  bool Unfiltered() const;
   bool Accepts(TRecordBuffer buffer);
   // Finds the first row from the start whose key fields match; -1 when none.
   int FindRow(const std::u16string& keyFields, const Variant& keyValues, TLocateOptions options);

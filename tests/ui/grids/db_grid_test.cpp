@@ -149,6 +149,7 @@ TEST_F(DBGridTest, HeaderSortFollowsTheCollationWithNullFirst) {
 TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
   constexpr int kRows = 10000;
   Fill(kRows, [](int i) { return Variant(u"row " + rtl::IntToStr(i)); });
+  for (int column : {0, 2, 3}) grid->Columns(column)->SetVisible(false);  // less to paint
   ds.RecordsRead = 0;
   Show();
   const int visible = grid->View()->viewport()->height() / grid->RowHeight() + 1;
