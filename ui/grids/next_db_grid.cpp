@@ -15,19 +15,6 @@
 
 namespace ui {
 
-namespace {
-
-const rtl::FormatSettings& EnglishSettings() {
-  static const rtl::FormatSettings settings = [] {
-    rtl::FormatSettings english;
-    english.ShortDateFormat = u"M/d/yyyy";
-    return english;
-  }();
-  return settings;
-}
-
-}  // namespace
-
 // The view hands keys, resizing and right clicks to its grid: a right click
 // does not select (the context menu still opens).
 class TDBGridView : public QTableView {
@@ -67,7 +54,7 @@ private:
 
 TNextDBGrid6::TNextDBGrid6(rtl::TComponent* owner)
     : TControl(owner, new TDBGridView(this)), FModel(std::make_unique<TDBGridModel>(*this)),
-      FFormatSettings(&EnglishSettings()) {
+      FFormatSettings(&rtl::FormatSettings::English()) {
   QTableView* view = View();
   view->setModel(FModel.get());
   view->setSelectionBehavior(QAbstractItemView::SelectRows);
