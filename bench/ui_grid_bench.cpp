@@ -57,6 +57,14 @@ struct GridForm {
   ui::TNextDBGrid6* grid = nullptr;
 };
 
+// A shown grid over its own dataset of `rows` records.
+struct ShownGrid {
+  explicit ShownGrid(int rows) : ds(MakeDataSet(rows)) { source.SetDataSet(ds.get()); }
+  std::unique_ptr<rtl::testing::TMemoryDataSet> ds;
+  rtl::TDataSource source{nullptr};
+  GridForm shown{source};
+};
+
 void BM_GridOpenToFirstPaint(benchmark::State& state) {
   EnsureApplication();
   auto ds = MakeDataSet(int(state.range(0)));
@@ -71,27 +79,21 @@ BENCHMARK(BM_GridOpenToFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMil
 
 void BM_GridScrollPerPage(benchmark::State& state) {
   EnsureApplication();
-  auto ds = MakeDataSet(100000);
-  rtl::TDataSource source(nullptr);
-  source.SetDataSet(ds.get());
-  GridForm shown(source);
-  QScrollBar* bar = shown.grid->View()->verticalScrollBar();
+  ShownGrid shown(100000);
+  QScrollBar* bar = shown.shown.grid->View()->verticalScrollBar();
   for (auto _ : state) {
     bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
-    shown.grid->View()->viewport()->repaint();
+    shown.shown.grid->View()->viewport()->repaint();
   }
 }
 BENCHMARK(BM_GridScrollPerPage)->Unit(benchmark::kMillisecond);
 
 void BM_GridLocalSortTexts(benchmark::State& state) {
   EnsureApplication();
-  auto ds = MakeDataSet(100000);
-  rtl::TDataSource source(nullptr);
-  source.SetDataSet(ds.get());
-  GridForm shown(source);
+  ShownGrid shown(100000);
   bool descending = false;
   for (auto _ : state) {
-    shown.grid->SortByColumn(1, descending ? ui::skDescending : ui::skAscending);
+    shown.shown.grid->SortByColumn(1, descending ? ui::skDescending : ui::skAscending);
     descending = !descending;
   }
 }
