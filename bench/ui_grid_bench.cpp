@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/text/number_text.h"
@@ -35,7 +36,10 @@ std::unique_ptr<rtl::testing::TMemoryDataSet> MakeDataSet(int rows) {
   ds->Open();
   for (int i = 0; i < rows; ++i) {
     const int scrambled = int((uint32_t(i) * 2654435761u) % 1000003u);
-    ds->AppendRecord({rtl::Variant(int32_t{i + 1}), rtl::Variant(u"Eintrag " + rtl::IntToStr(scrambled))});
+    std::vector<rtl::Variant> values;
+    values.emplace_back(int32_t{i + 1});
+    values.emplace_back(u"Eintrag " + rtl::IntToStr(scrambled));
+    ds->AppendRecord(values);
   }
   ds->First();
   return ds;
