@@ -3,6 +3,7 @@
 // window read per page; a header sort reads the column once and sorts it.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
 #include <cstdlib>
@@ -55,6 +56,7 @@ struct GridForm {
     form.SetBounds(0, 0, 500, 600);
     grid->SetDataSource(&source);
     form.Show();
+    QApplication::processEvents();  // exposes the window, so that it paints
     grid->View()->viewport()->repaint();
   }
   ui::TForm form{nullptr};
