@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache zlib1g-dev libbz2-dev libicu-dev
-          qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
+          qt6-base-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
 
 missing=()
 for p in "${packages[@]}"; do

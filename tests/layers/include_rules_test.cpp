@@ -109,6 +109,59 @@ std::vector<std::string> ProjectIncludes(const std::string& file) {
   return result;
 }
 
+// The Qt header a line includes ("QWidget" for "#include <QWidget>"), or
+// empty for any other line.
+std::string QtInclude(const std::string& line) {
+  const auto hash = line.find_first_not_of(" \t");
+  if (hash == std::string::npos || line[hash] != '#') return {};
+  const auto word = line.find_first_not_of(" \t", hash + 1);
+  if (word == std::string::npos || line.compare(word, 7, "include") != 0) return {};
+  const auto open = line.find('<', word + 7);
+  const auto close = open == std::string::npos ? open : line.find('>', open + 1);
+  if (close == std::string::npos || open + 1 >= close || line[open + 1] != 'Q') return {};
+  return line.substr(open + 1, close - open - 1);
+}
+
+// Qt belongs to the desktop layer and the application's forms; never to the
+// engine, the runtime or the application support library.
+bool QtAllowedIn(const std::string& file) {
+  if (file.rfind("ui/", 0) == 0) return true;
+  return file.rfind("app/", 0) == 0 && file.rfind("app/support/", 0) != 0;
+}
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::ifstream in(fs::path(ADL_SOURCE_DIR) / file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(IncludeRules, QtStaysInTheDesktopLayerAndTheApplicationsForms) {
+  for (const auto& file : ProductFiles()) {
+    if (QtAllowedIn(file)) continue;
+    for (const auto& line : Lines(file)) EXPECT_EQ(QtInclude(line), "") << file << " includes Qt";
+  }
+}
+
+TEST(IncludeRules, TheQtCheckerFlagsSampleLines) {
+  const struct {
+    const char* File;
+    const char* Line;
+    bool Flagged;
+  } kCases[] = {
+      {"app/support/messages.cpp", "#include <QWidget>", true},
+      {"engine/core/error/exception.h", "  #  include <QtCore/QString>", true},
+      {"rtl/base/system.cpp", "#include <QString>", true},
+      {"ui/forms/form.cpp", "#include <QWidget>", false},
+      {"app/main_form.cpp", "#include <QWidget>", false},
+      {"engine/core/error/exception.h", "#include <queue>", false},
+      {"app/support/messages.cpp", "// #include <QWidget> is not a line of code", false},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(!QtInclude(c.Line).empty() && !QtAllowedIn(c.File), c.Flagged) << c.File << ": " << c.Line;
+  }
+}
+
 TEST(IncludeRules, EveryFileBelongsToALayer) {
   for (const auto& file : ProductFiles()) {
     EXPECT_NE(LayerOf(file), nullptr) << file;

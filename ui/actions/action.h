@@ -66,7 +66,6 @@ public:
 
   void AddClient(TActionClient* client);
   void RemoveClient(TActionClient* client);
-  int ClientCount() const { return int(FClients.size()); }
 
 private:
   friend class TActionList;

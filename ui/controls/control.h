@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "rtl/component/component.h"
@@ -23,6 +24,9 @@ class TForm;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// Key down and up: a handler that sets `key` to 0 swallows the key.
+using TKeyEvent = std::function<void(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift)>;
 
 class TControl : public rtl::TComponent, public TActionClient {
 public:

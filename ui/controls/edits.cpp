@@ -1,13 +1,10 @@
 #include "ui/controls/edits.h"
 
-#include <QClipboard>
 #include <QDoubleSpinBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
-#include <QTextBlock>
 #include <QToolButton>
 
 #include "rtl/base/exceptions.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 #include "rtl/db/dataset/data_link.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/db/dataset/db_error.h"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 #include "rtl/db/field/binary_fields.h"
 #include "rtl/db/dataset/data_link.h"
 #include "rtl/db/dataset/data_source.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/defs/field_defs.h"
 #include "rtl/db/defs/index_defs.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 #include "rtl/time/date_time.h"
 #include "rtl/db/field/binary_fields.h"
 #include "rtl/db/field/blob_fields.h"

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTest>
 
 #include "support/form_driver.h"
@@ -10,6 +11,7 @@
 #include "ui/actions/key_dispatch.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/edits.h"
+#include "ui/controls/image_list.h"
 #include "ui/controls/lists.h"
 #include "ui/menus/menu.h"
 
@@ -99,6 +101,19 @@ TEST_F(ActionForm, BoundButtonAndMenuItemsMirrorTheActionAlsoAfterChangesAndRebi
   items[1]->QtAction()->trigger();
   EXPECT_EQ(runs, 1);
 
+  // The image comes from the list's images, on the button and the items.
+  auto* images = TComponent::Create<ui::TImageList>(&Form);
+  QPixmap dot(8, 8);
+  dot.fill(Qt::red);
+  images->Add(QIcon(dot));
+  List->SetImages(images);
+  other->SetImageIndex(0);
+  open->SetImageIndex(0);
+  EXPECT_FALSE(Button->Widget()->property("icon").value<QIcon>().isNull());
+  EXPECT_FALSE(items[1]->QtAction()->icon().isNull());
+  open->SetImageIndex(-1);
+  EXPECT_TRUE(items[1]->QtAction()->icon().isNull());
+
   delete open;
   EXPECT_EQ(items[0]->Action(), nullptr);
   EXPECT_EQ(Button->Action(), other);
@@ -150,6 +165,17 @@ TEST_F(ActionForm, TextEntryKeepsTheKeysItEditsWithAndOtherKeysReachTheActions) 
   ui::test::Key(Form, u"scbKind", Qt::Key_C, Qt::ControlModifier);
   ui::test::Key(Form, u"sedtName", Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(copies, 2);
+}
+
+TEST_F(ActionForm, EscapeClosesNothingByItselfAndReachesTheActionCarryingIt) {
+  ui::test::ShowActive(Form);
+  ui::test::Key(Form, u"sedtName", Qt::Key_Escape);
+  EXPECT_TRUE(Form.Visible());
+  int cancels = 0;
+  MakeAction(u"actMFCancel", u"Esc", cancels);
+  ui::test::Key(Form, u"sedtName", Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(Form.Visible());
 }
 
 TEST(KeyRule, WhichKeysAFocusedControlKeeps) {

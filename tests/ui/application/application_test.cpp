@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFontInfo>
 
 #include "rtl/base/exceptions.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
 #include "ui/application/application.h"
+#include "ui/base/fonts.h"
 #include "ui/controls/buttons.h"
 
 namespace {
@@ -62,6 +64,13 @@ TEST(Application, ScreenCursorHasAssignmentSemantics) {
   Application()->SetScreenCursor(ui::crDefault);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Application()->ScreenCursor(), ui::crDefault);
+}
+
+// The forms name Tahoma; the font that really paints is DejaVu Sans.
+TEST(Application, DesignFontsMapToInstalledOnes) {
+  EXPECT_EQ(QFontInfo(ui::MakeFont(u"Tahoma", 16)).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(ui::MapFontFamily(u"Courier New"), QStringLiteral("Courier New"));
 }
 
 }  // namespace

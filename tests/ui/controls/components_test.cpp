@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabBar>
+#include <QToolButton>
 #include <QTest>
 #include <functional>
 
@@ -13,12 +14,16 @@
 #include "ui/controls/gauge.h"
 #include "ui/controls/image_list.h"
 #include "ui/controls/labels.h"
+#include "ui/controls/list_view.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
+#include "ui/controls/string_grid.h"
 #include "ui/controls/timer.h"
 #include "ui/controls/title_bar.h"
 #include "ui/dialogs/dialog_components.h"
+#include "ui/grids/next_db_grid.h"
+#include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
 
 namespace {
@@ -56,7 +61,9 @@ const struct {
     {"TsSplitButton", Make<ui::TsSplitButton>()}, {"TTimer", Make<ui::TTimer>()},
     {"TImageList", Make<ui::TImageList>()},     {"TActionList", Make<ui::TActionList>()},
     {"TMainMenu", Make<ui::TMainMenu>()},       {"TPopupMenu", Make<ui::TPopupMenu>()},
-    {"TsBevel", Make<ui::TsBevel>()},
+    {"TsBevel", Make<ui::TsBevel>()},           {"TStringGrid", Make<ui::TStringGrid>()},
+    {"TsListView", Make<ui::TsListView>()},     {"TNextDBGrid6", Make<ui::TNextDBGrid6>()},
+    {"TNextGrid6", Make<ui::TNextGrid6>()},
 };
 
 TEST(Components, EnumeratedInCreationOrderFoundByNameWithTheirExactClassNames) {
@@ -92,6 +99,22 @@ TEST(Components, CaptionAndTextAreOnePropertyAndTheBoundLabelIsSeparate) {
   EXPECT_TRUE(edit->BoundLabelActive());
   EXPECT_EQ(edit->BoundLabelCaption(), u"Name:");
   EXPECT_EQ(edit->Text(), u"_Text");
+
+  // A slider's caption is its text; the state captions follow its state.
+  auto* slider = TComponent::Create<ui::TsSlider>(&form);
+  slider->SetCaption(u"Autostart");
+  slider->SetStateCaptions(u"Aus", u"An");
+  slider->SetSliderOn(true);
+  EXPECT_EQ(slider->Caption(), u"Autostart");
+  EXPECT_EQ(slider->Widget()->property("text").toString(), QStringLiteral("Autostart: An"));
+
+  auto* split = TComponent::Create<ui::TsSplitButton>(&form);
+  auto* styles = TComponent::Create<ui::TPopupMenu>(&form);
+  split->SetDropDownMenu(styles);
+  EXPECT_EQ(static_cast<QToolButton*>(split->Widget())->menu(), styles->Menu());
+  delete styles;
+  EXPECT_EQ(split->DropDownMenu(), nullptr);
+  EXPECT_EQ(static_cast<QToolButton*>(split->Widget())->menu(), nullptr);
 }
 
 TEST(Components, ItemListsKeepOrDropTheirIndexAsThePlatformDoes) {
@@ -114,6 +137,13 @@ TEST(Components, ItemListsKeepOrDropTheirIndexAsThePlatformDoes) {
   EXPECT_EQ(group->ItemIndex(), -1);
   EXPECT_EQ(combo->Caption(), u"three");
   EXPECT_THROW(combo->Items().Strings(3), rtl::EStringListError);
+
+  auto* grid = TComponent::Create<ui::TStringGrid>(&form);
+  grid->SetColCount(3);
+  grid->SetCells(2, 0, u"Datum");
+  EXPECT_EQ(grid->Cells(2, 0), u"Datum");
+  EXPECT_EQ(grid->Cells(1, 0), u"");
+  EXPECT_THROW(grid->SetCells(3, 0, u"x"), rtl::Exception);
 }
 
 TEST(Components, PageControlAsksBeforeTheUserChangesThePageAndHidesAnEmptyTabRow) {
@@ -198,6 +228,64 @@ TEST(Components, TimerRestartsWhenIntervalOrEnabledIsSet) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }));
   timer.SetInterval(0);
   EXPECT_FALSE(timer.Active());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Components, TitleBarItemsKeepTheirOrderPerAlignmentAndClick) {
+  ui::TForm form(nullptr);
+  auto* bar = rtl::TComponent::Create<ui::TsTitleBar>(&form);
+  bar->SetParent(&form);
+  std::vector<int> clicks;
+  for (int i = 0; i < 4; ++i) {
+    ui::TTitleItem& item = bar->AddItem();
+    item.SetCaption(u"item");
+    item.OnClick = [&clicks, i](rtl::TPersistent*) { clicks.push_back(i); };
+  }
+  bar->Items(0).SetAlignment(ui::taRightJustify);
+  bar->Items(2).SetVisible(false);
+  auto* popup = rtl::TComponent::Create<ui::TPopupMenu>(&form);
+  bar->Items(3).SetDropdownMenu(popup);
+  ui::test::ShowActive(form);
+  EXPECT_GT(bar->Items(0).Button()->x(), bar->Items(1).Button()->x());
+  EXPECT_FALSE(bar->Items(2).Button()->isVisible());
+  QTest::mouseClick(bar->Items(1).Button(), Qt::LeftButton);
+  QTest::mouseClick(bar->Items(0).Button(), Qt::LeftButton);
+  EXPECT_EQ(clicks, (std::vector<int>{1, 0}));
+  delete popup;
+  EXPECT_EQ(bar->Items(3).DropdownMenu(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Record dialogs mark the field that has the focus through OnEnter; the
+// status bar reacts to the mouse over it.
+TEST(Components, FocusAndHoverReachTheirHandlers) {
+  ui::TForm form(nullptr);
+  form.SetClientSize(400, 200);
+  auto* first = rtl::TComponent::Create<ui::TsEdit>(&form);
+  auto* second = rtl::TComponent::Create<ui::TsMemo>(&form);
+  auto* bar = rtl::TComponent::Create<ui::TsStatusBar>(&form);
+  std::vector<std::string> events;
+  int line = 0;
+  for (ui::TControl* control : std::initializer_list<ui::TControl*>{first, second, bar}) {
+    control->SetParent(&form);
+    control->SetBounds(10, 10 + 40 * line++, 200, 30);
+    control->OnEnter = [&events, control](rtl::TPersistent*) { events.push_back(std::string("enter:") + control->ClassName()); };
+    control->OnExit = [&events, control](rtl::TPersistent*) { events.push_back(std::string("exit:") + control->ClassName()); };
+  }
+  bar->OnMouseEnter = [&](rtl::TPersistent*) { events.push_back("hover"); };
+  bar->OnMouseLeave = [&](rtl::TPersistent*) { events.push_back("leave"); };
+  ui::test::ShowActive(form);
+  first->SetFocus();
+  QTest::mouseClick(second->Widget()->focusProxy() ? second->Widget()->focusProxy() : second->Widget(), Qt::LeftButton);
+  QTest::mouseMove(bar->Widget(), QPoint(50, bar->Height() / 2));
+  QTest::mouseMove(first->Widget(), QPoint(5, 5));
+  EXPECT_EQ(events, (std::vector<std::string>{"enter:TsEdit", "exit:TsEdit", "enter:TsMemo", "hover", "leave"}));
 }
 
 }  // namespace

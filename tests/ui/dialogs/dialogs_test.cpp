@@ -18,6 +18,8 @@ namespace {
 // Qt's own box, answered with real clicks and keys.
 TEST(MessageBoxes, ButtonsAndEscapeGiveThePlatformsResults) {
   ui::TForm owner(nullptr);
+  int activations = 0;
+  owner.OnActivate = [&](rtl::TPersistent*) { ++activations; };
   ui::test::ShowActive(owner);
   const struct {
     ui::TMsgDlgButtons Buttons;
@@ -42,8 +44,13 @@ TEST(MessageBoxes, ButtonsAndEscapeGiveThePlatformsResults) {
         box->button(c.Click)->click();
       }
     });
+    const int before = activations;
     EXPECT_EQ(ui::MessageDlg(ui::mtConfirmation, u"Talvo", u"Sure?", c.Buttons), c.Expected) << int(c.Buttons);
     EXPECT_EQ(boxOwner, owner.Window());
+    // The owner is active again and has heard of it once.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner.Window()->isActiveWindow() && activations > before; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activations, before + 1);
   }
 
   // Without Cancel, Escape does nothing: the box waits for Yes or No.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QTest>
 
 #include "support/form_driver.h"
@@ -93,6 +94,38 @@ TEST(Form, AButtonsModalResultEndsTheModalRunUnlessVetoed) {
   });
   EXPECT_EQ(dialog.ShowModal(), ui::mrOk);
   EXPECT_EQ(queries, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Form, CentredMaximisedAndAPostedClose) {
+  ui::TForm main(nullptr);
+  ui::TForm centred(nullptr);
+  centred.SetPosition(ui::poScreenCenter);
+  centred.SetClientSize(300, 200);
+  ui::test::ShowActive(centred);
+  const QRect screen = centred.Window()->screen()->availableGeometry();
+  EXPECT_NEAR(centred.Left() + centred.Width() / 2, screen.center().x(), 1);
+  EXPECT_NEAR(centred.Top() + centred.Height() / 2, screen.center().y(), 1);
+
+  centred.SetWindowState(ui::wsMaximized);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return centred.WindowState() == ui::wsMaximized; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return centred.Width() >= screen.width(); }));
+  centred.SetWindowState(ui::wsNormal);
+  EXPECT_EQ(centred.WindowState(), ui::wsNormal);
+
+  int closes = 0;
+  centred.OnClose = [&](rtl::TPersistent*, ui::TCloseAction& action) {
+    ++closes;
+    action = ui::caHide;
+  };
+  centred.PostClose();
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return closes == 1; }));
+  EXPECT_FALSE(centred.Visible());
+  EXPECT_TRUE(Application()->IsFormAlive(&centred));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "memory_data_set.h"
+#include "support/memory_data_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,8 +126,10 @@ void TMemoryDataSet::FillBuffer(TRecordBuffer buffer, int rowIndex) {
   GetCalcFields(buffer);
 }
 
+bool TMemoryDataSet::Unfiltered() const { return !Filtered() || !OnFilterRecord(); }
+
 bool TMemoryDataSet::Accepts(TRecordBuffer buffer) {
-  if (!Filtered() || !OnFilterRecord()) return true;
+  if (Unfiltered()) return true;
   TDataSetState saved = SetTempState(dsFilter);
   FFilterBuffer = buffer;
   bool accept = true;
@@ -139,11 +141,13 @@ TGetResult TMemoryDataSet::GetRecord(TRecordBuffer buffer, TGetMode getMode, boo
   if (getMode == gmCurrent) {
     if (FCursor < 0) return grBOF;
     if (FCursor >= RowCount()) return grEOF;
+    ++RecordsRead;
     FillBuffer(buffer, FCursor);
     return Accepts(buffer) ? grOK : grError;
   }
   int step = getMode == gmNext ? 1 : -1;
   for (int pos = FCursor + step; pos >= 0 && pos < RowCount(); pos += step) {
+    ++RecordsRead;
     FillBuffer(buffer, pos);
     if (Accepts(buffer)) {
       FCursor = pos;
@@ -295,6 +299,7 @@ int TMemoryDataSet::GetRecNo() {
   TRecordBuffer record = ActiveRecordBuffer();
   if (State() == dsInsert || record == nullptr) return -1;
   int target = IndexOfId(IdOf(record));
+  if (Unfiltered()) return target + 1;
   TRecordBuffer scratch = AllocRecordBuffer();
   int number = 0;
   for (int i = 0; i <= target; ++i) {
@@ -307,6 +312,7 @@ int TMemoryDataSet::GetRecNo() {
 
 int TMemoryDataSet::GetRecordCount() {
   if (!FOpen) return 0;
+  if (Unfiltered()) return RowCount();
   TRecordBuffer scratch = AllocRecordBuffer();
   int count = 0;
   for (int i = 0; i < RowCount(); ++i) {
@@ -321,15 +327,19 @@ void TMemoryDataSet::SetRecNo(int value) {
   CheckBrowseMode();
   if (value < 1 || value > RecordCount() || value == RecNo()) return;
   DoBeforeScroll();
-  TRecordBuffer scratch = AllocRecordBuffer();
-  for (int i = 0, number = 0; i < RowCount(); ++i) {
-    FillBuffer(scratch, i);
-    if (Accepts(scratch) && ++number == value) {
-      FCursor = i;
-      break;
+  if (Unfiltered()) {
+    FCursor = value - 1;
+  } else {
+    TRecordBuffer scratch = AllocRecordBuffer();
+    for (int i = 0, number = 0; i < RowCount(); ++i) {
+      FillBuffer(scratch, i);
+      if (Accepts(scratch) && ++number == value) {
+        FCursor = i;
+        break;
+      }
     }
+    FreeRecordBuffer(scratch);
   }
-  FreeRecordBuffer(scratch);
   Resync({rmCenter});
   DoAfterScroll();
 }

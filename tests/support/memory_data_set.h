@@ -26,6 +26,9 @@ public:
   int RowCount() const { return static_cast<int>(FRows.size()); }
   bool ReadOnly = false;
   std::vector<std::string> Log;
+  // Rows the cursor has read into record buffers (GetRecord), for tests
+  // that check how much a control reads.
+  int RecordsRead = 0;
 
   bool GetFieldData(TField* field, void* buffer, bool nativeFormat) override;
   void SetFieldData(TField* field, const void* buffer, bool nativeFormat) override;
@@ -86,6 +89,8 @@ private:
   bool IsNullIn(TRecordBuffer buffer, int fieldNo) const;
   void SetNullIn(TRecordBuffer buffer, int fieldNo, bool isNull);
   void FillBuffer(TRecordBuffer buffer, int rowIndex);
+  // Without a filter every row counts, and numbers need no walk.
+  bool Unfiltered() const;
   bool Accepts(TRecordBuffer buffer);
   // Finds the first row from the start whose key fields match; -1 when none.
   int FindRow(const std::u16string& keyFields, const Variant& keyValues, TLocateOptions options);

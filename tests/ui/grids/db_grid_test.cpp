@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "rtl/base/exceptions.h"
+#include "rtl/db/dataset/data_source.h"
+#include "rtl/text/number_text.h"
+#include "rtl/time/date_time.h"
+#include "support/form_driver.h"
+#include "support/memory_data_set.h"
+#include "ui/grids/next_db_grid.h"
+
+namespace {
+
+using rtl::Variant;
+using rtl::testing::TMemoryDataSet;
+using ui::TNextDBGrid6;
+
+// A form with one grid over a memory dataset of ID, NAME, FLAG, DAY.
+class DBGridTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ds.FieldDefs()->Add(u"ID", rtl::ftInteger);
+    ds.FieldDefs()->Add(u"NAME", rtl::ftString, 20);
+    ds.FieldDefs()->Add(u"FLAG", rtl::ftBoolean);
+    ds.FieldDefs()->Add(u"DAY", rtl::ftDate);
+    source.SetDataSet(&ds);
+    grid = rtl::TComponent::Create<TNextDBGrid6>(&form);
+    grid->SetName(u"ndbgTest");
+    grid->SetParent(&form);
+    grid->SetAlign(ui::alClient);
+    grid->SetRowHeight(20);
+    grid->AddColumn(ui::ckText, u"ID", u"Id", 50);
+    grid->AddColumn(ui::ckText, u"NAME", u"Name", 120);
+    grid->AddColumn(ui::ckCheckBox, u"FLAG", u"Flag", 40);
+    grid->AddColumn(ui::ckDate, u"DAY", u"Day", 90);
+    form.SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override { ds.Close(); }
+
+  // Rows with IDs 1..n; `name(i)` gives the NAME of row i (Null for none).
+  template <typename F>
+  void Fill(int n, F name) {
+    ds.Open();
+    for (int i = 1; i <= n; ++i) {
+      ds.AppendRecord({Variant(int32_t{i}), name(i), Variant(i % 2 == 0),
+                       Variant::FromDate(rtl::EncodeDate(2024, 3, uint16_t(1 + i % 28)))});
+    }
+    ds.First();
+    grid->SetDataSource(&source);
+  }
+  void Show() {
+    ui::test::ShowActive(form);
+    grid->View()->viewport()->repaint();
+  }
+  int CurrentId() { return int(ds.FieldByName(u"ID")->AsLargeInt()); }
+  QPoint HeaderPoint(int column) {
+    QHeaderView* header = grid->View()->horizontalHeader();
+    return {header->sectionViewportPosition(column) + 5, header->height() / 2};
+  }
+  QPoint RowPoint(int row) { return grid->View()->visualRect(grid->View()->model()->index(row, 1)).center(); }
+
+  ui::TForm form{nullptr};
+  TMemoryDataSet ds;
+  rtl::TDataSource source{nullptr};
+  TNextDBGrid6* grid = nullptr;
+};
+
+TEST_F(DBGridTest, CellsShowTextCheckBoxAndDateInTheCallersSettings) {
+  rtl::FormatSettings german;
+  german.DateSeparator = u'.';
+  german.ShortDateFormat = u"dd/mm/yyyy";
+  grid->SetFormatSettings(german);
+  Fill(3, [](int i) { return i == 2 ? Variant::Null() : Variant(u"n" + rtl::IntToStr(i)); });
+  EXPECT_EQ(grid->RowCount(), 3);
+  EXPECT_EQ(grid->CellText(1, 0), u"n1");
+  EXPECT_EQ(grid->CellText(1, 1), u"");
+  EXPECT_EQ(grid->CellText(2, 0), u"0");
+  EXPECT_EQ(grid->CellText(2, 1), u"1");
+  EXPECT_EQ(grid->CellText(3, 2), u"04.03.2024");
+  EXPECT_EQ(grid->View()->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  Show();
+  ui::test::Grab(form, QStringLiteral("db_grid.png"));
+}
+
+TEST_F(DBGridTest, SelectionAndDatasetCursorFollowEachOther) {
+  Fill(30, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  Show();
+  QTest::mouseClick(grid->View()->viewport(), Qt::LeftButton, {}, RowPoint(7));
+  EXPECT_EQ(CurrentId(), 8);
+  EXPECT_EQ(ds.RecNo(), 8);
+  ds.Next();
+  EXPECT_EQ(grid->SelectedRow(), 8);
+  ds.Last();
+  EXPECT_EQ(grid->SelectedRow(), 29);
+  grid->SelectFirst();
+  EXPECT_EQ(CurrentId(), 1);
+  grid->SelectNext();
+  EXPECT_EQ(CurrentId(), 2);
+  // A right click opens no selection of its own.
+  QTest::mouseClick(grid->View()->viewport(), Qt::RightButton, {}, RowPoint(4));
+  EXPECT_EQ(grid->SelectedRow(), 1);
+  EXPECT_EQ(CurrentId(), 2);
+}
+
+TEST_F(DBGridTest, HeaderClicksSortLocallyOneColumnAtATime) {
+  const std::vector<std::u16string> names = {u"m", u"c", u"x", u"a", u"q"};
+  Fill(5, [&](int i) { return Variant(names[std::size_t(i - 1)]); });
+  std::vector<std::pair<int, ui::TSortKind>> requests;
+  grid->OnSortRequest = [&](rtl::TPersistent*, int column, ui::TSortKind kind) { requests.emplace_back(column, kind); };
+  Show();
+  grid->Columns(0)->SetSorted(true);
+  QTest::mouseClick(grid->View()->horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(1));
+  EXPECT_EQ(grid->CellText(1, 0), u"a");
+  EXPECT_EQ(grid->CellText(1, 4), u"x");
+  EXPECT_FALSE(grid->Columns(0)->Sorted());
+  EXPECT_EQ(grid->SortedColumn(), grid->Columns(1));
+  QTest::mouseClick(grid->View()->horizontalHeader()->viewport(), Qt::LeftButton, {}, HeaderPoint(1));
+  EXPECT_EQ(grid->CellText(1, 0), u"x");
+  grid->SetSelectedRow(0);
+  EXPECT_EQ(ds.FieldByName(u"NAME")->AsString(), u"x");
+  EXPECT_EQ(ds.RecNo(), 3);  // the dataset keeps its own order
+  ds.First();
+  EXPECT_EQ(grid->SelectedRow(), 2);  // "m" is third from the top, descending
+  const std::vector<std::pair<int, ui::TSortKind>> expected = {{1, ui::skAscending}, {1, ui::skDescending}};
+  EXPECT_EQ(requests, expected);
+}
+
+TEST_F(DBGridTest, HeaderSortFollowsTheCollationWithNullFirst) {
+  const std::vector<Variant> names = {Variant(u"Apfel"), Variant(u"äpfel"), Variant(u"Äpfel"), Variant(u"apfel"),
+                                      Variant(u"Birne"), Variant(u"10"),    Variant(u"9"),     Variant(u""),
+                                      Variant::Null()};
+  Fill(int(names.size()), [&](int i) { return names[std::size_t(i - 1)]; });
+  // IDs in the collation's order: NULL, "", "10", "9", "apfel", "Apfel",
+  // "äpfel", "Äpfel", "Birne".
+  const std::vector<std::u16string> ascending = {u"9", u"8", u"6", u"7", u"4", u"1", u"2", u"3", u"5"};
+  grid->SortByColumn(1, ui::skAscending);
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(grid->CellText(0, row), ascending[std::size_t(row)]) << row;
+  grid->SortByColumn(1, ui::skDescending);
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(grid->CellText(0, row), ascending[std::size_t(8 - row)]) << row;
+}
+
+TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
+  constexpr int kRows = 10000;
+  Fill(kRows, [](int i) { return Variant(u"row " + rtl::IntToStr(i)); });
+  for (int column : {0, 2, 3}) grid->Columns(column)->SetVisible(false);  // less to paint
+  ds.RecordsRead = 0;
+  Show();
+  const int visible = grid->View()->viewport()->height() / grid->RowHeight() + 1;
+  EXPECT_LE(ds.RecordsRead, 2 * visible + 10);
+  EXPECT_GT(ds.RecordsRead, 0);
+  QScrollBar* bar = grid->View()->verticalScrollBar();
+  while (bar->value() < bar->maximum()) {
+    bar->setValue(bar->value() + bar->pageStep());
+    grid->View()->viewport()->repaint();
+  }
+  EXPECT_EQ(grid->CellText(1, kRows - 1), u"row 10000");
+  // Every row once, plus a positioning read per window.
+  EXPECT_LE(ds.RecordsRead, kRows + kRows / visible * 4);
+  EXPECT_EQ(ds.RecNo(), 1);  // painting leaves the cursor where it was
+}
+
+TEST_F(DBGridTest, ColumnsRenameReorderAndTheUpdateBracketEndsOnRaise) {
+  Fill(3, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  ui::TDBGridColumn* name = grid->Columns(1);
+  name->SetName(u"NxDBTextColName");
+  EXPECT_THROW(name->SetName(u"not found"), rtl::Exception);
+  EXPECT_THROW(grid->Columns(2)->SetName(u"NxDBTextColName"), rtl::Exception);
+  EXPECT_THROW(grid->Columns(4), rtl::Exception);
+  EXPECT_EQ(name->Name(), u"NxDBTextColName");
+  try {
+    ui::TGridUpdate<TNextDBGrid6> update(*grid);
+    EXPECT_TRUE(grid->Updating());
+    name->SetName(u"not found");
+  } catch (const rtl::Exception&) {
+  }
+  EXPECT_FALSE(grid->Updating());
+  EXPECT_TRUE(grid->View()->updatesEnabled());
+
+  grid->Columns(3)->SetPosition(0);
+  EXPECT_EQ(grid->Columns(3)->Position(), 0);
+  EXPECT_EQ(grid->Columns(0)->Position(), 1);
+  EXPECT_EQ(grid->Columns(2)->Position(), 3);
+  name->SetVisible(false);
+  EXPECT_TRUE(grid->View()->isColumnHidden(1));
+  name->SetVisible(true);
+  EXPECT_EQ(grid->View()->columnWidth(1), 120);
+}
+
+TEST_F(DBGridTest, CellColourEventSeesTheSelectedFlagAndTheGridColours) {
+  Fill(4, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  ui::TGridColors colors;
+  colors.Background = Qt::white;
+  colors.AlternatingRows = QColor(0xee, 0xee, 0xff);
+  grid->SetColors(colors);
+  grid->Columns(3)->Colors.Cell = Qt::yellow;
+  std::vector<std::pair<int, bool>> asked;
+  grid->OnCellColor = [&](rtl::TPersistent*, int column, int row, QColor& color, bool selected) {
+    if (column == 1) asked.emplace_back(row, selected);
+    if (column == 1 && !selected) color = Qt::green;
+  };
+  grid->SetSelectedRow(2);
+  const auto background = [&](int column, int row) {
+    return grid->View()->model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+  };
+  EXPECT_EQ(background(0, 0), QColor(Qt::white));
+  EXPECT_EQ(background(0, 1), QColor(0xee, 0xee, 0xff));
+  EXPECT_EQ(background(3, 0), QColor(Qt::yellow));
+  EXPECT_EQ(background(1, 1), QColor(Qt::green));
+  EXPECT_EQ(background(1, 2), QColor(Qt::white));  // selected: the handler keeps it
+  const std::vector<std::pair<int, bool>> expected = {{1, false}, {2, true}};
+  EXPECT_EQ(asked, expected);
+}
+
+}  // namespace
