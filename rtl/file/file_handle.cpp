@@ -385,6 +385,19 @@ void TFileHandle::SetSize(int64_t newSize) {
   if (r < 0) RaiseLastOSError(errno, Quoted(FFileName));
 }
 
+void TFileHandle::Reserve(int64_t newSize) {
+  RequireAccess(true);
+  const int64_t size = Size();
+  if (newSize <= size) return;
+  // posix_fallocate answers the error instead of setting errno; where the
+  // file system cannot reserve, it writes the zeros itself.
+  int r;
+  do {
+    r = posix_fallocate(FFd, size, newSize - size);
+  } while (r == EINTR);
+  if (r != 0) RaiseLastOSError(r, Quoted(FFileName));
+}
+
 void TFileHandle::Flush() {
   RequireOpen();
   if (fsync(FFd) < 0) RaiseLastOSError(errno, Quoted(FFileName));

@@ -93,6 +93,11 @@ public:
   int64_t Size() const;
   // Cuts or extends (with zeros) the file to newSize bytes.
   void SetSize(int64_t newSize);
+  // Makes the file at least newSize bytes long with the space behind it
+  // taken on the device, so that later writes below newSize find room; a
+  // longer file stays as it is. ENOSPC when the device is full, EFBIG past
+  // the process's file-size limit.
+  void Reserve(int64_t newSize);
   // Flushes the file's data and metadata to the device.
   void Flush();
 

@@ -48,6 +48,13 @@
 //                                                sets the Val of Items record id
 //                                                ("updated", "missing", "refused"
 //                                                or "error <code>")
+//   engine_storage_helper <file> ledger <w>      connects a local session, adds rows
+//                                                100 to 119 to the tables Accounts,
+//                                                Ledger and Audit in one transaction
+//                                                and commits it, the process ending
+//                                                after its w-th file write from the
+//                                                commit on; "committed" or "error
+//                                                <code>"
 //   engine_storage_helper <file> work <process> <count> <seed> <progress>
 //                                                runs the random workload of
 //                                                random_workload.h
@@ -281,6 +288,29 @@ int Items(const std::u16string& name) {
   return 0;
 }
 
+int Ledger(const std::u16string& name, int exitAfterWrite) {
+  namespace workload = adl::test::workload;
+  std::unique_ptr<adl::TADLLocalSession> session = workload::Session(name, false);
+  session->SetConnected(true);
+  session->StartTransaction();
+  for (const char16_t* table : {u"Accounts", u"Ledger", u"Audit"}) {
+    workload::TOpenTable open(*session, table);
+    for (int32_t id = 100; id < 120; ++id) {
+      open.NewRecord();
+      open.SetInt(0, id);
+      open.SetInt(1, id);
+      if (open.Post(true) != 0) throw rtl::Exception(open.Cursor().ErrorMessage());
+    }
+  }
+  adl::TADLFileFaults faults{.ExitAfterWrite = exitAfterWrite};
+  adl::DatabaseFileFaults = &faults;
+  session->Commit(false);
+  adl::DatabaseFileFaults = nullptr;
+  std::cout << "committed" << std::endl;
+  session->SetConnected(false);
+  return 0;
+}
+
 // Progress that kills the process at its n-th call.
 adl::TADLDatabaseProgress KillAt(int n) {
   return [n, calls = 0](double, adl::TADLDatabaseOperation, bool&) mutable {
@@ -355,6 +385,11 @@ int main(int argc, char** argv) {
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));
     if (command == "compact" && argc == 5) code = Compact(name, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (command == "ledger" && argc == 4) {
+      adl::InitStorageEngine();
+      code = Ledger(name, std::atoi(argv[3]));
+      adl::DoneStorageEngine();
+    }
     if (command == "items") {
       adl::InitStorageEngine();
       code = Items(name);

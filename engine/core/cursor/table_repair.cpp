@@ -13,6 +13,7 @@
 #include "engine/core/session/session.h"
 #include "engine/core/stream/engine_stream.h"
 #include "rtl/text/code_page.h"
+#include "rtl/text/format.h"
 #include "rtl/base/scope_guard.h"
 
 namespace adl {
@@ -132,12 +133,11 @@ void TRepairCopy::Run() {
   };
   rtl::Finally(
       [&] {
-        if (FOnProgress) {
-          try {
-            FRecordCount = FSource.RecordCount();
-          } catch (const rtl::Exception&) {
-            // A count the damage hides: only the start and the end are told.
-          }
+        try {
+          FRecordCount = FSource.RecordCount();
+        } catch (const rtl::Exception&) {
+          // A count the damage hides: only the start and the end are told,
+          // and the records lost are not counted.
         }
         if (!Report(0)) return;
         try {
@@ -156,6 +156,13 @@ void TRepairCopy::Run() {
           } catch (const rtl::Exception& e2) {
             LogFailure(FLog, msg::SRepairCannotGetFromLast, FSource.TableName(), e2);
           }
+        }
+        // Pages the storage passed as unreadable show only in the count.
+        if (!FAborted && FRecordsRead < FRecordCount) {
+          FComplete = false;
+          FLog.append(rtl::WideToAnsi(rtl::Format(msg::SRepairRecordsLost, {FRecordCount - FRecordsRead, FRecordCount})))
+              .append(rtl::WideToAnsi(FSource.TableName()))
+              .append(CRLF);
         }
         Report(100);
       },

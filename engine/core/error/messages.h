@@ -129,6 +129,10 @@ inline constexpr std::string_view SRepairCannotGetFromFirst =
     "Error during table repairing. Cannot get records from first, table: ";
 inline constexpr std::string_view SRepairCannotGetFromLast =
     "Error during table repairing. Cannot get records from last, table: ";
+// The records the table counts that no pass could read (the text is ours):
+// the count, the table's count, then the table's name.
+inline constexpr std::u16string_view SRepairRecordsLost =
+    u"Error during table repairing. %d of %d records could not be read, table: ";
 inline constexpr std::string_view SRepairIncomplete =
     "Error during table repairing. Not every record could be copied, the original table is kept as: ";
 
@@ -336,6 +340,19 @@ inline constexpr std::u16string_view SCommitTablesLocked =
 inline constexpr std::u16string_view SCommitPartlyApplied =
     u"Commit operation failed on table '%s' after tables '%s' were committed; the other tables were rolled "
     u"back: %s";
+// The same for a transaction that wrote several tables: each of them keeps
+// the mark of a change in progress until it is repaired.
+inline constexpr std::u16string_view SCommitPartlyAppliedMarked =
+    u"Commit operation failed on table '%s' after tables '%s' were committed; the other tables were rolled "
+    u"back, and every table the transaction wrote is marked as damaged until it is repaired: %s";
+// A commit whose pages were all written but whose tables' marks could not
+// all be cleared (the text is ours).
+inline constexpr std::u16string_view SCommitMarksKept =
+    u"The transaction was committed, but tables '%s' stay marked as damaged: %s";
+// A commit whose pages were written but whose flush to the disk failed
+// (the text is ours).
+inline constexpr std::u16string_view SCommitNotFlushed =
+    u"The transaction was committed and its pages were written, but flushing them to the disk failed: %s";
 // A record change that fails inside the session's own writing transaction
 // (fixed here: its partial change would otherwise be committed later).
 inline constexpr std::u16string_view SChangeFailedInTransaction =
@@ -483,6 +500,11 @@ inline constexpr std::u16string_view SUnlockFreeSpaceManager = u"Error unlocking
 // geometry is otherwise trusted).
 inline constexpr std::u16string_view SDatabaseHeaderCorrupted =
     u"Database file %s is corrupted - invalid header: %s";
+// A file cut short (the text is ours): its length and the length its pages
+// in use need.
+inline constexpr std::u16string_view SDatabaseFileCut =
+    u"Database file %s is corrupted - it is %d bytes long, but its pages in use need %d bytes. Repair the "
+    u"database to save what is left of it";
 inline constexpr std::u16string_view SFSMGetPageFailed =
     u"Error in FreeSpaceManager - GetPage failed. PageNo = %d, PageType = %s.\r\n%s";
 inline constexpr std::u16string_view SFSMPageNotFree = u"Error in FreeSpaceManager - page is not free";

@@ -243,6 +243,15 @@ void TADLDatabaseFile::SetSize(int64_t newSize) {
   FPosition = newSize;
 }
 
+void TADLDatabaseFile::Reserve(int64_t newSize, int32_t errorCode) {
+  RequireOpened(u"Reserve");
+  try {
+    FHandle->Reserve(newSize);
+  } catch (const rtl::EOSError& e) {
+    RaiseTransfer(errorCode, msg::SCannotWriteFile, newSize, 0, e.ErrorCode());
+  }
+}
+
 int64_t TADLDatabaseFile::Position() {
   RequireOpened(u"GetPosition");
   return FPosition;

@@ -69,6 +69,9 @@ public:
   int64_t Size();
   // Cuts or extends the file; the position becomes the new length.
   void SetSize(int64_t newSize);
+  // Grows the file to at least newSize bytes with the space taken on the
+  // device; errorCode (a write failure) when there is no room.
+  void Reserve(int64_t newSize, int32_t errorCode);
   int64_t Position();
   void SetPosition(int64_t value);
 

@@ -80,6 +80,24 @@ void TADLDiskPageManager::RaiseCorrupted(std::u16string_view what) const {
   throw EADLException(10639, msg::SDatabaseHeaderCorrupted, {GetFileNameText(), what});
 }
 
+void TADLDiskPageManager::RaiseCut(int64_t needed) {
+  // The close after the refused open leaves the length alone.
+  FFileCut = true;
+  throw EADLException(10639, msg::SDatabaseFileCut, {GetFileNameText(), FDatabaseFile->Size(), needed});
+}
+
+void TADLDiskPageManager::CheckFileLength() {
+  const int64_t size = FDatabaseFile->Size();
+  // The file grows before its pages are handed out: a page in use past its
+  // end was cut off. Pages past the end that the map shows free are left by
+  // a count not yet cut back, and the length fix gives them room again.
+  for (int32_t pageNo = FDatabaseFreeSpaceManager->Header().TotalPageCount - 1;
+       pageNo >= 0 && GetPageOffset(pageNo) + PageSize() > size; --pageNo) {
+    if (FDatabaseFreeSpaceManager->IsFSMPage(pageNo) || FDatabaseFreeSpaceManager->IsPageMarkedInFile(pageNo))
+      RaiseCut(GetPageOffset(pageNo) + PageSize());
+  }
+}
+
 // ---- Stored headers -------------------------------------------------------
 
 void TADLDiskPageManager::InitDBHeader() {
@@ -218,6 +236,7 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
                                        bool& aReadOnly, bool aExclusive, bool doNotCheckPassword) {
   FExclusive = aExclusive;
   FReadOnly = aReadOnly;
+  FFileCut = false;
   if (FDatabaseFile->IsOpened()) throw EADLException(10462, msg::SDatabaseFileInUse, {FDatabaseFile->FileName()});
   TADLAccessMode access = FReadOnly ? amReadOnly : amReadWrite;
   TADLShareMode share = FExclusive ? smExclusive : smShared;
@@ -260,9 +279,16 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
     // damaged file, and the length fix below would grow the file to it.
     const int32_t lastPage = fsm.TotalPageCount - 1;
     const int32_t lastMapPage = lastPage - lastPage % FDatabaseFreeSpaceManager->PagePerPFSPage();
-    if (GetPageOffset(lastMapPage) + PageSize() > FDatabaseFile->Size() ||
-        !FDatabaseFreeSpaceManager->IsPageMarkedInFile(lastMapPage))
+    // An exclusive open that only reads (the one a repair makes) takes a cut
+    // file as it is, to save what is left of it.
+    const bool salvaging = FExclusive && FReadOnly;
+    if (GetPageOffset(lastMapPage) + PageSize() > FDatabaseFile->Size()) {
+      if (!salvaging) RaiseCut(GetPageOffset(lastMapPage) + PageSize());
+    } else if (!FDatabaseFreeSpaceManager->IsPageMarkedInFile(lastMapPage)) {
       RaiseCorrupted(u"TotalPageCount");
+    } else if (!salvaging) {
+      CheckFileLength();
+    }
     AdjustFileSize();
   } catch (...) {
     UnlockFreeSpaceManager();
@@ -301,7 +327,9 @@ void TADLDiskPageManager::CloseDatabase() {
 }
 
 void TADLDiskPageManager::AdjustFileSize() {
-  if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite) return;
+  if (!FDatabaseFile->IsOpened() || FOffsetToDBHeader < 0 || FDatabaseFile->AccessMode() != amReadWrite ||
+      FFileCut)
+    return;
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
   const int32_t total = FDatabaseFreeSpaceManager->Header().TotalPageCount;
   const int64_t target = FOffsetToFirstPage + int64_t{total} * PageSize();
@@ -320,6 +348,12 @@ void TADLDiskPageManager::AdjustFileSize() {
     if (marked) return;
   }
   FDatabaseFile->SetSize(target);
+}
+
+void TADLDiskPageManager::ReserveFileSpace(int32_t totalPageCount) {
+  if (!FDatabaseFile->IsOpened() || FDatabaseFile->AccessMode() != amReadWrite) return;
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FDatabaseFile->Reserve(FOffsetToFirstPage + int64_t{totalPageCount} * PageSize(), 10469);
 }
 
 int64_t TADLDiskPageManager::GetOffsetToDBHeader() {

@@ -99,6 +99,12 @@ public:
   // every page past the end is free or a map page; otherwise the header is
   // damaged and a corruption error is raised.
   void AdjustFileSize();
+  // Makes the file long enough for totalPageCount pages before a page
+  // numbered below it is handed out, with the space taken on the device: a
+  // page once handed out is written without growing the file, and a file
+  // never ends before its last page in use. A full device (or the file-size
+  // limit) refuses with the page write's code, 10469.
+  void ReserveFileSpace(int32_t totalPageCount);
   void ReadPageBuffer(void* buffer, int32_t pageNo, int32_t offset, int32_t count, bool doNotEncrypt);
   void WritePageBuffer(const void* buffer, int32_t pageNo, int32_t offset, int32_t count, bool doNotEncrypt);
   void ReadFileBuffer(void* buffer, int64_t count, int64_t position, int32_t errorCode);
@@ -132,6 +138,9 @@ private:
   void SetOffsetsFromHeader();
   void CheckDBHeader();
   [[noreturn]] void RaiseCorrupted(std::u16string_view what) const;
+  // 10639 for a file shorter than its pages in use: needed bytes at least.
+  [[noreturn]] void RaiseCut(int64_t needed);
+  void CheckFileLength();
   // Tries the lock byte until it is had or the wait is over, backing off;
   // with the file's board, a pause ends at the byte's next release.
   bool WaitForLockByte(int64_t offset);
@@ -156,6 +165,9 @@ private:
   TADLCryptoInfo FCryptoInfo;
   // The free-space header's page count as last read or written here.
   std::atomic<int32_t> FKnownPageCount{0};
+  // The open found the file shorter than its pages in use: its length is
+  // never fixed up here.
+  bool FFileCut = false;
   // While a shared file is open.
   std::unique_ptr<TADLFileBoard> FFileBoard;
 };

@@ -513,8 +513,21 @@ TADLGetRecordResult TADLDiskRecordManager::GetEndRecordID(TADLNavigationInfo& in
   if (info.GetRecordMode != (first ? grmNext : grmPrior)) return first ? grrBOF : grrEOF;
   const int32_t pageNo = first ? FTablePageMapsManager.GetFirstRowBeginPageNo(info.SessionID)
                                : FTablePageMapsManager.GetLastRowBeginPageNo(info.SessionID);
-  if (pageNo == -1) return first ? grrEOF : grrBOF;
-  return FirstOrLastSlotOf(info.SessionID, pageNo, first, info.RecordID) ? grrOK : grrError;
+  return RecordFromPage(info.SessionID, pageNo, first, info.RecordID);
+}
+
+TADLGetRecordResult TADLDiskRecordManager::RecordFromPage(int32_t sessionID, int32_t pageNo, bool forward,
+                                                          TADLRecordID& recordID) {
+  for (; pageNo != -1; pageNo = forward ? FTablePageMapsManager.GetNextRowBeginPageNo(sessionID, pageNo)
+                                        : FTablePageMapsManager.GetPriorRowBeginPageNo(sessionID, pageNo)) {
+    try {
+      return FirstOrLastSlotOf(sessionID, pageNo, forward, recordID) ? grrOK : grrError;
+    } catch (const rtl::Exception&) {
+      // A repair passes the page: its rows are lost.
+      if (!FRepair) throw;
+    }
+  }
+  return forward ? grrEOF : grrBOF;
 }
 
 TADLGetRecordResult TADLDiskRecordManager::GetNextOrPriorRecordID(TADLNavigationInfo& info) {
@@ -522,10 +535,15 @@ TADLGetRecordResult TADLDiskRecordManager::GetNextOrPriorRecordID(TADLNavigation
   const bool forward = info.GetRecordMode == grmNext;
   const TADLRecordID from = info.RecordID;
   if (!FLargeRows && from.PageNo >= 0) {
-    TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, from.PageNo, false));
-    const int32_t start = forward ? from.PageItemNo + 1 : from.PageItemNo - 1;
-    const uint16_t slot =
-        IsRowPageOfTable(*page.Page()) && start >= 0 ? FindRecordSlot(*page.Page(), start, forward) : NoRecordSlot;
+    uint16_t slot = NoRecordSlot;
+    try {
+      TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, from.PageNo, false));
+      const int32_t start = forward ? from.PageItemNo + 1 : from.PageItemNo - 1;
+      if (IsRowPageOfTable(*page.Page()) && start >= 0) slot = FindRecordSlot(*page.Page(), start, forward);
+    } catch (const rtl::Exception&) {
+      // A repair goes on with the next page.
+      if (!FRepair) throw;
+    }
     if (slot != NoRecordSlot) {
       info.RecordID.PageItemNo = slot;
       return grrOK;
@@ -533,11 +551,16 @@ TADLGetRecordResult TADLDiskRecordManager::GetNextOrPriorRecordID(TADLNavigation
   }
   const int32_t pageNo = forward ? FTablePageMapsManager.GetNextRowBeginPageNo(info.SessionID, from.PageNo)
                                  : FTablePageMapsManager.GetPriorRowBeginPageNo(info.SessionID, from.PageNo);
-  if (pageNo == -1) return forward ? grrEOF : grrBOF;
-  return FirstOrLastSlotOf(info.SessionID, pageNo, forward, info.RecordID) ? grrOK : grrError;
+  return RecordFromPage(info.SessionID, pageNo, forward, info.RecordID);
 }
 
 void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
+  FTablePageMapsManager.SetSkipUnreadable(FRepair);
+  // A repair passes a record it cannot read and goes on with the next one.
+  while (!ReadNavigatedRecord(info)) info.FirstPosition = info.LastPosition = false;
+}
+
+bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
   TADLGetRecordResult result;
   try {
     if (info.FirstPosition) {
@@ -553,7 +576,7 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
     result = grrError;
   }
   info.GetRecordResult = result;
-  if (result != grrOK) return;
+  if (result != grrOK) return true;
 
   const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
   const std::span<uint8_t> record = RecordSpan(info.RecordBuffer);
@@ -582,10 +605,12 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
       ReadDiskRecord(info.SessionID, info.RecordID, record.first(static_cast<std::size_t>(FDiskRecordBufferSize)));
     }
   } catch (const rtl::Exception&) {
+    if (FRepair && info.GetRecordMode != grmCurrent) return false;
     throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
                         {LTableData->StorageTableName(), info.SessionID, info.RecordID.PageNo,
                          int32_t{info.RecordID.PageItemNo}});
   }
+  return true;
 }
 
 // ---- Record numbers ----------------------------------------------------------------

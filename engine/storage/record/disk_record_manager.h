@@ -73,7 +73,8 @@ public:
   // A step whose pages cannot be read, or that lands on a row-start page
   // without rows, gives grrError; a failed read of the row found raises
   // 10518 (10519 with varchar or BLOB fields), also for grmCurrent on a
-  // record deleted since.
+  // record deleted since. In repair a step passes the pages, page maps and
+  // rows it cannot read and stops at the next record it can.
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
   // Within a read batch: a small row's page object and row line.
   void FetchRecordAhead(int32_t sessionID, const TADLRecordID& recordID) override;
@@ -145,6 +146,13 @@ private:
   // The navigation steps: from the first or last end, and from RecordID.
   TADLGetRecordResult GetEndRecordID(TADLNavigationInfo& info, bool first);
   TADLGetRecordResult GetNextOrPriorRecordID(TADLNavigationInfo& info);
+  // The first (forward) or last record of the row page pageNo, else of the
+  // next row page in that direction; a repair passes the pages it cannot
+  // read and counts their rows as lost.
+  TADLGetRecordResult RecordFromPage(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
+  // One navigation step and the record's read; false when a repair could
+  // not read the record found (the step is to be made again from it).
+  bool ReadNavigatedRecord(TADLNavigationInfo& info);
 
   // The row-start pages IsSmallRowPageInUseInBatch found in use, one bit
   // a page number, for the session and change count they were found at.

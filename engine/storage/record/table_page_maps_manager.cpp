@@ -281,7 +281,13 @@ int32_t TADLTablePageMapsManager::FindRowBeginPage(int32_t sessionID, int32_t in
   const int32_t step = forward ? 1 : -1;
   for (; index >= 0 && index < TablePFSPageCount(); index += step, item = forward ? 0 : LastItemOf(index)) {
     if (FTablePFSPageMapItems[static_cast<std::size_t>(index)].PageRecordCount <= 0) continue;
-    TADLHeldPage pfs(access, GetPFSPage(sessionID, index, false));
+    TADLHeldPage pfs(access, nullptr);
+    try {
+      pfs.Reset(GetPFSPage(sessionID, index, false));
+    } catch (const rtl::Exception&) {
+      if (!FSkipUnreadable) throw;
+      continue;
+    }
     if (!forward) item = std::min(item, LastItemOf(index));
     for (; item >= 0 && item <= LastItemOf(index); item += step) {
       if (ItemValue(*pfs.Page(), item) != PFSItemUnused && ItemType(*pfs.Page(), FPageTypeOffset, item) == tptRowStart)

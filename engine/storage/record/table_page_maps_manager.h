@@ -113,6 +113,10 @@ public:
   // PageCount exactly. Reads every PFS page.
   void CheckInvariants(int32_t sessionID);
 
+  // While a table is repaired, the search for row pages passes map pages it
+  // cannot read (their rows are lost to the repair).
+  void SetSkipUnreadable(bool value) { FSkipUnreadable = value; }
+
 private:
   // The PFS page at a map index, for update or for reading; held.
   TADLPage* GetPFSPage(int32_t sessionID, int32_t index, bool forUpdate);
@@ -138,6 +142,7 @@ private:
   int32_t FRandomSearchRetryCount;
   int32_t FPageCount = 0;
   std::vector<TADLTablePFSPageMapItem> FTablePFSPageMapItems;
+  bool FSkipUnreadable = false;
   // Per table page type, the page GetPageForAddingNewData gave last; -1 none.
   std::array<int32_t, 4> FLastPageWithRoom{-1, -1, -1, -1};
 };

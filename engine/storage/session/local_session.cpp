@@ -305,7 +305,14 @@ void TADLLocalSession::Commit(bool flushFileBuffers) {
   TADLDatabaseData& databaseData = Required(10815);
   if (!FTransaction)
     throw EADLException(10816, msg::STransactionNotStarted, {rtl::AnsiToWide(databaseData.DatabaseName())});
-  FTransaction->Commit(flushFileBuffers);
+  try {
+    FTransaction->Commit(flushFileBuffers);
+  } catch (...) {
+    // A failure after the pages were applied (their flush) ends the
+    // transaction all the same; any other leaves it to be rolled back.
+    if (FTransaction->Committed()) FTransaction.reset();
+    throw;
+  }
   FTransaction.reset();
 }
 

@@ -350,6 +350,8 @@ void TADLDatabaseFreeSpaceManager::RunLocked(const int32_t (&codes)[5], Operatio
     };
     try {
       operation();
+      // The file grows before a page past its end is handed out.
+      if (FHeader.TotalPageCount > before.TotalPageCount) LPageManager->ReserveFileSpace(FHeader.TotalPageCount);
       ++FHeader.State;
       // The header closes the apply: should it fail, the map pages written
       // before it get their stored content back.

@@ -273,13 +273,13 @@ void TADLAdvancedTableData::ApplyAtOnce(TADLBaseSession& session, TADLLastTableO
   ApplyFlagged();
 }
 
-void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t state2) {
+void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t state2, bool marked) {
   // Set while the pages are replaced: a table found with the flag set was
   // left halfway. The flagged record keeps the state the stored pages held
   // before: a process opening the table reads the record and the pages under
-  // its intent lock only, so what it reads meanwhile must not carry the
-  // state of this change, or it would pass for current once the change is
-  // written.
+  // its intent lock only, so what it reads meanwhile must not carry the state
+  // of this change, or it would pass for current once the change is written.
+  // A marked commit stored that record before any table of it was written.
   const uint32_t applied = TableState().TableState;
   // What storage holds before this commit: the start its board slot names.
   const std::optional<TADLFileBoard::TStateRecord> before = FStoredRecord;
@@ -288,25 +288,33 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   // the new state too, or it would read every one of them again.
   const bool writesPages = Cache() == nullptr || Cache()->ActiveSessionID() != -1;
   SetTableFailureFlag(true);
-  bool applying = false;
-  // The record without the flag is written while the cache can still put
-  // the pages back: a failure to write it leaves the stored table as it was
+  bool applying = marked;
+  // The record that closes the apply (without the flag, or with it kept
+  // for a marked commit) is written while the cache can still put the
+  // pages back: a failure to write it leaves the stored table as it was
   // rather than changed under a failed commit.
   bool closed = false;
   const auto close = [&] {
-    SetTableFailureFlag(false);
+    SetTableFailureFlag(marked);
     SaveTableState();
     closed = true;
   };
   try {
-    TableState().TableState = applied - 1;
-    rtl::Finally([&] { SaveTableState(); }, [&] { TableState().TableState = applied; });
-    applying = true;
+    if (!marked) {
+      TableState().TableState = applied - 1;
+      rtl::Finally([&] { SaveTableState(); }, [&] { TableState().TableState = applied; });
+      applying = true;
+    }
     if (Cache() != nullptr) Cache()->SetClosingWrite(close);
     rtl::Finally([&] { ApplyChanges(TableState().TableState, stateType2, state2); },
                  [&] { if (Cache() != nullptr) Cache()->SetClosingWrite(nullptr); });
   } catch (...) {
-    if (!applying || (Cache() != nullptr && Cache()->PutBack())) {
+    const bool noTrace = !applying || (Cache() != nullptr && Cache()->PutBack());
+    if (marked) {
+      // The mark stays whatever happened; the transaction decides.
+      SetTableFailureFlag(true);
+      FCommitMark = noTrace ? cmMarked : cmFailed;
+    } else if (noTrace) {
       SetTableFailureFlag(false);
       try {
         SaveTableState();
@@ -317,13 +325,21 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
     throw;
   }
   if (!closed) close();
+  if (marked) {
+    FCommitMark = cmApplied;
+    return;
+  }
+  RecordCommitOnBoard(before);
+  if (!writesPages && stateType2 == dbstNone)
+    Cache()->FollowCommits(applied - 1, applied, TableState().TableMetaDataState, {});
+}
+
+void TADLAdvancedTableData::RecordCommitOnBoard(const std::optional<TADLFileBoard::TStateRecord>& before) {
   // Still under the write lock, after the record that completes the commit.
   TADLPageManager* pageManager = PageManager();
   TADLFileBoard* board = pageManager != nullptr ? pageManager->FileBoard() : nullptr;
   if (board != nullptr && before && FStoredRecord && Cache() != nullptr)
     board->RecordCommit(TableID(), *before, *FStoredRecord, &Cache()->AppliedPages());
-  if (!writesPages && stateType2 == dbstNone)
-    Cache()->FollowCommits(applied - 1, applied, TableState().TableMetaDataState, {});
 }
 
 void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {
@@ -411,6 +427,38 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
     IncrementTableState(ltoCommit);
     ApplyFlagged(dbstTableMetaData, TableState().TableMetaDataState);
   }
+  FinishCommit(aSessionID);
+}
+
+void TADLAdvancedTableData::MarkCommit(int32_t aSessionID) {
+  if (!IsTransactionWriter(aSessionID)) return;
+  FRecordBeforeMark = FStoredRecord;
+  FCommitMark = cmMarked;
+  SetTableFailureFlag(true);
+  SaveTableState();
+}
+
+void TADLAdvancedTableData::CommitMarked(int32_t aSessionID) {
+  if (FCommitMark != cmMarked || !IsTransactionWriter(aSessionID)) return;
+  NoteChange();
+  PrepareCommit(aSessionID);
+  IncrementTableState(ltoCommit);
+  ApplyFlagged(dbstTableMetaData, TableState().TableMetaDataState, true);
+}
+
+void TADLAdvancedTableData::UnmarkCommit() {
+  if (FCommitMark == cmNone) return;
+  const bool applied = FCommitMark == cmApplied;
+  FCommitMark = cmNone;
+  SetTableFailureFlag(false);
+  SaveTableState();
+  if (applied) RecordCommitOnBoard(FRecordBeforeMark);
+}
+
+void TADLAdvancedTableData::FinishCommit(int32_t aSessionID) {
+  NoteChange();
+  // A mark still set here stays stored: the table is checked as damaged.
+  FCommitMark = cmNone;
   if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
     try {
       Cache()->ExportPagesToParent();
@@ -434,6 +482,7 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
   // Only the writer's own pages are dropped: a transaction that only read
   // the table leaves another session's pending pages alone.
   NoteChange();
+  FCommitMark = cmNone;
   const int32_t writer = TransactionSessionID();
   if (writer == -1 || writer == aSessionID) {
     try {

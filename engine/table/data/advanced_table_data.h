@@ -139,6 +139,20 @@ public:
   void PrepareCommit(int32_t aSessionID);
   void Commit(int32_t aSessionID);
   void Rollback(int32_t aSessionID);
+  // A commit that writes several tables marks each of them as being changed
+  // before the first page of any is written and clears the marks after the
+  // last, so that a commit cut short leaves every one of its tables marked:
+  // MarkCommit stores the writer's mark (the state as it stands, flagged);
+  // CommitMarked applies the writer's pages and keeps the mark stored;
+  // UnmarkCommit clears a stored mark; FinishCommit then ends the
+  // transaction here as Commit does. Each does nothing for a table the
+  // session did not write. CommitLeftNoTrace: the last CommitMarked failed
+  // and storage holds what it held before it.
+  void MarkCommit(int32_t aSessionID);
+  void CommitMarked(int32_t aSessionID);
+  void UnmarkCommit();
+  void FinishCommit(int32_t aSessionID);
+  bool CommitLeftNoTrace() const { return FCommitMark == cmMarked; }
 
   int32_t TransactionSessionID() const;
   uint32_t TransactionCount() const;
@@ -192,7 +206,12 @@ private:
   // Applies the pages of the new table state with the failure flag set
   // around the apply. When the apply fails and the cache put the stored
   // pages back, the flag is cleared again: the table is as it was.
-  void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0);
+  // With marked, the flag was stored before (MarkCommit) and stays stored
+  // after the apply; the board hears of the commit when the mark goes.
+  void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0, bool marked = false);
+  // Tells the file's board which pages the commit from `before` to the
+  // stored record changed.
+  void RecordCommitOnBoard(const std::optional<TADLFileBoard::TStateRecord>& before);
   // After the state record moved from `before` on another process's
   // commits: the cache keeps the pages those commits left alone when the
   // file's board names every page they changed.
@@ -223,6 +242,12 @@ private:
   // The state record as storage holds it, while known (see NoteStoredState):
   // what a commit's slot on the file's board names as its start.
   std::optional<TADLFileBoard::TStateRecord> FStoredRecord;
+  // Where the table stands in a marked commit: cmApplied once its pages
+  // are written; cmMarked also after a failed apply that left no trace.
+  enum TCommitMark : uint8_t { cmNone, cmMarked, cmApplied, cmFailed };
+  TCommitMark FCommitMark = cmNone;
+  // The stored record before the mark: the commit's start on the board.
+  std::optional<TADLFileBoard::TStateRecord> FRecordBeforeMark;
 };
 
 }  // namespace adl

@@ -84,6 +84,9 @@ void TADLTableData::GetRecordByNavigationInfo(int32_t sessionID, TADLNavigationI
 }
 
 TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  // A repair reads through its own exclusive cursor: the table passes what
+  // it cannot read while that cursor says so.
+  FRepair = cursor.Flags().Repair;
   return NeverRaising(cursor, [&] {
     if (InternalGetRecordCount() == 0) return grrEOF;
     if (!cursor.IsViewRestricted()) return NavigateRecord(cursor, getRecordMode, nullptr);

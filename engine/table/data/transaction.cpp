@@ -82,6 +82,29 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
     Rollback();
     throw;
   }
+  const auto writers = std::count_if(FTableDataList.begin(), FTableDataList.end(),
+                                     [&](TADLAdvancedTableData* table) { return table->TransactionSessionID() == FSessionID; });
+  // One table's apply marks and clears the table itself.
+  if (writers > 1)
+    CommitMarked();
+  else
+    CommitEach();
+  FIsFinished = true;
+  FCommitted = true;
+  LetGoOfTables();
+  if (flushFileBuffers && FDatabaseData != nullptr) {
+    try {
+      FDatabaseData->FlushFileBuffers();
+    } catch (const rtl::Exception& e) {
+      // The pages are written, and the transaction is over; whether they
+      // reached the disk is not known.
+      const auto* native = dynamic_cast<const EADLException*>(&e);
+      throw EADLException(native != nullptr ? native->NativeError() : 30379, msg::SCommitNotFlushed, {e.Message()});
+    }
+  }
+}
+
+void TADLTransaction::CommitEach() {
   std::u16string committed;
   for (std::size_t i = 0; i < FTableDataList.size(); ++i) {
     TADLAdvancedTableData* table = FTableDataList[i];
@@ -90,25 +113,91 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
     } catch (const rtl::Exception& e) {
       // Committed tables cannot be taken back: the rest are rolled back and
       // the failure names the committed ones.
+      // The rollback may free the table: its name is taken first.
+      const std::u16string failed = table->TableName();
       RollbackFrom(i);
       if (committed.empty()) throw;
-      const auto* native = dynamic_cast<const EADLException*>(&e);
-      throw EADLException(native != nullptr ? native->NativeError() : 10826, msg::SCommitPartlyApplied,
-                          {table->TableName(), committed, e.Message()});
+      RaisePartlyApplied(msg::SCommitPartlyApplied, failed, committed, e);
     }
-    if (!committed.empty()) committed += u"', '";
-    committed += table->TableName();
+    AddName(committed, *table);
   }
-  if (flushFileBuffers && FDatabaseData != nullptr) {
+}
+
+void TADLTransaction::CommitMarked() {
+  try {
+    for (TADLAdvancedTableData* table : FTableDataList) table->MarkCommit(FSessionID);
+  } catch (...) {
+    // Nothing is written yet: the marks go again as far as they can.
+    Unmark();
+    RollbackFrom(0);
+    throw;
+  }
+  std::u16string committed;
+  for (std::size_t i = 0; i < FTableDataList.size(); ++i) {
+    TADLAdvancedTableData* table = FTableDataList[i];
     try {
-      FDatabaseData->FlushFileBuffers();
-    } catch (const rtl::Exception&) {
-      // The pages are written; only their flush to the disk is left to the
-      // system.
+      table->CommitMarked(FSessionID);
+    } catch (const rtl::Exception& e) {
+      if (committed.empty() && table->CommitLeftNoTrace()) {
+        Unmark();
+        RollbackFrom(0);
+        throw;
+      }
+      // Part of the transaction is stored: every table of it keeps its
+      // mark, so that each is named as damaged until it is repaired.
+      for (std::size_t j = 0; j < i; ++j) FTableDataList[j]->FinishCommit(FSessionID);
+      const std::u16string failed = table->TableName();
+      RollbackFrom(i);
+      if (committed.empty()) throw;
+      RaisePartlyApplied(msg::SCommitPartlyAppliedMarked, failed, committed, e);
+    }
+    if (table->TransactionSessionID() == FSessionID) AddName(committed, *table);
+  }
+  // Every page is written: a mark that cannot be cleared only makes its
+  // table checked needlessly.
+  std::u16string marked;
+  std::u16string failure;
+  int32_t failureCode = 10826;
+  for (TADLAdvancedTableData* table : FTableDataList) {
+    try {
+      table->UnmarkCommit();
+    } catch (const rtl::Exception& e) {
+      if (marked.empty()) {
+        failure = e.Message();
+        if (const auto* native = dynamic_cast<const EADLException*>(&e)) failureCode = native->NativeError();
+      }
+      AddName(marked, *table);
     }
   }
-  FIsFinished = true;
-  LetGoOfTables();
+  for (TADLAdvancedTableData* table : FTableDataList) table->FinishCommit(FSessionID);
+  if (!marked.empty()) {
+    FIsFinished = true;
+    FCommitted = true;
+    LetGoOfTables();
+    throw EADLException(failureCode, msg::SCommitMarksKept, {marked, failure});
+  }
+}
+
+void TADLTransaction::Unmark() {
+  for (TADLAdvancedTableData* table : FTableDataList) {
+    try {
+      table->UnmarkCommit();
+    } catch (const rtl::Exception&) {
+      // The mark stays stored: the table is checked as damaged.
+    }
+  }
+}
+
+void TADLTransaction::AddName(std::u16string& names, const TADLAdvancedTableData& table) {
+  if (!names.empty()) names += u"', '";
+  names += table.TableName();
+}
+
+void TADLTransaction::RaisePartlyApplied(std::u16string_view text, const std::u16string& table,
+                                         const std::u16string& committed, const rtl::Exception& failure) {
+  const auto* native = dynamic_cast<const EADLException*>(&failure);
+  throw EADLException(native != nullptr ? native->NativeError() : 10826, text,
+                      {table, committed, failure.Message()});
 }
 
 void TADLTransaction::Rollback() {

@@ -16,7 +16,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
+
+namespace rtl {
+class Exception;
+}
 
 namespace adl {
 
@@ -38,12 +44,17 @@ public:
   bool Contains(const TADLTableData* tableData) const;
   // 10826 (after a rollback) when a written table stays locked by another
   // session. A table that fails after others were committed is reported
-  // with the names of those committed; the rest are rolled back.
+  // with the names of those committed; the rest are rolled back, and when
+  // the transaction wrote several tables each of them stays marked as
+  // damaged. A failed flush after the pages were written raises with the
+  // flush's code; the transaction is committed then.
   void Commit(bool flushFileBuffers);
   // Nothing once finished.
   void Rollback();
 
   bool IsFinished() const { return FIsFinished; }
+  // Its pages were applied: a failure the commit raised came after that.
+  bool Committed() const { return FCommitted; }
   // Started by a record change for its key actions alone, not by the
   // session's user: a failure inside it passes on as it is, and the change
   // rolls the transaction back.
@@ -54,6 +65,17 @@ public:
 
 private:
   bool LockTablesForCommit();
+  // The tables' commits one after another: a transaction that writes one
+  // table (whose own apply sets and clears its mark).
+  void CommitEach();
+  // Marks every written table before the first page of any is written and
+  // clears the marks after the last.
+  void CommitMarked();
+  // Clears the marks of a commit that wrote nothing, as far as it can.
+  void Unmark();
+  static void AddName(std::u16string& names, const TADLAdvancedTableData& table);
+  [[noreturn]] static void RaisePartlyApplied(std::u16string_view text, const std::u16string& table,
+                                              const std::u16string& committed, const rtl::Exception& failure);
   void RollbackFrom(std::size_t first);
   // Gives back the hold on every table of the list and empties it.
   void LetGoOfTables();
@@ -63,6 +85,7 @@ private:
   TADLDatabaseData* FDatabaseData;
   bool FIsFinished = false;
   bool FImplicit = false;
+  bool FCommitted = false;
   std::vector<TADLAdvancedTableData*> FTableDataList;
 };
 

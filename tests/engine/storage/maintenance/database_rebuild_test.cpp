@@ -26,6 +26,7 @@
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/stored_function_catalog.h"
 #include "engine/table/manager/constraint_manager.h"
+#include "rtl/text/code_page.h"
 #include "support/helper_process.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/raised_error.h"
@@ -492,6 +493,45 @@ TEST_F(DatabaseRebuildTest, AKillAtAnyPointKeepsTheOriginal) {
     RefuseBad = false;
     ExpectWhole(Name, false);
   }
+}
+
+// A file cut short is refused on open, shared or exclusive, with both
+// lengths named; the repair opens it and saves the records on the pages
+// that are left, passing those cut off and saying how many were lost.
+TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
+  const std::filesystem::path path(rtl::WideToUtf8(Name));
+  // Past the pages the deleted table left free, into those in use.
+  const auto cut = std::filesystem::file_size(path) / 3 / 4096 * 4096;
+  std::filesystem::resize_file(path, cut);
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    auto session = DiskSession(Name, exclusive);
+    const EADLException refused = test::RaisedBy([&] { session->SetConnected(true); });
+    EXPECT_EQ(refused.NativeError(), 10639);
+    const std::u16string message(refused.Message());
+    EXPECT_NE(message.find(rtl::AnsiToWide(std::to_string(cut)) + u" bytes long"), std::u16string::npos)
+        << rtl::WideToUtf8(message);
+  }
+  TADLRebuildParams params = Params(dbopRepair);
+  params.UseLowLevelTableAccess = true;
+  ASSERT_TRUE(Rebuild(params)) << FLog;
+  auto session = DiskSession(Name);
+  session->SetConnected(true);
+  EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData()), *session),
+            std::vector<std::u16string>());
+  std::vector<int32_t> parent = session->TableExists(u"Parent") ? Keys(*session, u"Parent") : std::vector<int32_t>{};
+  std::vector<int32_t> child = session->TableExists(u"Child") ? Keys(*session, u"Child") : std::vector<int32_t>{};
+  session->SetConnected(false);
+  std::sort(parent.begin(), parent.end());
+  std::sort(child.begin(), child.end());
+  const std::vector<int32_t> allParents = Range(1, 40);
+  const std::vector<int32_t> allChildren = Range(1, 30);
+  EXPECT_TRUE(std::includes(allParents.begin(), allParents.end(), parent.begin(), parent.end()));
+  EXPECT_TRUE(std::includes(allChildren.begin(), allChildren.end(), child.begin(), child.end()));
+  // Something was cut off; the records on the pages left are kept.
+  EXPECT_LT(parent.size() + child.size(), 70u);
+  EXPECT_GT(parent.size() + child.size(), 0u) << FLog;
+  EXPECT_NE(FLog.find("records could not be read"), std::string::npos) << FLog;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "rtl/collections/string_list.h"
+#include "rtl/text/code_page.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
@@ -668,8 +669,7 @@ TEST_F(LocalSessionDiskTableTest, TheWritersStateSurvivesReadsAndACloseBetweenIt
 // A commit whose file write fails part-way (the n-th write refused, or
 // stopped after half of its bytes) raises and stays in its transaction; the
 // rollback leaves the table as it was for both sessions, the file
-// consistent, and the next transaction commits. (A failed flush after the
-// writes is ignored by design: the pages are committed by then.)
+// consistent, and the next transaction commits.
 TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
   for (int32_t id = 1; id <= 3; ++id) Insert(id);
   const std::vector<int32_t> before = {1, 2, 3};
@@ -710,6 +710,27 @@ TEST_F(LocalSessionDiskTableTest, AFailedCommitLeavesTheTableAsItWas) {
   Insert(4);
   FWriter->Commit(true);
   EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2, 3, 4}));
+  ExpectCleanFile();
+}
+
+// A flush that fails after the commit's pages were written is reported,
+// saying so; the transaction is over and its rows stay.
+TEST_F(LocalSessionDiskTableTest, AFailedFlushAfterTheCommitIsReported) {
+  FWriter->StartTransaction();
+  Insert(1);
+  TADLFileFaults faults{.FailFlush = 1};
+  DatabaseFileFaults = &faults;
+  const EADLException failure = RaisedBy([&] { FWriter->Commit(true); });
+  DatabaseFileFaults = nullptr;
+  EXPECT_EQ(failure.NativeError(), 30379);
+  const std::u16string message(failure.Message());
+  EXPECT_NE(message.find(u"its pages were written"), std::u16string::npos) << rtl::WideToUtf8(message);
+  EXPECT_FALSE(FWriter->InTransaction());
+  EXPECT_EQ(Keys(FReading), std::vector<int32_t>{1});
+  FWriter->StartTransaction();
+  Insert(2);
+  FWriter->Commit(true);
+  EXPECT_EQ(Keys(FReading), (std::vector<int32_t>{1, 2}));
   ExpectCleanFile();
 }
 

@@ -260,8 +260,12 @@ TEST_F(SharedTableTest, ACommitFailingAfterOtherTablesNamesThem) {
   EXPECT_EQ(Seen(2), Values{1});
   EXPECT_EQ(Seen(*tableU, 2), Values{});
   EXPECT_EQ(tableU->TransactionSessionID(), -1);
-  CheckSettled();
-  // U's apply failed halfway as far as it can tell: its failure flag stays.
+  EXPECT_EQ(FTable->LockCount(), FTable->TransactionCount());
+  FTable->LockManager()->CheckInvariants();
+  // Part of the transaction is stored: both tables it wrote keep the mark
+  // of a change in progress, U's apply failed halfway as far as it can tell.
+  EXPECT_NE(std::u16string(failure.Message()).find(u"marked as damaged"), std::u16string::npos);
+  EXPECT_EQ(FTable->TableState().TableFailureFlags & 1, 1);
   EXPECT_EQ(tableU->TableState().TableFailureFlags & 1, 1);
   EXPECT_FALSE(tableU->LockManager()->SessionLockInfo(1));
 }

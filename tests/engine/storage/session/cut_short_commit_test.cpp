@@ -1,0 +1,246 @@
+// Commits over three tables that fail or are cut short: every file write
+// of the commit refused in turn, the writing process ending after each of
+// its writes, and a file-size limit reached. Each leaves the three tables
+// as they were, or each of them marked as damaged (refused on open, named
+// by the consistency check); never some tables changed and none marked.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/storage/check/storage_check.h"
+#include "engine/storage/database/disk_database_data.h"
+#include "engine/storage/file/file_faults.h"
+#include "rtl/text/code_page.h"
+#include "support/helper_process.h"
+#include "support/raised_error.h"
+#include "support/temp_dir.h"
+#include "support/workload_tables.h"
+
+namespace adl {
+namespace {
+
+using test::CodeOf;
+using test::workload::Session;
+using test::workload::TOpenTable;
+
+const std::u16string Tables[] = {u"Accounts", u"Ledger", u"Audit"};
+
+std::vector<int32_t> Range(int32_t from, int32_t to) {
+  std::vector<int32_t> keys;
+  for (int32_t key = from; key <= to; ++key) keys.push_back(key);
+  return keys;
+}
+
+const std::vector<int32_t> Before = Range(1, 3);
+
+// Before and the transaction's rows 100 to 119.
+std::vector<int32_t> After() {
+  std::vector<int32_t> keys = Before;
+  for (int32_t key : Range(100, 119)) keys.push_back(key);
+  return keys;
+}
+
+class CutShortCommitTest : public ::testing::Test {
+protected:
+  // A new file: the three tables, rows 1 to 3 in each.
+  void CreateFile() {
+    std::filesystem::remove(std::filesystem::path(rtl::WideToUtf8(Name)));
+    std::unique_ptr<TADLLocalSession> session = Session(Name, true);
+    session->CreateDatabase();
+    session->SetConnected(true);
+    for (const std::u16string& table : Tables) {
+      test::workload::CreateTable(*session, table, {{u"Id", aftInteger}, {u"Val", aftInteger}});
+      TOpenTable open(*session, table);
+      for (int32_t id : Before) ASSERT_EQ(Insert(open, id), 0);
+    }
+    session->SetConnected(false);
+  }
+  static int32_t Insert(TOpenTable& open, int32_t id) {
+    open.NewRecord();
+    open.SetInt(0, id);
+    open.SetInt(1, id);
+    return open.Post(true);
+  }
+  // Rows 100 to 119 into each table inside the session's transaction;
+  // false when an insert was refused.
+  static bool AddRows(TADLLocalSession& session) {
+    for (const std::u16string& table : Tables) {
+      TOpenTable open(session, table);
+      for (int32_t id : Range(100, 119))
+        if (Insert(open, id) != 0) return false;
+    }
+    return true;
+  }
+  // Each table's sorted keys, or the code its open raised.
+  struct TSeen {
+    int32_t Code = 0;
+    std::vector<int32_t> Keys;
+  };
+  std::vector<TSeen> Seen() {
+    std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+    session->SetConnected(true);
+    std::vector<TSeen> seen;
+    for (const std::u16string& table : Tables) {
+      TSeen& one = seen.emplace_back();
+      try {
+        TOpenTable open(*session, table);
+        open.ForEach([&] { one.Keys.push_back(open.Int(0)); });
+        std::sort(one.Keys.begin(), one.Keys.end());
+      } catch (const EADLException& e) {
+        one.Code = e.NativeError();
+      }
+    }
+    session->SetConnected(false);
+    return seen;
+  }
+  std::vector<std::u16string> Findings() {
+    std::unique_ptr<TADLLocalSession> session = Session(Name, true);
+    session->SetConnected(true);
+    auto findings = CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData()), *session);
+    session->SetConnected(false);
+    return findings;
+  }
+  // After a commit that failed or was cut short: no table is changed
+  // unless every table is marked (stored as left in the middle of a
+  // change, which the check names). Unmarked tables hold their rows as
+  // before, or, after a commit that reported its pages written, as after.
+  // refusedWhenMarked: a marked table's open raises 10827 (a file no
+  // process of the test had open when the commit was cut short). True
+  // when all three are marked.
+  bool ExpectAsBeforeOrAllMarked(bool committed, bool refusedWhenMarked) {
+    const std::vector<TSeen> seen = Seen();
+    const std::vector<std::u16string> findings = Findings();
+    int32_t marks = 0;
+    std::vector<std::vector<int32_t>> unmarked;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      SCOPED_TRACE(rtl::WideToUtf8(Tables[i]));
+      const bool marked = std::any_of(findings.begin(), findings.end(), [&](const std::u16string& finding) {
+        return finding.find(u"Table '" + Tables[i] + u"' was left") != std::u16string::npos;
+      });
+      marks += marked ? 1 : 0;
+      if (marked && refusedWhenMarked) {
+        EXPECT_EQ(seen[i].Code, 10827);
+      }
+      if (!marked) {
+        EXPECT_EQ(seen[i].Code, 0);
+        unmarked.push_back(seen[i].Keys);
+      }
+    }
+    // The unmarked tables agree: all as before (the marks were being set),
+    // or all as after (every page was written, the marks being cleared).
+    for (const std::vector<int32_t>& keys : unmarked) {
+      if (committed || keys != Before) {
+        EXPECT_EQ(keys, After());
+      }
+      EXPECT_EQ(keys, unmarked.front());
+    }
+    if (marks == 0) {
+      EXPECT_EQ(findings, std::vector<std::u16string>{});
+    }
+    return marks == 3;
+  }
+
+  TempDir Dir;
+  std::u16string Name = Dir.File("ledger.adb");
+};
+
+TEST_F(CutShortCommitTest, EachWriteOfAThreeTableCommitRefusedInTurn) {
+  int32_t marked = 0;
+  int32_t failWrite = 1;
+  for (;; ++failWrite) {
+    SCOPED_TRACE(testing::Message() << "write " << failWrite);
+    CreateFile();
+    std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+    session->SetConnected(true);
+    session->StartTransaction();
+    ASSERT_TRUE(AddRows(*session));
+    TADLFileFaults faults{.FailWrite = failWrite};
+    DatabaseFileFaults = &faults;
+    int32_t code = 0;
+    try {
+      session->Commit(false);
+    } catch (const EADLException& e) {
+      code = e.NativeError();
+    }
+    DatabaseFileFaults = nullptr;
+    if (code == 0) break;
+    const bool committed = !session->InTransaction();
+    if (!committed) session->Rollback();
+    session->SetConnected(false);
+    if (ExpectAsBeforeOrAllMarked(committed, false)) ++marked;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(failWrite, 6);
+  // Failures between the first table's pages and the last table's.
+  EXPECT_GT(marked, 0);
+  EXPECT_EQ(Seen()[2].Keys, After());
+}
+
+TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
+  int32_t marked = 0;
+  int32_t exitAfter = 1;
+  for (;; ++exitAfter) {
+    SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
+    CreateFile();
+    std::string answer;
+    {
+      test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
+      answer = helper.Receive();
+    }
+    if (answer == "committed") break;
+    ASSERT_EQ(answer, "");
+    if (ExpectAsBeforeOrAllMarked(false, true)) ++marked;
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(exitAfter, 6);
+  EXPECT_GT(marked, 0);
+}
+
+// The file may not grow past its size: the transaction is refused whole,
+// the tables stay as they were, and the same transaction commits once the
+// limit is lifted.
+TEST_F(CutShortCommitTest, AFileSizeLimitRefusesTheWholeTransaction) {
+  CreateFile();
+  std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+  session->SetConnected(true);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(std::filesystem::path(rtl::WideToUtf8(Name))));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  session->StartTransaction();
+  bool refused = !AddRows(*session);
+  // Rows enough for pages past the end of the file.
+  for (int32_t round = 0; round < 5 && !refused; ++round) {
+    TOpenTable open(*session, Tables[round % 3]);
+    for (int32_t id = 1000 * (round + 1); id < 1000 * (round + 1) + 200 && !refused; ++id)
+      refused = Insert(open, id) != 0;
+  }
+  if (!refused) refused = CodeOf([&] { session->Commit(false); }) != 0;
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(refused);
+  if (session->InTransaction()) session->Rollback();
+  for (const TSeen& seen : Seen()) {
+    EXPECT_EQ(seen.Code, 0);
+    EXPECT_EQ(seen.Keys, Before);
+  }
+  session->StartTransaction();
+  ASSERT_TRUE(AddRows(*session));
+  session->Commit(false);
+  session->SetConnected(false);
+  for (const TSeen& seen : Seen()) EXPECT_EQ(seen.Keys, After());
+  EXPECT_EQ(Findings(), std::vector<std::u16string>{});
+}
+
+}  // namespace
+}  // namespace adl
