@@ -166,10 +166,13 @@ TEST_F(DiskPageManagerTest, FileLengthFollowsThePageCount) {
   DB.Reopen();
   EXPECT_EQ(Stored(), database);
   DB.PM->CloseDatabase();
-  WriteFileBytes(DB.Name, database.substr(0, database.size() - 100));
-  DB.Reopen();
-  EXPECT_EQ(Stored().size(), database.size());
+  // A page in use cut short is refused, and the file keeps its length.
+  const std::string cut = database.substr(0, database.size() - 100);
+  WriteFileBytes(DB.Name, cut);
+  EXPECT_EQ(CodeOf([&] { DB.Reopen(); }), 10639);
   DB.PM->CloseDatabase();
+  EXPECT_EQ(Stored(), cut);
+  WriteFileBytes(DB.Name, database);
   // A page count too small for the pages in use: nothing is cut.
   std::string damaged = database;
   damaged[298] = 3;
