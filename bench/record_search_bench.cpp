@@ -374,9 +374,14 @@ BENCHMARK(BM_FilteredCount)->Apply(StorageArgs)->Unit(benchmark::kMillisecond);
 // A record filter is called with its dataset, which this one stands for.
 class TNoDataset : public TADLCursorDataset {
 public:
+  explicit TNoDataset(TADLCursor& cursor) : FCursor(cursor) {}
   void ClearAndGetCalcFields(uint8_t*) override {}
   void ActivateFilters() override {}
   void UpdateIndexDefinitions(TADLCursor&) override {}
+  TADLCursor* Handle() const override { return &FCursor; }
+
+private:
+  TADLCursor& FCursor;
 };
 
 // The same count with the filter's test in a record-filter callback: the
@@ -384,7 +389,7 @@ public:
 void BM_FilteredCountByCallback(benchmark::State& state) {
   TSearchTables tables(StorageOf(state));
   TADLCursor& cursor = tables.Engine->Cursor();
-  TNoDataset dataset;
+  TNoDataset dataset(cursor);
   cursor.FilterRecord = [&cursor](const uint8_t* record, TADLCursorDataset*) {
     int32_t n = 0;
     return cursor.GetFieldData(0, &n, record) && n % 7 == 3;
