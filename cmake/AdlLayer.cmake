@@ -34,6 +34,36 @@ function(adl_add_layer target)
   endif()
 endfunction()
 
+# The headers nearly every test source parses, precompiled once (for the
+# first test program) and reused by the others, whose compile flags are the
+# same. Only GoogleTest, the C++ library and the runtime's base: a change to
+# a layer's own headers rebuilds only the tests that include them.
+set(ADL_TEST_PCH_HEADERS
+  <gtest/gtest.h> <algorithm> <array> <atomic> <cstdint> <cstring> <functional> <map> <memory>
+  <optional> <random> <set> <string> <string_view> <thread> <utility> <vector>
+  "${PROJECT_SOURCE_DIR}/rtl/base/exceptions.h" "${PROJECT_SOURCE_DIR}/rtl/base/little_endian.h")
+set_property(GLOBAL PROPERTY ADL_TEST_PCH_OWNER "")
+
+# What every test program's own sources get: the shared precompiled headers
+# and, in the Debug build (the sanitizer build), no optimisation. Most of a
+# test source's compile time is code generation for its assertions, while
+# most of its run time is spent in the layers, which keep the build's level.
+function(adl_test_program_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  adl_use_test_pch(${target})
+endfunction()
+
+# Gives a test program the shared precompiled headers.
+function(adl_use_test_pch target)
+  get_property(owner GLOBAL PROPERTY ADL_TEST_PCH_OWNER)
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ADL_TEST_PCH_HEADERS})
+    set_property(GLOBAL PROPERTY ADL_TEST_PCH_OWNER ${target})
+  endif()
+endfunction()
+
 # One GoogleTest executable per tested layer: tests/<folder>/ and its concept
 # sub-folders, linked against that layer and labelled with the folder name
 # ("engine/core" becomes the label "engine-core"). LINK adds libraries,
@@ -49,6 +79,7 @@ function(adl_add_tests folder layer)
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${layer} ${ARG_LINK} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  adl_test_program_options(${exe})
   target_compile_definitions(${exe} PRIVATE
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"

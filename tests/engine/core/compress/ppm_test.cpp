@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/soak.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -181,11 +183,15 @@ TEST(PPMDecompress, SurvivesMutatedAndTruncatedStreams) {
                                                         static_cast<int32_t>(good.size()), 3, 1)));
   ASSERT_EQ(Decompress(good, in.size()), in);
 
-  for (std::size_t length = 0; length < good.size(); ++length)
+  // Every length within the word and the coder's first bytes, then every
+  // few bytes (every length under ADL_SOAK): each call costs a model.
+  const std::size_t stride = adl::test::SoakSize<std::size_t>(7, 1);
+  for (std::size_t length = 0; length < good.size(); length += length < 16 ? 1 : stride)
     Decompress(Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)), in.size());
 
   std::mt19937 random(99);
-  for (int round = 0; round < 2000; ++round) {
+  const int rounds = adl::test::SoakSize(300, 2000);
+  for (int round = 0; round < rounds; ++round) {
     Bytes damaged = good;
     const int flips = 1 + static_cast<int>(random() % 4);
     for (int i = 0; i < flips; ++i) {

@@ -203,128 +203,135 @@ struct TMatrixCase {
   std::vector<TStep> Steps;
 };
 
-TEST_F(TableLockFileTest, LockKindsBetweenTwoProcesses) {
-  const TADLRecordID r1{40, 2};
-  const TADLRecordID r2{40, 3};
-  const std::vector<TMatrixCase> cases = {
-      {"S and S coexist", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "1"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltS, 0, 1), "1"}}},
-      {"S refuses RW until released", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "1"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltRW, 0, 1), "0"},
-        {false, 'c', Info(ltRW, 0, 1), "ok"},
-        {true, 'u', Info(ltS, 1, 1, 1), "1"},
-        {false, 'l', Info(ltRW, 0, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "0"},
-        // The refused read keeps no byte: RW can be had again after it.
-        {false, 'u', Info(ltRW, 0, 1), "1"},
-        {false, 'l', Info(ltRW, 0, 1), "1"}}},
-      {"Waiting requests are refused while the other holds and granted once it lets go", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "1"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Waiting(Info(ltRW, 0, 1)), "0"},
-        {true, 'u', Info(ltS, 1, 1, 1), "1"},
-        {false, 'l', Waiting(Info(ltRW, 0, 1)), "1"},
-        {true, 'l', Info(ltS, 1, 1), "0"},
-        {false, 'u', Info(ltRW, 0, 1), "1"},
-        {true, 'l', Info(ltRW, 1, 1), "1"},
-        {false, 'l', Waiting(Info(ltS, 0, 1)), "0"},
-        {false, 'l', Waiting(Info(ltIRW, 0, 1)), "0"},
-        {true, 'u', Info(ltRW, 1, 1), "1"},
-        {false, 'l', Waiting(Info(ltS, 0, 1)), "1"}}},
-      {"IRW refuses IRW and RW", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltIRW, 1, 1), "1"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltIRW, 0, 1), "0"},
-        {false, 'l', Info(ltRW, 0, 1), "0"},
-        {true, 'l', Info(ltRW, 1, 1, 0, 1), "1"}}},
-      {"IS refuses X, X refuses IS", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {false, 'l', Info(ltX, 0), "0"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltX, 0, 1), "0"},
-        {true, 'u', Info(ltIS, 1), "1"},
-        {false, 'l', Info(ltX, 0, 1), "1"},
-        {true, 'l', Info(ltIS, 1), "0"}}},
-      {"X with own IS at the first slot", 3,
-       {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}, {true, 'l', Info(ltIS, 2), "0"}}},
-      {"X with own IS at the last slot", 3,
-       {{true, 'l', Info(ltIS, 2), "1"}, {true, 'l', Info(ltX, 2, 1), "1"}, {false, 'l', Info(ltIS, 0), "0"}}},
-      {"X with own IS in a file of one slot", 1,
-       {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}}},
-      {"U on the same and on another record", 3,
-       {{true, 'l', Info(ltIS, 1), "1"},
-        {false, 'l', Info(ltIS, 0), "1"},
-        {true, 'l', Info(ltU, 1, 1, 0, 0, r1), "1"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "0"},
-        {false, 'c', Info(ltU, 0, 1, 0, 0, r1), "ok"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "1"},
-        {true, 'u', Info(ltU, 1, 1, 0, 0, r1), "1"},
-        {false, 'u', Info(ltU, 0, 1, 0, 0, r2), "1"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"}}},
-      {"S taken by the only registered session is seen by one registering after it", 3,
-       {{false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltS, 0, 1), "1"},
-        {true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltRW, 1, 1), "0"},
-        {false, 'u', Info(ltS, 0, 1), "1"},
-        {true, 'l', Info(ltRW, 1, 1), "1"}}},
-      {"RW taken by the only registered session is seen by one registering after it", 3,
-       {{false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltRW, 0, 1), "1"},
-        {true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltS, 1, 1), "0"},
-        {true, 'l', Info(ltIRW, 1, 1), "0"},
-        {false, 'u', Info(ltRW, 0, 1), "1"},
-        {true, 'l', Info(ltIRW, 1, 1), "1"},
-        {false, 'l', Info(ltRW, 0, 1), "0"}}},
-      {"U taken by the only registered session is seen by one registering after it", 3,
-       {{false, 'l', Info(ltIS, 0), "1"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r1), "1"},
-        {true, 'l', Info(ltIS, 1), "1"},
-        {true, 'l', Info(ltU, 1, 1, 0, 0, r1), "0"},
-        {true, 'l', Info(ltU, 1, 1, 0, 0, r2), "1"},
-        {false, 'u', Info(ltU, 0, 1, 0, 0, r1), "1"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "0"},
-        {true, 'u', Info(ltU, 1, 1, 0, 0, r2), "1"},
-        {false, 'l', Info(ltU, 0, 1, 0, 0, r2), "1"}}},
-  };
-  for (const TMatrixCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    MakeDatabase(c.Slots);
-    auto pm = OpenShared();
-    auto file = OpenLockFile(*pm);
-    test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
-    ASSERT_EQ(other.Receive(), "open");
-    for (std::size_t i = 0; i < c.Steps.size(); ++i) {
-      TStep step = c.Steps[i];
-      step.Info.WaitTime = rtl::GetTickCount();
-      std::string answer;
-      if (step.Other) {
-        answer = other.Ask(Line(step.Op, step.Info));
-      } else if (step.Op == 'l') {
-        answer = file->LockTable(step.Info) ? "1" : "0";
-      } else if (step.Op == 'u') {
-        answer = file->UnlockTable(step.Info) ? "1" : "0";
-      } else {
-        file->ClearWaitLevel(step.Info);
-        answer = "ok";
-      }
-      EXPECT_EQ(answer, step.Answer) << "step " << i;
+// Each case of lock kinds between this process and the helper is a test of
+// its own, so that the cases, which spend their time waiting out refused
+// locks, run side by side.
+const TADLRecordID Record1{40, 2};
+const TADLRecordID Record2{40, 3};
+const TMatrixCase LockKindCases[] = {
+  {"S and S coexist", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltS, 1, 1), "1"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltS, 0, 1), "1"}}},
+  {"S refuses RW until released", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltS, 1, 1), "1"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltRW, 0, 1), "0"},
+    {false, 'c', Info(ltRW, 0, 1), "ok"},
+    {true, 'u', Info(ltS, 1, 1, 1), "1"},
+    {false, 'l', Info(ltRW, 0, 1), "1"},
+    {true, 'l', Info(ltS, 1, 1), "0"},
+    // The refused read keeps no byte: RW can be had again after it.
+    {false, 'u', Info(ltRW, 0, 1), "1"},
+    {false, 'l', Info(ltRW, 0, 1), "1"}}},
+  {"Waiting requests are refused while the other holds and granted once it lets go", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltS, 1, 1), "1"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Waiting(Info(ltRW, 0, 1)), "0"},
+    {true, 'u', Info(ltS, 1, 1, 1), "1"},
+    {false, 'l', Waiting(Info(ltRW, 0, 1)), "1"},
+    {true, 'l', Info(ltS, 1, 1), "0"},
+    {false, 'u', Info(ltRW, 0, 1), "1"},
+    {true, 'l', Info(ltRW, 1, 1), "1"},
+    {false, 'l', Waiting(Info(ltS, 0, 1)), "0"},
+    {false, 'l', Waiting(Info(ltIRW, 0, 1)), "0"},
+    {true, 'u', Info(ltRW, 1, 1), "1"},
+    {false, 'l', Waiting(Info(ltS, 0, 1)), "1"}}},
+  {"IRW refuses IRW and RW", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltIRW, 1, 1), "1"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltIRW, 0, 1), "0"},
+    {false, 'l', Info(ltRW, 0, 1), "0"},
+    {true, 'l', Info(ltRW, 1, 1, 0, 1), "1"}}},
+  {"IS refuses X, X refuses IS", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {false, 'l', Info(ltX, 0), "0"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltX, 0, 1), "0"},
+    {true, 'u', Info(ltIS, 1), "1"},
+    {false, 'l', Info(ltX, 0, 1), "1"},
+    {true, 'l', Info(ltIS, 1), "0"}}},
+  {"X with own IS at the first slot", 3,
+   {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}, {true, 'l', Info(ltIS, 2), "0"}}},
+  {"X with own IS at the last slot", 3,
+   {{true, 'l', Info(ltIS, 2), "1"}, {true, 'l', Info(ltX, 2, 1), "1"}, {false, 'l', Info(ltIS, 0), "0"}}},
+  {"X with own IS in a file of one slot", 1,
+   {{false, 'l', Info(ltIS, 0), "1"}, {false, 'l', Info(ltX, 0, 1), "1"}}},
+  {"U on the same and on another record", 3,
+   {{true, 'l', Info(ltIS, 1), "1"},
+    {false, 'l', Info(ltIS, 0), "1"},
+    {true, 'l', Info(ltU, 1, 1, 0, 0, Record1), "1"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record1), "0"},
+    {false, 'c', Info(ltU, 0, 1, 0, 0, Record1), "ok"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record2), "1"},
+    {true, 'u', Info(ltU, 1, 1, 0, 0, Record1), "1"},
+    {false, 'u', Info(ltU, 0, 1, 0, 0, Record2), "1"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record1), "1"}}},
+  {"S taken by the only registered session is seen by one registering after it", 3,
+   {{false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltS, 0, 1), "1"},
+    {true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltRW, 1, 1), "0"},
+    {false, 'u', Info(ltS, 0, 1), "1"},
+    {true, 'l', Info(ltRW, 1, 1), "1"}}},
+  {"RW taken by the only registered session is seen by one registering after it", 3,
+   {{false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltRW, 0, 1), "1"},
+    {true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltS, 1, 1), "0"},
+    {true, 'l', Info(ltIRW, 1, 1), "0"},
+    {false, 'u', Info(ltRW, 0, 1), "1"},
+    {true, 'l', Info(ltIRW, 1, 1), "1"},
+    {false, 'l', Info(ltRW, 0, 1), "0"}}},
+  {"U taken by the only registered session is seen by one registering after it", 3,
+   {{false, 'l', Info(ltIS, 0), "1"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record1), "1"},
+    {true, 'l', Info(ltIS, 1), "1"},
+    {true, 'l', Info(ltU, 1, 1, 0, 0, Record1), "0"},
+    {true, 'l', Info(ltU, 1, 1, 0, 0, Record2), "1"},
+    {false, 'u', Info(ltU, 0, 1, 0, 0, Record1), "1"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record2), "0"},
+    {true, 'u', Info(ltU, 1, 1, 0, 0, Record2), "1"},
+    {false, 'l', Info(ltU, 0, 1, 0, 0, Record2), "1"}}},
+};
+
+class TableLockKindsTest : public TableLockFileTest, public ::testing::WithParamInterface<TMatrixCase> {};
+
+TEST_P(TableLockKindsTest, BetweenTwoProcesses) {
+  const TMatrixCase& c = GetParam();
+  SCOPED_TRACE(c.Name);
+  MakeDatabase(c.Slots);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  for (std::size_t i = 0; i < c.Steps.size(); ++i) {
+    TStep step = c.Steps[i];
+    step.Info.WaitTime = rtl::GetTickCount();
+    std::string answer;
+    if (step.Other) {
+      answer = other.Ask(Line(step.Op, step.Info));
+    } else if (step.Op == 'l') {
+      answer = file->LockTable(step.Info) ? "1" : "0";
+    } else if (step.Op == 'u') {
+      answer = file->UnlockTable(step.Info) ? "1" : "0";
+    } else {
+      file->ClearWaitLevel(step.Info);
+      answer = "ok";
     }
-    EXPECT_EQ(other.Finish(), 0);
-    file.reset();
-    pm->CloseDatabase();
-    std::remove(rtl::WideToUtf8(Name).c_str());
+    EXPECT_EQ(answer, step.Answer) << "step " << i;
   }
+  EXPECT_EQ(other.Finish(), 0);
+  file.reset();
+  pm->CloseDatabase();
+  std::remove(rtl::WideToUtf8(Name).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableLockKindsTest, ::testing::ValuesIn(LockKindCases));
 
 TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   test::TFakeTicks ticks(100000);

@@ -8,8 +8,8 @@
 // consistent or its damaged table is restored by a repair with every record
 // of the completed changes.
 //
-// ADL_WORKLOAD_OPERATIONS sets the operations per process (the full run:
-// 5000), ADL_WORKLOAD_SEED the seed.
+// ADL_WORKLOAD_OPERATIONS sets the operations per process (120, or 5000
+// under ADL_SOAK), ADL_WORKLOAD_SEED the seed.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -30,6 +30,7 @@
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/maintenance/database_rebuild.h"
 #include "support/helper_process.h"
+#include "support/soak.h"
 #include "support/temp_dir.h"
 #include "support/workload_tables.h"
 
@@ -211,7 +212,7 @@ protected:
 
   TempDir Dir;
   std::u16string Name = Dir.File("shared.adb");
-  const int32_t Operations = Setting("ADL_WORKLOAD_OPERATIONS", 120);
+  const int32_t Operations = Setting("ADL_WORKLOAD_OPERATIONS", test::SoakSize(120, 5000));
   const int32_t Seed = Setting("ADL_WORKLOAD_SEED", 1);
 };
 
