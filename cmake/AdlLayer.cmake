@@ -34,34 +34,12 @@ function(adl_add_layer target)
   endif()
 endfunction()
 
-# The headers nearly every test source parses, precompiled once (for the
-# first test program) and reused by the others, whose compile flags are the
-# same. Only GoogleTest, the C++ library and the runtime's base: a change to
-# a layer's own headers rebuilds only the tests that include them.
-set(ADL_TEST_PCH_HEADERS
-  <gtest/gtest.h> <algorithm> <array> <atomic> <cstdint> <cstring> <functional> <map> <memory>
-  <optional> <random> <set> <string> <string_view> <thread> <utility> <vector>
-  "${PROJECT_SOURCE_DIR}/rtl/base/exceptions.h" "${PROJECT_SOURCE_DIR}/rtl/base/little_endian.h")
-set_property(GLOBAL PROPERTY ADL_TEST_PCH_OWNER "")
-
-# What every test program's own sources get: the shared precompiled headers
-# and, in the Debug build (the sanitizer build), no optimisation. Most of a
-# test source's compile time is code generation for its assertions, while
-# most of its run time is spent in the layers, which keep the build's level.
+# What every test program's own sources get: in the Debug build (the
+# sanitizer build), no optimisation. Most of a test source's compile time is
+# code generation for its assertions, while most of its run time is spent in
+# the layers, which keep the build's level.
 function(adl_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
-  adl_use_test_pch(${target})
-endfunction()
-
-# Gives a test program the shared precompiled headers.
-function(adl_use_test_pch target)
-  get_property(owner GLOBAL PROPERTY ADL_TEST_PCH_OWNER)
-  if(owner)
-    target_precompile_headers(${target} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${target} PRIVATE ${ADL_TEST_PCH_HEADERS})
-    set_property(GLOBAL PROPERTY ADL_TEST_PCH_OWNER ${target})
-  endif()
 endfunction()
 
 # One GoogleTest executable per tested layer: tests/<folder>/ and its concept
