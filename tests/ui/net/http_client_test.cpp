@@ -6,7 +6,7 @@
 #include <QSslSocket>
 #include <string>
 
-#include "ui/net/loopback_server.h"
+#include "loopback_server.h"
 #include "support/temp_dir.h"
 #include "ui/actions/action.h"
 #include "ui/base/qt_text.h"

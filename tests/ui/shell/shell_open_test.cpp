@@ -6,6 +6,7 @@
 
 #include "support/temp_dir.h"
 #include "ui/base/qt_text.h"
+#include "ui/controls/labels.h"
 #include "ui/shell/mail_to.h"
 #include "ui/shell/shell_open.h"
 
@@ -95,6 +96,15 @@ TEST_F(ShellOpenTest, MailToEncodesEveryPartAndGoesThroughTheShell) {
 
   EXPECT_TRUE(ui::MailTo(recipients, u"Hi & bye?", u"Zeile 1\nÄ=x&cc=evil@example.com\r\nend"));
   EXPECT_EQ(Recorder.Opened, std::vector<QString>{ui::ToQString(expected)});
+}
+
+TEST_F(ShellOpenTest, AWebLabelOpensAddressesButNoFiles) {
+  ui::TsWebLabel label(nullptr);
+  label.SetURL(u"https://example.com/");
+  EXPECT_TRUE(label.OpenURL());
+  label.SetURL(Path("note.txt"));
+  EXPECT_FALSE(label.OpenURL());
+  EXPECT_EQ(Recorder.Opened, std::vector<QString>{"https://example.com/"});
 }
 
 }  // namespace
