@@ -165,35 +165,42 @@ TEST_F(HttpClientTest, FollowsAtMostFiveRedirects) {
   server.Requests.clear();
   WorkEnds = 0;
   ExpectRefused(server.Url("/6"));
-  EXPECT_EQ(server.Requests.size(), 6u);
+  // Qt may send a request again on a fresh connection; the sixth redirect
+  // (to /0) is never followed.
+  QByteArrayList paths;
+  for (const TRecordedRequest& request : server.Requests)
+    if (paths.isEmpty() || paths.back() != request.Path) paths << request.Path;
+  EXPECT_EQ(paths.join(' '), "/6 /5 /4 /3 /2 /1");
 }
 
-TEST_F(HttpClientTest, NeverFollowsARedirectFromHttpsToHttp) {
+TEST_F(HttpClientTest, NeverFollowsARedirectToALessSafeAddress) {
   TLoopbackServer plain;
   TLoopbackServer secure("server");
-  secure.Respond = [&](const TRecordedRequest&, QTcpSocket& socket) {
-    Answer(socket, 302, {}, "Location: " + plain.Url("/upd/archive.zip").toLatin1() + "\r\n");
-  };
   Client->AddCaCertificates(ui::test::FixtureAuthority());
-  ExpectRefused(secure.Url("/upd/archive.zip"));
-  EXPECT_EQ(secure.Requests.size(), 1u);
-  EXPECT_TRUE(plain.Requests.empty());
+  for (const QString& location : {plain.Url("/upd/archive.zip"), QStringLiteral("file:///etc/hostname"),
+                                  QStringLiteral("ftp://127.0.0.1/archive.zip")}) {
+    SCOPED_TRACE(location.toStdString());
+    secure.Requests.clear();
+    secure.Respond = [&](const TRecordedRequest&, QTcpSocket& socket) {
+      Answer(socket, 302, {}, "Location: " + location.toLatin1() + "\r\n");
+    };
+    ExpectRefused(secure.Url("/upd/archive.zip"));
+    EXPECT_EQ(secure.Requests.size(), 1u);
+    EXPECT_TRUE(plain.Requests.empty());
+  }
 }
 
 TEST_F(HttpClientTest, UntrustedCertificatesAndWrongHostNamesAreRefused) {
   const struct {
     const char* Certificate;
     bool AddAuthority;
-  } cases[] = {{"server", false}, {"other_host", true}};
+  } cases[] = {{"server", false}, {"other_host", true}};  // the authority, once added, stays
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Certificate);
-    THttpClient* client = rtl::TComponent::Create<THttpClient>(&Form);
-    if (c.AddAuthority) client->AddCaCertificates(ui::test::FixtureAuthority());
-    std::swap(client, Client);
+    if (c.AddAuthority) Client->AddCaCertificates(ui::test::FixtureAuthority());
     TLoopbackServer server(c.Certificate);
     EXPECT_EQ(ExpectRefused(server.Url("/upd/archive.zip")), 0);
     EXPECT_TRUE(server.Requests.empty());
-    std::swap(client, Client);
   }
 }
 
@@ -206,10 +213,11 @@ TEST_F(HttpClientTest, CookiesAreSentBackOnlyWhenAllowed) {
     server.Respond = [](const TRecordedRequest&, QTcpSocket& socket) { Answer(socket, 200, "x", "Set-Cookie: session=42\r\n"); };
     client->Get(ui::FromQString(server.Url("/first")), TargetName());
     client->Get(ui::FromQString(server.Url("/second")), TargetName());
-    ASSERT_EQ(server.Requests.size(), 2u);
-    EXPECT_EQ(server.Requests[1].Headers.contains("cookie"), allow);
+    const TRecordedRequest& second = server.Requests.back();
+    ASSERT_EQ(second.Path, "/second");
+    EXPECT_EQ(second.Headers.contains("cookie"), allow);
     if (allow) {
-      EXPECT_EQ(server.Requests[1].Headers.value("cookie"), "session=42");
+      EXPECT_EQ(second.Headers.value("cookie"), "session=42");
     }
   }
 }
