@@ -75,15 +75,14 @@ public:
       FHash.reset();
       FSize = 0;
     });
-    QObject::connect(&reply, &QNetworkReply::readyRead, &loop, [&] {
-      silence.start();
-      Store(reply);
-    });
+    QObject::connect(&reply, &QNetworkReply::readyRead, &loop, [&] { Store(reply); });
     QObject::connect(&reply, &QNetworkReply::downloadProgress, &silence, qOverload<>(&QTimer::start));
     QObject::connect(&reply, &QNetworkReply::uploadProgress, &silence, qOverload<>(&QTimer::start));
     QObject::connect(&reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     silence.start();
     if (!reply.isFinished()) loop.exec();
+    // The loop also ends when the program quits: an unfinished body never lands.
+    if (!reply.isFinished()) Stop(reply, QStringLiteral("The transfer was interrupted"));
     if (FFailure.isEmpty() && reply.error() == QNetworkReply::NoError) Store(reply);
   }
 
