@@ -31,9 +31,10 @@ class TControl;
 
 enum TDropEffect { deNone, deCopy, deLink };
 
-using TDropDragOverEvent = std::function<void(rtl::TPersistent* sender, Qt::KeyboardModifiers shift, TDropEffect& effect)>;
-using TDropFilesEvent = std::function<void(rtl::TPersistent* sender, const std::vector<std::u16string>& files,
-                                           TDropEffect effect)>;
+using TDropDragOverEvent =
+    std::function<void(rtl::TPersistent* sender, Qt::KeyboardModifiers shift, TDropEffect& effect)>;
+using TDropFilesEvent =
+    std::function<void(rtl::TPersistent* sender, const std::vector<std::u16string>& files, TDropEffect effect)>;
 
 class TDropFileTarget : public rtl::TComponent {
 public:

@@ -22,7 +22,9 @@ EHttpError::EHttpError(std::u16string message, int statusCode)
 
 namespace {
 
-[[noreturn]] void Fail(const QString& message, int statusCode = 0) { throw EHttpError(FromQString(message), statusCode); }
+[[noreturn]] void Fail(const QString& message, int statusCode = 0) {
+  throw EHttpError(FromQString(message), statusCode);
+}
 
 // Disables the enabled actions of a form for its life and enables them again.
 class TActionsPause {
@@ -55,7 +57,8 @@ private:
 class TTransfer {
 public:
   TTransfer(const QString& fileName, int64_t maxSize) : FFile(fileName), FMaxSize(maxSize) {
-    if (!FFile.open(QIODevice::WriteOnly)) Fail(QStringLiteral("Cannot create the file %1: %2").arg(fileName, FFile.errorString()));
+    if (!FFile.open(QIODevice::WriteOnly))
+      Fail(QStringLiteral("Cannot create the file %1: %2").arg(fileName, FFile.errorString()));
   }
 
   void Run(QNetworkReply& reply, int timeout) {
@@ -63,7 +66,8 @@ public:
     QTimer silence;
     silence.setSingleShot(true);
     silence.setInterval(timeout);
-    QObject::connect(&silence, &QTimer::timeout, &loop, [&] { Stop(reply, QStringLiteral("The server did not answer in time")); });
+    QObject::connect(&silence, &QTimer::timeout, &loop,
+                     [&] { Stop(reply, QStringLiteral("The server did not answer in time")); });
     QObject::connect(&reply, &QNetworkReply::metaDataChanged, &loop, [&] {
       const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
       if (length.isValid() && length.toLongLong() > FMaxSize) StopTooLarge(reply);
@@ -90,7 +94,8 @@ public:
   int64_t Size() const { return FSize; }
   QString Sha256() const { return QString::fromLatin1(FHash.result().toHex()); }
   void Commit() {
-    if (!FFile.commit()) Fail(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.errorString()));
+    if (!FFile.commit())
+      Fail(QStringLiteral("Cannot write the file %1: %2").arg(FFile.fileName(), FFile.errorString()));
   }
 
 private:
@@ -126,7 +131,8 @@ QUrl CheckedAddress(const std::u16string& url) {
   if (!address.isValid() || (scheme != u"http" && scheme != u"https") || address.host().isEmpty())
     Fail(QStringLiteral("Not an http or https address: %1").arg(ToQString(url)));
   if (scheme == u"https" && !QSslSocket::supportsSsl())
-    Fail(QStringLiteral("HTTPS is not available: Qt's OpenSSL TLS backend or the OpenSSL 3 library (libssl3) is missing"));
+    Fail(QStringLiteral(
+        "HTTPS is not available: Qt's OpenSSL TLS backend or the OpenSSL 3 library (libssl3) is missing"));
   return address;
 }
 

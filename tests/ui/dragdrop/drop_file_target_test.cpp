@@ -1,3 +1,5 @@
+#include "ui/dragdrop/drop_file_target.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
@@ -11,7 +13,6 @@
 
 #include "ui/controls/containers.h"
 #include "ui/controls/lists.h"
-#include "ui/dragdrop/drop_file_target.h"
 #include "ui/forms/form.h"
 
 namespace {
@@ -36,7 +37,8 @@ struct TDragOutcome {
 };
 
 // Drags the three files over `widget` and drops them, as the platform does.
-TDragOutcome DragAndDrop(QWidget* widget, Qt::DropActions offered, Qt::DropAction proposed, Qt::KeyboardModifiers keys) {
+TDragOutcome DragAndDrop(QWidget* widget, Qt::DropActions offered, Qt::DropAction proposed,
+                         Qt::KeyboardModifiers keys) {
   const std::unique_ptr<QMimeData> data = FileUrls();
   const QPointF at(5, 5);
   QDragEnterEvent enter(at.toPoint(), offered, data.get(), Qt::LeftButton, keys);
@@ -90,7 +92,8 @@ TEST_F(DropFileTargetTest, CtrlImportsACopyOtherwiseALinkAndNeverAMove) {
       {"plain drag proposing a move", all, Qt::MoveAction, Qt::NoModifier, Qt::LinkAction, ui::deLink},
       {"ctrl with a move proposed", all, Qt::MoveAction, Qt::ControlModifier, Qt::CopyAction, ui::deCopy},
       {"link not offered", Qt::CopyAction | Qt::MoveAction, Qt::MoveAction, Qt::NoModifier, Qt::CopyAction, ui::deLink},
-      {"copy not offered", Qt::MoveAction | Qt::LinkAction, Qt::MoveAction, Qt::ControlModifier, Qt::LinkAction, ui::deCopy},
+      {"copy not offered", Qt::MoveAction | Qt::LinkAction, Qt::MoveAction, Qt::ControlModifier, Qt::LinkAction,
+       ui::deCopy},
       {"only a move offered", Qt::MoveAction, Qt::MoveAction, Qt::ControlModifier, Qt::IgnoreAction, ui::deNone},
   };
   Target->SetTarget(Panel);
@@ -117,7 +120,8 @@ TEST_F(DropFileTargetTest, CtrlImportsACopyOtherwiseALinkAndNeverAMove) {
 TEST_F(DropFileTargetTest, TheHandlerCanRefuseTheDrag) {
   Target->SetTarget(Panel);
   Accepting = false;
-  const TDragOutcome outcome = DragAndDrop(Panel->Widget(), Qt::CopyAction | Qt::LinkAction, Qt::CopyAction, Qt::NoModifier);
+  const TDragOutcome outcome =
+      DragAndDrop(Panel->Widget(), Qt::CopyAction | Qt::LinkAction, Qt::CopyAction, Qt::NoModifier);
   EXPECT_FALSE(outcome.EnterAccepted);
   EXPECT_FALSE(outcome.DropAccepted);
   EXPECT_GT(DragOvers, 0);

@@ -1,3 +1,5 @@
+#include "ui/net/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
@@ -11,7 +13,6 @@
 #include "ui/actions/action.h"
 #include "ui/base/qt_text.h"
 #include "ui/forms/form.h"
-#include "ui/net/http_client.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ protected:
 
   QString Target() const { return QString::fromStdString(Folder.Path() + "/update.zip"); }
   std::u16string TargetName() const { return ui::FromQString(Target()); }
-  QStringList FolderEntries() const { return QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files | QDir::Hidden); }
+  QStringList FolderEntries() const {
+    return QDir(QString::fromStdString(Folder.Path())).entryList(QDir::Files | QDir::Hidden);
+  }
 
   // Fetches and expects a failure that leaves the earlier target as it was
   // and no other file; returns the failure's status.
@@ -96,6 +99,7 @@ TEST_F(HttpClientTest, HttpsBodyLandsInTheFileWithItsDigestWhileTheFormsActionsW
   EXPECT_EQ(result.Size, body.size());
   EXPECT_EQ(ui::ToQString(result.Sha256), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
   EXPECT_EQ(FolderEntries(), QStringList{"update.zip"});
+  EXPECT_EQ(QSslSocket::activeBackend(), "openssl");
   EXPECT_EQ(WorkEnds, 1);
   EXPECT_FALSE(enabledDuringTransfer);
   EXPECT_TRUE(busy->Enabled());
@@ -123,7 +127,8 @@ TEST_F(HttpClientTest, FailedTransfersRaiseAndLeaveNoFile) {
          socket.disconnectFromHost();
        },
        0},
-      {"announced too large", 1000, [](const TRecordedRequest&, QTcpSocket& socket) { Answer(socket, 200, QByteArray(1001, 'x')); }, 0},
+      {"announced too large", 1000,
+       [](const TRecordedRequest&, QTcpSocket& socket) { Answer(socket, 200, QByteArray(1001, 'x')); }, 0},
       {"too large without a length", 1000,
        [](const TRecordedRequest&, QTcpSocket& socket) {
          socket.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(5000, 'x'));
@@ -143,7 +148,8 @@ TEST_F(HttpClientTest, FailedTransfersRaiseAndLeaveNoFile) {
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAddressesAreFetched) {
-  for (const char* url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,abc", "http:///nohost", "no address"}) {
+  for (const char* url :
+       {"file:///etc/hostname", "ftp://127.0.0.1/x", "data:text/plain,abc", "http:///nohost", "no address"}) {
     SCOPED_TRACE(url);
     EXPECT_EQ(ExpectRefused(QString::fromLatin1(url)), 0);
   }
@@ -210,7 +216,9 @@ TEST_F(HttpClientTest, CookiesAreSentBackOnlyWhenAllowed) {
     THttpClient* client = rtl::TComponent::Create<THttpClient>(&Form);
     client->SetAllowCookies(allow);
     TLoopbackServer server;
-    server.Respond = [](const TRecordedRequest&, QTcpSocket& socket) { Answer(socket, 200, "x", "Set-Cookie: session=42\r\n"); };
+    server.Respond = [](const TRecordedRequest&, QTcpSocket& socket) {
+      Answer(socket, 200, "x", "Set-Cookie: session=42\r\n");
+    };
     client->Get(ui::FromQString(server.Url("/first")), TargetName());
     client->Get(ui::FromQString(server.Url("/second")), TargetName());
     const TRecordedRequest& second = server.Requests.back();

@@ -1,3 +1,5 @@
+#include "ui/shell/shell_open.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "ui/base/qt_text.h"
 #include "ui/controls/labels.h"
 #include "ui/shell/mail_to.h"
-#include "ui/shell/shell_open.h"
 
 namespace {
 
