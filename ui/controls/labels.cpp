@@ -1,11 +1,10 @@
 #include "ui/controls/labels.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QUrl>
 
 #include "ui/base/qt_text.h"
+#include "ui/shell/shell_open.h"
 
 namespace ui {
 
@@ -44,11 +43,7 @@ TsWebLabel::TsWebLabel(rtl::TComponent* owner) : TsLabel(owner) {
   OnClick = [this](rtl::TPersistent*) { OpenURL(); };
 }
 
-bool TsWebLabel::OpenURL() const {
-  const QUrl url(ToQString(FURL));
-  const QString scheme = url.scheme().toLower();
-  if (!url.isValid() || (scheme != u"http" && scheme != u"https" && scheme != u"mailto")) return false;
-  return QDesktopServices::openUrl(url);
-}
+// A label opens addresses only, never a file.
+bool TsWebLabel::OpenURL() const { return !ToQString(FURL).trimmed().startsWith(u'/') && ShellOpen(FURL); }
 
 }  // namespace ui

@@ -1,5 +1,5 @@
 // Static texts: TsLabel, and TsWebLabel whose click opens its address (only
-// http, https and mailto addresses are handed to the desktop).
+// http, https and mailto addresses are handed to the shell, ShellOpen).
 #pragma once
 
 #include "ui/controls/control.h"
