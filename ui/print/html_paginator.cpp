@@ -6,6 +6,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QTextDocument>
+#include <algorithm>
 #include <memory>
 
 #include "rtl/base/exceptions.h"
@@ -33,49 +34,60 @@ std::u16string ExpandPrintMacros(std::u16string_view text, const TPrintContext& 
   return out;
 }
 
+THtmlPaginator::THtmlPaginator(const QTextDocument& document, QSizeF pageSize, qreal deviceDpi, TPrintOptions options,
+                               std::u16string windowTitle, std::u16string address)
+    // The parent keeps resource loading (images, style sheets) with the view
+    // that owns the original.
+    : FCopy(document.clone(document.parent())),
+      FOptions(std::move(options)),
+      FTitle(std::move(windowTitle)),
+      FAddress(std::move(address)) {
+  // Layout units are screen pixels, so the page looks as on screen; the
+  // painter scales them to the device's resolution.
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  FScale = deviceDpi / (screen != nullptr ? screen->logicalDotsPerInchY() : 96.0);
+  FPage = pageSize / FScale;
+  FBand = QFontMetricsF(FCopy->defaultFont()).lineSpacing() * 2;
+  FBodyHeight = std::max(FPage.height() - 2 * FBand, FBand);  // a page too small for the bands still advances
+  FCopy->setPageSize(QSizeF(FPage.width(), FBodyHeight));
+}
+
+THtmlPaginator::~THtmlPaginator() = default;
+
+int THtmlPaginator::PageCount() const { return FCopy->pageCount(); }
+
+TPrintedPage THtmlPaginator::DrawPage(QPainter& painter, int index) const {
+  const TPrintContext context{FTitle, FAddress, index + 1, PageCount()};
+  TPrintedPage printed{ExpandPrintMacros(FOptions.Header, context), ExpandPrintMacros(FOptions.Footer, context)};
+  painter.save();
+  painter.scale(FScale, FScale);
+  painter.setFont(FCopy->defaultFont());
+  painter.setPen(Qt::black);
+  painter.drawText(QRectF(0, 0, FPage.width(), FBand), Qt::AlignLeft | Qt::AlignVCenter, ToQString(printed.Header));
+  painter.drawText(QRectF(0, FPage.height() - FBand, FPage.width(), FBand), Qt::AlignHCenter | Qt::AlignVCenter,
+                   ToQString(printed.Footer));
+  const QRectF body(0, index * FBodyHeight, FPage.width(), FBodyHeight);
+  painter.translate(0, FBand - body.top());
+  painter.setClipRect(body);
+  QAbstractTextDocumentLayout::PaintContext paint;
+  paint.clip = body;
+  paint.palette.setColor(QPalette::Text, Qt::black);
+  FCopy->documentLayout()->draw(&painter, paint);
+  painter.restore();
+  return printed;
+}
+
 TPrintReport PrintDocument(const QTextDocument& document, QPrinter& printer, const TPrintOptions& options,
                            const std::u16string& windowTitle, const std::u16string& address) {
   printer.setPageOrientation(options.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  // The parent keeps resource loading (images, style sheets) with the view
-  // that owns the original.
-  std::unique_ptr<QTextDocument> copy(document.clone(document.parent()));
+  const THtmlPaginator paginator(document, printer.pageRect(QPrinter::DevicePixel).size(), printer.resolution(),
+                                 options, windowTitle, address);
   QPainter painter;
   if (!painter.begin(&printer)) throw rtl::Exception(u"The printer could not be started.");
-
-  // Layout units are screen pixels, so the page looks as on screen; the
-  // painter scales them to the printer's resolution.
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const qreal layoutDpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-  const qreal scale = printer.resolution() / layoutDpi;
-  const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-  const QSizeF page(area.width() / scale, area.height() / scale);
-  const QFont font = copy->defaultFont();
-  const qreal band = QFontMetricsF(font).lineSpacing() * 2;
-  const qreal bodyHeight = page.height() - 2 * band;
-  copy->setPageSize(QSizeF(page.width(), bodyHeight));
-
   TPrintReport report;
-  const int count = copy->pageCount();
-  for (int index = 0; index < count; ++index) {
+  for (int index = 0; index < paginator.PageCount(); ++index) {
     if (index > 0) printer.newPage();
-    const TPrintContext context{windowTitle, address, index + 1, count};
-    TPrintedPage printed{ExpandPrintMacros(options.Header, context), ExpandPrintMacros(options.Footer, context)};
-    painter.save();
-    painter.scale(scale, scale);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(0, 0, page.width(), band), Qt::AlignLeft | Qt::AlignVCenter, ToQString(printed.Header));
-    painter.drawText(QRectF(0, page.height() - band, page.width(), band), Qt::AlignHCenter | Qt::AlignVCenter,
-                     ToQString(printed.Footer));
-    const QRectF body(0, index * bodyHeight, page.width(), bodyHeight);
-    painter.translate(0, band - body.top());
-    painter.setClipRect(body);
-    QAbstractTextDocumentLayout::PaintContext paint;
-    paint.clip = body;
-    paint.palette.setColor(QPalette::Text, Qt::black);
-    copy->documentLayout()->draw(&painter, paint);
-    painter.restore();
-    report.Pages.push_back(std::move(printed));
+    report.Pages.push_back(paginator.DrawPage(painter, index));
   }
   painter.end();
   return report;

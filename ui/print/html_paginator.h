@@ -8,9 +8,12 @@
 // ampersand; any other "&" stays as it is.
 #pragma once
 
+#include <QSizeF>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QPainter;
 class QPrinter;
 class QTextDocument;
 
@@ -42,6 +45,28 @@ struct TPrintedPage {
 
 struct TPrintReport {
   std::vector<TPrintedPage> Pages;
+};
+
+// Splits a copy of a document into pages of a given size in device pixels
+// and draws them one at a time; the original is left unchanged.
+class THtmlPaginator {
+public:
+  THtmlPaginator(const QTextDocument& document, QSizeF pageSize, qreal deviceDpi, TPrintOptions options,
+                 std::u16string windowTitle, std::u16string address);
+  ~THtmlPaginator();
+  int PageCount() const;
+  // Draws page `index` (from 0) with the painter's origin at the page's
+  // top left; returns its header and footer.
+  TPrintedPage DrawPage(QPainter& painter, int index) const;
+
+private:
+  std::unique_ptr<QTextDocument> FCopy;
+  TPrintOptions FOptions;
+  std::u16string FTitle, FAddress;
+  qreal FScale;      // device pixels per layout pixel
+  QSizeF FPage;      // in layout pixels
+  qreal FBand;       // height of the header and of the footer band
+  qreal FBodyHeight;
 };
 
 // Prints `document` (left unchanged) with the options' header, footer and

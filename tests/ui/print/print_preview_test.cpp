@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -23,6 +25,43 @@ int PdfPageCount(const std::u16string& path) {
   const QString pdf = QString::fromLatin1(QByteArray::fromStdString(ReadFileBytes(path)));
   return int(pdf.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
 }
+
+// A paint device that keeps the text drawn on it and nothing else.
+class TextRecorder : public QPaintDevice {
+public:
+  QStringList Texts;
+
+  QPaintEngine* paintEngine() const override { return &FEngine; }
+
+protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return 794;
+      case PdmHeight: return 1123;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+private:
+  class Engine : public QPaintEngine {
+  public:
+    explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), FTexts(texts) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { FTexts << item.text(); }
+    Type type() const override { return User; }
+
+  private:
+    QStringList& FTexts;
+  };
+  mutable Engine FEngine{Texts};
+};
 
 // A preview window as the program makes it: the view fills a form whose
 // title is the header's "&w".
@@ -115,6 +154,29 @@ TEST_F(Preview, TwoPagesPrintToAPdfWithHeaderAndFooter) {
   EXPECT_EQ(report.Pages[0].Footer, u"Seite 1 von 2");
   EXPECT_EQ(report.Pages[1].Footer, u"Seite 2 von 2");
   EXPECT_NE(FView->DocumentText().find(u"Seite zwei"), std::u16string::npos) << "printing leaves the view's page";
+}
+
+// What the paginator draws on each page: the header, that page's part of
+// the document and the footer.
+TEST_F(Preview, EachPageCarriesHeaderItsOwnTextAndFooter) {
+  ASSERT_TRUE(FView->Go(Page("Print.html", "<p>Seite eins</p><p style=\"page-break-before: always\">Seite zwei</p>")));
+  QTextBrowser* browser = Browser();
+  const ui::THtmlPaginator paginator(*browser->document(), QSizeF(794, 1123), 96, FView->PrintOptions,
+                                     u"Talvo Wayquill - Drucken", FView->LocationURL());
+  ASSERT_EQ(paginator.PageCount(), 2);
+  const char* const bodies[] = {"Seite eins", "Seite zwei"};
+  for (int page = 0; page < 2; ++page) {
+    TextRecorder recorder;
+    QPainter painter(&recorder);
+    paginator.DrawPage(painter, page);
+    painter.end();
+    const QString drawn = recorder.Texts.join(u'|');
+    SCOPED_TRACE(drawn.toStdString());
+    EXPECT_TRUE(recorder.Texts.startsWith(QStringLiteral("Talvo Wayquill - Drucken")));
+    EXPECT_EQ(recorder.Texts.count(QStringLiteral("Seite %1 von 2").arg(page + 1)), 1);
+    EXPECT_TRUE(drawn.contains(QLatin1String(bodies[page])));
+    EXPECT_FALSE(drawn.contains(QLatin1String(bodies[1 - page])));
+  }
 }
 
 // A long list flows over as many pages as it needs, every one counted.
