@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <filesystem>
 #include <QImage>
 #include <QMenu>
@@ -177,6 +178,14 @@ TEST_F(Preview, EachPageCarriesHeaderItsOwnTextAndFooter) {
     EXPECT_TRUE(drawn.contains(QLatin1String(bodies[page])));
     EXPECT_FALSE(drawn.contains(QLatin1String(bodies[1 - page])));
   }
+  // A picture of the first page, to look at.
+  QImage picture(794, 1123, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter painter(&picture);
+  paginator.DrawPage(painter, 0);
+  painter.end();
+  QDir().mkpath(QStringLiteral(ADL_TEST_ARTIFACTS));
+  EXPECT_TRUE(picture.save(QStringLiteral(ADL_TEST_ARTIFACTS "/printed_page.png")));
 }
 
 // A long list flows over as many pages as it needs, every one counted.
