@@ -269,6 +269,19 @@ TEST_F(Preview, ResourcesComeOnlyFromThePagesFolder) {
   }
 }
 
+TEST_F(Preview, PrintAsksForAPrinterAndACancelPrintsNothing) {
+  EXPECT_FALSE(FView->Print()) << "nothing shown, nothing to print";
+  ASSERT_TRUE(FView->Go(Page("Print.html", "<p>Text</p>")));
+  ui::test::ShowActive(FForm);
+  QString asked;
+  ui::test::WhenModal([&](QWidget* dialog) {
+    asked = QString::fromLatin1(dialog->metaObject()->className());
+    dialog->close();
+  });
+  EXPECT_FALSE(FView->Print());
+  EXPECT_TRUE(asked.contains(QLatin1String("PrintDialog"))) << asked.toStdString();
+}
+
 TEST_F(Preview, TheContextMenuIsReducedAndCtrlNDoesNothing) {
   ASSERT_TRUE(FView->Go(Page("Print.html", "<p><a href=\"http://example.invalid/\">Verweis</a> und Text</p>")));
   ui::test::ShowActive(FForm);

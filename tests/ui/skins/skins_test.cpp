@@ -269,9 +269,9 @@ TEST_F(Skins, AFormPaintsInEachLook) {
     const char* File;
     std::function<void()> Apply;
   } looks[] = {
-      {"skin_fm.png", [&] { FManager.SetSkinName(u"FM (internal)"), FManager.SetActive(true); }},
+      {"skin_fm.png", [&] { FManager.SetSkinName(u"FM (internal)"); FManager.SetActive(true); }},
       {"skin_notes_plastic.png", [&] { FManager.SetSkinName(u"Notes Plastic (internal)"); }},
-      {"style_metropolis_dark.png", [&] { FManager.SetActive(false), styles.SetStyle(u"Metropolis UI Dark"); }},
+      {"style_metropolis_dark.png", [&] { FManager.SetActive(false); styles.SetStyle(u"Metropolis UI Dark"); }},
   };
   for (const auto& look : looks) {
     look.Apply();
