@@ -56,8 +56,10 @@ void TsPageControl::ShowTabs() {
   while (FTabs->count() > 0) FTabs->removeTab(0);
   for (int i = 0; i < PageCount(); ++i) {
     if (!FPages[size_t(i)]->TabVisible()) continue;
-    const int tab = FTabs->addTab(ToQString(FPages[size_t(i)]->Caption()));
+    const TsTabSheet* page = FPages[size_t(i)];
+    const int tab = FTabs->addTab(ToQString(page->Caption()));
     FTabs->setTabData(tab, i);
+    if (page->TabSkin() == TabSkinRibbonTab) FTabs->setTabTextColor(tab, FTabs->palette().color(QPalette::Highlight));
     if (i == FActive) FTabs->setCurrentIndex(tab);
   }
   FTabs->setVisible(FTabs->count() > 0);
@@ -109,6 +111,11 @@ int TsTabSheet::PageIndex() const {
     if (FPageControl->Pages(i) == this) return i;
   }
   return -1;
+}
+
+void TsTabSheet::SetTabSkin(std::u16string skin) {
+  FTabSkin = std::move(skin);
+  if (FPageControl != nullptr) FPageControl->PageChanged(this);
 }
 
 void TsTabSheet::SetTabVisible(bool visible) {

@@ -1,7 +1,9 @@
 // TsPageControl and its pages TsTabSheet. A page the user picks is first
 // offered to OnChanging, which can refuse it, then OnChange follows; the
 // program sets the page without either event. Pages whose tab is hidden stay reachable from the program; when
-// no page shows its tab the tab row is hidden.
+// no page shows its tab the tab row is hidden. A page's tab skin picks how
+// its tab is drawn: "TRANSPARENT" plain, "RIBBONTAB" in the highlight colour
+// of the palette in force, as the active tab of a ribbon.
 #pragma once
 
 #include <functional>
@@ -15,6 +17,9 @@ class QTabBar;
 namespace ui {
 
 class TsTabSheet;
+
+inline constexpr std::u16string_view TabSkinTransparent = u"TRANSPARENT";
+inline constexpr std::u16string_view TabSkinRibbonTab = u"RIBBONTAB";
 
 using TTabChangingEvent = std::function<void(rtl::TPersistent* sender, bool& allowChange)>;
 
@@ -63,9 +68,12 @@ public:
   int PageIndex() const;
   bool TabVisible() const { return FTabVisible; }
   void SetTabVisible(bool visible);
+  const std::u16string& TabSkin() const { return FTabSkin; }
+  void SetTabSkin(std::u16string skin);
 
 private:
   std::u16string FCaption;
+  std::u16string FTabSkin;
   TsPageControl* FPageControl = nullptr;
   bool FTabVisible = true;
 };

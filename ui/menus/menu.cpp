@@ -126,7 +126,7 @@ void TMenuItem::Resync() {
     FSubMenu = std::make_unique<QMenu>();
     QMenu* list = FSubMenu.get();
     QObject::connect(list, &QMenu::aboutToShow, list, [this, list] {
-      if (TMenu* menu = RootMenu()) menu->ShowExtraLine(list);
+      if (TMenu* menu = RootMenu()) menu->ShowExtraLine(list, *this);
     });
     FAction->setMenu(list);
   }
@@ -185,11 +185,12 @@ void TMenu::Notification(rtl::TComponent* component, rtl::TOperation operation) 
   if (operation == rtl::opRemove && component == FImages) FImages = nullptr;
 }
 
-void TMenu::ShowExtraLine(QMenu* list) {
+void TMenu::ShowExtraLine(QMenu* list, const TMenuItem& parent) {
   for (QAction* action : list->actions()) {
     if (action->property("adlExtraLine").toBool()) delete action;
   }
-  const std::u16string text = OnGetExtraLineText ? OnGetExtraLineText(this) : std::u16string();
+  TMenuItem* first = parent.Count() > 0 ? parent.Items(0) : nullptr;
+  const std::u16string text = OnGetExtraLineText ? OnGetExtraLineText(this, first) : std::u16string();
   if (text.empty()) return;
   QAction* heading = list->insertSection(list->actions().value(0), ToQString(text));
   heading->setParent(list);
@@ -210,7 +211,7 @@ TPopupMenu::TPopupMenu(rtl::TComponent* owner) : TMenu(owner), FList(new QMenu) 
   SetContainer(FList);
   QObject::connect(FList, &QMenu::aboutToShow, FList, [this] {
     if (OnPopup) Guarded([&] { OnPopup(this); });
-    ShowExtraLine(FList);
+    ShowExtraLine(FList, *Items());
   });
 }
 

@@ -109,10 +109,12 @@ public:
   TMenuItem* Items() const { return FItems.get(); }
   TImageList* Images() const { return FImages; }
   void SetImages(TImageList* images);
-  // The heading of the menu's drop-down lists; empty shows none.
-  std::function<std::u16string(TMenu* sender)> OnGetExtraLineText;
-  // Shows the heading above a drop-down list about to open.
-  void ShowExtraLine(QMenu* list);
+  // The heading of a drop-down list of the menu, asked with the list's first
+  // item (nullptr for an empty list); empty shows none.
+  std::function<std::u16string(TMenu* sender, TMenuItem* firstItem)> OnGetExtraLineText;
+  // Shows the heading above the drop-down list of `parent`'s items about to
+  // open.
+  void ShowExtraLine(QMenu* list, const TMenuItem& parent);
 
 protected:
   explicit TMenu(rtl::TComponent* owner);

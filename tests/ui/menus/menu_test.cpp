@@ -88,7 +88,10 @@ TEST(Menus, TheExtraLineHookHeadsThePopupAsItOpens) {
   Item(form, popup->Items(), u"Eintrag");
   std::u16string heading = u"Talvo";
   int popups = 0;
-  popup->OnGetExtraLineText = [&](ui::TMenu*) { return heading; };
+  popup->OnGetExtraLineText = [&](ui::TMenu*, ui::TMenuItem* first) {
+    EXPECT_EQ(first->Caption(), u"Eintrag");
+    return heading;
+  };
   popup->OnPopup = [&](rtl::TPersistent*) { ++popups; };
   ui::test::ShowActive(form);
   popup->Popup(10, 10);
@@ -100,6 +103,26 @@ TEST(Menus, TheExtraLineHookHeadsThePopupAsItOpens) {
   popup->Popup(10, 10);
   EXPECT_EQ(Texts(popup->Menu()), QStringList{"Eintrag"});
   popup->Menu()->hide();
+}
+
+// The hook decides per drop-down list by the list's first item: only the
+// list that starts with the entry sub-menu is headed.
+TEST(Menus, TheExtraLineDependsOnTheListsFirstItem) {
+  ui::TForm form(nullptr);
+  auto* menu = TComponent::Create<ui::TMainMenu>(&form);
+  ui::TMenuItem* file = Item(form, menu->Items(), u"&Datei");
+  ui::TMenuItem* entries = Item(form, file, u"Eintrag");
+  entries->SetName(u"miWQT1");
+  Item(form, entries, u"Neu");
+  ui::TMenuItem* view = Item(form, menu->Items(), u"&Ansicht");
+  Item(form, view, u"Stichworte");
+  menu->OnGetExtraLineText = [](ui::TMenu*, ui::TMenuItem* first) {
+    return first != nullptr && first->Name() == u"miWQT1" ? std::u16string(u"Talvo Wayquill") : std::u16string();
+  };
+  for (ui::TMenuItem* item : {file, entries, view}) emit item->SubMenu()->aboutToShow();
+  EXPECT_EQ(Texts(file->SubMenu()), (QStringList{"Talvo Wayquill", "Eintrag"}));
+  EXPECT_EQ(Texts(entries->SubMenu()), QStringList{"Neu"});
+  EXPECT_EQ(Texts(view->SubMenu()), QStringList{"Stichworte"});
 }
 
 }  // namespace
