@@ -72,6 +72,12 @@ private:
   void BoundLabelIfActive(ui::TControl& control, std::u16string_view key = u"BoundLabel") {
     if (control.BoundLabelActive()) control.SetBoundLabelCaption(Str(key));
   }
+  // The caption is set also on an inactive label, which stays inactive.
+  void BoundLabel(ui::TControl& control) {
+    const bool active = control.BoundLabelActive();
+    control.SetBoundLabelCaption(Str(u"BoundLabel"));
+    if (!active) control.SetBoundLabelActive(false);
+  }
   void FillItems(rtl::TStrings& items, int count, std::u16string_view stem) {
     items.Clear();
     for (int i = 1; i <= count; ++i) items.Add(Numbered(stem, i));
@@ -116,7 +122,7 @@ void TSectionTranslator::Edit(ui::TsEdit& edit) {
   const std::u16string text = Str(u"Text");
   if (!rtl::Trim(text).empty()) edit.SetText(text);
   edit.SetHint(Str(u"HINT"));
-  edit.SetBoundLabelCaption(Str(u"BoundLabel"));
+  BoundLabel(edit);
 }
 
 void TSectionTranslator::ListView(ui::TsListView& list) {
@@ -127,7 +133,7 @@ void TSectionTranslator::ListView(ui::TsListView& list) {
     list.Clear();
     for (int i = 1; i <= rows; ++i) list.AddItem(Numbered(u"ROW", i));
   }
-  list.SetBoundLabelCaption(Str(u"BoundLabel"));
+  BoundLabel(list);
 }
 
 void TSectionTranslator::TitleBar(ui::TsTitleBar& bar) {
@@ -206,7 +212,7 @@ bool TSectionTranslator::Apply(int kind, rtl::TComponent* c) {
       auto& list = As<ui::TsListBox>(c, "TsListBox");
       list.SetHint(Str(u"HINT"));
       if (const int count = Int(u"ItemCount", 0); count > 0) FillItems(list.Items(), count, u"Item");
-      list.SetBoundLabelCaption(Str(u"BoundLabel"));
+      BoundLabel(list);
       break;
     }
     case 16: {
@@ -245,7 +251,7 @@ bool TSectionTranslator::Apply(int kind, rtl::TComponent* c) {
     case 29: Edit(As<ui::TsEdit>(c, "TsEdit")); break;
     case 30: Slider(As<ui::TsSlider>(c, "TsSlider")); break;
     case 34: As<ui::TsPathDialog>(c, "TsPathDialog").Caption = Str(u"Caption"); break;
-    case 35: As<ui::TsColorBox>(c, "TsColorBox").SetBoundLabelCaption(Str(u"BoundLabel")); break;
+    case 35: BoundLabel(As<ui::TsColorBox>(c, "TsColorBox")); break;
     case 36: {
       auto& grid = As<ui::TStringGrid>(c, "TStringGrid");
       const int count = Int(u"ColCount", 0);
@@ -253,7 +259,7 @@ bool TSectionTranslator::Apply(int kind, rtl::TComponent* c) {
       break;
     }
     case 37: As<ui::TsColorSelect>(c, "TsColorSelect").SetCaption(Str(u"Caption")); break;
-    case 38: As<ui::TsFontComboBox>(c, "TsFontComboBox").SetBoundLabelCaption(Str(u"BoundLabel")); break;
+    case 38: BoundLabel(As<ui::TsFontComboBox>(c, "TsFontComboBox")); break;
     case 39: {
       auto& label = As<ui::TsWebLabel>(c, "TsWebLabel");
       CaptionAndHint(label, u"Hint");
