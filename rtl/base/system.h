@@ -3,7 +3,7 @@
 // of memory.
 //
 // The tick is the 32-bit wrapping millisecond count of the monotonic clock;
-// tests may replace its source. Random/RandomRange draw from one process-wide
+// tests may replace its source, and that of the local date and time. Random/RandomRange draw from one process-wide
 // generator (thread-safe, seedable for tests); key material never comes from
 // it but from RandomBytes (the OS generator).
 #pragma once
@@ -22,6 +22,9 @@ uint32_t GetTickCount();
 uint32_t GetCoarseTickCount();
 // Replaces the tick source (nullptr restores the monotonic clock).
 void SetTickSource(std::function<uint32_t()> source);
+// Replaces the local date and time that Now, Date and Time (rtl/time) read:
+// the source returns a TDateTime. nullptr restores the system clock.
+void SetNowSource(std::function<double()> source);
 void Sleep(uint32_t milliseconds);
 
 // The calling thread's id as a 32-bit number (gettid), the same wherever the

@@ -3,10 +3,14 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 
 #include "rtl/base/exceptions.h"
+#include "rtl/base/system.h"
 
 namespace rtl {
 namespace {
@@ -30,7 +34,39 @@ TimeStamp ToTimeStamp(TDateTime value) {
   return {total / MSecsPerDay + DateDelta, static_cast<int32_t>(std::llabs(total) % MSecsPerDay)};
 }
 
+std::mutex& NowMutex() {
+  static std::mutex m;
+  return m;
+}
+std::function<double()>& NowSource() {
+  static std::function<double()> source;
+  return source;
+}
+// Whether a source replaces the clock, so that reading the clock takes no
+// lock.
+std::atomic<bool> NowSourceSet{false};
+
+TDateTime ClockNow() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  // A leap second (:60) counts as :59.
+  return ComposeDateTime(
+      EncodeDate(static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
+                 static_cast<uint16_t>(local.tm_mday)),
+      EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                 static_cast<uint16_t>(std::min(local.tm_sec, 59)),
+                 static_cast<uint16_t>(now.tv_nsec / 1000000)));
+}
+
 }  // namespace
+
+void SetNowSource(std::function<double()> source) {
+  std::lock_guard lock(NowMutex());
+  NowSource() = std::move(source);
+  NowSourceSet.store(static_cast<bool>(NowSource()), std::memory_order_release);
+}
 
 bool IsLeapYear(uint16_t year) {
   return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
@@ -127,17 +163,11 @@ int DayOfWeek(TDateTime value) {
 }
 
 TDateTime Now() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local;
-  localtime_r(&now.tv_sec, &local);
-  // A leap second (:60) counts as :59.
-  return ComposeDateTime(
-      EncodeDate(static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint16_t>(local.tm_mon + 1),
-                 static_cast<uint16_t>(local.tm_mday)),
-      EncodeTime(static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-                 static_cast<uint16_t>(std::min(local.tm_sec, 59)),
-                 static_cast<uint16_t>(now.tv_nsec / 1000000)));
+  if (NowSourceSet.load(std::memory_order_acquire)) {
+    std::lock_guard lock(NowMutex());
+    if (NowSource()) return NowSource()();
+  }
+  return ClockNow();
 }
 
 TDateTime Date() { return std::trunc(Now()); }

@@ -58,6 +58,17 @@ int TsListView::AddColumn(const std::u16string& caption, int width) {
 }
 
 int TsListView::ColumnCount() const { return View()->columnCount(); }
+
+std::u16string TsListView::ColumnCaption(int column) const {
+  CheckColumn(column);
+  return FromQString(View()->headerItem()->text(column));
+}
+
+void TsListView::SetColumnCaption(int column, const std::u16string& caption) {
+  CheckColumn(column);
+  View()->headerItem()->setText(column, ToQString(caption));
+}
+
 bool TsListView::ShowColumnHeaders() const { return !View()->isHeaderHidden(); }
 void TsListView::SetShowColumnHeaders(bool value) { View()->setHeaderHidden(!value); }
 
@@ -71,9 +82,16 @@ int TsListView::AddItem(const std::u16string& caption, const std::vector<std::u1
 int TsListView::ItemCount() const { return View()->topLevelItemCount(); }
 void TsListView::Clear() { View()->clear(); }
 
-void TsListView::Check(int item) const {
-  if (item < 0 || item >= ItemCount()) throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(item) + u")");
+namespace {
+
+void CheckIndex(int index, int count) {
+  if (index < 0 || index >= count) throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(index) + u")");
 }
+
+}  // namespace
+
+void TsListView::Check(int item) const { CheckIndex(item, ItemCount()); }
+void TsListView::CheckColumn(int column) const { CheckIndex(column, ColumnCount()); }
 
 std::u16string TsListView::Caption(int item) const {
   Check(item);

@@ -19,6 +19,9 @@ public:
 
   int AddColumn(const std::u16string& caption, int width);
   int ColumnCount() const;
+  // Raise rtl::Exception "List index out of bounds (n)" outside.
+  std::u16string ColumnCaption(int column) const;
+  void SetColumnCaption(int column, const std::u16string& caption);
   bool ShowColumnHeaders() const;
   void SetShowColumnHeaders(bool value);
 
@@ -46,6 +49,7 @@ public:
 private:
   QTreeWidget* View() const;
   void Check(int item) const;
+  void CheckColumn(int column) const;
 };
 
 }  // namespace ui

@@ -104,6 +104,22 @@ int TNextGrid6::AddColumn(const std::u16string& header, int width, bool visible)
 }
 
 int TNextGrid6::ColumnCount() const { return Tree()->columnCount(); }
+
+void TNextGrid6::CheckColumn(int column) const {
+  if (column < 0 || column >= ColumnCount())
+    throw rtl::Exception(u"List index out of bounds (" + rtl::IntToStr(column) + u")");
+}
+
+std::u16string TNextGrid6::ColumnHeader(int column) const {
+  CheckColumn(column);
+  return FromQString(Tree()->headerItem()->text(column));
+}
+
+void TNextGrid6::SetColumnHeader(int column, const std::u16string& header) {
+  CheckColumn(column);
+  Tree()->headerItem()->setText(column, ToQString(header));
+}
+
 bool TNextGrid6::ColumnVisible(int column) const { return !Tree()->isColumnHidden(column); }
 void TNextGrid6::SetColumnVisible(int column, bool visible) { Tree()->setColumnHidden(column, !visible); }
 int TNextGrid6::TreeColumn() const { return std::max(0, Tree()->treePosition()); }

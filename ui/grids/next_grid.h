@@ -35,6 +35,9 @@ public:
   // --- Columns
   int AddColumn(const std::u16string& header, int width, bool visible = true);
   int ColumnCount() const;
+  // Raise rtl::Exception "List index out of bounds (n)" outside.
+  std::u16string ColumnHeader(int column) const;
+  void SetColumnHeader(int column, const std::u16string& header);
   bool ColumnVisible(int column) const;
   void SetColumnVisible(int column, bool visible);
   int TreeColumn() const;
@@ -82,6 +85,7 @@ public:
 
 private:
   QTreeWidgetItem* Item(int row) const;
+  void CheckColumn(int column) const;
 
   std::vector<QTreeWidgetItem*> FRows;  // in tree order; owned by the view
   int FUpdateCount = 0;

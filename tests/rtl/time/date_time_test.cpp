@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "rtl/base/exceptions.h"
+#include "support/fake_now.h"
 
 namespace {
 
@@ -122,6 +123,17 @@ TEST(DateTime, NowIsTodayPlusTheTime) {
   EXPECT_LE(rtl::Date(), now + 1);
   EXPECT_GE(rtl::Time(), 0.0);
   EXPECT_LT(rtl::Time(), 1.0);
+}
+
+TEST(DateTime, AReplacedClockServesNowDateAndTimeUntilItGoes) {
+  const double real = rtl::Now();
+  {
+    adl::test::TFakeNow clock(rtl::EncodeDate(2019, 5, 8) + rtl::EncodeTime(18, 0, 0, 0));
+    EXPECT_EQ(rtl::Now(), rtl::EncodeDate(2019, 5, 8) + 0.75);
+    EXPECT_EQ(rtl::Date(), rtl::EncodeDate(2019, 5, 8));
+    EXPECT_EQ(rtl::Time(), 0.75);
+  }
+  EXPECT_GE(rtl::Now(), real);
 }
 
 }  // namespace
