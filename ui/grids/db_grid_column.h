@@ -5,10 +5,10 @@
 // as text in the grid's format settings). Changes reach the grid at once.
 #pragma once
 
-#include <QColor>
 #include <string>
 
 #include "rtl/component/component.h"
+#include "ui/grids/grid_looks.h"
 
 namespace ui {
 
@@ -16,11 +16,6 @@ class TNextDBGrid6;
 
 enum TColumnKind { ckText, ckMemo, ckCheckBox, ckDate };
 enum TSortKind { skAscending, skDescending };
-
-// Per-column colours; an invalid colour leaves the grid's own.
-struct TColumnColors {
-  QColor Cell, CellFont, Header, HeaderFont, Footer, FooterFont;
-};
 
 class TDBGridColumn : public rtl::TComponent {
 public:

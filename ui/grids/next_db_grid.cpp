@@ -238,18 +238,10 @@ void TNextDBGrid6::SetColors(const TGridColors& colors) {
 
 void TNextDBGrid6::ApplyColors() {
   QTableView* view = View();
-  QPalette palette = view->palette();
   const QColor background =
       FParentColor && view->parentWidget() != nullptr ? view->parentWidget()->palette().color(QPalette::Window)
                                                       : FColors.Background;
-  palette.setColor(QPalette::Base, background);
-  palette.setColor(QPalette::Active, QPalette::Highlight, FColors.Selection);
-  palette.setColor(QPalette::Active, QPalette::HighlightedText, FColors.SelectionText);
-  // The selection stays visible, in its own colour, while the grid is not
-  // focused.
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, FColors.InactiveSelection);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Text));
-  view->setPalette(palette);
+  SetGridPalette(*view, FColors, background);
   view->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(FColors.GridLines.name()));
   Repaint();
 }

@@ -17,6 +17,7 @@
 #include "rtl/text/format_settings.h"
 #include "ui/controls/control.h"
 #include "ui/grids/db_grid_column.h"
+#include "ui/grids/grid_looks.h"
 
 class QTableView;
 
@@ -29,13 +30,6 @@ using TSortRequestEvent = std::function<void(rtl::TPersistent* sender, int colum
 // `color` comes in as the cell's colour and may be changed.
 using TCellColorEvent =
     std::function<void(rtl::TPersistent* sender, int column, int row, QColor& color, bool selected)>;
-
-enum TGridStyle { gsModern, gsUserDefined };
-
-struct TGridColors {
-  QColor Selection{0x33, 0x99, 0xff}, SelectionText{Qt::white}, InactiveSelection{0xf0, 0xf0, 0xf0};
-  QColor Background{Qt::white}, AlternatingRows{0xf0, 0xf0, 0xf0}, GridLines{0xf0, 0xf0, 0xf0};
-};
 
 // BeginUpdate on construction, EndUpdate when the scope ends, also by an
 // exception.

@@ -59,13 +59,17 @@ public:
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     const QVariant own = index.data(Qt::BackgroundRole);
+    const TColumnColors& column = FGrid.ColumnColors(index.column());
     QColor color = own.canConvert<QBrush>() && own.value<QBrush>().style() != Qt::NoBrush
                        ? own.value<QBrush>().color()
-                       : option.palette.color(QPalette::Base);
+                   : column.Cell.isValid() ? column.Cell
+                                           : option.palette.color(QPalette::Base);
     const int row = FGrid.RowOf(FView.ItemOf(index));
     FGrid.FireCellColor(index.column(), row, color, selected);
     if (!selected) painter->fillRect(option.rect, color);
-    QStyledItemDelegate::paint(painter, option, index);
+    QStyleOptionViewItem cell(option);
+    if (column.CellFont.isValid()) cell.palette.setColor(QPalette::Text, column.CellFont);
+    QStyledItemDelegate::paint(painter, cell, index);
   }
 
 private:
@@ -100,6 +104,7 @@ int TNextGrid6::AddColumn(const std::u16string& header, int width, bool visible)
   headerItem->setText(column, ToQString(header));
   tree->setColumnWidth(column, width);
   tree->setColumnHidden(column, !visible);
+  FColumnColors.emplace_back();
   return column;
 }
 
@@ -227,6 +232,31 @@ void TNextGrid6::FireCellColor(int column, int row, QColor& color, bool selected
   if (OnCellColor) Guarded([&] { OnCellColor(this, column, row, color, selected); });
 }
 
+void TNextGrid6::SetColors(const TGridColors& colors) {
+  FColors = colors;
+  SetGridPalette(*Tree(), colors, colors.Background);
+  Repaint();
+}
+
+const TColumnColors& TNextGrid6::ColumnColors(int column) const {
+  CheckColumn(column);
+  return FColumnColors[std::size_t(column)];
+}
+
+void TNextGrid6::SetColumnColors(int column, const TColumnColors& colors) {
+  CheckColumn(column);
+  FColumnColors[std::size_t(column)] = colors;
+  QTreeWidgetItem* header = Tree()->headerItem();
+  header->setData(column, Qt::BackgroundRole, colors.Header.isValid() ? QVariant(colors.Header) : QVariant());
+  header->setData(column, Qt::ForegroundRole, colors.HeaderFont.isValid() ? QVariant(colors.HeaderFont) : QVariant());
+  Repaint();
+}
+
+void TNextGrid6::Repaint() {
+  Tree()->header()->viewport()->update();
+  Tree()->viewport()->update();
+}
+
 void TNextGrid6::BeginUpdate() {
   if (FUpdateCount++ == 0) Tree()->setUpdatesEnabled(false);
 }
@@ -234,7 +264,7 @@ void TNextGrid6::BeginUpdate() {
 void TNextGrid6::EndUpdate() {
   if (FUpdateCount == 0 || --FUpdateCount != 0) return;
   Tree()->setUpdatesEnabled(true);
-  Tree()->viewport()->update();
+  Repaint();
 }
 
 }  // namespace ui

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ui/controls/control.h"
+#include "ui/grids/grid_looks.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -68,6 +69,18 @@ public:
   int SelectedRow() const;
   void SetSelectedRow(int row);
 
+  // --- Looks. The tree shows no grid lines, alternating rows or footer;
+  // their colours are kept all the same.
+  TGridStyle Style() const { return FStyle; }
+  void SetStyle(TGridStyle value) { FStyle = value; }
+  const TGridColors& Colors() const { return FColors; }
+  void SetColors(const TGridColors& colors);
+  // Raise rtl::Exception "List index out of bounds (n)" outside.
+  const TColumnColors& ColumnColors(int column) const;
+  void SetColumnColors(int column, const TColumnColors& colors);
+  // Repaints headers and cells (unless an update is open).
+  void Repaint();
+
   void BeginUpdate();
   void EndUpdate();
   bool Updating() const { return FUpdateCount > 0; }
@@ -88,6 +101,9 @@ private:
   void CheckColumn(int column) const;
 
   std::vector<QTreeWidgetItem*> FRows;  // in tree order; owned by the view
+  std::vector<TColumnColors> FColumnColors;  // one per column
+  TGridColors FColors;
+  TGridStyle FStyle = gsModern;
   int FUpdateCount = 0;
   bool FSettingSelection = false;
 };

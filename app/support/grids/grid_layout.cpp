@@ -61,7 +61,8 @@ bool LoadGridLayout(ui::TNextDBGrid6& grid, const std::u16string& fileName, bool
   std::vector<TSavedColumn> saved;
   for (int i = 0; i < count; ++i) {
     saved.push_back({grid.Columns(i), ini.ReadString(section, Key(u"ColName", i), u"not found"),
-                     ini.ReadInteger(section, Key(u"ColWidth", i), 80), ini.ReadInteger(section, Key(u"ColPos", i), i)});
+                     ini.ReadInteger(section, Key(u"ColWidth", i), 80),
+                     ini.ReadInteger(section, Key(u"ColPos", i), i)});
   }
   for (const TSavedColumn& column : saved) {
     column.Column->SetName(column.Name);

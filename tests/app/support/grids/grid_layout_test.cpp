@@ -178,11 +178,14 @@ TEST_F(GridLayoutTest, ABadLayoutRaisesWithTheUpdateBracketClosed) {
   const Case cases[] = {
       // ColName1 is missing: "not found" is no component name.
       {"[ndbgKL]\r\nColCount=2\r\nColName0=ColKL_KEY\r\nColWidth0=44\r\nColWidth1=55\r\n",
-       u"'not found' is not a valid component name", {44, 100, 100, 100}},
+       u"'not found' is not a valid component name",
+       {44, 100, 100, 100}},
       {"[ndbgKL]\r\nColCount=2\r\nColName0=ColKL_Name\r\nColName1=ColKL_KEY\r\n",
-       u"A component named ColKL_Name already exists", {100, 100, 100, 100}},
+       u"A component named ColKL_Name already exists",
+       {100, 100, 100, 100}},
       // More columns than the grid has: nothing is changed.
-      {"[ndbgKL]\r\nColCount=5\r\nColName0=ColKL_KEY\r\nColWidth0=44\r\n", u"List index out of bounds (4)",
+      {"[ndbgKL]\r\nColCount=5\r\nColName0=ColKL_KEY\r\nColWidth0=44\r\n",
+       u"List index out of bounds (4)",
        {100, 100, 100, 100}},
   };
   for (const Case& c : cases) {

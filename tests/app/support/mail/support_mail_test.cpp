@@ -62,10 +62,9 @@ TEST_F(SupportMailTest, SubjectAndBodyAreEncodedAndTheBodyListKeepsItsLines) {
   const rtl::TStringList body = Lines({u"Version 2.3", u"x&cc=evil@example.org"});
   SendMailMAPI(u"Frage & Antwort", &recipients, &body);
   EXPECT_TRUE(SendMailOutlook(u"Frage", u"Hallo Welt", nullptr));
-  EXPECT_EQ(Recorder.Opened,
-            (std::vector<std::string>{"mailto:support@example.org?subject=Frage%20%26%20Antwort"
-                                      "&body=Version%202.3%0D%0Ax%26cc%3Devil%40example.org%0D%0A",
-                                      "mailto:?subject=Frage&body=Hallo%20Welt"}));
+  EXPECT_EQ(Recorder.Opened, (std::vector<std::string>{"mailto:support@example.org?subject=Frage%20%26%20Antwort"
+                                                       "&body=Version%202.3%0D%0Ax%26cc%3Devil%40example.org%0D%0A",
+                                                       "mailto:?subject=Frage&body=Hallo%20Welt"}));
 }
 
 TEST_F(SupportMailTest, OnlyTheOutlookRouteTellsWhenTheDesktopRefused) {
