@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableView>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/base/exceptions.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/file/ini_file.h"
+#include "rtl/text/code_page.h"
 #include "support/memory_data_set.h"
 #include "support/temp_dir.h"
 #include "ui/forms/form.h"
@@ -201,6 +204,48 @@ TEST_F(GridLayoutTest, ABadLayoutRaisesWithTheUpdateBracketClosed) {
     EXPECT_EQ(message, c.Message);
     EXPECT_FALSE(grid->Updating());
     EXPECT_EQ(Current().Widths, c.Widths);
+  }
+}
+
+// The standard layouts the program ships fit the main window's two grids,
+// whatever their state before.
+TEST(ShippedGridLayout, TheStandardSectionsLoadOntoTheEntryAndKeywordGrids) {
+  struct Column {
+    const char16_t* Name;
+    int Width;
+    bool Visible;
+  };
+  const std::vector<Column> entries = {{u"NxDBTextColKLName", 200, true},   {u"NxDBMemoColKLInhalt", 250, true},
+                                       {u"NxDBTextColKLSuche1", 120, true}, {u"NxDBTextColKLSuche2", 120, true},
+                                       {u"NxDBTextColKLSuche3", 120, true}, {u"NxDBTextColKLCat", 120, true},
+                                       {u"NxDBTextColKLKey", 80, false},    {u"NxDBTextColDOName", 120, false},
+                                       {u"NxDBMemoColDODesc", 150, false},  {u"NxDBTextColDOKey", 80, false}};
+  const std::vector<Column> keywords = {{u"NxDBTextColSUName", 400, true}, {u"NxDBTextColSUKey", 80, false}};
+  const std::u16string file = rtl::Utf8ToWide(ADL_DATA_DIR "/Data/Talvo_WQGrid.ini");
+  ui::TForm form{nullptr};
+  for (const auto& [gridName, columns] : {std::pair{u"ndbgKL", entries}, std::pair{u"ndbgSU", keywords}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(gridName));
+    auto* grid = rtl::TComponent::Create<ui::TNextDBGrid6>(&form);
+    grid->SetName(gridName);
+    for (const Column& column : columns) {
+      ui::TDBGridColumn* added = grid->AddColumn(ui::ckText, u"", u"", 90);
+      added->SetName(column.Name);
+      added->SetVisible(column.Visible);
+    }
+    grid->SortByColumn(1, ui::skDescending);
+    grid->Columns(0)->SetPosition(1);
+
+    ASSERT_TRUE(LoadGridLayout(*grid, file, true));
+    for (int i = 0; i < grid->ColumnCount(); ++i) {
+      EXPECT_EQ(grid->Columns(i)->Position(), i);
+      EXPECT_EQ(grid->View()->isColumnHidden(i), !columns[std::size_t(i)].Visible) << i;
+      if (columns[std::size_t(i)].Visible) {
+        EXPECT_EQ(grid->Columns(i)->Width(), columns[std::size_t(i)].Width) << i;
+      }
+    }
+    ASSERT_NE(grid->SortedColumn(), nullptr);
+    EXPECT_EQ(grid->SortedColumn()->Index(), 0);
+    EXPECT_EQ(grid->SortedColumn()->SortKind(), ui::skAscending);
   }
 }
 
