@@ -270,6 +270,23 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return CompareStoredTexts({a.data(), a.size(), false}, {b.data(), b.size(), false}, false);
 }
 
+std::string WideSortKey(std::u16string_view s) {
+  const UCollator* collator = Collator(true);
+  const int32_t length = static_cast<int32_t>(s.size());
+  // Latin texts need somewhat more than two bytes a character; a longer key
+  // is asked for again at its size.
+  std::string key(s.size() * 3 + 16, '\0');
+  int32_t size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(key.data()),
+                                 static_cast<int32_t>(key.size()));
+  if (size > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<std::size_t>(size));
+    size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(key.data()), size);
+  }
+  if (size <= 0) throw Exception(u"Cannot compute a collation key");
+  key.resize(static_cast<std::size_t>(size - 1));  // without the closing zero byte
+  return key;
+}
+
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

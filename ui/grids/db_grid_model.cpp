@@ -128,28 +128,25 @@ const TDBGridModel::CachedRow* TDBGridModel::Row(int row) {
   return found != FCache.end() ? &found->second : nullptr;
 }
 
+// The value a column shows for the dataset's current record.
+QVariant TDBGridModel::ValueOf(const TDBGridColumn& column) {
+  rtl::TField* field = FGrid.DataSet()->FindField(column.FieldName());
+  if (field == nullptr) return {};
+  if (column.Kind() == ckCheckBox) return !field->IsNull() && field->AsBoolean();
+  if (field->IsNull()) return QString();
+  if (column.Kind() == ckDate) return ToQString(rtl::DateToStr(field->AsDateTime(), FGrid.GetFormatSettings()));
+  QString text = ToQString(field->AsString());
+  // Memo texts come with line ends of either kind; the view breaks lines at
+  // the line feed alone.
+  if (column.Kind() == ckMemo) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
 void TDBGridModel::ReadCurrent(int row) {
-  rtl::TDataSet& dataSet = *FGrid.DataSet();
   CachedRow cached;
-  cached.Bookmark = dataSet.GetBookmark();
+  cached.Bookmark = FGrid.DataSet()->GetBookmark();
   cached.Values.reserve(std::size_t(FGrid.ColumnCount()));
-  for (int i = 0; i < FGrid.ColumnCount(); ++i) {
-    const TDBGridColumn& column = *FGrid.Columns(i);
-    rtl::TField* field = dataSet.FindField(column.FieldName());
-    QVariant value;
-    if (field != nullptr) {
-      if (column.Kind() == ckCheckBox) {
-        value = !field->IsNull() && field->AsBoolean();
-      } else if (field->IsNull()) {
-        value = QString();
-      } else if (column.Kind() == ckDate) {
-        value = ToQString(rtl::DateToStr(field->AsDateTime(), FGrid.GetFormatSettings()));
-      } else {
-        value = ToQString(field->AsString());
-      }
-    }
-    cached.Values.push_back(std::move(value));
-  }
+  for (int i = 0; i < FGrid.ColumnCount(); ++i) cached.Values.push_back(ValueOf(*FGrid.Columns(i)));
   FCache[row] = std::move(cached);
 }
 
@@ -192,6 +189,25 @@ QString TDBGridModel::CellText(int column, int row) {
   const QVariant& value = cached->Values[std::size_t(column)];
   if (FGrid.Columns(column)->Kind() == ckCheckBox) return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   return value.toString();
+}
+
+int TDBGridModel::FindRow(int column, const std::function<bool(const QString&)>& matches) {
+  rtl::TDataSet* dataSet = FGrid.DataSet();
+  if (dataSet == nullptr || !dataSet->Active() || FReading || dataSet->State() != rtl::dsBrowse) return -1;
+  const TDBGridColumn& shown = *FGrid.Columns(column);
+  TReadingScope scope(*dataSet, FReading);
+  if (Sorted()) {
+    for (int r = 0; r < FRowCount; ++r) {
+      dataSet->GotoBookmark(FBookmarks[std::size_t(FOrder[std::size_t(r)])]);
+      if (matches(ValueOf(shown).toString())) return r;
+    }
+    return -1;
+  }
+  int r = 0;
+  for (dataSet->First(); !dataSet->Eof() && r < FRowCount; dataSet->Next(), ++r) {
+    if (matches(ValueOf(shown).toString())) return r;
+  }
+  return -1;
 }
 
 int TDBGridModel::CurrentRow() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,9 @@ public:
   // Puts the dataset on the record shown in `row`.
   void GotoRow(int row);
   QString CellText(int column, int row);
+  // The first display row whose text in `column` satisfies `matches`; -1
+  // when none. Walks the rows in display order from the top.
+  int FindRow(int column, const std::function<bool(const QString&)>& matches);
   // Reads one key per record and reorders the display rows.
   void Sort(int column, bool descending);
   bool Sorted() const { return !FOrder.empty(); }
@@ -57,6 +61,7 @@ private:
   };
 
   const CachedRow* Row(int row);
+  QVariant ValueOf(const TDBGridColumn& column);
   void ReadWindow(int row);
   void ReadCurrent(int row);
   void ClearCache();

@@ -28,14 +28,14 @@ TSortKey SortKeyOf(rtl::TField& field) {
       break;
     default:
       key.IsText = true;
-      key.Text = field.AsString();
+      key.TextKey = rtl::WideSortKey(field.AsString());
   }
   return key;
 }
 
 int CompareSortKeys(const TSortKey& a, const TSortKey& b) {
   if (a.Null || b.Null) return int(b.Null) - int(a.Null);
-  if (a.IsText && b.IsText) return rtl::WideCompareStr(a.Text, b.Text);
+  if (a.IsText && b.IsText) return a.TextKey.compare(b.TextKey);
   return a.Number < b.Number ? -1 : (a.Number > b.Number ? 1 : 0);
 }
 

@@ -1,7 +1,8 @@
 // Local sorting of a grid's rows: one value per record, compared the way
-// the engine orders them (texts by the runtime's ICU collation, numbers,
-// dates and Booleans by value), NULL before every value; the permutation is
-// stable, so equal values keep the dataset's order.
+// the engine orders them (texts by the runtime's ICU collation, through
+// their collation keys computed once per record; numbers, dates and
+// Booleans by value), NULL before every value; the permutation is stable,
+// so equal values keep the dataset's order.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ struct TSortKey {
   bool Null = true;
   bool IsText = false;
   double Number = 0;
-  std::u16string Text;
+  std::string TextKey;  // the text's collation key (rtl::WideSortKey)
 };
 
 // The current value of `field` as a key.
