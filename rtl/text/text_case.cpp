@@ -270,20 +270,30 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return CompareStoredTexts({a.data(), a.size(), false}, {b.data(), b.size(), false}, false);
 }
 
-std::string WideSortKey(std::u16string_view s) {
+void AppendWideSortKey(std::u16string_view s, std::string& keys) {
   const UCollator* collator = Collator(true);
   const int32_t length = static_cast<int32_t>(s.size());
+  const std::size_t start = keys.size();
   // Latin texts need somewhat more than two bytes a character; a longer key
   // is asked for again at its size.
-  std::string key(s.size() * 3 + 16, '\0');
-  int32_t size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(key.data()),
-                                 static_cast<int32_t>(key.size()));
-  if (size > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<std::size_t>(size));
-    size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(key.data()), size);
+  int32_t room = static_cast<int32_t>(s.size() * 3 + 16);
+  keys.resize(start + static_cast<std::size_t>(room));
+  int32_t size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(keys.data() + start), room);
+  if (size > room) {
+    room = size;
+    keys.resize(start + static_cast<std::size_t>(room));
+    size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(keys.data() + start), room);
   }
-  if (size <= 0) throw Exception(u"Cannot compute a collation key");
-  key.resize(static_cast<std::size_t>(size - 1));  // without the closing zero byte
+  if (size <= 0) {
+    keys.resize(start);
+    throw Exception(u"Cannot compute a collation key");
+  }
+  keys.resize(start + static_cast<std::size_t>(size - 1));  // without the closing zero byte
+}
+
+std::string WideSortKey(std::u16string_view s) {
+  std::string key;
+  AppendWideSortKey(s, key);
   return key;
 }
 

@@ -32,6 +32,8 @@ int AnsiCompareText(std::string_view a, std::string_view b);
 // compute one key per text instead of collating every comparison. Equal
 // texts for WideCompareStr have equal keys.
 std::string WideSortKey(std::u16string_view s);
+// The same key added to the end of `keys`, for keys kept in one block.
+void AppendWideSortKey(std::u16string_view s, std::string& keys);
 // Two stored texts of either width, read in place, in the order of their
 // UTF-16 forms; 8-bit against 8-bit orders as AnsiCompareStr/Text.
 int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSensitive);

@@ -164,7 +164,7 @@ void TDBGridModel::ReadWindow(int row) {
   TReadingScope scope(*dataSet, FReading);
   if (Sorted()) {
     for (int r = first; r < last; ++r) {
-      dataSet->GotoBookmark(FBookmarks[std::size_t(FOrder[std::size_t(r)])]);
+      dataSet->GotoBookmark(FBookmarks.Bookmark(std::size_t(FOrder[std::size_t(r)])));
       ReadCurrent(r);
     }
     return;
@@ -198,7 +198,7 @@ int TDBGridModel::FindRow(int column, const std::function<bool(const QString&)>&
   TReadingScope scope(*dataSet, FReading);
   if (Sorted()) {
     for (int r = 0; r < FRowCount; ++r) {
-      dataSet->GotoBookmark(FBookmarks[std::size_t(FOrder[std::size_t(r)])]);
+      dataSet->GotoBookmark(FBookmarks.Bookmark(std::size_t(FOrder[std::size_t(r)])));
       if (matches(ValueOf(shown).toString())) return r;
     }
     return -1;
@@ -214,8 +214,8 @@ int TDBGridModel::CurrentRow() {
   rtl::TDataSet* dataSet = FGrid.DataSet();
   if (dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty()) return -1;
   if (Sorted()) {
-    auto found = FRowOfBookmark.find(dataSet->GetBookmark());
-    return found != FRowOfBookmark.end() ? found->second : -1;
+    const int record = FBookmarks.Find(dataSet->GetBookmark(), dataSet->RecNo() - 1);
+    return record >= 0 ? FRowOfRecord[std::size_t(record)] : -1;
   }
   const int recNo = dataSet->RecNo();
   return recNo >= 1 && recNo <= FRowCount ? recNo - 1 : -1;
@@ -238,23 +238,23 @@ void TDBGridModel::GotoRow(int row) {
 void TDBGridModel::Sort(int column, bool descending) {
   rtl::TDataSet* dataSet = FGrid.DataSet();
   if (dataSet == nullptr || !dataSet->Active() || dataSet->State() != rtl::dsBrowse) return;
-  std::vector<TSortKey> keys;
-  std::vector<rtl::TBookmark> bookmarks;
-  keys.reserve(std::size_t(FRowCount));
-  bookmarks.reserve(std::size_t(FRowCount));
+  TSortKeys keys;
+  TRecordBookmarks bookmarks;
+  keys.Reserve(std::size_t(FRowCount));
+  bookmarks.Reserve(std::size_t(FRowCount), std::size_t(dataSet->BookmarkSize()));
   {
     TReadingScope scope(*dataSet, FReading);
     rtl::TField* field = dataSet->FindField(FGrid.Columns(column)->FieldName());
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-      keys.push_back(field != nullptr ? SortKeyOf(*field) : TSortKey{});
-      bookmarks.push_back(dataSet->GetBookmark());
+      keys.Add(field);
+      bookmarks.Add(dataSet->GetBookmark());
     }
   }
   emit layoutAboutToBeChanged();
-  FOrder = StablePermutation(keys, descending);
+  FOrder = keys.StablePermutation(descending);
   FBookmarks = std::move(bookmarks);
-  FRowOfBookmark.clear();
-  for (std::size_t r = 0; r < FOrder.size(); ++r) FRowOfBookmark.emplace(FBookmarks[std::size_t(FOrder[r])], int(r));
+  FRowOfRecord.assign(FOrder.size(), 0);
+  for (std::size_t r = 0; r < FOrder.size(); ++r) FRowOfRecord[std::size_t(FOrder[r])] = int(r);
   FCache.clear();
   emit layoutChanged();
 }
@@ -300,8 +300,8 @@ void TDBGridModel::ActiveChanged() {
   if (Sorted()) {
     emit layoutAboutToBeChanged();
     FOrder.clear();
-    FBookmarks.clear();
-    FRowOfBookmark.clear();
+    FRowOfRecord.clear();
+    FBookmarks.Clear();
     emit layoutChanged();
   }
   FCache.clear();

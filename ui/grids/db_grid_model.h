@@ -9,12 +9,12 @@
 
 #include <QAbstractTableModel>
 #include <functional>
-#include <map>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl/db/dataset/data_link.h"
 #include "ui/grids/db_grid_column.h"
+#include "ui/grids/sort_keys.h"
 
 namespace ui {
 
@@ -73,9 +73,11 @@ private:
   int FPageRows = 20;
   bool FReading = false;  // the model itself moves the dataset
   std::unordered_map<int, CachedRow> FCache;
-  std::vector<int> FOrder;  // display row -> record index, when sorted
-  std::vector<rtl::TBookmark> FBookmarks;  // record index -> bookmark, when sorted
-  std::map<rtl::TBookmark, int> FRowOfBookmark;  // when sorted
+  // When sorted: display row -> record index, record index -> display row,
+  // and the records' bookmarks.
+  std::vector<int> FOrder;
+  std::vector<int> FRowOfRecord;
+  TRecordBookmarks FBookmarks;
 };
 
 }  // namespace ui

@@ -269,7 +269,7 @@ TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
   constexpr int kRows = 3000;
   Fill(kRows, [](int i) {
     if (i == 2 || i == kRows) return Variant(u"eins\r\nzwei\r\ndrei");
-    if (i == 3) return Variant(u"ein langer Satz, der in der Spalte umbrochen werden muss");
+    if (i == 3) return Variant(u"lange Worte brechen");
     return Variant(u"kurz");
   });
   ds.RecordsRead = 0;
