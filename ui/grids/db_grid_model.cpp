@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/field/field.h"
@@ -33,13 +34,17 @@ private:
 };
 
 // Moves the dataset for reading with its controls disabled and puts it back
-// on its record afterwards, also when reading raises.
+// on its record afterwards, also when reading raises. The moves are the
+// grid's own and not the user's: the dataset's scroll handlers are set aside
+// meanwhile, so that painting a window or sorting runs none of them.
 class TReadingScope {
 public:
-  TReadingScope(rtl::TDataSet& dataSet, bool& reading) : FDataSet(dataSet), FReading(reading) {
+  TReadingScope(rtl::TDataSet& dataSet, bool& reading)
+      : FDataSet(dataSet), FReading(reading), FSaved(dataSet.GetBookmark()) {
+    FBeforeScroll = std::exchange(FDataSet.BeforeScroll, nullptr);
+    FAfterScroll = std::exchange(FDataSet.AfterScroll, nullptr);
     FReading = true;
     FDataSet.DisableControls();
-    FSaved = FDataSet.GetBookmark();
   }
   ~TReadingScope() {
     try {
@@ -49,6 +54,8 @@ public:
     }
     FDataSet.EnableControls();
     FReading = false;
+    FDataSet.BeforeScroll = std::move(FBeforeScroll);
+    FDataSet.AfterScroll = std::move(FAfterScroll);
   }
   TReadingScope(const TReadingScope&) = delete;
   TReadingScope& operator=(const TReadingScope&) = delete;
@@ -57,6 +64,8 @@ private:
   rtl::TDataSet& FDataSet;
   bool& FReading;
   rtl::TBookmark FSaved;
+  rtl::TDataSetNotifyEvent FBeforeScroll;
+  rtl::TDataSetNotifyEvent FAfterScroll;
 };
 
 }  // namespace

@@ -149,10 +149,16 @@ TEST_F(DBGridTest, HeaderSortFollowsTheCollationWithNullFirst) {
   for (int row = 0; row < 9; ++row) EXPECT_EQ(grid->CellText(0, row), ascending[std::size_t(8 - row)]) << row;
 }
 
-TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
+// Painting reads the rows in view and a page more; scrolling reads each row
+// once. The reading moves are the grid's own: the dataset's scroll
+// handlers see none of them (nor of a sort), only the user's selection.
+TEST_F(DBGridTest, ReadsOnlyThePaintedWindowEachRowOnceAndQuietly) {
   constexpr int kRows = 10000;
   Fill(kRows, [](int i) { return Variant(u"row " + rtl::IntToStr(i)); });
   for (int column : {0, 2, 3}) grid->Columns(column)->SetVisible(false);  // less to paint
+  int scrolls = 0;
+  ds.BeforeScroll = [&](rtl::TDataSet*) { ++scrolls; };
+  ds.AfterScroll = [&](rtl::TDataSet*) { scrolls += 100; };
   ds.RecordsRead = 0;
   Show();
   const int visible = grid->View()->viewport()->height() / grid->RowHeight() + 1;
@@ -167,6 +173,12 @@ TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
   // Every row once, plus a positioning read per window.
   EXPECT_LE(ds.RecordsRead, kRows + kRows / visible * 4);
   EXPECT_EQ(ds.RecNo(), 1);  // painting leaves the cursor where it was
+  grid->SortByColumn(1, ui::skDescending);
+  grid->View()->viewport()->repaint();
+  EXPECT_EQ(scrolls, 0);
+  grid->SetSelectedRow(0);
+  EXPECT_EQ(scrolls, 101);
+  EXPECT_EQ(CurrentId(), 9999);  // "row 9999" is the greatest text
 }
 
 TEST_F(DBGridTest, ColumnsRenameReorderAndTheUpdateBracketEndsOnRaise) {
