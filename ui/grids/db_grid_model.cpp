@@ -27,7 +27,7 @@ protected:
   void LayoutChanged() override { FModel.ActiveChanged(); }
   void DataSetChanged() override { FModel.DataChanged(); }
   void DataSetScrolled(int) override { FModel.Scrolled(); }
-  void RecordChanged(rtl::TField*) override { FModel.DataChanged(); }
+  void RecordChanged(rtl::TField*) override { FModel.RecordChanged(); }
 
 private:
   TDBGridModel& FModel;
@@ -331,6 +331,20 @@ void TDBGridModel::DataChanged() {
   }
   ClearCache();
   FGrid.SyncSelectionToDataSet();
+}
+
+// While a record is edited the others cannot be read (moving would post
+// it), so the cache stays and only the edited row is read again, in place.
+void TDBGridModel::RecordChanged() {
+  if (FReading) return;
+  rtl::TDataSet* dataSet = FGrid.DataSet();
+  const int row = dataSet != nullptr && dataSet->State() == rtl::dsEdit ? CurrentRow() : -1;
+  if (row < 0 || FCache.count(row) == 0) {
+    DataChanged();
+    return;
+  }
+  ReadCurrent(row);
+  emit dataChanged(index(row, 0), index(row, FGrid.ColumnCount() - 1));
 }
 
 void TDBGridModel::Scrolled() {

@@ -40,6 +40,9 @@ public:
   // Puts the dataset on the record shown in `row`.
   void GotoRow(int row);
   QString CellText(int column, int row);
+  // Whether the row can be shown now (read, or readable: not while the
+  // dataset is edited).
+  bool RowAvailable(int row) { return Row(row) != nullptr; }
   // The first display row whose text in `column` satisfies `matches`; -1
   // when none. Walks the rows in display order from the top.
   int FindRow(int column, const std::function<bool(const QString&)>& matches);
@@ -52,6 +55,8 @@ public:
   // Data events, from the link.
   void ActiveChanged();
   void DataChanged();
+  // A field of the current record changed.
+  void RecordChanged();
   void Scrolled();
 
 private:

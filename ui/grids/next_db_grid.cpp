@@ -342,6 +342,12 @@ void TNextDBGrid6::FitMemoRows() {
   // Rows above the first one in view keep their heights, so it starts
   // where it is.
   for (int top = rows->sectionViewportPosition(row); row < RowCount() && top < viewHeight; ++row) {
+    // A row that cannot be read now (the dataset is being edited) keeps its
+    // height until it can.
+    if (!FModel->RowAvailable(row)) {
+      top += rows->sectionSize(row);
+      continue;
+    }
     int height = RowHeight();
     for (int column : memos) {
       const int width = std::max(1, view->columnWidth(column) - 2 * margin);

@@ -296,6 +296,19 @@ TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
   EXPECT_EQ(rows->sectionSize(kRows - 1), 20);  // not painted yet
   EXPECT_LT(ds.RecordsRead, 100);
   ui::test::Grab(form, QStringLiteral("db_grid_memo.png"));
+  // While a record is edited the grid shows the edit and keeps the other
+  // rows as read, heights too.
+  ds.Edit();
+  ds.FieldByName(u"NAME")->SetAsString(u"neu");
+  grid->View()->viewport()->repaint();
+  EXPECT_EQ(grid->CellText(4, 0), u"neu");
+  EXPECT_EQ(grid->CellText(4, 2), u"lange Worte brechen");
+  EXPECT_GE(rows->sectionSize(1), 3 * line);
+  grid->Columns(0)->SetWidth(55);  // drops the rows read; none can be read now
+  grid->View()->viewport()->repaint();
+  EXPECT_GE(rows->sectionSize(1), 3 * line);
+  ds.Cancel();
+  EXPECT_EQ(grid->CellText(4, 0), u"kurz");
   grid->SelectLast();
   grid->View()->viewport()->repaint();
   EXPECT_GE(rows->sectionSize(kRows - 1), 3 * line);
