@@ -29,6 +29,11 @@ class TDBGridView : public QTableView {
 public:
   explicit TDBGridView(TNextDBGrid6* grid) : FGrid(grid), FFooter(new TDBGridFooter(*grid, this)) {
     FFooter->hide();
+    // The footer's cells follow the header's sections.
+    const auto repaintFooter = [this] { FFooter->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, FFooter, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
   }
 
   TDBGridFooter* Footer() const { return FFooter; }
