@@ -313,12 +313,13 @@ void TADLDataSet::SetOnFilterRecord(const rtl::TFilterRecordEvent& value) {
   CheckBrowseMode();
   const bool wasAssigned = static_cast<bool>(OnFilterRecord());
   rtl::TDataSet::SetOnFilterRecord(value);
-  if (wasAssigned != static_cast<bool>(value)) {
-    if (Filtered()) {
-      ActivateFilters();
-    } else {
-      DeactivateFilters();
-    }
+  // A filtered dataset re-activates for every new handler, not only when
+  // one comes or goes: the cursor's record bitmap holds the old handler's
+  // answers until the filters are set again.
+  if (Filtered()) {
+    ActivateFilters();
+  } else if (wasAssigned != static_cast<bool>(value)) {
+    DeactivateFilters();
   }
   if (Filtered()) First();
 }
