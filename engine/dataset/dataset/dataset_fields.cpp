@@ -372,6 +372,10 @@ bool TADLDataSet::Locate(const std::u16string& keyFields, const rtl::Variant& ke
   DoBeforeScroll();
   const bool found = LocateRecord(keyFields, keyValues, options);
   if (found) {
+    // The cursor filled the framework's spare buffer with the record found,
+    // the one Resync fetches first: it is taken as it is instead of read
+    // again, as after a post.
+    FInsertOrEditComplete = true;
     Resync({rtl::rmExact, rtl::rmCenter});
     DoAfterScroll();
   }
