@@ -236,7 +236,29 @@ void TADLDataSet::PrepareFieldAccess() {
 
 void TADLDataSet::InternalInitFieldDefs() {
   FieldDefs()->Clear();
-  if (FHandle != nullptr) GetTableDefinitions(FHandle);
+  if (FHandle == nullptr) return;
+  GetTableDefinitions(FHandle);
+  AllocFieldValues();
+}
+
+void TADLDataSet::AllocFieldValues() {
+  FreeFieldValues();
+  for (TADLFieldValues* values : {&FOldFieldValues, &FNewFieldValues})
+    for (int32_t i = 0; i < FAdvFieldDefs.Count(); ++i) values->push_back(std::make_unique<TADLVariant>(bftUnknown));
+}
+
+void TADLDataSet::FreeFieldValues() {
+  FOldFieldValues.clear();
+  FNewFieldValues.clear();
+}
+
+void TADLDataSet::ReadFieldValues(TADLFieldValues& values) {
+  FValuesChangedByEventHandler = false;
+  for (std::size_t i = 0; i < values.size(); ++i) GetFieldValue(*values[i], static_cast<int32_t>(i), true, false);
+}
+
+void TADLDataSet::ClearFieldValues(TADLFieldValues& values) {
+  for (const auto& value : values) value->Clear(bftUnknown);
 }
 
 void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
@@ -283,6 +305,7 @@ void TADLDataSet::CloseCursor() {
 }
 
 void TADLDataSet::InternalClose() {
+  FreeFieldValues();
   if (FHandle != nullptr) {
     FreeEditBuffer();
     FreeKeyBuffers();

@@ -31,6 +31,7 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_id.h"
+#include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/dataset/field_conversion.h"
 #include "engine/dataset/definitions/adv_field_defs.h"
@@ -140,6 +141,19 @@ public:
   // The reverse (10316); a non-NULL BLOB value goes through a write stream
   // in the field's storage width.
   void SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess);
+
+  // ---- Record-event values --------------------------------------------
+  // One value per entry of AdvFieldDefs, from reading the definitions to
+  // closing; filled around the edit operations that fire record events.
+  using TADLFieldValues = std::vector<std::unique_ptr<TADLVariant>>;
+  TADLFieldValues& OldFieldValues() { return FOldFieldValues; }
+  TADLFieldValues& NewFieldValues() { return FNewFieldValues; }
+  void AllocFieldValues();
+  void FreeFieldValues();
+  // Every field of the current state's buffer, linked to the buffer's bytes
+  // rather than copied; clears ValuesChangedByEventHandler.
+  void ReadFieldValues(TADLFieldValues& values);
+  static void ClearFieldValues(TADLFieldValues& values);
 
   // ---- BLOBs -----------------------------------------------------------
   std::unique_ptr<rtl::TStream> CreateBlobStream(rtl::TField* field, rtl::TBlobStreamMode mode) override;
@@ -278,6 +292,8 @@ private:
   // engine form of a value being written.
   std::vector<TADLFieldAccess> FFieldAccess;
   std::vector<uint8_t> FWriteScratch;
+  TADLFieldValues FOldFieldValues;
+  TADLFieldValues FNewFieldValues;
   TADLAdvFieldDefs FAdvFieldDefs;
   TADLIndexDefs FAdvIndexDefs;
   TADLForeignKeyDefs FForeignKeyDefs;

@@ -168,6 +168,16 @@ TEST(DataSetTest, TheDatabaseIsHeldWhileAnyFlagIsSet) {
   EXPECT_EQ(dataSet->Database(), nullptr);
 }
 
+TEST(DataSetTest, InMemoryNamesTheMemoryDatabase) {
+  TFixtureDataSet dataSet(UniqueTableName(), {{u"Id", aftInteger, 0}});
+  dataSet.SetInMemory(false);
+  dataSet.SetDatabaseName("OTHER");
+  dataSet.SetInMemory(true);
+  EXPECT_EQ(dataSet.DatabaseName(), "MEMORY");
+  dataSet.SetInMemory(false);
+  EXPECT_EQ(dataSet.DatabaseName(), "MEMORY");
+}
+
 TEST(DataSetTest, AnUnopenableDatabaseIsNamedInTheError) {
   // A database component whose file does not exist.
   TADLDatabase missing(nullptr);
@@ -324,6 +334,12 @@ TEST(DataSetTest, TheSQLProcessorsCallsNeedACursor) {
   dataSet.SetFieldValue(value, 0, false);
   dataSet.Post();
   EXPECT_EQ(dataSet.FieldByName(u"Id")->AsInteger(), 20);
+  // Record-event values refer to the buffer's bytes.
+  ASSERT_EQ(dataSet.OldFieldValues().size(), 1u);
+  dataSet.ReadFieldValues(dataSet.OldFieldValues());
+  EXPECT_EQ(dataSet.OldFieldValues()[0]->AsInteger(), 20);
+  TADLDataSet::ClearFieldValues(dataSet.OldFieldValues());
+  EXPECT_TRUE(dataSet.OldFieldValues()[0]->IsNull());
   // An operator tree takes the cursor over.
   std::unique_ptr<TADLCursor> cursor = dataSet.ResetHandle();
   EXPECT_NE(cursor, nullptr);
