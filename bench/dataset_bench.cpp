@@ -191,47 +191,45 @@ void BM_DataSetFullScan(benchmark::State& state) {
 }
 BENCHMARK(BM_DataSetFullScan)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_DataSetLocateIndexed(benchmark::State& state) {
-  constexpr int Locates = 10000;
+// Row i of a run of locates: spread over the table.
+int LocatedRow(int i) { return (i * 7919) % Rows + 1; }
+
+// `locates` Locate calls on `field` against the prepared `sql` with its one
+// parameter bound by `bind` to the same row's value.
+template <typename Value, typename Bind>
+void LocateAgainstSQLite(benchmark::State& state, int locates, const char* sql, const char16_t* field, Value value,
+                         Bind bind) {
   TEngine engine;
   TStores stores;
-  sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B WHERE K = ?");
+  sqlite3_stmt* select = stores.Prepare(sql);
   TADLDataSet& dataSet = stores.DataSet();
   bench::RunAgainstSQLite(
-      state, Locates,
+      state, locates,
       [&] {
-        for (int i = 0; i < Locates; ++i)
-          benchmark::DoNotOptimize(dataSet.Locate(u"K", rtl::Variant((i * 7919) % Rows + 1), {}));
+        for (int i = 0; i < locates; ++i)
+          benchmark::DoNotOptimize(dataSet.Locate(field, rtl::Variant(value(LocatedRow(i))), {}));
       },
       [&] {
-        for (int i = 0; i < Locates; ++i) {
-          sqlite3_bind_int(select, 1, (i * 7919) % Rows + 1);
+        for (int i = 0; i < locates; ++i) {
+          bind(select, value(LocatedRow(i)));
           benchmark::DoNotOptimize(SQLiteScan(select));
         }
       });
   sqlite3_finalize(select);
 }
+
+void BM_DataSetLocateIndexed(benchmark::State& state) {
+  LocateAgainstSQLite(
+      state, 10000, "SELECT K, A, B, D FROM B WHERE K = ?", u"K", [](int row) { return row; },
+      [](sqlite3_stmt* select, int key) { sqlite3_bind_int(select, 1, key); });
+}
 BENCHMARK(BM_DataSetLocateIndexed)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Each locate scans the table: fewer of them.
 void BM_DataSetLocateUnindexed(benchmark::State& state) {
-  constexpr int Locates = 20;
-  TEngine engine;
-  TStores stores;
-  sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B WHERE D = ?");
-  TADLDataSet& dataSet = stores.DataSet();
-  bench::RunAgainstSQLite(
-      state, Locates,
-      [&] {
-        for (int i = 0; i < Locates; ++i)
-          benchmark::DoNotOptimize(dataSet.Locate(u"D", rtl::Variant(DoubleOf((i * 7919) % Rows + 1)), {}));
-      },
-      [&] {
-        for (int i = 0; i < Locates; ++i) {
-          sqlite3_bind_double(select, 1, DoubleOf((i * 7919) % Rows + 1));
-          benchmark::DoNotOptimize(SQLiteScan(select));
-        }
-      });
-  sqlite3_finalize(select);
+  LocateAgainstSQLite(
+      state, 20, "SELECT K, A, B, D FROM B WHERE D = ?", u"D", DoubleOf,
+      [](sqlite3_stmt* select, double key) { sqlite3_bind_double(select, 1, key); });
 }
 BENCHMARK(BM_DataSetLocateUnindexed)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

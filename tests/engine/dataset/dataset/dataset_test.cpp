@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dataset/dataset/dataset_fixture.h"
+#include "dataset_fixture.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/session/session.h"
@@ -151,6 +151,25 @@ TEST(DataSetTest, CompareBookmarksOrdersByRecordNumberWithDeletedRecordsFirst) {
   EXPECT_EQ(dataSet->FieldByName(u"Id")->AsInteger(), 3);
   dataSet->GotoBookmark(marks[3]);
   EXPECT_EQ(dataSet->FieldByName(u"Id")->AsInteger(), 4);
+}
+
+TEST(DataSetTest, GotoCurrentFollowsADataSetOfTheSameTable) {
+  auto dataSet = IdTable(5);
+  dataSet->SetRecNo(4);
+  TFixtureDataSet same(dataSet->Handle()->TableName(), {{u"Id", aftInteger, 0}, {u"Name", aftString, 10}});
+  EXPECT_EQ(test::DatabaseErrorOf([&] { same.GotoCurrent(*dataSet); }),
+            u"Error in GoToCurrent - tables are not opened");
+  same.Open();
+  same.GotoCurrent(*dataSet);
+  EXPECT_EQ(same.FieldByName(u"Id")->AsInteger(), 4);
+  EXPECT_EQ(same.RecNo(), 4);
+  auto other = IdTable(5);
+  EXPECT_EQ(test::DatabaseErrorOf([&] { other->GotoCurrent(*dataSet); }),
+            u"Error in GoToCurrent - tables are different");
+  // Inserting: no record number yet.
+  same.Insert();
+  EXPECT_EQ(same.RecNo(), -1);
+  same.Cancel();
 }
 
 TEST(DataSetTest, TheDatabaseIsHeldWhileAnyFlagIsSet) {
