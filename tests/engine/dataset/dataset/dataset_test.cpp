@@ -4,6 +4,7 @@
 // asks of it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "rtl/db/field/string_fields.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
+#include "support/stub_cursor.h"
 
 namespace adl {
 namespace {
@@ -170,6 +172,46 @@ TEST(DataSetTest, GotoCurrentFollowsADataSetOfTheSameTable) {
   same.Insert();
   EXPECT_EQ(same.RecNo(), -1);
   same.Cancel();
+}
+
+// One record among more than the framework's Integer counts.
+class THugeCursor : public test::TStubCursor {
+public:
+  static constexpr int64_t Huge = int64_t{3} << 30;
+  THugeCursor() {
+    TADLFieldDefs fields;
+    test::AddField(fields, u"Id", aftInteger);
+    AssignFieldDefs(fields);
+    AssignIndexDefs(TADLIndexDefs());
+    AssignConstraintDefs(TADLConstraintDefs());
+    SetOpenState(nullptr);
+  }
+  TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode mode) override {
+    if (mode == grmNext && !FirstPosition) return grrEOF;
+    if (mode == grmPrior) return grrBOF;
+    FirstPosition = false;
+    CurrentRecordID = {1, 0};
+    RecordView(CurrentRecordBuffer()).SetAllFieldsNull();
+    GetCalcFieldsAndBookMarkData(false);
+    return grrOK;
+  }
+  int64_t GetRecordCount() override { return Huge; }
+  int64_t GetRecNo() override { return Huge; }
+};
+
+class THugeDataSet : public TFixtureDataSet {
+public:
+  THugeDataSet() : TFixtureDataSet(u"", {}) {}
+
+protected:
+  std::unique_ptr<TADLCursor> CreateHandle() override { return std::make_unique<THugeCursor>(); }
+};
+
+TEST(DataSetTest, CountsAndNumbersBeyondTheIntegerRangeAreClamped) {
+  THugeDataSet dataSet;
+  dataSet.Open();
+  EXPECT_EQ(dataSet.RecordCount(), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(dataSet.RecNo(), std::numeric_limits<int32_t>::max());
 }
 
 TEST(DataSetTest, TheDatabaseIsHeldWhileAnyFlagIsSet) {
