@@ -8,7 +8,8 @@
 //   it given as "vs_cursor" (target at most 1.2);
 // - Locate on the indexed key against a prepared SELECT ... WHERE k = ?
 //   (target at most 1.5), and on the unindexed double against SQLite's
-//   full-scan SELECT of the same condition (target at most 1.0).
+//   full-scan SELECT of the same condition (target at most 1.0); the bare
+//   cursor's Locate is timed beside them ("vs_cursor").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -169,24 +170,34 @@ int64_t CursorScan(TADLCursor& cursor) {
   return sum;
 }
 
+// The dataset's work and the bare cursor's run in the engine's turn of
+// each iteration; the counters give the dataset's own time against SQLite
+// and against the cursor ("vs_cursor").
+template <typename DataSetWork, typename CursorWork, typename SQLiteWork>
+void RunThreeWays(benchmark::State& state, int64_t items, DataSetWork dataSetWork, CursorWork cursorWork,
+                  SQLiteWork sqliteWork) {
+  double cursorSeconds = 0;
+  double dataSetSeconds = 0;
+  bench::RunAgainstSQLite(
+      state, items,
+      [&] {
+        dataSetSeconds += bench::SecondsOf(dataSetWork);
+        cursorSeconds += bench::SecondsOf(cursorWork);
+      },
+      sqliteWork);
+  state.counters["vs_sqlite"] = state.counters["vs_sqlite"] * dataSetSeconds / (dataSetSeconds + cursorSeconds);
+  state.counters["vs_cursor"] = dataSetSeconds / cursorSeconds;
+}
+
 void BM_DataSetFullScan(benchmark::State& state) {
   TEngine engine;
   TStores stores;
   sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B");
   TADLDataSet& dataSet = stores.DataSet();
-  double cursorSeconds = 0;
-  double dataSetSeconds = 0;
-  bench::RunAgainstSQLite(
-      state, Rows,
-      [&] {
-        dataSetSeconds += bench::SecondsOf([&] { benchmark::DoNotOptimize(DataSetScan(dataSet)); });
-        cursorSeconds += bench::SecondsOf([&] { benchmark::DoNotOptimize(CursorScan(*dataSet.Handle())); });
-      },
+  RunThreeWays(
+      state, Rows, [&] { benchmark::DoNotOptimize(DataSetScan(dataSet)); },
+      [&] { benchmark::DoNotOptimize(CursorScan(*dataSet.Handle())); },
       [&] { benchmark::DoNotOptimize(SQLiteScan(select)); });
-  // RunAgainstSQLite timed both engine scans together: report the dataset's
-  // own share against SQLite and against the bare cursor.
-  state.counters["vs_sqlite"] = state.counters["vs_sqlite"] * dataSetSeconds / (dataSetSeconds + cursorSeconds);
-  state.counters["vs_cursor"] = dataSetSeconds / cursorSeconds;
   sqlite3_finalize(select);
 }
 BENCHMARK(BM_DataSetFullScan)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -203,11 +214,20 @@ void LocateAgainstSQLite(benchmark::State& state, int locates, const char* sql, 
   TStores stores;
   sqlite3_stmt* select = stores.Prepare(sql);
   TADLDataSet& dataSet = stores.DataSet();
-  bench::RunAgainstSQLite(
+  TADLCursor& cursor = *dataSet.Handle();
+  uint8_t* record = cursor.AllocateRecordBuffer();
+  RunThreeWays(
       state, locates,
       [&] {
         for (int i = 0; i < locates; ++i)
           benchmark::DoNotOptimize(dataSet.Locate(field, rtl::Variant(value(LocatedRow(i))), {}));
+      },
+      [&] {
+        uint8_t* saved = cursor.CurrentRecordBuffer();
+        cursor.SetCurrentRecordBuffer(record);
+        for (int i = 0; i < locates; ++i)
+          benchmark::DoNotOptimize(cursor.Locate(field, rtl::Variant(value(LocatedRow(i))), false, false));
+        cursor.SetCurrentRecordBuffer(saved);
       },
       [&] {
         for (int i = 0; i < locates; ++i) {
@@ -215,6 +235,7 @@ void LocateAgainstSQLite(benchmark::State& state, int locates, const char* sql, 
           benchmark::DoNotOptimize(SQLiteScan(select));
         }
       });
+  cursor.FreeRecordBuffer(record);
   sqlite3_finalize(select);
 }
 
