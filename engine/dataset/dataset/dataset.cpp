@@ -15,6 +15,7 @@
 #include "engine/dataset/definitions/definition_conversions.h"
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
+#include "engine/table/data/record_bitmap.h"
 #include "rtl/base/application_exception.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/base/scope_guard.h"
@@ -356,6 +357,36 @@ void TADLDataSet::GetIndexInfo() {
     FIndexFieldMap.push_back(static_cast<uint16_t>(position + 1));
     if (position >= 0) FKeySize += fieldDefs.GetDef(position)->MemoryDataSize();
   }
+}
+
+void TADLDataSet::SwitchToIndex(std::u16string_view indexName) {
+  ResetCursorRange();
+  UpdateCursorPos();
+  if (FHandle != nullptr) {
+    if (auto* bitmap = dynamic_cast<TADLRecordBitmap*>(FHandle->RecordBitmap())) bitmap->SetActive(false);
+    FHandle->SetIndexName(indexName);
+  }
+  FKeySize = 0;
+  FIndexFieldCount = 0;
+  GetIndexInfo();
+}
+
+bool TADLDataSet::IsIndexActive() const { return RequiredHandle(10381).IndexID() != -1; }
+
+bool TADLDataSet::ResetCursorRange() {
+  TADLCursor& cursor = RequiredHandle(10287);
+  if (cursor.SQLFilterExpression() != nullptr) return false;
+  // The first byte of a key buffer's header says whether the key was posted.
+  const auto modified = [&](TADLKeyBufferKind kind) {
+    return FKeyBuffers[kind] != nullptr && FKeyBuffers[kind][cursor.KeyOffset()] != 0;
+  };
+  const bool reset = modified(kbCurRangeStart) || modified(kbCurRangeEnd);
+  if (reset) {
+    InitKeyBuffer(FKeyBuffers[kbCurRangeStart]);
+    InitKeyBuffer(FKeyBuffers[kbCurRangeEnd]);
+  }
+  cursor.ResetRange();
+  return reset;
 }
 
 uint8_t* TADLDataSet::InitKeyBuffer(uint8_t* buffer) {

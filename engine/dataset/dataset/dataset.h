@@ -124,6 +124,13 @@ public:
   // Moves to the record Source stands on: same database and table only.
   void GotoCurrent(TADLDataSet& source);
   bool GetCurrentRecord(rtl::TRecordBuffer buffer) override;
+  // For the table component: selects the index (the range is reset and the
+  // record bitmap switched off first); whether one is in use (10381); and
+  // dropping the range the cursor was given, true when one had been set
+  // (10287; nothing with an SQL filter).
+  void SwitchToIndex(std::u16string_view indexName);
+  bool IsIndexActive() const;
+  bool ResetCursorRange();
   int32_t KeySize() const { return FKeySize; }
   int32_t IndexFieldCount() const { return FIndexFieldCount; }
   uint8_t* KeyBuffer(TADLKeyBufferKind kind) const { return FKeyBuffers[kind]; }
@@ -247,6 +254,8 @@ protected:
   void AllocKeyBuffers();
   void FreeKeyBuffers();
   uint8_t* InitKeyBuffer(uint8_t* buffer);
+  // The key buffer being edited in the set-key state.
+  void SetActiveKeyBuffer(uint8_t* buffer) { FKeyBuffer = buffer; }
 
   // The cursor reused instead of created while a projection reopens.
   TADLCursor* FExternalHandle = nullptr;

@@ -214,6 +214,24 @@ TEST(DataSetTest, CountsAndNumbersBeyondTheIntegerRangeAreClamped) {
   EXPECT_EQ(dataSet.RecNo(), std::numeric_limits<int32_t>::max());
 }
 
+TEST(DataSetTest, SwitchingIndexesSetsTheIndexFieldsAndResetsTheRange) {
+  auto dataSet = IdTable(3);
+  EXPECT_FALSE(dataSet->IsIndexActive());
+  dataSet->SwitchToIndex(u"ById");
+  EXPECT_TRUE(dataSet->IsIndexActive());
+  EXPECT_EQ(dataSet->IndexFieldCount(), 1);
+  EXPECT_EQ(dataSet->KeySize(), 4);
+  EXPECT_TRUE(dataSet->GetIsIndexField(dataSet->FieldByName(u"Id")));
+  EXPECT_FALSE(dataSet->GetIsIndexField(dataSet->FieldByName(u"Name")));
+  EXPECT_FALSE(dataSet->ResetCursorRange());
+  uint8_t* start = dataSet->KeyBuffer(kbCurRangeStart);
+  start[dataSet->Handle()->KeyOffset()] = 1;  // a posted key
+  EXPECT_TRUE(dataSet->ResetCursorRange());
+  EXPECT_EQ(start[dataSet->Handle()->KeyOffset()], 0);
+  const EADLException e = test::RaisedBy([&] { dataSet->SwitchToIndex(u"NoSuchIndex"); });
+  EXPECT_EQ(e.Message(), u"Cannot find index NoSuchIndex - Native error: 10325");
+}
+
 TEST(DataSetTest, TheDatabaseIsHeldWhileAnyFlagIsSet) {
   auto dataSet = IdTable(1);
   TADLDatabase* database = dataSet->Database();
