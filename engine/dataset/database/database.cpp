@@ -437,6 +437,23 @@ void TADLDatabase::GetStoredFunctions(rtl::TStrings& functionNames, rtl::TString
   FHandle->GetStoredFunctions(functionNames, functionSQLScripts, sortNamesByAlphabet);
 }
 
+void TADLDatabase::GetStoredFunctions(TADLWideStringList& functionNames, TADLWideStringList& functionSQLScripts,
+                                      bool sortNamesByAlphabet) {
+  CheckOpen();
+  FHandle->GetStoredFunctions(functionNames, functionSQLScripts, sortNamesByAlphabet);
+}
+
+bool TADLDatabase::ExecuteStoredFunction(std::u16string_view functionName, TADLVariant& resultValue,
+                                         TADLSQLParams* params) {
+  CheckOpen();
+  return FHandle->ExecuteStoredFunction(functionName, resultValue, params);
+}
+
+void TADLDatabase::ExportStoredFunctionsToSQL(std::u16string& sql) {
+  CheckOpen();
+  FHandle->ExportStoredFunctionsToSQL(sql);
+}
+
 bool TADLDatabase::IsStoredFunctionManagerExists() { return FInMemory || FormatVersion() >= 5.099999999; }
 
 void TADLDatabase::CreateView(std::u16string_view viewName, std::u16string_view selectStatement,
@@ -557,6 +574,10 @@ void TADLDatabase::RenameDatabase(std::string_view newDatabaseFileName, std::u16
     rtl::RenameFile(oldName, newName);
     SetDatabaseFileNameAnsi(newDatabaseFileName);
   }
+}
+
+void TADLDatabase::DoProgress(TADLDatabaseOperation operation, bool& abort, double progress) {
+  if (FOnProgress) FOnProgress(this, progress, operation, abort);
 }
 
 }  // namespace adl

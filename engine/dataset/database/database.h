@@ -24,6 +24,7 @@
 
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database_params.h"
+#include "engine/storage/maintenance/database_operation.h"
 #include "rtl/component/component.h"
 
 namespace rtl {
@@ -35,11 +36,32 @@ namespace adl {
 class TADLBaseSession;
 class TADLRegisteredDataSet;
 class TADLSession;
+class TADLSQLParams;
+class TADLVariant;
 class TADLWideStringList;
+
+// What a table-wide operation reports its progress for.
+enum TADLTableOperation : uint8_t {
+  tbopImport,
+  tbopExport,
+  tbopCopy,
+  tbopRestructure,
+  tbopRepair,
+  tbopBatchAppend,
+  tbopBatchUpdate,
+  tbopBatchAppendUpdate,
+  tbopBatchCopy,
+  tbopBatchDelete
+};
 
 class TADLDatabase : public rtl::TComponent {
 public:
   using TNotifyEvent = std::function<void(TADLDatabase*)>;
+  // Progress is 0 to 100; setting abort stops the operation.
+  using TProgressEvent =
+      std::function<void(rtl::TComponent* sender, double progress, TADLDatabaseOperation operation, bool& abort)>;
+  using TTableProgressEvent =
+      std::function<void(rtl::TComponent* sender, double progress, TADLTableOperation operation, bool& abort)>;
 
   explicit TADLDatabase(rtl::TComponent* owner);
   ~TADLDatabase() override;
@@ -127,6 +149,11 @@ public:
   void AlterStoredFunctionRename(std::u16string_view functionName, std::u16string_view newFunctionName);
   std::u16string FindStoredFunction(std::u16string_view functionName);
   void GetStoredFunctions(rtl::TStrings& functionNames, rtl::TStrings& functionSQLScripts, bool sortNamesByAlphabet);
+  void GetStoredFunctions(TADLWideStringList& functionNames, TADLWideStringList& functionSQLScripts,
+                          bool sortNamesByAlphabet);
+  // False when the database has no such function.
+  bool ExecuteStoredFunction(std::u16string_view functionName, TADLVariant& resultValue, TADLSQLParams* params);
+  void ExportStoredFunctionsToSQL(std::u16string& sql);
   // A memory database, or a file of format 5.1 or later.
   bool IsStoredFunctionManagerExists();
   void CreateView(std::u16string_view viewName, std::u16string_view selectStatement,
@@ -161,6 +188,12 @@ public:
   void SetAfterConnect(TNotifyEvent value) { FAfterConnect = std::move(value); }
   void SetBeforeDisconnect(TNotifyEvent value) { FBeforeDisconnect = std::move(value); }
   void SetAfterDisconnect(TNotifyEvent value) { FAfterDisconnect = std::move(value); }
+  void SetOnProgress(TProgressEvent value) { FOnProgress = std::move(value); }
+  const TProgressEvent& OnProgress() const { return FOnProgress; }
+  void SetOnTableProgress(TTableProgressEvent value) { FOnTableProgress = std::move(value); }
+  const TTableProgressEvent& OnTableProgress() const { return FOnTableProgress; }
+  // Calls OnProgress when assigned; abort is left as the handler sets it.
+  void DoProgress(TADLDatabaseOperation operation, bool& abort, double progress);
 
   // For the session component: store without the checks and side effects.
   void SetInMemoryStored(bool value) { FInMemory = value; }
@@ -218,6 +251,8 @@ private:
   TADLCryptoParamsEditor FCryptoParams;
   TADLBackupParamsEditor FBackupParams;
   TNotifyEvent FBeforeConnect, FAfterConnect, FBeforeDisconnect, FAfterDisconnect;
+  TProgressEvent FOnProgress;
+  TTableProgressEvent FOnTableProgress;
 };
 
 }  // namespace adl

@@ -225,18 +225,33 @@ void TADLSession::GetDatabaseNames(rtl::TStrings& list) {
 void TADLSession::GetTableNames(std::string_view databaseName, bool inMemory, bool temporary, rtl::TStrings& list) {
   list.Update([&] {
     list.Clear();
-    TADLDatabase* database = OpenDatabase(databaseName, inMemory, temporary);
-    if (database == nullptr) return;
-    rtl::Finally(
-        [&] {
-          if (TADLBaseSession* handle = database->Handle()) {
-            TADLWideStringList names;
-            handle->GetTablesList(names);
-            for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.Strings(i));
-          }
-        },
-        [&] { CloseDatabase(database); });
+    ReadTableNames(databaseName, inMemory, temporary, [&](const TADLWideStringList& names) {
+      for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.Strings(i));
+    });
   });
+}
+
+void TADLSession::GetTableNames(std::string_view databaseName, bool inMemory, bool temporary,
+                                TADLWideStringList& list) {
+  list.Clear();
+  ReadTableNames(databaseName, inMemory, temporary, [&](const TADLWideStringList& names) {
+    for (int32_t i = 0; i < names.Count(); ++i) list.Add(names.Strings(i));
+  });
+}
+
+void TADLSession::ReadTableNames(std::string_view databaseName, bool inMemory, bool temporary,
+                                 const std::function<void(const TADLWideStringList&)>& take) {
+  TADLDatabase* database = OpenDatabase(databaseName, inMemory, temporary);
+  if (database == nullptr) return;
+  rtl::Finally(
+      [&] {
+        if (TADLBaseSession* handle = database->Handle()) {
+          TADLWideStringList names;
+          handle->GetTablesList(names);
+          take(names);
+        }
+      },
+      [&] { CloseDatabase(database); });
 }
 
 void TADLSession::AddDatabase(TADLDatabase* database) {

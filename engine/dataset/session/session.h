@@ -31,6 +31,7 @@ class TADLBaseSession;
 class TADLDatabase;
 class TADLSessionComponentManager;
 class TADLSessionList;
+class TADLWideStringList;
 
 enum TADLDatabaseEvent { dbOpen, dbClose, dbAdd, dbRemove };
 using TADLDatabaseNotifyEvent = std::function<void(TADLDatabaseEvent event, TADLDatabase* database)>;
@@ -84,7 +85,10 @@ public:
   TADLDatabase* GetDatabase(int32_t index) const { return FDatabases.at(static_cast<size_t>(index)); }
   int32_t DatabaseCount();
   void GetDatabaseNames(rtl::TStrings& list);
+  // The list is cleared, then filled with the tables of the database,
+  // opened for the call.
   void GetTableNames(std::string_view databaseName, bool inMemory, bool temporary, rtl::TStrings& list);
+  void GetTableNames(std::string_view databaseName, bool inMemory, bool temporary, TADLWideStringList& list);
 
   // Called by the database component when it joins or leaves the session.
   void AddDatabase(TADLDatabase* database);
@@ -102,6 +106,9 @@ protected:
   void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+  // Opens the database for the call and hands its table names to take.
+  void ReadTableNames(std::string_view databaseName, bool inMemory, bool temporary,
+                      const std::function<void(const TADLWideStringList&)>& take);
   void CheckInactive();
   void MakeCurrent();
   void StartSession(bool value);

@@ -16,7 +16,10 @@
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/session/session.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/variant.h"
 #include "engine/dataset/session/session.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/dataset/session/session_list.h"
@@ -28,6 +31,7 @@
 #include "rtl/base/system.h"
 #include "rtl/text/code_page.h"
 #include "support/child_process.h"
+#include "support/fake_stored_function_catalog.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 #include "support/test_storage.h"
@@ -78,6 +82,13 @@ void InsertIntoT(TADLDatabase& database, int32_t id) {
   cursor->CloseTable();
   cursor->FreeRecordBuffer(record);
 }
+
+class TFakeCatalogFactory : public TADLStoredFunctionCatalogFactory {
+public:
+  std::unique_ptr<TADLStoredFunctionCatalog> CreateStoredFunctionCatalog(TADLDatabaseData&) const override {
+    return std::make_unique<test::TFakeCatalog>();
+  }
+};
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -300,6 +311,11 @@ TEST_F(DatabaseTest, TableExistsConnectsForTheQuestionAndIgnoresCase) {
   rtl::TStringList names;
   DefaultSession()->GetTableNames(database->DatabaseName(), false, false, names);
   EXPECT_EQ(names.Count(), 1);
+  TADLWideStringList wideNames;
+  wideNames.Add(u"stale");
+  DefaultSession()->GetTableNames(database->DatabaseName(), false, false, wideNames);
+  ASSERT_EQ(wideNames.Count(), 1);
+  EXPECT_EQ(wideNames.Strings(0), u"T");
   // The session opened the application's component, which keeps its connection.
   EXPECT_TRUE(database->Connected());
   EXPECT_EQ(database->RefCount(), 0);
@@ -350,6 +366,37 @@ TEST_F(DatabaseTest, DeletingAMemoryDatabaseInUseIsRefusedEvenWithoutTheNameChec
   builtIn->SetInMemory(true);
   builtIn->DeleteDatabase();
   EXPECT_NE(FindDatabaseData(true, false, "MEMORY", u""), nullptr);
+}
+
+TEST_F(DatabaseTest, StoredFunctionCallsNeedAConnectionAndReachTheCatalogue) {
+  TADLScopedService<TADLStoredFunctionCatalogFactory> factory{std::make_unique<TFakeCatalogFactory>()};
+  auto database = NamedDatabase(u"SF", "MEM_FUNCTIONS");
+  database->SetInMemory(true);
+  database->CreateDatabase();
+  std::u16string sql;
+  TADLVariant result;
+  TADLWideStringList names, scripts;
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { database->GetStoredFunctions(names, scripts, true); },
+           [&] { database->ExecuteStoredFunction(u"F1", result, nullptr); },
+           [&] { database->ExportStoredFunctionsToSQL(sql); }})
+    EXPECT_EQ(DatabaseErrorOf(call), u"SF: Database is not opened");
+
+  database->Open();
+  auto& catalog = static_cast<test::TFakeCatalog&>(
+      *FindDatabaseData(true, false, "MEM_FUNCTIONS", u"")->StoredFunctionsManager());
+  catalog.Functions.emplace_back(u"F1", u"F1 RETURN 1");
+  database->GetStoredFunctions(names, scripts, true);
+  ASSERT_EQ(names.Count(), 1);
+  EXPECT_EQ(names.Strings(0), u"F1");
+  EXPECT_EQ(scripts.Strings(0), u"F1 RETURN 1");
+  EXPECT_TRUE(database->ExecuteStoredFunction(u"F1", result, nullptr));
+  EXPECT_FALSE(database->ExecuteStoredFunction(u"F2", result, nullptr));
+  database->ExportStoredFunctionsToSQL(sql);
+  EXPECT_EQ(sql, u"F1 RETURN 1;");
+  database->Close();
+  database->SetSkipDatabaseNameCheck(true);
+  database->DeleteDatabase();
 }
 
 TEST_F(DatabaseTest, DeleteGivesUpOnAFileAnotherProcessHolds) {
