@@ -282,11 +282,20 @@ TEST(DataSetTest, CalculatedFieldsAreCutAndFollowPostEditAndLocate) {
   calc->SetSize(4);
   calc->SetFieldKind(rtl::fkCalculated);
   rtl::TField* calcField = dataSet->Fields()->Add(std::move(calc));
+  auto wide = std::make_unique<rtl::TWideStringField>();
+  wide->SetFieldName(u"WideCalc");
+  wide->SetSize(2);
+  wide->SetFieldKind(rtl::fkCalculated);
+  rtl::TField* wideField = dataSet->Fields()->Add(std::move(wide));
   dataSet->OnCalcFields = [](rtl::TDataSet* ds) {
-    ds->FieldByName(u"Calc")->SetAsString(u"row" + ds->FieldByName(u"Id")->AsString() + u"-long");
+    // Handed over raw, longer than the field: the dataset cuts it.
+    const std::string text = "row" + rtl::WideToAnsi(ds->FieldByName(u"Id")->AsString()) + "-long";
+    ds->FieldByName(u"Calc")->SetData(text.c_str());
+    ds->FieldByName(u"WideCalc")->SetAsString(u"\u4e2d" + ds->FieldByName(u"Id")->AsString() + u"...");
   };
   dataSet->Open();
   EXPECT_EQ(calcField->AsString(), u"row1");
+  EXPECT_EQ(wideField->AsString(), u"\u4e2d1");
   dataSet->Edit();
   dataSet->FieldByName(u"Id")->SetAsInteger(7);
   EXPECT_EQ(calcField->AsString(), u"row7");
