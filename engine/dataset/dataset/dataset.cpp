@@ -37,7 +37,8 @@ int ClampToInteger(int64_t value) {
 
 }  // namespace
 
-TADLDataSet::TADLDataSet(rtl::TComponent* owner) : rtl::TDataSet(owner), FIndexDefs(this) {
+TADLDataSet::TADLDataSet(rtl::TComponent* owner)
+    : rtl::TDataSet(owner), FIndexDefs(this), FRestructureIndexDefs(this) {
   DataSetRegistry().Register(this);
 }
 
@@ -264,12 +265,22 @@ void TADLDataSet::ClearFieldValues(TADLFieldValues& values) {
 
 void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   if (cursor == nullptr) return;
+  FADLFieldDefs.Assign(*cursor->VisibleFieldDefs());
   EngineFieldDefsToFieldDefs(*cursor->VisibleFieldDefs(), *cursor->ConstraintDefs(), *FieldDefs());
   EngineFieldDefsToAdvFieldDefs(*cursor->VisibleFieldDefs(), *cursor->FieldDefs(), *cursor->ConstraintDefs(),
                                 FAdvFieldDefs);
   UpdateIndexDefinitions(*cursor);
   ConstraintDefsToForeignKeyDefs(*cursor->ConstraintDefs(), FForeignKeyDefs, true);
+  FADLConstraintDefs.Assign(*cursor->ConstraintDefs());
+  FRestructureFieldDefs.Assign(FAdvFieldDefs);
+  FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
   FieldDefs()->SetUpdated(true);
+}
+
+void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
+  FAdvFieldDefs.Assign(source.FAdvFieldDefs);
+  IndexDefsAssign(source.FIndexDefs, FIndexDefs);
+  FForeignKeyDefs.Assign(source.FForeignKeyDefs);
 }
 
 void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
@@ -280,6 +291,7 @@ void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
   } else {
     FIndexDefs.Clear();
   }
+  IndexDefsAssign(FIndexDefs, FRestructureIndexDefs);
   FIndexDefs.SetUpdated(true);
 }
 

@@ -108,6 +108,15 @@ public:
   void GetTableDefinitions(TADLCursor* cursor);
   void UpdateIndexDefinitions(TADLCursor& cursor) override;
   void ClearDefinitions();
+  // Copies Source's advanced field, index and foreign-key definitions.
+  void AssignDefinitions(const TADLDataSet& source);
+  // The engine's definitions of the open table as last read, and the copies
+  // of the structure a restructuring edits.
+  const TADLFieldDefs& EngineFieldDefs() const { return FADLFieldDefs; }
+  const TADLConstraintDefs& EngineConstraintDefs() const { return FADLConstraintDefs; }
+  rtl::TIndexDefs& RestructureIndexDefs() { return FRestructureIndexDefs; }
+  TADLAdvFieldDefs& RestructureFieldDefs() { return FRestructureFieldDefs; }
+  TADLForeignKeyDefs& RestructureForeignKeyDefs() { return FRestructureForeignKeyDefs; }
   // Dest := Source, with each index's case-insensitive and descending
   // field lists.
   static void IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest);
@@ -307,6 +316,11 @@ private:
   TADLIndexDefs FAdvIndexDefs;
   TADLForeignKeyDefs FForeignKeyDefs;
   rtl::TIndexDefs FIndexDefs;
+  TADLFieldDefs FADLFieldDefs;
+  TADLConstraintDefs FADLConstraintDefs;
+  rtl::TIndexDefs FRestructureIndexDefs;
+  TADLAdvFieldDefs FRestructureFieldDefs;
+  TADLForeignKeyDefs FRestructureForeignKeyDefs;
 };
 
 }  // namespace adl

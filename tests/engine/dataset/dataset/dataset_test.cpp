@@ -409,6 +409,20 @@ TEST(DataSetTest, TheSQLProcessorsCallsNeedACursor) {
   TFixtureDataSet dataSet(UniqueTableName(), {{u"Id", aftInteger, 0}});
   TADLVariant value;
   EXPECT_EQ(CodeOf([&] { dataSet.GetFieldValue(value, 0, false, true); }), 10315);
+  // The definitions read with the table stay after closing it; the SQL
+  // processor clears them.
+  dataSet.FieldDefs()->Update();
+  EXPECT_EQ(dataSet.AdvFieldDefs().Count(), 0);  // only while open
+  EXPECT_EQ(dataSet.FieldDefs()->Count(), 1);
+  EXPECT_EQ(dataSet.IndexDefs().Count(), 1);
+  EXPECT_EQ(dataSet.RestructureIndexDefs().Count(), 1);
+  EXPECT_EQ(dataSet.EngineFieldDefs().Count(), 1);
+  TFixtureDataSet copy(UniqueTableName(), {{u"Id", aftInteger, 0}});
+  copy.AssignDefinitions(dataSet);
+  EXPECT_EQ(copy.IndexDefs().Count(), 1);
+  dataSet.ClearDefinitions();
+  EXPECT_EQ(dataSet.FieldDefs()->Count(), 0);
+  EXPECT_EQ(dataSet.IndexDefs().Count(), 0);
   EXPECT_EQ(CodeOf([&] { dataSet.SetSQLFilter(nullptr); }), 10300);
   EXPECT_EQ(CodeOf([&] { dataSet.GetCurrentRecordID(); }), 11352);
   EXPECT_EQ(CodeOf([&] { dataSet.DeleteVisibleRecords(); }), 11304);
