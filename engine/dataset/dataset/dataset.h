@@ -132,6 +132,9 @@ public:
   int CompareBookmarks(const rtl::TBookmark& bookmark1, const rtl::TBookmark& bookmark2) override;
   // Moves to the record Source stands on: same database and table only.
   void GotoCurrent(TADLDataSet& source);
+  // Positions the cursor on the record a bookmark names (the framework's
+  // buffers do not follow); public for the SQL processor.
+  void InternalGotoBookmark(const uint8_t* bookmark) override;
   bool GetCurrentRecord(rtl::TRecordBuffer buffer) override;
   // For the table component: selects the index (the range is reset and the
   // record bitmap switched off first); whether one is in use (10381); and
@@ -242,7 +245,6 @@ protected:
   void ClearCalcFields(rtl::TRecordBuffer buffer) override;
   void InternalFirst() override;
   void InternalLast() override;
-  void InternalGotoBookmark(const uint8_t* bookmark) override;
   void InternalSetToRecord(rtl::TRecordBuffer buffer) override;
   void InternalRefresh() override;
   // The editing cycle, plainly forwarded to the cursor.
