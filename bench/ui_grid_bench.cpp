@@ -47,12 +47,12 @@ std::unique_ptr<rtl::testing::TMemoryDataSet> MakeDataSet(int rows) {
 }
 
 struct GridForm {
-  explicit GridForm(rtl::TDataSource& source) {
+  explicit GridForm(rtl::TDataSource& source, ui::TColumnKind nameKind = ui::ckText) {
     grid = rtl::TComponent::Create<ui::TNextDBGrid6>(&form);
     grid->SetParent(&form);
     grid->SetAlign(ui::alClient);
     grid->AddColumn(ui::ckText, u"ID", u"Id", 60);
-    grid->AddColumn(ui::ckText, u"NAME", u"Name", 200);
+    grid->AddColumn(nameKind, u"NAME", u"Name", 200);
     form.SetBounds(0, 0, 500, 600);
     grid->SetDataSource(&source);
     form.Show();
@@ -65,10 +65,13 @@ struct GridForm {
 
 // A shown grid over its own dataset of `rows` records.
 struct ShownGrid {
-  explicit ShownGrid(int rows) : ds(MakeDataSet(rows)) { source.SetDataSet(ds.get()); }
+  explicit ShownGrid(int rows, ui::TColumnKind nameKind = ui::ckText)
+      : ds(MakeDataSet(rows)), shown(source, nameKind) {
+    source.SetDataSet(ds.get());
+  }
   std::unique_ptr<rtl::testing::TMemoryDataSet> ds;
   rtl::TDataSource source{nullptr};
-  GridForm shown{source};
+  GridForm shown;
 };
 
 void BM_GridOpenToFirstPaint(benchmark::State& state) {
@@ -83,16 +86,18 @@ void BM_GridOpenToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_GridOpenToFirstPaint)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Arg 1 shows the names as a memo column, whose rows in view are fitted to
+// their text before each paint.
 void BM_GridScrollPerPage(benchmark::State& state) {
   EnsureApplication();
-  ShownGrid shown(100000);
+  ShownGrid shown(100000, state.range(0) == 1 ? ui::ckMemo : ui::ckText);
   QScrollBar* bar = shown.shown.grid->View()->verticalScrollBar();
   for (auto _ : state) {
     bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
     shown.shown.grid->View()->viewport()->repaint();
   }
 }
-BENCHMARK(BM_GridScrollPerPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridScrollPerPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_GridLocalSortTexts(benchmark::State& state) {
   EnsureApplication();

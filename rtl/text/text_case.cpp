@@ -270,6 +270,33 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
   return CompareStoredTexts({a.data(), a.size(), false}, {b.data(), b.size(), false}, false);
 }
 
+void AppendWideSortKey(std::u16string_view s, std::string& keys) {
+  const UCollator* collator = Collator(true);
+  const int32_t length = static_cast<int32_t>(s.size());
+  const std::size_t start = keys.size();
+  // Latin texts need somewhat more than two bytes a character; a longer key
+  // is asked for again at its size.
+  int32_t room = static_cast<int32_t>(s.size() * 3 + 16);
+  keys.resize(start + static_cast<std::size_t>(room));
+  int32_t size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(keys.data() + start), room);
+  if (size > room) {
+    room = size;
+    keys.resize(start + static_cast<std::size_t>(room));
+    size = ucol_getSortKey(collator, s.data(), length, reinterpret_cast<uint8_t*>(keys.data() + start), room);
+  }
+  if (size <= 0) {
+    keys.resize(start);
+    throw Exception(u"Cannot compute a collation key");
+  }
+  keys.resize(start + static_cast<std::size_t>(size - 1));  // without the closing zero byte
+}
+
+std::string WideSortKey(std::u16string_view s) {
+  std::string key;
+  AppendWideSortKey(s, key);
+  return key;
+}
+
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

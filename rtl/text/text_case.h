@@ -27,6 +27,13 @@ int WideCompareStr(std::u16string_view a, std::u16string_view b);   // case-sens
 int WideCompareText(std::u16string_view a, std::u16string_view b);  // ignoring case
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
+// The collation key of a text: keys compared byte by byte as unsigned bytes
+// (std::string's own order) order as WideCompareStr does, so a sort can
+// compute one key per text instead of collating every comparison. Equal
+// texts for WideCompareStr have equal keys.
+std::string WideSortKey(std::u16string_view s);
+// The same key added to the end of `keys`, for keys kept in one block.
+void AppendWideSortKey(std::u16string_view s, std::string& keys);
 // Two stored texts of either width, read in place, in the order of their
 // UTF-16 forms; 8-bit against 8-bit orders as AnsiCompareStr/Text.
 int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSensitive);

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
+#include "rtl/base/application_exception.h"
 #include "rtl/base/exceptions.h"
 #include "ui/actions/key_dispatch.h"
 #include "ui/base/fonts.h"
@@ -60,9 +62,20 @@ TApplication::TApplication(int& argc, char** argv) : rtl::TComponent(nullptr) {
   // The main form's closing ends the program, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallKeyDispatch();
+  // Exceptions the lower layers must not let escape are shown like those of
+  // a guarded handler; one raised off the GUI thread is shown on it.
+  rtl::SetApplicationExceptionHandler([this](const void*, std::exception_ptr error) {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      ShowException(error);
+    } else {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [this, error] { ShowException(error); },
+                                Qt::QueuedConnection);
+    }
+  });
 }
 
 TApplication::~TApplication() {
+  rtl::SetApplicationExceptionHandler({});
   DestroyComponents();
   SetScreenCursor(crDefault);
   TheApplication = nullptr;

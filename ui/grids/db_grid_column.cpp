@@ -25,6 +25,11 @@ void TDBGridColumn::SetHeader(std::u16string value) {
   FGrid->ColumnChanged(*this);
 }
 
+void TDBGridColumn::SetFooterText(std::u16string value) {
+  FFooterText = std::move(value);
+  FGrid->Repaint();
+}
+
 int TDBGridColumn::Width() const { return FWidth; }
 
 void TDBGridColumn::SetWidth(int value) {

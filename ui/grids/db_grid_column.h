@@ -1,8 +1,9 @@
 // TDBGridColumn: a column of the data-bound grid as a named component owned
 // by its grid. It names the field it shows, its header, width, visibility,
-// display position and sort state; its kind says how the value is shown
-// (text, memo expanded and top-aligned, check box for a Boolean field, date
-// as text in the grid's format settings). Changes reach the grid at once.
+// display position, sort state and footer text; its kind says how the value
+// is shown (text, memo expanded and top-aligned, check box for a Boolean
+// field, date as text in the grid's format settings). Changes reach the grid
+// at once.
 #pragma once
 
 #include <string>
@@ -41,6 +42,11 @@ public:
   void SetSorted(bool value);
   TSortKind SortKind() const { return FSortKind; }
   void SetSortKind(TSortKind value);
+  // The text shown in the column's cell of the grid's footer row.
+  const std::u16string& FooterText() const { return FFooterText; }
+  void SetFooterText(std::u16string value);
+  // Typing into the grid selects the first row whose text in this column
+  // starts with what was typed.
   bool IncrementalSearch = false;
   TColumnColors Colors;
 
@@ -50,6 +56,7 @@ private:
   TColumnKind FKind;
   std::u16string FFieldName;
   std::u16string FHeader;
+  std::u16string FFooterText;
   int FWidth = 80;
   bool FVisible = true;
   bool FSorted = false;

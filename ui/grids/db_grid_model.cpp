@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QTableView>
 #include <algorithm>
+#include <utility>
 
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/field/field.h"
@@ -26,20 +27,24 @@ protected:
   void LayoutChanged() override { FModel.ActiveChanged(); }
   void DataSetChanged() override { FModel.DataChanged(); }
   void DataSetScrolled(int) override { FModel.Scrolled(); }
-  void RecordChanged(rtl::TField*) override { FModel.DataChanged(); }
+  void RecordChanged(rtl::TField*) override { FModel.RecordChanged(); }
 
 private:
   TDBGridModel& FModel;
 };
 
 // Moves the dataset for reading with its controls disabled and puts it back
-// on its record afterwards, also when reading raises.
+// on its record afterwards, also when reading raises. The moves are the
+// grid's own and not the user's: the dataset's scroll handlers are set aside
+// meanwhile, so that painting a window or sorting runs none of them.
 class TReadingScope {
 public:
-  TReadingScope(rtl::TDataSet& dataSet, bool& reading) : FDataSet(dataSet), FReading(reading) {
+  TReadingScope(rtl::TDataSet& dataSet, bool& reading)
+      : FDataSet(dataSet), FReading(reading), FSaved(dataSet.GetBookmark()) {
+    FBeforeScroll = std::exchange(FDataSet.BeforeScroll, nullptr);
+    FAfterScroll = std::exchange(FDataSet.AfterScroll, nullptr);
     FReading = true;
     FDataSet.DisableControls();
-    FSaved = FDataSet.GetBookmark();
   }
   ~TReadingScope() {
     try {
@@ -49,6 +54,8 @@ public:
     }
     FDataSet.EnableControls();
     FReading = false;
+    FDataSet.BeforeScroll = std::move(FBeforeScroll);
+    FDataSet.AfterScroll = std::move(FAfterScroll);
   }
   TReadingScope(const TReadingScope&) = delete;
   TReadingScope& operator=(const TReadingScope&) = delete;
@@ -57,6 +64,8 @@ private:
   rtl::TDataSet& FDataSet;
   bool& FReading;
   rtl::TBookmark FSaved;
+  rtl::TDataSetNotifyEvent FBeforeScroll;
+  rtl::TDataSetNotifyEvent FAfterScroll;
 };
 
 }  // namespace
@@ -128,28 +137,25 @@ const TDBGridModel::CachedRow* TDBGridModel::Row(int row) {
   return found != FCache.end() ? &found->second : nullptr;
 }
 
+// The value a column shows for the dataset's current record.
+QVariant TDBGridModel::ValueOf(const TDBGridColumn& column) {
+  rtl::TField* field = FGrid.DataSet()->FindField(column.FieldName());
+  if (field == nullptr) return {};
+  if (column.Kind() == ckCheckBox) return !field->IsNull() && field->AsBoolean();
+  if (field->IsNull()) return QString();
+  if (column.Kind() == ckDate) return ToQString(rtl::DateToStr(field->AsDateTime(), FGrid.GetFormatSettings()));
+  QString text = ToQString(field->AsString());
+  // Memo texts come with line ends of either kind; the view breaks lines at
+  // the line feed alone.
+  if (column.Kind() == ckMemo) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text;
+}
+
 void TDBGridModel::ReadCurrent(int row) {
-  rtl::TDataSet& dataSet = *FGrid.DataSet();
   CachedRow cached;
-  cached.Bookmark = dataSet.GetBookmark();
+  cached.Bookmark = FGrid.DataSet()->GetBookmark();
   cached.Values.reserve(std::size_t(FGrid.ColumnCount()));
-  for (int i = 0; i < FGrid.ColumnCount(); ++i) {
-    const TDBGridColumn& column = *FGrid.Columns(i);
-    rtl::TField* field = dataSet.FindField(column.FieldName());
-    QVariant value;
-    if (field != nullptr) {
-      if (column.Kind() == ckCheckBox) {
-        value = !field->IsNull() && field->AsBoolean();
-      } else if (field->IsNull()) {
-        value = QString();
-      } else if (column.Kind() == ckDate) {
-        value = ToQString(rtl::DateToStr(field->AsDateTime(), FGrid.GetFormatSettings()));
-      } else {
-        value = ToQString(field->AsString());
-      }
-    }
-    cached.Values.push_back(std::move(value));
-  }
+  for (int i = 0; i < FGrid.ColumnCount(); ++i) cached.Values.push_back(ValueOf(*FGrid.Columns(i)));
   FCache[row] = std::move(cached);
 }
 
@@ -167,7 +173,7 @@ void TDBGridModel::ReadWindow(int row) {
   TReadingScope scope(*dataSet, FReading);
   if (Sorted()) {
     for (int r = first; r < last; ++r) {
-      dataSet->GotoBookmark(FBookmarks[std::size_t(FOrder[std::size_t(r)])]);
+      dataSet->GotoBookmark(FBookmarks.Bookmark(std::size_t(FOrder[std::size_t(r)])));
       ReadCurrent(r);
     }
     return;
@@ -194,12 +200,31 @@ QString TDBGridModel::CellText(int column, int row) {
   return value.toString();
 }
 
+int TDBGridModel::FindRow(int column, const std::function<bool(const QString&)>& matches) {
+  rtl::TDataSet* dataSet = FGrid.DataSet();
+  if (dataSet == nullptr || !dataSet->Active() || FReading || dataSet->State() != rtl::dsBrowse) return -1;
+  const TDBGridColumn& shown = *FGrid.Columns(column);
+  TReadingScope scope(*dataSet, FReading);
+  if (Sorted()) {
+    for (int r = 0; r < FRowCount; ++r) {
+      dataSet->GotoBookmark(FBookmarks.Bookmark(std::size_t(FOrder[std::size_t(r)])));
+      if (matches(ValueOf(shown).toString())) return r;
+    }
+    return -1;
+  }
+  int r = 0;
+  for (dataSet->First(); !dataSet->Eof() && r < FRowCount; dataSet->Next(), ++r) {
+    if (matches(ValueOf(shown).toString())) return r;
+  }
+  return -1;
+}
+
 int TDBGridModel::CurrentRow() {
   rtl::TDataSet* dataSet = FGrid.DataSet();
   if (dataSet == nullptr || !dataSet->Active() || dataSet->IsEmpty()) return -1;
   if (Sorted()) {
-    auto found = FRowOfBookmark.find(dataSet->GetBookmark());
-    return found != FRowOfBookmark.end() ? found->second : -1;
+    const int record = FBookmarks.Find(dataSet->GetBookmark(), dataSet->RecNo() - 1);
+    return record >= 0 ? FRowOfRecord[std::size_t(record)] : -1;
   }
   const int recNo = dataSet->RecNo();
   return recNo >= 1 && recNo <= FRowCount ? recNo - 1 : -1;
@@ -222,23 +247,23 @@ void TDBGridModel::GotoRow(int row) {
 void TDBGridModel::Sort(int column, bool descending) {
   rtl::TDataSet* dataSet = FGrid.DataSet();
   if (dataSet == nullptr || !dataSet->Active() || dataSet->State() != rtl::dsBrowse) return;
-  std::vector<TSortKey> keys;
-  std::vector<rtl::TBookmark> bookmarks;
-  keys.reserve(std::size_t(FRowCount));
-  bookmarks.reserve(std::size_t(FRowCount));
+  TSortKeys keys;
+  TRecordBookmarks bookmarks;
+  keys.Reserve(std::size_t(FRowCount));
+  bookmarks.Reserve(std::size_t(FRowCount), std::size_t(dataSet->BookmarkSize()));
   {
     TReadingScope scope(*dataSet, FReading);
     rtl::TField* field = dataSet->FindField(FGrid.Columns(column)->FieldName());
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-      keys.push_back(field != nullptr ? SortKeyOf(*field) : TSortKey{});
-      bookmarks.push_back(dataSet->GetBookmark());
+      keys.Add(field);
+      bookmarks.Add(dataSet->GetBookmark());
     }
   }
   emit layoutAboutToBeChanged();
-  FOrder = StablePermutation(keys, descending);
+  FOrder = keys.StablePermutation(descending);
   FBookmarks = std::move(bookmarks);
-  FRowOfBookmark.clear();
-  for (std::size_t r = 0; r < FOrder.size(); ++r) FRowOfBookmark.emplace(FBookmarks[std::size_t(FOrder[r])], int(r));
+  FRowOfRecord.assign(FOrder.size(), 0);
+  for (std::size_t r = 0; r < FOrder.size(); ++r) FRowOfRecord[std::size_t(FOrder[r])] = int(r);
   FCache.clear();
   emit layoutChanged();
 }
@@ -284,8 +309,8 @@ void TDBGridModel::ActiveChanged() {
   if (Sorted()) {
     emit layoutAboutToBeChanged();
     FOrder.clear();
-    FBookmarks.clear();
-    FRowOfBookmark.clear();
+    FRowOfRecord.clear();
+    FBookmarks.Clear();
     emit layoutChanged();
   }
   FCache.clear();
@@ -306,6 +331,20 @@ void TDBGridModel::DataChanged() {
   }
   ClearCache();
   FGrid.SyncSelectionToDataSet();
+}
+
+// While a record is edited the others cannot be read (moving would post
+// it), so the cache stays and only the edited row is read again, in place.
+void TDBGridModel::RecordChanged() {
+  if (FReading) return;
+  rtl::TDataSet* dataSet = FGrid.DataSet();
+  const int row = dataSet != nullptr && dataSet->State() == rtl::dsEdit ? CurrentRow() : -1;
+  if (row < 0 || FCache.count(row) == 0) {
+    DataChanged();
+    return;
+  }
+  ReadCurrent(row);
+  emit dataChanged(index(row, 0), index(row, FGrid.ColumnCount() - 1));
 }
 
 void TDBGridModel::Scrolled() {

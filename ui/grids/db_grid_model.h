@@ -8,12 +8,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <map>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
 #include "rtl/db/dataset/data_link.h"
 #include "ui/grids/db_grid_column.h"
+#include "ui/grids/sort_keys.h"
 
 namespace ui {
 
@@ -39,6 +40,12 @@ public:
   // Puts the dataset on the record shown in `row`.
   void GotoRow(int row);
   QString CellText(int column, int row);
+  // Whether the row can be shown now (read, or readable: not while the
+  // dataset is edited).
+  bool RowAvailable(int row) { return Row(row) != nullptr; }
+  // The first display row whose text in `column` satisfies `matches`; -1
+  // when none. Walks the rows in display order from the top.
+  int FindRow(int column, const std::function<bool(const QString&)>& matches);
   // Reads one key per record and reorders the display rows.
   void Sort(int column, bool descending);
   bool Sorted() const { return !FOrder.empty(); }
@@ -48,6 +55,8 @@ public:
   // Data events, from the link.
   void ActiveChanged();
   void DataChanged();
+  // A field of the current record changed.
+  void RecordChanged();
   void Scrolled();
 
 private:
@@ -57,6 +66,7 @@ private:
   };
 
   const CachedRow* Row(int row);
+  QVariant ValueOf(const TDBGridColumn& column);
   void ReadWindow(int row);
   void ReadCurrent(int row);
   void ClearCache();
@@ -68,9 +78,11 @@ private:
   int FPageRows = 20;
   bool FReading = false;  // the model itself moves the dataset
   std::unordered_map<int, CachedRow> FCache;
-  std::vector<int> FOrder;  // display row -> record index, when sorted
-  std::vector<rtl::TBookmark> FBookmarks;  // record index -> bookmark, when sorted
-  std::map<rtl::TBookmark, int> FRowOfBookmark;  // when sorted
+  // When sorted: display row -> record index, record index -> display row,
+  // and the records' bookmarks.
+  std::vector<int> FOrder;
+  std::vector<int> FRowOfRecord;
+  TRecordBookmarks FBookmarks;
 };
 
 }  // namespace ui

@@ -5,21 +5,43 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "rtl/base/exceptions.h"
+#include "rtl/base/system.h"
 #include "rtl/text/number_text.h"
 #include "ui/application/application.h"
 #include "ui/base/qt_text.h"
+#include "rtl/text/text_case.h"
+#include "ui/grids/db_grid_footer.h"
 #include "ui/grids/db_grid_model.h"
 
 namespace ui {
 
-// The view hands keys, resizing and right clicks to its grid: a right click
-// does not select (the context menu still opens).
+// The view hands keys, typed text, resizing and right clicks to its grid: a
+// right click does not select (the context menu still opens). It fits the
+// memo rows in view before painting them and keeps the footer row, when
+// shown, between the cells and the horizontal scroll bar.
 class TDBGridView : public QTableView {
 public:
-  explicit TDBGridView(TNextDBGrid6* grid) : FGrid(grid) {}
+  explicit TDBGridView(TNextDBGrid6* grid) : FGrid(grid), FFooter(new TDBGridFooter(*grid, this)) {
+    FFooter->hide();
+    // The footer's cells follow the header's sections.
+    const auto repaintFooter = [this] { FFooter->update(); };
+    connect(horizontalHeader(), &QHeaderView::sectionResized, FFooter, repaintFooter);
+    connect(horizontalHeader(), &QHeaderView::sectionMoved, FFooter, repaintFooter);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, FFooter, repaintFooter);
+  }
+
+  TDBGridFooter* Footer() const { return FFooter; }
+  void FooterChanged() {
+    FFooter->setVisible(FGrid->FooterVisible());
+    updateGeometries();
+    FFooter->update();
+  }
 
 protected:
   void mousePressEvent(QMouseEvent* event) override {
@@ -31,9 +53,36 @@ protected:
   }
   void keyPressEvent(QKeyEvent* event) override { Key(true, event); }
   void keyReleaseEvent(QKeyEvent* event) override { Key(false, event); }
+  void keyboardSearch(const QString& search) override {
+    Guarded([&] { FGrid->IncrementalSearchTyped(FromQString(search)); });
+  }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     FGrid->Resized();
+  }
+  void paintEvent(QPaintEvent* event) override {
+    Guarded([&] { FGrid->FitMemoRows(); });
+    QTableView::paintEvent(event);
+  }
+  // The table lays its cells out over the whole height; the footer then
+  // takes its row off the bottom, and the scroll range is fitted to what is
+  // left. Re-entry from the resizes this makes is ignored.
+  void updateGeometries() override {
+    if (FPlacing) return;
+    FPlacing = true;
+    QTableView::updateGeometries();
+    if (FGrid->FooterVisible()) {
+      QMargins margins = viewportMargins();
+      margins.setBottom(FGrid->FooterHeight());
+      setViewportMargins(margins);
+      const QRect cells = viewport()->geometry();
+      FFooter->setGeometry(cells.left(), cells.bottom() + 1, cells.width(), FGrid->FooterHeight());
+      // The row header (hidden or not) scrolls by its own height.
+      QHeaderView* rows = verticalHeader();
+      rows->setGeometry(rows->x(), cells.top(), rows->width(), cells.height());
+      FitVerticalRange();
+    }
+    FPlacing = false;
   }
 
 private:
@@ -49,7 +98,34 @@ private:
     }
   }
 
+  // The scroll range for the cells' area as it is now, so that the last row
+  // scrolls into view above the footer.
+  void FitVerticalRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const QHeaderView* rows = verticalHeader();
+    const int height = viewport()->height();
+    if (verticalScrollMode() == ScrollPerPixel) {
+      bar->setPageStep(height);
+      bar->setRange(0, std::max(0, rows->length() - height));
+      return;
+    }
+    // Whole rows that fit at the bottom.
+    int fitting = 0;
+    for (int used = 0, visual = rows->count() - 1; visual >= 0; --visual) {
+      const int logical = rows->logicalIndex(visual);
+      if (rows->isSectionHidden(logical)) continue;
+      used += rows->sectionSize(logical);
+      if (used > height) break;
+      ++fitting;
+    }
+    fitting = std::max(fitting, 1);
+    bar->setRange(0, std::max(0, rows->count() - rows->hiddenSectionCount() - fitting));
+    bar->setPageStep(fitting);
+  }
+
   TNextDBGrid6* FGrid;
+  TDBGridFooter* FFooter;  // a child of the view
+  bool FPlacing = false;
 };
 
 TNextDBGrid6::TNextDBGrid6(rtl::TComponent* owner)
@@ -142,6 +218,7 @@ void TNextDBGrid6::ColumnChanged(TDBGridColumn& column) {
     view->horizontalHeader()->setSortIndicatorShown(false);
   }
   FModel->ColumnsChanged();
+  Repaint();
 }
 
 void TNextDBGrid6::ColumnSortedSet(TDBGridColumn& column) {
@@ -197,6 +274,96 @@ std::u16string TNextDBGrid6::CellText(int column, int row) const {
   return FromQString(FModel->CellText(column, row));
 }
 
+TDBGridColumn* TNextDBGrid6::SearchColumn() const {
+  TDBGridColumn* sorted = SortedColumn();
+  if (sorted != nullptr && sorted->IncrementalSearch) return sorted;
+  const QModelIndex current = View()->currentIndex();
+  if (current.isValid() && FColumns[std::size_t(current.column())]->IncrementalSearch) {
+    return FColumns[std::size_t(current.column())];
+  }
+  TDBGridColumn* leftmost = nullptr;
+  for (TDBGridColumn* column : FColumns) {
+    if (column->IncrementalSearch && column->Visible() &&
+        (leftmost == nullptr || column->Position() < leftmost->Position())) {
+      leftmost = column;
+    }
+  }
+  return leftmost;
+}
+
+void TNextDBGrid6::IncrementalSearchTyped(std::u16string_view typed) {
+  const TDBGridColumn* column = SearchColumn();
+  if (column == nullptr || typed.empty()) return;
+  const uint32_t now = rtl::GetTickCount();
+  if (now - FSearchTick >= IncrementalSearchReset) FSearchText.clear();
+  FSearchTick = now;
+  FSearchText += typed;
+  const std::u16string prefix = FSearchText;
+  const int row = FModel->FindRow(column->Index(), [&](const QString& text) {
+    return text.size() >= qsizetype(prefix.size()) &&
+           rtl::WideCompareText(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), prefix.size()),
+                                prefix) == 0;
+  });
+  if (row >= 0) SetSelectedRow(row);
+}
+
+namespace {
+
+// The height of `text` laid out in `width` pixels, broken at words where
+// it can and anywhere else where it must (as the view draws wrapped cells).
+int WrappedTextHeight(QString text, const QFont& font, int width) {
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height += line.height();
+  }
+  layout.endLayout();
+  return int(std::ceil(height));
+}
+
+}  // namespace
+
+// Space above and below a memo's text in its cell.
+constexpr int kPadding = 2;
+
+void TNextDBGrid6::FitMemoRows() {
+  QTableView* view = View();
+  std::vector<int> memos;
+  for (const TDBGridColumn* column : FColumns) {
+    if (column->Kind() == ckMemo && column->Visible()) memos.push_back(column->Index());
+  }
+  if (memos.empty() || RowCount() == 0) return;
+  QHeaderView* rows = view->verticalHeader();
+  const int viewHeight = view->viewport()->height();
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  int row = rows->logicalIndexAt(0);
+  if (row < 0) return;
+  // Rows above the first one in view keep their heights, so it starts
+  // where it is.
+  for (int top = rows->sectionViewportPosition(row); row < RowCount() && top < viewHeight; ++row) {
+    // A row that cannot be read now (the dataset is being edited) keeps its
+    // height until it can.
+    if (!FModel->RowAvailable(row)) {
+      top += rows->sectionSize(row);
+      continue;
+    }
+    int height = RowHeight();
+    for (int column : memos) {
+      const int width = std::max(1, view->columnWidth(column) - 2 * margin);
+      height = std::max(height, WrappedTextHeight(FModel->CellText(column, row), view->font(), width) + 2 * kPadding);
+    }
+    height = std::min(height, std::max(RowHeight(), viewHeight));
+    if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
+    top += height;
+  }
+}
+
 void TNextDBGrid6::SyncSelectionToDataSet() {
   const int row = FModel->CurrentRow();
   FSyncing = true;
@@ -226,6 +393,18 @@ void TNextDBGrid6::SetHeaderVisible(bool value) { View()->horizontalHeader()->se
 bool TNextDBGrid6::GridLines() const { return View()->showGrid(); }
 void TNextDBGrid6::SetGridLines(bool value) { View()->setShowGrid(value); }
 
+void TNextDBGrid6::SetFooterVisible(bool value) {
+  FFooterVisible = value;
+  static_cast<TDBGridView*>(View())->FooterChanged();
+}
+
+void TNextDBGrid6::SetFooterHeight(int value) {
+  FFooterHeight = std::max(1, value);
+  static_cast<TDBGridView*>(View())->FooterChanged();
+}
+
+TDBGridFooter* TNextDBGrid6::Footer() const { return static_cast<TDBGridView*>(View())->Footer(); }
+
 void TNextDBGrid6::SetParentColor(bool value) {
   FParentColor = value;
   ApplyColors();
@@ -249,6 +428,7 @@ void TNextDBGrid6::ApplyColors() {
 void TNextDBGrid6::Repaint() {
   View()->horizontalHeader()->viewport()->update();
   View()->viewport()->update();
+  Footer()->update();
 }
 
 void TNextDBGrid6::BeginUpdate() {

@@ -4,11 +4,15 @@
 // put the current record back), kept until the next data event. Selecting a
 // row moves the dataset to its record by bookmark; moving the dataset moves
 // the selection. A header click sorts the rows locally (one sorted column at
-// a time) without touching the dataset's order. Columns are components
+// a time) without touching the dataset's order. Typing selects the first
+// row whose text in the incremental-search column starts with what was
+// typed. Memo columns grow the rows being painted to fit their wrapped text.
+// An optional footer row shows a text per column. Columns are components
 // owned by the grid (TDBGridColumn).
 #pragma once
 
 #include <QColor>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,6 +27,7 @@ class QTableView;
 
 namespace ui {
 
+class TDBGridFooter;
 class TDBGridModel;
 class TDBGridView;
 
@@ -81,6 +86,16 @@ public:
   // The text shown in a cell (reads the row when it is not cached).
   std::u16string CellText(int column, int row) const;
 
+  // --- Incremental search: typed characters add to the text searched for
+  // until no key came for this long (by rtl::GetTickCount); it is searched
+  // for in the sorted column when that has the flag, else in the current
+  // column, else in the leftmost shown column with the flag, case-
+  // insensitively by the collation, from the top in display order.
+  static constexpr uint32_t IncrementalSearchReset = 1000;
+  // Adds `typed` to the search (as a key press does) and selects the first
+  // row that matches, moving the dataset; the selection stays when none does.
+  void IncrementalSearchTyped(std::u16string_view typed);
+
   // --- Looks
   int RowHeight() const;
   void SetRowHeight(int value);
@@ -90,6 +105,11 @@ public:
   void SetHeaderVisible(bool value);
   bool GridLines() const;
   void SetGridLines(bool value);
+  bool FooterVisible() const { return FFooterVisible; }
+  void SetFooterVisible(bool value);
+  int FooterHeight() const { return FFooterHeight; }
+  void SetFooterHeight(int value);
+  TDBGridFooter* Footer() const;
   TGridStyle Style() const { return FStyle; }
   void SetStyle(TGridStyle value) { FStyle = value; }
   bool ParentColor() const { return FParentColor; }
@@ -123,9 +143,13 @@ public:
   QTableView* View() const;
   // Selects the row of the dataset's current record.
   void SyncSelectionToDataSet();
+  // Fits the height of the rows in view to the wrapped text of the memo
+  // columns (at least RowHeight, at most the view's height); before a paint.
+  void FitMemoRows();
 
 private:
   void ApplyColors();
+  TDBGridColumn* SearchColumn() const;
 
   friend class TDBGridModel;
   friend class TDBGridColumn;
@@ -137,6 +161,10 @@ private:
   bool FParentColor = true;
   int FUpdateCount = 0;
   bool FSyncing = false;  // the selection follows the dataset
+  bool FFooterVisible = false;
+  int FFooterHeight = 22;
+  std::u16string FSearchText;
+  uint32_t FSearchTick = 0;  // of the last key of the search
 };
 
 }  // namespace ui

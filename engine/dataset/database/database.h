@@ -203,12 +203,14 @@ public:
   bool ReleaseReference();
   // The session goes: the database closes and forgets it.
   void SessionGone(TADLSession* session);
+  // Joins the session SessionName names (the dataset component moves a
+  // database of the default session there).
+  void AttachSession(bool required);
 
 protected:
   void Loaded() override;
 
 private:
-  void AttachSession(bool required);
   void CheckDatabaseName();
   void CheckClosed();
   void CheckClosedOrClose();

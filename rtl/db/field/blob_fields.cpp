@@ -11,6 +11,11 @@ TWideMemoField::TWideMemoField() : TBlobField(ftWideMemo) {}
 
 TGraphicField::TGraphicField() : TBlobField(ftGraphic) {}
 
+void TBlobField::Bind(bool binding) {
+  TField::Bind(binding);
+  FModified = false;
+}
+
 std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) {
   if (DataSet() == nullptr) AccessError(u"Blob");
   std::unique_ptr<TStream> stream = DataSet()->CreateBlobStream(this, mode);

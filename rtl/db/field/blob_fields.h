@@ -23,8 +23,13 @@ public:
   void SetAsBytes(const std::vector<uint8_t>& value) override;
   void SetAsAnsiString(const AnsiString& value) override;
   void SetAsString(const std::u16string& value) override { SetAsAnsiString(WideToAnsi(value)); }
+  // Set by the dataset's BLOB stream when it changed the value; cleared
+  // when the field is bound or unbound.
+  bool Modified() const { return FModified; }
+  void SetModified(bool value) { FModified = value; }
 
 protected:
+  void Bind(bool binding) override;
   std::vector<uint8_t> GetAsBytes() override;
   AnsiString GetAsAnsiString() override;
   std::u16string GetAsString() override { return AnsiToWide(GetAsAnsiString()); }
@@ -33,6 +38,8 @@ protected:
 
 private:
   std::unique_ptr<TStream> OpenStream(TBlobStreamMode mode);
+
+  bool FModified = false;
 };
 
 class TMemoField : public TBlobField {

@@ -102,6 +102,26 @@ TEST(TextCase, LatinTextsOrderAsTheCollator) {
   }
 }
 
+// Collation keys compared as bytes give WideCompareStr's order for every
+// pair: case, umlauts precomposed and combining, digits, punctuation, the
+// empty text, and texts whose keys are longer than a first guess at their
+// size (ideographs, emoji, runs of combining marks).
+TEST(TextCase, SortKeysOrderAsWideCompareStr) {
+  const std::vector<std::u16string> texts = {
+      u"", u" ", u"Apfel", u"apfel", u"\u00C4pfel", u"\u00E4pfel", u"a\u0308pfel", u"APFEL", u"Apfelbaum",
+      u"Birne", u"birne", u"10", u"9", u"09", u"1", u"-1", u"a-b", u"ab", u"a b", u"\u00DF", u"ss", u"Stra\u00DFe",
+      u"Strasse", u"\u0142", u"l\u00B7l", u"\u4E2D\u6587\u4E2D\u6587\u4E2D\u6587\u4E2D\u6587", u"\U0001F600\U0001F601",
+      u"e\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308", std::u16string(60, u'\u4E2D')};
+  const auto sign = [](int r) { return (r > 0) - (r < 0); };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string key = WideSortKey(texts[i]);
+    EXPECT_EQ(key.find('\0'), std::string::npos) << i;
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+      EXPECT_EQ(sign(key.compare(WideSortKey(texts[j]))), sign(WideCompareStr(texts[i], texts[j]))) << i << " " << j;
+    }
+  }
+}
+
 // What the comparison of Latin texts relies on: the collator's contractions
 // (and context rules) that begin with an ASCII character, decomposed, take
 // in no further ASCII letter or digit (the others begin with characters the

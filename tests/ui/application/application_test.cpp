@@ -4,6 +4,9 @@
 #include <QCursor>
 #include <QFontInfo>
 
+#include <thread>
+
+#include "rtl/base/application_exception.h"
 #include "rtl/base/exceptions.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
@@ -50,6 +53,29 @@ TEST(Application, AbortIsSilent) {
   ui::Guarded([] { throw std::runtime_error("plain"); });
   ASSERT_EQ(dialogs.Boxes.size(), 1u);
   EXPECT_EQ(dialogs.Boxes[0].Text, u"plain");
+}
+
+// Exceptions a lower layer hands on instead of raising reach the same box;
+// one from another thread is shown once the GUI thread runs its loop.
+TEST(Application, HandedOnExceptionsAreShownOnTheGuiThread) {
+  ui::test::ScriptedDialogs dialogs;
+  const auto handOn = [](const char16_t* text) {
+    try {
+      throw rtl::EConvertError(text);
+    } catch (...) {
+      rtl::HandleApplicationException(nullptr);
+    }
+  };
+  handOn(u"in the loop");
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_EQ(dialogs.Boxes[0].Text, u"in the loop");
+
+  std::thread worker(handOn, u"from a worker");
+  worker.join();
+  EXPECT_EQ(dialogs.Boxes.size(), 1u);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(dialogs.Boxes.size(), 2u);
+  EXPECT_EQ(dialogs.Boxes[1].Text, u"from a worker");
 }
 
 // The cursor is assigned, not stacked: setting it twice and resetting it

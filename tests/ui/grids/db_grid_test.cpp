@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -12,8 +13,10 @@
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/text/number_text.h"
 #include "rtl/time/date_time.h"
+#include "support/fake_ticks.h"
 #include "support/form_driver.h"
 #include "support/memory_data_set.h"
+#include "ui/grids/db_grid_footer.h"
 #include "ui/grids/next_db_grid.h"
 
 namespace {
@@ -146,10 +149,16 @@ TEST_F(DBGridTest, HeaderSortFollowsTheCollationWithNullFirst) {
   for (int row = 0; row < 9; ++row) EXPECT_EQ(grid->CellText(0, row), ascending[std::size_t(8 - row)]) << row;
 }
 
-TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
+// Painting reads the rows in view and a page more; scrolling reads each row
+// once. The reading moves are the grid's own: the dataset's scroll
+// handlers see none of them (nor of a sort), only the user's selection.
+TEST_F(DBGridTest, ReadsOnlyThePaintedWindowEachRowOnceAndQuietly) {
   constexpr int kRows = 10000;
   Fill(kRows, [](int i) { return Variant(u"row " + rtl::IntToStr(i)); });
   for (int column : {0, 2, 3}) grid->Columns(column)->SetVisible(false);  // less to paint
+  int scrolls = 0;
+  ds.BeforeScroll = [&](rtl::TDataSet*) { ++scrolls; };
+  ds.AfterScroll = [&](rtl::TDataSet*) { scrolls += 100; };
   ds.RecordsRead = 0;
   Show();
   const int visible = grid->View()->viewport()->height() / grid->RowHeight() + 1;
@@ -164,6 +173,12 @@ TEST_F(DBGridTest, ReadsOnlyThePaintedWindowAndEachRowOnceWhileScrolling) {
   // Every row once, plus a positioning read per window.
   EXPECT_LE(ds.RecordsRead, kRows + kRows / visible * 4);
   EXPECT_EQ(ds.RecNo(), 1);  // painting leaves the cursor where it was
+  grid->SortByColumn(1, ui::skDescending);
+  grid->View()->viewport()->repaint();
+  EXPECT_EQ(scrolls, 0);
+  grid->SetSelectedRow(0);
+  EXPECT_EQ(scrolls, 101);
+  EXPECT_EQ(CurrentId(), 9999);  // "row 9999" is the greatest text
 }
 
 TEST_F(DBGridTest, ColumnsRenameReorderAndTheUpdateBracketEndsOnRaise) {
@@ -216,6 +231,132 @@ TEST_F(DBGridTest, CellColourEventSeesTheSelectedFlagAndTheGridColours) {
   EXPECT_EQ(background(1, 2), QColor(Qt::white));  // selected: the handler keeps it
   const std::vector<std::pair<int, bool>> expected = {{1, false}, {2, true}};
   EXPECT_EQ(asked, expected);
+}
+
+// Typed keys add up to a prefix until the pause runs out; the first row in
+// display order whose text starts with it, ignoring case but not accents,
+// is selected and the dataset put on its record; a prefix that matches
+// nothing leaves the selection.
+TEST_F(DBGridTest, TypingSelectsTheFirstRowStartingWithTheTypedText) {
+  const std::vector<std::u16string> names = {u"Birne", u"apfel", u"Banane", u"\u00C4pfel", u"birke", u"Apfelbaum"};
+  Fill(int(names.size()), [&](int i) { return Variant(names[std::size_t(i - 1)]); });
+  grid->Columns(1)->IncrementalSearch = true;
+  adl::test::TFakeTicks ticks(5000);
+  Show();
+  struct Step {
+    uint32_t pause;
+    QString typed;
+    int id;
+  };
+  const auto run = [&](const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      ticks.Now += step.pause;
+      // Qt's key codes of Latin-1 letters are their capitals.
+      for (QChar c : step.typed) QTest::sendKeyEvent(QTest::Click, grid->View(), Qt::Key(c.toUpper().unicode()), QString(c), {});
+      EXPECT_EQ(CurrentId(), step.id) << step.typed.toStdString();
+    }
+  };
+  const uint32_t reset = TNextDBGrid6::IncrementalSearchReset;
+  run({{reset, QStringLiteral("b"), 1},
+       {reset - 1, QStringLiteral("A"), 3},         // "bA"
+       {reset, QString(QChar(0xE4)) + "P", 4},      // a new search: "äP", not "apfel"
+       {reset, QStringLiteral("x"), 4},             // nothing starts with "x"
+       {reset, QStringLiteral("ap"), 2},
+       {10, QStringLiteral("felb"), 6}});
+  // Sorted descending, the first "a" from the top is the longest.
+  grid->SortByColumn(1, ui::skDescending);
+  run({{reset, QStringLiteral("a"), 6}});
+  EXPECT_EQ(grid->SelectedRow(), 3);
+  // Without the flag typing selects nothing.
+  grid->Columns(1)->IncrementalSearch = false;
+  run({{reset, QStringLiteral("b"), 6}});
+}
+
+// A memo column shows its text from the top and wraps it; the rows in view
+// grow to fit it (line ends of either kind), the others keep their height
+// until they are painted.
+TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
+  for (int column : {2, 3}) grid->Columns(column)->SetVisible(false);
+  grid->AddColumn(ui::ckMemo, u"NAME", u"Note", 120);
+  constexpr int kRows = 3000;
+  Fill(kRows, [](int i) {
+    if (i == 2 || i == kRows) return Variant(u"eins\r\nzwei\r\ndrei");
+    if (i == 3) return Variant(u"lange Worte brechen");
+    return Variant(u"kurz");
+  });
+  ds.RecordsRead = 0;
+  Show();
+  QHeaderView* rows = grid->View()->verticalHeader();
+  const int line = grid->View()->fontMetrics().lineSpacing();
+  EXPECT_EQ(rows->sectionSize(0), 20);
+  EXPECT_GE(rows->sectionSize(1), 3 * line);
+  EXPECT_GE(rows->sectionSize(2), 2 * line);
+  EXPECT_EQ(grid->CellText(4, 1), u"eins\nzwei\ndrei");
+  EXPECT_EQ(grid->View()->model()->index(1, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignTop | Qt::AlignLeft));
+  EXPECT_EQ(rows->sectionSize(kRows - 1), 20);  // not painted yet
+  EXPECT_LT(ds.RecordsRead, 100);
+  ui::test::Grab(form, QStringLiteral("db_grid_memo.png"));
+  // While a record is edited the grid shows the edit and keeps the other
+  // rows as read, heights too.
+  ds.Edit();
+  ds.FieldByName(u"NAME")->SetAsString(u"neu");
+  grid->View()->viewport()->repaint();
+  EXPECT_EQ(grid->CellText(4, 0), u"neu");
+  EXPECT_EQ(grid->CellText(4, 2), u"lange Worte brechen");
+  EXPECT_GE(rows->sectionSize(1), 3 * line);
+  grid->Columns(0)->SetWidth(55);  // drops the rows read; none can be read now
+  grid->View()->viewport()->repaint();
+  EXPECT_GE(rows->sectionSize(1), 3 * line);
+  ds.Cancel();
+  EXPECT_EQ(grid->CellText(4, 0), u"kurz");
+  grid->SelectLast();
+  grid->View()->viewport()->repaint();
+  EXPECT_GE(rows->sectionSize(kRows - 1), 3 * line);
+}
+
+// The footer sits under the cells, one cell per column lined up with the
+// header in the column's footer colours, also after a column moved; the
+// last row still scrolls into view above it.
+TEST_F(DBGridTest, FooterRowShowsEachColumnsTextInItsColoursUnderTheCells) {
+  Fill(40, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  ui::TDBGridColumn* name = grid->Columns(1);
+  name->SetFooterText(u"Summe 40");
+  name->Colors.Footer = Qt::yellow;
+  name->Colors.FooterFont = Qt::red;
+  grid->SetFooterVisible(true);
+  Show();
+  ui::TDBGridFooter* footer = grid->Footer();
+  ASSERT_TRUE(footer->isVisible());
+  EXPECT_EQ(footer->height(), grid->FooterHeight());
+  EXPECT_EQ(footer->geometry().top(), grid->View()->viewport()->geometry().bottom() + 1);
+  const QHeaderView* header = grid->View()->horizontalHeader();
+  const auto expectFooterCell = [&](int column) {
+    const QImage image = footer->grab().toImage();
+    const int left = header->sectionViewportPosition(column);
+    const int right = left + header->sectionSize(column) - 1;
+    EXPECT_EQ(image.pixelColor(right - 2, 2), QColor(Qt::yellow));
+    EXPECT_NE(image.pixelColor(left - 3, 2), QColor(Qt::yellow));  // the column before
+    int red = 0;
+    for (int x = left; x < right; ++x) {
+      for (int y = 0; y < image.height(); ++y) {
+        const QColor pixel = image.pixelColor(x, y);
+        red += pixel.red() > 200 && pixel.green() < 100 && pixel.blue() < 100;
+      }
+    }
+    EXPECT_GT(red, 10);
+  };
+  expectFooterCell(1);
+  ui::test::Grab(form, QStringLiteral("db_grid_footer.png"));
+  name->SetPosition(2);
+  expectFooterCell(1);
+  QScrollBar* bar = grid->View()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  const QRect last = grid->View()->visualRect(grid->View()->model()->index(39, 1));
+  EXPECT_TRUE(grid->View()->viewport()->rect().contains(last)) << last.bottom();
+  const int cellsBottom = grid->View()->viewport()->geometry().bottom();
+  grid->SetFooterVisible(false);
+  EXPECT_FALSE(footer->isVisible());
+  EXPECT_EQ(grid->View()->viewport()->geometry().bottom(), cellsBottom + grid->FooterHeight());
 }
 
 }  // namespace

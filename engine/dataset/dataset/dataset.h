@@ -1,0 +1,328 @@
+// TADLDataSet: the engine's dataset component. It keeps no rows of its own:
+// every record operation of the dataset framework goes to an engine cursor
+// (core/cursor/cursor.h), which reads records straight into the framework's
+// buffers. Descendants (the table and query components) decide which cursor
+// CreateHandle opens; the SQL processor reads and changes data through it.
+//
+// Record buffers are the cursor's (record/record_buffer.h) with the
+// framework's calculated-field area appended at CalculatedFieldsOffset. A
+// bookmark is the 6-byte record id (bookmark size 7). Field values move
+// through the conversion tables of field_conversion.h; calculated fields
+// keep a has-value byte and their value in the calculated-field area.
+//
+// The dataset reaches its database component through the session named by
+// SessionName, holding it while any database reference flag (0..15) is set;
+// flag 0 while the cursor is open. It owns the cursor unless the cursor came
+// in as an external handle (a projection reopening it), its definitions and
+// its key buffers; it does not own the database component. Used by one
+// thread at a time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/cursor/owner_dataset.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_id.h"
+#include "engine/core/value/variant.h"
+#include "engine/dataset/dataset/dataset_registry.h"
+#include "engine/dataset/dataset/field_conversion.h"
+#include "engine/dataset/definitions/adv_field_defs.h"
+#include "engine/dataset/definitions/foreign_key_defs.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/defs/index_defs.h"
+
+namespace adl {
+
+class TADLBaseSession;
+class TADLCursor;
+class TADLDatabase;
+class TADLExpressionBase;
+class TADLSession;
+class TADLStream;
+class TADLVariant;
+class TADLWideStringList;
+
+enum TADLKeyBufferKind { kbLookup, kbRangeStart, kbRangeEnd, kbCurRangeStart, kbCurRangeEnd, kbSave };
+
+class TADLDataSet : public rtl::TDataSet, public TADLCursorDataset, public TADLRegisteredDataSet {
+public:
+  explicit TADLDataSet(rtl::TComponent* owner);
+  ~TADLDataSet() override;
+  const char* ClassName() const override { return "TADLDataSet"; }
+
+  // ---- The cursor and the database ------------------------------------
+  TADLCursor* Handle() const override { return FHandle; }
+  TADLDatabase* Database() const { return FDatabase; }
+  // The framework's Close; the database component closes its datasets so.
+  void Disconnect() override;
+  // Sets or clears one database reference flag: the first flag set opens
+  // the database through the session (11245 "Cannot open database '%s'"
+  // when none comes back), clearing the last one releases it.
+  virtual void SetDBFlag(int32_t flag, bool value);
+  bool DBFlag(int32_t flag) const { return (FDBFlags & (1u << flag)) != 0; }
+  // The database component by DatabaseName, InMemory and Temporary, opened
+  // through the session SessionName names (20002 for an unknown session).
+  TADLDatabase* OpenDatabase();
+  void CloseDatabase(TADLDatabase* database);
+  TADLBaseSession* GetBaseSession() const;
+  // Stops using the cursor without freeing it: the caller takes it (nullptr
+  // when the dataset did not own it). Used when an operator tree owns it.
+  std::unique_ptr<TADLCursor> ResetHandle();
+  TADLRecordID GetCurrentRecordID() const;  // 11352 without cursor
+
+  // ---- Binding properties ----------------------------------------------
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  void SetDatabaseName(std::string_view value);
+  // Stores the name without checks or notification.
+  void ChangeCurrentDatabaseName(std::string_view value) { FDatabaseName = value; }
+  const std::string& SessionName() const override { return FSessionName; }
+  void SetSessionName(std::string_view value) override;
+  bool InMemory() const { return FInMemory; }
+  void SetInMemory(bool value);
+  bool Temporary() const { return FTemporary; }
+  void SetTemporary(bool value) { FTemporary = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+  bool CaseInsensitive() const { return FCaseInsensitive; }
+  void SetCaseInsensitive(bool value) override;
+  bool IsTable() const { return FIsTable; }
+  void SetIsTable(bool value) { FIsTable = value; }
+  bool ValuesChangedByEventHandler() const { return FValuesChangedByEventHandler; }
+  // The database component's session, else the session SessionName names,
+  // else the default session.
+  TADLSession* DBSession() const;
+
+  // ---- Definitions -------------------------------------------------------
+  const TADLAdvFieldDefs& AdvFieldDefs() const { return FAdvFieldDefs; }
+  const TADLIndexDefs& AdvIndexDefs() const { return FAdvIndexDefs; }
+  const TADLForeignKeyDefs& ForeignKeyDefs() const { return FForeignKeyDefs; }
+  rtl::TIndexDefs& IndexDefs() { return FIndexDefs; }
+  void GetTableDefinitions(TADLCursor* cursor);
+  void UpdateIndexDefinitions(TADLCursor& cursor) override;
+  void ClearDefinitions();
+  // Copies Source's advanced field, index and foreign-key definitions.
+  void AssignDefinitions(const TADLDataSet& source);
+  // The engine's definitions of the open table as last read, and the copies
+  // of the structure a restructuring edits.
+  const TADLFieldDefs& EngineFieldDefs() const { return FADLFieldDefs; }
+  const TADLConstraintDefs& EngineConstraintDefs() const { return FADLConstraintDefs; }
+  rtl::TIndexDefs& RestructureIndexDefs() { return FRestructureIndexDefs; }
+  TADLAdvFieldDefs& RestructureFieldDefs() { return FRestructureFieldDefs; }
+  TADLForeignKeyDefs& RestructureForeignKeyDefs() { return FRestructureForeignKeyDefs; }
+  // Dest := Source, with each index's case-insensitive and descending
+  // field lists.
+  static void IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest);
+
+  // ---- Record buffers and position -------------------------------------
+  // The buffer of the framework's current state (browse: the active one,
+  // nil when empty; edit, insert; set-key; calc-fields; filter).
+  uint8_t* GetActiveRecordBuffer() const;
+  void ClearAndGetCalcFields(uint8_t* recordBuffer) override;
+  void SetRecNo(int value) override;
+  bool BookmarkValid(const rtl::TBookmark& bookmark) override;
+  // A bookmark of a deleted record counts as number -1.
+  int CompareBookmarks(const rtl::TBookmark& bookmark1, const rtl::TBookmark& bookmark2) override;
+  // Moves to the record Source stands on: same database and table only.
+  void GotoCurrent(TADLDataSet& source);
+  // Positions the cursor on the record a bookmark names (the framework's
+  // buffers do not follow); public for the SQL processor.
+  void InternalGotoBookmark(const uint8_t* bookmark) override;
+  bool GetCurrentRecord(rtl::TRecordBuffer buffer) override;
+  // For the table component: selects the index (the range is reset and the
+  // record bitmap switched off first); whether one is in use (10381); and
+  // dropping the range the cursor was given, true when one had been set
+  // (10287; nothing with an SQL filter).
+  void SwitchToIndex(std::u16string_view indexName);
+  bool IsIndexActive() const;
+  bool ResetCursorRange();
+  int32_t KeySize() const { return FKeySize; }
+  int32_t IndexFieldCount() const { return FIndexFieldCount; }
+  uint8_t* KeyBuffer(TADLKeyBufferKind kind) const { return FKeyBuffers[kind]; }
+  int32_t GetDiskRecordSize();
+  int32_t GetOptimalPageSize();
+
+  // ---- Field data --------------------------------------------------------
+  bool GetFieldData(rtl::TField* field, void* buffer, bool nativeFormat) override;
+  void SetFieldData(rtl::TField* field, const void* buffer, bool nativeFormat) override;
+  bool GetIsIndexField(rtl::TField* field) override;
+  // Field fieldNo (0-based, as AdvFieldDefs counts) of the current state's
+  // buffer as an engine value; a BLOB is read whole, its block ending in two
+  // zero bytes behind its size. 10315 without cursor.
+  void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
+  // The reverse (10316); a non-NULL BLOB value goes through a write stream
+  // in the field's storage width.
+  void SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess);
+
+  // ---- Record-event values --------------------------------------------
+  // One value per entry of AdvFieldDefs, from reading the definitions to
+  // closing; filled around the edit operations that fire record events.
+  using TADLFieldValues = std::vector<std::unique_ptr<TADLVariant>>;
+  TADLFieldValues& OldFieldValues() { return FOldFieldValues; }
+  TADLFieldValues& NewFieldValues() { return FNewFieldValues; }
+  void AllocFieldValues();
+  void FreeFieldValues();
+  // Every field of the current state's buffer, linked to the buffer's bytes
+  // rather than copied; clears ValuesChangedByEventHandler.
+  void ReadFieldValues(TADLFieldValues& values);
+  static void ClearFieldValues(TADLFieldValues& values);
+
+  // ---- BLOBs -----------------------------------------------------------
+  std::unique_ptr<rtl::TStream> CreateBlobStream(rtl::TField* field, rtl::TBlobStreamMode mode) override;
+  void CloseBlob(rtl::TField* field) override;
+  // The engine BLOB stream of field fieldNo (0-based, visible) behind a
+  // TADLBlobStream (10108 without cursor, 10111 writing outside edit and
+  // insert), and closing it (10108), which writes a changed value into the
+  // current state's buffer.
+  TADLStream* OpenCursorBlobStream(int32_t fieldNo, rtl::TBlobStreamMode mode);
+  void CloseBlobByNumber(int32_t fieldNo);
+  bool IsWideMemoField(rtl::TField* field) const;
+  std::u16string GetWideMemoField(rtl::TField* field);
+  // An empty value makes the field NULL.
+  void SetWideMemoField(rtl::TField* field, std::u16string_view value);
+
+  // ---- Filters, locate ---------------------------------------------------
+  void SetFilterText(const std::u16string& value) override;
+  void SetFilterOptions(rtl::TFilterOptions value) override;
+  void SetFiltered(bool value) override;
+  void SetOnFilterRecord(const rtl::TFilterRecordEvent& value) override;
+  void ActivateFilters() override;
+  void DeactivateFilters();
+  // Hands a query's WHERE expression to the cursor (10300 without cursor).
+  void SetSQLFilter(std::unique_ptr<TADLExpressionBase> filterExpr);
+  bool Locate(const std::u16string& keyFields, const rtl::Variant& keyValues, rtl::TLocateOptions options) override;
+  rtl::Variant Lookup(const std::u16string& keyFields, const rtl::Variant& keyValues,
+                      const std::u16string& resultFields) override;
+  bool FindRecord(bool restart, bool goForward) override;
+  // Positions the cursor on the first match without moving the framework.
+  bool LocateRecord(std::u16string_view keyFields, const rtl::Variant& keyValues, rtl::TLocateOptions options);
+
+  // ---- For the SQL processor -------------------------------------------
+  // Shows only the named fields, renamed to the aliases, reopening the
+  // dataset on the same cursor; nothing when the fields already are so.
+  void ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList);
+  bool IsProjectionSet() const { return FIsProjectionSet; }
+  void DeleteVisibleRecords();
+  void UpdateVisibleRecords(const TADLWideStringList& fieldNames, std::span<const TADLVariant* const> values);
+  void LockTable(bool writeMode);
+  void UnlockTable(bool writeMode);
+
+protected:
+  // Overridden by the table and query components: the cursor to open (the
+  // dataset owns it). Called only when no external handle is set.
+  virtual std::unique_ptr<TADLCursor> CreateHandle() { return nullptr; }
+  // Frees the cursor unless it is external; no cursor afterwards.
+  virtual void DestroyHandle();
+  // The table component applies its index here.
+  virtual void PrepareCursor() {}
+
+  // ---- Framework hooks -----------------------------------------------------
+  void SetActive(bool value) override;
+  void OpenCursor(bool infoQuery) override;
+  void CloseCursor() override;
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool IsCursorOpen() override { return FHandle != nullptr; }
+  void InternalInitFieldDefs() override;
+  void InternalHandleException() override;
+  rtl::TRecordBuffer AllocRecordBuffer() override;
+  void FreeRecordBuffer(rtl::TRecordBuffer& buffer) override;
+  rtl::TGetResult GetRecord(rtl::TRecordBuffer buffer, rtl::TGetMode getMode, bool doCheck) override;
+  int GetRecordSize() override;
+  void GetBookmarkData(rtl::TRecordBuffer buffer, uint8_t* data) override;
+  void SetBookmarkData(rtl::TRecordBuffer buffer, const uint8_t* data) override;
+  rtl::TBookmarkFlag GetBookmarkFlag(rtl::TRecordBuffer buffer) override;
+  void SetBookmarkFlag(rtl::TRecordBuffer buffer, rtl::TBookmarkFlag value) override;
+  void InitRecord(rtl::TRecordBuffer buffer) override;
+  void InternalInitRecord(rtl::TRecordBuffer buffer) override;
+  void ClearCalcFields(rtl::TRecordBuffer buffer) override;
+  void InternalFirst() override;
+  void InternalLast() override;
+  void InternalSetToRecord(rtl::TRecordBuffer buffer) override;
+  void InternalRefresh() override;
+  // The editing cycle, plainly forwarded to the cursor.
+  void InternalInsert() override;
+  void InternalEdit() override;
+  void InternalCancel() override;
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalAddRecord(rtl::TRecordBuffer buffer, bool append) override;
+  bool GetCanModify() override { return !FReadOnly; }
+  int GetRecNo() override;
+  int GetRecordCount() override;
+
+  // The record filter the cursor calls while the dataset filters itself.
+  bool InternalFilterRecord(uint8_t* buffer);
+  void SetFilterData(const std::u16string& text, rtl::TFilterOptions options);
+  void GetIndexInfo();
+  void AllocKeyBuffers();
+  void FreeKeyBuffers();
+  uint8_t* InitKeyBuffer(uint8_t* buffer);
+  // The key buffer being edited in the set-key state.
+  void SetActiveKeyBuffer(uint8_t* buffer) { FKeyBuffer = buffer; }
+
+  // The cursor reused instead of created while a projection reopens.
+  TADLCursor* FExternalHandle = nullptr;
+  bool FDeleteRecordFlag = false;
+  bool FInsertOrEditComplete = false;
+
+private:
+  TADLCursor& RequiredHandle(int32_t code) const;
+  // A record's id from the 6 bytes at p.
+  static TADLRecordID ReadRecordID(const uint8_t* p);
+  static void WriteRecordID(uint8_t* p, const TADLRecordID& id);
+  void CheckDatabaseSession();
+  void ReleaseDatabase();
+  // The calculated-field slot of a calculated or lookup field in buffer.
+  uint8_t* CalcFieldSlot(uint8_t* buffer, const rtl::TField& field) const;
+  // Builds the per-field conversions after the fields are bound.
+  void PrepareFieldAccess();
+  void FreeEditBuffer();
+
+  std::unique_ptr<TADLCursor> FOwnedHandle;
+  TADLCursor* FHandle = nullptr;
+  TADLDatabase* FDatabase = nullptr;
+  std::string FDatabaseName;
+  std::string FSessionName;
+  bool FInMemory = false;
+  bool FTemporary = false;
+  bool FReadOnly = false;
+  bool FCaseInsensitive = false;
+  bool FIsTable = false;
+  bool FIsProjectionSet = false;
+  bool FValuesChangedByEventHandler = false;
+  // FindRecord applies the filter of an unfiltered dataset for its search.
+  bool FFindingRecord = false;
+  uint16_t FDBFlags = 0;
+  uint8_t* FEditRecordBuffer = nullptr;
+  uint8_t* FFilterBuffer = nullptr;
+  std::array<uint8_t*, 6> FKeyBuffers{};
+  uint8_t* FKeyBuffer = nullptr;
+  int32_t FIndexFieldCount = 0;
+  std::vector<uint16_t> FIndexFieldMap;
+  int32_t FKeySize = 0;
+  // Per data field (FieldNo - 1): how its value moves; and room for the
+  // engine form of a value being written.
+  std::vector<TADLFieldAccess> FFieldAccess;
+  std::vector<uint8_t> FWriteScratch;
+  TADLFieldValues FOldFieldValues;
+  TADLFieldValues FNewFieldValues;
+  TADLAdvFieldDefs FAdvFieldDefs;
+  TADLIndexDefs FAdvIndexDefs;
+  TADLForeignKeyDefs FForeignKeyDefs;
+  rtl::TIndexDefs FIndexDefs;
+  TADLFieldDefs FADLFieldDefs;
+  TADLConstraintDefs FADLConstraintDefs;
+  rtl::TIndexDefs FRestructureIndexDefs;
+  TADLAdvFieldDefs FRestructureFieldDefs;
+  TADLForeignKeyDefs FRestructureForeignKeyDefs;
+};
+
+}  // namespace adl

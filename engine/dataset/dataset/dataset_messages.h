@@ -1,0 +1,35 @@
+// The texts the dataset component raises with.
+#pragma once
+
+#include <string_view>
+
+namespace adl::dsmsg {
+
+using T = std::u16string_view;
+
+inline constexpr T SNilPointer = u"Nil pointer occured";
+inline constexpr T SCannotOpenDatabase = u"Cannot open database '%s'";
+inline constexpr T SErrorCreatingTableHandle = u"Error creating table handle";
+inline constexpr T SCannotRetrieveRecord = u"Cannot retreive record";
+inline constexpr T SInvalidRecNo = u"Invalid value = %d for SetRecNo";
+inline constexpr T SCannotFindIndex = u"Cannot find index %s";
+inline constexpr T SDataSetNotOpened = u"Dataset is not opened";
+inline constexpr T SDataSetReadOnly = u"Dataset is in read only mode";
+inline constexpr T SInvalidRecordSize = u"Invalid record size = 0";
+inline constexpr T SNotEditing = u"Dataset not in edit or insert mode";
+inline constexpr T SNotInsertOrEdit = u"Dataset is not in insert or edit mode";
+inline constexpr T SFieldNotInIndex = u"Field %s is not in the current index";
+inline constexpr T SInvalidFieldNo = u"Invalid field number - FieldNo = %d, FieldCount = %d";
+inline constexpr T SNotTADLDataSet = u"The dataset object is not TADLdataset compatible";
+inline constexpr T SNotWideMemoField = u"Field %s is not a wide memo field";
+inline constexpr T SOpenDatabaseChange = u"Cannot perform this operation on an open database 1";
+inline constexpr T SGotoCurrentNotOpened = u"Error in GoToCurrent - tables are not opened";
+inline constexpr T SGotoCurrentDifferent = u"Error in GoToCurrent - tables are different";
+inline constexpr T SEditingRecord = u"Error editing record: ";
+inline constexpr T SInsertingRecord = u"Error inserting record: ";
+inline constexpr T SUpdatingRecord = u"Error updating record: ";
+inline constexpr T SDeletingRecord = u"Error deleting record: ";
+inline constexpr T SUpdateInTemporaryMode = u"Cannot update record in temporary mode";
+inline constexpr T SErrorAddingRecord = u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
+
+}  // namespace adl::dsmsg
