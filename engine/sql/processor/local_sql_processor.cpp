@@ -5,6 +5,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/statements/sql_command.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 
@@ -88,6 +89,17 @@ std::unique_ptr<TADLCursor> TADLLocalSQLProcessor::ResetRootAOCursorInResultData
   TADLSQLCommand* last = FQuery ? FQuery.get() : FQueryList.empty() ? nullptr : FQueryList.back().get();
   FCursor = nullptr;
   return last != nullptr ? last->ReleaseResultCursor() : nullptr;
+}
+
+void TADLLocalSQLProcessor::CheckInvariants() const {
+  if (FNeverOpened) {
+    ADL_ASSERT(FQuery == nullptr && FQueryList.empty() && FCursor == nullptr);
+  } else if (FKeepsCommands) {
+    ADL_ASSERT(FQuery == nullptr);
+  } else {
+    ADL_ASSERT(FQueryList.empty());
+  }
+  if (FCursor != nullptr) ADL_ASSERT(FCursor == (FKeepsCommands ? FQueryList.back() : FQuery)->GetResultCursor());
 }
 
 void TADLLocalSQLProcessor::FreeQueries() {

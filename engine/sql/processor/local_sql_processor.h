@@ -50,6 +50,10 @@ public:
   TADLSQLCommand* Query() const { return FQuery.get(); }
   const std::vector<std::unique_ptr<TADLSQLCommand>>& QueryList() const { return FQueryList; }
   bool NeverOpened() const { return FNeverOpened; }
+  // The state is one of those above: commands are kept in the list only by
+  // an opened parameterised script, and then none stands apart; a new
+  // processor keeps no command at all.
+  void CheckInvariants() const;
 
 private:
   TADLCursor* RunScript(TADLWideStringList* tableNames);

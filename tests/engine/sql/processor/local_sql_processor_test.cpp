@@ -28,9 +28,12 @@ protected:
     StubLog().clear();
     Processor.SetCommandConstructors(&test::StubbedConstructors());
   }
+  ~LocalSQLProcessorTest() override { Processor.CheckInvariants(); }
   TADLCursor* Open(std::u16string_view text) {
     Processor.PrepareStatement(text);
-    return Processor.OpenQuery(nullptr);
+    TADLCursor* cursor = Processor.OpenQuery(nullptr);
+    Processor.CheckInvariants();
+    return cursor;
   }
 
   TADLLocalSQLProcessor Processor{nullptr, false};
@@ -71,6 +74,7 @@ TEST_F(LocalSQLProcessorTest, AFailureFreesEveryCommandAndTheNextOpenParsesAgain
   EXPECT_EQ(test::CodeOf([&] { Processor.ExecuteQuery(); }), 99999);
   EXPECT_EQ(StubLog(), (Log{"INSERT 1", "DELETE 2"}));
   EXPECT_TRUE(Processor.NeverOpened());
+  Processor.CheckInvariants();
   EXPECT_EQ(Processor.Query(), nullptr);
   EXPECT_TRUE(Processor.QueryList().empty());
   // Parsed afresh: no command is re-run.

@@ -8,78 +8,43 @@
 
 #include <memory>
 
-#include "engine/core/meta/constraint_defs.h"
-#include "engine/core/meta/field_defs.h"
-#include "engine/core/meta/index_defs.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/sql/processor/sql_services.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/storage/temporary/temporary_database_data.h"
-#include "engine/table/database/database_registry.h"
 #include "support/raised_error.h"
-#include "support/test_storage.h"
+#include "support/transaction_table.h"
 
 namespace adl {
 namespace {
 
 using test::CodeOf;
 
-class TransactionStatementTest : public ::testing::Test {
+class TransactionStatementTest : public ::testing::Test, protected test::TTransactionTable {
 protected:
-  TransactionStatementTest() {
-    auto database = std::make_unique<test::TTestDatabaseData>("TXSQL");
-    database->LockParams() = {50, 1};
-    FDatabase = static_cast<test::TTestDatabaseData*>(DatabaseRegistry().Register(std::move(database)));
-    FSession->SetDatabaseFileName("TXSQL");
-    FSession->SetConnected(true);
-    FSession->SetSessionID(1);
-    FCursor = std::make_unique<test::TTestCursor>(FSession.get(), u"T");
-    FTable = static_cast<test::TTestTableData*>(FDatabase->FindOrCreateTableData(*FCursor));
-    TADLFieldDefs fields;
-    test::AddField(fields, u"A", aftInteger);
-    TADLIndexDefs indexes;
-    TADLConstraintDefs constraints;
-    FCursor->CreateOn(*FTable, fields, indexes, constraints);
-  }
-  ~TransactionStatementTest() override {
-    FCursor.reset();
-    FSession.reset();
-    DatabaseRegistry().Unregister(FDatabase);
-  }
+  TransactionStatementTest() : TTransactionTable("TXSQL") {}
   void Run(std::u16string_view sql, TADLBaseSession* session = nullptr) {
     std::unique_ptr<TADLSQLProcessor> processor =
         TADLLocalSQLProcessorFactory().CreateSQLProcessor(session ? *session : *FSession);
     processor->PrepareStatement(sql);
     processor->ExecuteQuery();
   }
-  void Insert(int32_t a) {
-    FCursor->Record().SetAllFieldsNull();
-    FCursor->Record().SetFieldData(0, &a);
-    ASSERT_TRUE(FTable->InsertRecord(*FCursor));
-  }
-  // The records another session sees.
-  std::size_t SeenByAnother() const { return FTable->Records().View(2).size(); }
-
-  std::unique_ptr<TADLLocalSession> FSession = std::make_unique<TADLLocalSession>();
-  test::TTestDatabaseData* FDatabase = nullptr;
-  std::unique_ptr<test::TTestCursor> FCursor;
-  test::TTestTableData* FTable = nullptr;
 };
 
 TEST_F(TransactionStatementTest, CommitShowsAndRollbackDropsTheChanges) {
   Run(u"START TRANSACTION");
   EXPECT_TRUE(FSession->InTransaction());
-  Insert(1);
-  EXPECT_EQ(SeenByAnother(), 0u);
+  ASSERT_TRUE(Insert(1));
+  EXPECT_EQ(Committed(), 0u);
   Run(u"COMMIT WORK");
   EXPECT_FALSE(FSession->InTransaction());
-  EXPECT_EQ(SeenByAnother(), 1u);
+  EXPECT_EQ(Committed(), 1u);
 
   Run(u"start transaction");
-  Insert(2);
+  ASSERT_TRUE(Insert(2));
   Run(u"ROLLBACK WORK");
   EXPECT_FALSE(FSession->InTransaction());
-  EXPECT_EQ(SeenByAnother(), 1u);
+  EXPECT_EQ(Committed(), 1u);
 
   // One script: the statements that read nothing further end cleanly.
   Run(u"START TRANSACTION; COMMIT FLUSH; START TRANSACTION anything; ROLLBACK");
