@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/sql/processor/sql_services.h"
 #include "engine/storage/session/local_session.h"
@@ -73,6 +74,17 @@ TEST_F(TransactionStatementTest, ErrorsOfTheSessionAndOfTheStatements) {
     TADLLocalSQLProcessor processor(nullptr, false);
     processor.PrepareStatement(sql);
     EXPECT_EQ(CodeOf([&] { processor.ExecuteQuery(); }), code);
+  }
+}
+
+// FLUSH counts only right after COMMIT; any other word there is passed over.
+TEST(CommitStatement, FlushOnlyWhenAskedFor) {
+  for (auto [sql, flush] : {std::pair{u"COMMIT FLUSH", true}, {u"COMMIT", false}, {u"COMMIT WORK FLUSH", false},
+                            {u"COMMIT 'FLUSH'", false}}) {
+    TADLLexer lexer(sql, nullptr);
+    lexer.GetNextCommand();
+    auto commit = TADLSQLCommand::Construct<TADLCommit>(&lexer, TADLSQLDatabaseParams{}, nullptr);
+    EXPECT_EQ(static_cast<TADLCommit&>(*commit).FlushFileBuffers(), flush) << rtl::WideToUtf8(sql);
   }
 }
 
