@@ -47,13 +47,14 @@ int FuzzTableStream(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
+int FuzzSqlText(const uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
   std::string_view Name;  // also the folder of its corpus and reproducers
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 32> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 33> FuzzTargets = {{
 
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
@@ -88,6 +89,7 @@ inline constexpr std::array<TFuzzTarget, 32> FuzzTargets = {{
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},
+    {"sql_text", FuzzSqlText},
 }};
 
 // Starts what the engine's decoders need (the engine core, the crypto

@@ -627,4 +627,21 @@ inline constexpr std::u16string_view SNoForeignKeyColumns =
     u"Error - no columns specified in foreign key definition, key name = %s, reference table name = %s";
 inline constexpr std::u16string_view SCannotFindForeignKey = u"Cannot find foreign key '%s'";
 
+// SQL processor: script loop, statement dispatch, command base, transaction
+// and database statements.
+inline constexpr std::u16string_view SSQLTokenExpected = u"SQL token expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SObjectTypeKeywordExpected =
+    u"Object type keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SUnexpectedToken = u"Unexpected token '%s' found at line %d, column %d";
+inline constexpr std::u16string_view STableNameExpected = u"Table name expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFieldPseudonymExpected =
+    u"Field pseudonym expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFieldNameExpected = u"Field name expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SDatabaseNameOrMemoryExpected =
+    u"Error - database name or MEMORY keyword expected, but '%s' found at line %d, column %d";
+// CREATE DATABASE FILE over a file that is there, DROP DATABASE FILE of a
+// file that is no database of this engine (fixed here: any file named was
+// overwritten or deleted; the texts are ours).
+inline constexpr std::u16string_view SDatabaseFileAlreadyExists = u"Error - database file '%s' already exists";
+
 }  // namespace adl::msg

@@ -44,6 +44,9 @@ public:
   // Releases the previous command's tokens and scans the next one; false
   // when the script holds no further token (NumTokens is then 0).
   bool GetNextCommand();
+  // The whole script has been scanned: a GetNextCommand that found no token
+  // met the end, not an empty command between two ';'.
+  bool EndOfScript() const { return FCurrentPos >= FSQLScriptLength; }
   // Copies the token; past the end only token.TokenType becomes tktNone.
   bool GetCurrentToken(TToken& token) const;
   bool LookNextToken(TToken& token) const;

@@ -39,6 +39,7 @@
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 #include "support/test_storage.h"
+#include "support/transaction_table.h"
 
 namespace adl {
 namespace {
@@ -433,41 +434,9 @@ TEST_F(LocalSessionTest, ViewsAreStoredFoundOpenedAndDropped) {
 
 // Transactions over a shared table of a database the tests register under a
 // name the session looks up.
-class LocalSessionTransactionTest : public ::testing::Test {
+class LocalSessionTransactionTest : public ::testing::Test, protected test::TTransactionTable {
 protected:
-  LocalSessionTransactionTest() {
-    auto database = std::make_unique<test::TTestDatabaseData>("TXDB");
-    database->LockParams() = {50, 1};
-    FDatabase = static_cast<test::TTestDatabaseData*>(DatabaseRegistry().Register(std::move(database)));
-    FSession->SetDatabaseFileName("TXDB");
-    FSession->SetConnected(true);
-    EXPECT_EQ(FSession->DatabaseData(), FDatabase);
-    FSession->SetSessionID(1);  // the test kind hands out no ids
-    FCursor = std::make_unique<test::TTestCursor>(FSession.get(), u"T");
-    FTable = static_cast<test::TTestTableData*>(FDatabase->FindOrCreateTableData(*FCursor));
-    TADLFieldDefs fields;
-    test::AddField(fields, u"A", aftInteger);
-    TADLIndexDefs indexes;
-    TADLConstraintDefs constraints;
-    FCursor->CreateOn(*FTable, fields, indexes, constraints);
-  }
-  ~LocalSessionTransactionTest() override {
-    FCursor.reset();
-    FSession.reset();
-    DatabaseRegistry().Unregister(FDatabase);
-  }
-  bool Insert(int32_t a) {
-    FCursor->Record().SetAllFieldsNull();
-    FCursor->Record().SetFieldData(0, &a);
-    return FTable->InsertRecord(*FCursor);
-  }
-  // The committed records, as another session sees them.
-  std::size_t Committed() const { return FTable->Records().View(2).size(); }
-
-  std::unique_ptr<TADLLocalSession> FSession = std::make_unique<TADLLocalSession>();
-  test::TTestDatabaseData* FDatabase = nullptr;
-  std::unique_ptr<test::TTestCursor> FCursor;
-  test::TTestTableData* FTable = nullptr;
+  LocalSessionTransactionTest() : TTransactionTable("TXDB") { EXPECT_EQ(FSession->DatabaseData(), FDatabase); }
 };
 
 TEST_F(LocalSessionTransactionTest, CommitRollbackAndDisconnect) {

@@ -1,0 +1,129 @@
+#include "engine/sql/processor/command_dispatch.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/expr/lexer/lexer.h"
+#include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/transaction_commands.h"
+
+namespace adl {
+namespace {
+
+[[noreturn]] void RaiseAt(int32_t code, std::u16string_view message, const TToken& token) {
+  throw EADLException(code, message, {token.Text, token.LineNum, token.ColumnNum});
+}
+
+// One object word of a two-word statement and what it leads to.
+struct TObjectWord {
+  TReservedWord Word;
+  TADLSQLStatement Statement;
+};
+
+// Advances to the object word: `endCode` when the command ends, `wrongCode`
+// when the word is none of `words`.
+TADLSQLStatement ObjectStatement(TADLLexer& lexer, TToken& token, std::initializer_list<TObjectWord> words,
+                                 int32_t endCode, int32_t wrongCode) {
+  if (!lexer.GetNextToken(token))
+    throw EADLException(endCode, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
+  for (const TObjectWord& word : words)
+    if (IsReservedWord(token, word.Word)) return word.Statement;
+  RaiseAt(wrongCode, msg::SObjectTypeKeywordExpected, token);
+}
+
+template <class T>
+std::unique_ptr<TADLSQLCommand> Build(TADLLexer& lexer, const TADLSQLDatabaseParams& databaseParams,
+                                      TADLStoredFunction* storedFunction) {
+  return TADLSQLCommand::Construct<T>(&lexer, databaseParams, storedFunction);
+}
+
+TADLSQLCommandConstructors MakeConstructors() {
+  TADLSQLCommandConstructors table;
+  table.Set(TADLSQLStatement::CreateDatabase, Build<TADLCreateDatabase>);
+  table.Set(TADLSQLStatement::DropDatabase, Build<TADLDropDatabase>);
+  table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);
+  table.Set(TADLSQLStatement::Commit, Build<TADLCommit>);
+  table.Set(TADLSQLStatement::Rollback, Build<TADLRollback>);
+  return table;
+}
+
+}  // namespace
+
+const TADLSQLCommandConstructors& SQLCommandConstructors() {
+  static const TADLSQLCommandConstructors table = MakeConstructors();
+  return table;
+}
+
+TADLSQLStatement DispatchSQLStatement(TADLLexer& lexer, TToken& token) {
+  using S = TADLSQLStatement;
+  if (token.TokenType != tktReservedWord || IsReservedWord(token, rwRESULT)) {
+    TToken next;
+    if (lexer.LookNextToken(next) && next.TokenType == tktAssign) return S::Assignment;
+    if (token.TokenType == tktLeftParenthesis) return S::QueryExpression;
+    RaiseAt(30154, msg::SSQLTokenExpected, token);
+  }
+  switch (token.ReservedWord) {
+    case rwSELECT:
+    case rwGET:
+      return S::QueryExpression;
+    case rwINSERT:
+      return S::Insert;
+    case rwUPDATE:
+      return S::Update;
+    case rwDELETE:
+      return S::Delete;
+    case rwCREATE:
+      return ObjectStatement(lexer, token,
+                             {{rwTABLE, S::CreateTable},
+                              {rwVIEW, S::CreateView},
+                              {rwUNIQUE, S::CreateIndex},
+                              {rwINDEX, S::CreateIndex},
+                              {rwDATABASE, S::CreateDatabase},
+                              {rwFUNCTION, S::CreateStoredFunction},
+                              {rwPROCEDURE, S::CreateStoredFunction}},
+                             30148, 30147);
+    case rwDROP:
+      return ObjectStatement(lexer, token,
+                             {{rwTABLE, S::DropTable},
+                              {rwVIEW, S::DropView},
+                              {rwINDEX, S::DropIndex},
+                              {rwDATABASE, S::DropDatabase},
+                              {rwFUNCTION, S::DropStoredFunction},
+                              {rwPROCEDURE, S::DropStoredFunction}},
+                             30150, 30149);
+    case rwALTER:
+      return ObjectStatement(lexer, token,
+                             {{rwTABLE, S::AlterTable},
+                              {rwFUNCTION, S::AlterStoredFunction},
+                              {rwPROCEDURE, S::AlterStoredFunction}},
+                             30152, 30151);
+    case rwEMPTY:
+      return ObjectStatement(lexer, token, {{rwTABLE, S::EmptyTable}}, 12460, 12459);
+    case rwRENAME:
+      if (!lexer.GetNextToken(token))
+        throw EADLException(30353, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
+      // TABLE is optional; any other word is the old name, left current.
+      if (IsReservedWord(token, rwTABLE)) lexer.GetNextToken(token);
+      return S::RenameTable;
+    case rwEXECUTE:
+      return ObjectStatement(lexer, token,
+                             {{rwFUNCTION, S::ExecuteStoredFunction}, {rwPROCEDURE, S::ExecuteStoredFunction}},
+                             12177, 12176);
+    case rwSTART:
+      return S::StartTransaction;
+    case rwCOMMIT:
+      return S::Commit;
+    case rwROLLBACK:
+      return S::Rollback;
+    case rwIF:
+      return S::IfThenElse;
+    case rwBEGIN:
+      return S::BeginEnd;
+    default:
+      RaiseAt(30153, msg::SSQLTokenExpected, token);
+  }
+}
+
+}  // namespace adl

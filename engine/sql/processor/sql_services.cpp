@@ -1,0 +1,19 @@
+#include "engine/sql/processor/sql_services.h"
+
+#include "engine/core/services/registry.h"
+#include "engine/core/session/session.h"
+#include "engine/sql/processor/local_sql_processor.h"
+
+namespace adl {
+
+std::unique_ptr<TADLSQLProcessor> TADLLocalSQLProcessorFactory::CreateSQLProcessor(TADLBaseSession& session) const {
+  auto processor = std::make_unique<TADLLocalSQLProcessor>(nullptr, session.CaseInsensitive());
+  session.SetDatabaseParams(processor->DefaultDatabaseParams());
+  return processor;
+}
+
+void RegisterSQLServices() {
+  TADLServices::Register<TADLSQLProcessorFactory>(std::make_unique<TADLLocalSQLProcessorFactory>());
+}
+
+}  // namespace adl

@@ -1,0 +1,126 @@
+// SQL text through the processor: any script is parsed and run in a session
+// of a fresh memory database, once or twice (the second run re-binds a
+// changed parameter when the script has one). Every input runs or raises the
+// engine's error (or the database component's, which CREATE and DROP
+// DATABASE pass on unchanged). Statements that would touch files are refused
+// by a hook in the processor's constructor table; the memory databases a
+// script creates are removed after it, and a budget bounds the statements of
+// one input.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/value/sql_params.h"
+#include "engine/dataset/system/engine_init.h"
+#include "engine/expr/lexer/lexer.h"
+#include "engine/sql/processor/local_sql_processor.h"
+#include "engine/sql/processor/sql_services.h"
+#include "engine/sql/statements/database_commands.h"
+#include "engine/storage/session/local_session.h"
+#include "engine/table/database/database_data.h"
+#include "engine/table/database/database_registry.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/fuzz_targets.h"
+#include "rtl/db/dataset/db_error.h"
+
+namespace fuzz {
+
+namespace {
+
+constexpr int StatementBudget = 64;
+int StatementsLeft = 0;
+std::vector<std::string> MemoryDatabasesMade;
+
+// The layer's constructor of the row, wrapped: the budget, the refusal of
+// FILE forms, and the names of memory databases to remove afterwards.
+template <adl::TADLSQLStatement Row>
+std::unique_ptr<adl::TADLSQLCommand> Hooked(adl::TADLLexer& lexer, const adl::TADLSQLDatabaseParams& params,
+                                            adl::TADLStoredFunction* storedFunction) {
+  if (--StatementsLeft < 0) throw adl::EADLException(1, u"statement budget spent");
+  std::unique_ptr<adl::TADLSQLCommand> command =
+      adl::SQLCommandConstructors().Get(Row)(lexer, params, storedFunction);
+  if (const auto* database = dynamic_cast<const adl::TADLDatabaseManagement*>(command.get())) {
+    if (!database->InMemory()) throw adl::EADLException(2, u"database files are not touched here");
+    MemoryDatabasesMade.push_back(database->DatabaseNameGiven());
+  }
+  return command;
+}
+
+const adl::TADLSQLCommandConstructors& HookedConstructors() {
+  static const adl::TADLSQLCommandConstructors table = [] {
+    using S = adl::TADLSQLStatement;
+    adl::TADLSQLCommandConstructors hooked;
+    hooked.Set(S::CreateDatabase, Hooked<S::CreateDatabase>);
+    hooked.Set(S::DropDatabase, Hooked<S::DropDatabase>);
+    hooked.Set(S::StartTransaction, Hooked<S::StartTransaction>);
+    hooked.Set(S::Commit, Hooked<S::Commit>);
+    hooked.Set(S::Rollback, Hooked<S::Rollback>);
+    for (std::size_t row = 0; row < adl::SQLStatementCount; ++row) {
+      const auto statement = static_cast<S>(row);
+      FuzzCheck((hooked.Get(statement) != nullptr) == (adl::SQLCommandConstructors().Get(statement) != nullptr),
+                "every statement the layer runs is hooked");
+    }
+    return hooked;
+  }();
+  return table;
+}
+
+void StartSQLEngine() {
+  StartFuzzEngine();
+  static const bool started = [] {
+    adl::EngineInit(adl::RegisterSQLServices);
+    return true;
+  }();
+  (void)started;
+}
+
+void RemoveMemoryDatabase(const std::string& name) {
+  adl::TADLDatabaseData* data = adl::FindDatabaseData(true, false, name, u"");
+  if (data != nullptr && data != adl::FindDatabaseData(true, false, "MEMORY", u"") && data->GetSessionsCount() == 0)
+    adl::DatabaseRegistry().Unregister(data);
+}
+
+void RunScript(adl::TADLBaseSession& session, const std::u16string& script, uint8_t options) {
+  std::unique_ptr<adl::TADLSQLProcessor> processor = adl::TADLLocalSQLProcessorFactory().CreateSQLProcessor(session);
+  static_cast<adl::TADLLocalSQLProcessor&>(*processor).SetCommandConstructors(&HookedConstructors());
+  processor->PrepareStatement(script);
+  if ((options & 1) != 0) {
+    adl::TADLSQLParam* param = processor->SQLParams().AddCreated();
+    param->SetName(u"p");
+    param->SetAsInteger(1);
+  }
+  for (int run = 0; run < ((options & 2) != 0 ? 2 : 1); ++run) {
+    try {
+      processor->ExecuteQuery();
+    } catch (const adl::EADLException&) {
+    } catch (const rtl::EDatabaseError&) {
+    }
+    if (processor->SQLParams().Count() > 0) processor->SQLParams().GetValue(0)->SetAsInteger(2);
+  }
+}
+
+}  // namespace
+
+int FuzzSqlText(const uint8_t* data, std::size_t size) {
+  StartSQLEngine();
+  TFuzzInput input(data, size);
+  const uint8_t options = input.Byte();
+  const std::u16string script = input.WideText(8192);
+  StatementsLeft = StatementBudget;
+  MemoryDatabasesMade.clear();
+  {
+    adl::TADLLocalSession session;
+    session.SetInMemory(true);
+    session.SetDatabaseName("FUZZSQL");
+    session.SetDatabaseFileName("FUZZSQL");
+    session.CreateDatabase();
+    MemoryDatabasesMade.push_back("FUZZSQL");
+    session.SetConnected(true);
+    RunScript(session, script, options);
+  }
+  for (const std::string& name : MemoryDatabasesMade) RemoveMemoryDatabase(name);
+  return 0;
+}
+
+}  // namespace fuzz
