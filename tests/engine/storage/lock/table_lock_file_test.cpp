@@ -448,6 +448,8 @@ TEST_F(TableLockFileTest, AKilledProcessLeavesNoLocks) {
 // session holds S: not with nobody registered, nor with the range left by
 // a process that ended.
 TEST_F(TableLockFileTest, RWBeforeTheSessionsISIsRefusedOnlyByAHeldS) {
+  // No request waits long enough to leave a wait level behind.
+  test::TFakeTicks ticks(1000);
   MakeDatabase(3);
   auto pm = OpenShared();
   auto file = OpenLockFile(*pm);
