@@ -17,6 +17,8 @@ function(adl_collect_sources out base folder)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+include("${CMAKE_CURRENT_LIST_DIR}/AdlTestSuites.cmake")
+
 # One library target per layer folder; a folder that has no sources yet is an
 # interface library, so the layer order already holds before its code arrives.
 function(adl_add_layer target)
@@ -44,7 +46,8 @@ endfunction()
 
 # One GoogleTest executable per tested layer: tests/<folder>/ and its concept
 # sub-folders, linked against that layer and labelled with the folder name
-# ("engine/core" becomes the label "engine-core"). LINK adds libraries,
+# ("engine/core" becomes the label "engine-core"), each of its suites a
+# CTest test (AdlTestSuites.cmake). LINK adds libraries,
 # DEFINES compile definitions and ENVIRONMENT variables every test runs with.
 function(adl_add_tests folder layer)
   cmake_parse_arguments(ARG "" "" "LINK;DEFINES;ENVIRONMENT" ${ARGN})
@@ -62,12 +65,5 @@ function(adl_add_tests folder layer)
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     ${ARG_DEFINES})
-  set(properties LABELS "${label}")
-  if(ARG_ENVIRONMENT)
-    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60)
+  adl_add_test_suites(${exe} LABEL "${label}" ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()

@@ -22,4 +22,21 @@ public:
   std::atomic<uint32_t> Now;
 };
 
+// A millisecond tick that moves on by step at each read while the object
+// lives: a wait that polls the tick runs out after a few attempts, however
+// long its limit, without the test sleeping through it.
+class TFastTicks {
+public:
+  explicit TFastTicks(uint32_t step) : Step(step) {
+    rtl::SetTickSource([this] { return Now.fetch_add(Step) + Step; });
+  }
+  ~TFastTicks() { rtl::SetTickSource(nullptr); }
+  TFastTicks(const TFastTicks&) = delete;
+  TFastTicks& operator=(const TFastTicks&) = delete;
+
+private:
+  const uint32_t Step;
+  std::atomic<uint32_t> Now{0};
+};
+
 }  // namespace adl::test

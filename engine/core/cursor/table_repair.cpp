@@ -309,9 +309,16 @@ bool RepairTableByCopy(TADLCursor& cursor, std::string& log, TADLBaseSession* ne
                        TADLConstraintDefs* constraintDefs, const TADLRepairProgress& onProgress) {
   if (cursor.Flags().InMemory || cursor.Flags().Temporary) return true;
   if (!cursor.Flags().Exclusive) throw EADLException(11165, msg::STableNotExclusive, {cursor.TableName()});
+  // Opened for repair: a table marked as left in the middle of a change
+  // opens too, which is what the repair is for.
+  cursor.Flags().Repair = true;
   try {
-    cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    cursor.InternalInitFieldDefs();
+    rtl::Finally(
+        [&] {
+          cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+          cursor.InternalInitFieldDefs();
+        },
+        [&] { cursor.Flags().Repair = false; });
   } catch (const rtl::Exception&) {
     return false;
   }

@@ -169,14 +169,14 @@ private:
     if (header.TotalPageCount != PageCount())
       Find(u"The free-space header counts %d pages, the file has %d", {header.TotalPageCount, PageCount()});
     int32_t free = 0;
-    for (int32_t pageNo = 0; pageNo < PageCount(); ++pageNo) {
+    // The map's pages are passed; the bitmaps are read in blocks.
+    space.VisitPageMarksInFile(0, PageCount(), [&](int32_t pageNo, bool inUse) {
       const std::u16string& owner = FOwners[static_cast<std::size_t>(pageNo)];
-      if (space.IsFSMPage(pageNo)) continue;
-      const bool inUse = space.IsPageMarkedInFile(pageNo);
       if (!inUse) ++free;
       if (inUse && owner.empty()) Find(u"Page %d is in use but belongs to nothing", {pageNo});
       if (!inUse && !owner.empty()) Find(u"Page %d of %s is free in the free-space map", {pageNo, owner});
-    }
+      return true;
+    });
     if (free != header.FreePageCount)
       Find(u"The free-space header counts %d free pages, the map %d", {header.FreePageCount, free});
   }

@@ -319,11 +319,19 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::OtherSessionHoldsS(const TADLSessionLockInfo& info) {
-  // Only sessions of the registered range can hold S.
+  // Only sessions of the registered range can hold S; the session alone
+  // in it holds no other's.
   const int32_t s = info.SessionID;
-  const int32_t first = Signed(FHeader.MinSessionID);
-  const int32_t last = Signed(FHeader.MaxSessionID);
-  if (first == last) return first != s || s == -1;
+  int32_t first = Signed(FHeader.MinSessionID);
+  int32_t last = Signed(FHeader.MaxSessionID);
+  if (s != -1 && first == s && last == s) return false;
+  // With nobody registered (a request before the session's IS: the open's
+  // look at a table left in the middle of a change), every session's byte
+  // says.
+  if (first == -1) {
+    first = 0;
+    last = Signed(FLastSessionNo);
+  }
   if (info.NumLocksS > 0) return AnySLocked(first, s - 1) || AnySLocked(s + 1, last);
   return AnySLocked(first, last);
 }

@@ -488,7 +488,7 @@ void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
     throw EADLException(10810, msg::STableAlreadyExclusive, {TableName()});
   }
   if (LockManager()->FileServer() && FTableLockFile == nullptr) OpenTableLockFile();
-  if (!wasOpened) CheckChangeLeftHalfway(sessionID);
+  if (!wasOpened && !cursor.Flags().Repair) CheckChangeLeftHalfway(sessionID);
   const bool exclusive = cursor.Flags().Exclusive;
   if (exclusive) {
     if (!TryToLockTableX(sessionID))

@@ -18,7 +18,8 @@
 // refused while any table data of the process has the table open. A table
 // whose state still carries the change-in-progress flag while no process
 // holds its write locks was left halfway by a writer that died: opening it
-// raises 10827, which recommends a repair.
+// raises 10827, which recommends a repair (a cursor that opens it for
+// repair passes).
 // A table data that no cursor, hold, transaction or table lock needs any
 // more frees itself when a cursor or a transaction lets go of it.
 //

@@ -287,6 +287,9 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   // still moves the state on; the cache is told below that its pages hold
   // the new state too, or it would read every one of them again.
   const bool writesPages = Cache() == nullptr || Cache()->ActiveSessionID() != -1;
+  // A flag found set under the write lock was left by a change that failed
+  // or was cut short: the table stays marked until it is repaired.
+  const bool damaged = marked ? FMarkedWhenMarking : TableFailureFlag();
   SetTableFailureFlag(true);
   bool applying = marked;
   // The record that closes the apply (without the flag, or with it kept
@@ -295,7 +298,7 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   // rather than changed under a failed commit.
   bool closed = false;
   const auto close = [&] {
-    SetTableFailureFlag(marked);
+    SetTableFailureFlag(marked || damaged);
     SaveTableState();
     closed = true;
   };
@@ -315,7 +318,7 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
       SetTableFailureFlag(true);
       FCommitMark = noTrace ? cmMarked : cmFailed;
     } else if (noTrace) {
-      SetTableFailureFlag(false);
+      SetTableFailureFlag(damaged);
       try {
         SaveTableState();
       } catch (const rtl::Exception&) {
@@ -434,6 +437,7 @@ void TADLAdvancedTableData::MarkCommit(int32_t aSessionID) {
   if (!IsTransactionWriter(aSessionID)) return;
   FRecordBeforeMark = FStoredRecord;
   FCommitMark = cmMarked;
+  FMarkedWhenMarking = TableFailureFlag();
   SetTableFailureFlag(true);
   SaveTableState();
 }
@@ -450,7 +454,7 @@ void TADLAdvancedTableData::UnmarkCommit() {
   if (FCommitMark == cmNone) return;
   const bool applied = FCommitMark == cmApplied;
   FCommitMark = cmNone;
-  SetTableFailureFlag(false);
+  SetTableFailureFlag(FMarkedWhenMarking);
   SaveTableState();
   if (applied) RecordCommitOnBoard(FRecordBeforeMark);
 }

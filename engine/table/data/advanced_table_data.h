@@ -205,7 +205,9 @@ private:
   bool IsTransactionWriter(int32_t sessionID) const;
   // Applies the pages of the new table state with the failure flag set
   // around the apply. When the apply fails and the cache put the stored
-  // pages back, the flag is cleared again: the table is as it was.
+  // pages back, the flag is cleared again: the table is as it was. A flag
+  // set before the change (left by one that failed or was cut short) is
+  // never cleared: only a repair clears it.
   // With marked, the flag was stored before (MarkCommit) and stays stored
   // after the apply; the board hears of the commit when the mark goes.
   void ApplyFlagged(TADLDBStateType stateType2 = dbstNone, uint32_t state2 = 0, bool marked = false);
@@ -248,6 +250,9 @@ private:
   TCommitMark FCommitMark = cmNone;
   // The stored record before the mark: the commit's start on the board.
   std::optional<TADLFileBoard::TStateRecord> FRecordBeforeMark;
+  // The table was marked already when the commit marked it (damaged by an
+  // earlier change): clearing the commit's mark leaves it marked.
+  bool FMarkedWhenMarking = false;
 };
 
 }  // namespace adl

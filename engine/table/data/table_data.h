@@ -421,6 +421,7 @@ public:
   void SaveSequencesToStream(rtl::TStream& stream) const;
   void LoadSequencesFromStream(rtl::TStream& stream);
   void SetTableFailureFlag(bool value);
+  bool TableFailureFlag() const { return (FTableState.TableFailureFlags & 1) != 0; }
   // The name of the index over these columns, empty when none; 11384 for
   // an id without definition.
   std::u16string FindIndex(const TADLWideStringList* fieldNamesList, const TADLWideStringList* ascDescList,

@@ -15,6 +15,7 @@
 #include "engine/core/value/variant.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "support/fake_stored_function_catalog.h"
+#include "support/fake_ticks.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/storage_test_util.h"
@@ -133,7 +134,11 @@ TEST_F(StoredFunctionFileTest, ALockByteHeldElsewhereRefusesTheChange) {
   auto manager = Manager(DB.PM.get(), true);
   test::THelperProcess other({rtl::WideToUtf8(DB.Name), "lock", std::to_string(DB.PM->OffsetToLockedBytes() + 2)});
   ASSERT_EQ(other.Receive(), "locked");
-  EXPECT_EQ(test::CodeOf([&] { manager->CreateStoredFunction(Session, u"Late RETURN 1"); }), 12301);
+  {
+    // The lock byte's wait runs out at once.
+    test::TFastTicks ticks(1000);
+    EXPECT_EQ(test::CodeOf([&] { manager->CreateStoredFunction(Session, u"Late RETURN 1"); }), 12301);
+  }
   EXPECT_TRUE(manager->NotLoaded());
   other.Kill();
   manager->CreateStoredFunction(Session, u"Late RETURN 1");

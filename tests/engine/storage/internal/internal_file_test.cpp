@@ -18,6 +18,7 @@
 #include "engine/table/cache/cache.h"
 #include "rtl/base/little_endian.h"
 #include "support/blocked_locks.h"
+#include "support/fake_ticks.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/storage_test_util.h"
@@ -240,7 +241,11 @@ TEST_F(InternalFileTest, AFileLockHeldElsewhereIsRefusedAfterTheWaitOrWaitedForU
   ASSERT_EQ(other.Receive(), "locked");
   auto file = NewFile();
   file->OpenFile(start);
-  EXPECT_FALSE(file->LockFile(false));
+  {
+    // The wait runs out at once.
+    test::TFastTicks ticks(1000);
+    EXPECT_FALSE(file->LockFile(false));
+  }
   // Waited for without a limit instead, the lock comes as its holder goes.
   std::atomic<bool> granted{false};
   std::thread waiter([&] {

@@ -443,6 +443,31 @@ TEST_F(TableLockFileTest, AKilledProcessLeavesNoLocks) {
   EXPECT_TRUE(file->LockTable(Info(ltX, 0, 1, 0, 1)));
 }
 
+// RW asked for before the session's IS (as an open does to see whether a
+// table was left in the middle of a change) is refused only while another
+// session holds S: not with nobody registered, nor with the range left by
+// a process that ended.
+TEST_F(TableLockFileTest, RWBeforeTheSessionsISIsRefusedOnlyByAHeldS) {
+  // No request waits long enough to leave a wait level behind.
+  test::TFakeTicks ticks(1000);
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(file->LockTable(Info(ltRW, 2)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltRW, 2)));
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  ASSERT_EQ(other.Ask(Line('l', Info(ltIS, 1))), "1");
+  ASSERT_TRUE(file->LockTable(Info(ltRW, 2)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltRW, 2)));
+  ASSERT_EQ(other.Ask(Line('l', Info(ltS, 1, 1))), "1");
+  EXPECT_FALSE(file->LockTable(Info(ltRW, 2)));
+  other.Kill();
+  EXPECT_TRUE(file->LockTable(Info(ltRW, 2)));
+}
+
 TEST_F(TableLockFileTest, AFileWithoutSlotsIsRefused) {
   TADLDiskPageManager pm(TADLLockParams{});
   pm.CreateAndOpenDatabase("", Name, 2, 4096, 8, true);

@@ -18,7 +18,9 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/services/registry.h"
+#include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/storage/catalog/table_list_file.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/file/file_faults.h"
@@ -532,6 +534,34 @@ TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
   EXPECT_LT(parent.size() + child.size(), 70u);
   EXPECT_GT(parent.size() + child.size(), 0u) << FLog;
   EXPECT_NE(FLog.find("records could not be read"), std::string::npos) << FLog;
+}
+
+// A table a change was cut short on (its stored state left marked) is
+// refused on open and named by the check; the repair opens it through
+// either copy and keeps every record, and the rebuilt table carries no
+// mark.
+TEST_F(DatabaseRebuildTest, ARepairSavesATableMarkedAsLeftInTheMiddleOfAChange) {
+  for (const bool lowLevel : {false, true}) {
+    SCOPED_TRACE(lowLevel ? "low level" : "cursor");
+    {
+      auto session = DiskSession(Name);
+      session->SetConnected(true);
+      auto& database = *dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
+      database.TableListFile()->Load();
+      TADLTableListItem item;
+      ASSERT_TRUE(database.GetTableItemIfExists(GetNameHashW(u"Child", true), u"Child", item));
+      TADLTableState state = database.TableListFile()->LoadTableState(item);
+      state.TableFailureFlags |= 1;
+      database.SaveTableState(item, state);
+      EXPECT_EQ(test::CodeOf([&] { Keys(*session, u"Child"); }), 10827);
+      EXPECT_EQ(CheckIntegrity(database, *session).size(), 1u);
+      session->SetConnected(false);
+    }
+    TADLRebuildParams params = Params(dbopRepair);
+    params.UseLowLevelTableAccess = lowLevel;
+    ASSERT_TRUE(Rebuild(params)) << FLog;
+    ExpectWhole(Name, true);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,22 +112,17 @@ protected:
   // After a commit that failed or was cut short: no table is changed
   // unless every table is marked (stored as left in the middle of a
   // change, which the check names). Unmarked tables hold their rows as
-  // before, or, after a commit that reported its pages written, as after.
-  // refusedWhenMarked: a marked table's open raises 10827 (a file no
-  // process of the test had open when the commit was cut short). True
-  // when all three are marked.
-  bool ExpectAsBeforeOrAllMarked(bool committed, bool refusedWhenMarked) {
+  // before, or, after a commit that reported its pages written, as after;
+  // a marked table's open raises 10827, also in the process whose commit
+  // failed. True when all three are marked.
+  bool ExpectAsBeforeOrAllMarked(bool committed) {
     const std::vector<TSeen> seen = Seen();
-    const std::vector<std::u16string> findings = Findings();
-    int32_t marks = 0;
+    const std::vector<bool> marks = Marks();
     std::vector<std::vector<int32_t>> unmarked;
     for (std::size_t i = 0; i < seen.size(); ++i) {
       SCOPED_TRACE(rtl::WideToUtf8(Tables[i]));
-      const bool marked = std::any_of(findings.begin(), findings.end(), [&](const std::u16string& finding) {
-        return finding.find(u"Table '" + Tables[i] + u"' was left") != std::u16string::npos;
-      });
-      marks += marked ? 1 : 0;
-      if (marked && refusedWhenMarked) {
+      const bool marked = marks[i];
+      if (marked) {
         EXPECT_EQ(seen[i].Code, 10827);
       }
       if (!marked) {
@@ -142,10 +138,21 @@ protected:
       }
       EXPECT_EQ(keys, unmarked.front());
     }
-    if (marks == 0) {
-      EXPECT_EQ(findings, std::vector<std::u16string>{});
+    if (unmarked.size() == 3) {
+      EXPECT_EQ(Findings(), std::vector<std::u16string>{});
     }
-    return marks == 3;
+    return unmarked.empty();
+  }
+  // Which tables the consistency check names as left in the middle of a
+  // change.
+  std::vector<bool> Marks() {
+    const std::vector<std::u16string> findings = Findings();
+    std::vector<bool> marks;
+    for (const std::u16string& table : Tables)
+      marks.push_back(std::any_of(findings.begin(), findings.end(), [&](const std::u16string& finding) {
+        return finding.find(u"Table '" + table + u"' was left") != std::u16string::npos;
+      }));
+    return marks;
   }
 
   TempDir Dir;
@@ -175,13 +182,60 @@ TEST_F(CutShortCommitTest, EachWriteOfAThreeTableCommitRefusedInTurn) {
     const bool committed = !session->InTransaction();
     if (!committed) session->Rollback();
     session->SetConnected(false);
-    if (ExpectAsBeforeOrAllMarked(committed, false)) ++marked;
+    if (ExpectAsBeforeOrAllMarked(committed)) ++marked;
     if (HasFailure()) break;
   }
   EXPECT_GT(failWrite, 6);
   // Failures between the first table's pages and the last table's.
   EXPECT_GT(marked, 0);
   EXPECT_EQ(Seen()[2].Keys, After());
+}
+
+// The process that kept its tables open changes them again after its
+// commit failed: a change of one table and a commit over two. The marks
+// the failure left stay, whatever succeeds later: on every table, or,
+// when only clearing the marks failed, on the tables the error names.
+TEST_F(CutShortCommitTest, LaterChangesInTheFailingProcessKeepTheMarks) {
+  int32_t marked = 0;
+  for (int32_t failWrite = 1;; ++failWrite) {
+    SCOPED_TRACE(testing::Message() << "write " << failWrite);
+    CreateFile();
+    std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+    session->SetConnected(true);
+    std::optional<std::u16string> failure;
+    {
+      TOpenTable accounts(*session, Tables[0]);
+      TOpenTable ledger(*session, Tables[1]);
+      session->StartTransaction();
+      ASSERT_TRUE(AddRows(*session));
+      TADLFileFaults faults{.FailWrite = failWrite};
+      DatabaseFileFaults = &faults;
+      try {
+        session->Commit(false);
+      } catch (const EADLException& e) {
+        failure = e.Message();
+      }
+      DatabaseFileFaults = nullptr;
+      if (session->InTransaction()) session->Rollback();
+      ASSERT_EQ(Insert(accounts, 500), 0);
+      session->StartTransaction();
+      ASSERT_EQ(Insert(accounts, 501), 0);
+      ASSERT_EQ(Insert(ledger, 501), 0);
+      session->Commit(false);
+    }
+    session->SetConnected(false);
+    if (!failure) break;
+    const std::vector<bool> marks = Marks();
+    if (failure->find(u"stay marked") != std::u16string::npos) {
+      for (std::size_t i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(marks[i], failure->find(u"'" + Tables[i] + u"'") != std::u16string::npos) << i;
+    } else {
+      EXPECT_EQ(marks, std::vector<bool>(3, marks[0]));
+      if (marks[0]) ++marked;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(marked, 0);
 }
 
 TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
@@ -197,7 +251,7 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
     }
     if (answer == "committed") break;
     ASSERT_EQ(answer, "");
-    if (ExpectAsBeforeOrAllMarked(false, true)) ++marked;
+    if (ExpectAsBeforeOrAllMarked(false)) ++marked;
     if (HasFailure()) break;
   }
   EXPECT_GT(exitAfter, 6);

@@ -24,6 +24,7 @@
 #include "engine/table/page/page_header.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/record/disk_record_manager.h"
+#include "engine/storage/space/free_space_manager.h"
 #include "engine/table/manager/sequence_manager.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/code_page.h"
@@ -302,6 +303,23 @@ TEST_F(DiskTableTest, ATableLeftHalfwayIsReportedDamaged) {
   const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_NE(findings[0].find(u"'T'"), std::u16string::npos);
+}
+
+// The check reads the free-space bitmaps in blocks: a few reads for
+// thousands of free pages, not one a page.
+TEST_F(DiskTableTest, TheCheckReadsThePageMarksInBlocks) {
+  TDiskFile file(Name, true, true);
+  file.CreateTable(u"T");
+  TADLDatabaseFreeSpaceManager& space = *file.DB.DiskPageManager()->FreeSpaceManager();
+  TADLPageArray pages;
+  space.GetPages(pages, 3000, true);
+  space.FreePages(pages, 0);
+  TADLFileFaults faults;
+  DatabaseFileFaults = &faults;
+  const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
+  DatabaseFileFaults = nullptr;
+  EXPECT_EQ(findings, std::vector<std::u16string>{});
+  EXPECT_LT(faults.Reads, 300);
 }
 
 TEST_F(DiskTableTest, TwoRenamesOntoOneNameMeetAtTheSecondCheck) {

@@ -207,9 +207,6 @@ TEST_F(SharedTableTest, AFailedInsertLeavesNothingBehind) {
   FTable->Records().FailAfterAdd = true;
   EXPECT_EQ(test::CodeOf([&] { Insert(FCursor1, 2); }), 99999);
   FTable->Records().FailAfterAdd = false;
-  FTable->Records().FailApply = true;
-  EXPECT_EQ(test::CodeOf([&] { Insert(FCursor1, 3); }), 99998);
-  FTable->Records().FailApply = false;
   EXPECT_EQ(Seen(1), Values{1});
   EXPECT_EQ(InIndexOrder(1), Values{1});
   // Before anything changed: a constraint check.
@@ -221,6 +218,17 @@ TEST_F(SharedTableTest, AFailedInsertLeavesNothingBehind) {
   EXPECT_EQ(Seen(2), (Values{1, 2}));
   EXPECT_EQ(InIndexOrder(2), (Values{1, 2}));
   CheckSettled();
+  // A failed apply that nothing showed to have left the stored records as
+  // they were (no cache put pages back) leaves the table marked, and a
+  // later change keeps the mark: only a repair clears it.
+  FTable->Records().FailApply = true;
+  EXPECT_EQ(test::CodeOf([&] { Insert(FCursor1, 3); }), 99998);
+  FTable->Records().FailApply = false;
+  EXPECT_EQ(Seen(1), (Values{1, 2}));
+  EXPECT_EQ(InIndexOrder(1), (Values{1, 2}));
+  EXPECT_TRUE(Insert(FCursor1, 5));
+  EXPECT_EQ(Seen(1), (Values{1, 2, 5}));
+  EXPECT_EQ(FTable->TableState().TableFailureFlags & 1, 1);
 }
 
 TEST_F(SharedTableTest, AFailedChangeInTheWritingTransactionRollsItBack) {
