@@ -66,7 +66,7 @@ public:
 protected:
   std::unique_ptr<TADLCursor> CreateHandle() override {
     ++HandlesCreated;
-    std::unique_ptr<TADLCursor> cursor = Database()->Handle()->CreateCursor(FTableName, false);
+    std::unique_ptr<TADLCursor> cursor = NewCursor(FTableName);
     TADLFieldDefs fields;
     for (const TColumn& column : FColumns) AddField(fields, column.Name, column.Type, column.Size);
     TADLIndexDefs indexes;
@@ -77,6 +77,12 @@ protected:
     cursor->Flags().DirectSetAutoInc = true;
     cursor->OpenTableByFieldDefs(&fields, &indexes, &constraints);
     return cursor;
+  }
+
+  // The cursor before its table is opened: the session's, unless a test
+  // puts its own in.
+  virtual std::unique_ptr<TADLCursor> NewCursor(const std::u16string& tableName) {
+    return Database()->Handle()->CreateCursor(tableName, false);
   }
 
 private:
