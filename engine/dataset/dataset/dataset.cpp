@@ -185,7 +185,7 @@ void TADLDataSet::OpenCursor(bool infoQuery) {
       FHandle = FExternalHandle;
     } else {
       FOwnedHandle = CreateHandle();
-      FHandle = FOwnedHandle.get();
+      FHandle = FOwnedHandle != nullptr ? FOwnedHandle.get() : BorrowHandle();
     }
   }
   if (FHandle == nullptr) {

@@ -228,7 +228,10 @@ protected:
   // Overridden by the table and query components: the cursor to open (the
   // dataset owns it). Called only when no external handle is set.
   virtual std::unique_ptr<TADLCursor> CreateHandle() { return nullptr; }
-  // Frees the cursor unless it is external; no cursor afterwards.
+  // Asked when CreateHandle gives none: a cursor someone else keeps (the
+  // query's executor keeps its result), used until DestroyHandle.
+  virtual TADLCursor* BorrowHandle() { return nullptr; }
+  // Frees the cursor unless it is external or borrowed; no cursor afterwards.
   virtual void DestroyHandle();
   // The table component applies its index here.
   virtual void PrepareCursor() {}

@@ -43,6 +43,17 @@ inline const std::vector<TColumn>& AllTypeColumns() {
   return columns;
 }
 
+// The session made a component for the memory database when a dataset
+// opened it; other tests of the program count the session's components.
+inline void FreeMemoryDatabaseComponents() {
+  TADLSession* session = DefaultSession();
+  for (int32_t i = session->DatabaseCount() - 1; i >= 0; --i) {
+    TADLDatabase* database = session->GetDatabase(i);
+    if (database->Owner() == session && database->RefCount() == 0 && database->DatabaseName() == "MEMORY")
+      delete database;
+  }
+}
+
 class TFixtureDataSet : public TADLDataSet {
 public:
   TFixtureDataSet(std::u16string tableName, std::vector<TColumn> columns)
@@ -52,14 +63,7 @@ public:
   ~TFixtureDataSet() override {
     Destroying();
     Close();
-    // The session made a component for the memory database; other tests of
-    // the program count the session's components.
-    TADLSession* session = DefaultSession();
-    for (int32_t i = session->DatabaseCount() - 1; i >= 0; --i) {
-      TADLDatabase* database = session->GetDatabase(i);
-      if (database->Owner() == session && database->RefCount() == 0 && database->DatabaseName() == "MEMORY")
-        delete database;
-    }
+    FreeMemoryDatabaseComponents();
   }
   int HandlesCreated = 0;
 
