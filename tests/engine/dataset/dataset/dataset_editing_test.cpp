@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset_fixture.h"
+#include "support/dataset_fixture.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "rtl/text/code_page.h"

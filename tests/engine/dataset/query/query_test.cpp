@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dataset/dataset/dataset_fixture.h"
+#include "support/dataset_fixture.h"
 #include "engine/core/services/registry.h"
 #include "engine/core/session/sql_processor.h"
 #include "engine/core/session/sql_processor_factory.h"
