@@ -114,6 +114,20 @@ void TADLQuery::SetDataSource(rtl::TDataSource* value) {
   FDataLink->SetDataSource(value);
 }
 
+void TADLQuery::GetDetailLinkFields(std::vector<rtl::TField*>& masterFields,
+                                    std::vector<rtl::TField*>& detailFields) {
+  masterFields.clear();
+  detailFields.clear();
+  rtl::TDataSource* source = DataSource();
+  if (source == nullptr || source->DataSet() == nullptr) return;
+  for (const auto& param : FParams) {
+    rtl::TField* masterField = source->DataSet()->FindField(param->Name());
+    if (masterField == nullptr) continue;
+    masterFields.push_back(masterField);
+    if (rtl::TField* own = FindField(param->Name())) detailFields.push_back(own);
+  }
+}
+
 void TADLQuery::Disconnect() {
   Close();
   UnPrepare();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/dataset/dataset/dataset.h"
 #include "rtl/db/dataset/data_link.h"
@@ -82,6 +83,10 @@ public:
   // Runs the text without opening a result: the framework's error on an
   // open query; always ends unprepared when nothing else holds it.
   void ExecSQL();
+
+  // The master's fields named like a parameter, and the query's own fields
+  // of those names.
+  void GetDetailLinkFields(std::vector<rtl::TField*>& masterFields, std::vector<rtl::TField*>& detailFields) override;
 
   void Disconnect() override;
   void SetDBFlag(int32_t flag, bool value) override;

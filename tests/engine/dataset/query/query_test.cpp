@@ -220,6 +220,10 @@ TEST_F(QueryTest, ScrollingTheMasterReopensWithItsValues) {
   EXPECT_EQ(Log.Opens, 2);
   EXPECT_EQ(Log.Params[0]->AsInteger(), 2);
   EXPECT_TRUE(Query->Active());
+  std::vector<rtl::TField*> masterFields, detailFields;
+  Query->GetDetailLinkFields(masterFields, detailFields);
+  EXPECT_EQ(masterFields, std::vector<rtl::TField*>{master.FieldByName(u"Id")});
+  EXPECT_EQ(detailFields, std::vector<rtl::TField*>{Query->FieldByName(u"Id")});
   // A master that leads back to the query is refused.
   rtl::TDataSource own(nullptr);
   own.SetDataSet(Query.get());
