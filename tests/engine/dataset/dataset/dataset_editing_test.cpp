@@ -312,12 +312,16 @@ TEST(DataSetEditingTest, ReadOnlyAndDeleteWhileEditing) {
   EXPECT_EQ(dataSet->Probe->Posts, 0);
   dataSet->Cancel();
   dataSet->SetReadOnly(false);
-  // Delete in the edit state cancels the edit, then deletes that record.
+  // Delete in the edit state cancels the edit (nothing is posted), then
+  // deletes that record as it was.
+  TRecordEvents events;
+  events.Install(*dataSet);
   dataSet->First();
   dataSet->Edit();
   dataSet->FieldByName(u"Name")->SetAsString(u"lost");
   dataSet->Delete();
   EXPECT_EQ(dataSet->State(), rtl::dsBrowse);
+  EXPECT_EQ(events.Log, (std::vector<std::string>{"BeforeDelete 1:a", "AfterDelete 1:a"}));
   EXPECT_EQ(Rows(*dataSet), (std::vector<std::string>{"2:b", "3:c"}));
 }
 
