@@ -53,7 +53,7 @@ void BM_TransactionPairsThroughTheScriptLoop(benchmark::State& state) {
   double loopSeconds = 0, directSeconds = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    std::unique_ptr<TADLSQLProcessor> processor = TADLLocalSQLProcessorFactory().CreateSQLProcessor(memory.Session());
+    std::unique_ptr<TADLSQLProcessor> processor = TADLLocalSQLProcessorFactory().CreateSQLProcessor(memory.Session(), nullptr);
     processor->PrepareStatement(script);
     processor->ExecuteQuery();
     const Clock::time_point middle = Clock::now();

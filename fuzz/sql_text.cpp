@@ -82,7 +82,7 @@ void RemoveMemoryDatabase(const std::string& name) {
 }
 
 void RunScript(adl::TADLBaseSession& session, const std::u16string& script, uint8_t options) {
-  std::unique_ptr<adl::TADLSQLProcessor> processor = adl::TADLLocalSQLProcessorFactory().CreateSQLProcessor(session);
+  std::unique_ptr<adl::TADLSQLProcessor> processor = adl::TADLLocalSQLProcessorFactory().CreateSQLProcessor(session, nullptr);
   static_cast<adl::TADLLocalSQLProcessor&>(*processor).SetCommandConstructors(&HookedConstructors());
   processor->PrepareStatement(script);
   if ((options & 1) != 0) {

@@ -64,6 +64,8 @@ enum TADLBLOBOpenMode : uint8_t { bomWrite, bomRead, bomReadWrite };
 inline constexpr int32_t CursorInsertFailed = -1;
 inline constexpr int32_t CursorUpdateFailed = -2;
 inline constexpr int32_t CursorDeleteFailed = -3;
+inline constexpr int32_t CursorRecordModified = -5;  // by another process, since it was read
+inline constexpr int32_t CursorRecordDeleted = -7;   // by another process, since it was read
 inline constexpr int32_t CursorConstraintFailed = -8;  // set by the table engine during a post
 inline constexpr int32_t CursorEditRefused = -9;       // on a temporary table
 inline constexpr int32_t CursorDeleteRefused = -10;

@@ -16,7 +16,7 @@ namespace {
 std::unique_ptr<TADLSQLProcessor> CreateSessionSQLProcessor(TADLBaseSession& session,
                                                             std::u16string_view sqlStatement) {
   const TADLSQLProcessorFactory* factory = TADLServices::Find<TADLSQLProcessorFactory>();
-  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory->CreateSQLProcessor(session) : nullptr;
+  std::unique_ptr<TADLSQLProcessor> processor = factory ? factory->CreateSQLProcessor(session, nullptr) : nullptr;
   if (processor) {
     processor->SetRequestLive(true);
     processor->SetInMemory(session.InMemory());

@@ -15,6 +15,7 @@ namespace adl {
 
 class TADLBaseSession;
 class TADLCursor;
+class TADLQuery;
 class TADLSQLProcessor;
 class TADLViewDef;
 class TADLWideStringList;
@@ -23,9 +24,10 @@ class TADLWideStringList;
 class TADLSQLProcessorFactory {
 public:
   virtual ~TADLSQLProcessorFactory() = default;
-  // A new executor for session, without query component, with the session's
-  // CaseInsensitive and its database parameters (SetDatabaseParams).
-  virtual std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session) const = 0;
+  // A new executor for session, serving query (nullptr for a view or a new
+  // view's definition), with the session's CaseInsensitive and its database
+  // parameters (SetDatabaseParams).
+  virtual std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session, TADLQuery* query) const = 0;
 };
 
 // The open result cursor of the view's query, marked as the view

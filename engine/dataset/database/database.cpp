@@ -580,4 +580,48 @@ void TADLDatabase::DoProgress(TADLDatabaseOperation operation, bool& abort, doub
   if (FOnProgress) FOnProgress(this, progress, operation, abort);
 }
 
+void TADLDatabase::DoBeforeInsertRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                        const TADLArrayOfTADLVariant& fieldValues, bool& abort) {
+  abort = false;
+  if (FBeforeInsertRecord) FBeforeInsertRecord(sender, tableName, fieldValues, abort);
+}
+
+void TADLDatabase::DoAfterInsertRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                       const TADLArrayOfTADLVariant& fieldValues) {
+  if (FAfterInsertRecord) FAfterInsertRecord(sender, tableName, fieldValues);
+}
+
+void TADLDatabase::DoBeforeUpdateRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                        const TADLArrayOfTADLVariant& oldFieldValues,
+                                        const TADLArrayOfTADLVariant& newFieldValues, bool& abort) {
+  abort = false;
+  if (FBeforeUpdateRecord) FBeforeUpdateRecord(sender, tableName, oldFieldValues, newFieldValues, abort);
+}
+
+void TADLDatabase::DoAfterUpdateRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                       const TADLArrayOfTADLVariant& oldFieldValues,
+                                       const TADLArrayOfTADLVariant& newFieldValues) {
+  if (FAfterUpdateRecord) FAfterUpdateRecord(sender, tableName, oldFieldValues, newFieldValues);
+}
+
+void TADLDatabase::DoBeforeDeleteRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                        const TADLArrayOfTADLVariant& fieldValues, bool& abort) {
+  abort = false;
+  if (FBeforeDeleteRecord) FBeforeDeleteRecord(sender, tableName, fieldValues, abort);
+}
+
+void TADLDatabase::DoAfterDeleteRecord(TADLDataSet* sender, const std::u16string& tableName,
+                                       const TADLArrayOfTADLVariant& fieldValues) {
+  if (FAfterDeleteRecord) FAfterDeleteRecord(sender, tableName, fieldValues);
+}
+
+void TADLDatabase::DoBeforeExecuteSQL(TADLQuery* sender, bool& abort) {
+  abort = false;
+  if (FBeforeExecuteSQL) FBeforeExecuteSQL(sender, abort);
+}
+
+void TADLDatabase::DoAfterExecuteSQL(TADLQuery* sender) {
+  if (FAfterExecuteSQL) FAfterExecuteSQL(sender);
+}
+
 }  // namespace adl

@@ -34,6 +34,8 @@ class TStrings;
 namespace adl {
 
 class TADLBaseSession;
+class TADLDataSet;
+class TADLQuery;
 class TADLRegisteredDataSet;
 class TADLSession;
 class TADLSQLParams;
@@ -54,6 +56,10 @@ enum TADLTableOperation : uint8_t {
   tbopBatchDelete
 };
 
+// One value per field of a record, in field order: what the record events
+// are given.
+using TADLArrayOfTADLVariant = std::vector<std::unique_ptr<TADLVariant>>;
+
 class TADLDatabase : public rtl::TComponent {
 public:
   using TNotifyEvent = std::function<void(TADLDatabase*)>;
@@ -62,6 +68,23 @@ public:
       std::function<void(rtl::TComponent* sender, double progress, TADLDatabaseOperation operation, bool& abort)>;
   using TTableProgressEvent =
       std::function<void(rtl::TComponent* sender, double progress, TADLTableOperation operation, bool& abort)>;
+  // Record events, fired by the datasets around each insert, update and
+  // delete: Sender is the dataset's LogComponent; setting abort in a Before
+  // event vetoes the operation.
+  using TBeforeRecordEvent = std::function<void(TADLDataSet* sender, const std::u16string& tableName,
+                                                const TADLArrayOfTADLVariant& fieldValues, bool& abort)>;
+  using TAfterRecordEvent = std::function<void(TADLDataSet* sender, const std::u16string& tableName,
+                                               const TADLArrayOfTADLVariant& fieldValues)>;
+  using TBeforeUpdateRecordEvent =
+      std::function<void(TADLDataSet* sender, const std::u16string& tableName,
+                         const TADLArrayOfTADLVariant& oldFieldValues, const TADLArrayOfTADLVariant& newFieldValues,
+                         bool& abort)>;
+  using TAfterUpdateRecordEvent =
+      std::function<void(TADLDataSet* sender, const std::u16string& tableName,
+                         const TADLArrayOfTADLVariant& oldFieldValues, const TADLArrayOfTADLVariant& newFieldValues)>;
+  // Fired by queries around running their SQL.
+  using TBeforeExecuteSQLEvent = std::function<void(TADLQuery* sender, bool& abort)>;
+  using TAfterExecuteSQLEvent = std::function<void(TADLQuery* sender)>;
 
   explicit TADLDatabase(rtl::TComponent* owner);
   ~TADLDatabase() override;
@@ -195,6 +218,40 @@ public:
   // Calls OnProgress when assigned; abort is left as the handler sets it.
   void DoProgress(TADLDatabaseOperation operation, bool& abort, double progress);
 
+  void SetBeforeInsertRecord(TBeforeRecordEvent value) { FBeforeInsertRecord = std::move(value); }
+  const TBeforeRecordEvent& BeforeInsertRecord() const { return FBeforeInsertRecord; }
+  void SetAfterInsertRecord(TAfterRecordEvent value) { FAfterInsertRecord = std::move(value); }
+  const TAfterRecordEvent& AfterInsertRecord() const { return FAfterInsertRecord; }
+  void SetBeforeUpdateRecord(TBeforeUpdateRecordEvent value) { FBeforeUpdateRecord = std::move(value); }
+  const TBeforeUpdateRecordEvent& BeforeUpdateRecord() const { return FBeforeUpdateRecord; }
+  void SetAfterUpdateRecord(TAfterUpdateRecordEvent value) { FAfterUpdateRecord = std::move(value); }
+  const TAfterUpdateRecordEvent& AfterUpdateRecord() const { return FAfterUpdateRecord; }
+  void SetBeforeDeleteRecord(TBeforeRecordEvent value) { FBeforeDeleteRecord = std::move(value); }
+  const TBeforeRecordEvent& BeforeDeleteRecord() const { return FBeforeDeleteRecord; }
+  void SetAfterDeleteRecord(TAfterRecordEvent value) { FAfterDeleteRecord = std::move(value); }
+  const TAfterRecordEvent& AfterDeleteRecord() const { return FAfterDeleteRecord; }
+  void SetBeforeExecuteSQL(TBeforeExecuteSQLEvent value) { FBeforeExecuteSQL = std::move(value); }
+  const TBeforeExecuteSQLEvent& BeforeExecuteSQL() const { return FBeforeExecuteSQL; }
+  void SetAfterExecuteSQL(TAfterExecuteSQLEvent value) { FAfterExecuteSQL = std::move(value); }
+  const TAfterExecuteSQLEvent& AfterExecuteSQL() const { return FAfterExecuteSQL; }
+  // The Before operations clear abort, then call the handler when one is
+  // assigned; the After operations call theirs when assigned.
+  void DoBeforeInsertRecord(TADLDataSet* sender, const std::u16string& tableName,
+                            const TADLArrayOfTADLVariant& fieldValues, bool& abort);
+  void DoAfterInsertRecord(TADLDataSet* sender, const std::u16string& tableName,
+                           const TADLArrayOfTADLVariant& fieldValues);
+  void DoBeforeUpdateRecord(TADLDataSet* sender, const std::u16string& tableName,
+                            const TADLArrayOfTADLVariant& oldFieldValues,
+                            const TADLArrayOfTADLVariant& newFieldValues, bool& abort);
+  void DoAfterUpdateRecord(TADLDataSet* sender, const std::u16string& tableName,
+                           const TADLArrayOfTADLVariant& oldFieldValues, const TADLArrayOfTADLVariant& newFieldValues);
+  void DoBeforeDeleteRecord(TADLDataSet* sender, const std::u16string& tableName,
+                            const TADLArrayOfTADLVariant& fieldValues, bool& abort);
+  void DoAfterDeleteRecord(TADLDataSet* sender, const std::u16string& tableName,
+                           const TADLArrayOfTADLVariant& fieldValues);
+  void DoBeforeExecuteSQL(TADLQuery* sender, bool& abort);
+  void DoAfterExecuteSQL(TADLQuery* sender);
+
   // For the session component: store without the checks and side effects.
   void SetInMemoryStored(bool value) { FInMemory = value; }
   void SetSessionNameStored(std::string_view value) { FSessionName = value; }
@@ -253,6 +310,12 @@ private:
   TNotifyEvent FBeforeConnect, FAfterConnect, FBeforeDisconnect, FAfterDisconnect;
   TProgressEvent FOnProgress;
   TTableProgressEvent FOnTableProgress;
+  TBeforeRecordEvent FBeforeInsertRecord, FBeforeDeleteRecord;
+  TAfterRecordEvent FAfterInsertRecord, FAfterDeleteRecord;
+  TBeforeUpdateRecordEvent FBeforeUpdateRecord;
+  TAfterUpdateRecordEvent FAfterUpdateRecord;
+  TBeforeExecuteSQLEvent FBeforeExecuteSQL;
+  TAfterExecuteSQLEvent FAfterExecuteSQL;
 };
 
 }  // namespace adl

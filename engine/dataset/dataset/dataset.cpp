@@ -185,7 +185,7 @@ void TADLDataSet::OpenCursor(bool infoQuery) {
       FHandle = FExternalHandle;
     } else {
       FOwnedHandle = CreateHandle();
-      FHandle = FOwnedHandle.get();
+      FHandle = FOwnedHandle != nullptr ? FOwnedHandle.get() : BorrowHandle();
     }
   }
   if (FHandle == nullptr) {
@@ -254,9 +254,9 @@ void TADLDataSet::FreeFieldValues() {
   FNewFieldValues.clear();
 }
 
-void TADLDataSet::ReadFieldValues(TADLFieldValues& values) {
+void TADLDataSet::ReadFieldValues(TADLFieldValues& values, bool copyFlag) {
   FValuesChangedByEventHandler = false;
-  for (std::size_t i = 0; i < values.size(); ++i) GetFieldValue(*values[i], static_cast<int32_t>(i), true, false);
+  for (std::size_t i = 0; i < values.size(); ++i) GetFieldValue(*values[i], static_cast<int32_t>(i), true, copyFlag);
 }
 
 void TADLDataSet::ClearFieldValues(TADLFieldValues& values) {
@@ -700,8 +700,42 @@ int32_t TADLDataSet::GetOptimalPageSize() {
   return size <= PageSpace ? (PageSpace / size) * size + PageHeaderSize : size + PageHeaderSize;
 }
 
-// ---- The editing cycle (forwarded; record events belong to the components
-// that fire them) ---------------------------------------------------------------------
+// ---- The editing cycle -------------------------------------------------------------
+
+std::u16string TADLDataSet::EventTableName() const {
+  return FHandle != nullptr ? FHandle->TableName() : std::u16string(dsmsg::SUnknownTable);
+}
+
+bool TADLDataSet::HasInsertRecordEvents() const {
+  return FDatabase != nullptr && (FDatabase->BeforeInsertRecord() != nullptr || FDatabase->AfterInsertRecord() != nullptr);
+}
+
+void TADLDataSet::BeforePostEvents(bool toInsert) {
+  if (toInsert ? !HasInsertRecordEvents() : !HasUpdateRecordEvents()) return;
+  ReadFieldValues(FNewFieldValues);
+  bool abort = false;
+  if (toInsert && FDatabase->BeforeInsertRecord() != nullptr) {
+    FDatabase->DoBeforeInsertRecord(LogComponent(), EventTableName(), FNewFieldValues, abort);
+    if (abort) rtl::DatabaseError(dsmsg::SInsertBlocked, this);
+  } else if (!toInsert && IsBeforeUpdateRecordAssigned()) {
+    FDatabase->DoBeforeUpdateRecord(LogComponent(), EventTableName(), FOldFieldValues, FNewFieldValues, abort);
+    if (abort) rtl::DatabaseError(dsmsg::SUpdateBlocked, this);
+  }
+}
+
+void TADLDataSet::AfterPostEvents(bool toInsert) {
+  if (toInsert ? FDatabase == nullptr || FDatabase->AfterInsertRecord() == nullptr : !IsAfterUpdateRecordAssigned())
+    return;
+  if (FValuesChangedByEventHandler) ReadFieldValues(FNewFieldValues);
+  if (toInsert)
+    FDatabase->DoAfterInsertRecord(LogComponent(), EventTableName(), FNewFieldValues);
+  else
+    FDatabase->DoAfterUpdateRecord(LogComponent(), EventTableName(), FOldFieldValues, FNewFieldValues);
+}
+
+void TADLDataSet::ClearPostValues(bool toInsert) {
+  if (toInsert ? HasInsertRecordEvents() : HasUpdateRecordEvents()) ClearFieldValues(FNewFieldValues);
+}
 
 void TADLDataSet::InternalInsert() {
   if (!FReadOnly) RequiredHandle(10048).InternalInsert();
@@ -719,13 +753,19 @@ void TADLDataSet::InternalEdit() {
     rtl::DatabaseError(std::u16string(dsmsg::SEditingRecord) + e.Message(), this);
   }
   if (cursor.ErrorCode() == CursorEditRefused) rtl::DatabaseError(dsmsg::SUpdateInTemporaryMode, this);
-  if (cursor.ErrorCode() != 0) return;
+  // Entering the edit state without the edit copy would post without the
+  // record as it was.
+  if (cursor.ErrorCode() != 0)
+    rtl::DatabaseError(std::u16string(dsmsg::SEditingRecord) + cursor.ErrorMessage(), this);
   FreeEditBuffer();
   FEditRecordBuffer = cursor.AllocateRecordBuffer();
   std::memcpy(FEditRecordBuffer, active, static_cast<std::size_t>(cursor.RecordSize()));
+  // Copies: the active buffer is the one being edited.
+  if (HasUpdateRecordEvents()) ReadFieldValues(FOldFieldValues, true);
 }
 
 void TADLDataSet::InternalCancel() {
+  if (State() == rtl::dsEdit && HasUpdateRecordEvents()) ClearFieldValues(FOldFieldValues);
   TADLCursor& cursor = RequiredHandle(10066);
   FreeEditBuffer();
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());
@@ -740,15 +780,28 @@ void TADLDataSet::InternalPost() {
   const bool toInsert = State() == rtl::dsInsert;
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());
   if (!toInsert) cursor.SetEditRecordBuffer(FEditRecordBuffer);
-  try {
-    cursor.InternalPost(toInsert);
-  } catch (const rtl::Exception& e) {
-    rtl::DatabaseError(std::u16string(toInsert ? dsmsg::SInsertingRecord : dsmsg::SUpdatingRecord) + e.Message(),
-                       this);
-  }
-  if (cursor.ErrorCode() != 0) rtl::DatabaseError(cursor.ErrorMessage(), this);
-  if (!toInsert) FreeEditBuffer();
-  FInsertOrEditComplete = true;
+  bool posted = false;
+  rtl::Finally(
+      [&] {
+        BeforePostEvents(toInsert);
+        try {
+          cursor.InternalPost(toInsert);
+        } catch (const rtl::Exception& e) {
+          rtl::DatabaseError(std::u16string(toInsert ? dsmsg::SInsertingRecord : dsmsg::SUpdatingRecord) + e.Message(),
+                             this);
+        }
+        if (cursor.ErrorCode() != 0) rtl::DatabaseError(cursor.ErrorMessage(), this);
+        if (!toInsert) FreeEditBuffer();
+        posted = true;
+        FInsertOrEditComplete = true;
+        AfterPostEvents(toInsert);
+      },
+      [&] {
+        ClearPostValues(toInsert);
+        // A post that failed stays in the edit state: the old values serve
+        // the next attempt.
+        if (posted && !toInsert && HasUpdateRecordEvents()) ClearFieldValues(FOldFieldValues);
+      });
 }
 
 void TADLDataSet::InternalAddRecord(rtl::TRecordBuffer buffer, bool) {
@@ -757,31 +810,60 @@ void TADLDataSet::InternalAddRecord(rtl::TRecordBuffer buffer, bool) {
   if (FReadOnly) throw EADLException(10077, dsmsg::SDataSetReadOnly);
   TADLCursor& cursor = RequiredHandle(10078);
   cursor.SetCurrentRecordBuffer(buffer);
-  cursor.InternalPost(true);
-  if (cursor.ErrorCode() == CursorInsertFailed) {
-    const auto flag = [](bool value) { return std::u16string(value ? u"-1" : u"0"); };
-    rtl::DatabaseErrorFmt(dsmsg::SErrorAddingRecord,
-                          {cursor.TableName(), flag(cursor.Flags().InMemory), flag(cursor.Flags().Temporary)}, this);
-  }
-  if (cursor.ErrorCode() != 0) rtl::DatabaseError(cursor.ErrorMessage(), this);
-  FInsertOrEditComplete = true;
+  rtl::Finally(
+      [&] {
+        BeforePostEvents(true);
+        cursor.InternalPost(true);
+        if (cursor.ErrorCode() == CursorInsertFailed) {
+          const auto flag = [](bool value) { return std::u16string(value ? u"-1" : u"0"); };
+          rtl::DatabaseErrorFmt(dsmsg::SErrorAddingRecord,
+                                {cursor.TableName(), flag(cursor.Flags().InMemory), flag(cursor.Flags().Temporary)},
+                                this);
+        }
+        if (cursor.ErrorCode() != 0) rtl::DatabaseError(cursor.ErrorMessage(), this);
+        FInsertOrEditComplete = true;
+        AfterPostEvents(true);
+      },
+      [&] { ClearPostValues(true); });
 }
 
 void TADLDataSet::InternalDelete() {
   if (!Active()) throw EADLException(10068, dsmsg::SDataSetNotOpened);
   if (FReadOnly) throw EADLException(10069, dsmsg::SDataSetReadOnly);
   TADLCursor& cursor = RequiredHandle(10070);
-  uint8_t* active = ActiveBuffer();
-  if (active == nullptr) RaiseNilPointer(10071);
+  if (ActiveBuffer() == nullptr) RaiseNilPointer(10071);
   if (State() == rtl::dsEdit) Cancel();
-  cursor.SetCurrentRecordBuffer(active);
-  try {
-    cursor.InternalDelete();
-  } catch (const rtl::Exception& e) {
-    rtl::DatabaseError(std::u16string(dsmsg::SDeletingRecord) + e.Message(), this);
-  }
-  if (cursor.ErrorCode() != 0) rtl::DatabaseError(cursor.ErrorMessage(), this);
-  FDeleteRecordFlag = true;
+  const bool hasEvents = HasDeleteRecordEvents();
+  rtl::Finally(
+      [&] {
+        bool abort = false;
+        if (hasEvents) ReadFieldValues(FOldFieldValues);
+        if (IsBeforeDeleteRecordAssigned()) {
+          FDatabase->DoBeforeDeleteRecord(LogComponent(), EventTableName(), FOldFieldValues, abort);
+          if (abort) rtl::DatabaseError(dsmsg::SDeleteBlocked, this);
+        }
+        cursor.SetCurrentRecordBuffer(ActiveBuffer());
+        try {
+          cursor.InternalDelete();
+        } catch (const rtl::Exception& e) {
+          rtl::DatabaseError(std::u16string(dsmsg::SDeletingRecord) + e.Message(), this);
+        }
+        switch (cursor.ErrorCode()) {
+          case 0: break;
+          case CursorDeleteRefused: rtl::DatabaseError(dsmsg::SDeleteInTemporaryMode, this);
+          case CursorRecordModified: rtl::DatabaseError(dsmsg::SDeleteModifiedByOther, this);
+          case CursorRecordDeleted: rtl::DatabaseError(dsmsg::SDeleteDeletedByOther, this);
+          // Every other failure too: a delete that did not happen must not
+          // look done.
+          default: rtl::DatabaseError(std::u16string(dsmsg::SDeletingRecord) + cursor.ErrorMessage(), this);
+        }
+        FDeleteRecordFlag = true;
+        if (IsAfterDeleteRecordAssigned())
+          FDatabase->DoAfterDeleteRecord(LogComponent(), EventTableName(), FOldFieldValues);
+      },
+      [&] {
+        if (hasEvents) ClearFieldValues(FOldFieldValues);
+      });
 }
 
 }  // namespace adl

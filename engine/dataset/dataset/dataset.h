@@ -32,6 +32,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_id.h"
 #include "engine/core/value/variant.h"
+#include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/dataset/field_conversion.h"
 #include "engine/dataset/definitions/adv_field_defs.h"
@@ -96,6 +97,15 @@ public:
   bool IsTable() const { return FIsTable; }
   void SetIsTable(bool value) { FIsTable = value; }
   bool ValuesChangedByEventHandler() const { return FValuesChangedByEventHandler; }
+  // The Sender of the record events: the dataset itself unless set.
+  TADLDataSet* LogComponent() const { return FLogComponent != nullptr ? FLogComponent : const_cast<TADLDataSet*>(this); }
+  void SetLogComponent(TADLDataSet* value) { FLogComponent = value; }
+  // Whether the database component has that record-event handler (false
+  // without database).
+  bool IsBeforeUpdateRecordAssigned() const { return FDatabase != nullptr && FDatabase->BeforeUpdateRecord() != nullptr; }
+  bool IsAfterUpdateRecordAssigned() const { return FDatabase != nullptr && FDatabase->AfterUpdateRecord() != nullptr; }
+  bool IsBeforeDeleteRecordAssigned() const { return FDatabase != nullptr && FDatabase->BeforeDeleteRecord() != nullptr; }
+  bool IsAfterDeleteRecordAssigned() const { return FDatabase != nullptr && FDatabase->AfterDeleteRecord() != nullptr; }
   // The database component's session, else the session SessionName names,
   // else the default session.
   TADLSession* DBSession() const;
@@ -164,14 +174,14 @@ public:
   // ---- Record-event values --------------------------------------------
   // One value per entry of AdvFieldDefs, from reading the definitions to
   // closing; filled around the edit operations that fire record events.
-  using TADLFieldValues = std::vector<std::unique_ptr<TADLVariant>>;
+  using TADLFieldValues = TADLArrayOfTADLVariant;
   TADLFieldValues& OldFieldValues() { return FOldFieldValues; }
   TADLFieldValues& NewFieldValues() { return FNewFieldValues; }
   void AllocFieldValues();
   void FreeFieldValues();
   // Every field of the current state's buffer, linked to the buffer's bytes
-  // rather than copied; clears ValuesChangedByEventHandler.
-  void ReadFieldValues(TADLFieldValues& values);
+  // unless copyFlag; clears ValuesChangedByEventHandler.
+  void ReadFieldValues(TADLFieldValues& values, bool copyFlag = false);
   static void ClearFieldValues(TADLFieldValues& values);
 
   // ---- BLOBs -----------------------------------------------------------
@@ -218,7 +228,10 @@ protected:
   // Overridden by the table and query components: the cursor to open (the
   // dataset owns it). Called only when no external handle is set.
   virtual std::unique_ptr<TADLCursor> CreateHandle() { return nullptr; }
-  // Frees the cursor unless it is external; no cursor afterwards.
+  // Asked when CreateHandle gives none: a cursor someone else keeps (the
+  // query's executor keeps its result), used until DestroyHandle.
+  virtual TADLCursor* BorrowHandle() { return nullptr; }
+  // Frees the cursor unless it is external or borrowed; no cursor afterwards.
   virtual void DestroyHandle();
   // The table component applies its index here.
   virtual void PrepareCursor() {}
@@ -247,7 +260,10 @@ protected:
   void InternalLast() override;
   void InternalSetToRecord(rtl::TRecordBuffer buffer) override;
   void InternalRefresh() override;
-  // The editing cycle, plainly forwarded to the cursor.
+  // The editing cycle: the cursor writes each record at once; the database
+  // component's record events are fired around it, and field values read
+  // for them, only when it has handlers for them. The cursor's ErrorCode
+  // becomes the dataset's error.
   void InternalInsert() override;
   void InternalEdit() override;
   void InternalCancel() override;
@@ -285,10 +301,23 @@ private:
   // Builds the per-field conversions after the fields are bound.
   void PrepareFieldAccess();
   void FreeEditBuffer();
+  // The table name the record events are given.
+  std::u16string EventTableName() const;
+  bool HasInsertRecordEvents() const;
+  bool HasUpdateRecordEvents() const { return IsBeforeUpdateRecordAssigned() || IsAfterUpdateRecordAssigned(); }
+  bool HasDeleteRecordEvents() const { return IsBeforeDeleteRecordAssigned() || IsAfterDeleteRecordAssigned(); }
+  // Reads the new values and fires BeforeInsertRecord or
+  // BeforeUpdateRecord, as handlers exist; a veto raises.
+  void BeforePostEvents(bool toInsert);
+  // After a post: re-reads values a handler changed and fires the After event.
+  void AfterPostEvents(bool toInsert);
+  // Clears the values read for the post's events.
+  void ClearPostValues(bool toInsert);
 
   std::unique_ptr<TADLCursor> FOwnedHandle;
   TADLCursor* FHandle = nullptr;
   TADLDatabase* FDatabase = nullptr;
+  TADLDataSet* FLogComponent = nullptr;
   std::string FDatabaseName;
   std::string FSessionName;
   bool FInMemory = false;

@@ -30,6 +30,18 @@ inline constexpr T SInsertingRecord = u"Error inserting record: ";
 inline constexpr T SUpdatingRecord = u"Error updating record: ";
 inline constexpr T SDeletingRecord = u"Error deleting record: ";
 inline constexpr T SUpdateInTemporaryMode = u"Cannot update record in temporary mode";
+inline constexpr T SDeleteInTemporaryMode = u"Cannot delete record in temporary mode";
+inline constexpr T SDeleteModifiedByOther = u"Error deleting record - record was modified by other process";
+inline constexpr T SDeleteDeletedByOther = u"Error deleting record - record was deleted by other process";
+inline constexpr T SInsertBlocked = u"Insert record is blocked by database event";
+inline constexpr T SUpdateBlocked = u"Update record is blocked by database event";
+inline constexpr T SDeleteBlocked = u"Delete record is blocked by database event";
+inline constexpr T SUnknownTable = u"Unknown table";
+inline constexpr T SNoSQLStatement = u"No SQL statement available";
+inline constexpr T SOpenDataSetOperation = u"Cannot perform this operation on an open dataset";
+inline constexpr T SExecuteSQLBlocked = u"Execute SQL script is blocked by database event";
+inline constexpr T SCircularDataLinks = u"Circular datalinks are not allowed";
+inline constexpr T SNoSQLProcessor = u"No SQL processor is registered";
 inline constexpr T SErrorAddingRecord = u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
 
 }  // namespace adl::dsmsg

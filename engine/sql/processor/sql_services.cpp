@@ -6,14 +6,18 @@
 
 namespace adl {
 
-std::unique_ptr<TADLSQLProcessor> TADLLocalSQLProcessorFactory::CreateSQLProcessor(TADLBaseSession& session) const {
-  auto processor = std::make_unique<TADLLocalSQLProcessor>(nullptr, session.CaseInsensitive());
+std::unique_ptr<TADLSQLProcessor>
+TADLLocalSQLProcessorFactory::CreateSQLProcessor(TADLBaseSession &session,
+                                                 TADLQuery *query) const {
+  auto processor =
+      std::make_unique<TADLLocalSQLProcessor>(query, session.CaseInsensitive());
   session.SetDatabaseParams(processor->DefaultDatabaseParams());
   return processor;
 }
 
 void RegisterSQLServices() {
-  TADLServices::Register<TADLSQLProcessorFactory>(std::make_unique<TADLLocalSQLProcessorFactory>());
+  TADLServices::Register<TADLSQLProcessorFactory>(
+      std::make_unique<TADLLocalSQLProcessorFactory>());
 }
 
-}  // namespace adl
+} // namespace adl

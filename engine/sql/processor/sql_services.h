@@ -2,8 +2,9 @@
 // start: EngineInit takes RegisterSQLServices as the upper layers'
 // registration (the program and the test programs pass it).
 //
-// TADLLocalSQLProcessorFactory makes the executor sessions run views with:
-// a local processor without query component in the session's database.
+// TADLLocalSQLProcessorFactory makes the executor that query components run
+// their SQL with and sessions their views: a local processor in the
+// session's database, serving the query (none for a view).
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace adl {
 
 class TADLLocalSQLProcessorFactory : public TADLSQLProcessorFactory {
 public:
-  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session) const override;
+  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session, TADLQuery* query) const override;
 };
 
 void RegisterSQLServices();

@@ -124,7 +124,7 @@ protected:
   class TFakeProcessorFactory final : public TADLSQLProcessorFactory {
   public:
     explicit TFakeProcessorFactory(SessionViewTest& test) : FTest(test) {}
-    std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session) const override {
+    std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession& session, TADLQuery*) const override {
       auto processor = std::make_unique<TFakeProcessor>();
       processor->Session = static_cast<TFakeSession*>(&session);
       processor->ResultTable = FTest.FResultTable;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset_fixture.h"
+#include "support/dataset_fixture.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/blob_stream.h"
 #include "rtl/base/application_exception.h"

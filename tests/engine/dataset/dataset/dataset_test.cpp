@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dataset_fixture.h"
+#include "support/dataset_fixture.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/session/session.h"

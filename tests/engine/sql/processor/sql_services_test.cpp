@@ -21,7 +21,7 @@ TEST(SQLServices, SessionsGetALocalProcessorInTheirDatabase) {
   session.SetDatabaseName("KB");
   session.SetInMemory(true);
   session.SetCaseInsensitive(true);
-  std::unique_ptr<TADLSQLProcessor> processor = factory->CreateSQLProcessor(session);
+  std::unique_ptr<TADLSQLProcessor> processor = factory->CreateSQLProcessor(session, nullptr);
   auto& local = dynamic_cast<TADLLocalSQLProcessor&>(*processor);
   EXPECT_TRUE(local.CaseInsensitive());
   const TADLSQLDatabaseParams& params = local.DefaultDatabaseParams();

@@ -26,7 +26,7 @@ protected:
   TransactionStatementTest() : TTransactionTable("TXSQL") {}
   void Run(std::u16string_view sql, TADLBaseSession* session = nullptr) {
     std::unique_ptr<TADLSQLProcessor> processor =
-        TADLLocalSQLProcessorFactory().CreateSQLProcessor(session ? *session : *FSession);
+        TADLLocalSQLProcessorFactory().CreateSQLProcessor(session ? *session : *FSession, nullptr);
     processor->PrepareStatement(sql);
     processor->ExecuteQuery();
   }

@@ -410,7 +410,7 @@ public:
 
 class TNoCursorProcessorFactory : public TADLSQLProcessorFactory {
 public:
-  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&) const override {
+  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&, TADLQuery*) const override {
     return std::make_unique<TNoCursorProcessor>();
   }
 };

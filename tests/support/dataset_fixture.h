@@ -43,6 +43,17 @@ inline const std::vector<TColumn>& AllTypeColumns() {
   return columns;
 }
 
+// The session made a component for the memory database when a dataset
+// opened it; other tests of the program count the session's components.
+inline void FreeMemoryDatabaseComponents() {
+  TADLSession* session = DefaultSession();
+  for (int32_t i = session->DatabaseCount() - 1; i >= 0; --i) {
+    TADLDatabase* database = session->GetDatabase(i);
+    if (database->Owner() == session && database->RefCount() == 0 && database->DatabaseName() == "MEMORY")
+      delete database;
+  }
+}
+
 class TFixtureDataSet : public TADLDataSet {
 public:
   TFixtureDataSet(std::u16string tableName, std::vector<TColumn> columns)
@@ -52,21 +63,14 @@ public:
   ~TFixtureDataSet() override {
     Destroying();
     Close();
-    // The session made a component for the memory database; other tests of
-    // the program count the session's components.
-    TADLSession* session = DefaultSession();
-    for (int32_t i = session->DatabaseCount() - 1; i >= 0; --i) {
-      TADLDatabase* database = session->GetDatabase(i);
-      if (database->Owner() == session && database->RefCount() == 0 && database->DatabaseName() == "MEMORY")
-        delete database;
-    }
+    FreeMemoryDatabaseComponents();
   }
   int HandlesCreated = 0;
 
 protected:
   std::unique_ptr<TADLCursor> CreateHandle() override {
     ++HandlesCreated;
-    std::unique_ptr<TADLCursor> cursor = Database()->Handle()->CreateCursor(FTableName, false);
+    std::unique_ptr<TADLCursor> cursor = NewCursor(FTableName);
     TADLFieldDefs fields;
     for (const TColumn& column : FColumns) AddField(fields, column.Name, column.Type, column.Size);
     TADLIndexDefs indexes;
@@ -77,6 +81,12 @@ protected:
     cursor->Flags().DirectSetAutoInc = true;
     cursor->OpenTableByFieldDefs(&fields, &indexes, &constraints);
     return cursor;
+  }
+
+  // The cursor before its table is opened: the session's, unless a test
+  // puts its own in.
+  virtual std::unique_ptr<TADLCursor> NewCursor(const std::u16string& tableName) {
+    return Database()->Handle()->CreateCursor(tableName, false);
   }
 
 private:

@@ -1,0 +1,143 @@
+// Inserting through the dataset's editing cycle: 100,000 Append, four field
+// sets and Post into an empty memory table (an integer key with a unique
+// index, two 30-character strings, a double) inside one transaction,
+// against SQLite's prepared INSERT of the same rows in one transaction of
+// its in-memory database (target at most 1.2). The same run with a
+// BeforeInsertRecord handler on the database shows what reading the record
+// for the event costs.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "against_sqlite.h"
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/session/session.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/system/engine_init.h"
+#include "support/test_storage.h"
+
+namespace adl {
+namespace {
+
+constexpr int Rows = 100000;
+
+struct TEngine {
+  TEngine() { EngineInit(); }
+  ~TEngine() { EngineDone(); }
+};
+
+std::u16string Text(int row, char16_t tag) {
+  std::u16string text(30, tag);
+  const std::string digits = std::to_string(row);
+  for (std::size_t i = 0; i < digits.size(); ++i) text[i] = static_cast<char16_t>(digits[i]);
+  return text;
+}
+
+// An empty table of its own name in the memory database (each run fills a
+// new one; the few runs' tables stay until the engine stops).
+class TInsertDataSet : public TADLDataSet {
+public:
+  explicit TInsertDataSet(std::u16string tableName) : TADLDataSet(nullptr), FTableName(std::move(tableName)) {
+    SetInMemory(true);
+  }
+  ~TInsertDataSet() override {
+    Destroying();
+    Close();
+  }
+
+protected:
+  std::unique_ptr<TADLCursor> CreateHandle() override {
+    std::unique_ptr<TADLCursor> cursor = Database()->Handle()->CreateCursor(FTableName, false);
+    TADLFieldDefs fields;
+    test::AddField(fields, u"K", aftInteger);
+    test::AddField(fields, u"A", aftString, 30);
+    test::AddField(fields, u"B", aftString, 30);
+    test::AddField(fields, u"D", aftDouble);
+    TADLIndexDefs indexes;
+    test::AddIndex(indexes, u"ByK", {u"K"}, true);
+    TADLConstraintDefs constraints;
+    cursor->Flags().InMemory = true;
+    cursor->OpenTableByFieldDefs(&fields, &indexes, &constraints);
+    return cursor;
+  }
+
+private:
+  std::u16string FTableName;
+};
+
+void InsertThroughDataSet(int run, bool withHandler) {
+  const std::u16string tableName = u"Ins" + Text(run, u'x').substr(0, 6) + (withHandler ? u"H" : u"N");
+  TInsertDataSet dataSet(tableName);
+  dataSet.Open();
+  TADLDatabase& database = *dataSet.Database();
+  int64_t seen = 0;
+  if (withHandler)
+    database.SetBeforeInsertRecord(
+        [&seen](TADLDataSet*, const std::u16string&, const TADLArrayOfTADLVariant&, bool&) { ++seen; });
+  rtl::TField* k = dataSet.FieldByName(u"K");
+  rtl::TField* a = dataSet.FieldByName(u"A");
+  rtl::TField* b = dataSet.FieldByName(u"B");
+  rtl::TField* d = dataSet.FieldByName(u"D");
+  database.StartTransaction();
+  for (int row = 1; row <= Rows; ++row) {
+    dataSet.Append();
+    k->SetAsInteger(row);
+    a->SetAsString(Text(row, u'a'));
+    b->SetAsString(Text(row, u'b'));
+    d->SetAsFloat(row * 0.5);
+    dataSet.Post();
+  }
+  database.Commit(false);
+  database.SetBeforeInsertRecord(nullptr);
+  benchmark::DoNotOptimize(seen);
+}
+
+void InsertThroughSQLite() {
+  sqlite3* db = nullptr;
+  sqlite3_open(":memory:", &db);
+  sqlite3_exec(db, "CREATE TABLE B (K INTEGER PRIMARY KEY, A VARCHAR(30), B VARCHAR(30), D DOUBLE)", nullptr, nullptr,
+               nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO B VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
+  for (int row = 1; row <= Rows; ++row) {
+    std::string a(30, 'a');
+    std::string b(30, 'b');
+    const std::string digits = std::to_string(row);
+    a.replace(0, digits.size(), digits);
+    b.replace(0, digits.size(), digits);
+    sqlite3_bind_int(insert, 1, row);
+    sqlite3_bind_text(insert, 2, a.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 3, b.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 4, row * 0.5);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+void BM_DataSetInsertInTransaction(benchmark::State& state) {
+  TEngine engine;
+  const bool withHandler = state.range(0) != 0;
+  int run = 0;
+  bench::RunAgainstSQLite(
+      state, Rows, [&] { InsertThroughDataSet(++run, withHandler); }, [] { InsertThroughSQLite(); });
+}
+BENCHMARK(BM_DataSetInsertInTransaction)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("before_insert_handler")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace adl

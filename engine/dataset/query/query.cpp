@@ -1,0 +1,315 @@
+// TADLQuery: the SQL text and its parameters, preparing through the
+// registered executor factory, running, and following a master.
+#include "engine/dataset/query/query.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/services/registry.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/session/sql_processor_factory.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/field_types.h"
+#include "engine/core/value/sql_params.h"
+#include "engine/dataset/dataset/dataset_messages.h"
+#include "engine/expr/lexer/token_text.h"
+#include "rtl/base/application_exception.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/db/dataset/data_source.h"
+#include "rtl/db/dataset/db_error.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t SQLListMaximumGrowth = 100;
+constexpr int32_t SQLListDefaultGrowth = 10;
+
+bool IsBlank(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' ' || c == u'\r' || c == u'\n' || c == u'\t'; });
+}
+
+// One framework parameter as the executor's engine parameter.
+void SetEngineParam(TADLSQLParam& target, const rtl::TParam& param) {
+  target.SetName(param.Name());
+  if (param.IsNull()) {
+    target.Clear(bftUnknown);
+    return;
+  }
+  // A type the engine has no column type for raises 30289.
+  static_cast<void>(FieldTypeToAdvancedFieldType(param.DataType()));
+  switch (param.DataType()) {
+    case rtl::ftString:
+      // Text narrows to the code page only when nothing would be lost.
+      target.SetAsWideString(param.AsWideString());
+      target.ConvertWideStringToAnsiStringIfNotUnicode();
+      break;
+    case rtl::ftBlob:
+    case rtl::ftMemo:
+    case rtl::ftGraphic:
+    case rtl::ftFmtMemo: {
+      // No bytes still make a BLOB value, empty rather than NULL.
+      std::vector<uint8_t> bytes = param.AsBlob();
+      uint8_t none = 0;
+      target.SetData(bytes.empty() ? &none : bytes.data(), static_cast<int32_t>(bytes.size()), bftBlob, true, false);
+      break;
+    }
+    case rtl::ftWideString: target.SetAsWideString(param.AsWideString()); break;
+    default: target.SetAsVariant(param.Value()); break;
+  }
+}
+
+}  // namespace
+
+// ---- The master link -----------------------------------------------------------
+
+void TADLQueryDataLink::ActiveChanged() {
+  if (FQuery.Active()) FQuery.RefreshParams();
+}
+
+void TADLQueryDataLink::CheckBrowseMode() {
+  if (FQuery.Active()) FQuery.CheckBrowseMode();
+}
+
+void TADLQueryDataLink::RecordChanged(rtl::TField* field) {
+  if (field == nullptr && FQuery.Active()) FQuery.RefreshParams();
+}
+
+rtl::TDataSet* TADLQueryDataLink::GetDetailDataSet() { return &FQuery; }
+
+// ---- The component -------------------------------------------------------------
+
+TADLQuery::TADLQuery(rtl::TComponent* owner)
+    : TADLDataSet(owner),
+      FSQL(std::make_unique<TADLWideStringList>(0, SQLListDefaultGrowth, SQLListMaximumGrowth)),
+      FDataLink(std::make_unique<TADLQueryDataLink>(*this)) {
+  FSQL->OnChange = [this](rtl::TPersistent*) { SQLChanged(); };
+}
+
+TADLQuery::~TADLQuery() {
+  Destroying();
+  try {
+    Disconnect();
+  } catch (...) {
+    rtl::HandleApplicationException(this);
+  }
+  FSQL->OnChange = nullptr;
+  FDataLink->SetDataSource(nullptr);
+  // The statement may hold secrets: its copy does not outlive the query.
+  std::fill(FText.begin(), FText.end(), char16_t{0xFFFF});
+  FText.clear();
+}
+
+void TADLQuery::SetSQL(const TADLWideStringList& value) {
+  if (value.Text() == FSQL->Text()) return;
+  Disconnect();
+  FSQL->Assign(value);
+}
+
+rtl::TDataSource* TADLQuery::DataSource() const { return FDataLink->DataSource(); }
+
+void TADLQuery::SetDataSource(rtl::TDataSource* value) {
+  if (value != nullptr && IsLinkedTo(value)) rtl::DatabaseError(dsmsg::SCircularDataLinks, this);
+  FDataLink->SetDataSource(value);
+}
+
+void TADLQuery::GetDetailLinkFields(std::vector<rtl::TField*>& masterFields,
+                                    std::vector<rtl::TField*>& detailFields) {
+  masterFields.clear();
+  detailFields.clear();
+  rtl::TDataSource* source = DataSource();
+  if (source == nullptr || source->DataSet() == nullptr) return;
+  for (const auto& param : FParams) {
+    rtl::TField* masterField = source->DataSet()->FindField(param->Name());
+    if (masterField == nullptr) continue;
+    masterFields.push_back(masterField);
+    if (rtl::TField* own = FindField(param->Name())) detailFields.push_back(own);
+  }
+}
+
+void TADLQuery::Disconnect() {
+  Close();
+  UnPrepare();
+}
+
+void TADLQuery::SQLChanged() {
+  if (ComponentState().Contains(rtl::csLoading)) {
+    FixQuestionMarks();
+    FParams.ParseSQL(FSQL->Text(), false);
+    FText = FSQL->Text();
+    return;
+  }
+  Disconnect();
+  if (!FFixingParams) FixQuestionMarks();
+  if (FParamCheck) {
+    rtl::TParams parsed;
+    parsed.ParseSQL(FSQL->Text(), true);
+    parsed.AssignValues(FParams);
+    FParams.Clear();
+    FParams.Assign(parsed);
+  }
+  FText = FSQL->Text();
+  DataEvent(rtl::dePropertyChange, 0);
+}
+
+void TADLQuery::FixQuestionMarks() {
+  const std::u16string text = FSQL->Text();
+  if (text.find(u'?') == std::u16string::npos) return;
+  FFixingParams = true;
+  rtl::Finally(
+      [&] {
+        std::u16string rewritten;
+        ConvertQuestionMarkParams(text, rewritten);
+        if (rewritten != text) FSQL->SetText(rewritten);
+      },
+      [&] { FFixingParams = false; });
+}
+
+// ---- Preparing -------------------------------------------------------------------
+
+void TADLQuery::SetPrepared(bool value) {
+  if (value)
+    Prepare();
+  else
+    UnPrepare();
+}
+
+void TADLQuery::Prepare() {
+  SetDBFlag(1, true);
+  rtl::OnFailure([&] { SetPreparedInternal(true); }, [&] { SetDBFlag(1, false); });
+}
+
+void TADLQuery::UnPrepare() {
+  SetPreparedInternal(false);
+  SetDBFlag(1, false);
+}
+
+void TADLQuery::SetDBFlag(int32_t flag, bool value) {
+  if (!value && DBFlag(flag)) {
+    bool othersSet = false;
+    for (int32_t other = 0; other < 16; ++other) othersSet = othersSet || (other != flag && DBFlag(other));
+    if (!othersSet) SetPreparedInternal(false);
+  }
+  TADLDataSet::SetDBFlag(flag, value);
+}
+
+void TADLQuery::SetPreparedInternal(bool value) {
+  if (value && Handle() != nullptr) throw EADLException(30141, dsmsg::SOpenDataSetOperation);
+  if (value == FPrepared) return;
+  if (value) {
+    FRowsAffected = -1;
+    FCheckRowsAffected = true;
+    FHasRun = false;
+    const std::u16string text = FSQL->Text();
+    if (IsBlank(text)) throw EADLException(30142, dsmsg::SNoSQLStatement);
+    PrepareSQL(text);
+  } else {
+    if (FCheckRowsAffected && FHasRun && FStmtHandle != nullptr) FRowsAffected = RowsAffected();
+    FreeStatement();
+  }
+  FPrepared = value;
+}
+
+void TADLQuery::PrepareSQL(const std::u16string& text) {
+  FStmtHandle.reset();
+  const TADLSQLProcessorFactory* factory = TADLServices::Find<TADLSQLProcessorFactory>();
+  if (factory == nullptr) rtl::DatabaseError(dsmsg::SNoSQLProcessor, this);
+  TADLBaseSession* session = GetBaseSession();
+  if (session == nullptr) rtl::DatabaseError(dsmsg::SNilPointer, this);
+  std::unique_ptr<TADLSQLProcessor> processor = factory->CreateSQLProcessor(*session, this);
+  processor->SetCaseInsensitive(CaseInsensitive());
+  processor->SetRequestLive(FRequestLive);
+  processor->SetInMemory(InMemory());
+  processor->PrepareStatement(text);
+  FStmtHandle = std::move(processor);
+}
+
+void TADLQuery::FreeStatement() { FStmtHandle.reset(); }
+
+int32_t TADLQuery::RowsAffected() const {
+  if (FStmtHandle == nullptr || !FHasRun || !FCheckRowsAffected) return FRowsAffected;
+  return static_cast<int32_t>(std::clamp<int64_t>(FStmtHandle->RowsAffected(), std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// ---- Running ---------------------------------------------------------------------
+
+TADLCursor* TADLQuery::BorrowHandle() { return ExecuteSQL(true); }
+
+void TADLQuery::DestroyHandle() {
+  if (Handle() != nullptr && Handle()->Flags().SettingProjection) return;
+  TADLDataSet::DestroyHandle();
+  // Without parameters nothing is gained by keeping the executor: the next
+  // open prepares again.
+  if (FParams.IsEmpty() && FPrepared) {
+    FreeStatement();
+    FPrepared = false;
+  }
+}
+
+void TADLQuery::ExecSQL() {
+  CheckInactive();
+  SetDBFlag(2, true);
+  rtl::Finally([&] { ExecuteSQL(false); }, [&] { SetDBFlag(2, false); });
+}
+
+TADLCursor* TADLQuery::ExecuteSQL(bool openResult) {
+  if (FSQL->Count() == 0) throw EADLException(20034, dsmsg::SNoSQLStatement);
+  TADLDatabase* database = Database();
+  if (database != nullptr && database->BeforeExecuteSQL() != nullptr) {
+    bool abort = false;
+    database->DoBeforeExecuteSQL(this, abort);
+    if (abort) rtl::DatabaseError(dsmsg::SExecuteSQLBlocked, this);
+  }
+  SetPreparedInternal(true);
+  TakeMasterValues();
+  TADLCursor* cursor = RunStatement(openResult);
+  if (database != nullptr) database->DoAfterExecuteSQL(this);
+  FCheckRowsAffected = cursor == nullptr;
+  return cursor;
+}
+
+void TADLQuery::TakeMasterValues() {
+  rtl::TDataSource* source = DataSource();
+  if (source == nullptr || source->DataSet() == nullptr) return;
+  rtl::TDataSet& master = *source->DataSet();
+  for (const auto& param : FParams) {
+    if (param->Bound()) continue;
+    param->AssignField(master.FieldByName(param->Name()));
+    // Unbound again, so that the next run follows the master anew.
+    param->SetBound(false);
+  }
+}
+
+TADLCursor* TADLQuery::RunStatement(bool openResult) {
+  TADLSQLProcessor& processor = *FStmtHandle;
+  if (!FParams.IsEmpty()) {
+    processor.SQLParams().Clear();
+    for (const auto& param : FParams) SetEngineParam(*processor.SQLParams().AddCreated(), *param);
+  }
+  FHasRun = true;
+  if (!openResult) {
+    processor.ExecuteQuery();
+    return nullptr;
+  }
+  TADLCursor* cursor = processor.OpenQuery(nullptr);
+  SetReadOnly(processor.ReadOnly());
+  return cursor;
+}
+
+void TADLQuery::RefreshParams() {
+  DisableControls();
+  rtl::Finally(
+      [&] {
+        rtl::TDataSource* source = DataSource();
+        if (source == nullptr || source->DataSet() == nullptr) return;
+        const rtl::TDataSet& master = *source->DataSet();
+        if (!master.Active() || master.State() == rtl::dsSetKey) return;
+        Close();
+        Open();
+      },
+      [&] { EnableControls(); });
+}
+
+}  // namespace adl
