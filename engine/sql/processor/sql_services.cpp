@@ -6,18 +6,15 @@
 
 namespace adl {
 
-std::unique_ptr<TADLSQLProcessor>
-TADLLocalSQLProcessorFactory::CreateSQLProcessor(TADLBaseSession &session,
-                                                 TADLQuery *query) const {
-  auto processor =
-      std::make_unique<TADLLocalSQLProcessor>(query, session.CaseInsensitive());
+std::unique_ptr<TADLSQLProcessor> TADLLocalSQLProcessorFactory::CreateSQLProcessor(TADLBaseSession& session,
+                                                                                   TADLQuery* query) const {
+  auto processor = std::make_unique<TADLLocalSQLProcessor>(query, session.CaseInsensitive());
   session.SetDatabaseParams(processor->DefaultDatabaseParams());
   return processor;
 }
 
 void RegisterSQLServices() {
-  TADLServices::Register<TADLSQLProcessorFactory>(
-      std::make_unique<TADLLocalSQLProcessorFactory>());
+  TADLServices::Register<TADLSQLProcessorFactory>(std::make_unique<TADLLocalSQLProcessorFactory>());
 }
 
-} // namespace adl
+}  // namespace adl
