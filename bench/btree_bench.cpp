@@ -73,6 +73,7 @@ public:
   const TADLFieldDefs* IndexFieldDefs() const override { return &Fields(); }
   uint32_t CurrentTableState() const override { return State; }
   TADLBaseRecordManager* RecordManager() const override { return nullptr; }
+  uint64_t ChangeCount() const override { return 0; }
 
   uint32_t State = 1;
 };

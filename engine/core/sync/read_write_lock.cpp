@@ -13,13 +13,6 @@
 namespace adl {
 namespace {
 
-std::string DescribeOwner(const void* owner, std::string_view ownerClassName, std::string_view ownerDesc) {
-  std::string name = owner == nullptr ? std::string("NULL Pointer") : std::string(ownerClassName);
-  if (!ownerDesc.empty()) name += " - " + std::string(ownerDesc);
-  name += " - " + rtl::WideToAnsi(rtl::Format(u"%8.8x", {reinterpret_cast<uintptr_t>(owner)}));
-  return name;
-}
-
 // Asked on every take and release: ask the system once per thread.
 int32_t CallingThread() {
   thread_local const auto id = static_cast<int32_t>(rtl::GetCurrentThreadId());
@@ -28,9 +21,12 @@ int32_t CallingThread() {
 
 }  // namespace
 
-TADLReadWriteThreadSync::TADLReadWriteThreadSync(const void* owner, std::string_view ownerClassName,
-                                                 std::string_view ownerDesc)
-    : FOwnerName(DescribeOwner(owner, ownerClassName, ownerDesc)) {}
+std::string TADLReadWriteThreadSync::OwnerName() const {
+  std::string name = FOwner == nullptr ? std::string("NULL Pointer") : std::string(FOwnerClassName);
+  if (!FOwnerDesc.empty()) name += " - " + std::string(FOwnerDesc);
+  name += " - " + rtl::WideToAnsi(rtl::Format(u"%8.8x", {reinterpret_cast<uintptr_t>(FOwner)}));
+  return name;
+}
 
 void TADLReadWriteThreadSync::Lock(bool exclusive) {
   if (exclusive) {

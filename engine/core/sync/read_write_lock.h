@@ -44,16 +44,20 @@ public:
   void Lock(bool exclusive);
 
   // For diagnostics: the owner's class name (or "NULL Pointer"), its
-  // description when given, and its address.
-  const std::string& OwnerName() const { return FOwnerName; }
+  // description when given, and its address. Built when asked: locks are
+  // made with every object that has one, the text is rarely wanted.
+  std::string OwnerName() const;
 
 protected:
   TADLReadWriteThreadSync() = default;
-  TADLReadWriteThreadSync(const void* owner, std::string_view ownerClassName,
-                          std::string_view ownerDesc);
+  // The names are kept as views: they must outlive the lock (literals).
+  TADLReadWriteThreadSync(const void* owner, std::string_view ownerClassName, std::string_view ownerDesc)
+      : FOwner(owner), FOwnerClassName(ownerClassName), FOwnerDesc(ownerDesc) {}
 
 private:
-  std::string FOwnerName;
+  const void* FOwner = nullptr;
+  std::string_view FOwnerClassName;
+  std::string_view FOwnerDesc;
 };
 
 class TADLReadWriteThreadSyncByCriticalSections : public TADLReadWriteThreadSync {

@@ -37,18 +37,24 @@ bool HasWideChars(std::u16string_view s) {
   return std::any_of(s.begin(), s.end(), [](char16_t c) { return c > 255; });
 }
 
-void SplitNameList(std::u16string_view text, TADLWideStringList& list) {
+void SplitNameList(std::u16string_view text, std::vector<std::u16string>& names) {
   if (std::none_of(text.begin(), text.end(), IsNameSeparator)) {
-    if (!text.empty()) list.Add(text);
+    if (!text.empty()) names.emplace_back(text);
     return;
   }
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && !IsNameSeparator(text[i])) continue;
     std::u16string_view piece = text.substr(start, i - start);
-    if (!piece.empty()) list.Add(TrimBlanks(piece));
+    if (!piece.empty()) names.emplace_back(TrimBlanks(piece));
     start = i + 1;
   }
+}
+
+void SplitNameList(std::u16string_view text, TADLWideStringList& list) {
+  std::vector<std::u16string> names;
+  SplitNameList(text, names);
+  for (const std::u16string& name : names) list.Add(name);
 }
 
 void WipeAnsiString(std::string& s, bool onlyIfEncrypted) {

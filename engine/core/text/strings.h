@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace adl {
 
@@ -30,6 +31,7 @@ bool HasWideChars(std::u16string_view s);
 // name), the piece after the last separator trimmed when not empty, and a
 // text without separators whole and untrimmed.
 void SplitNameList(std::u16string_view text, TADLWideStringList& list);
+void SplitNameList(std::u16string_view text, std::vector<std::u16string>& names);
 
 // Empty s, overwriting its buffer first unless onlyIfEncrypted is set and no
 // encryption is in use in this process.

@@ -175,9 +175,9 @@ void TADLExpression::BuildLocateTree(const std::vector<std::u16string>& names,
 void TADLExpression::ParseForLocate(TADLCursor* cursor, std::u16string_view fieldNames,
                                     const rtl::Variant& keyValues, bool caseInsensitive, bool partialKey) {
   StartLocate(cursor, caseInsensitive, partialKey);
-  TADLWideStringList list;
-  SplitNameList(fieldNames, list);
-  const std::vector<std::u16string> names = ListNames(list);
+  // Split straight into names: a Locate per row must not build a locked list.
+  std::vector<std::u16string> names;
+  SplitNameList(fieldNames, names);
   const auto nameCount = static_cast<int32_t>(names.size());
   const int32_t valueCount = KeyValueCount(keyValues);
   if (nameCount != valueCount) throw EADLException(30112, msg::SLocateCountsDiffer, {nameCount, valueCount});

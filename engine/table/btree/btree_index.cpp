@@ -13,6 +13,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/session/session.h"
+#include "engine/table/btree/btree_leaf.h"
 #include "engine/table/data/indexed_table.h"
 #include "engine/table/data/storage_cursors.h"
 #include "engine/table/manager/record_manager.h"
@@ -164,11 +165,13 @@ int32_t TADLBTreeIndex::KeyPathCacheCount() {
 }
 
 void TADLBTreeIndex::OpenIndex(const TADLIndexDef& aIndexDef) {
+  ++FTreeChangeCount;
   TADLIndex::OpenIndex(aIndexDef);
   BuildKeyRef(*FIndexDef);
 }
 
 void TADLBTreeIndex::CreateIndex(int32_t sessionID, int32_t pageNo, TADLIndexDef& aIndexDef) {
+  ++FTreeChangeCount;
   TADLIndex::CreateIndex(sessionID, pageNo, aIndexDef);
   if (!FKeyRef) BuildKeyRef(*FIndexDef);
   // A page of this modification: it holds nothing to check yet.
@@ -182,6 +185,7 @@ void TADLBTreeIndex::CreateIndex(int32_t sessionID, int32_t pageNo, TADLIndexDef
 }
 
 void TADLBTreeIndex::CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) {
+  ++FTreeChangeCount;
   TADLIndex::CreateIndex(cursor, aIndexDef);
   BuildKeyRef(*FIndexDef);
   TADLStorageCursors& cursors = StorageCursors();
@@ -208,6 +212,7 @@ void TADLBTreeIndex::CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) {
 }
 
 void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
+  ++FTreeChangeCount;
   if (RootPageNo() == -1) return;
   TADLKeyPath path;
   TADLBTreePage root = LoadRoot(sessionID);
@@ -225,6 +230,7 @@ void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
 // ---- Record maintenance -------------------------------------------------
 
 void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   if (RootPageNo() == -1) {
     TADLBTreePage root = NewPage(sessionID);
@@ -237,11 +243,41 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
 }
 
 void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TReference reference = ReferenceOf(recordID);
+  if (FDeleteLeaf.PageNo >= 0 && DeleteOnLastLeaf(sessionID, key, reference.data())) {
+    FDeleteLeaf.TreeChangeCount = FTreeChangeCount;
+    return;
+  }
   TADLKeyPath path;
   if (RootPageNo() == -1 || !LoadRoot(sessionID).DeleteLeafEntry(key, reference.data(), path))
     throw EADLException(20027, msg::SIndexEntryNotFound);
+}
+
+bool TADLBTreeIndex::DeleteOnLastLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference) {
+  if (FDeleteLeaf.SessionID != sessionID || FDeleteLeaf.TreeChangeCount + 1 != FTreeChangeCount ||
+      FDeleteLeaf.TableChangeCount != LTableData->ChangeCount())
+    return false;
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  if ((!FDeleteLeaf.Leftmost && keyRef.CompareKeys(FDeleteLeaf.FirstKey, key) >= 0) ||
+      (!FDeleteLeaf.Rightmost && keyRef.CompareKeys(key, FDeleteLeaf.LastKey) >= 0))
+    return false;
+  TADLBTreePage leaf = LoadPage(sessionID, FDeleteLeaf.PageNo);
+  return leaf.IsLeaf() && TADLBTreeLeafController(leaf).DeleteOnLeaf(key, reference);
+}
+
+void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
+  const int32_t count = leaf.EntryCount();
+  FDeleteLeaf.SessionID = leaf.SessionID();
+  FDeleteLeaf.PageNo = count >= 2 ? leaf.PageNo() : -1;
+  FDeleteLeaf.TreeChangeCount = FTreeChangeCount;
+  FDeleteLeaf.TableChangeCount = LTableData->ChangeCount();
+  if (count < 2) return;
+  FDeleteLeaf.Leftmost = leaf.LeftPageNo() == -1;
+  FDeleteLeaf.Rightmost = leaf.RightPageNo() == -1;
+  FDeleteLeaf.FirstKey.assign(leaf.Key(0).begin(), leaf.Key(0).end());
+  FDeleteLeaf.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
 }
 
 void TADLBTreeIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,

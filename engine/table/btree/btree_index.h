@@ -151,6 +151,9 @@ public:
   // Pages obtained and not yet given back.
   int32_t HeldPageCount() const { return FHeldPages.load(); }
   int32_t KeyPathCacheCount();
+  // The leaf controller's word that the session's delete took an entry
+  // off the leaf and left the tree's shape as it was.
+  void NoteDeleteLeaf(const TADLBTreePage& leaf);
 
 private:
   // The table's field definitions; 20044 without them.
@@ -167,6 +170,9 @@ private:
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
                        TADLKeyPath& keyPath);
   bool Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer, TADLKeyPath& keyPath);
+  // A delete on the leaf of the session's last one, without the search
+  // from the root; false when that leaf may not serve (see FDeleteLeaf).
+  bool DeleteOnLastLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -178,6 +184,28 @@ private:
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
   TADLKeyPathCache FKeyPathCache;
   std::atomic<int32_t> FHeldPages{0};
+  // Deletes in index order (a cascade's referencing records, a range)
+  // mostly hit the leaf of the one before. That leaf is remembered with
+  // the tree's change count and the table's: any other change of the tree,
+  // a rollback, another process's commit or the end of the operation (the
+  // table's count moves as each write starts and ends) makes it stale.
+  // Changes run under the table's write lock, which guards these too.
+  uint64_t FTreeChangeCount = 0;
+  // With the leaf go its first and last keys as they were then: while only
+  // deletes follow, a key strictly between them can be on no other leaf
+  // (nor one at or beyond the end of a leaf without a neighbour there),
+  // so a key outside needs no look at the page. Deletes in ascending key
+  // order keep taking the first keys of the leftmost leaf.
+  struct TDeleteLeaf {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    bool Leftmost = false;
+    bool Rightmost = false;
+    std::vector<uint8_t> FirstKey;
+    std::vector<uint8_t> LastKey;
+  } FDeleteLeaf;
 };
 
 }  // namespace adl

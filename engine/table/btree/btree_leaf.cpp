@@ -4,6 +4,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/table/btree/btree_index.h"
 #include "engine/table/btree/key_path.h"
 #include "engine/table/btree/key_ref.h"
 
@@ -36,7 +37,19 @@ bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, cons
   if (position < 0) return false;
   FPage.BeginChange();
   FPage.DeleteEntry(position);
-  if (FPage.Underflows()) TryMerge(keyPath);
+  if (FPage.Underflows())
+    TryMerge(keyPath);
+  else
+    FPage.BTreeIndex().NoteDeleteLeaf(FPage);
+  return true;
+}
+
+bool TADLBTreeLeafController::DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference) {
+  if (FPage.EntryCount() == 0 || FPage.Underflows(1)) return false;
+  const int32_t position = FindExact(*this, FPage, key, reference);
+  if (position < 0) return false;
+  FPage.BeginChange();
+  FPage.DeleteEntry(position);
   return true;
 }
 

@@ -46,8 +46,8 @@ void TADLBTreePage::BeginChange() { LBTreeIndex->UpdatePage(FSessionID, FPage); 
 
 int32_t TADLBTreePage::ReferenceSize() const { return IsLeaf() ? KeyRef().ReferenceSize() : NodeReferenceSize; }
 
-bool TADLBTreePage::Underflows() const {
-  return !IsRoot() && EntryCount() * EntrySize() < (PageSize() - PagePrefixSize() - HeaderSize) / 2;
+bool TADLBTreePage::Underflows(int32_t removed) const {
+  return !IsRoot() && (EntryCount() - removed) * EntrySize() < (PageSize() - PagePrefixSize() - HeaderSize) / 2;
 }
 
 void TADLBTreePage::Init() {

@@ -91,7 +91,7 @@ public:
   // and its split).
   bool Overflows() const { return EntriesOffset() + EntryCount() * EntrySize() > PageSize(); }
   // Less than half full; never the root.
-  bool Underflows() const;
+  bool Underflows(int32_t removed = 0) const;
 
   // Empty header; InitAsRoot: an empty root leaf for keys of keySize bytes.
   void Init();

@@ -28,6 +28,11 @@ public:
   virtual uint32_t CurrentTableState() const = 0;
   // nullptr while the table has none.
   virtual TADLBaseRecordManager* RecordManager() const = 0;
+  // Grows with every change of the table this process makes or notices
+  // (each operation as it starts and ends, commits, rollbacks, another
+  // process's commit): what an index remembers of its pages holds only
+  // while it stays.
+  virtual uint64_t ChangeCount() const = 0;
 };
 
 }  // namespace adl

@@ -468,7 +468,7 @@ public:
   // definition states, a commit or rollback, another process's commit found
   // by a read. A read-ahead is served only while it stays as it was. Any
   // thread, hence atomic.
-  uint64_t ChangeCount() const { return FChangeCount.load(std::memory_order_acquire); }
+  uint64_t ChangeCount() const override { return FChangeCount.load(std::memory_order_acquire); }
 
   // ---- Properties --------------------------------------------------------
   TADLDatabaseData* DatabaseData() const { return FDatabaseData; }

@@ -5,15 +5,17 @@
 // The child holds 10,000 records, 100,000 when ADL_SOAK is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/table/btree/btree_index.h"
 #include "engine/table/data/table_data.h"
-#include "engine/table/manager/constraint_manager.h"
 #include "engine/table/manager/index_manager.h"
+#include "support/parent_child_tables.h"
 #include "support/temp_dir.h"
 #include "local_cursor_fixture.h"
 
@@ -21,7 +23,6 @@ namespace adl {
 namespace {
 
 constexpr int32_t ParentCount = 20;
-constexpr int32_t PidField = 2;
 
 int32_t ChildCount() { return std::getenv("ADL_SOAK") != nullptr ? 100000 : 10000; }
 
@@ -41,37 +42,15 @@ protected:
     Session.SetConnected(true);
   }
 
-  // Id (primary key), Name, Pid; the child's Pid indexed and referencing
-  // PARENT on delete cascade.
   TADLLocalCursor& Create(std::u16string_view name, bool child) {
     TADLFieldDefs fields;
     TADLIndexDefs indexes;
     TADLConstraintDefs constraints;
-    test::AddField(fields, u"Id", aftInteger);
-    test::AddField(fields, u"Name", aftString, 20);
-    test::AddField(fields, u"Pid", aftInteger);
-    IndexDefToConstraintDef(test::AddIndex(indexes, u"PK_" + std::u16string(name), {u"Id"}, true), constraints);
-    if (child) {
-      test::AddIndex(indexes, u"ByPid", {u"Pid"});
-      TADLConstraintDefForeignKey& key = *constraints.AddFK();
-      key.SetName(u"FK_CHILD");
-      key.SetReferencedTableName(u"PARENT");
-      key.Columns.push_back({u"Pid", -1});
-      key.SetDeleteAction(cfkaCascade);
-    }
+    test::ParentChildDefinitions(name, child, true, fields, indexes, constraints);
     TADLLocalCursor& cursor = NewCursor(name);
     cursor.CreateTable(&fields, &indexes, &constraints);
     Open(cursor);
     return cursor;
-  }
-  static void Insert(TADLLocalCursor& cursor, int32_t key, int32_t parent) {
-    uint8_t* record = cursor.CurrentRecordBuffer();
-    cursor.InternalInitRecord(record, true);
-    cursor.SetFieldData(KeyField, &key, record);
-    cursor.SetFieldData(PidField, &parent, record);
-    cursor.InternalInsert();
-    cursor.InternalPost(true);
-    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
   }
   // Makes the record of key current, reading from the first.
   static void MoveTo(TADLLocalCursor& cursor, int32_t key) {
@@ -94,10 +73,10 @@ protected:
 TEST_P(LocalCursorCascadeTest, DeletingParentsRemovesExactlyTheirChildren) {
   TADLLocalCursor& parent = Create(u"PARENT", false);
   TADLLocalCursor& child = Create(u"CHILD", true);
-  for (int32_t id = 0; id < ParentCount; ++id) Insert(parent, id, 0);
+  for (int32_t id = 0; id < ParentCount; ++id) test::InsertWithParent(parent, id, 0);
   const int32_t children = ChildCount();
   Session.StartTransaction();
-  for (int32_t id = 0; id < children; ++id) Insert(child, id, id % ParentCount);
+  for (int32_t id = 0; id < children; ++id) test::InsertWithParent(child, id, id % ParentCount);
   Session.Commit(false);
 
   for (int32_t id = 0; id < ParentCount; id += 2) {
@@ -125,6 +104,81 @@ TEST_P(LocalCursorCascadeTest, DeletingParentsRemovesExactlyTheirChildren) {
   Session.SetConnected(true);
   EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(Session.DatabaseData()), Session),
             std::vector<std::u16string>{});
+}
+
+// Deletes in key order start on the leaf of the delete before: that leaf
+// must not serve once a rollback gave back the pages it lay on (and another
+// table took them), nor after another cursor's inserts split it.
+TEST_P(LocalCursorCascadeTest, DeletesAfterARollbackOrAnotherCursorsInsertsKeepEveryIndexSound) {
+  TADLLocalCursor& parent = Create(u"PARENT", false);
+  TADLLocalCursor& child = Create(u"CHILD", true);
+  for (int32_t id = 0; id < 10; ++id) test::InsertWithParent(parent, id, 0);
+  std::set<int32_t> expected;
+  std::vector<int32_t> removed;
+  Session.StartTransaction();
+  for (int32_t id = 0; id < 2000; ++id) {
+    test::InsertWithParent(child, id, id % 10);
+    expected.insert(id);
+  }
+  Session.Commit(false);
+  const auto remove = [&](int32_t id) {
+    MoveTo(child, id);
+    child.InternalDelete();
+    ASSERT_EQ(child.ErrorCode(), 0) << rtl::WideToUtf8(child.ErrorMessage());
+    expected.erase(id);
+    removed.push_back(id);
+  };
+  // Each index shows what a scan of the records finds, the records deleted
+  // outside the transaction gone.
+  const auto check = [&] {
+    child.SetIndexName(u"");
+    std::vector<int32_t> scanned = Keys(child);
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_TRUE(std::includes(scanned.begin(), scanned.end(), expected.begin(), expected.end()));
+    for (int32_t id : removed) EXPECT_FALSE(std::binary_search(scanned.begin(), scanned.end(), id)) << id;
+    for (std::u16string_view index : {u"PK_CHILD", u"ByPid"}) {
+      child.SetIndexName(index);
+      std::vector<int32_t> keys = Keys(child);
+      std::sort(keys.begin(), keys.end());
+      EXPECT_EQ(keys, scanned) << rtl::WideToUtf8(index) << ": " << keys.size() << " entries, " << scanned.size()
+                               << " records";
+    }
+    child.SetIndexName(u"");
+    child.CheckInvariants();
+    CheckIndexes(child);
+    CheckIndexes(parent);
+  };
+
+  // New leaves of the transaction, deleted on, then gone with it; the
+  // parent table's inserts may take their pages. Disk tables only: a memory
+  // table keeps the records of a rolled-back transaction while its indexes
+  // lose part of their entries, which is a fault of its own.
+  if (!GetParam()) {
+    Session.StartTransaction();
+    for (int32_t id = 2000; id < 4000; ++id) test::InsertWithParent(child, id, 5);
+    for (int32_t id = 3000; id < 3004; ++id) {
+      MoveTo(child, id);
+      child.InternalDelete();
+      ASSERT_EQ(child.ErrorCode(), 0) << rtl::WideToUtf8(child.ErrorMessage());
+    }
+    Session.Rollback();
+  }
+  for (int32_t id = 10; id < 2000; ++id) test::InsertWithParent(parent, id, 0);
+  for (int32_t id = 1500; id < 1505; ++id) remove(id);
+  check();
+
+  // Another cursor's inserts between two deletes of the same parent's
+  // records split the leaf the first delete was on.
+  TADLLocalCursor& other = NewCursor(u"CHILD");
+  Open(other);
+  child.SetIndexName(u"ByPid");
+  remove(203);
+  for (int32_t id = 5000; id < 5600; ++id) {
+    test::InsertWithParent(other, id, 3);
+    expected.insert(id);
+  }
+  for (int32_t id = 213; id < 400; id += 10) remove(id);
+  check();
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, LocalCursorCascadeTest, testing::Bool(),

@@ -17,6 +17,7 @@
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "rtl/text/code_page.h"
+#include "support/parent_child_tables.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 #include "local_cursor_fixture.h"
@@ -418,36 +419,17 @@ TEST_F(LocalCursorDiskTest, ACascadeOverSeveralParentsDeletesEachOnesChildren) {
     TADLFieldDefs fields;
     TADLIndexDefs indexes;
     TADLConstraintDefs constraints;
-    test::AddField(fields, u"Id", aftInteger);
-    test::AddField(fields, u"Name", aftString, 20);
-    test::AddField(fields, u"Pid", aftInteger);
-    IndexDefToConstraintDef(test::AddIndex(indexes, u"PK_" + std::u16string(name), {u"Id"}, true), constraints);
-    if (child) {
-      TADLConstraintDefForeignKey& key = *constraints.AddFK();
-      key.SetName(u"FK_CHILD");
-      key.SetReferencedTableName(u"PARENT");
-      key.Columns.push_back({u"Pid", -1});
-      key.SetDeleteAction(cfkaCascade);
-    }
+    test::ParentChildDefinitions(name, child, false, fields, indexes, constraints);
     TADLLocalCursor& cursor = NewCursor(name);
     cursor.CreateTable(&fields, &indexes, &constraints);
     Open(cursor);
     return cursor;
   };
-  const auto insert = [](TADLLocalCursor& cursor, int32_t key, int32_t parent) {
-    uint8_t* record = cursor.CurrentRecordBuffer();
-    cursor.InternalInitRecord(record, true);
-    cursor.SetFieldData(KeyField, &key, record);
-    cursor.SetFieldData(2, &parent, record);
-    cursor.InternalInsert();
-    cursor.InternalPost(true);
-    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
-  };
   TADLLocalCursor& parent = create(u"PARENT", false);
   TADLLocalCursor& child = create(u"CHILD", true);
-  for (int32_t id : {1, 2, 3}) insert(parent, id, 0);
+  for (int32_t id : {1, 2, 3}) test::InsertWithParent(parent, id, 0);
   const std::pair<int32_t, int32_t> children[] = {{10, 1}, {11, 1}, {20, 2}, {21, 2}, {30, 3}};
-  for (const auto& [id, of] : children) insert(child, id, of);
+  for (const auto& [id, of] : children) test::InsertWithParent(child, id, of);
   parent.DeleteVisibleRecords();
   EXPECT_EQ(Keys(parent), std::vector<int32_t>{});
   EXPECT_EQ(Keys(child), std::vector<int32_t>{});

@@ -76,8 +76,10 @@ public:
   uint32_t State = 1;
   mutable TMapRecordManager Records;
   bool WithoutFields = false;
+  uint64_t Changes = 0;
 
   const TADLFieldDefs* IndexFieldDefs() const override { return WithoutFields ? nullptr : &Fields; }
+  uint64_t ChangeCount() const override { return Changes; }
   uint32_t CurrentTableState() const override { return State; }
   TADLBaseRecordManager* RecordManager() const override { return &Records; }
 
