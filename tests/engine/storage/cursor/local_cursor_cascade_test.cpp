@@ -14,6 +14,7 @@
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/table/btree/btree_index.h"
 #include "engine/table/data/table_data.h"
+#include "engine/table/database/database_registry.h"
 #include "engine/table/manager/index_manager.h"
 #include "support/parent_child_tables.h"
 #include "support/temp_dir.h"
@@ -40,6 +41,14 @@ protected:
       Session.CreateDatabase();
     }
     Session.SetConnected(true);
+  }
+  // The memory database lives as long as the process: the next test of the
+  // program starts without its tables.
+  void TearDown() override {
+    test::LocalCursorFixture::TearDown();
+    if (!GetParam()) return;
+    if (TADLDatabaseData* database = FindDatabaseData(true, false, "CASCADE", u""))
+      DatabaseRegistry().Unregister(database);
   }
 
   TADLLocalCursor& Create(std::u16string_view name, bool child) {
