@@ -175,6 +175,30 @@ bool TADLMemoryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& rec
   return true;
 }
 
+void TADLMemoryRecordManager::SaveImage(TImage& image) const {
+  const int64_t slots = FRecordCount == 0 ? 0 : static_cast<int64_t>(FLastRecordID) + 1;
+  image.Records.assign(FRecordBuffer, FRecordBuffer + slots * FRecordBufferSize);
+  image.Bitmap.assign(FDeleteFlagBuffer, FDeleteFlagBuffer + BitmapSize());
+  image.AllocatedRecordCount = FAllocatedRecordCount;
+  image.FirstRecordID = FFirstRecordID;
+  image.LastRecordID = FLastRecordID;
+  image.RecordCount = FRecordCount;
+  image.NoRecordsDeleted = FNoRecordsDeleted;
+}
+
+void TADLMemoryRecordManager::RestoreImage(const TImage& image) {
+  Empty(-1);
+  if (image.AllocatedRecordCount > 0) {
+    Reallocate(image.AllocatedRecordCount);
+    std::memcpy(FDeleteFlagBuffer, image.Bitmap.data(), image.Bitmap.size());
+    if (!image.Records.empty()) std::memcpy(FRecordBuffer, image.Records.data(), image.Records.size());
+  }
+  FFirstRecordID = image.FirstRecordID;
+  FLastRecordID = image.LastRecordID;
+  FRecordCount = image.RecordCount;
+  FNoRecordsDeleted = image.NoRecordsDeleted;
+}
+
 bool TADLMemoryRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID,
                                            int32_t /*sessionID*/) {
   const int32_t slot = recordID.PageNo;

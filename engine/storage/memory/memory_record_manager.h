@@ -35,6 +35,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/record/record_id.h"
 #include "engine/table/manager/record_manager.h"
@@ -83,6 +84,23 @@ public:
   int64_t GetRecordIDByRecNo(int64_t k) const;
   // 1-based record number of a slot; -1 beyond the allocated slots.
   int64_t GetRecNoByRecordID(int64_t slot) const;
+
+  // The slots and the bitmap as they stand, and the way back to them: a
+  // memory table's rolled-back transaction gives its records back this
+  // way. The BLOB handles in the slots are the table's business: the
+  // blocks of the records replaced must be released before RestoreImage,
+  // and the restored records' handles be made good after it.
+  struct TImage {
+    std::vector<uint8_t> Records;  // slots 0 to the last live one
+    std::vector<uint8_t> Bitmap;
+    int32_t AllocatedRecordCount = 0;
+    int32_t FirstRecordID = 0;
+    int32_t LastRecordID = 0;
+    int64_t RecordCount = 0;
+    bool NoRecordsDeleted = true;
+  };
+  void SaveImage(TImage& image) const;
+  void RestoreImage(const TImage& image);
 
   int32_t AllocatedRecordCount() const { return FAllocatedRecordCount; }
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/sequence_manager.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/byte_io.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/base/scope_guard.h"
@@ -183,6 +185,14 @@ std::unique_ptr<TADLMemoryStream> Unpack(rtl::TStream& stream, const TTableStrea
 }
 
 }  // namespace
+
+struct TADLMemoryTableData::TTransactionImage {
+  TADLMemoryPageManager::TImage Pages;
+  TADLMemoryRecordManager::TImage Records;
+  // Copies of the records' BLOB blocks, in ForEachBLOBSlot order.
+  std::vector<ValueBlockPtr> Blocks;
+  uint8_t MetaDataState = 0;
+};
 
 TADLMemoryTableData::TADLMemoryTableData(TADLDatabaseData* aDatabaseData, int32_t allocRecordsBy)
     : TADLAdvancedTableData(aDatabaseData), FAllocRecordsBy(allocRecordsBy) {
@@ -399,6 +409,58 @@ void TADLMemoryTableData::ReleaseAllRecords(int32_t sessionID) {
       ClearBLOBFieldsInRecordBuffer(records->SlotBuffer(slot));
   }
   records->Empty(sessionID);
+}
+
+// ---- Transactions -----------------------------------------------------------
+
+template <typename Visit>
+void TADLMemoryTableData::ForEachBLOBSlot(Visit visit) {
+  TADLMemoryRecordManager* records = MemoryRecordManager();
+  if (!BLOBFieldsPresent() || records == nullptr) return;
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  for (int32_t slot = records->NextLiveSlot(-1, true); slot >= 0; slot = records->NextLiveSlot(slot, true)) {
+    const TADLRecordView view = TableRecordView(records->SlotBuffer(slot));
+    for (int32_t i = 0; i < defs.Count(); ++i) {
+      const TADLFieldDef& field = *defs.GetDef(i);
+      if (IsBLOBFieldType(field.BaseFieldType()) && !view.IsFieldNull(i)) visit(view.FieldBytes(field));
+    }
+  }
+}
+
+void TADLMemoryTableData::KeepTransactionStart(int32_t /*sessionID*/) {
+  TADLMemoryRecordManager* records = MemoryRecordManager();
+  if (FTransactionImage || records == nullptr) return;
+  auto image = std::make_unique<TTransactionImage>();
+  FPageManager->SaveImage(image->Pages);
+  records->SaveImage(image->Records);
+  ForEachBLOBSlot([&](std::span<uint8_t> slot) {
+    const void* block = BLOBHandles().Find(ReadBLOBHandle(slot));
+    if (block == nullptr) throw EADLException(10118, msg::SNilPointer);
+    const int64_t size = ValueBlockSize(block);
+    image->Blocks.push_back(AllocValueBlock(size));
+    std::memcpy(image->Blocks.back().get(), block, static_cast<std::size_t>(size));
+  });
+  image->MetaDataState = TableState().TableMetaDataState;
+  FTransactionImage = std::move(image);
+}
+
+void TADLMemoryTableData::EndTransactionWrites(int32_t sessionID, bool rollback) {
+  const std::unique_ptr<TTransactionImage> image = std::move(FTransactionImage);
+  // New definitions have pages and records of another form than the image.
+  if (!rollback || !image || MemoryRecordManager() == nullptr ||
+      image->MetaDataState != TableState().TableMetaDataState)
+    return;
+  ReleaseAllRecords(sessionID);
+  MemoryRecordManager()->RestoreImage(image->Records);
+  std::size_t next = 0;
+  ForEachBLOBSlot([&](std::span<uint8_t> slot) {
+    ADL_ASSERT(next < image->Blocks.size());
+    WriteBLOBHandle(slot, BLOBHandles().Add(std::move(image->Blocks[next++])));
+    SetBLOBSlotModified(slot, false);
+  });
+  FPageManager->RestoreImage(image->Pages);
+  // Pages holding a buffer of their own show what the transaction left.
+  Cache()->ClearAllSharedPages();
 }
 
 // ---- Table stream -----------------------------------------------------------

@@ -111,6 +111,13 @@ public:
   // Releases every record's BLOB blocks, then empties the record manager.
   void ReleaseAllRecords(int32_t sessionID);
 
+  // Records and index pages live in place, so a transaction's changes
+  // reach them at once: before its first write the table keeps an image of
+  // them (BLOB values copied), which a rollback puts back and a commit
+  // drops. A rollback after a definition change keeps what it finds.
+  void KeepTransactionStart(int32_t sessionID) override;
+  void EndTransactionWrites(int32_t sessionID, bool rollback) override;
+
   TADLMemoryRecordManager* MemoryRecordManager() const {
     return static_cast<TADLMemoryRecordManager*>(RecordManager());
   }
@@ -134,6 +141,13 @@ private:
   // Reads one record and its BLOB items into recordBuffer; positionDelta
   // is the stored less the actual item position, set by the first item.
   void LoadRecord(rtl::TStream& body, uint8_t* recordBuffer, std::optional<int64_t>& positionDelta);
+  // Calls visit with the BLOB slot of every non-NULL BLOB field of every
+  // live record, in slot and field order.
+  template <typename Visit>
+  void ForEachBLOBSlot(Visit visit);
+
+  struct TTransactionImage;
+  std::unique_ptr<TTransactionImage> FTransactionImage;
 
   int32_t FLoadedRecordCount = 0;
   int32_t FAllocRecordsBy;

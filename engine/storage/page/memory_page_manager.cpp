@@ -200,6 +200,30 @@ void TADLMemoryPageManager::LoadFromStream(TADLStream& stream) {
   FPageCount = head.PageCount;
 }
 
+void TADLMemoryPageManager::SaveImage(TImage& image) const {
+  TADLThreadSyncGuard guard(FThreadSync, false);
+  CopyPageMap(FAllocatedPageMap, image.Map);
+  image.AllocatedPageCount = FAllocatedPageCount;
+  image.LastAllocatedPageNo = FLastAllocatedPageNo;
+  image.PageCount = FPageCount;
+  const auto pageSize = static_cast<std::size_t>(PageSize());
+  image.Data.resize(static_cast<std::size_t>(FAllocatedPageCount) * pageSize);
+  for (int32_t pageNo = 0; pageNo < FAllocatedPageCount; ++pageNo)
+    std::memcpy(image.Data.data() + static_cast<std::size_t>(pageNo) * pageSize, StorageOf(pageNo), pageSize);
+}
+
+void TADLMemoryPageManager::RestoreImage(const TImage& image) {
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  ADL_ASSERT(FDataPtrs.size() >= static_cast<std::size_t>(image.AllocatedPageCount));
+  const auto pageSize = static_cast<std::size_t>(PageSize());
+  for (int32_t pageNo = 0; pageNo < image.AllocatedPageCount; ++pageNo)
+    std::memcpy(StorageOf(pageNo), image.Data.data() + static_cast<std::size_t>(pageNo) * pageSize, pageSize);
+  CopyPageMap(image.Map, FAllocatedPageMap);
+  FAllocatedPageCount = image.AllocatedPageCount;
+  FLastAllocatedPageNo = image.LastAllocatedPageNo;
+  FPageCount = image.PageCount;
+}
+
 void TADLMemoryPageManager::CheckInvariants() const {
   TADLThreadSyncGuard guard(FThreadSync, false);
   FAllocatedPageMap.CheckInvariants();

@@ -57,6 +57,21 @@ public:
   // 12294 nil page, 12295 corrupted header, 10393 number not in use.
   void InternalWritePage(TADLPage* aPage) override;
 
+  // The pages and their map as they stand, and the way back to them: a
+  // memory table's rolled-back transaction gives its index pages back
+  // this way. Restoring copies into the buffers in place, so pages lent a
+  // buffer keep a valid one; the manager never has fewer buffers than
+  // when the image was taken, as none is given back.
+  struct TImage {
+    TADLBitsArray Map;
+    int32_t AllocatedPageCount = 0;
+    int32_t LastAllocatedPageNo = 0;
+    int32_t PageCount = 0;
+    std::vector<uint8_t> Data;
+  };
+  void SaveImage(TImage& image) const;
+  void RestoreImage(const TImage& image);
+
   void LockPages(bool exclusive) { FThreadSync.Lock(exclusive); }
   void UnlockPages() { FThreadSync.Unlock(); }
 

@@ -75,9 +75,12 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
     // No locks; the table still joins the session's transaction once.
     if (!inTransaction) return;
     TADLTransaction& transaction = SessionTransaction(*session);
-    TADLThreadSyncGuard guard(FTransactionSync, true);
-    if (transaction.AddTableData(this)) ++FTransactionCount;
-    if (bWriteMode) FTransactionSessionID = sessionID;
+    {
+      TADLThreadSyncGuard guard(FTransactionSync, true);
+      if (transaction.AddTableData(this)) ++FTransactionCount;
+      if (bWriteMode) FTransactionSessionID = sessionID;
+    }
+    if (bWriteMode) KeepTransactionStart(sessionID);
     return;
   }
   bool granted = true;
@@ -115,6 +118,7 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
   FSessionsSync.Lock(true);
   try {
     EnterOperation(sessionID, newlyInTransaction);
+    if (bWriteMode && inTransaction) KeepTransactionStart(sessionID);
   } catch (...) {
     // The grant is given back whole: the operation lock and, outside a
     // transaction, the table lock (a transaction keeps its own).
@@ -470,6 +474,7 @@ void TADLAdvancedTableData::FinishCommit(int32_t aSessionID) {
       // The pages are read again from the file when next needed.
     }
   }
+  if (IsTransactionWriter(aSessionID)) EndTransactionWrites(aSessionID, false);
   {
     TADLThreadSyncGuard guard(FTransactionSync, true);
     RequireLockManager().FinishTransaction(aSessionID);
@@ -494,6 +499,15 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
     } catch (const rtl::Exception&) {
       // Nothing of the session's is left to drop.
     }
+  }
+  if (writer == aSessionID) {
+    FSessionsSync.Lock(true);
+    try {
+      EndTransactionWrites(aSessionID, true);
+    } catch (const rtl::Exception&) {
+      // The transaction ends all the same; its locks must go.
+    }
+    FSessionsSync.Unlock();
   }
   if (!InMemory() && !FIsTableOpened && Cache() != nullptr) {
     try {

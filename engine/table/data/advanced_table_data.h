@@ -110,6 +110,12 @@ public:
   virtual void SavePendingMostUpdatedData() {}
   // Removes every record in one step (tables in memory).
   virtual void EmptyAllRecords(int32_t sessionID) = 0;
+  // Before each write of the table's writing transaction, under the
+  // operation lock: a storage that changes its data in place keeps here
+  // what a rollback gives back.
+  virtual void KeepTransactionStart(int32_t /*sessionID*/) {}
+  // The writing transaction ends, its changes dropped (rollback) or kept.
+  virtual void EndTransactionWrites(int32_t /*sessionID*/, bool /*rollback*/) {}
   // Whether a transaction of another session may hold the table now: a
   // look without a lock, true whenever in doubt. An edit outside a
   // transaction probes the table with a waiting lock only then.

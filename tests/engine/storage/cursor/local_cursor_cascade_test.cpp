@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/storage/check/storage_check.h"
@@ -32,7 +33,9 @@ protected:
   void SetUp() override {
     if (GetParam()) {
       Session.SetInMemory(true);
-      Session.SetDatabaseName("CASCADE");
+      // A memory database outlives its sessions: each test has its own.
+      static int32_t databases = 0;
+      Session.SetDatabaseName("CASCADE" + std::to_string(++databases));
     } else {
       Session.SetDatabaseFileNameUnicode(Dir.File("cascade.adb"));
       Session.Options().MaxSessionCount = 16;
@@ -158,20 +161,18 @@ TEST_P(LocalCursorCascadeTest, DeletesAfterARollbackOrAnotherCursorsInsertsKeepE
     CheckIndexes(parent);
   };
 
-  // New leaves of the transaction, deleted on, then gone with it; the
-  // parent table's inserts may take their pages. Disk tables only: a memory
-  // table keeps the records of a rolled-back transaction while its indexes
-  // lose part of their entries, which is a fault of its own.
-  if (!GetParam()) {
-    Session.StartTransaction();
-    for (int32_t id = 2000; id < 4000; ++id) test::InsertWithParent(child, id, 5);
-    for (int32_t id = 3000; id < 3004; ++id) {
-      MoveTo(child, id);
-      child.InternalDelete();
-      ASSERT_EQ(child.ErrorCode(), 0) << rtl::WideToUtf8(child.ErrorMessage());
-    }
-    Session.Rollback();
+  // New leaves of the transaction, deleted on, then gone with it, as are
+  // the committed records it deleted; the parent table's inserts may take
+  // their pages.
+  Session.StartTransaction();
+  for (int32_t id = 2000; id < 4000; ++id) test::InsertWithParent(child, id, 5);
+  for (int32_t id : {3000, 3001, 3002, 3003, 10, 11, 700}) {
+    MoveTo(child, id);
+    child.InternalDelete();
+    ASSERT_EQ(child.ErrorCode(), 0) << rtl::WideToUtf8(child.ErrorMessage());
   }
+  Session.Rollback();
+  EXPECT_EQ(child.RecordCount(), 2000);
   for (int32_t id = 10; id < 2000; ++id) test::InsertWithParent(parent, id, 0);
   for (int32_t id = 1500; id < 1505; ++id) remove(id);
   check();

@@ -67,20 +67,6 @@ protected:
     cursor.InternalPost(true);
     ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
   }
-  static void WriteBLOB(TADLLocalCursor& cursor, const std::string& value) {
-    TADLStream* writer = cursor.InternalCreateBlobStream(false, DataField, bomWrite);
-    writer->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
-    writer->SetModified(true);
-    cursor.InternalCloseBLOB(DataField);
-  }
-  static std::string ReadBLOB(TADLLocalCursor& cursor) {
-    TADLStream* reader = cursor.InternalCreateBlobStream(false, DataField, bomRead);
-    std::string value(static_cast<std::size_t>(reader->Size()), '\0');
-    reader->Seek(0, rtl::soBeginning);
-    if (!value.empty()) reader->ReadBuffer(value.data(), static_cast<int64_t>(value.size()));
-    cursor.InternalCloseBLOB(DataField);
-    return value;
-  }
 
   TempDir Dir;
   std::vector<uint8_t> EditBuffer;

@@ -5,10 +5,15 @@
 // once and is freed with the last hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "engine/core/record/blob_handles.h"
 #include "engine/core/stream/memory_stream.h"
+#include "engine/storage/memory/memory_table_data.h"
+#include "engine/table/btree/btree_index.h"
+#include "engine/table/manager/index_manager.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/database/database_data.h"
 #include "support/raised_error.h"
@@ -128,6 +133,97 @@ TEST_F(LocalCursorMemoryTest, ACursorDoesNotKeepATableDataDroppedUnderIt) {
   EXPECT_EQ(CodeOf([&] { Open(creator); }), 12434);
   EXPECT_EQ(creator.TableData(), nullptr);
   EXPECT_EQ(database.DeletedTableDataCount(), 0);
+}
+
+// Records and index pages of a memory table change in place: a rolled-back
+// transaction gives back what it added (enough to split index pages),
+// deleted and changed, BLOB values included, and a committed one keeps it.
+TEST_F(LocalCursorMemoryTest, ARolledBackTransactionGivesBackRecordsIndexesAndBLOBValues) {
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  CreateAndOpen(cursor);
+  auto& table = dynamic_cast<TADLMemoryTableData&>(*cursor.TableData());
+  const auto blobOf = [](int32_t key) {
+    return key % 3 != 0 ? std::string() : std::string(static_cast<std::size_t>(100 + key), static_cast<char>('a' + key % 26));
+  };
+  const auto insert = [&](int32_t key) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(KeyField, &key, record);
+    cursor.InternalInsert();
+    if (!blobOf(key).empty()) WriteBLOB(cursor, blobOf(key));
+    cursor.InternalPost(true);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  };
+  const auto moveTo = [&](int32_t key) {
+    ASSERT_TRUE(cursor.Locate(u"Id", rtl::Variant(key), false, false));
+    ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
+  };
+  const auto change = [&](int32_t key, const std::string& value) {
+    moveTo(key);
+    std::vector<uint8_t> edit(cursor.CurrentRecordBuffer(), cursor.CurrentRecordBuffer() + cursor.RecordBufferSize());
+    cursor.SetEditRecordBuffer(edit.data());
+    cursor.InternalEdit();
+    WriteBLOB(cursor, value);
+    cursor.InternalPost(false);
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+    cursor.SetEditRecordBuffer(nullptr);
+  };
+  const auto remove = [&](int32_t key) {
+    moveTo(key);
+    cursor.InternalDelete();
+    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
+  };
+  // A scan and the index show the keys expected, each with its BLOB value.
+  const auto check = [&](const std::vector<int32_t>& expected) {
+    cursor.SetIndexName(u"");
+    std::vector<int32_t> scanned = Keys(cursor);
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_EQ(scanned, expected);
+    cursor.SetIndexName(u"ById");
+    EXPECT_EQ(Keys(cursor), expected);
+    EXPECT_EQ(cursor.GetRecordCount(), static_cast<int64_t>(expected.size()));
+    for (int32_t key : expected) {
+      moveTo(key);
+      EXPECT_EQ(ReadBLOB(cursor), blobOf(key)) << key;
+    }
+    cursor.CheckInvariants();
+    table.MemoryRecordManager()->CheckInvariants();
+    table.MemoryPageManager().CheckInvariants();
+    for (TADLIndexDef* def : table.IndexManager()->IndexDefs())
+      dynamic_cast<TADLBTreeIndex&>(table.IndexManager()->OpenIndex(def->ObjectID())).CheckInvariants(Session.SessionID());
+    BLOBHandles().CheckInvariants();
+  };
+  std::vector<int32_t> committed;
+  for (int32_t key = 0; key < 300; ++key) {
+    insert(key);
+    committed.push_back(key);
+  }
+  const int64_t blocks = BLOBHandles().Count();
+
+  Session.StartTransaction();
+  for (int32_t key = 300; key < 3000; ++key) insert(key);
+  for (int32_t key = 0; key < 60; ++key) remove(key);
+  change(90, "changed");
+  change(91, "new");
+  remove(2999);
+  Session.Rollback();
+  check(committed);
+  EXPECT_EQ(BLOBHandles().Count(), blocks);
+
+  Session.StartTransaction();
+  remove(6);
+  change(9, "kept");
+  insert(3000);
+  Session.Commit(false);
+  committed.erase(std::find(committed.begin(), committed.end(), 6));
+  committed.push_back(3000);
+  cursor.SetIndexName(u"ById");
+  moveTo(9);
+  EXPECT_EQ(ReadBLOB(cursor), "kept");
+  cursor.SetIndexName(u"");
+  std::vector<int32_t> scanned = Keys(cursor);
+  std::sort(scanned.begin(), scanned.end());
+  EXPECT_EQ(scanned, committed);
 }
 
 }  // namespace

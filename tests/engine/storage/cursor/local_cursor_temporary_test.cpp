@@ -184,16 +184,6 @@ TEST_F(LocalCursorTemporaryTest, ProjectionChoosesAndRenamesVisibleFields) {
   cursor.CheckInvariants();
 }
 
-// The value of the BLOB field of the current record, read through a stream.
-std::string ReadBLOB(TADLLocalCursor& cursor) {
-  TADLStream* stream = cursor.InternalCreateBlobStream(false, test::LocalCursorFixture::DataField, bomRead);
-  std::string value(static_cast<std::size_t>(stream->Size()), '\0');
-  stream->Seek(0, rtl::soBeginning);
-  if (!value.empty()) stream->ReadBuffer(value.data(), static_cast<int64_t>(value.size()));
-  cursor.InternalCloseBLOB(test::LocalCursorFixture::DataField);
-  return value;
-}
-
 TEST_F(LocalCursorTemporaryTest, BLOBFieldsThroughTheCursorsStreams) {
   TADLLocalCursor& cursor = NewCursor();
   CreateAndOpen(cursor);
