@@ -33,9 +33,7 @@ protected:
   void SetUp() override {
     if (GetParam()) {
       Session.SetInMemory(true);
-      // A memory database outlives its sessions: each test has its own.
-      static int32_t databases = 0;
-      Session.SetDatabaseName("CASCADE" + std::to_string(++databases));
+      Session.SetDatabaseName("CASCADE");
     } else {
       Session.SetDatabaseFileNameUnicode(Dir.File("cascade.adb"));
       Session.Options().MaxSessionCount = 16;
@@ -45,8 +43,8 @@ protected:
     }
     Session.SetConnected(true);
   }
-  // The memory database lives as long as the process: the next test of the
-  // program starts without its tables.
+  // A memory database outlives its sessions, and the tests of one program
+  // share the process: the next test starts without these tables.
   void TearDown() override {
     test::LocalCursorFixture::TearDown();
     if (!GetParam()) return;
