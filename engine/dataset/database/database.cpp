@@ -340,6 +340,14 @@ void TADLDatabase::RemoveDataset(TADLRegisteredDataSet* dataSet) {
   if (found != FDataSets.end()) FDataSets.erase(found);
 }
 
+void TADLDatabase::CloseEngineSessionWithoutDatabase() {
+  auto* local = dynamic_cast<TADLLocalSession*>(FHandle);
+  if (local == nullptr) return;
+  local->CloseLocalSessionWithoutDatabase();
+  if (FOwnedHandle.get() == FHandle) FOwnedHandle.reset();
+  FHandle = nullptr;
+}
+
 void TADLDatabase::CloseDataSets() {
   while (!FDataSets.empty()) {
     TADLRegisteredDataSet* last = FDataSets.back();

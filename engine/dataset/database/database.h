@@ -150,6 +150,10 @@ public:
   // The datasets over this database, in registration order.
   void AddDataSet(TADLRegisteredDataSet* dataSet);
   void RemoveDataset(TADLRegisteredDataSet* dataSet);
+  // A statement of a dataset removed the engine database under its feet:
+  // a local engine session forgets it without closing it, and the component
+  // lets go of that session.
+  void CloseEngineSessionWithoutDatabase();
   int32_t DataSetCount() const { return static_cast<int32_t>(FDataSets.size()); }
   TADLRegisteredDataSet* GetDataSet(int32_t index) const { return FDataSets.at(static_cast<size_t>(index)); }
   void CloseDataSets();

@@ -129,7 +129,9 @@ void TADLDataSet::ReleaseDatabase() {
   TADLDatabase* database = FDatabase;
   FDatabase = nullptr;
   if (database == nullptr) return;
+  const bool exists = DatabaseStillExists(*database);
   database->RemoveDataset(this);
+  if (!exists) database->CloseEngineSessionWithoutDatabase();
   CloseDatabase(database);
 }
 

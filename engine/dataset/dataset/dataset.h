@@ -235,6 +235,9 @@ protected:
   virtual void DestroyHandle();
   // The table component applies its index here.
   virtual void PrepareCursor() {}
+  // Asked when the last database flag clears: whether the engine database
+  // is still there to be closed. Only a query's own statement can drop it.
+  virtual bool DatabaseStillExists(const TADLDatabase& /*database*/) const { return true; }
 
   // ---- Framework hooks -----------------------------------------------------
   void SetActive(bool value) override;

@@ -13,8 +13,10 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/field_types.h"
 #include "engine/core/value/sql_params.h"
+#include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset_messages.h"
 #include "engine/expr/lexer/token_text.h"
+#include "engine/table/database/database_registry.h"
 #include "rtl/base/application_exception.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_source.h"
@@ -246,6 +248,11 @@ void TADLQuery::DestroyHandle() {
     FreeStatement();
     FPrepared = false;
   }
+}
+
+bool TADLQuery::DatabaseStillExists(const TADLDatabase& database) const {
+  if (InMemory() || Temporary()) return FindDatabaseData(InMemory(), Temporary(), DatabaseName(), u"") != nullptr;
+  return FindDatabaseData(false, false, database.DatabaseFileNameAnsi(), database.DatabaseFileNameUnicode()) != nullptr;
 }
 
 void TADLQuery::ExecSQL() {

@@ -95,6 +95,9 @@ protected:
   rtl::TDataSource* GetDataSource() override { return DataSource(); }
   TADLCursor* BorrowHandle() override;
   void DestroyHandle() override;
+  // Whether the database registry still holds the database (a DROP
+  // DATABASE of the query's own database leaves nothing to close).
+  bool DatabaseStillExists(const TADLDatabase& database) const override;
 
 private:
   friend class TADLQueryDataLink;

@@ -15,6 +15,10 @@
 #include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/sql_params.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/session/session_list.h"
+#include "engine/table/database/database_registry.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
@@ -33,8 +37,16 @@ struct TExecutorLog {
   TADLQuery* Query = nullptr;
   bool RequestLive = false;
   bool FailExecute = false;
+  bool DropDatabase = false;  // the run removes the query's memory database
   std::vector<std::unique_ptr<TADLSQLParam>> Params;  // of the last run
 };
+
+void DropMemoryDatabase(const std::string& name) {
+  TADLDatabaseRegistry& registry = DatabaseRegistry();
+  registry.Sync().Lock(true);
+  rtl::Finally([&] { registry.Unregister(registry.FindDatabaseData(true, false, name, u"")).reset(); },
+               [&] { registry.Sync().Unlock(); });
+}
 
 // Opens its result as a memory table Id, Name; an execution changes 5 rows.
 class TFakeProcessor : public TADLSQLProcessor {
@@ -56,6 +68,7 @@ public:
     if (ADLQuery() != nullptr && ADLQuery()->DBFlag(2)) {
       ++FLog.Executes;
       if (FLog.FailExecute) throw EADLException(30001, u"statement failed");
+      if (FLog.DropDatabase) DropMemoryDatabase(ADLQuery()->DatabaseName());
       SetRowsAffected(5);
       return nullptr;
     }
@@ -202,6 +215,21 @@ TEST_F(QueryTest, FailuresReleaseTheDatabase) {
   const TADLScopedService<TADLSQLProcessorFactory> none(nullptr);
   EXPECT_EQ(DatabaseErrorOf([&] { Query->Prepare(); }), u"No SQL processor is registered");
   EXPECT_EQ(Query->Database(), nullptr);
+}
+
+// The statement dropped the query's own database: releasing it must not
+// close an engine session over a database that is gone.
+TEST_F(QueryTest, ADroppedDatabaseIsReleasedWithoutClosingIt) {
+  Query->SetDatabaseName("QUERYGONE");
+  SetSQL(u"DROP DATABASE MEMORY QUERYGONE");
+  Log.DropDatabase = true;
+  Query->ExecSQL();
+  EXPECT_EQ(Query->Database(), nullptr);
+  TADLDatabase* database = DefaultSession()->FindDatabase("QUERYGONE", true, false, nullptr);
+  ASSERT_NE(database, nullptr);
+  EXPECT_FALSE(database->Connected());
+  EXPECT_EQ(FindDatabaseData(true, false, "QUERYGONE", u""), nullptr);
+  delete database;
 }
 
 TEST_F(QueryTest, ScrollingTheMasterReopensWithItsValues) {
