@@ -238,6 +238,8 @@ protected:
   // Asked when the last database flag clears: whether the engine database
   // is still there to be closed. Only a query's own statement can drop it.
   virtual bool DatabaseStillExists(const TADLDatabase& /*database*/) const { return true; }
+  // The query takes its result cursor's projection with the cursor.
+  void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
 
   // ---- Framework hooks -----------------------------------------------------
   void SetActive(bool value) override;

@@ -302,6 +302,8 @@ TADLCursor* TADLQuery::RunStatement(bool openResult) {
   }
   TADLCursor* cursor = processor.OpenQuery(nullptr);
   SetReadOnly(processor.ReadOnly());
+  // The executor may hand over a result it already narrowed to a projection.
+  SetIsProjectionSet(cursor != nullptr && cursor->Flags().IsProjectionSet);
   return cursor;
 }
 

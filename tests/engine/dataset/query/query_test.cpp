@@ -38,6 +38,7 @@ struct TExecutorLog {
   bool RequestLive = false;
   bool FailExecute = false;
   bool DropDatabase = false;  // the run removes the query's memory database
+  bool ProjectedResult = false;  // the result comes with a projection in force
   std::vector<std::unique_ptr<TADLSQLParam>> Params;  // of the last run
 };
 
@@ -81,6 +82,7 @@ public:
     TADLConstraintDefs constraints;
     FResult->Flags().InMemory = true;
     FResult->OpenTableByFieldDefs(&fields, &indexes, &constraints);
+    FResult->Flags().IsProjectionSet = FLog.ProjectedResult;
     return FResult.get();
   }
   std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return std::move(FResult); }
@@ -215,6 +217,18 @@ TEST_F(QueryTest, FailuresReleaseTheDatabase) {
   const TADLScopedService<TADLSQLProcessorFactory> none(nullptr);
   EXPECT_EQ(DatabaseErrorOf([&] { Query->Prepare(); }), u"No SQL processor is registered");
   EXPECT_EQ(Query->Database(), nullptr);
+}
+
+TEST_F(QueryTest, TheResultCursorsProjectionComesWithIt) {
+  SetSQL(u"SELECT Id AS Key FROM T");
+  Query->Open();
+  EXPECT_FALSE(Query->IsProjectionSet());
+  Query->Close();
+  Log.ProjectedResult = true;
+  Query->Open();
+  EXPECT_TRUE(Query->IsProjectionSet());
+  Query->Close();
+  EXPECT_FALSE(Query->IsProjectionSet());
 }
 
 // The statement dropped the query's own database: releasing it must not
