@@ -281,6 +281,8 @@ void TADLQuery::TakeMasterValues() {
   rtl::TDataSource* source = DataSource();
   if (source == nullptr || source->DataSet() == nullptr) return;
   rtl::TDataSet& master = *source->DataSet();
+  // The master's structure may have changed since its definitions were read.
+  master.FieldDefs()->Update();
   for (const auto& param : FParams) {
     if (param->Bound()) continue;
     param->AssignField(master.FieldByName(param->Name()));

@@ -258,9 +258,12 @@ TEST_F(QueryTest, ScrollingTheMasterReopensWithItsValues) {
   Query->Open();
   ASSERT_EQ(Log.Params.size(), 1u);
   EXPECT_EQ(Log.Params[0]->AsInteger(), 1);
+  // Stale master definitions are read again before its values are taken.
+  master.FieldDefs()->SetUpdated(false);
   master.Next();
   EXPECT_EQ(Log.Opens, 2);
   EXPECT_EQ(Log.Params[0]->AsInteger(), 2);
+  EXPECT_TRUE(master.FieldDefs()->Updated());
   EXPECT_TRUE(Query->Active());
   std::vector<rtl::TField*> masterFields, detailFields;
   Query->GetDetailLinkFields(masterFields, detailFields);
