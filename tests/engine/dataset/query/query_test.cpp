@@ -214,6 +214,14 @@ TEST_F(QueryTest, FailuresReleaseTheDatabase) {
   Query->Database()->SetBeforeExecuteSQL(nullptr);
   Query->UnPrepare();
 
+  // A parameter type the engine has no column type for.
+  SetSQL(u"UPDATE T SET A = :A");
+  Query->ParamByName(u"A")->SetAsInteger(1);
+  Query->ParamByName(u"A")->SetDataType(rtl::ftADT);
+  EXPECT_EQ(CodeOf([&] { Query->ExecSQL(); }), 30289);
+  EXPECT_FALSE(Query->Prepared());
+  EXPECT_EQ(Query->Database(), nullptr);
+
   const TADLScopedService<TADLSQLProcessorFactory> none(nullptr);
   EXPECT_EQ(DatabaseErrorOf([&] { Query->Prepare(); }), u"No SQL processor is registered");
   EXPECT_EQ(Query->Database(), nullptr);
@@ -246,8 +254,16 @@ TEST_F(QueryTest, ADroppedDatabaseIsReleasedWithoutClosingIt) {
   delete database;
 }
 
+// A master whose state the test sets, as a table component entering key
+// editing would.
+class TKeyedMaster : public test::TFixtureDataSet {
+public:
+  using test::TFixtureDataSet::TFixtureDataSet;
+  using test::TFixtureDataSet::SetState;
+};
+
 TEST_F(QueryTest, ScrollingTheMasterReopensWithItsValues) {
-  test::TFixtureDataSet master(u"QueryMaster", {{u"Id", aftInteger, 0}});
+  TKeyedMaster master(u"QueryMaster", {{u"Id", aftInteger, 0}});
   master.Open();
   test::AppendIds(master, 1, 2);
   master.First();
@@ -264,6 +280,13 @@ TEST_F(QueryTest, ScrollingTheMasterReopensWithItsValues) {
   EXPECT_EQ(Log.Opens, 2);
   EXPECT_EQ(Log.Params[0]->AsInteger(), 2);
   EXPECT_TRUE(master.FieldDefs()->Updated());
+  // A master editing its search key is no new master record.
+  master.SetState(rtl::dsSetKey);
+  master.DataEvent(rtl::deDataSetChange, 0);
+  EXPECT_EQ(Log.Opens, 2);
+  master.SetState(rtl::dsBrowse);
+  master.DataEvent(rtl::deDataSetChange, 0);
+  EXPECT_EQ(Log.Opens, 3);
   EXPECT_TRUE(Query->Active());
   std::vector<rtl::TField*> masterFields, detailFields;
   Query->GetDetailLinkFields(masterFields, detailFields);
