@@ -1,10 +1,11 @@
-// Inserting through the dataset's editing cycle: 100,000 Append, four field
-// sets and Post into an empty memory table (an integer key with a unique
-// index, two 30-character strings, a double) inside one transaction,
-// against SQLite's prepared INSERT of the same rows in one transaction of
-// its in-memory database (target at most 1.2). The same run with a
-// BeforeInsertRecord handler on the database shows what reading the record
-// for the event costs.
+// Inserting through the dataset's editing cycle: Append, four field sets and
+// Post into an empty memory table (an integer key with a unique index, two
+// 30-character strings, a double), against SQLite's prepared INSERT of the
+// same rows into its in-memory database (target at most 1.2 for both):
+// 100,000 rows inside one transaction, and 10,000 rows outside any, each
+// Post its own transaction as each SQLite INSERT commits on its own. The
+// same runs with a BeforeInsertRecord handler on the database show what
+// reading the record for the event costs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -25,7 +26,8 @@
 namespace adl {
 namespace {
 
-constexpr int Rows = 100000;
+constexpr int RowsInTransaction = 100000;
+constexpr int RowsOutsideTransaction = 10000;
 
 struct TEngine {
   TEngine() { EngineInit(); }
@@ -71,8 +73,9 @@ private:
   std::u16string FTableName;
 };
 
-void InsertThroughDataSet(int run, bool withHandler) {
-  const std::u16string tableName = u"Ins" + Text(run, u'x').substr(0, 6) + (withHandler ? u"H" : u"N");
+void InsertThroughDataSet(int run, bool withHandler, bool inTransaction, int rows) {
+  const std::u16string tableName =
+      u"Ins" + Text(run, u'x').substr(0, 6) + (withHandler ? u"H" : u"N") + (inTransaction ? u"T" : u"A");
   TInsertDataSet dataSet(tableName);
   dataSet.Open();
   TADLDatabase& database = *dataSet.Database();
@@ -84,8 +87,8 @@ void InsertThroughDataSet(int run, bool withHandler) {
   rtl::TField* a = dataSet.FieldByName(u"A");
   rtl::TField* b = dataSet.FieldByName(u"B");
   rtl::TField* d = dataSet.FieldByName(u"D");
-  database.StartTransaction();
-  for (int row = 1; row <= Rows; ++row) {
+  if (inTransaction) database.StartTransaction();
+  for (int row = 1; row <= rows; ++row) {
     dataSet.Append();
     k->SetAsInteger(row);
     a->SetAsString(Text(row, u'a'));
@@ -93,20 +96,20 @@ void InsertThroughDataSet(int run, bool withHandler) {
     d->SetAsFloat(row * 0.5);
     dataSet.Post();
   }
-  database.Commit(false);
+  if (inTransaction) database.Commit(false);
   database.SetBeforeInsertRecord(nullptr);
   benchmark::DoNotOptimize(seen);
 }
 
-void InsertThroughSQLite() {
+void InsertThroughSQLite(bool inTransaction, int rows) {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   sqlite3_exec(db, "CREATE TABLE B (K INTEGER PRIMARY KEY, A VARCHAR(30), B VARCHAR(30), D DOUBLE)", nullptr, nullptr,
                nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  if (inTransaction) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO B VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
-  for (int row = 1; row <= Rows; ++row) {
+  for (int row = 1; row <= rows; ++row) {
     std::string a(30, 'a');
     std::string b(30, 'b');
     const std::string digits = std::to_string(row);
@@ -120,21 +123,23 @@ void InsertThroughSQLite() {
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (inTransaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
-void BM_DataSetInsertInTransaction(benchmark::State& state) {
+void BM_DataSetInsert(benchmark::State& state) {
   TEngine engine;
   const bool withHandler = state.range(0) != 0;
+  const bool inTransaction = state.range(1) != 0;
+  const int rows = inTransaction ? RowsInTransaction : RowsOutsideTransaction;
   int run = 0;
   bench::RunAgainstSQLite(
-      state, Rows, [&] { InsertThroughDataSet(++run, withHandler); }, [] { InsertThroughSQLite(); });
+      state, rows, [&] { InsertThroughDataSet(++run, withHandler, inTransaction, rows); },
+      [&] { InsertThroughSQLite(inTransaction, rows); });
 }
-BENCHMARK(BM_DataSetInsertInTransaction)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("before_insert_handler")
+BENCHMARK(BM_DataSetInsert)
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"before_insert_handler", "in_transaction"})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
