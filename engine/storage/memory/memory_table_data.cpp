@@ -191,6 +191,7 @@ struct TADLMemoryTableData::TTransactionImage {
   TADLMemoryRecordManager::TImage Records;
   // Copies of the records' BLOB blocks, in ForEachBLOBSlot order.
   std::vector<ValueBlockPtr> Blocks;
+  std::vector<int64_t> SequenceValues;
   uint8_t MetaDataState = 0;
 };
 
@@ -440,8 +441,29 @@ void TADLMemoryTableData::KeepTransactionStart(int32_t /*sessionID*/) {
     image->Blocks.push_back(AllocValueBlock(size));
     std::memcpy(image->Blocks.back().get(), block, static_cast<std::size_t>(size));
   });
+  image->SequenceValues = SequenceValues();
   image->MetaDataState = TableState().TableMetaDataState;
   FTransactionImage = std::move(image);
+}
+
+std::vector<int64_t> TADLMemoryTableData::SequenceValues() const {
+  std::vector<int64_t> values;
+  if (SequenceManager() == nullptr) return values;
+  for (const TADLSequenceDef* def : SequenceManager()->SequenceDefs()) values.push_back(def->LastValue());
+  return values;
+}
+
+void TADLMemoryTableData::RestoreSequenceValues(const std::vector<int64_t>& values) {
+  if (SequenceManager() == nullptr) return;
+  TADLSequenceDefs& defs = SequenceManager()->SequenceDefs();
+  if (static_cast<std::size_t>(defs.Count()) != values.size()) return;
+  for (int32_t i = 0; i < defs.Count(); ++i) defs.GetDef(i)->SetLastValue(values[static_cast<std::size_t>(i)]);
+}
+
+void TADLMemoryTableData::KeepChangeStart(int32_t /*sessionID*/) { FChangeStartSequenceValues = SequenceValues(); }
+
+void TADLMemoryTableData::CancelChangeInPlace(int32_t /*sessionID*/) {
+  RestoreSequenceValues(FChangeStartSequenceValues);
 }
 
 void TADLMemoryTableData::EndTransactionWrites(int32_t sessionID, bool rollback) {
@@ -459,6 +481,7 @@ void TADLMemoryTableData::EndTransactionWrites(int32_t sessionID, bool rollback)
     SetBLOBSlotModified(slot, false);
   });
   FPageManager->RestoreImage(image->Pages);
+  RestoreSequenceValues(image->SequenceValues);
   // Pages holding a buffer of their own show what the transaction left.
   Cache()->ClearAllSharedPages();
 }

@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/storage/memory/memory_record_manager.h"
 #include "engine/storage/page/memory_page_manager.h"
@@ -115,8 +116,13 @@ public:
   // reach them at once: before its first write the table keeps an image of
   // them (BLOB values copied), which a rollback puts back and a commit
   // drops. A rollback after a definition change keeps what it finds.
+  // The sequences' last values go with the image.
   void KeepTransactionStart(int32_t sessionID) override;
   void EndTransactionWrites(int32_t sessionID, bool rollback) override;
+  // A failed change outside a transaction gives its sequence values back
+  // (the checks that fail it run before anything is stored).
+  void KeepChangeStart(int32_t sessionID) override;
+  void CancelChangeInPlace(int32_t sessionID) override;
 
   TADLMemoryRecordManager* MemoryRecordManager() const {
     return static_cast<TADLMemoryRecordManager*>(RecordManager());
@@ -146,8 +152,14 @@ private:
   template <typename Visit>
   void ForEachBLOBSlot(Visit visit);
 
+  // The sequences' last values, in definition order, and the way back to
+  // them (nothing when the sequences changed in number meanwhile).
+  std::vector<int64_t> SequenceValues() const;
+  void RestoreSequenceValues(const std::vector<int64_t>& values);
+
   struct TTransactionImage;
   std::unique_ptr<TTransactionImage> FTransactionImage;
+  std::vector<int64_t> FChangeStartSequenceValues;
 
   int32_t FLoadedRecordCount = 0;
   int32_t FAllocRecordsBy;

@@ -73,7 +73,10 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
   const bool inTransaction = session->InTransaction();
   if (Exclusive()) {
     // No locks; the table still joins the session's transaction once.
-    if (!inTransaction) return;
+    if (!inTransaction) {
+      if (bWriteMode) KeepChangeStart(sessionID);
+      return;
+    }
     TADLTransaction& transaction = SessionTransaction(*session);
     {
       TADLThreadSyncGuard guard(FTransactionSync, true);
@@ -119,6 +122,7 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
   try {
     EnterOperation(sessionID, newlyInTransaction);
     if (bWriteMode && inTransaction) KeepTransactionStart(sessionID);
+    if (bWriteMode && !inTransaction) KeepChangeStart(sessionID);
   } catch (...) {
     // The grant is given back whole: the operation lock and, outside a
     // transaction, the table lock (a transaction keeps its own).
@@ -352,6 +356,7 @@ void TADLAdvancedTableData::RecordCommitOnBoard(const std::optional<TADLFileBoar
 void TADLAdvancedTableData::CancelFailedChange(int32_t sessionID) {
   if (IsTransactionWriter(sessionID)) return;
   CancelChanges();
+  CancelChangeInPlace(sessionID);
   LoadMostUpdatedData(sessionID);
 }
 
@@ -717,7 +722,6 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
   TTableOperation operation(*this, true, &session, 11897);
   const TADLSavedPosition saved = cursor.SavePosition();
   uint8_t* record = cursor.CurrentRecordBuffer();
-  if (InMemory()) SetBLOBValuesModified(false, cursor);
   try {
     if (!cursor.Flags().DirectSetAutoInc)
       FieldManager()->ApplyAutoIncValuesToRecordBuffer(
@@ -729,9 +733,14 @@ bool TADLAdvancedTableData::InsertRecord(TADLCursor& cursor) {
     cursor.SetErrorCode(-8);
     throw;
   }
+  // A memory table's record keeps the BLOB blocks of the buffer: stored
+  // unmodified, they are no longer the buffer's to release on a cancel.
+  // Until the record is stored they are, or a refused insert loses them.
+  if (InMemory()) SetBLOBValuesModified(false, cursor);
   try {
     // The record manager adds nothing when it refuses.
     if (!RecordManager()->AddRecord(record, cursor.CurrentRecordID, sessionID)) {
+      if (InMemory()) SetBLOBValuesModified(true, cursor);
       CancelFailedChange(sessionID);
       return false;
     }

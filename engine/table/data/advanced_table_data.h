@@ -116,6 +116,10 @@ public:
   virtual void KeepTransactionStart(int32_t /*sessionID*/) {}
   // The writing transaction ends, its changes dropped (rollback) or kept.
   virtual void EndTransactionWrites(int32_t /*sessionID*/, bool /*rollback*/) {}
+  // The same for one change outside a transaction, under its operation
+  // lock: kept before it, given back when it fails (CancelFailedChange).
+  virtual void KeepChangeStart(int32_t /*sessionID*/) {}
+  virtual void CancelChangeInPlace(int32_t /*sessionID*/) {}
   // Whether a transaction of another session may hold the table now: a
   // look without a lock, true whenever in doubt. An edit outside a
   // transaction probes the table with a waiting lock only then.

@@ -58,15 +58,6 @@ protected:
     ASSERT_TRUE(cursor.Locate(u"Id", rtl::Variant(key), false, false));
     ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
   }
-  // A new record with only its name set: its autoincrement field takes
-  // the next value.
-  static void PostName(TADLLocalCursor& cursor, const std::string& name) {
-    uint8_t* record = cursor.CurrentRecordBuffer();
-    cursor.InternalInitRecord(record, true);
-    cursor.SetFieldData(NameField, name.c_str(), record);
-    cursor.InternalPost(true);
-    ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
-  }
 
   TempDir Dir;
   std::vector<uint8_t> EditBuffer;
@@ -383,7 +374,7 @@ TEST_F(LocalCursorDiskTest, RepairKeepsAutoincValuesAndTheCounterGoesOn) {
   test::AddIndex(indexes, u"ById", {u"Id"});
   cursor.CreateTable(&fields, &indexes, nullptr);
   Open(cursor);
-  for (int32_t i = 0; i < 4; ++i) PostName(cursor, NameOf(i));
+  for (int32_t i = 0; i < 4; ++i) ASSERT_EQ(PostName(cursor, NameOf(i)), 0);
   MoveTo(cursor, 1);
   cursor.InternalDelete();
   ASSERT_EQ(cursor.ErrorCode(), 0);
@@ -394,8 +385,12 @@ TEST_F(LocalCursorDiskTest, RepairKeepsAutoincValuesAndTheCounterGoesOn) {
   Open(cursor);
   cursor.SetIndexName(u"ById");
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4}));
-  PostName(cursor, "new");
+  ASSERT_EQ(PostName(cursor, "new"), 0);
   EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{2, 3, 4, 5}));
+}
+
+TEST_F(LocalCursorDiskTest, UnusedAutoincValuesAreHandedOutAgain) {
+  ExpectUnusedAutoincValuesHandedOutAgain(NewCursor(u"A"));
 }
 
 // Deleting every parent runs the cascade once per parent in one statement:

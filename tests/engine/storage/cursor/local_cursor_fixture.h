@@ -15,6 +15,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/session/local_session.h"
+#include "engine/table/manager/constraint_manager.h"
 #include "support/test_storage.h"
 
 namespace adl::test {
@@ -102,6 +103,48 @@ protected:
     if (!value.empty()) reader->ReadBuffer(value.data(), static_cast<int64_t>(value.size()));
     cursor.InternalCloseBLOB(DataField);
     return value;
+  }
+  // A new record with only its name and BLOB value set: an autoincrement
+  // key takes the next value. The cursor's error code.
+  static int32_t PostName(TADLLocalCursor& cursor, const std::string& name, const std::string& blob = {}) {
+    uint8_t* record = cursor.CurrentRecordBuffer();
+    cursor.InternalInitRecord(record, true);
+    cursor.SetFieldData(NameField, name.c_str(), record);
+    cursor.InternalInsert();
+    if (!blob.empty()) WriteBLOB(cursor, blob);
+    cursor.InternalPost(true);
+    return cursor.ErrorCode();
+  }
+  // Autoincrement keys that a rolled-back transaction or a failed insert
+  // (its name taken under a second unique index) took are handed out again.
+  void ExpectUnusedAutoincValuesHandedOutAgain(TADLLocalCursor& cursor) {
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    AddField(fields, u"Id", aftAutoInc);
+    AddField(fields, u"Name", aftString, 20);
+    AddField(fields, u"Data", aftBlob);
+    AddIndex(indexes, u"ById", {u"Id"}, true);
+    AddIndex(indexes, u"ByName", {u"Name"}).SetUnique(true);
+    for (int32_t i = 0; i < indexes.Count(); ++i) IndexDefToConstraintDef(*indexes.GetIndexDef(i), constraints);
+    cursor.CreateTable(&fields, &indexes, &constraints);
+    Open(cursor);
+    for (const char* name : {"a", "b"}) ASSERT_EQ(PostName(cursor, name), 0);
+
+    Session.StartTransaction();
+    for (const char* name : {"c", "d"}) ASSERT_EQ(PostName(cursor, name, "rolled back"), 0);
+    Session.Rollback();
+    EXPECT_NE(PostName(cursor, "a", "failed"), 0);
+    // The insert is given up, as a dataset does.
+    cursor.InternalCancel(true);
+    cursor.CheckInvariants();
+    for (const char16_t* index : {u"ById", u"ByName"}) {
+      cursor.SetIndexName(index);
+      EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2}));
+    }
+    ASSERT_EQ(PostName(cursor, "c"), 0);
+    cursor.SetIndexName(u"ById");
+    EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
   }
   static std::string NameOf(int32_t key) { return "name " + std::to_string(key); }
   static int32_t CurrentKey(TADLLocalCursor& cursor) {

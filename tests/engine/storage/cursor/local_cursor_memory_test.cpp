@@ -226,5 +226,18 @@ TEST_F(LocalCursorMemoryTest, ARolledBackTransactionGivesBackRecordsIndexesAndBL
   EXPECT_EQ(scanned, committed);
 }
 
+// The sequences of a memory table change in place too; BLOB values of the
+// records given back go with them.
+TEST_F(LocalCursorMemoryTest, UnusedAutoincValuesAreHandedOutAgain) {
+  const int64_t blocks = BLOBHandles().Count();
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  ExpectUnusedAutoincValuesHandedOutAgain(cursor);
+  EXPECT_EQ(BLOBHandles().Count(), blocks);
+  auto& table = dynamic_cast<TADLMemoryTableData&>(*cursor.TableData());
+  table.MemoryRecordManager()->CheckInvariants();
+  table.MemoryPageManager().CheckInvariants();
+  BLOBHandles().CheckInvariants();
+}
+
 }  // namespace
 }  // namespace adl
