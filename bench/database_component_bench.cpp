@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data_set.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
@@ -31,6 +32,7 @@
 namespace adl {
 namespace {
 
+using bench::TEngine;
 using Clock = std::chrono::steady_clock;
 
 constexpr int Tables = 10;
@@ -109,11 +111,6 @@ void SQLiteOpenSchemaClose(const std::string& name, const char* onlyTable = null
   sqlite3_close(db);
   if (rows == 0) throw std::runtime_error("no tables");
 }
-
-struct TEngine {
-  TEngine() { EngineInit(); }
-  ~TEngine() { EngineDone(); }
-};
 
 // The median of the single runs: the machine's other load moves means far
 // more than it moves medians.

@@ -19,25 +19,18 @@
 #include <string>
 
 #include "against_sqlite.h"
+#include "bench_data_set.h"
 #include "engine/core/cursor/cursor.h"
-#include "engine/core/meta/constraint_defs.h"
-#include "engine/core/meta/field_defs.h"
-#include "engine/core/meta/index_defs.h"
 #include "engine/core/session/session.h"
 #include "engine/dataset/database/database.h"
-#include "engine/dataset/dataset/dataset.h"
-#include "engine/dataset/system/engine_init.h"
-#include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
-constexpr int Rows = 100000;
+using bench::TBenchDataSet;
+using bench::TEngine;
 
-struct TEngine {
-  TEngine() { EngineInit(); }
-  ~TEngine() { EngineDone(); }
-};
+constexpr int Rows = 100000;
 
 std::string Text(int row, char tag) {
   std::string text(30, tag);
@@ -48,38 +41,15 @@ std::string Text(int row, char tag) {
 
 double DoubleOf(int row) { return row * 0.5; }
 
-// The dataset over table "B" of the memory database.
-class TBenchDataSet : public TADLDataSet {
-public:
-  TBenchDataSet() : TADLDataSet(nullptr) { SetInMemory(true); }
-  ~TBenchDataSet() override {
-    Destroying();
-    Close();
-  }
-
-protected:
-  std::unique_ptr<TADLCursor> CreateHandle() override {
-    std::unique_ptr<TADLCursor> cursor = Database()->Handle()->CreateCursor(u"B", false);
-    TADLFieldDefs fields;
-    test::AddField(fields, u"K", aftInteger);
-    test::AddField(fields, u"A", aftString, 30);
-    test::AddField(fields, u"B", aftString, 30);
-    test::AddField(fields, u"D", aftDouble);
-    TADLIndexDefs indexes;
-    test::AddIndex(indexes, u"ByK", {u"K"}, true);
-    TADLConstraintDefs constraints;
-    cursor->Flags().InMemory = true;
-    cursor->OpenTableByFieldDefs(&fields, &indexes, &constraints);
-    return cursor;
-  }
-};
-
 // Both stores with the same rows; the dataset open on the first record.
 class TStores {
 public:
   TStores() {
     FDataSet.Open();
     TADLCursor& cursor = *FDataSet.Handle();
+    // The rows are posted through a buffer of their own; the dataset's goes
+    // back before that one is freed.
+    uint8_t* const datasetRecord = cursor.CurrentRecordBuffer();
     uint8_t* record = cursor.AllocateRecordBuffer();
     cursor.SetCurrentRecordBuffer(record);
     for (int row = 1; row <= Rows; ++row) {
@@ -95,6 +65,7 @@ public:
       cursor.InternalInsert();
       cursor.InternalPost(true);
     }
+    cursor.SetCurrentRecordBuffer(datasetRecord);
     cursor.FreeRecordBuffer(record);
     FDataSet.Refresh();
     sqlite3_open(":memory:", &FSQLite);
@@ -125,7 +96,7 @@ public:
   }
 
 private:
-  TBenchDataSet FDataSet;
+  TBenchDataSet FDataSet{u"B"};
   sqlite3* FSQLite = nullptr;
 };
 

@@ -13,26 +13,19 @@
 #include <string>
 
 #include "against_sqlite.h"
+#include "bench_data_set.h"
 #include "engine/core/cursor/cursor.h"
-#include "engine/core/meta/constraint_defs.h"
-#include "engine/core/meta/field_defs.h"
-#include "engine/core/meta/index_defs.h"
 #include "engine/core/session/session.h"
 #include "engine/dataset/database/database.h"
-#include "engine/dataset/dataset/dataset.h"
-#include "engine/dataset/system/engine_init.h"
-#include "support/test_storage.h"
 
 namespace adl {
 namespace {
 
+using bench::TBenchDataSet;
+using bench::TEngine;
+
 constexpr int RowsInTransaction = 100000;
 constexpr int RowsOutsideTransaction = 10000;
-
-struct TEngine {
-  TEngine() { EngineInit(); }
-  ~TEngine() { EngineDone(); }
-};
 
 std::u16string Text(int row, char16_t tag) {
   std::u16string text(30, tag);
@@ -41,42 +34,12 @@ std::u16string Text(int row, char16_t tag) {
   return text;
 }
 
-// An empty table of its own name in the memory database (each run fills a
-// new one; the few runs' tables stay until the engine stops).
-class TInsertDataSet : public TADLDataSet {
-public:
-  explicit TInsertDataSet(std::u16string tableName) : TADLDataSet(nullptr), FTableName(std::move(tableName)) {
-    SetInMemory(true);
-  }
-  ~TInsertDataSet() override {
-    Destroying();
-    Close();
-  }
-
-protected:
-  std::unique_ptr<TADLCursor> CreateHandle() override {
-    std::unique_ptr<TADLCursor> cursor = Database()->Handle()->CreateCursor(FTableName, false);
-    TADLFieldDefs fields;
-    test::AddField(fields, u"K", aftInteger);
-    test::AddField(fields, u"A", aftString, 30);
-    test::AddField(fields, u"B", aftString, 30);
-    test::AddField(fields, u"D", aftDouble);
-    TADLIndexDefs indexes;
-    test::AddIndex(indexes, u"ByK", {u"K"}, true);
-    TADLConstraintDefs constraints;
-    cursor->Flags().InMemory = true;
-    cursor->OpenTableByFieldDefs(&fields, &indexes, &constraints);
-    return cursor;
-  }
-
-private:
-  std::u16string FTableName;
-};
-
+// Each run fills an empty table of its own name in the memory database (the
+// few runs' tables stay until the engine stops).
 void InsertThroughDataSet(int run, bool withHandler, bool inTransaction, int rows) {
   const std::u16string tableName =
       u"Ins" + Text(run, u'x').substr(0, 6) + (withHandler ? u"H" : u"N") + (inTransaction ? u"T" : u"A");
-  TInsertDataSet dataSet(tableName);
+  TBenchDataSet dataSet(tableName);
   dataSet.Open();
   TADLDatabase& database = *dataSet.Database();
   int64_t seen = 0;

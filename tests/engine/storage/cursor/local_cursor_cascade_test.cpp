@@ -52,16 +52,6 @@ protected:
       DatabaseRegistry().Unregister(database);
   }
 
-  TADLLocalCursor& Create(std::u16string_view name, bool child) {
-    TADLFieldDefs fields;
-    TADLIndexDefs indexes;
-    TADLConstraintDefs constraints;
-    test::ParentChildDefinitions(name, child, true, fields, indexes, constraints);
-    TADLLocalCursor& cursor = NewCursor(name);
-    cursor.CreateTable(&fields, &indexes, &constraints);
-    Open(cursor);
-    return cursor;
-  }
   // Makes the record of key current, reading from the first.
   static void MoveTo(TADLLocalCursor& cursor, int32_t key) {
     cursor.InternalFirst();
@@ -81,8 +71,8 @@ protected:
 };
 
 TEST_P(LocalCursorCascadeTest, DeletingParentsRemovesExactlyTheirChildren) {
-  TADLLocalCursor& parent = Create(u"PARENT", false);
-  TADLLocalCursor& child = Create(u"CHILD", true);
+  TADLLocalCursor& parent = CreateParentChild(u"PARENT", false, true);
+  TADLLocalCursor& child = CreateParentChild(u"CHILD", true, true);
   for (int32_t id = 0; id < ParentCount; ++id) test::InsertWithParent(parent, id, 0);
   const int32_t children = ChildCount();
   Session.StartTransaction();
@@ -120,8 +110,8 @@ TEST_P(LocalCursorCascadeTest, DeletingParentsRemovesExactlyTheirChildren) {
 // must not serve once a rollback gave back the pages it lay on (and another
 // table took them), nor after another cursor's inserts split it.
 TEST_P(LocalCursorCascadeTest, DeletesAfterARollbackOrAnotherCursorsInsertsKeepEveryIndexSound) {
-  TADLLocalCursor& parent = Create(u"PARENT", false);
-  TADLLocalCursor& child = Create(u"CHILD", true);
+  TADLLocalCursor& parent = CreateParentChild(u"PARENT", false, true);
+  TADLLocalCursor& child = CreateParentChild(u"CHILD", true, true);
   for (int32_t id = 0; id < 10; ++id) test::InsertWithParent(parent, id, 0);
   std::set<int32_t> expected;
   std::vector<int32_t> removed;

@@ -396,18 +396,8 @@ TEST_F(LocalCursorDiskTest, UnusedAutoincValuesAreHandedOutAgain) {
 // Deleting every parent runs the cascade once per parent in one statement:
 // each run selects that parent's own children on the referencing table.
 TEST_F(LocalCursorDiskTest, ACascadeOverSeveralParentsDeletesEachOnesChildren) {
-  const auto create = [&](std::u16string_view name, bool child) -> TADLLocalCursor& {
-    TADLFieldDefs fields;
-    TADLIndexDefs indexes;
-    TADLConstraintDefs constraints;
-    test::ParentChildDefinitions(name, child, false, fields, indexes, constraints);
-    TADLLocalCursor& cursor = NewCursor(name);
-    cursor.CreateTable(&fields, &indexes, &constraints);
-    Open(cursor);
-    return cursor;
-  };
-  TADLLocalCursor& parent = create(u"PARENT", false);
-  TADLLocalCursor& child = create(u"CHILD", true);
+  TADLLocalCursor& parent = CreateParentChild(u"PARENT", false, false);
+  TADLLocalCursor& child = CreateParentChild(u"CHILD", true, false);
   for (int32_t id : {1, 2, 3}) test::InsertWithParent(parent, id, 0);
   const std::pair<int32_t, int32_t> children[] = {{10, 1}, {11, 1}, {20, 2}, {21, 2}, {30, 3}};
   for (const auto& [id, of] : children) test::InsertWithParent(child, id, of);

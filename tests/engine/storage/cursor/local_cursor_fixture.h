@@ -16,6 +16,7 @@
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/manager/constraint_manager.h"
+#include "support/parent_child_tables.h"
 #include "support/test_storage.h"
 
 namespace adl::test {
@@ -64,6 +65,18 @@ protected:
     TableDefinitions(fields, indexes, withBLOB);
     cursor.CreateTable(&fields, &indexes, &constraints);
     Open(cursor);
+  }
+  // The referenced (PARENT) or referencing (CHILD) table of the key-action
+  // tests, created and opened.
+  TADLLocalCursor& CreateParentChild(std::u16string_view name, bool child, bool indexedPid) {
+    TADLFieldDefs fields;
+    TADLIndexDefs indexes;
+    TADLConstraintDefs constraints;
+    test::ParentChildDefinitions(name, child, indexedPid, fields, indexes, constraints);
+    TADLLocalCursor& cursor = NewCursor(name);
+    cursor.CreateTable(&fields, &indexes, &constraints);
+    Open(cursor);
+    return cursor;
   }
   void Open(TADLLocalCursor& cursor) {
     cursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
