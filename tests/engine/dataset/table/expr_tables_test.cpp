@@ -45,8 +45,13 @@ TEST_F(ExprTables, ValueTablesOrderFindAndCompareCaseSensitively) {
       value.SetAsString(text);
       table->Insert(value);
     }
-    value.SetAsString("a");
-    EXPECT_TRUE(table->GotoKey(value));
+    // A search positions on an equal value, also when repeated.
+    for (const char* text : {"a", "b", "a", "a", "B"}) {
+      value.SetAsString(text);
+      EXPECT_TRUE(table->GotoKey(value)) << text;
+      table->GetValue(value);
+      EXPECT_EQ(rtl::WideToUtf8(value.AsWideString()), text);
+    }
     value.SetAsString("A");
     EXPECT_FALSE(table->GotoKey(value));
     std::string order;
