@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/services/registry.h"
 #include "engine/dataset/database/database.h"
+#include "engine/dataset/database/table_rebuild_copier.h"
 #include "engine/storage/session/local_session.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
@@ -108,7 +110,12 @@ TEST_F(DatabaseMaintenanceTest, CompactKeepsContentAndCipherOfTheFileNotOfTheEdi
     progress.push_back(value);
   });
   int tableCalls = 0;
-  database->SetOnTableProgress([&](rtl::TComponent*, double, TADLTableOperation, bool&) { ++tableCalls; });
+  database->SetOnTableProgress([&](rtl::TComponent*, double, TADLTableOperation operation, bool&) {
+    EXPECT_EQ(operation, tbopRepair);
+    ++tableCalls;
+  });
+  // The tables are copied by the table component's rebuild.
+  ASSERT_NE(dynamic_cast<TADLTableRebuildCopier*>(TADLServices::Find<TADLTableCopier>()), nullptr);
   database->CompactDatabase();
   // After each of the two tables, and at the end.
   EXPECT_EQ(progress, (std::vector<double>{0, 50, 100, 100}));
