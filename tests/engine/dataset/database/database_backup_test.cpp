@@ -13,7 +13,7 @@
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "tests/engine/dataset/database/database_files.h"
+#include "database_files.h"
 
 namespace adl {
 namespace {

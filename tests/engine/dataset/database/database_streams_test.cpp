@@ -18,7 +18,7 @@
 #include "support/dataset_fixture.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "tests/engine/dataset/database/database_files.h"
+#include "database_files.h"
 
 namespace adl {
 namespace {
