@@ -28,9 +28,11 @@ namespace {
 
 constexpr std::u16string_view kOperationAborted = u"Operation aborted";
 
-// How a value reaches the destination field: 64-bit integers as such,
+// How a value reaches the destination field: between fields of one type
+// and size as the field's own bytes (what an assignment would arrive at,
+// without converting through a variant); otherwise 64-bit integers as such,
 // byte fields from the source's text, anything else by assignment.
-enum class TCopyKind { Largeint, Bytes, Assign };
+enum class TCopyKind { Raw, Largeint, Bytes, Assign };
 
 struct TADLFieldCopyRecord {
   rtl::TField* Src;
@@ -38,15 +40,21 @@ struct TADLFieldCopyRecord {
   int32_t Index;  // the destination field's position among its definitions
   const TADLAdvFieldDef* AdvFldDef;  // only while auto-increment values are carried over
   TCopyKind Kind;
+  std::vector<uint8_t> Value;  // room for one value of a raw copy
 };
 
 TADLFieldCopyRecord MakeCopyRecord(rtl::TField* src, rtl::TField* dest, int32_t index, const TADLAdvFieldDef* def) {
-  TCopyKind kind = TCopyKind::Assign;
-  if (dynamic_cast<rtl::TLargeintField*>(dest) != nullptr)
-    kind = TCopyKind::Largeint;
-  else if (dynamic_cast<rtl::TBytesField*>(dest) != nullptr)
-    kind = TCopyKind::Bytes;
-  return {src, dest, index, def, kind};
+  TADLFieldCopyRecord entry{src, dest, index, def, TCopyKind::Assign, {}};
+  if (src->DataType() == dest->DataType() && src->DataSize() == dest->DataSize() && !dest->IsBlob() &&
+      src->FieldKind() == rtl::fkData && dest->FieldKind() == rtl::fkData) {
+    entry.Kind = TCopyKind::Raw;
+    entry.Value.resize(static_cast<size_t>(dest->DataSize()));
+  } else if (dynamic_cast<rtl::TLargeintField*>(dest) != nullptr) {
+    entry.Kind = TCopyKind::Largeint;
+  } else if (dynamic_cast<rtl::TBytesField*>(dest) != nullptr) {
+    entry.Kind = TCopyKind::Bytes;
+  }
+  return entry;
 }
 
 bool IsAutoIncType(TADLAdvancedFieldType type) { return type >= aftAutoInc && type <= aftAutoIncCardinal; }
@@ -116,8 +124,9 @@ std::vector<TADLFieldCopyRecord> BuildFieldMap(rtl::TDataSet& source, rtl::TData
   return map;
 }
 
-void CopyFieldValue(const TADLFieldCopyRecord& entry) {
+void CopyFieldValue(TADLFieldCopyRecord& entry) {
   switch (entry.Kind) {
+    case TCopyKind::Raw: entry.Dest->SetData(entry.Value.data()); break;
     case TCopyKind::Largeint: entry.Dest->SetAsLargeInt(entry.Src->AsLargeInt()); break;
     case TCopyKind::Bytes: entry.Dest->SetAsString(entry.Src->AsString()); break;
     case TCopyKind::Assign: entry.Dest->Assign(*entry.Src); break;
@@ -133,7 +142,8 @@ public:
   void Track(const TADLFieldCopyRecord& entry) {
     const TADLAdvFieldDef& def = *entry.AdvFldDef;
     if (!IsAutoIncType(def.DataType)) return;
-    const int64_t value = entry.Kind == TCopyKind::Largeint ? entry.Dest->AsLargeInt() : entry.Dest->AsInteger();
+    const int64_t value = dynamic_cast<rtl::TLargeintField*>(entry.Dest) != nullptr ? entry.Dest->AsLargeInt()
+                                                                                 : entry.Dest->AsInteger();
     std::optional<int64_t>& slot = FValues.at(static_cast<size_t>(entry.Index));
     const bool descending = def.AutoincIncrement < 0;
     if (!slot || (descending ? value < *slot : value > *slot)) slot = value;
@@ -157,10 +167,13 @@ private:
   std::vector<std::optional<int64_t>> FValues;
 };
 
-void CopyRecord(const std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tracker, int64_t recordNo,
+void CopyRecord(std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tracker, int64_t recordNo,
                 std::u16string& errorLog) {
-  for (const TADLFieldCopyRecord& entry : fieldMap) {
-    if (entry.Src->IsNull()) {
+  for (TADLFieldCopyRecord& entry : fieldMap) {
+    // A raw copy reads the value while asking whether there is one.
+    const bool isNull =
+        entry.Kind == TCopyKind::Raw ? !entry.Src->GetData(entry.Value.data()) : entry.Src->IsNull();
+    if (isNull) {
       entry.Dest->Clear();
       continue;
     }
@@ -207,7 +220,7 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
     readable = false;
   }
   if (readable) {
-    const std::vector<TADLFieldCopyRecord> fieldMap = BuildFieldMap(
+    std::vector<TADLFieldCopyRecord> fieldMap = BuildFieldMap(
         source, destination, matchFieldsByName, fieldNames, transferAutoInc ? &engineDestination->AdvFieldDefs() : nullptr);
     int64_t lastReported = 0;
     while (!source.Eof()) {
