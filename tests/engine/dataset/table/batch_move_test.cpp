@@ -274,6 +274,14 @@ TEST_F(BatchMoveTest, InvalidSettingsAreRefused) {
     move.SetCommitCount(c.commitCount);
     EXPECT_EQ(test::DatabaseErrorOf([&] { move.Execute(); }), c.message);
   }
+
+  // A source that goes is forgotten.
+  TADLBatchMove move(nullptr);
+  move.SetSource(unindexed.get());
+  move.SetDestination(table.get());
+  unindexed.reset();
+  EXPECT_EQ(move.Source(), nullptr);
+  EXPECT_EQ(test::DatabaseErrorOf([&] { move.Execute(); }), u"Invalid batch move parameters");
 }
 
 }  // namespace
