@@ -110,6 +110,22 @@ TEST_F(BatchMoveTest, RecordCountMovesThatManyFromTheCurrentRecord) {
   }
 }
 
+TEST_F(BatchMoveTest, AbortFromTheProgressEventRollsBackTheOpenTransaction) {
+  TTablePtr source = Table(TableName(u"S"), Numbered(5));
+  TTablePtr destination = Table(TableName(u"D"), {{9, u"kept"}});
+  TRecordingBatchMove move;
+  move.SetSource(source.get());
+  move.SetDestination(destination.get());
+  move.SetCommitCount(2);
+  int calls = 0;
+  move.OnProgress = [&](rtl::TComponent*, double, TADLTableOperation, bool& abort) { abort = ++calls == 3; };
+  move.Execute();
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(move.Flushes, (std::vector<bool>{false}));
+  EXPECT_EQ(Rows(*destination), (std::vector<std::u16string>{u"1|n", u"2|n", u"9|kept"}));
+  EXPECT_FALSE(destination->Database()->InTransaction());
+}
+
 TEST_F(BatchMoveTest, ModesAppendUpdateOrDeleteByTheDestinationKey) {
   struct Case {
     TADLBatchMode mode;
