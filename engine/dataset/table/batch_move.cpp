@@ -40,7 +40,8 @@ bool IsLargeint(const rtl::TField& field) { return dynamic_cast<const rtl::TLarg
 // a definition without a field.
 rtl::TField& FieldAt(rtl::TDataSet& dataSet, int32_t index) {
   rtl::TField* field = dataSet.FieldByNumber(index + 1);
-  if (field == nullptr) rtl::DatabaseErrorFmt(u"Field '%s' not found", {(*dataSet.FieldDefs())[index]->Name()}, &dataSet);
+  if (field == nullptr)
+    rtl::DatabaseErrorFmt(u"Field '%s' not found", {(*dataSet.FieldDefs())[index]->Name()}, &dataSet);
   return *field;
 }
 
@@ -229,7 +230,8 @@ void TADLBatchMove::MoveRecords(TRun& run) {
     if (FUseTransactions && processed % FCommitCount == 0) CommitTransaction(database, atEnd());
     bool abort = false;
     // A failed count gives nothing to measure the progress against.
-    if (OnProgress && total > 0) OnProgress(this, static_cast<double>(processed) / static_cast<double>(total), operation, abort);
+    if (OnProgress && total > 0)
+      OnProgress(this, static_cast<double>(processed) / static_cast<double>(total), operation, abort);
     if (abort) {
       if (FUseTransactions && database.InTransaction()) database.Rollback();
       return;
@@ -285,9 +287,8 @@ void TADLBatchMove::PostRecord(TRun& run) {
 
 void TADLBatchMove::KeyViolation(TRun& run, const rtl::Exception& error) {
   if (FAbortOnKeyViol)
-    rtl::DatabaseError(u"Batch move aborted due to key violation in destination table. Error message: " +
-                           error.Message(),
-                       this);
+    rtl::DatabaseError(
+        u"Batch move aborted due to key violation in destination table. Error message: " + error.Message(), this);
   Collect(run.KeyViolTable.get(), *FSource, FKeyViolCount);
 }
 

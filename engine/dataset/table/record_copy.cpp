@@ -37,7 +37,7 @@ enum class TCopyKind { Raw, Largeint, Bytes, Assign };
 struct TADLFieldCopyRecord {
   rtl::TField* Src;
   rtl::TField* Dest;
-  int32_t Index;  // the destination field's position among its definitions
+  int32_t Index;                     // the destination field's position among its definitions
   const TADLAdvFieldDef* AdvFldDef;  // only while auto-increment values are carried over
   TCopyKind Kind;
   std::vector<uint8_t> Value;  // room for one value of a raw copy
@@ -142,8 +142,8 @@ public:
   void Track(const TADLFieldCopyRecord& entry) {
     const TADLAdvFieldDef& def = *entry.AdvFldDef;
     if (!IsAutoIncType(def.DataType)) return;
-    const int64_t value = dynamic_cast<rtl::TLargeintField*>(entry.Dest) != nullptr ? entry.Dest->AsLargeInt()
-                                                                                 : entry.Dest->AsInteger();
+    const int64_t value =
+        dynamic_cast<rtl::TLargeintField*>(entry.Dest) != nullptr ? entry.Dest->AsLargeInt() : entry.Dest->AsInteger();
     std::optional<int64_t>& slot = FValues.at(static_cast<size_t>(entry.Index));
     const bool descending = def.AutoincIncrement < 0;
     if (!slot || (descending ? value < *slot : value > *slot)) slot = value;
@@ -171,8 +171,7 @@ void CopyRecord(std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tra
                 std::u16string& errorLog) {
   for (TADLFieldCopyRecord& entry : fieldMap) {
     // A raw copy reads the value while asking whether there is one.
-    const bool isNull =
-        entry.Kind == TCopyKind::Raw ? !entry.Src->GetData(entry.Value.data()) : entry.Src->IsNull();
+    const bool isNull = entry.Kind == TCopyKind::Raw ? !entry.Src->GetData(entry.Value.data()) : entry.Src->IsNull();
     if (isNull) {
       entry.Dest->Clear();
       continue;
@@ -181,9 +180,9 @@ void CopyRecord(std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tra
       CopyFieldValue(entry);
       if (tracker != nullptr && entry.AdvFldDef != nullptr) tracker->Track(entry);
     } catch (const rtl::Exception& e) {
-      errorLog += rtl::Format(
-          u"Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s\r\n",
-          {recordNo, entry.Src->FieldName(), e.Message()});
+      errorLog +=
+          rtl::Format(u"Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s\r\n",
+                      {recordNo, entry.Src->FieldName(), e.Message()});
     }
   }
 }
@@ -191,8 +190,8 @@ void CopyRecord(std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tra
 }  // namespace
 
 void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool progressOnSource,
-                        TADLTableOperation operation, bool matchFieldsByName,
-                        const TADLWideStringList* fieldNames, std::u16string& errorLog) {
+                        TADLTableOperation operation, bool matchFieldsByName, const TADLWideStringList* fieldNames,
+                        std::u16string& errorLog) {
   errorLog.clear();
   int64_t recordNo = 1;
   source.CheckBrowseMode();
@@ -205,8 +204,8 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
   rtl::TBookmark bookmark = source.GetBookmark();
 
   auto* engineDestination = dynamic_cast<TADLDataSet*>(&destination);
-  const bool transferAutoInc =
-      engineDestination != nullptr && (operation == tbopImport || operation == tbopRestructure || operation == tbopRepair);
+  const bool transferAutoInc = engineDestination != nullptr &&
+                               (operation == tbopImport || operation == tbopRestructure || operation == tbopRepair);
   TADLCursor* destCursor = transferAutoInc ? engineDestination->Handle() : nullptr;
   std::optional<TAutoIncTracker> tracker;
   if (transferAutoInc) tracker.emplace(engineDestination->AdvFieldDefs().Count());
@@ -220,8 +219,9 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
     readable = false;
   }
   if (readable) {
-    std::vector<TADLFieldCopyRecord> fieldMap = BuildFieldMap(
-        source, destination, matchFieldsByName, fieldNames, transferAutoInc ? &engineDestination->AdvFieldDefs() : nullptr);
+    std::vector<TADLFieldCopyRecord> fieldMap =
+        BuildFieldMap(source, destination, matchFieldsByName, fieldNames,
+                      transferAutoInc ? &engineDestination->AdvFieldDefs() : nullptr);
     int64_t lastReported = 0;
     while (!source.Eof()) {
       destination.Insert();
@@ -242,8 +242,9 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
         if (recordCount > 0) position = static_cast<double>(recordNo) * 100 / recordCount;
       } catch (const rtl::Exception&) {
         errorLog += u"\r\n";
-        errorLog += rtl::Format(u"Cannot retieve record #%d, operation aborted. %d records were successfully copied\r\n",
-                                {recordNo, recordNo - 1});
+        errorLog +=
+            rtl::Format(u"Cannot retieve record #%d, operation aborted. %d records were successfully copied\r\n",
+                        {recordNo, recordNo - 1});
         break;
       }
       const auto whole = static_cast<int64_t>(std::floor(position));

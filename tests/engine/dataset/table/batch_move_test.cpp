@@ -243,7 +243,8 @@ TEST_F(BatchMoveTest, ValuesThatDoNotArriveWholeMakeProblemRecords) {
   TADLBatchMove move(nullptr);
   move.SetSource(source.get());
   move.SetDestination(destination.get());
-  EXPECT_EQ(test::DatabaseErrorOf([&] { move.Execute(); }), u"Batch move aborted due to problem with fields trimming in destination table");
+  EXPECT_EQ(test::DatabaseErrorOf([&] { move.Execute(); }),
+            u"Batch move aborted due to problem with fields trimming in destination table");
   EXPECT_EQ(destination->RecordCount(), 1);
 
   move.SetAbortOnProblem(false);
