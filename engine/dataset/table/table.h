@@ -33,6 +33,7 @@
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/batch_move.h"
 #include "rtl/base/variant.h"
 #include "rtl/db/dataset/data_link.h"
 
@@ -252,6 +253,9 @@ public:
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable, std::string& log);
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable);
   std::u16string ExportTableToSQL(const TADLTableExportOptions& options);
+  // Moves source's records into this table in mode (a batch move of its
+  // own, reporting through OnProgress); the number of records moved.
+  int64_t BatchMove(TADLDataSet& source, TADLBatchMode mode);
   friend class TADLTableOperations;
 
   // ---- Fast row path -----------------------------------------------------

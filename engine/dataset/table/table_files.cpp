@@ -234,4 +234,14 @@ std::u16string TADLTable::ExportTableToSQL(const TADLTableExportOptions& options
                       });
 }
 
+int64_t TADLTable::BatchMove(TADLDataSet& source, TADLBatchMode mode) {
+  TADLBatchMove move(nullptr);
+  move.SetDestination(this);
+  move.SetSource(&source);
+  move.SetMode(mode);
+  move.OnProgress = FOnProgress;
+  move.Execute();
+  return move.MovedCount();
+}
+
 }  // namespace adl

@@ -175,6 +175,23 @@ TEST_F(TableFiles, ExportToAFrameworkDatasetAndToADestinationThatWillNotOpen) {
   notes->DeleteTable();
 }
 
+TEST_F(TableFiles, BatchMoveAppendsTheSourcesRecords) {
+  auto notes = MemoryNotes(3);
+  auto copy = Table(u"Copy");
+  Create(*copy, {{u"Name", aftString}});
+  int reports = 0;
+  copy->SetOnProgress([&](rtl::TComponent*, double, TADLTableOperation operation, bool&) {
+    EXPECT_EQ(operation, tbopBatchAppend);
+    ++reports;
+  });
+  notes->Open();
+  EXPECT_EQ(copy->BatchMove(*notes, batAppend), 3);
+  notes->Close();
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(Contents(*copy), FThree);
+  notes->DeleteTable();
+}
+
 TEST_F(TableFiles, ExportTableToSQLOpensAClosedTableForTheCall) {
   auto items = Table(u"Items");
   Create(*items, {{u"Name", aftString}});

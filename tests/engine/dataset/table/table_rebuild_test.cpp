@@ -134,7 +134,8 @@ TEST_F(TableRebuild, AFailingFinalRenamePutsTheNamesBack) {
   });
   std::string log;
   EXPECT_FALSE(parent->RestructureTable(log));
-  EXPECT_TRUE(Contains(log, "Error - restructure table 'Parent' failed. Cannot rename temporary table 'TEMP_TABLE_Parent_"))
+  EXPECT_TRUE(
+      Contains(log, "Error - restructure table 'Parent' failed. Cannot rename temporary table 'TEMP_TABLE_Parent_"))
       << log;
   EXPECT_EQ(FieldNames(u"Parent"), (std::vector<std::u16string>{u"Id", u"Name"}));
   EXPECT_EQ(Rows(u"Parent"), (std::vector<std::string>{"1|p1", "2|p2", "3|p3"}));
