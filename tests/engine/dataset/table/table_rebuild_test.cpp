@@ -94,6 +94,24 @@ TEST_F(TableRebuild, RestructureChangesColumnsAndKeepsRowsIndexesAndReferencingK
   EXPECT_TRUE(TablesLike(u"TEMP_TABLE_").empty());
 }
 
+TEST_F(TableRebuild, ARestructuredReferencingTableKeepsItsOwnKey) {
+  auto child = Table(u"Child");
+  child->Open();
+  child->Close();
+  child->RestructureFieldDefs().Add(u"Note", aftString, 10, false);
+  std::string log;
+  EXPECT_TRUE(child->RestructureTable(log)) << log;
+  EXPECT_EQ(Rows(u"Child"), (std::vector<std::string>{"10|1|-", "11|2|-"}));
+  EXPECT_EQ(ChildKeys(), FOriginalKeys);
+  // The parent's side of the key followed: a referenced parent stays.
+  auto parent = Table(u"Parent");
+  parent->Open();
+  ASSERT_TRUE(parent->Locate(u"Id", 1, {}));
+  EXPECT_ANY_THROW(parent->Delete());
+  parent->Close();
+  EXPECT_TRUE(TablesLike(u"TEMP_TABLE_").empty());
+}
+
 TEST_F(TableRebuild, UnchangedTargetsRebuildTheSameTable) {
   auto parent = ParentToRestructure();
   std::string log;
