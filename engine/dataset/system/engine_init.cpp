@@ -4,9 +4,11 @@
 
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/dataset/database/table_rebuild_copier.h"
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session_component_manager.h"
 #include "engine/dataset/session/session_list.h"
+#include "engine/dataset/table/expr_table_factory.h"
 #include "engine/storage/system/storage_init.h"
 #include "engine/table/system/table_init.h"
 
@@ -21,6 +23,9 @@ void StartLayers(const std::function<void()>& registerUpperServices) {
   RegisterEngineCryptoServices();
   InitTableEngine();
   InitStorageEngine();
+  // In place of the storage's copier, registered by InitStorageEngine.
+  RegisterTableRebuildCopier();
+  RegisterExprTableFactory();
   if (registerUpperServices) registerUpperServices();
   CreateSessionList();
 }
@@ -29,6 +34,7 @@ void StopLayers() {
   DataSetRegistry().DisconnectAll();
   FreeSessionList();
   DoneSessionComponentManager();
+  UnregisterExprTableFactory();
   DoneStorageEngine();
   DoneTableEngine();
   DoneEngineCore();
