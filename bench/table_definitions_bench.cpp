@@ -147,10 +147,12 @@ int32_t DistinctValue(int32_t i) { return static_cast<int32_t>(i * 7919LL % Dist
 
 void BM_CountDistinct(benchmark::State& state) {
   TEngine engine;
-  bench::TBenchRecordTable table({{u"X", aftInteger, 0}}, DistinctRows,
-                                 [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(DistinctValue(i)); });
-  bench::TBenchSQLiteTable sqlite("CREATE TABLE t(x INTEGER)", "INSERT INTO t VALUES (?)", DistinctRows,
-                                  [](sqlite3_stmt* insert, int32_t i) { sqlite3_bind_int(insert, 1, DistinctValue(i)); });
+  bench::TBenchRecordTable table(
+      {{u"X", aftInteger, 0}}, DistinctRows,
+      [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(DistinctValue(i)); });
+  bench::TBenchSQLiteTable sqlite(
+      "CREATE TABLE t(x INTEGER)", "INSERT INTO t VALUES (?)", DistinctRows,
+      [](sqlite3_stmt* insert, int32_t i) { sqlite3_bind_int(insert, 1, DistinctValue(i)); });
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(sqlite.Db(), "SELECT count(DISTINCT x) FROM t", -1, &query, nullptr);
   TADLExprNodeAggregated count(nullptr, doCOUNT, true, table.Column(u"X"), false);
