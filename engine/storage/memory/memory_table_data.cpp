@@ -192,6 +192,15 @@ struct TADLMemoryTableData::TTransactionImage {
   // Copies of the records' BLOB blocks, in ForEachBLOBSlot order.
   std::vector<ValueBlockPtr> Blocks;
   std::vector<int64_t> SequenceValues;
+  // Each index's root page as the open index and its definition had it: an
+  // index's first page is made by its first insert, which a rollback takes
+  // back with the pages.
+  struct TIndexRoot {
+    int32_t IndexID;
+    int32_t DefinitionRoot;
+    int32_t OpenRoot;
+  };
+  std::vector<TIndexRoot> IndexRoots;
   uint8_t MetaDataState = 0;
 };
 
@@ -442,6 +451,14 @@ void TADLMemoryTableData::KeepTransactionStart(int32_t /*sessionID*/) {
     std::memcpy(image->Blocks.back().get(), block, static_cast<std::size_t>(size));
   });
   image->SequenceValues = SequenceValues();
+  if (TADLBaseIndexManager* indexes = IndexManager()) {
+    for (int32_t i = 0; i < indexes->IndexDefs().Count(); ++i) {
+      const TADLIndexDef& def = *indexes->IndexDefs().GetIndexDef(i);
+      const TADLIndex* index = indexes->FindOpenIndex(def.ObjectID());
+      image->IndexRoots.push_back(
+          {def.ObjectID(), def.RootPageNo(), index != nullptr ? index->IndexDef()->RootPageNo() : def.RootPageNo()});
+    }
+  }
   image->MetaDataState = TableState().TableMetaDataState;
   FTransactionImage = std::move(image);
 }
@@ -458,6 +475,18 @@ void TADLMemoryTableData::RestoreSequenceValues(const std::vector<int64_t>& valu
   TADLSequenceDefs& defs = SequenceManager()->SequenceDefs();
   if (static_cast<std::size_t>(defs.Count()) != values.size()) return;
   for (int32_t i = 0; i < defs.Count(); ++i) defs.GetDef(i)->SetLastValue(values[static_cast<std::size_t>(i)]);
+}
+
+void TADLMemoryTableData::RestoreIndexRoots(const TTransactionImage& image) {
+  TADLBaseIndexManager* indexes = IndexManager();
+  if (indexes == nullptr) return;
+  for (const TTransactionImage::TIndexRoot& root : image.IndexRoots) {
+    if (TADLIndexDef* def = indexes->IndexDefs().GetDefByObjectId(root.IndexID)) def->SetRootPageNo(root.DefinitionRoot);
+    if (TADLIndex* index = indexes->FindOpenIndex(root.IndexID)) {
+      index->IndexDef()->SetRootPageNo(root.OpenRoot);
+      index->ClearIndexCache(-1);
+    }
+  }
 }
 
 void TADLMemoryTableData::KeepChangeStart(int32_t /*sessionID*/) { FChangeStartSequenceValues = SequenceValues(); }
@@ -482,6 +511,7 @@ void TADLMemoryTableData::EndTransactionWrites(int32_t sessionID, bool rollback)
   });
   FPageManager->RestoreImage(image->Pages);
   RestoreSequenceValues(image->SequenceValues);
+  RestoreIndexRoots(*image);
   // Pages holding a buffer of their own show what the transaction left.
   Cache()->ClearAllSharedPages();
 }

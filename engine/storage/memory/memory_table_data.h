@@ -158,6 +158,7 @@ private:
   void RestoreSequenceValues(const std::vector<int64_t>& values);
 
   struct TTransactionImage;
+  void RestoreIndexRoots(const TTransactionImage& image);
   std::unique_ptr<TTransactionImage> FTransactionImage;
   std::vector<int64_t> FChangeStartSequenceValues;
 

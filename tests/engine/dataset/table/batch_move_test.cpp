@@ -236,20 +236,17 @@ TEST_F(BatchMoveTest, RefusedProblemAndChangedRecordsAreCollectedInTablesOfTheir
 
 TEST_F(BatchMoveTest, ValuesThatDoNotArriveWholeMakeProblemRecords) {
   TTablePtr source = Table(TableName(u"S"), {{1, u"ab"}, {2, u"abcdef"}, {3, u"cd"}});
-  // The destination holds a record before the move: an indexed memory table
-  // whose first records go in a rolled-back transaction cannot take new
-  // ones afterwards (engine error 10392).
-  TTablePtr destination = Table(TableName(u"D"), {{9, u"zz"}}, 3);
+  TTablePtr destination = Table(TableName(u"D"), {}, 3);
   TADLBatchMove move(nullptr);
   move.SetSource(source.get());
   move.SetDestination(destination.get());
   EXPECT_EQ(test::DatabaseErrorOf([&] { move.Execute(); }),
             u"Batch move aborted due to problem with fields trimming in destination table");
-  EXPECT_EQ(destination->RecordCount(), 1);
+  EXPECT_EQ(destination->RecordCount(), 0);
 
   move.SetAbortOnProblem(false);
   move.Execute();
-  EXPECT_EQ(Rows(*destination), (std::vector<std::u16string>{u"1|ab", u"3|cd", u"9|zz"}));
+  EXPECT_EQ(Rows(*destination), (std::vector<std::u16string>{u"1|ab", u"3|cd"}));
   EXPECT_EQ(move.ProblemCount(), 1);
 }
 

@@ -226,6 +226,24 @@ TEST_F(LocalCursorMemoryTest, ARolledBackTransactionGivesBackRecordsIndexesAndBL
   EXPECT_EQ(scanned, committed);
 }
 
+// The first insert makes each index's first page; a rollback takes the page
+// back and the index forgets it, so the table goes on taking records.
+TEST_F(LocalCursorMemoryTest, AnIndexBornInARolledBackTransactionStartsAgain) {
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  CreateAndOpen(cursor);
+  auto& table = dynamic_cast<TADLMemoryTableData&>(*cursor.TableData());
+  Session.StartTransaction();
+  Insert(cursor, 1);
+  Session.Rollback();
+  EXPECT_EQ(Keys(cursor), std::vector<int32_t>{});
+  Insert(cursor, 2);
+  cursor.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(cursor), std::vector<int32_t>{2});
+  table.MemoryPageManager().CheckInvariants();
+  for (TADLIndexDef* def : table.IndexManager()->IndexDefs())
+    dynamic_cast<TADLBTreeIndex&>(table.IndexManager()->OpenIndex(def->ObjectID())).CheckInvariants(Session.SessionID());
+}
+
 // The sequences of a memory table change in place too; BLOB values of the
 // records given back go with them.
 TEST_F(LocalCursorMemoryTest, UnusedAutoincValuesAreHandedOutAgain) {
