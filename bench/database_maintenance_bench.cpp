@@ -386,6 +386,7 @@ void BM_ComponentBackupRestoreVersusStorage(benchmark::State& state) {
   };
   double componentSeconds = 0;
   double storageSeconds = 0;
+  int round = 0;
   for (auto _ : state) {
     TWorkFile ours(Utf8(fixture.Engine));
     TWorkFile theirs(Utf8(fixture.Engine));
@@ -394,18 +395,32 @@ void BM_ComponentBackupRestoreVersusStorage(benchmark::State& state) {
       database->Backup("", componentBackup);
       storage(theirs.Name);
     }
-    Clock::time_point start = Clock::now();
-    if (restore)
-      database->Restore("", componentBackup);
-    else
-      database->Backup("", componentBackup);
-    const double component = Seconds(start);
-    start = Clock::now();
-    if (restore)
-      RestoreDatabaseFile(storageBackup, rtl::Utf8ToWide(theirs.Name), TADLCryptoInfo(), {});
-    else
-      storage(theirs.Name);
-    storageSeconds += Seconds(start);
+    const auto timeComponent = [&] {
+      const Clock::time_point start = Clock::now();
+      if (restore)
+        database->Restore("", componentBackup);
+      else
+        database->Backup("", componentBackup);
+      return Seconds(start);
+    };
+    const auto timeStorage = [&] {
+      const Clock::time_point start = Clock::now();
+      if (restore)
+        RestoreDatabaseFile(storageBackup, rtl::Utf8ToWide(theirs.Name), TADLCryptoInfo(), {});
+      else
+        storage(theirs.Name);
+      return Seconds(start);
+    };
+    // Each goes first in every other iteration: the one after pays less for
+    // the writes the file copies left to the system.
+    double component = 0;
+    if (++round % 2 == 0) {
+      component = timeComponent();
+      storageSeconds += timeStorage();
+    } else {
+      storageSeconds += timeStorage();
+      component = timeComponent();
+    }
     componentSeconds += component;
     state.SetIterationTime(component);
   }
@@ -421,7 +436,7 @@ BENCHMARK(BM_ComponentBackupRestoreVersusStorage)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
