@@ -1,9 +1,13 @@
 #include "engine/dataset/table/expr_table_factory.h"
 
+#include <span>
 #include <string>
+#include <unordered_map>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/record/record_buffer.h"
 #include "engine/core/services/registry.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/value/variant.h"
@@ -56,9 +60,20 @@ public:
     TADLCursor& cursor = Cursor();
     cursor.InternalInitKeyBuffer(FKeyBuffer);
     cursor.SetFieldValue(value, 0, false, FKeyBuffer);
+    KeyBytes(FKey);
+    if (const auto known = FKnown.find(FKey); known != FKnown.end()) {
+      cursor.CurrentRecordID = known->second;
+      cursor.FirstPosition = false;
+      cursor.LastPosition = false;
+      FPositioned = true;
+      return true;
+    }
     cursor.SetKeyBuffer(FKeyBuffer);
     cursor.SetKeyFieldCount(1);
-    return cursor.FindKey(scEqual);
+    if (!cursor.FindKey(scEqual)) return false;
+    if (FKnown.size() < MaxKnownValues) FKnown.emplace(FKey, cursor.CurrentRecordID);
+    FPositioned = true;
+    return true;
   }
 
   void Insert(const TADLVariant& value) override {
@@ -70,30 +85,34 @@ public:
     cursor.InternalPost(true);
     if (cursor.ErrorCode() != 0) throw EADLException(10032, cursor.ErrorMessage());
     ++FRecordCount;
+    FPositioned = true;
   }
 
   void First() override {
     Cursor().InternalFirst();
-    Read();
+    Fetch(grmNext);
   }
-  void Next() override { Read(); }
+  void Next() override { Fetch(grmNext); }
   bool Eof() override { return FEof; }
 
   void GetValue(TADLVariant& value) override {
     TADLCursor& cursor = Cursor();
     cursor.SetCurrentRecordBuffer(FRecordBuffer);
+    // A search or an insert moved without reading the record.
+    if (FPositioned) Fetch(grmCurrent);
     cursor.GetFieldValue(value, 0, false, true);
   }
 
 private:
   TADLCursor& Cursor() const { return *FTable.Handle(); }
 
-  void Read() {
+  void Fetch(TADLGetRecordMode mode) {
     TADLCursor& cursor = Cursor();
     cursor.SetCurrentRecordBuffer(FRecordBuffer);
-    const TADLGetRecordResult result = cursor.GetRecordBuffer(grmNext);
+    const TADLGetRecordResult result = cursor.GetRecordBuffer(mode);
     if (result == grrError) throw EADLException(10026, dsmsg::SCannotRetrieveRecord);
     FEof = result != grrOK;
+    FPositioned = false;
   }
 
   void FreeBuffers() {
@@ -101,10 +120,29 @@ private:
     if (FRecordBuffer != nullptr) FreeBuffer(FRecordBuffer);
   }
 
+  // The null flag and the stored bytes of the key buffer's value (the
+  // buffer is cleared before each value, so equal values give equal bytes).
+  void KeyBytes(std::string& key) const {
+    const TADLConstRecordView view = Cursor().RecordView(static_cast<const uint8_t*>(FKeyBuffer));
+    key.assign(1, view.IsFieldNull(0) ? '\0' : '\1');
+    const std::span<const uint8_t> bytes = view.FieldBytes(*Cursor().FieldDefs()->GetDef(0));
+    key.append(bytes.begin(), bytes.end());
+  }
+
+  // Values the index found, by their bytes, with a record of each: equal
+  // bytes are equal values whatever the collation, so a repeated value is
+  // answered without searching the index again. Values of different bytes
+  // may still be equal under the collation: what is not known here is asked
+  // of the index. Bounded, as a table of many different values gains little.
+  static constexpr std::size_t MaxKnownValues = 4096;
+  std::unordered_map<std::string, TADLRecordID> FKnown;
+  std::string FKey;
+
   TADLTable FTable;
   uint8_t* FKeyBuffer = nullptr;
   uint8_t* FRecordBuffer = nullptr;
   bool FEof = true;
+  bool FPositioned = false;
   // An empty table answers a search without asking the index.
   int64_t FRecordCount = 0;
 };
@@ -154,7 +192,9 @@ std::unique_ptr<TADLReadOnlyTable> TADLTableExprTables::OpenReadOnlyTable(std::s
   return std::make_unique<TTableReadOnlyTable>(sessionName, databaseName, tableName, inMemory);
 }
 
-void RegisterExprTableFactory() { TADLServices::Register<TADLExprTableFactory>(std::make_unique<TADLTableExprTables>()); }
+void RegisterExprTableFactory() {
+  TADLServices::Register<TADLExprTableFactory>(std::make_unique<TADLTableExprTables>());
+}
 
 void UnregisterExprTableFactory() { TADLServices::Register<TADLExprTableFactory>(nullptr); }
 
