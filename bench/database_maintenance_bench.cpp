@@ -6,6 +6,10 @@
 // - backup of the database into a backup file, and restore from it over
 //   the database, against SQLite's backup API from the database to a file
 //   and back.
+// - the same compact through the database component, with the storage's
+//   table copier and with the table component's rebuild (copier 0 / 1);
+// - backup and restore through the database component against the
+//   storage's routines on the same file ("ratio": component over storage).
 // The fixtures are filled once per benchmark; each iteration starts from a
 // fresh copy of the fixture file, made outside the timed part. The counter
 // "ratio" is the engine's time over SQLite's.
@@ -16,18 +20,23 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/bench_data_set.h"
 #include "bench/indexed_records.h"
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
+#include "engine/core/services/registry.h"
 #include "engine/core/system/files.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/storage/maintenance/backup.h"
+#include "engine/dataset/database/database.h"
 #include "engine/storage/maintenance/database_rebuild.h"
+#include "engine/storage/maintenance/table_copier.h"
 #include "engine/storage/session/local_session.h"
 #include "rtl/text/code_page.h"
 
@@ -209,6 +218,16 @@ struct TTimes {
   }
 };
 
+// SQLite's VACUUM of the database in the file, timed.
+double VacuumSeconds(const std::string& fileName) {
+  const Clock::time_point start = Clock::now();
+  sqlite3* db = nullptr;
+  sqlite3_open(fileName.c_str(), &db);
+  Exec(db, "VACUUM");
+  sqlite3_close(db);
+  return Seconds(start);
+}
+
 void BM_CompactVersusVacuum(benchmark::State& state) {
   bench::TStorageEngine engine;
   TFixture fixture(Records, 30);
@@ -219,7 +238,7 @@ void BM_CompactVersusVacuum(benchmark::State& state) {
   for (auto _ : state) {
     TWorkFile ours(Utf8(fixture.Engine));
     TWorkFile peer(fixture.SQLite);
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     {
       std::unique_ptr<TADLLocalSession> source = DiskSession(rtl::Utf8ToWide(ours.Name));
       TADLLocalSession target;
@@ -230,12 +249,7 @@ void BM_CompactVersusVacuum(benchmark::State& state) {
       if (!RebuildDatabase(*source, target, params, log)) state.SkipWithError(log.c_str());
     }
     const double engineSeconds = Seconds(start);
-    start = Clock::now();
-    sqlite3* db = nullptr;
-    sqlite3_open(peer.Name.c_str(), &db);
-    Exec(db, "VACUUM");
-    sqlite3_close(db);
-    const double sqliteSeconds = Seconds(start);
+    const double sqliteSeconds = VacuumSeconds(peer.Name);
     times.Engine += engineSeconds;
     times.SQLite += sqliteSeconds;
     state.SetIterationTime(engineSeconds);
@@ -312,6 +326,117 @@ BENCHMARK(BM_BackupRestoreVersusSQLiteBackup)
     ->Arg(1)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The fixture's file, named for a database component that may rebuild it.
+std::unique_ptr<TADLDatabase> Component(const std::string& fileName) {
+  auto database = std::make_unique<TADLDatabase>(nullptr);
+  database->SetDatabaseFileName(rtl::Utf8ToWide(fileName));
+  database->SetExclusive(true);
+  return database;
+}
+
+void BM_ComponentCompactVersusVacuum(benchmark::State& state) {
+  bench::TEngine engine;
+  // The engine start registers the table component's copier.
+  std::optional<TADLScopedService<TADLTableCopier>> storageCopier;
+  if (state.range(0) == 0) storageCopier.emplace(std::make_unique<TADLRepairTableCopier>());
+  TFixture fixture(Records, 30);
+  TTimes times;
+  for (auto _ : state) {
+    TWorkFile ours(Utf8(fixture.Engine));
+    TWorkFile peer(fixture.SQLite);
+    std::unique_ptr<TADLDatabase> database = Component(ours.Name);
+    const Clock::time_point start = Clock::now();
+    try {
+      database->CompactDatabase();
+    } catch (const rtl::Exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    const double engineSeconds = Seconds(start);
+    const double sqliteSeconds = VacuumSeconds(peer.Name);
+    times.Engine += engineSeconds;
+    times.SQLite += sqliteSeconds;
+    state.SetIterationTime(engineSeconds);
+  }
+  times.Report(state);
+}
+BENCHMARK(BM_ComponentCompactVersusVacuum)
+    ->ArgName("copier")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ComponentBackupRestoreVersusStorage(benchmark::State& state) {
+  bench::TEngine engine;
+  TFixture fixture(Records, 0);
+  const bool restore = state.range(0) != 0;
+  const std::u16string componentBackup = ADLGetTempFileName();
+  const std::u16string storageBackup = ADLGetTempFileName();
+  const auto storage = [&](const std::string& database) {
+    TADLWideStringList tables;
+    std::unique_ptr<TADLLocalSession> session = DiskSession(rtl::Utf8ToWide(database));
+    session->SetConnected(true);
+    session->GetTablesList(tables);
+    session->SetConnected(false);
+    BackupDatabaseFile(rtl::Utf8ToWide(database), tables, storageBackup, TADLBackupParams(), {});
+  };
+  double componentSeconds = 0;
+  double storageSeconds = 0;
+  int round = 0;
+  for (auto _ : state) {
+    TWorkFile ours(Utf8(fixture.Engine));
+    TWorkFile theirs(Utf8(fixture.Engine));
+    std::unique_ptr<TADLDatabase> database = Component(ours.Name);
+    if (restore) {
+      database->Backup("", componentBackup);
+      storage(theirs.Name);
+    }
+    const auto timeComponent = [&] {
+      const Clock::time_point start = Clock::now();
+      if (restore)
+        database->Restore("", componentBackup);
+      else
+        database->Backup("", componentBackup);
+      return Seconds(start);
+    };
+    const auto timeStorage = [&] {
+      const Clock::time_point start = Clock::now();
+      if (restore)
+        RestoreDatabaseFile(storageBackup, rtl::Utf8ToWide(theirs.Name), TADLCryptoInfo(), {});
+      else
+        storage(theirs.Name);
+      return Seconds(start);
+    };
+    // Each goes first in every other iteration: the one after pays less for
+    // the writes the file copies left to the system.
+    double component = 0;
+    if (++round % 2 == 0) {
+      component = timeComponent();
+      storageSeconds += timeStorage();
+    } else {
+      storageSeconds += timeStorage();
+      component = timeComponent();
+    }
+    componentSeconds += component;
+    state.SetIterationTime(component);
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["component_ms"] = componentSeconds * 1000 / n;
+  state.counters["storage_ms"] = storageSeconds * 1000 / n;
+  state.counters["ratio"] = componentSeconds / storageSeconds;
+  std::filesystem::remove(Utf8(componentBackup));
+  std::filesystem::remove(Utf8(storageBackup));
+}
+BENCHMARK(BM_ComponentBackupRestoreVersusStorage)
+    ->ArgName("restore")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -589,6 +589,13 @@ void TADLDatabase::DoProgress(TADLDatabaseOperation operation, bool& abort, doub
   if (FOnProgress) FOnProgress(this, progress, operation, abort);
 }
 
+TADLDatabaseProgress TADLDatabase::ProgressSink() {
+  if (!FOnProgress) return {};
+  return [this](double progress, TADLDatabaseOperation operation, bool& abort) {
+    DoProgress(operation, abort, progress);
+  };
+}
+
 void TADLDatabase::DoBeforeInsertRecord(TADLDataSet* sender, const std::u16string& tableName,
                                         const TADLArrayOfTADLVariant& fieldValues, bool& abort) {
   abort = false;

@@ -365,6 +365,9 @@ private:
   // call, under the session's lock.
   template <typename Question>
   auto AskEngineSession(Question question);
+  // OnProgress for the storage's whole-database work; empty while none is
+  // assigned, so that the work runs without calls.
+  TADLDatabaseProgress ProgressSink();
   // The rebuild behind the maintenance operations; settings nullptr takes
   // the source file's.
   bool RebuildDatabase(TADLDatabaseOperation operation, std::string& log, std::u16string_view newFileName,

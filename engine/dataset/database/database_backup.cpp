@@ -29,9 +29,7 @@ void TADLDatabase::Backup(std::string_view backupFileName, std::u16string_view b
   TADLWideStringList tables(0, 10, 100);
   GetTablesList(tables);
   BackupDatabaseFile(FileNameInUse(), tables, FileNameOfPair(backupFileName, backupFileNameUnicode), params,
-                     [this](double progress, TADLDatabaseOperation operation, bool& abort) {
-                       DoProgress(operation, abort, progress);
-                     });
+                     ProgressSink());
 }
 
 void TADLDatabase::Restore(std::string_view backupFileName, std::u16string_view backupFileNameUnicode) {
@@ -39,10 +37,7 @@ void TADLDatabase::Restore(std::string_view backupFileName, std::u16string_view 
   // An empty name (11746) and a missing or foreign backup are refused before
   // the database file is touched.
   RestoreDatabaseFile(FileNameOfPair(backupFileName, backupFileNameUnicode), FileNameInUse(),
-                      FBackupParams.CryptoParams().GetCryptoParams(),
-                      [this](double progress, TADLDatabaseOperation operation, bool& abort) {
-                        DoProgress(operation, abort, progress);
-                      });
+                      FBackupParams.CryptoParams().GetCryptoParams(), ProgressSink());
 }
 
 TADLBackupInfo TADLDatabase::GetBackupInfo(std::string_view backupFileName, TADLWideStringList* tables,

@@ -52,12 +52,11 @@ bool TADLDatabase::RebuildDatabase(TADLDatabaseOperation operation, std::string&
     }
     source->SetReadOnly(FReadOnly);
   }
-  params.OnProgress = [this](double progress, TADLDatabaseOperation kind, bool& abort) {
-    DoProgress(kind, abort, progress);
-  };
-  params.OnTableProgress = [this](std::u16string_view, double progress, bool& abort) {
-    if (FOnTableProgress) FOnTableProgress(this, progress, tbopRepair, abort);
-  };
+  params.OnProgress = ProgressSink();
+  if (FOnTableProgress)
+    params.OnTableProgress = [this](std::u16string_view, double progress, bool& abort) {
+      FOnTableProgress(this, progress, tbopRepair, abort);
+    };
   try {
     return adl::RebuildDatabase(*source, target, params, log);
   } catch (const rtl::EOSError& e) {

@@ -33,10 +33,10 @@ namespace adl::test {
 
 // Runs action on the open table with a record buffer as current record.
 inline void WithTable(TADLBaseSession& session, const std::u16string& name,
-                      const std::function<void(TADLCursor&)>& action) {
+                      const std::function<void(TADLCursor&)>& action, bool exclusive = true) {
   std::unique_ptr<TADLCursor> cursor = session.CreateCursor(name, false);
   cursor->Flags().InMemory = session.InMemory();
-  cursor->Flags().Exclusive = true;
+  cursor->Flags().Exclusive = exclusive;
   cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
   uint8_t* buffer = cursor->AllocateRecordBuffer();
   cursor->SetCurrentRecordBuffer(buffer);
@@ -60,8 +60,11 @@ inline void CreateIdTable(TADLBaseSession& session, const std::u16string& name, 
   cursor->CloseTable();
 }
 
-inline void InsertIds(TADLBaseSession& session, const std::u16string& name, int32_t from, int32_t to) {
-  WithTable(session, name, [&](TADLCursor& cursor) {
+inline void InsertIds(TADLBaseSession& session, const std::u16string& name, int32_t from, int32_t to,
+                      bool exclusive = true) {
+  WithTable(
+      session, name,
+      [&](TADLCursor& cursor) {
     for (int32_t id = from; id <= to; ++id) {
       uint8_t* record = cursor.CurrentRecordBuffer();
       cursor.InternalInitRecord(record, true);
@@ -70,7 +73,8 @@ inline void InsertIds(TADLBaseSession& session, const std::u16string& name, int3
       cursor.InternalPost(true);
       ASSERT_EQ(cursor.ErrorCode(), 0) << rtl::WideToUtf8(cursor.ErrorMessage());
     }
-  });
+      },
+      exclusive);
 }
 
 inline std::vector<int32_t> Ids(TADLBaseSession& session, const std::u16string& name) {

@@ -5,6 +5,7 @@
 // the rebuilt one should take its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -168,6 +169,36 @@ TEST_F(DatabaseMaintenanceTest, AnAbortBeforeTheFirstTableLeavesTheSourceAndNoNe
   EXPECT_FALSE(database->Connected());
   EXPECT_EQ(test::FileBytes(Name), Original);
   EXPECT_EQ(Files(), std::vector<std::string>{"kb.adb"});
+}
+
+// A record of Parent's key put into the new table while the copy runs: the
+// source's record of that key cannot be copied, and the table copy says so.
+TEST_F(DatabaseMaintenanceTest, ARepairLogsTheRecordsTheTableCopyLost) {
+  auto database = Component();
+  bool injected = false;
+  database->SetOnTableProgress([&](rtl::TComponent*, double, TADLTableOperation, bool&) {
+    if (injected) return;
+    injected = true;
+    // The new database beside the source: a second session of the process
+    // joins it.
+    TADLLocalSession intruder;
+    for (const std::string& name : Files())
+      if (name != "kb.adb") intruder.SetDatabaseFileNameUnicode(Dir.File(name));
+    intruder.SetExclusive(true);
+    intruder.CryptoParams().Password = "secret";
+    intruder.SetConnected(true);
+    test::InsertIds(intruder, u"Parent", 15, 15, false);
+    intruder.SetConnected(false);
+  });
+  std::string log;
+  EXPECT_TRUE(database->RepairDatabase(log, false)) << log;
+  EXPECT_NE(log.find("Error - repair table 'Parent' failed. Cannot copy data due to error: \r\n"), std::string::npos)
+      << log;
+  database->Open();
+  std::vector<int32_t> ids = Ids(*database->Handle(), u"Parent");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, Range(1, 20));
+  database->Close();
 }
 
 TEST_F(DatabaseMaintenanceTest, OperationsTheComponentRefuses) {

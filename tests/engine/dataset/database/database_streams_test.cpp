@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,8 +134,13 @@ TEST_F(DatabaseStreamsTest, ADiskComponentHasNoDatabaseStreamAndItsFileStays) {
     EXPECT_EQ(CodeOf([&] { database->LoadDatabaseFromFile("", Dir.File("memory.stream")); }), 11301);
     EXPECT_EQ(database->Connected(), connected);
   }
+  // A save that fails leaves the file it would have replaced.
+  const std::string saved = test::FileBytes(Dir.File("memory.stream"));
+  EXPECT_EQ(CodeOf([&] { database->SaveDatabaseToFile("", Dir.File("memory.stream")); }), 11301);
+  EXPECT_EQ(test::FileBytes(Dir.File("memory.stream")), saved);
   database->Close();
   EXPECT_EQ(test::FileBytes(Dir.File("disk.adb")), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(DatabaseStreamsTest, EncryptionQuestionsLeaveTheComponentAsTheyFoundIt) {
