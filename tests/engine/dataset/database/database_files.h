@@ -20,13 +20,12 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/services/registry.h"
 #include "engine/core/session/session.h"
-#include "engine/core/session/sql_processor.h"
-#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/table/database/stored_function_catalog.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "rtl/text/code_page.h"
 #include "support/fake_stored_function_catalog.h"
+#include "support/parent_view_reader.h"
 #include "support/test_storage.h"
 
 namespace adl::test {
@@ -109,25 +108,6 @@ inline std::string FileBytes(const std::u16string& name) {
   std::ifstream file(rtl::WideToUtf8(name), std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-// Statements that read the table "Parent" and give no cursor: enough for a
-// view to be stored and re-created.
-class TParentViewProcessor : public TADLSQLProcessor {
-public:
-  TADLCursor* OpenQuery(TADLWideStringList* tableNames) override {
-    TADLSQLProcessor::OpenQuery(tableNames);
-    if (tableNames != nullptr) tableNames->Add(u"Parent");
-    return nullptr;
-  }
-  std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return nullptr; }
-};
-
-class TParentViewFactory : public TADLSQLProcessorFactory {
-public:
-  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&, TADLQuery*) const override {
-    return std::make_unique<TParentViewProcessor>();
-  }
-};
 
 // The fake catalogue in a memory database's stream too, where it comes with
 // its header.

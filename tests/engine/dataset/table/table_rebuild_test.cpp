@@ -12,31 +12,12 @@
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/services/registry.h"
 #include "engine/core/session/session.h"
-#include "engine/core/session/sql_processor.h"
-#include "engine/core/session/sql_processor_factory.h"
 #include "engine/dataset/table/table.h"
 #include "rtl/text/code_page.h"
+#include "support/parent_view_reader.h"
 
 namespace adl::test {
 namespace {
-
-// An SQL layer whose every statement reads the table "Parent".
-class TParentReader : public TADLSQLProcessor {
-public:
-  TADLCursor* OpenQuery(TADLWideStringList* tableNames) override {
-    TADLSQLProcessor::OpenQuery(tableNames);
-    if (tableNames != nullptr) tableNames->Add(u"Parent");
-    return nullptr;
-  }
-  std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override { return nullptr; }
-};
-
-class TParentReaderFactory : public TADLSQLProcessorFactory {
-public:
-  std::unique_ptr<TADLSQLProcessor> CreateSQLProcessor(TADLBaseSession&, TADLQuery*) const override {
-    return std::make_unique<TParentReader>();
-  }
-};
 
 class TableRebuild : public TableFixture {
 protected:
@@ -67,7 +48,7 @@ protected:
 };
 
 TEST_F(TableRebuild, RestructureChangesColumnsAndKeepsRowsIndexesAndReferencingKeys) {
-  const TADLScopedService<TADLSQLProcessorFactory> sql(std::make_unique<TParentReaderFactory>());
+  const TADLScopedService<TADLSQLProcessorFactory> sql(std::make_unique<TParentViewFactory>());
   FDatabase->Handle()->CreateView(u"ParentView", u"SELECT * FROM Parent", nullptr, false, u"");
   auto parent = ParentToRestructure();
   parent->RestructureFieldDefs().DeleteFieldDef(u"Name");
@@ -220,7 +201,7 @@ TEST_F(TableRebuild, RepairIntoAnotherDatabaseHandsTheKeysBack) {
 }
 
 TEST_F(TableRebuild, AViewIsRefused) {
-  const TADLScopedService<TADLSQLProcessorFactory> sql(std::make_unique<TParentReaderFactory>());
+  const TADLScopedService<TADLSQLProcessorFactory> sql(std::make_unique<TParentViewFactory>());
   FDatabase->Handle()->CreateView(u"ParentView", u"SELECT * FROM Parent", nullptr, false, u"");
   auto view = Table(u"ParentView");
   std::string log;
