@@ -154,7 +154,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
 }
 
 void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
-                                                     std::span<uint8_t> record) {
+                                                     std::span<uint8_t> record, const std::vector<bool>* fieldsRead) {
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
@@ -168,6 +168,12 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
       SetBLOBSlotModified(slot, false);
     } else if (IsVarcharFieldType(field.BaseFieldType())) {
+      // A value lies on a value page of its own: unread where nobody looks.
+      if (fieldsRead != nullptr && !(static_cast<std::size_t>(fieldNo) < fieldsRead->size() &&
+                                     (*fieldsRead)[static_cast<std::size_t>(fieldNo)])) {
+        view.SetFieldNull(fieldNo, true);
+        continue;
+      }
       try {
         Values().ReadFieldValue(sessionID, fieldNo, view, row);
       } catch (const rtl::Exception&) {
@@ -595,11 +601,11 @@ bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
       // The row's line is fetched with the page's.
       const TADLPageReadHint hint = RowReadHint(info.RecordID);
       TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false, &hint));
-      DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record);
+      DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record, info.FieldsRead);
     } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
       ReadDiskRecord(info.SessionID, info.RecordID, row);
-      DiskRecordToRecordBuffer(info.SessionID, row, record);
+      DiskRecordToRecordBuffer(info.SessionID, row, record, info.FieldsRead);
     } else {
       // Without values the stored row is the record buffer's start.
       ReadDiskRecord(info.SessionID, info.RecordID, record.first(static_cast<std::size_t>(FDiskRecordBufferSize)));
