@@ -135,6 +135,8 @@ void TADLVariant::ModData(TADLVariant& value) {
       Cast(bftSignedInt64);
       rtl::RaiseDivByZero();
     }
+    // The result's type without converting the operand it replaces.
+    if (FDataType != bftSignedInt64) Clear(bftSignedInt64);
     SetAsInt64(right == -1 ? 0 : left % right);
     return;
   }

@@ -25,9 +25,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/storage/record/held_page.h"
 #include "engine/storage/record/table_page_maps_manager.h"
 #include "engine/storage/record/value_storage.h"
 #include "engine/table/manager/record_manager.h"
@@ -153,6 +155,10 @@ private:
   // next row page in that direction; a repair passes the pages it cannot
   // read and counts their rows as lost.
   TADLGetRecordResult RecordFromPage(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
+  // A step of grmNext or grmPrior that finds its row on the page it starts
+  // from, the page left held in held for the row's read; false (nothing
+  // held) when the general step is to be taken. Not in a repair.
+  bool StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held);
   // One navigation step and the record's read; false when a repair could
   // not read the record found (the step is to be made again from it).
   bool ReadNavigatedRecord(TADLNavigationInfo& info);
