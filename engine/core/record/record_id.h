@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "rtl/base/byte_io.h"
 
@@ -54,6 +55,10 @@ struct TADLNavigationInfo {
   // The record buffer holds the current record, read under the table lock
   // this read runs under: a move through an index need not read it again.
   bool CurrentRecordRead = false;
+  // When set, the fields the reader looks at, a flag by field number: a
+  // read may leave the values of the other varchar fields unread, making
+  // them NULL in the record buffer.
+  const std::vector<bool>* FieldsRead = nullptr;
 };
 
 }  // namespace adl

@@ -124,6 +124,22 @@ void TADLVariant::CeilingData() { WholeNumber(*this, true); }
 void TADLVariant::FloorData() { WholeNumber(*this, false); }
 
 void TADLVariant::ModData(TADLVariant& value) {
+  // Two stored integers (a filter's column and constant, row after row):
+  // their 64-bit values are read in place, with the casts of the general
+  // way below made only where they change a type.
+  int64_t left = 0;
+  int64_t right = 0;
+  if (StoredInteger(*this, left) && StoredInteger(value, right)) {
+    if (value.DataType() != bftSignedInt64) value.Cast(bftSignedInt64);
+    if (right == 0) {
+      Cast(bftSignedInt64);
+      rtl::RaiseDivByZero();
+    }
+    // The result's type without converting the operand it replaces.
+    if (FDataType != bftSignedInt64) Clear(bftSignedInt64);
+    SetAsInt64(right == -1 ? 0 : left % right);
+    return;
+  }
   if (NullOrNotNumeric(*this, value)) {
     SetNull(FDataType);
     return;

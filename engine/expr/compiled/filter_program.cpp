@@ -75,6 +75,21 @@ void TADLFilterProgram::Survey(TADLExprNode* node) {
     if (TADLExprNode* child = node->Child(i)) Survey(child);
 }
 
+bool TADLFilterProgram::MarkColumnsRead(TADLExprNode& root, const TADLCursor* cursor, std::vector<bool>& fields) {
+  if (!IsLanguageNode(&root)) return false;
+  if (IsA<TADLExprNodeField>(&root)) {
+    const auto& field = static_cast<const TADLExprNodeField&>(root);
+    if (field.Cursor() != cursor || field.AO() != nullptr || field.FieldNo() < 0) return false;
+    const auto fieldNo = static_cast<std::size_t>(field.FieldNo());
+    if (fields.size() <= fieldNo) fields.resize(fieldNo + 1, false);
+    fields[fieldNo] = true;
+  }
+  for (int32_t i = 0; i < root.ChildrenCount(); ++i)
+    if (TADLExprNode* child = root.Child(i); child != nullptr && !MarkColumnsRead(*child, cursor, fields))
+      return false;
+  return true;
+}
+
 int32_t TADLFilterProgram::NewSlot(TADLVariant* value) {
   FSlots.push_back(value);
   return static_cast<int32_t>(FSlots.size()) - 1;
@@ -315,8 +330,8 @@ int32_t TADLFilterProgram::CompileValue(TADLExprNode* node) {
 int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
   const TADLDataOperator op = node->Operator();
   const int32_t count = node->ChildrenCount();
-  if (op != doADD && op != doSUB && op != doMUL && op != doDIV) return -1;
-  if (count == 0 || (op == doDIV && count < 2)) return -1;
+  if (op != doADD && op != doSUB && op != doMUL && op != doDIV && op != doMOD) return -1;
+  if (count == 0 || ((op == doDIV || op == doMOD) && count < 2)) return -1;
   for (int32_t i = 0; i < count; ++i)
     if (node->Child(i) == nullptr) return -1;
   ++FCompiledNodes;
@@ -324,7 +339,7 @@ int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
   if (op == doSUB && count == 1) {
     Emit({.Code = opArithmetic, .Operator = op, .Node = node});
   } else {
-    // Subtraction and division take the second operand alone.
+    // Subtraction, division and the remainder take the second operand alone.
     const int32_t last = op == doADD || op == doMUL ? count : 2;
     for (int32_t i = 1; i < last; ++i) {
       const int32_t operand = CompileValue(node->Child(i));
@@ -411,6 +426,16 @@ bool TADLFilterProgram::Run() {
       case opCompare: {
         const TADLVariant* left = Present(FSlots[static_cast<std::size_t>(step.A)]);
         const TADLVariant* right = Present(FSlots[static_cast<std::size_t>(step.B)]);
+        // Two stored integers (a computed value and a constant) are ordered
+        // in place, as RunCompareInteger orders a column.
+        int64_t a = 0;
+        int64_t b = 0;
+        TADLCompareResult r;
+        if (StoredInteger(*left, a) && StoredInteger(*right, b) &&
+            OrderIntegersInCommonType(GetCompatibleBaseFieldType(left->DataType(), right->DataType()), a, b, r)) {
+          acc = ComparisonHolds(step.Operator, r);
+          break;
+        }
         acc = ComparisonHolds(step.Operator, left->Compare(*right, step.TrueFalseNullLogic, step.CaseInsensitive,
                                                            step.PartialKey));
         break;
@@ -454,7 +479,9 @@ bool TADLFilterProgram::Run() {
           value.InvertValue();
           break;
         }
-        const TADLVariant& operand = *Present(FSlots[static_cast<std::size_t>(step.A)]);
+        TADLVariant* const slot = FSlots[static_cast<std::size_t>(step.A)];
+        Present(slot);
+        TADLVariant& operand = *slot;
         switch (step.Operator) {
           case doADD:
             value.SetMaxStrLen(0);
@@ -462,6 +489,8 @@ bool TADLFilterProgram::Run() {
             break;
           case doSUB: value.Sub(operand); break;
           case doMUL: value.Mul(operand); break;
+          // As the node does, the remainder casts its operand in place.
+          case doMOD: value.ModData(operand); break;
           default: value.Division(operand); break;
         }
         break;

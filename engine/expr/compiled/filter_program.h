@@ -6,7 +6,7 @@
 // Conditions (AND, OR and NOT with short-circuit jumps; comparisons; IN;
 // BETWEEN; IS [NOT] NULL) leave their outcome in one accumulator. Values
 // (columns read from the record's bytes, constants and parameters read where
-// they stand, + - * /, UPPER and LOWER) are computed into the value of their
+// they stand, + - * / %, UPPER and LOWER) are computed into the value of their
 // own node, as the tree computes them, through the same value operations.
 // Two typed steps read the record's bytes directly: an integer column
 // compared with an integer constant, and an 8-bit text column against a
@@ -38,6 +38,7 @@
 
 namespace adl {
 
+class TADLCursor;
 class TADLExprNode;
 class TADLExprNodeField;
 
@@ -68,6 +69,12 @@ public:
   // they have had since compiling.
   bool ConstantsAdjusted() const { return FConstantsAdjusted; }
   void SetConstantsAdjusted() { FConstantsAdjusted = true; }
+
+  // Marks in fields (a flag by field number, grown as needed) the columns of
+  // cursor that the tree under root reads; false when some node may read
+  // its record otherwise (a column of another cursor or of an operator, a
+  // node of a layer above), so that the whole record is needed.
+  static bool MarkColumnsRead(TADLExprNode& root, const TADLCursor* cursor, std::vector<bool>& fields);
 
   // The nodes compiled into steps of their own and those left to the tree,
   // for tests.

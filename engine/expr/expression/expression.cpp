@@ -296,6 +296,10 @@ bool TADLExpression::GetResult() {
   return FProgram->Run();
 }
 
+bool TADLExpression::MarkFieldsRead(const TADLCursor* cursor, std::vector<bool>& fields) const {
+  return !FRootExprNode || TADLFilterProgram::MarkColumnsRead(*FRootExprNode, cursor, fields);
+}
+
 bool TADLExpression::IsAggregated() { return FRootExprNode && FRootExprNode->IsAggregated(); }
 
 bool TADLExpression::IsCountAll() { return FRootExprNode && FRootExprNode->IsCountAll(); }

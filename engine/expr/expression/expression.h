@@ -152,6 +152,9 @@ public:
 
   // ---- Questions on the tree ---------------------------------------------
   bool IsEmpty() const { return FRootExprNode == nullptr; }
+  // Marks the columns of cursor the tree reads in fields (a flag by field
+  // number); false when it may read cursor's record otherwise.
+  bool MarkFieldsRead(const TADLCursor* cursor, std::vector<bool>& fields) const;
   bool IsNullConst() const;
   bool IsField() const;
   bool IsConst() const;

@@ -1,6 +1,7 @@
 #include "engine/storage/record/disk_record_manager.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -154,7 +155,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
 }
 
 void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
-                                                     std::span<uint8_t> record) {
+                                                     std::span<uint8_t> record, const std::vector<bool>* fieldsRead) {
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
@@ -168,6 +169,12 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
       SetBLOBSlotModified(slot, false);
     } else if (IsVarcharFieldType(field.BaseFieldType())) {
+      // A value lies on a value page of its own: unread where nobody looks.
+      if (fieldsRead != nullptr && !(static_cast<std::size_t>(fieldNo) < fieldsRead->size() &&
+                                     (*fieldsRead)[static_cast<std::size_t>(fieldNo)])) {
+        view.SetFieldNull(fieldNo, true);
+        continue;
+      }
       try {
         Values().ReadFieldValue(sessionID, fieldNo, view, row);
       } catch (const rtl::Exception&) {
@@ -560,10 +567,37 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
   while (!ReadNavigatedRecord(info)) info.FirstPosition = info.LastPosition = false;
 }
 
+bool TADLDiskRecordManager::StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held) {
+  if (FLargeRows || FRepair || info.FirstPosition || info.LastPosition || info.GetRecordMode == grmCurrent ||
+      info.RecordID.PageNo < 0)
+    return false;
+  const bool forward = info.GetRecordMode == grmNext;
+  const int32_t start = forward ? info.RecordID.PageItemNo + 1 : info.RecordID.PageItemNo - 1;
+  if (start < 0) return false;
+  try {
+    held.emplace(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false));
+  } catch (const rtl::Exception&) {
+    // The general step meets the same failure and answers it.
+    return false;
+  }
+  const uint16_t slot = IsRowPageOfTable(*held->Page()) ? FindRecordSlot(*held->Page(), start, forward) : NoRecordSlot;
+  if (slot == NoRecordSlot) {
+    held.reset();
+    return false;
+  }
+  info.RecordID.PageItemNo = slot;
+  return true;
+}
+
 bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
+  // A step to another row of the same page (most steps of a scan) reads it
+  // under the one hold of the page that found it.
+  std::optional<TADLHeldPage> held;
   TADLGetRecordResult result;
   try {
-    if (info.FirstPosition) {
+    if (StepOnSamePage(info, held)) {
+      result = grrOK;
+    } else if (info.FirstPosition) {
       result = GetEndRecordID(info, true);
       if (result == grrOK) info.FirstPosition = false;
     } else if (info.LastPosition) {
@@ -592,14 +626,19 @@ bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
     if (values && !FLargeRows) {
       // The values are read while the row page is held: the row is
       // converted in place.
-      // The row's line is fetched with the page's.
-      const TADLPageReadHint hint = RowReadHint(info.RecordID);
-      TADLHeldPage page(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false, &hint));
-      DiskRecordToRecordBuffer(info.SessionID, SmallRow(*page.Page(), info.RecordID), record);
+      if (!held) {
+        // The row's line is fetched with the page's.
+        const TADLPageReadHint hint = RowReadHint(info.RecordID);
+        held.emplace(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false, &hint));
+      }
+      DiskRecordToRecordBuffer(info.SessionID, SmallRow(*held->Page(), info.RecordID), record, info.FieldsRead);
     } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
       ReadDiskRecord(info.SessionID, info.RecordID, row);
-      DiskRecordToRecordBuffer(info.SessionID, row, record);
+      DiskRecordToRecordBuffer(info.SessionID, row, record, info.FieldsRead);
+    } else if (held) {
+      const std::span<const uint8_t> row = SmallRow(*held->Page(), info.RecordID);
+      std::copy(row.begin(), row.end(), record.begin());
     } else {
       // Without values the stored row is the record buffer's start.
       ReadDiskRecord(info.SessionID, info.RecordID, record.first(static_cast<std::size_t>(FDiskRecordBufferSize)));

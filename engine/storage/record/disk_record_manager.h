@@ -25,9 +25,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "engine/storage/record/held_page.h"
 #include "engine/storage/record/table_page_maps_manager.h"
 #include "engine/storage/record/value_storage.h"
 #include "engine/table/manager/record_manager.h"
@@ -109,7 +111,10 @@ private:
   // reference of the stored row it replaces (stored) instead of a new value.
   void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row,
                                 const std::vector<bool>& kept = {}, std::span<const uint8_t> stored = {});
-  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record);
+  // fieldsRead, when given, names the varchar fields whose values are read;
+  // the others become NULL.
+  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
+                                const std::vector<bool>* fieldsRead = nullptr);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
@@ -150,6 +155,10 @@ private:
   // next row page in that direction; a repair passes the pages it cannot
   // read and counts their rows as lost.
   TADLGetRecordResult RecordFromPage(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
+  // A step of grmNext or grmPrior that finds its row on the page it starts
+  // from, the page left held in held for the row's read; false (nothing
+  // held) when the general step is to be taken. Not in a repair.
+  bool StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held);
   // One navigation step and the record's read; false when a repair could
   // not read the record found (the step is to be made again from it).
   bool ReadNavigatedRecord(TADLNavigationInfo& info);

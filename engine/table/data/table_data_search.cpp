@@ -76,6 +76,7 @@ public:
     FRecord = cache->GetBuffer();
     for (int32_t i = 0; i < conditions.Count; ++i)
       if (TADLExpression* expression = Condition(i).Expression) expression->AssignCursorBuffer(FRecord);
+    FReadsSomeFields = ReadsSomeFields();
   }
   ~TRecordScan() { FTable.RecordBufferCache()->FreeBuffer(FRecord); }
   TRecordScan(const TRecordScan&) = delete;
@@ -115,6 +116,18 @@ private:
   }
 
   const TADLScanSearchCondition& Condition(int32_t i) const { return *FConditions.Items[static_cast<std::size_t>(i)]; }
+
+  // Whether only the conditions' expressions look at the scratch record, and
+  // which columns they read (FFieldsRead): a full scan then need not read
+  // the values of the other columns.
+  bool ReadsSomeFields() {
+    if (FCursor.FilterRecord) return false;
+    for (int32_t i = 0; i < FConditions.Count; ++i) {
+      const TADLExpression* expression = Condition(i).Expression;
+      if (expression == nullptr || !expression->MarkFieldsRead(&FCursor, FFieldsRead)) return false;
+    }
+    return true;
+  }
   bool IsBound(int32_t i) const { return i == FBounds.StartNo || i == FBounds.EndNo; }
   TADLIndex& Index(int32_t indexID) { return FTable.IndexManager()->OpenIndex(indexID); }
   const TADLScanSearchCondition* EndCondition() const {
@@ -204,6 +217,7 @@ private:
     info.IndexID = FCursor.IndexID();
     info.RecordBuffer = FRecord;
     info.GetRecordMode = FRequest.GoForward ? grmNext : grmPrior;
+    if (FReadsSomeFields) info.FieldsRead = &FFieldsRead;
     if (FRequest.Restart) {
       info.FirstPosition = FRequest.GoForward;
       info.LastPosition = !FRequest.GoForward;
@@ -354,6 +368,8 @@ private:
   int32_t FSessionID;
   TADLRecordID FStartRecordID;
   uint8_t* FRecord = nullptr;
+  std::vector<bool> FFieldsRead;
+  bool FReadsSomeFields = false;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ private:
       case 3: return Pick({"0", "1", "5", "-3", "2.5", "2147483647", "32768", "NULL", ":P", "1e300"});
       case 4: return Pick({"'ab'", "'AB'", "'x'", "'\xC4" "b'", "'5'", ":Q"});
       case 5: case 6:
-        return "(" + Value(depth - 1) + " " + Pick({"+", "-", "*", "/"}) + " " + Value(depth - 1) + ")";
+        return "(" + Value(depth - 1) + " " + Pick({"+", "-", "*", "/", "%"}) + " " + Value(depth - 1) + ")";
       case 7: return "-" + Value(depth - 1);
       default: return Pick({"ABS(", "COALESCE(N, "}) + Value(depth - 1) + ")";
     }
@@ -110,6 +110,8 @@ TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
       // Integers at their type's edges, mixed widths, and against text.
       u"I = 32768", u"I < 32768", u"N > -2147483648", u"L >= 4611686018427387904", u"V = 2147483648",
       u"N = '5'", u"N + 1 > 10", u"N * N > 0", u"I + I > 0", u"N / 0 = 1", u"-N < 0", u"N - 1 = 4",
+      // Remainders: by zero, by -1, of NULL, of text and of fractions.
+      u"N % 7 = 3", u"N % 0 = 1", u"L % -1 = 0", u"N % NULL IS NULL", u"V % 2.5 = 1", u"S % 2 = 0", u"-N % 3 < 0",
       // UPPER and LOWER, wide and 8-bit; conditions of values.
       u"UPPER(S) = 'AB'", u"LOWER(W) = 'a\u0436b'", u"B", u"NOT B", u"N", u"S", u"B = TRUE",
       u"B IS TRUE", u"N IS NULL OR S IS NOT NULL",
@@ -124,18 +126,19 @@ TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
   EXPECT_EQ(evaluators.Parsed(), count);
 }
 
-TEST(FilterProgramTest, TheFilterOfTheScanBenchmarkIsCompiledWhole) {
+TEST(FilterProgramTest, TheFiltersOfTheScanBenchmarksAreCompiledWhole) {
   TFilterEvaluators evaluators;
-  TADLExpression expression(&evaluators.Session(), nullptr);
-  expression.ParseForFilter(&evaluators.Cursor(), u"N = 5 AND S LIKE 'x%' AND V + 1 > 10 AND W IS NOT NULL", false,
-                            false);
-  for (uint8_t* row : {evaluators.Rows()[0], evaluators.Rows()[0]}) {
-    expression.AssignCursorBuffer(row);
-    EXPECT_FALSE(expression.GetResult());
+  for (const char16_t* filter : {u"N = 5 AND S LIKE 'x%' AND V + 1 > 10 AND W IS NOT NULL", u"N % 7 = 3"}) {
+    TADLExpression expression(&evaluators.Session(), nullptr);
+    expression.ParseForFilter(&evaluators.Cursor(), filter, false, false);
+    for (uint8_t* row : {evaluators.Rows()[0], evaluators.Rows()[0]}) {
+      expression.AssignCursorBuffer(row);
+      EXPECT_FALSE(expression.GetResult());
+    }
+    ASSERT_NE(expression.Program(), nullptr);
+    EXPECT_EQ(expression.Program()->TreeNodeCount(), 0) << rtl::WideToAnsi(filter);
+    expression.Program()->CheckInvariants();
   }
-  ASSERT_NE(expression.Program(), nullptr);
-  EXPECT_EQ(expression.Program()->TreeNodeCount(), 0);
-  expression.Program()->CheckInvariants();
 }
 
 // A parameter given a value of another type: the constants are adjusted to

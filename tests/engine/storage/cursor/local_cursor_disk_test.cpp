@@ -406,5 +406,36 @@ TEST_F(LocalCursorDiskTest, ACascadeOverSeveralParentsDeletesEachOnesChildren) {
   EXPECT_EQ(Keys(child), std::vector<int32_t>{});
 }
 
+// A filtered scan reads only the columns its filter looks at, and the
+// records it finds still come whole; filters on the text column read it.
+TEST_F(LocalCursorDiskTest, AFilteredViewGivesWholeRecordsWhateverItsFilterReads) {
+  TADLLocalCursor& cursor = TableOf(u"T", {});
+  for (int32_t key = 1; key <= 40; ++key) Insert(cursor, key);
+  const struct {
+    const char16_t* Filter;
+    std::vector<int32_t> Keys;
+  } cases[] = {
+      {u"Id % 10 = 3", {3, 13, 23, 33}},
+      {u"Name LIKE 'name 3%'", {3, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}},
+      {u"Id > 36 OR Name = 'name 2'", {2, 37, 38, 39, 40}},
+      {u"Name IS NULL", {}},
+  };
+  for (const auto& c : cases) {
+    cursor.ActivateFilters(c.Filter, false, false);
+    EXPECT_EQ(cursor.GetRecordCount(), static_cast<int64_t>(c.Keys.size())) << rtl::WideToUtf8(c.Filter);
+    std::vector<int32_t> keys;
+    cursor.InternalFirst();
+    while (cursor.GetRecordBuffer(grmNext) == grrOK) {
+      const int32_t key = CurrentKey(cursor);
+      keys.push_back(key);
+      std::string name(21, '\0');
+      ASSERT_TRUE(cursor.GetFieldData(NameField, name.data(), cursor.CurrentRecordBuffer()));
+      EXPECT_EQ(name.c_str(), NameOf(key));
+    }
+    EXPECT_EQ(keys, c.Keys) << rtl::WideToUtf8(c.Filter);
+    cursor.DeactivateFilters();
+  }
+}
+
 }  // namespace
 }  // namespace adl
