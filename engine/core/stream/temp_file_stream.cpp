@@ -70,12 +70,7 @@ int64_t TADLTempFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TADLTempFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0 || FPosition < 0) return 0;
-  // An append at the end grows the size by the write alone: its blocks
-  // reach the file as they are written, and a block read back holds only
-  // the bytes below the old end. Other writes past the end resize the file
-  // first, so that a gap reads as zeros.
-  const bool append = !Encrypted() && FPosition == FSize;
-  if (!append && FPosition + count > FSize) SetSize(FPosition + count);
+  if (FPosition + count > FSize) SetSize(FPosition + count);
   const auto* in = static_cast<const uint8_t*>(buffer);
   int64_t written = 0;
   while (written < count) {
@@ -93,7 +88,6 @@ int64_t TADLTempFileStream::Write(const void* buffer, int64_t count) {
       FWriteCacheBlockNo = FCachedBlockNo;
     }
   }
-  if (append) FSize = FPosition;
   return count;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/value/block.h"
+#include "engine/core/value/integer_bytes.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/cursor/local_cursor.h"
@@ -85,17 +86,9 @@ int64_t TADLRecordReader::Integer(int32_t fieldNo) const {
   const TADLConstRecordView view = View();
   if (view.IsFieldNull(fieldNo)) return 0;
   const uint8_t* p = view.FieldBytes(def).data();
-  switch (def.BaseFieldType()) {
-    case bftSignedInt8: return static_cast<int8_t>(p[0]);
-    case bftUnsignedInt8: return p[0];
-    case bftSignedInt16: return rtl::GetLE<int16_t>(p);
-    case bftUnsignedInt16: return rtl::GetLE<uint16_t>(p);
-    case bftSignedInt32: return rtl::GetLE<int32_t>(p);
-    case bftUnsignedInt32: return rtl::GetLE<uint32_t>(p);
-    case bftSignedInt64: return rtl::GetLE<int64_t>(p);
-    case bftLogical: return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
-    default: RaiseWrongKind(def);
-  }
+  if (def.BaseFieldType() == bftLogical) return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
+  if (!IsIntegerFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  return LoadInteger(def.BaseFieldType(), p);
 }
 
 double TADLRecordReader::Float(int32_t fieldNo) const {
