@@ -181,11 +181,35 @@ void TADLBTreeIndex::BuildFromKeys(int32_t sessionID, std::span<const uint8_t> k
 
 // ---- The leaf directory ---------------------------------------------------
 
+bool TADLBTreeIndex::LeafDirectoryCurrent(int32_t sessionID) const {
+  const TLeafDirectory& directory = FLeafDirectory;
+  return directory.Valid && directory.SessionID == sessionID && directory.TreeChangeCount == FTreeChangeCount &&
+         directory.TableChangeCount == LTableData->ChangeCount();
+}
+
+void TADLBTreeIndex::KeepLeafDirectoryAfterInsert(int32_t sessionID, std::span<const uint8_t> key,
+                                                  const uint8_t* reference) {
+  TLeafDirectory& directory = FLeafDirectory;
+  directory.Valid = false;
+  TADLKeyPath path;
+  if (!LoadRoot(sessionID).FindEntry(key, reference, path)) return;
+  const TADLKeyPathItem& leaf = path.Item(path.Count() - 1);
+  const auto pageNo = static_cast<std::size_t>(leaf.PageNo);
+  if (pageNo >= directory.LeafOrdinal.size() || directory.LeafOrdinal[pageNo] < 0) return;
+  const auto ordinal = static_cast<std::size_t>(directory.LeafOrdinal[pageNo]);
+  std::vector<int64_t>& before = directory.EntriesBefore;
+  // A split moved entries to a new leaf: the leaf holds no more than one
+  // entry beyond what the directory says.
+  if (leaf.EntryCount != before[ordinal + 1] - before[ordinal] + 1) return;
+  for (std::size_t i = ordinal + 1; i < before.size(); ++i) ++before[i];
+  directory.TreeChangeCount = FTreeChangeCount;
+  directory.TableChangeCount = LTableData->ChangeCount();
+  directory.Valid = true;
+}
+
 void TADLBTreeIndex::RefreshLeafDirectory(int32_t sessionID) {
   TLeafDirectory& directory = FLeafDirectory;
-  if (directory.Valid && directory.SessionID == sessionID && directory.TreeChangeCount == FTreeChangeCount &&
-      directory.TableChangeCount == LTableData->ChangeCount())
-    return;
+  if (LeafDirectoryCurrent(sessionID)) return;
   directory.Valid = false;
   directory.Leaves.clear();
   directory.EntriesBefore.clear();

@@ -230,6 +230,7 @@ void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
 // ---- Record maintenance -------------------------------------------------
 
 void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  const bool directoryCurrent = LeafDirectoryCurrent(sessionID);
   ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   if (RootPageNo() == -1) {
@@ -240,6 +241,7 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
   TReference reference = ReferenceOf(recordID);
   TADLKeyPath path;
   LoadRoot(sessionID).InsertLeafEntry(key, reference.data(), path);
+  if (directoryCurrent) KeepLeafDirectoryAfterInsert(sessionID, key, reference.data());
 }
 
 void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {

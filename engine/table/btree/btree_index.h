@@ -196,6 +196,12 @@ private:
   bool RecordIDByRecNoFromDirectory(int32_t sessionID, int64_t recNo, TADLRecordID& recordID);
   bool RecNoFromDirectory(int32_t sessionID, const TADLKeyPath& path, int64_t& recNo);
   void RefreshLeafDirectory(int32_t sessionID);
+  // The directory describes the tree as it is for the session.
+  bool LeafDirectoryCurrent(int32_t sessionID) const;
+  // After an insert into a tree the directory described: the entries
+  // before the later leaves grow by one when the new entry's leaf did not
+  // split; otherwise the directory is made again when next asked.
+  void KeepLeafDirectoryAfterInsert(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
 
   std::unique_ptr<TADLBTreeKeyRef> FKeyRef;
   struct TLeafDirectory {
