@@ -89,13 +89,20 @@ public:
   bool InMemory() const { return FInMemory; }
   void SetInMemory(bool value);
   bool Temporary() const { return FTemporary; }
-  void SetTemporary(bool value) { FTemporary = value; }
+  // The table component binds a temporary table to its thread's database.
+  virtual void SetTemporary(bool value) { FTemporary = value; }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool value) { FReadOnly = value; }
   bool CaseInsensitive() const { return FCaseInsensitive; }
   void SetCaseInsensitive(bool value) override;
   bool IsTable() const { return FIsTable; }
   void SetIsTable(bool value) { FIsTable = value; }
+  // Whether FieldDefs and IndexDefs are kept with the component.
+  bool StoreDefs() const { return FStoreDefs; }
+  void SetStoreDefs(bool value) { FStoreDefs = value; }
+  // The table component's repair mode, handed to the cursors it opens.
+  bool Repair() const { return FRepair; }
+  void SetRepair(bool value) { FRepair = value; }
   bool ValuesChangedByEventHandler() const { return FValuesChangedByEventHandler; }
   // The Sender of the record events: the dataset itself unless set.
   TADLDataSet* LogComponent() const { return FLogComponent != nullptr ? FLogComponent : const_cast<TADLDataSet*>(this); }
@@ -288,6 +295,15 @@ protected:
   uint8_t* InitKeyBuffer(uint8_t* buffer);
   // The key buffer being edited in the set-key state.
   void SetActiveKeyBuffer(uint8_t* buffer) { FKeyBuffer = buffer; }
+  uint8_t* ActiveKeyBuffer() const { return FKeyBuffer; }
+  // The 1-based field number of each field of the current index.
+  const std::vector<uint16_t>& IndexFieldMap() const { return FIndexFieldMap; }
+  // The engine definitions a table component fills before it opens or
+  // creates its table.
+  TADLFieldDefs& EditEngineFieldDefs() { return FADLFieldDefs; }
+  TADLIndexDefs& EditAdvIndexDefs() { return FAdvIndexDefs; }
+  TADLConstraintDefs& EditEngineConstraintDefs() { return FADLConstraintDefs; }
+  TADLAdvFieldDefs& EditAdvFieldDefs() { return FAdvFieldDefs; }
 
   // The cursor reused instead of created while a projection reopens.
   TADLCursor* FExternalHandle = nullptr;
@@ -330,6 +346,8 @@ private:
   bool FReadOnly = false;
   bool FCaseInsensitive = false;
   bool FIsTable = false;
+  bool FStoreDefs = false;
+  bool FRepair = false;
   bool FIsProjectionSet = false;
   bool FValuesChangedByEventHandler = false;
   // FindRecord applies the filter of an unfiltered dataset for its search.

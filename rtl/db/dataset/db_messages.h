@@ -40,5 +40,8 @@ inline constexpr T SDataSetReadOnly = u"Cannot modify a read-only dataset";
 inline constexpr T SRecordNotFound = u"Record not found";
 inline constexpr T SCircularDataLink = u"Circular datalinks are not allowed";
 inline constexpr T SDataSourceChange = u"DataSource cannot be changed";
+inline constexpr T SNoTableName = u"Missing TableName property";
+inline constexpr T SNoFieldIndexes = u"No index currently active";
+inline constexpr T SIndexFieldMissing = u"Cannot access index field '%s'";
 
 }  // namespace rtl::dbmsg

@@ -1,0 +1,240 @@
+// TADLTable: the dataset component over one table of an engine database.
+// It names the table (TableName), opens it through an engine cursor of its
+// database component's session, orders it by an index (IndexName, or an
+// index looked up for IndexFieldNames), searches it by key, limits it to a
+// range of keys, follows a master dataset through MasterSource, and reports
+// the table's state and auto-increment counters. The SQL processor builds
+// its result tables on it (temporary tables opened by name and ordered by
+// IndexName), so opening and index selection run under every query.
+//
+// Keys and ranges live in the dataset's six key buffers (one record image
+// each, from the cursor's AllocateKeyRecordBuffer) with a 6-byte header at
+// the cursor's KeyOffset: modified (1 byte), exclusive (1 byte), field count
+// (Int32, 0 = all fields of the index). The set-key state edits one of them
+// through the dataset's fields; the current-range buffers remember the
+// bounds last handed to the cursor, so applying the same bounds again does
+// nothing.
+//
+// A temporary table belongs to the thread that set Temporary: its database
+// is "TEMP_" + that thread's id, a name for the engine's one temporary
+// database "TEMP", which holds every temporary table under a generated
+// name. The table owns its master link; it does not own its master source.
+// Used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/meta/table_info.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/dataset/dataset.h"
+#include "rtl/base/variant.h"
+#include "rtl/db/dataset/data_link.h"
+
+namespace rtl {
+class TDataSource;
+class TStrings;
+}  // namespace rtl
+
+namespace adl {
+
+class TADLCursor;
+class TADLWideStringList;
+
+// The progress event of long table operations: Progress runs from 0 to
+// 100; setting abort stops the operation without an error.
+using TADLTableProgress = TADLDatabase::TTableProgressEvent;
+
+class TADLTable : public TADLDataSet {
+public:
+  explicit TADLTable(rtl::TComponent* owner);
+  ~TADLTable() override;
+  const char* ClassName() const override { return "TADLTable"; }
+
+  // ---- Naming the table ------------------------------------------------
+  const std::u16string& TableName() const { return FTableName; }
+  // Only a different name (exact comparison) changes anything: the table
+  // must be closed, and the index definitions are read again on next use.
+  // While loading, the name is only stored.
+  void SetTableName(std::u16string_view value);
+  // True also binds DatabaseName to "TEMP_" + the current thread's id.
+  // Only on a closed table.
+  void SetTemporary(bool value) override;
+  const std::u16string& Comment() const { return FComment; }
+  void SetComment(std::u16string_view value) { FComment = value; }
+  bool Exclusive() const { return FExclusive; }
+  void SetExclusive(bool value);
+  int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
+  void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
+  // "Missing TableName property" for a table that is not temporary and has
+  // no name.
+  void CheckTableName();
+
+  // ---- About the table -------------------------------------------------
+  // True with a cursor; false for an empty name; otherwise the database's
+  // answer, opening it through the session for the call when needed (none
+  // found: false).
+  bool Exists();
+  // A closed table named "TABLES" in any case that does not exist.
+  bool IsSystemTable();
+  // The open cursor's, else the database's (opened for the call as Exists).
+  TADLTableState GetTableState();
+  void GetIndexNames(rtl::TStrings& list);
+  void GetTableNames(rtl::TStrings& list);
+  // The cursor's index over those columns, directions and case settings;
+  // '' when none matches. 11382 on a closed table.
+  std::u16string FindIndex(const TADLWideStringList& fieldNamesList, const TADLWideStringList* ascDescList,
+                           const TADLWideStringList* caseSensitivityList);
+
+  // ---- Index selection -------------------------------------------------
+  // Two views of one selection: IndexName reads '' while IndexFieldNames is
+  // in force and the other way round. On an open table a change switches
+  // the cursor's index (dropping the range) and resynchronises.
+  std::u16string IndexName() const { return FFieldsIndex ? std::u16string() : FIndexName; }
+  void SetIndexName(std::u16string_view value) { SetIndex(value, false); }
+  std::u16string IndexFieldNames() const { return FFieldsIndex ? FIndexName : std::u16string(); }
+  void SetIndexFieldNames(std::u16string_view value) { SetIndex(value, !value.empty()); }
+  // Field Index of the current index: "Field index out of range", "Cannot
+  // access index field '%s'" when the dataset lacks that field.
+  rtl::TField* GetIndexField(int index);
+  void SetIndexField(int index, rtl::TField* value);
+
+  // ---- Keys ------------------------------------------------------------
+  // Enter the set-key state on the lookup key (SetKey clears it, EditKey
+  // keeps it); Post ends it. 10286 on a closed table.
+  void SetKey();
+  void EditKey();
+  // The exclusive byte and the field count of the key being edited
+  // (dsSetKey only): 10282/10283, 10284/10285 on a closed table.
+  bool KeyExclusive();
+  void SetKeyExclusive(bool value);
+  int32_t KeyFieldCount();
+  void SetKeyFieldCount(int32_t value);
+  // Moves to the record equal to the lookup key; false (and no move) when
+  // there is none. 10290 on a closed table.
+  bool GotoKey();
+  // Moves to the first record at or above the lookup key (above it with
+  // KeyExclusive); past every key, to the last record. 10291.
+  void GotoNearest();
+  // The lookup key from values for the leading index fields, then GotoKey
+  // or GotoNearest. 10289; "No index currently active".
+  bool FindKey(const std::vector<rtl::Variant>& keyValues);
+  void FindNearest(const std::vector<rtl::Variant>& keyValues);
+
+  // ---- Ranges ----------------------------------------------------------
+  void SetRangeStart();
+  void SetRangeEnd();
+  void EditRangeStart();
+  void EditRangeEnd();
+  // Hands the range to the cursor and moves to the first record, only when
+  // its bounds differ from those in force.
+  void ApplyRange();
+  void CancelRange();
+  void SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues);
+  // Gives the cursor the range buffers when they differ bytewise from the
+  // bounds last given; true when it did. 10296 on a closed table.
+  bool SetCursorRange();
+
+  // ---- Master and detail -----------------------------------------------
+  rtl::TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
+  // "Circular datalinks are not allowed" for a source that leads back here.
+  void SetMasterSource(rtl::TDataSource* value);
+  const std::u16string& MasterFields() const { return FMasterLink->FieldNames(); }
+  void SetMasterFields(const std::u16string& value) { FMasterLink->SetFieldNames(value); }
+
+  // ---- Auto-increment counters -----------------------------------------
+  // By the table's field number (0-based); -1 on a closed table.
+  int64_t LastAutoincValue(int32_t fieldIndex);
+  // By name: that field's table field number (FieldNo - 1).
+  int64_t LastAutoincValue(std::u16string_view fieldName);
+  // The framework's inactive-dataset error on a closed table.
+  void SetLastAutoincValue(int64_t value, int32_t fieldIndex);
+  void SetLastAutoincValue(int64_t value, std::u16string_view fieldName);
+
+  // ---- Progress --------------------------------------------------------
+  const TADLTableProgress& OnProgress() const { return FOnProgress; }
+  void SetOnProgress(TADLTableProgress value) { FOnProgress = std::move(value); }
+  // Fires OnProgress; returns whether the handler asked to abort.
+  bool DoProgress(TADLTableOperation operation, double progress);
+
+  // ---- Framework overrides ---------------------------------------------
+  // Ends a key edit that the framework's Post leaves in dsSetKey.
+  void Post() override;
+  // A property change marks the index definitions out of date.
+  void DataEvent(rtl::TDataEvent event, intptr_t info) override;
+  // A change of FieldDefs or IndexDefs: StoreDefs := true.
+  void DefChanged(rtl::TDefCollection* sender) override;
+  // Reads the definitions of a closed table (nothing while it is open).
+  void UpdateIndexDefs() override;
+  rtl::TDataSource* GetDataSource() override { return MasterSource(); }
+
+  // ---- Definition changes and table files --------------------------------
+  // Reserved: creating, deleting, emptying and restructuring the table, its
+  // indexes and constraints, table streams and files (their own .cpp files).
+
+  // ---- Fast row path -----------------------------------------------------
+  // Reserved: typed appends and copy-free record views over the cursor.
+
+protected:
+  // The cursor of TableName from the database component's session, with
+  // the component's case and repair settings; OpenView opens a view of that
+  // name as its query's result. Without a database component: nullptr
+  // while the owner is being loaded, else 10915.
+  std::unique_ptr<TADLCursor> CreateTableCursor(bool openView);
+  // CreateTableCursor, then the table opened with the component's field
+  // and index definitions (a memory table that does not exist is created
+  // from them). 10916 when no cursor came (not while the owner loads).
+  std::unique_ptr<TADLCursor> OpenTableCursor();
+  // Reads every definition of the closed table through a cursor of its own.
+  void ReadTableDefinitions();
+  // The index an IndexName or IndexFieldNames value stands for ('' for '').
+  std::u16string ResolveIndexName(std::u16string_view value, bool fieldsIndex);
+  void SetIndex(std::u16string_view value, bool fieldsIndex);
+
+  std::unique_ptr<TADLCursor> CreateHandle() override;
+  void PrepareCursor() override;
+  // Takes the master's key fields into the new record, then OnNewRecord.
+  void DoOnNewRecord() override;
+
+  // Key editing: BeginKeyEdit makes the buffer of kind the one edited (a
+  // copy goes to kbSave; cleared when clear) and enters dsSetKey;
+  // EndKeyEdit stores Modified in it and returns to dsBrowse.
+  void BeginKeyEdit(TADLKeyBufferKind kind, bool clear);
+  void EndKeyEdit();
+  // The buffer of kind cleared and filled from values for the leading
+  // index fields, in a temporary set-key state.
+  void SetKeyValues(TADLKeyBufferKind kind, const std::vector<rtl::Variant>& values);
+
+private:
+  void MasterRecordChanged();
+  void MasterLinkDisabled();
+  // The range start and end buffers from the master's fields.
+  void SetMasterKeyBuffers(const std::vector<rtl::TField*>& masterFields);
+  void ApplyMasterRange();
+  // The cursor's key buffer and field count from the lookup key.
+  void PrepareKeySearch(TADLCursor& cursor);
+  // The database a closed table is asked through: the component's, else
+  // one opened through the session for the call (released by the caller
+  // with ReleaseCallDatabase); nullptr when none is found.
+  TADLDatabase* CallDatabase(bool& openedForCall);
+  void ReleaseCallDatabase(TADLDatabase* database, bool openedForCall);
+
+  TADLTableProgress FOnProgress;
+  std::u16string FTableName;
+  std::u16string FComment;
+  bool FExclusive = false;
+  std::u16string FIndexName;
+  bool FFieldsIndex = false;
+  std::unique_ptr<rtl::TMasterDataLink> FMasterLink;
+  int32_t FMemoryTableAllocBy = 1000;
+  // The cursor CreateHandle is opening: the index definitions are read
+  // from it while no other cursor is set.
+  TADLCursor* FOpeningCursor = nullptr;
+  // Definitions read from the table are no change of the component's.
+  bool FReadingDefinitions = false;
+};
+
+}  // namespace adl
