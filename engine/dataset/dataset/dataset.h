@@ -121,6 +121,8 @@ public:
   const TADLAdvFieldDefs& AdvFieldDefs() const { return FAdvFieldDefs; }
   const TADLIndexDefs& AdvIndexDefs() const { return FAdvIndexDefs; }
   const TADLForeignKeyDefs& ForeignKeyDefs() const { return FForeignKeyDefs; }
+  // The foreign keys CreateTable adds, for those who fill them.
+  TADLForeignKeyDefs& EditForeignKeyDefs() { return FForeignKeyDefs; }
   rtl::TIndexDefs& IndexDefs() { return FIndexDefs; }
   void GetTableDefinitions(TADLCursor* cursor);
   void UpdateIndexDefinitions(TADLCursor& cursor) override;

@@ -7,6 +7,7 @@
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session_component_manager.h"
 #include "engine/dataset/session/session_list.h"
+#include "engine/dataset/table/expr_table_factory.h"
 #include "engine/storage/system/storage_init.h"
 #include "engine/table/system/table_init.h"
 
@@ -21,6 +22,7 @@ void StartLayers(const std::function<void()>& registerUpperServices) {
   RegisterEngineCryptoServices();
   InitTableEngine();
   InitStorageEngine();
+  RegisterExprTableFactory();
   if (registerUpperServices) registerUpperServices();
   CreateSessionList();
 }
@@ -29,6 +31,7 @@ void StopLayers() {
   DataSetRegistry().DisconnectAll();
   FreeSessionList();
   DoneSessionComponentManager();
+  UnregisterExprTableFactory();
   DoneStorageEngine();
   DoneTableEngine();
   DoneEngineCore();

@@ -23,11 +23,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/compress/codecs.h"
+#include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset.h"
@@ -172,8 +175,72 @@ public:
   rtl::TDataSource* GetDataSource() override { return MasterSource(); }
 
   // ---- Definition changes and table files --------------------------------
-  // Reserved: creating, deleting, emptying and restructuring the table, its
-  // indexes and constraints, table streams and files (their own .cpp files).
+  // Each works through a cursor of its own that lives for the call, with the
+  // database held under flag 3 (the index operations: flag 5) until it ends.
+  // All but the index operations, ExportTable and ExportTableToSQL need the
+  // table closed. The changes are refused in a read-only database.
+  //
+  // CreateTable makes the table from AdvFieldDefs (built from FieldDefs when
+  // empty, else they rebuild FieldDefs), IndexDefs (or AdvIndexDefs when
+  // empty), ForeignKeyDefs and Comment; a temporary table takes the name the
+  // engine gave it. 10919 when no cursor can be made.
+  void CreateTable();
+  void DeleteTable(bool cascade = false);                                   // 10920
+  void EmptyTable();                                                        // 10921
+  void RenameTable(std::u16string_view newTableName);                       // 10922
+  void RenameField(std::u16string_view fieldName, std::u16string_view newFieldName);  // 10959
+  // On an existing table ("Table '%s' does not exist").
+  void AddForeignKey(const TADLForeignKeyDef& foreignKeyDef);                // 11580
+  void DeleteConstraint(std::u16string_view name, bool cascade);            // 11579
+  // On the open cursor (exclusive unless a memory or temporary table:
+  // 11617, 11618, 11619), else on the table opened exclusively for the call.
+  void AddIndex(std::u16string_view name, std::u16string_view fields, rtl::TIndexOptions options,
+                std::u16string_view descFields = {}, std::u16string_view caseInsFields = {});
+  void DeleteIndex(std::u16string_view name);
+  void DeleteAllIndexes();
+  // The definitions for the restructure targets and foreign-key lists.
+  using TADLDataSet::EditAdvFieldDefs;
+  using TADLDataSet::EditAdvIndexDefs;
+  using TADLDataSet::EditForeignKeyDefs;
+  // Rebuilds the table into a new one and copies the records across,
+  // matching fields by name: from RestructureFieldDefs, RestructureIndexDefs
+  // and RestructureForeignKeyDefs (restructure) or from its own definitions
+  // (repair). In place, the new table takes the name only after the
+  // original was put aside, and the original goes last (a failure puts the
+  // names back); the keys of other tables that reference it follow. A repair
+  // that lost records keeps them lost, logs each, and keeps the original as
+  // GenerateUniqueName(name + "_DAMAGED_"). With newDatabase the copy is made
+  // there under the same name, nothing is deleted, and the table's foreign
+  // keys go to fkDefs. Failures are appended to log (8-bit text); true when
+  // nothing was. Views are refused.
+  bool RebuildTable(bool repair, std::string& log, TADLDatabase* newDatabase, TADLForeignKeyDefs* fkDefs);
+  bool RestructureTable(std::string& log) { return RebuildTable(false, log, nullptr, nullptr); }
+  bool RestructureTable();
+  // With low-level access the cursor's own repair (11166), else RebuildTable.
+  bool RepairTable(std::string& log, bool useLowLevelTableAccess, TADLDatabase* newDatabase = nullptr,
+                   TADLForeignKeyDefs* fkDefs = nullptr);
+  bool RepairTable(bool useLowLevelTableAccess);
+
+  // Table streams of memory and temporary tables (10923, 10924), and the
+  // same in files: FileName when given, else FileNameUnicode. A save writes
+  // a new file beside the old one and replaces it only when complete.
+  void LoadTableFromStream(rtl::TStream& stream);
+  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+                         uint8_t compressionMode = 0, int32_t blockSize = 0);
+  void LoadTableFromFile(std::string_view fileName, std::u16string_view fileNameUnicode = {});
+  void SaveTableToFile(std::string_view fileName, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+                       uint8_t compressionMode = 0, int32_t blockSize = 0, std::u16string_view fileNameUnicode = {});
+  // Creates the table from source's definitions and copies its records;
+  // failures go to log, true when none did.
+  bool ImportTable(rtl::TDataSet& source, std::string& log);
+  bool ImportTable(rtl::TDataSet& source);
+  // Gives destination this table's definitions, lets createTable make it,
+  // opens it and copies the records into it; the table returns to where it
+  // stood when it was open.
+  bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable, std::string& log);
+  bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable);
+  std::u16string ExportTableToSQL(const TADLTableExportOptions& options);
+  friend class TADLTableOperations;
 
   // ---- Fast row path -----------------------------------------------------
   // Reserved: typed appends and copy-free record views over the cursor.
