@@ -262,6 +262,7 @@ inline constexpr std::u16string_view SIndexInvalidPosition = u"Index error: inva
 inline constexpr std::u16string_view SIndexInvalidPageNumber = u"Index error: invalid page number";
 inline constexpr std::u16string_view SIndexEmptyRecNo = u"Cannot retreive record from empty index";
 inline constexpr std::u16string_view SIndexRecNoTooLarge = u"Cannot set RecNo greater than RecordCount";
+inline constexpr std::u16string_view SIndexNotEmpty = u"Cannot build index '%s' at once - it holds entries";
 inline constexpr std::u16string_view SIndexInvalidParams = u"Index error: invalid params";
 inline constexpr std::u16string_view SKeyPathNotFound =
     u"Index error - cannot find the key path: SessionID = %d, RecordID.PageNo = %d, RecordID.PageItemNo = %d, "

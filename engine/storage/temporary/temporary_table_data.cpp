@@ -149,6 +149,7 @@ void TADLTemporaryTableData::CloseTable(TADLCursor& cursor) {
 
 void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascade*/, bool designMode) {
   if (!designMode && !CursorList().empty()) throw EADLException(20017, msg::SCannotDeleteTableOpen, {TableName()});
+  FPendingIndexIDs.clear();
   WithCacheChanges([&] {
     if (IndexManager() != nullptr) IndexManager()->DropAllIndexes(session.SessionID());
     if (RecordManager() != nullptr) RecordManager()->Empty(session.SessionID());
@@ -160,6 +161,7 @@ void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascad
 }
 
 void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/) {
+  FPendingIndexIDs.clear();
   ResetBLOBFile();
   WithCacheChanges([&] {
     EmptyAllIndexes(SessionIDOf(cursor));
@@ -171,6 +173,7 @@ void TADLTemporaryTableData::EmptyTable(TADLCursor& cursor, bool /*skipFKCheck*/
 // ---- Indexes ----------------------------------------------------------------
 
 void TADLTemporaryTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
+  BuildPendingIndexes(CursorSessionID(cursor));
   WithCacheChanges([&] {
     IndexManager()->CreateIndex(cursor, indexDef);
     IncrementTableMetaDataState(ltoAddIndex);
@@ -182,6 +185,7 @@ void TADLTemporaryTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
     IndexManager()->DropIndex(SessionIDOf(cursor), indexID);
     IncrementTableMetaDataState(ltoDeleteIndex);
   });
+  std::erase(FPendingIndexIDs, indexID);
 }
 
 // ---- Record ids -------------------------------------------------------------
@@ -214,6 +218,7 @@ int64_t TADLTemporaryTableData::InternalGetRecNo(TADLCursor& cursor) {
 
 bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
   TADLTemporaryRecordManager& records = RequireRecordManager(10134);
+  BuildPendingIndexes(CursorSessionID(cursor));
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
   const TADLSavedPosition savedPosition = cursor.SavePosition();
@@ -300,30 +305,42 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreate
 
 void TADLTemporaryTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
                                                           TADLCompressedBLOBStream& blobStream) {
-  TADLTemporaryStream& blobFile = RequireBLOBFile(10144);
+  RequireBLOBFile(10144);
   if (!blobStream.Modified()) return;
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
-  const TADLRecordView record = TableRecordView(recordBuffer);
   if (blobStream.Size() == 0) {
-    record.SetFieldNull(fieldNo, true);
+    TableRecordView(recordBuffer).SetFieldNull(fieldNo, true);
     return;
   }
   const TADLBLOBDescriptor& descriptor = blobStream.BLOBDescriptor();
   if (descriptor.NumBlocks > INT32_MAX) rtl::RaiseIntOverflow();
+  WriteBLOBItem(recordBuffer, fieldNo, static_cast<int32_t>(descriptor.NumBlocks), descriptor.UncompressedSize, {},
+                &blobStream.CompressedStream(), blobStream.CompressedSize());
+}
+
+void TADLTemporaryTableData::WriteBLOBItem(uint8_t* recordBuffer, int32_t fieldNo, int32_t numBlocks,
+                                           int64_t uncompressedSize, std::span<const uint8_t> bytes,
+                                           rtl::TStream* host, int64_t hostSize) {
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10144);
+  const TADLRecordView record = TableRecordView(recordBuffer);
   const int64_t position = blobFile.Size();
   StreamSetPosition(blobFile, 10422, position);
-  const int64_t compressedSize = blobStream.CompressedSize();
-  // Grown first, so that a large file moves from memory to disk.
-  blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
+  const int64_t compressedSize = host != nullptr ? hostSize : static_cast<int64_t>(bytes.size());
+  // Grown first, so that a large file moves from memory to disk; on disk
+  // the appends grow it.
+  if (blobFile.InMemory()) blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
   uint8_t head[BLOBItemHeadSize];
-  rtl::WriteLE<int32_t>(head, 0, static_cast<int32_t>(descriptor.NumBlocks));
-  rtl::WriteLE<int64_t>(head, 4, descriptor.UncompressedSize);
+  rtl::WriteLE<int32_t>(head, 0, numBlocks);
+  rtl::WriteLE<int64_t>(head, 4, uncompressedSize);
   rtl::WriteLE<int64_t>(head, 12, compressedSize);
   StreamWriteBuffer(head, BLOBItemHeadSize, blobFile, 10145);
-  rtl::TStream& host = blobStream.CompressedStream();
-  host.SetPosition(0);
-  blobFile.CopyFrom(host, compressedSize);
+  if (host != nullptr) {
+    host->SetPosition(0);
+    blobFile.CopyFrom(*host, compressedSize);
+  } else {
+    StreamWriteBuffer(bytes.data(), compressedSize, blobFile, 10145);
+  }
   rtl::WriteLE<int64_t>(record.FieldBytes(*FieldManager()->FieldDefs().GetDef(fieldNo)), 0, position);
   record.SetFieldNull(fieldNo, false);
 }
@@ -334,6 +351,7 @@ void TADLTemporaryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompres
                                                uint8_t compressionMode, int32_t blockSize,
                                                bool skipCheckIsTableOpened) {
   TADLTableData::SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, skipCheckIsTableOpened);
+  BuildPendingIndexes(FPendingSessionID);
   ApplyPendingIndexChanges();
   FieldManager()->SaveToStream(stream);
   AsEngineStream(stream, [&](TADLStream& engineStream) {

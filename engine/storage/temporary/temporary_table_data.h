@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/compress/compressed_blob_stream.h"
@@ -58,6 +59,7 @@ public:
   ~TADLTemporaryTableData() override;
 
   TADLPageManager* GetPageManager() override { return FPageManager.get(); }
+  bool IndexPagesUnshared() const override { return true; }
   // A new record manager for the current field layout.
   void CreateRecordManager() override;
   void LockThreadSync(bool /*bWriteMode*/) override {}
@@ -111,6 +113,46 @@ public:
   void RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view /*oldName*/,
                                 std::u16string_view /*newName*/) override {}
 
+  // ---- The fast row path (temporary_table_fast_path.cpp) -----------------
+  // Reads, searches, record numbers, inserts, saves and index changes first
+  // build the indexes a fill by appends left pending.
+  TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
+  int64_t GetRecordCount(TADLCursor& cursor, bool internalCall) override;
+  void SetRecNo(TADLCursor& cursor, int64_t recNo) override;
+  int64_t GetRecNo(TADLCursor& cursor) override;
+  bool FindRecord(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
+                  bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                  bool internalCall, bool stopAtFirstFoundRecord) override;
+  bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;
+  bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) override;
+  // Stores an appended record (the cursor's current record buffer). While
+  // the table has no records, or its indexes wait for their build anyway,
+  // the indexes are left out and marked pending: each is built once from
+  // its sorted keys when it is first needed (BuildPendingIndexes). Otherwise
+  // the record goes in as InsertRecord puts it. False when the record
+  // could not be stored.
+  bool AppendRecord(TADLCursor& cursor);
+  // A BLOB value for field fieldNo of recordBuffer, written to the BLOB
+  // file at once (an empty value makes the field NULL).
+  void AppendBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value);
+  // The BLOB item field fieldNo of recordBuffer refers to; false for NULL.
+  struct TBLOBItem {
+    int64_t Position = 0;  // of the value's bytes in the BLOB file
+    int64_t UncompressedSize = 0;
+    int64_t CompressedSize = 0;
+    int32_t NumBlocks = 0;
+    bool Compressed = false;
+  };
+  bool GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const;
+  // The item's bytes as they lie in the BLOB file while that is in memory
+  // and the value is not compressed; empty otherwise.
+  std::span<const uint8_t> BLOBItemBytes(const TBLOBItem& item) const;
+  // The item's value, uncompressed, into value (its capacity reused).
+  void ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value);
+  // Builds every index left pending by appends.
+  void BuildPendingIndexes(int32_t sessionID);
+  bool IndexesPending() const { return !FPendingIndexIDs.empty(); }
+
   TADLTemporaryRecordManager* TemporaryRecordManager() const {
     return static_cast<TADLTemporaryRecordManager*>(RecordManager());
   }
@@ -137,7 +179,22 @@ private:
   // one; when that fails as well, the table is marked failed.
   void RestoreIndexesAfterFailedInsert(TADLCursor& cursor, int64_t failedRecordNo);
 
+  // Appends a BLOB item (head and the host bytes) to the BLOB file and
+  // points the field at it.
+  void WriteBLOBItem(uint8_t* recordBuffer, int32_t fieldNo, int32_t numBlocks, int64_t uncompressedSize,
+                     std::span<const uint8_t> bytes, rtl::TStream* host, int64_t hostSize);
+  // The bulk build of one pending index from every record's key.
+  void BuildIndex(int32_t sessionID, int32_t indexID);
+  // Builds what a read of the cursor needs: every pending index for a
+  // restricted view (its bitmap and range search any index), else the
+  // selected one.
+  void BuildIndexesForRead(TADLCursor& cursor);
+
   std::unique_ptr<TADLTemporaryStream> FBLOBFile;
+  // Indexes whose entries a fill by appends left out, by object id.
+  std::vector<int32_t> FPendingIndexIDs;
+  // The session of the appends that left them pending.
+  int32_t FPendingSessionID = -1;
   int32_t FRecordsPerPage;
   int32_t FAllocRecordsBy;
   // Inserts whose index changes are not committed yet: committed every

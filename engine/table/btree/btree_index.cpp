@@ -507,6 +507,7 @@ int64_t TADLBTreeIndex::GetRecNoByRecordID(int32_t sessionID, const TADLRecordID
                                            const uint8_t* recordBuffer, const TADLVisibleRecords* visibleRecords) {
   TADLKeyPath path;
   if (!Locate(sessionID, recordID, recordBuffer, path)) return -1;
+  if (int64_t recNo = 0; visibleRecords == nullptr && RecNoFromDirectory(sessionID, path, recNo)) return recNo;
   const TADLKeyPathItem& item = path.Item(path.Count() - 1);
   TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
   int64_t recNo = CountVisible(leaf, item.EntryNo, visibleRecords);
@@ -524,6 +525,8 @@ int64_t TADLBTreeIndex::GetRecNoByRecordID(int32_t sessionID, const TADLRecordID
 TADLRecordID TADLBTreeIndex::GetRecordIDByRecNo(int32_t sessionID, int64_t recNo,
                                                 const TADLVisibleRecords* visibleRecords) {
   if (recNo < 1) throw EADLException(20075, msg::SIndexRecNoTooLarge);
+  if (TADLRecordID recordID; visibleRecords == nullptr && RecordIDByRecNoFromDirectory(sessionID, recNo, recordID))
+    return recordID;
   TADLKeyPath path;
   if (!MoveToFirst(sessionID, path)) throw EADLException(20074, msg::SIndexEmptyRecNo);
   TADLBTreePage leaf = LoadPage(sessionID, path.Item(path.Count() - 1).PageNo);

@@ -151,6 +151,14 @@ public:
   // Pages obtained and not yet given back.
   int32_t HeldPageCount() const { return FHeldPages.load(); }
   int32_t KeyPathCacheCount();
+  // Fills the empty index (an empty root, or none yet) at once: the keys
+  // (KeySize bytes each, back to back, one per record id) are sorted
+  // stably, so that equal keys keep the order given, as inserts one by one
+  // would; then the leaves are written in order, filled evenly, and the
+  // levels above them up to the root, which keeps its page. 20072 when the
+  // index holds entries. (btree_bulk_build.cpp)
+  void BuildFromKeys(int32_t sessionID, std::span<const uint8_t> keys, std::span<const TADLRecordID> recordIDs);
+
   // The leaf controller's word that the session's delete took an entry
   // off the leaf and left the tree's shape as it was.
   void NoteDeleteLeaf(const TADLBTreePage& leaf);
@@ -180,7 +188,25 @@ private:
   void CheckSubtree(int32_t sessionID, int32_t pageNo, int32_t level, std::vector<std::vector<int32_t>>& levels,
                     const std::vector<uint8_t>* lower, const std::vector<uint8_t>* upper);
 
+  // Record numbers from the leaf directory (btree_bulk_build.cpp): for a
+  // table whose pages are unshared, the leaves in order with the entries
+  // before each, built by one walk along the leaves and kept while the tree
+  // and the table stay unchanged. Both answer false when the directory
+  // cannot serve (a shared table).
+  bool RecordIDByRecNoFromDirectory(int32_t sessionID, int64_t recNo, TADLRecordID& recordID);
+  bool RecNoFromDirectory(int32_t sessionID, const TADLKeyPath& path, int64_t& recNo);
+  void RefreshLeafDirectory(int32_t sessionID);
+
   std::unique_ptr<TADLBTreeKeyRef> FKeyRef;
+  struct TLeafDirectory {
+    bool Valid = false;
+    int32_t SessionID = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    std::vector<int32_t> Leaves;          // page numbers in key order
+    std::vector<int64_t> EntriesBefore;   // per leaf, then the total
+    std::vector<int32_t> LeafOrdinal;     // by page number, -1: no leaf
+  } FLeafDirectory;
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
   TADLKeyPathCache FKeyPathCache;
   std::atomic<int32_t> FHeldPages{0};

@@ -33,6 +33,10 @@ public:
   // process's commit): what an index remembers of its pages holds only
   // while it stays.
   virtual uint64_t ChangeCount() const = 0;
+  // Whether the index pages are this process's alone and every session
+  // sees the same pages (a temporary table): an index may then keep what
+  // it learnt of its leaves between operations while nothing changes.
+  virtual bool IndexPagesUnshared() const { return false; }
 };
 
 }  // namespace adl

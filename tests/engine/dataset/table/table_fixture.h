@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dataset/table/table.h"
+#include "rtl/db/dataset/data_source.h"
 #include "rtl/db/defs/field_defs.h"
 #include "rtl/db/defs/index_defs.h"
 #include "rtl/text/code_page.h"
@@ -52,6 +53,18 @@ inline std::vector<int> Column(rtl::TDataSet& dataSet, const char16_t* field) {
   for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) values.push_back(dataSet.FieldByName(field)->AsInteger());
   return values;
 }
+
+// Counts the data-set changes a resynchronisation announces.
+struct TChangeCounter {
+  explicit TChangeCounter(rtl::TDataSet& dataSet) {
+    Source.SetDataSet(&dataSet);
+    Source.OnDataChange = [this](rtl::TDataSource*, rtl::TField* field) {
+      if (field == nullptr) ++Changes;
+    };
+  }
+  rtl::TDataSource Source{nullptr};
+  int Changes = 0;
+};
 
 // Frees the memory database components the tables' opens made.
 class TableTest : public ::testing::Test {

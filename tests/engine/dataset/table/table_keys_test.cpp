@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/db/dataset/data_source.h"
 #include "support/raised_error.h"
 #include "table_fixture.h"
 
@@ -19,6 +18,7 @@ using test::CodeOf;
 using test::Column;
 using test::DatabaseErrorOf;
 using test::NewMemoryTable;
+using test::TChangeCounter;
 
 using TableKeysTest = test::TableTest;
 
@@ -38,18 +38,6 @@ std::unique_ptr<TADLTable> ThreeFieldTable() {
 }
 
 int CurrentId(TADLTable& table) { return table.FieldByName(u"Id")->AsInteger(); }
-
-// Counts the data-set changes a resynchronisation announces.
-struct TChangeCounter {
-  explicit TChangeCounter(rtl::TDataSet& dataSet) {
-    Source.SetDataSet(&dataSet);
-    Source.OnDataChange = [this](rtl::TDataSource*, rtl::TField* field) {
-      if (field == nullptr) ++Changes;
-    };
-  }
-  rtl::TDataSource Source{nullptr};
-  int Changes = 0;
-};
 
 TEST_F(TableKeysTest, FindKeySearchesOnAsManyFieldsAsValuesAreGiven) {
   auto table = ThreeFieldTable();

@@ -10,7 +10,6 @@
 #include "engine/core/text/wide_string_list.h"
 #include "rtl/base/system.h"
 #include "rtl/collections/string_list.h"
-#include "rtl/db/dataset/data_source.h"
 #include "support/raised_error.h"
 #include "table_fixture.h"
 
@@ -21,6 +20,7 @@ using test::CodeOf;
 using test::Column;
 using test::DatabaseErrorOf;
 using test::NewMemoryTable;
+using test::TChangeCounter;
 
 using TableTest = test::TableTest;
 
@@ -36,18 +36,6 @@ std::unique_ptr<TADLTable> OrderedTable() {
   for (int id = 1; id <= 4; ++id) table->AppendRecord({id, 10 * (5 - id), id % 2});
   return table;
 }
-
-// Counts the data-set changes a resynchronisation announces.
-struct TChangeCounter {
-  explicit TChangeCounter(rtl::TDataSet& dataSet) {
-    Source.SetDataSet(&dataSet);
-    Source.OnDataChange = [this](rtl::TDataSource*, rtl::TField* field) {
-      if (field == nullptr) ++Changes;
-    };
-  }
-  rtl::TDataSource Source{nullptr};
-  int Changes = 0;
-};
 
 TEST_F(TableTest, StartsAsATableComponentWithDefaults) {
   TADLTable table(nullptr);
@@ -99,6 +87,7 @@ TEST_F(TableTest, TemporaryBindsTheThreadsTemporaryDatabase) {
 TEST_F(TableTest, OpensAMemoryTableFromItsDefinitionsAndReadsThemBack) {
   auto table = NewMemoryTable({{u"Id", rtl::ftInteger}, {u"Name", rtl::ftString, 12}},
                               {{u"ById", u"Id", {rtl::ixPrimary, rtl::ixUnique}}});
+  EXPECT_TRUE(table->StoreDefs());  // definitions given to the component are kept with it
   table->Open();
   table->AppendRecord({2, u"two"});
   table->AppendRecord({1, u"one"});

@@ -1,0 +1,149 @@
+#include "engine/storage/cursor/record_reader.h"
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/value/block.h"
+#include "engine/core/value/date_time.h"
+#include "engine/core/value/variant.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/temporary/temporary_table_data.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t CursorClosedCode = 20081;
+constexpr int32_t WrongKindCode = 30077;
+
+// Bytes of the text in a field before its terminator of unitSize bytes.
+std::size_t TextSize(std::span<const uint8_t> field, std::size_t unitSize) {
+  for (std::size_t i = 0; i + unitSize <= field.size(); i += unitSize)
+    if (field[i] == 0 && (unitSize == 1 || field[i + 1] == 0)) return i;
+  return field.size();
+}
+
+}  // namespace
+
+TADLRecordReader::TADLRecordReader(TADLLocalCursor& cursor)
+    : FCursor(cursor),
+      FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
+                     ? *cursor.FieldDefs()
+                     : throw EADLException(CursorClosedCode, msg::SNilPointer)),
+      FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {}
+
+TADLConstRecordView TADLRecordReader::View() const {
+  return FCursor.RecordView(static_cast<const uint8_t*>(FCursor.CurrentRecordBuffer()));
+}
+
+const TADLFieldDef& TADLRecordReader::Field(int32_t fieldNo) const {
+  if (fieldNo < 0 || fieldNo >= FFieldDefs.Count())
+    throw EADLException(10000, msg::SInvalidFieldNumber, {fieldNo, FFieldDefs.Count()});
+  return *FFieldDefs.GetDef(fieldNo);
+}
+
+void TADLRecordReader::RaiseWrongKind(const TADLFieldDef& def) const {
+  throw EADLException(WrongKindCode, msg::SCannotConvertToType,
+                      {std::string(AdvancedFieldTypeToSQLName(def.AdvancedFieldType()))});
+}
+
+bool TADLRecordReader::IsNull(int32_t fieldNo) const {
+  Field(fieldNo);
+  return View().IsFieldNull(fieldNo);
+}
+
+std::span<const uint8_t> TADLRecordReader::FieldBytes(int32_t fieldNo) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLConstRecordView view = View();
+  if (view.IsFieldNull(fieldNo)) return {};
+  const std::span<const uint8_t> field = view.FieldBytes(def);
+  if (!IsCharacterFieldType(def.BaseFieldType())) return field;
+  return field.first(TextSize(field, IsWideStringFieldType(def.BaseFieldType()) ? 2 : 1));
+}
+
+int64_t TADLRecordReader::Integer(int32_t fieldNo) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLConstRecordView view = View();
+  if (view.IsFieldNull(fieldNo)) return 0;
+  const uint8_t* p = view.FieldBytes(def).data();
+  switch (def.BaseFieldType()) {
+    case bftSignedInt8: return static_cast<int8_t>(p[0]);
+    case bftUnsignedInt8: return p[0];
+    case bftSignedInt16: return rtl::GetLE<int16_t>(p);
+    case bftUnsignedInt16: return rtl::GetLE<uint16_t>(p);
+    case bftSignedInt32: return rtl::GetLE<int32_t>(p);
+    case bftUnsignedInt32: return rtl::GetLE<uint32_t>(p);
+    case bftSignedInt64: return rtl::GetLE<int64_t>(p);
+    case bftLogical: return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
+    default: RaiseWrongKind(def);
+  }
+}
+
+double TADLRecordReader::Float(int32_t fieldNo) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLConstRecordView view = View();
+  if (view.IsFieldNull(fieldNo)) return 0;
+  const uint8_t* p = view.FieldBytes(def).data();
+  switch (def.BaseFieldType()) {
+    case bftSingle: return rtl::GetLE<float>(p);
+    case bftDouble:
+    case bftCurrency: return rtl::GetLE<double>(p);
+    case bftExtended: return static_cast<double>(LoadExtended(p));
+    default: RaiseWrongKind(def);
+  }
+}
+
+rtl::TDateTime TADLRecordReader::DateTime(int32_t fieldNo) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLConstRecordView view = View();
+  if (view.IsFieldNull(fieldNo)) return 0;
+  const uint8_t* p = view.FieldBytes(def).data();
+  switch (def.BaseFieldType()) {
+    case bftDate: return ADLDateToDateTime(rtl::GetLE<int32_t>(p));
+    case bftTime: return ADLTimeToDateTime(rtl::GetLE<int32_t>(p));
+    case bftDateTime: return ADLDateTimeToDateTime(LoadADLDateTime(p));
+    default: RaiseWrongKind(def);
+  }
+}
+
+TADLBLOBRef TADLRecordReader::BLOB(int32_t fieldNo) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  TADLBLOBRef ref;
+  if (View().IsFieldNull(fieldNo)) return ref;
+  ref.IsNull = false;
+  if (FTemporaryTable != nullptr) {
+    TADLTemporaryTableData::TBLOBItem item;
+    if (!FTemporaryTable->GetBLOBItem(FCursor.CurrentRecordBuffer(), fieldNo, item)) return {};
+    ref.Size = item.UncompressedSize;
+    ref.Bytes = FTemporaryTable->BLOBItemBytes(item);
+    return ref;
+  }
+  TADLVariant value;
+  FCursor.GetBLOBValue(value, fieldNo);
+  ref.Size = value.IsNull() ? 0 : value.DataSize();
+  return ref;
+}
+
+void TADLRecordReader::ReadBLOB(int32_t fieldNo, std::vector<uint8_t>& value) const {
+  const TADLFieldDef& def = Field(fieldNo);
+  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  value.clear();
+  if (View().IsFieldNull(fieldNo)) return;
+  if (FTemporaryTable != nullptr) {
+    TADLTemporaryTableData::TBLOBItem item;
+    if (FTemporaryTable->GetBLOBItem(FCursor.CurrentRecordBuffer(), fieldNo, item))
+      FTemporaryTable->ReadBLOBItem(item, fieldNo, value);
+    return;
+  }
+  TADLVariant blob;
+  FCursor.GetBLOBValue(blob, fieldNo);
+  if (blob.IsNull() || blob.DataSize() <= 0) return;
+  value.resize(static_cast<std::size_t>(blob.DataSize()));
+  std::memcpy(value.data(), blob.PData(), value.size());
+}
+
+}  // namespace adl

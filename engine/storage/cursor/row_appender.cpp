@@ -1,0 +1,253 @@
+#include "engine/storage/cursor/row_appender.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/value/block.h"
+#include "engine/core/value/date_time.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/temporary/temporary_table_data.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/base/little_endian.h"
+#include "rtl/text/format.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t CursorClosedCode = 20081;
+constexpr int32_t AppendFailedCode = 10133;
+constexpr int32_t WrongKindCode = 30077;
+
+// An integer into a column of `size` bytes, signed or not: ERangeError
+// when it does not fit, as the dataset's field exchange checks it.
+void StoreInteger(std::span<uint8_t> field, int64_t value, bool isSigned) {
+  const int bits = static_cast<int>(field.size()) * 8;
+  if (bits < 64) {
+    const int64_t low = isSigned ? -(int64_t{1} << (bits - 1)) : 0;
+    const int64_t high = isSigned ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
+    if (value < low || value > high) rtl::RaiseRangeError();
+  }
+  for (std::size_t i = 0; i < field.size(); ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+}
+
+// A single-precision value the way the dataset stores one: the nearest to
+// the double's 15-digit decimal form, not to the double itself.
+float SingleOf(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return static_cast<float>(std::strtold(text, nullptr));
+}
+
+std::u16string_view FlagText(bool value) { return value ? u"-1" : u"0"; }
+
+}  // namespace
+
+TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
+    : FCursor(cursor),
+      FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
+                     ? *cursor.FieldDefs()
+                     : throw EADLException(CursorClosedCode, msg::SNilPointer)),
+      FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {
+  FRecordBuffer = cursor.AllocateRecordBuffer();
+  FRecordSize = cursor.RecordSize();
+  BeginRow();
+}
+
+TADLRowAppender::~TADLRowAppender() { FCursor.FreeRecordBuffer(FRecordBuffer); }
+
+TADLRecordView TADLRowAppender::Record() const {
+  return FCursor.RecordView(FRecordBuffer);
+}
+
+void TADLRowAppender::BeginRow() {
+  // Cleared whole, so that the bytes past a text's end are the same in
+  // every row.
+  std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
+  Record().SetAllFieldsNull();
+}
+
+const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
+  if (fieldNo < 0 || fieldNo >= FFieldDefs.Count())
+    throw EADLException(10004, msg::SInvalidFieldNumber, {fieldNo, FFieldDefs.Count()});
+  return *FFieldDefs.GetDef(fieldNo);
+}
+
+void TADLRowAppender::RaiseWrongKind(const TADLFieldDef& def) const {
+  throw EADLException(WrongKindCode, msg::SCannotConvertToType,
+                      {std::string(AdvancedFieldTypeToSQLName(def.AdvancedFieldType()))});
+}
+
+void TADLRowAppender::SetNull(int32_t fieldNo) {
+  Field(fieldNo);
+  Record().SetFieldNull(fieldNo, true);
+}
+
+void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLRecordView record = Record();
+  const std::span<uint8_t> field = record.FieldBytes(def);
+  switch (def.BaseFieldType()) {
+    case bftSignedInt8:
+    case bftSignedInt16:
+    case bftSignedInt32:
+    case bftSignedInt64: StoreInteger(field, value, true); break;
+    case bftUnsignedInt8:
+    case bftUnsignedInt16:
+    case bftUnsignedInt32: StoreInteger(field, value, false); break;
+    case bftLogical: SetBoolean(fieldNo, value != 0); return;
+    case bftSingle:
+    case bftDouble:
+    case bftExtended:
+    case bftCurrency: SetFloat(fieldNo, static_cast<double>(value)); return;
+    default: RaiseWrongKind(def);
+  }
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLRecordView record = Record();
+  uint8_t* field = record.FieldBytes(def).data();
+  switch (def.BaseFieldType()) {
+    case bftSingle: rtl::PutLE<float>(field, SingleOf(value)); break;
+    case bftDouble:
+    case bftCurrency: rtl::PutLE<double>(field, value); break;
+    case bftExtended: StoreExtended(field, static_cast<long double>(value)); break;
+    default: RaiseWrongKind(def);
+  }
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::SetBoolean(int32_t fieldNo, bool value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  if (def.BaseFieldType() != bftLogical) RaiseWrongKind(def);
+  const TADLRecordView record = Record();
+  // True is all bits set, as the framework's Boolean field writes it.
+  rtl::PutLE<int16_t>(record.FieldBytes(def).data(), static_cast<int16_t>(value ? -1 : 0));
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::SetDateTime(int32_t fieldNo, rtl::TDateTime value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLRecordView record = Record();
+  uint8_t* field = record.FieldBytes(def).data();
+  switch (def.BaseFieldType()) {
+    case bftDate: rtl::PutLE<int32_t>(field, DateTimeToADLDate(value)); break;
+    case bftTime: rtl::PutLE<int32_t>(field, DateTimeToADLTime(value)); break;
+    case bftDateTime: StoreADLDateTime(field, DateTimeToADLDateTime(value)); break;
+    default: RaiseWrongKind(def);
+  }
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units,
+                                int32_t unitSize) {
+  const TADLRecordView record = Record();
+  const std::span<uint8_t> field = record.FieldBytes(def);
+  // Up to the first zero character, and no more than the field holds
+  // before its terminator.
+  const auto* bytes = static_cast<const uint8_t*>(text);
+  const int32_t room = (static_cast<int32_t>(field.size()) - unitSize) / unitSize;
+  int32_t length = 0;
+  const int32_t limit = std::min(units, room);
+  while (length < limit && (bytes[length * unitSize] != 0 || (unitSize == 2 && bytes[length * 2 + 1] != 0)))
+    ++length;
+  if (length <= 0) {
+    record.SetFieldNull(fieldNo, true);
+    return;
+  }
+  const auto size = static_cast<std::size_t>(length * unitSize);
+  std::memcpy(field.data(), bytes, size);
+  std::memset(field.data() + size, 0, static_cast<std::size_t>(unitSize));
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::SetText(int32_t fieldNo, std::string_view value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  switch (def.BaseFieldType()) {
+    case bftChar:
+    case bftVarchar: WriteText(fieldNo, def, value.data(), static_cast<int32_t>(value.size()), 1); return;
+    case bftClob:
+      WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
+      return;
+    default: RaiseWrongKind(def);
+  }
+}
+
+void TADLRowAppender::SetWideText(int32_t fieldNo, std::u16string_view value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  switch (def.BaseFieldType()) {
+    case bftWideChar:
+    case bftWideVarchar: WriteText(fieldNo, def, value.data(), static_cast<int32_t>(value.size()), 2); return;
+    case bftWideClob:
+      WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size() * 2});
+      return;
+    default: RaiseWrongKind(def);
+  }
+}
+
+void TADLRowAppender::SetBytes(int32_t fieldNo, std::span<const uint8_t> value) {
+  const TADLFieldDef& def = Field(fieldNo);
+  if (IsBLOBFieldType(def.BaseFieldType())) {
+    WriteBLOB(fieldNo, value);
+    return;
+  }
+  if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongKind(def);
+  const TADLRecordView record = Record();
+  const std::span<uint8_t> field = record.FieldBytes(def);
+  const std::size_t size = std::min(value.size(), field.size());
+  if (size > 0) std::memcpy(field.data(), value.data(), size);
+  std::memset(field.data() + size, 0, field.size() - size);
+  record.SetFieldNull(fieldNo, false);
+}
+
+template <typename Work>
+void TADLRowAppender::AsCurrentRecord(Work work) {
+  uint8_t* const saved = FCursor.CurrentRecordBuffer();
+  FCursor.SetCurrentRecordBuffer(FRecordBuffer);
+  try {
+    work();
+  } catch (...) {
+    FCursor.SetCurrentRecordBuffer(saved);
+    throw;
+  }
+  FCursor.SetCurrentRecordBuffer(saved);
+}
+
+void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value) {
+  if (FTemporaryTable != nullptr) {
+    FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
+    return;
+  }
+  // Other tables keep their BLOB values as the cursor's streams write them;
+  // the stream numbers fields as the cursor shows them.
+  if (FCursor.Flags().IsProjectionSet) RaiseWrongKind(Field(fieldNo));
+  AsCurrentRecord([&] {
+    TADLStream* stream = FCursor.InternalCreateBlobStream(true, fieldNo, bomWrite);
+    if (!value.empty()) stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+    stream->SetModified(true);
+    FCursor.InternalCloseBLOB(fieldNo);
+  });
+}
+
+void TADLRowAppender::Post() {
+  if (FTemporaryTable != nullptr) {
+    bool stored = false;
+    AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });
+    if (!stored)
+      throw EADLException(AppendFailedCode, msg::SErrorAddingRecord,
+                          {FCursor.TableName(), FlagText(FCursor.Flags().InMemory), FlagText(FCursor.Flags().Temporary)});
+  } else {
+    AsCurrentRecord([&] { FCursor.InternalPost(true); });
+    if (FCursor.ErrorCode() != 0) throw EADLException(AppendFailedCode, FCursor.ErrorMessage());
+  }
+  ++FPostedRowCount;
+  BeginRow();
+}
+
+}  // namespace adl

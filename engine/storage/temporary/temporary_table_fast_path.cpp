@@ -1,0 +1,234 @@
+// TADLTemporaryTableData: the fast row path. Appended records skip the
+// per-row index work while the table fills; each index is built once from
+// the sorted keys of every record when a read first needs it. BLOB values
+// of appended records go to the BLOB file directly, and are read back by
+// reference.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/stream/stream_helpers.h"
+#include "engine/storage/temporary/temporary_table_data.h"
+#include "engine/table/btree/btree_index.h"
+#include "engine/table/data/blob_value_stream.h"
+#include "engine/table/data/record_bitmap.h"
+#include "engine/table/manager/field_manager.h"
+#include "engine/table/manager/index_manager.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/base/little_endian.h"
+
+namespace adl {
+namespace {
+
+// A BLOB item's head in the BLOB file (temporary_table_data.cpp).
+constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
+
+}  // namespace
+
+// ---- Appending --------------------------------------------------------------
+
+bool TADLTemporaryTableData::AppendRecord(TADLCursor& cursor) {
+  TADLTemporaryRecordManager& records = RequireRecordManager(10134);
+  const bool indexed = IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0;
+  if (indexed && !IndexesPending() && records.GetRecordCount() > 0) return InsertRecord(cursor);
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
+  TADLRecordID recordID;
+  if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
+  if (indexed && !IndexesPending()) {
+    ApplyPendingIndexChanges();
+    for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FPendingIndexIDs.push_back(def->ObjectID());
+    FPendingSessionID = CursorSessionID(cursor);
+  }
+  cursor.CurrentRecordID = recordID;
+  cursor.FirstPosition = false;
+  cursor.LastPosition = false;
+  return true;
+}
+
+void TADLTemporaryTableData::AppendBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value) {
+  const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
+  if (value.empty()) {
+    TableRecordView(recordBuffer).SetFieldNull(fieldNo, true);
+    return;
+  }
+  if (def.BLOBCompressionAlgorithm() == acaNone) {
+    WriteBLOBItem(recordBuffer, fieldNo, 0, static_cast<int64_t>(value.size()), value, nullptr, 0);
+    return;
+  }
+  // A compressed value is made as a BLOB stream would make it.
+  TADLBLOBDescriptor descriptor;
+  descriptor.BlockSize = def.BLOBBlockSize();
+  descriptor.CompressionAlgorithm = static_cast<uint8_t>(def.BLOBCompressionAlgorithm());
+  descriptor.CompressionMode = def.BLOBCompressionMode();
+  TADLBLOBValueStream stream(std::make_unique<TADLTemporaryStream>(), descriptor, true);
+  StreamWriteBuffer(value.data(), static_cast<int64_t>(value.size()), stream, 10145);
+  const TADLBLOBDescriptor& written = stream.BLOBDescriptor();
+  if (written.NumBlocks > INT32_MAX) rtl::RaiseIntOverflow();
+  WriteBLOBItem(recordBuffer, fieldNo, static_cast<int32_t>(written.NumBlocks), written.UncompressedSize, {},
+                &stream.CompressedStream(), stream.CompressedSize());
+}
+
+// ---- BLOB values by reference -----------------------------------------------
+
+bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const {
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const TADLConstRecordView record({recordBuffer, static_cast<std::size_t>(defs.GetMemoryRecordBufferSize())}, defs);
+  if (record.IsFieldNull(fieldNo)) return false;
+  const TADLFieldDef& def = *defs.GetDef(fieldNo);
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
+  const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
+  uint8_t head[BLOBItemHeadSize];
+  StreamSetPosition(blobFile, 10141, position);
+  StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+  item.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
+  item.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
+  item.CompressedSize = rtl::ReadLE<int64_t>(head, 12);
+  item.Position = position + BLOBItemHeadSize;
+  item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
+  if (item.CompressedSize < 0 || item.UncompressedSize < 0 || (!item.Compressed && item.CompressedSize != item.UncompressedSize))
+    throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
+  StreamRequireBytes(blobFile, item.CompressedSize, 10142);
+  return true;
+}
+
+std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& item) const {
+  if (item.Compressed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
+  const TADLMemoryStream* memory = FBLOBFile->MemoryStream();
+  if (memory == nullptr || item.Position + item.CompressedSize > memory->StreamSize()) return {};
+  return {memory->Buffer() + item.Position, static_cast<std::size_t>(item.CompressedSize)};
+}
+
+void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value) {
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
+  value.resize(static_cast<std::size_t>(item.UncompressedSize));
+  if (!item.Compressed) {
+    StreamSetPosition(blobFile, 10141, item.Position);
+    if (!value.empty()) StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
+    return;
+  }
+  const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
+  TADLBLOBDescriptor descriptor;
+  descriptor.BlockSize = def.BLOBBlockSize();
+  descriptor.CompressionAlgorithm = static_cast<uint8_t>(def.BLOBCompressionAlgorithm());
+  descriptor.CompressionMode = def.BLOBCompressionMode();
+  descriptor.NumBlocks = item.NumBlocks;
+  descriptor.UncompressedSize = item.UncompressedSize;
+  auto host = std::make_unique<TADLTemporaryStream>();
+  host->LoadFromStreamWithPosition(blobFile, item.Position, item.CompressedSize);
+  TADLBLOBValueStream stream(std::move(host), descriptor, false);
+  stream.SetPosition(0);
+  if (!value.empty()) StreamReadBuffer(value.data(), static_cast<int64_t>(value.size()), stream, 10142);
+}
+
+// ---- Building the pending indexes -------------------------------------------
+
+void TADLTemporaryTableData::BuildPendingIndexes(int32_t sessionID) {
+  while (IndexesPending()) BuildIndex(sessionID, FPendingIndexIDs.front());
+}
+
+void TADLTemporaryTableData::BuildIndexesForRead(TADLCursor& cursor) {
+  if (!IndexesPending()) return;
+  const int32_t sessionID = CursorSessionID(cursor);
+  if (cursor.IsViewRestricted()) {
+    BuildPendingIndexes(sessionID);
+  } else if (cursor.IsIndexApplied() &&
+             std::find(FPendingIndexIDs.begin(), FPendingIndexIDs.end(), cursor.IndexID()) != FPendingIndexIDs.end()) {
+    BuildIndex(sessionID, cursor.IndexID());
+  }
+}
+
+void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
+  TADLTemporaryRecordManager& records = RequireRecordManager(10134);
+  TADLIndexDef* def = IndexManager()->IndexDefs().GetDefByObjectId(indexID);
+  if (def == nullptr) {
+    std::erase(FPendingIndexIDs, indexID);
+    return;
+  }
+  // The index pages change as one batch: applied after the build,
+  // cancelled when it fails, when the index goes back to its empty root
+  // and stays pending.
+  ApplyPendingIndexChanges();
+  const int32_t rootPageNo = def->RootPageNo();
+  try {
+    auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(indexID));
+    if (index == nullptr) throw EADLException(20044, msg::SPointerIsNil);
+    const TADLFieldDefs& fieldDefs = FieldManager()->FieldDefs();
+    const auto keySize = static_cast<std::size_t>(index->KeyRef().KeySize());
+    const int64_t count = records.GetRecordCount();
+    std::vector<uint8_t> keys(static_cast<std::size_t>(count) * keySize);
+    std::vector<TADLRecordID> recordIDs(static_cast<std::size_t>(count));
+    std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
+    const TADLConstRecordView view(record, fieldDefs);
+    for (int64_t recordNo = 0; recordNo < count; ++recordNo) {
+      if (!records.ReadRecord(record.data(), recordNo)) throw EADLException(10135, msg::SNilPointer);
+      const auto at = static_cast<std::size_t>(recordNo);
+      index->KeyRef().MakeKeyFromRecordBuffer(view, std::span(keys).subspan(at * keySize, keySize));
+      recordIDs[at] = TADLTemporaryRecordManager::RecordIDOf(recordNo);
+    }
+    index->BuildFromKeys(sessionID, keys, recordIDs);
+    def->SetRootPageNo(index->RootPageNo());
+    ApplyChanges(CurrentTableState(), dbstNone, 0);
+  } catch (...) {
+    CancelChanges();
+    def->SetRootPageNo(rootPageNo);
+    IndexManager()->CloseIndex(indexID);
+    throw;
+  }
+  std::erase(FPendingIndexIDs, indexID);
+}
+
+// ---- Operations that need the indexes ---------------------------------------
+
+TADLGetRecordResult TADLTemporaryTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
+  // A read never raises: a build that fails answers as a failed read.
+  try {
+    BuildIndexesForRead(cursor);
+  } catch (const rtl::Exception& e) {
+    cursor.SetErrorMessage(e.Message());
+    return grrError;
+  } catch (const std::bad_alloc&) {
+    cursor.SetErrorMessage(u"Out of memory");
+    return grrError;
+  }
+  return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+}
+
+int64_t TADLTemporaryTableData::GetRecordCount(TADLCursor& cursor, bool internalCall) {
+  if (cursor.IsViewRestricted()) BuildPendingIndexes(CursorSessionID(cursor));
+  return TADLTableData::GetRecordCount(cursor, internalCall);
+}
+
+void TADLTemporaryTableData::SetRecNo(TADLCursor& cursor, int64_t recNo) {
+  BuildIndexesForRead(cursor);
+  TADLTableData::SetRecNo(cursor, recNo);
+}
+
+int64_t TADLTemporaryTableData::GetRecNo(TADLCursor& cursor) {
+  BuildIndexesForRead(cursor);
+  return TADLTableData::GetRecNo(cursor);
+}
+
+bool TADLTemporaryTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpression,
+                                        const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                                        TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                                        bool internalCall, bool stopAtFirstFoundRecord) {
+  BuildPendingIndexes(CursorSessionID(cursor));
+  return TADLTableData::FindRecord(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID,
+                                   recordBitmap, internalCall, stopAtFirstFoundRecord);
+}
+
+bool TADLTemporaryTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
+  BuildPendingIndexes(CursorSessionID(cursor));
+  return TADLTableData::Locate(cursor, searchExpression);
+}
+
+bool TADLTemporaryTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
+  BuildIndexesForRead(cursor);
+  return TADLTableData::FindKey(cursor, searchCondition);
+}
+
+}  // namespace adl
