@@ -1,0 +1,297 @@
+// How an operator turns its rows into a result table: the table is defined
+// from the result columns (the sort index too, selected only once the rows
+// are in), filled row by row with DISTINCT and a TOP without ORDER BY
+// applied on the way, sorted, cut to its visible columns, cut by a TOP after
+// sorting or copied into the SELECT INTO table, and the operator's links
+// then read it.
+#include <algorithm>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/text/strings.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/variant.h"
+#include "engine/dataset/definitions/definition_conversions.h"
+#include "engine/dataset/table/table.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/sql/operators/ao.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+namespace {
+
+// The result table of an operator, when its result is one.
+TADLTable* ResultTable(TADLDataSet* dataset) { return dynamic_cast<TADLTable*>(dataset); }
+
+// A table this materialisation created and must not leave behind half
+// built: a temporary one goes with its last cursor, a named one is deleted.
+void DiscardTable(TADLTable& table, bool created) noexcept {
+  try {
+    table.Close();
+    if (created && !table.Temporary()) table.DeleteTable();
+  } catch (const rtl::Exception&) {
+    // The failure that led here is the one to report.
+  }
+}
+
+// Result tables never generate values: an auto-increment column becomes
+// the plain type of the same storage.
+TADLAdvancedFieldType PlainFieldType(TADLAdvancedFieldType type) {
+  return IsAutoIncAdvancedFieldType(type) ? BaseFieldTypeToAdvancedFieldType(AdvancedFieldTypeToBaseFieldType(type))
+                                          : type;
+}
+
+}  // namespace
+
+std::unique_ptr<TADLTable> TADLAO::NewResultTable(bool intoTarget) const {
+  auto table = std::make_unique<TADLTable>(nullptr);
+  if (intoTarget) {
+    table->SetInMemory(FResultInMemory);
+    if (!FResultDatabaseName.empty()) table->SetDatabaseName(FResultDatabaseName);
+    table->SetTableName(FResultTableName);
+  } else {
+    table->SetInMemory(false);
+    table->SetTemporary(true);
+  }
+  table->SetCaseInsensitive(FCaseInsensitive);
+  return table;
+}
+
+bool TADLAO::HasOrderBy() const { return FResultIndexFieldsList && FResultIndexFieldsList->Count() > 0; }
+
+void TADLAO::PrepareMaterialization() {
+  if (FDistinctApplied)
+    ChooseDistinctAlgorithm();
+  else
+    FFieldValue = std::make_unique<TADLVariant>();
+  if (FResultFieldCount == 0)
+    for (int32_t i = 0; i < FFieldCount; ++i)
+      if (!Link(i).IsHidden) FResultFieldsOrder->Add(i);
+  if (FDistinctAlgorithm != adaNone) {
+    FDistinctFieldValues.clear();
+    for (int32_t k = 0; k < FResultFieldsOrder->ItemCount; ++k)
+      FDistinctFieldValues.push_back(std::make_unique<TADLVariant>());
+  }
+  if (NeedsRecordComparison())
+    FRecordComparison = std::make_unique<TADLRecordComparison>(
+        FFieldCount, static_cast<int32_t>(std::clamp<int64_t>(RecordCount(), 0, INT32_MAX)));
+  FTopApplied = IsTopSet();
+  FTopInside = FTopApplied && !HasOrderBy();
+  FApplyTopWillCopyToResultTable = !FResultTableName.empty() && ((FTopApplied && !FTopInside) || HasOrderBy());
+}
+
+std::u16string TADLAO::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined) {
+  TADLFieldLink& link = Link(fieldNo);
+  const std::u16string name = link.ResultName();
+  if (defined.IndexOf(name) < 0) return name;
+  const std::u16string base = (link.TableAlias.empty() ? link.TableName : link.TableAlias) + u"_" + name;
+  std::u16string unique = base;
+  for (int32_t k = 1; defined.IndexOf(unique) >= 0; ++k) unique = base + u"_" + rtl::AnsiToWide(std::to_string(k));
+  link.DisplayName = unique;
+  for (int32_t p = 0; FResultIndexFieldNumbers && p < FResultIndexFieldNumbers->ItemCount; ++p)
+    if (FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
+      FResultIndexFieldsList->SetStrings(p, unique);
+  return unique;
+}
+
+void TADLAO::CreateResultTable() {
+  TADLTable* table = ResultTable(FResultDataset.get());
+  if (table == nullptr) {
+    FResultDataset = NewResultTable(!FResultTableName.empty() && !FApplyTopWillCopyToResultTable);
+    table = ResultTable(FResultDataset.get());
+  } else {
+    table->Close();
+    table->ClearDefinitions();
+  }
+  TADLAdvFieldDefs& columns = table->EditAdvFieldDefs();
+  for (int32_t k = 0; k < FResultFieldsOrder->ItemCount; ++k) {
+    const int32_t fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
+    const std::u16string name = UniqueColumnName(fieldNo, columns);
+    const TADLFieldLink& link = Link(fieldNo);
+    TADLAdvFieldDef* column = columns.Add(name, PlainFieldType(link.FieldType), link.FieldSize, false);
+    column->BlobCompressionAlgorithm = CompressionAlgorithmFromOrdinal(link.BLOBCompressionAlgorithm);
+    column->BlobCompressionMode = link.BLOBCompressionMode;
+    if (link.BLOBBlockSize > 0) column->BlobBlockSize = link.BLOBBlockSize;
+  }
+  if (HasOrderBy()) {
+    std::u16string fields, descFields, caseInsFields;
+    for (int32_t p = 0; p < FResultIndexFieldsList->Count(); ++p) {
+      const std::u16string name = FResultIndexFieldsList->Strings(p);
+      auto add = [&](std::u16string& list) { list += (list.empty() ? u"" : u";") + name; };
+      add(fields);
+      if (FResultIndexAscDescFieldsList->Strings(p) == u"DESC") add(descFields);
+      if (FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE") add(caseInsFields);
+    }
+    std::u16string indexName;
+    do indexName = rtl::AnsiToWide(GenerateUniqueName("TEMPORARY_TABLE_INDEX_"));
+    while (table->IndexDefs().IndexOf(indexName) >= 0);
+    rtl::TIndexDef* index = table->IndexDefs().Add(indexName, fields, {});
+    index->SetDescFields(descFields);
+    index->SetCaseInsFields(caseInsFields);
+  }
+  table->SetCaseInsensitive(FCaseInsensitive);
+  table->CreateTable();
+  FResultTableCreated = true;
+  table->Open();
+}
+
+bool TADLAO::IsUniqueByRecordHash() {
+  FRecordComparison->CalculateRecordHash();
+  return FRecordComparison->AppendRecordHash();
+}
+
+void TADLAO::Materialize() {
+  if (FIsMaterialized) return;
+  FResultTableCreated = false;
+  try {
+    PrepareMaterialization();
+    CreateResultTable();
+    FillResultTable();
+    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+    AfterFill();
+  } catch (...) {
+    FinishMaterialization();
+    if (TADLTable* table = ResultTable(FResultDataset.get())) {
+      DiscardTable(*table, FResultTableCreated);
+      FResultDataset.reset();
+    }
+    throw;
+  }
+  FinishMaterialization();
+}
+
+void TADLAO::FinishMaterialization() {
+  FFieldValue.reset();
+  FDistinctFieldValues.clear();
+  FRecordComparison.reset();
+}
+
+void TADLAO::FillResultTable() {
+  int64_t rowsSeen = 0;
+  int64_t rowsAdded = 0;
+  const bool topWhileFilling = FTopApplied && FTopInside;
+  for (First(); !Eof(); Next()) {
+    if (topWhileFilling && FTopRowCount >= 0 && rowsAdded >= FTopRowCount) break;
+    if (IsRecordAccepted() && OfferRow(rowsSeen)) ++rowsAdded;
+  }
+}
+
+bool TADLAO::OfferRow(int64_t& rowsSeen) {
+  auto* table = static_cast<TADLTable*>(FResultDataset.get());
+  const int32_t columns = FResultFieldsOrder->ItemCount;
+  auto fieldNoOf = [&](int32_t k) { return FResultFieldsOrder->Items[static_cast<std::size_t>(k)]; };
+  auto skippedByFirstRow = [&] {
+    if (!FTopApplied || !FTopInside || FFirstRowNo < 0) return false;
+    return ++rowsSeen < FFirstRowNo;
+  };
+  if (FDistinctAlgorithm != adaByRecordHash) {
+    if (skippedByFirstRow()) return false;
+    table->Append();
+    for (int32_t k = 0; k < columns; ++k) {
+      GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
+      table->SetFieldValue(*FFieldValue, k, false);
+      FFieldValue->SetNull(FFieldValue->DataType());
+    }
+    table->Post();
+    return true;
+  }
+  // The values are held until the row is decided: the duplicate test
+  // compares them with the earlier rows of the same hash.
+  struct TClear {
+    std::vector<std::unique_ptr<TADLVariant>>& Values;
+    ~TClear() {
+      for (auto& value : Values) value->Clear(bftUnknown);
+    }
+  } clear{FDistinctFieldValues};
+  for (int32_t k = 0; k < columns; ++k) {
+    TADLVariant& value = *FDistinctFieldValues[static_cast<std::size_t>(k)];
+    GetFieldValue(value, fieldNoOf(k), false, true);
+    if (k < FResultFieldCount) FRecordComparison->AddFieldHash(value, fieldNoOf(k));
+  }
+  // A skipped row keeps its hash: its duplicates are not added later.
+  if (!IsUniqueByRecordHash() || skippedByFirstRow()) return false;
+  table->Append();
+  for (int32_t k = 0; k < columns; ++k) table->SetFieldValue(*FDistinctFieldValues[static_cast<std::size_t>(k)], k, false);
+  table->Post();
+  return true;
+}
+
+void TADLAO::AfterFill() {
+  TADLTable* table = ResultTable(FResultDataset.get());
+  if (FActivateIndexAfterMaterialize && HasOrderBy() && table != nullptr) {
+    const int32_t indexCount = table->IndexDefs().Count();
+    if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
+    table->SetIndexName(table->IndexDefs()[0]->Name());
+  }
+  if (FResultFieldCount > 0 && FResultFieldCount < FResultFieldsOrder->ItemCount) {
+    TADLWideStringList names;
+    for (int32_t k = 0; k < FResultFieldCount; ++k)
+      names.Add(Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName());
+    FResultDataset->ApplyProjection(names, names);
+  }
+  if (FApplyTopWillCopyToResultTable && !FTopApplied) {
+    FFirstRowNo = 1;
+    FTopRowCount = FResultDataset->RecordCount();
+    CopyResult();
+  } else if (FTopApplied && !FTopInside) {
+    CopyResult();
+  }
+  FIsMaterialized = true;
+  if (!FIsRootAO || FSubQuery) ReleaseSources(true);
+}
+
+void TADLAO::CopyResult() {
+  TADLDataSet& source = *FResultDataset;
+  std::unique_ptr<TADLTable> copy = NewResultTable(FApplyTopWillCopyToResultTable);
+  bool created = false;
+  try {
+    TADLCursor& cursor = *source.Handle();
+    EngineFieldDefsToAdvFieldDefs(*cursor.VisibleFieldDefs(), *cursor.FieldDefs(), *cursor.ConstraintDefs(),
+                                  copy->EditAdvFieldDefs());
+    copy->CreateTable();
+    created = true;
+    copy->Open();
+    const int32_t columns = copy->AdvFieldDefs().Count();
+    TADLVariant value;
+    int64_t copied = 0;
+    int64_t rowNo = 1;
+    for (source.First(); !source.Eof(); source.Next(), ++rowNo) {
+      if (FTopRowCount >= 0 && copied >= FTopRowCount) break;
+      if (FFirstRowNo >= 0 && rowNo < FFirstRowNo) continue;
+      copy->Append();
+      for (int32_t c = 0; c < columns; ++c) {
+        source.GetFieldValue(value, c, false, false);
+        copy->SetFieldValue(value, c, false);
+      }
+      copy->Post();
+      ++copied;
+    }
+    copy->First();
+  } catch (...) {
+    DiscardTable(*copy, created);
+    throw;
+  }
+  FResultDataset = std::move(copy);
+}
+
+void TADLAO::ReleaseSources(bool relink) {
+  const int32_t resultColumns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
+  for (int32_t i = 0; i < FFieldCount; ++i) {
+    TADLFieldLink& link = Link(i);
+    const int32_t position = FResultFieldsOrder->IndexOf(i);
+    const bool toResult = relink && !link.IsHidden && position >= 0 && position < resultColumns;
+    // A link left without its source reads as an invalid link, never as a
+    // freed child's field.
+    link.AO = nullptr;
+    link.IsExpression = false;
+    link.IsAggregate = false;
+    link.Expr.reset();
+    link.Dataset = toResult ? FResultDataset.get() : nullptr;
+    if (toResult) link.FieldNo = position;
+  }
+  FLeftAO.reset();
+  FRightAO.reset();
+}
+
+}  // namespace adl
