@@ -12,6 +12,7 @@
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/ao.h"
+#include "rtl/collections/string_list.h"
 #include "support/raised_error.h"
 #include "test_operators.h"
 
@@ -210,6 +211,55 @@ TEST(Materialization, SelectInto) {
     EXPECT_EQ(rows.front().substr(0, 2), sorted ? "9|" : "1|");
     into.Close();
     into.DeleteTable();
+  }
+}
+
+// The temporary tables of the calling thread.
+int TemporaryTableCount() {
+  TADLTable probe(nullptr);
+  probe.SetTemporary(true);
+  rtl::TStringList names;
+  probe.GetTableNames(names);
+  return names.Count();
+}
+
+bool MemoryTableExists(const std::u16string& name) {
+  TADLTable probe(nullptr);
+  probe.SetInMemory(true);
+  probe.SetTableName(name);
+  return probe.Exists();
+}
+
+// A failure at any step of the fill or of the copy after sorting leaves no
+// result table, temporary or named, and no materialisation state behind.
+TEST(Materialization, FailuresLeaveNothingHalfBuilt) {
+  const struct TCase {
+    const char* Name;
+    TQuery Query;
+    int64_t FailAtRow;
+  } cases[] = {
+      {"first row", {.Columns = {u"Id", u"M"}}, 0},
+      {"a later row", {.Columns = {u"Id", u"M"}}, 5},
+      {"a later row, DISTINCT", {.Columns = {u"K", u"S"}, .Distinct = true}, 5},
+      {"a later row, sorted", {.Columns = {u"Id"}, .OrderBy = {By(u"S")}}, 5},
+      {"a later row, into a table", {.Columns = {u"Id"}, .Into = u"FailedInto"}, 5},
+      {"a later row, sorted into a table", {.Columns = {u"Id"}, .OrderBy = {By(u"Id")}, .Into = u"FailedInto"}, 5},
+      {"the filter", {.Columns = {u"Id"}, .Where = u"100 / (K - 2) > 1"}, -1},
+  };
+  const int before = TemporaryTableCount();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      auto leaf = Entries();
+      leaf->FailAtRow = c.FailAtRow;
+      TTestPassAO root(std::move(leaf));
+      Configure(root, c.Query);
+      EXPECT_THROW(root.Execute(true), rtl::Exception);
+      EXPECT_FALSE(root.IsMaterialized());
+      EXPECT_EQ(root.ResultDataset(), nullptr);
+    }
+    EXPECT_EQ(TemporaryTableCount(), before);
+    EXPECT_FALSE(MemoryTableExists(u"FailedInto"));
   }
 }
 
