@@ -8,6 +8,7 @@
 #include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/storage/cursor/row_appender.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"

@@ -36,6 +36,7 @@ class TADLCursor;
 class TADLDataSet;
 class TADLExpression;
 class TADLList;
+class TADLRowAppender;
 class TADLSQLParams;
 class TADLTable;
 class TADLVariant;
@@ -174,6 +175,11 @@ public:
   // Set by a grouping over no rows.
   void SetAllFieldsNull(bool value) { FAllFieldsNull = value; }
 
+  // Whether a temporary result table is filled through the table's typed
+  // row appends (the default) or row by row through the dataset, the
+  // reference the fast path must equal.
+  void SetFastRowPath(bool value) { FFastRowPath = value; }
+
   // Asserts the links, the result order and the ORDER BY lists agree.
   void CheckInvariants() const;
 
@@ -253,6 +259,10 @@ private:
   // The fill loop and its steps.
   void FillResultTable();
   bool OfferRow(int64_t& rowsSeen);
+  void BeginResultRow();
+  void PostResultRow();
+  // Writes result column k of the row being appended.
+  void AppendValue(int32_t k, const TADLVariant& value);
   void AfterFill();
   // Copies the result from First in index order into a new table (the INTO
   // target or a temporary one), cutting by TOP; the copy replaces it.
@@ -264,6 +274,10 @@ private:
 
   // The result table of this materialisation exists (a failure deletes it).
   bool FResultTableCreated = false;
+  bool FFastRowPath = true;
+  // While a temporary result table is filled on the fast path.
+  std::unique_ptr<TADLRowAppender> FRowAppender;
+  std::unique_ptr<TADLVariant> FCastValue;
 };
 
 }  // namespace adl

@@ -16,6 +16,8 @@
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/ao.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/cursor/row_appender.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -134,6 +136,13 @@ void TADLAO::CreateResultTable() {
   table->CreateTable();
   FResultTableCreated = true;
   table->Open();
+  // A temporary table takes whole rows from the appender, its indexes
+  // built once when first read.
+  if (auto* cursor = dynamic_cast<TADLLocalCursor*>(table->Handle());
+      FFastRowPath && cursor != nullptr && table->Temporary()) {
+    FRowAppender = std::make_unique<TADLRowAppender>(*cursor);
+    FCastValue = std::make_unique<TADLVariant>();
+  }
 }
 
 bool TADLAO::IsUniqueByRecordHash() {
@@ -162,6 +171,8 @@ void TADLAO::Materialize() {
 }
 
 void TADLAO::FinishMaterialization() {
+  FRowAppender.reset();
+  FCastValue.reset();
   FFieldValue.reset();
   FDistinctFieldValues.clear();
   FRecordComparison.reset();
@@ -175,10 +186,64 @@ void TADLAO::FillResultTable() {
     if (topWhileFilling && FTopRowCount >= 0 && rowsAdded >= FTopRowCount) break;
     if (IsRecordAccepted() && OfferRow(rowsSeen)) ++rowsAdded;
   }
+  // The appender goes while its cursor surely lives; the dataset then reads
+  // the rows it wrote from the start.
+  if (FRowAppender) {
+    FRowAppender.reset();
+    FResultDataset->First();
+  }
+}
+
+void TADLAO::AppendValue(int32_t k, const TADLVariant& value) {
+  if (!FRowAppender) {
+    static_cast<TADLTable*>(FResultDataset.get())->SetFieldValue(value, k, false);
+    return;
+  }
+  if (value.IsNull()) {
+    FRowAppender->SetNull(k);
+    return;
+  }
+  const TADLFieldDef& def = *FResultDataset->Handle()->FieldDefs()->GetDef(k);
+  const TADLBaseFieldType type = def.BaseFieldType();
+  const TADLVariant* typed = &value;
+  if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob())) {
+    FCastValue->Assign(&value, true);
+    FCastValue->Cast(type);
+    typed = FCastValue.get();
+  }
+  const void* data = typed->PData();
+  if (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes) {
+    const int32_t size = typed->IsStringDataType() && !typed->IsBlob()
+                             ? typed->StrLen() * (typed->IsWideStringDataType() ? 2 : 1)
+                             : typed->DataSize();
+    FRowAppender->SetBytes(k, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
+  } else if (IsWideStringFieldType(type)) {
+    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(typed->StrLen())});
+  } else if (IsStringFieldType(type)) {
+    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(typed->StrLen())});
+  } else {
+    // Fixed-width values are stored as their bytes.
+    const TADLRecordView record = FRowAppender->Record();
+    record.WriteValue(def, data, typed->DataSize());
+    record.SetFieldNull(k, false);
+  }
+}
+
+void TADLAO::BeginResultRow() {
+  if (FRowAppender)
+    FRowAppender->BeginRow();
+  else
+    FResultDataset->Append();
+}
+
+void TADLAO::PostResultRow() {
+  if (FRowAppender)
+    FRowAppender->Post();
+  else
+    FResultDataset->Post();
 }
 
 bool TADLAO::OfferRow(int64_t& rowsSeen) {
-  auto* table = static_cast<TADLTable*>(FResultDataset.get());
   const int32_t columns = FResultFieldsOrder->ItemCount;
   auto fieldNoOf = [&](int32_t k) { return FResultFieldsOrder->Items[static_cast<std::size_t>(k)]; };
   auto skippedByFirstRow = [&] {
@@ -187,13 +252,13 @@ bool TADLAO::OfferRow(int64_t& rowsSeen) {
   };
   if (FDistinctAlgorithm != adaByRecordHash) {
     if (skippedByFirstRow()) return false;
-    table->Append();
+    BeginResultRow();
     for (int32_t k = 0; k < columns; ++k) {
       GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
-      table->SetFieldValue(*FFieldValue, k, false);
+      AppendValue(k, *FFieldValue);
       FFieldValue->SetNull(FFieldValue->DataType());
     }
-    table->Post();
+    PostResultRow();
     return true;
   }
   // The values are held until the row is decided: the duplicate test
@@ -211,9 +276,9 @@ bool TADLAO::OfferRow(int64_t& rowsSeen) {
   }
   // A skipped row keeps its hash: its duplicates are not added later.
   if (!IsUniqueByRecordHash() || skippedByFirstRow()) return false;
-  table->Append();
-  for (int32_t k = 0; k < columns; ++k) table->SetFieldValue(*FDistinctFieldValues[static_cast<std::size_t>(k)], k, false);
-  table->Post();
+  BeginResultRow();
+  for (int32_t k = 0; k < columns; ++k) AppendValue(k, *FDistinctFieldValues[static_cast<std::size_t>(k)]);
+  PostResultRow();
   return true;
 }
 

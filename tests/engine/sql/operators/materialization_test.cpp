@@ -144,14 +144,25 @@ TEST(Materialization, TreeToRows) {
        {"xyz|8", first + "|5", second + "|6", "abc|1", "ABC|2", "abc|3", "ABC|9", "NULL|4", "NULL|7"}},
       {"filter per row", {.Columns = {u"Id"}, .Where = u"K >= 3"}, {"1", "3", "8"}},
   };
+  // Both ways of filling a result give the same rows in the same order and
+  // under the same record numbers.
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TTestPassAO root(Entries());
-    Configure(root, c.Query);
-    root.Execute(true);
-    root.CheckInvariants();
-    ASSERT_TRUE(root.IsMaterialized());
-    EXPECT_EQ(RowsOf(*root.ResultDataset()), c.Rows);
+    std::vector<int> recNos[2];
+    for (const bool fast : {false, true}) {
+      SCOPED_TRACE(fast ? "fast row path" : "per-row path");
+      TTestPassAO root(Entries());
+      root.SetFastRowPath(fast);
+      root.Left()->SetFastRowPath(fast);
+      Configure(root, c.Query);
+      root.Execute(true);
+      root.CheckInvariants();
+      ASSERT_TRUE(root.IsMaterialized());
+      TADLDataSet& result = *root.ResultDataset();
+      EXPECT_EQ(RowsOf(result), c.Rows);
+      for (result.First(); !result.Eof(); result.Next()) recNos[fast].push_back(result.RecNo());
+    }
+    EXPECT_EQ(recNos[0], recNos[1]);
   }
 }
 
