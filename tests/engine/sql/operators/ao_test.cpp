@@ -9,7 +9,7 @@
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/lexer/lexer.h"
 #include "support/raised_error.h"
-#include "test_operators.h"
+#include "support/operator_test_leaf.h"
 
 namespace adl::test {
 namespace {

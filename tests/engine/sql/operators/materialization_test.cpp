@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "colliding_rows.h"
+#include "support/colliding_hash_texts.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
@@ -14,7 +14,7 @@
 #include "engine/sql/operators/ao.h"
 #include "rtl/collections/string_list.h"
 #include "support/raised_error.h"
-#include "test_operators.h"
+#include "support/operator_test_leaf.h"
 
 // The cases name only the settings they use.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -9,7 +9,7 @@
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/sql/operators/ao.h"
 #include "support/sql_differential.h"
-#include "test_operators.h"
+#include "support/operator_test_leaf.h"
 
 namespace adl::test {
 namespace {
