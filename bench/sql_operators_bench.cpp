@@ -83,6 +83,23 @@ sqlite3* OpenSQLite() {
 
 void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
+// Creates the table and inserts `rows` rows in one transaction, bind giving
+// each row's values to the insert.
+void FillSQLite(sqlite3* db, const char* create, const char* insertSQL, int64_t rows,
+                const std::function<void(sqlite3_stmt*, int64_t)>& bind) {
+  Exec(db, create);
+  Exec(db, "BEGIN");
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db, insertSQL, -1, &insert, nullptr);
+  for (int64_t row = 0; row < rows; ++row) {
+    bind(insert, row);
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  sqlite3_finalize(insert);
+  Exec(db, "COMMIT");
+}
+
 // Every column of every row of the statement.
 int64_t Step(sqlite3* db, const char* sql) {
   sqlite3_stmt* statement = nullptr;
@@ -127,24 +144,17 @@ void BM_SortIntoResult(benchmark::State& state) {
   const bool textKey = state.range(0) != 0;
   TEngine engine;
   sqlite3* db = OpenSQLite();
-  Exec(db, textKey ? "CREATE TABLE t (id INTEGER, k TEXT)" : "CREATE TABLE t (id INTEGER, k INTEGER)");
-  Exec(db, "BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &insert, nullptr);
-  char key[32];
-  for (int64_t row = 0; row < SortRows; ++row) {
-    sqlite3_bind_int64(insert, 1, row);
-    if (textKey) {
-      KeyText(key, 20, Scatter(row));
-      sqlite3_bind_text(insert, 2, key, 20, SQLITE_TRANSIENT);
-    } else {
-      sqlite3_bind_int64(insert, 2, Scatter(row));
-    }
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Exec(db, "COMMIT");
+  FillSQLite(db, textKey ? "CREATE TABLE t (id INTEGER, k TEXT)" : "CREATE TABLE t (id INTEGER, k INTEGER)",
+             "INSERT INTO t VALUES (?, ?)", SortRows, [textKey](sqlite3_stmt* insert, int64_t row) {
+               sqlite3_bind_int64(insert, 1, row);
+               if (textKey) {
+                 char key[32];
+                 KeyText(key, 20, Scatter(row));
+                 sqlite3_bind_text(insert, 2, key, 20, SQLITE_TRANSIENT);
+               } else {
+                 sqlite3_bind_int64(insert, 2, Scatter(row));
+               }
+             });
   int64_t allocations = 0;
   const TRowMaker maker = [textKey](int64_t row, int32_t column, TADLVariant& value) {
     if (column == 0) {
@@ -178,17 +188,8 @@ BENCHMARK(BM_SortIntoResult)->Arg(0)->Arg(1)->ArgName("text_key")->UseManualTime
 void BM_DistinctIntoResult(benchmark::State& state) {
   TEngine engine;
   sqlite3* db = OpenSQLite();
-  Exec(db, "CREATE TABLE t (k INTEGER)");
-  Exec(db, "BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &insert, nullptr);
-  for (int64_t row = 0; row < SortRows; ++row) {
-    sqlite3_bind_int64(insert, 1, Scatter(row) % 1000);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Exec(db, "COMMIT");
+  FillSQLite(db, "CREATE TABLE t (k INTEGER)", "INSERT INTO t VALUES (?)", SortRows,
+             [](sqlite3_stmt* insert, int64_t row) { sqlite3_bind_int64(insert, 1, Scatter(row) % 1000); });
   int64_t allocations = 0;
   bench::RunAgainstSQLite(
       state, SortRows,
@@ -221,25 +222,20 @@ std::string EntryText(int64_t row, int32_t length, char tag) {
 void BM_MaterializeEntryList(benchmark::State& state) {
   TEngine engine;
   sqlite3* db = OpenSQLite();
-  Exec(db, "CREATE TABLE t (Id INTEGER, Title VARCHAR(60), Keywords VARCHAR(60), Changed DOUBLE, Notes TEXT, Body TEXT, SortKey VARCHAR(80))");
-  Exec(db, "BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr);
-  for (int64_t row = 0; row < EntryRows; ++row) {
-    sqlite3_bind_int64(insert, 1, row);
-    const std::string texts[] = {EntryText(row, 60, 't'), EntryText(row, 60, 'k'), EntryText(row, 300, 'n'),
-                                 EntryText(row, 300, 'b'), EntryText(row, 80, 's')};
-    sqlite3_bind_text(insert, 2, texts[0].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 3, texts[1].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(insert, 4, 45000.0 + static_cast<double>(row % 3000));
-    sqlite3_bind_text(insert, 5, texts[2].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 6, texts[3].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(insert, 7, texts[4].c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Exec(db, "COMMIT");
+  FillSQLite(db,
+             "CREATE TABLE t (Id INTEGER, Title VARCHAR(60), Keywords VARCHAR(60), Changed DOUBLE, Notes TEXT, Body TEXT, "
+             "SortKey VARCHAR(80))",
+             "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)", EntryRows, [](sqlite3_stmt* insert, int64_t row) {
+               sqlite3_bind_int64(insert, 1, row);
+               const std::string texts[] = {EntryText(row, 60, 't'), EntryText(row, 60, 'k'), EntryText(row, 300, 'n'),
+                                            EntryText(row, 300, 'b'), EntryText(row, 80, 's')};
+               sqlite3_bind_text(insert, 2, texts[0].c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_text(insert, 3, texts[1].c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_double(insert, 4, 45000.0 + static_cast<double>(row % 3000));
+               sqlite3_bind_text(insert, 5, texts[2].c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_text(insert, 6, texts[3].c_str(), -1, SQLITE_TRANSIENT);
+               sqlite3_bind_text(insert, 7, texts[4].c_str(), -1, SQLITE_TRANSIENT);
+             });
   // The leaf's texts are made once; a row only points at them.
   std::vector<std::string> texts[5];
   const int32_t lengths[] = {60, 60, 300, 300, 80};

@@ -5,19 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/expr/expression/expression.h"
-#include "engine/expr/lexer/lexer.h"
+#include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
 namespace adl::test {
 namespace {
 
-TADLExpression* ParseValue(std::u16string_view text) {
-  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
-  TADLLexer lexer(text, nullptr);
-  lexer.GetNextCommand();
-  expression->ParseForValueExpression(lexer);
-  return expression.release();
-}
 
 class TOtherFields : public TADLFields {
 public:
@@ -31,7 +24,7 @@ TEST(Fields, AssignCopiesExpressionsDeeply) {
     TADLFields source;
     TADLSelectListItem computed;
     computed.IsExpression = true;
-    computed.ValueExpr = ParseValue(u"2 * 21");
+    computed.ValueExpr = ParseExpression(u"2 * 21", false).release();
     computed.Pseudonym = u"Answer";
     source.Append(computed);
     TADLSelectListItem column;

@@ -10,7 +10,6 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
-#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/ao.h"
 #include "rtl/collections/string_list.h"
 #include "support/raised_error.h"
@@ -24,16 +23,6 @@ namespace {
 
 using TRows = std::vector<std::string>;
 
-std::unique_ptr<TADLExpression> Parse(std::u16string_view text, bool condition) {
-  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
-  TADLLexer lexer(text, nullptr);
-  lexer.GetNextCommand();
-  if (condition)
-    expression->ParseForBooleanExpression(lexer);
-  else
-    expression->ParseForValueExpression(lexer);
-  return expression;
-}
 
 // Ids 1..9: NULLs, duplicates of whole rows (3 of 1, 7 of 4, 9 of 2),
 // "abc" beside "ABC", and rows 5 and 6 equal but for two texts that
@@ -82,7 +71,7 @@ void Configure(TADLAO& root, const TQuery& query) {
   }
   root.SetResultFields(items, query.Distinct);
   if (!query.OrderBy.empty()) root.SetOrderBy(query.OrderBy, u"");
-  if (!query.Where.empty()) root.SetFilter(Parse(query.Where, true));
+  if (!query.Where.empty()) root.SetFilter(ParseExpression(query.Where, true));
   if (!query.Into.empty()) root.SetResultTable(true, query.Into, "");
 }
 
