@@ -167,8 +167,8 @@ TEST(Materialization, ResultColumnNames) {
       {"a column selected three times", {u"K", u"K", u"K"}, {{u"K"}}, {u"K", u"u_K", u"u_K_1"}},
       {"a real column holding the generated name", {u"x", u"u_x", u"X"}, {{u"x"}, {u"u_x"}},
        {u"x", u"u_x", u"u_X_1"}},
-      {"hostile characters", {u"a]b", u"c;d", u"Grö\u00DFe", u"A]B"}, {{u"a]b"}, {u"c;d"}, {u"Grö\u00DFe"}, {u"A]B"}},
-       {u"a]b", u"c;d", u"Grö\u00DFe", u"u_A]B"}},
+      {"hostile characters", {u"a]b", u"Grö\u00DFe", u"A]B", u"c;d"}, {{u"a]b"}, {u"c;d"}, {u"Grö\u00DFe"}, {u"A]B"}},
+       {u"a]b", u"Grö\u00DFe", u"u_A]B", u"c;d"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
