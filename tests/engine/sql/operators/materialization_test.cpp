@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/colliding_hash_texts.h"
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
@@ -212,6 +213,21 @@ TEST(Materialization, SelectInto) {
     into.Close();
     into.DeleteTable();
   }
+}
+
+// The root hands its result's cursor to the query that shows it; an inner
+// operator has none to hand.
+TEST(Materialization, RootHandsItsCursorOver) {
+  TTestPassAO root(Entries());
+  Configure(root, {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}});
+  root.Execute(true);
+  std::unique_ptr<TADLCursor> cursor = root.ResetRootAOCursorInResultDataset();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->RecordCount(), 9);
+  // The root keeps its child; the child, materialised, reads its own table.
+  ASSERT_NE(root.Left(), nullptr);
+  EXPECT_EQ(root.Left()->ResetRootAOCursorInResultDataset(), nullptr);
+  EXPECT_EQ(root.Left()->Left(), nullptr);
 }
 
 // The temporary tables of the calling thread.
