@@ -29,11 +29,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/compress/codecs.h"
 #include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/batch_move.h"
 #include "rtl/base/variant.h"
 #include "rtl/db/dataset/data_link.h"
 
@@ -225,11 +225,24 @@ public:
   // same in files: FileName when given, else FileNameUnicode. A save writes
   // a new file beside the old one and replaces it only when complete.
   void LoadTableFromStream(rtl::TStream& stream);
-  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+  void SaveTableToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm = caNone,
                          uint8_t compressionMode = 0, int32_t blockSize = 0);
   void LoadTableFromFile(std::string_view fileName, std::u16string_view fileNameUnicode = {});
-  void SaveTableToFile(std::string_view fileName, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+  void SaveTableToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm = caNone,
                        uint8_t compressionMode = 0, int32_t blockSize = 0, std::u16string_view fileNameUnicode = {});
+  // Collections of table streams, through the database component opened
+  // for the call (11341, 11608, 11340 when there is none).
+  void LoadAllTablesFromStream(rtl::TStream& stream);
+  void LoadAllTablesFromFile(std::string_view fileName, std::u16string_view fileNameUnicode = {});
+  void SaveTablesToStream(const TADLWideStringList* tableList, rtl::TStream& stream,
+                          TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize);
+  void SaveTablesToFile(const TADLWideStringList* tableList, std::string_view fileName,
+                        TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize,
+                        std::u16string_view fileNameUnicode = {});
+  void SaveAllTablesToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm,
+                             uint8_t compressionMode, int32_t blockSize);
+  void SaveAllTablesToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm,
+                           uint8_t compressionMode, int32_t blockSize, std::u16string_view fileNameUnicode = {});
   // Creates the table from source's definitions and copies its records;
   // failures go to log, true when none did.
   bool ImportTable(rtl::TDataSet& source, std::string& log);
@@ -240,6 +253,9 @@ public:
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable, std::string& log);
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable);
   std::u16string ExportTableToSQL(const TADLTableExportOptions& options);
+  // Moves source's records into this table in mode (a batch move of its
+  // own, reporting through OnProgress); the number of records moved.
+  int64_t BatchMove(TADLDataSet& source, TADLBatchMode mode);
   friend class TADLTableOperations;
 
   // ---- Fast row path -----------------------------------------------------
