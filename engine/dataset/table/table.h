@@ -34,6 +34,8 @@
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/dataset/table/batch_move.h"
+#include "engine/storage/cursor/record_reader.h"
+#include "engine/storage/cursor/row_appender.h"
 #include "rtl/base/variant.h"
 #include "rtl/db/dataset/data_link.h"
 
@@ -259,7 +261,22 @@ public:
   friend class TADLTableOperations;
 
   // ---- Fast row path -----------------------------------------------------
-  // Reserved: typed appends and copy-free record views over the cursor.
+  // Typed appends to the open table and in-place reads of its records,
+  // without the dataset's fields, variants, states and record events
+  // (table_fast_path.cpp; the engine's row_appender.h and record_reader.h
+  // say how). Each needs the table open on a cursor of this process's
+  // engine (the framework's inactive-dataset error; 10917 for another
+  // kind of cursor) and serves while it stays open. Rows appended behind
+  // the dataset's back show from its next First or Refresh; a temporary
+  // table filled by appends builds each index then, once, when it is read
+  // in that index's order.
+  std::unique_ptr<TADLRowAppender> RowAppender();
+  // The active record as the engine lays it out (a view without bytes for
+  // an empty table), and a reader of its fields and BLOB values by
+  // reference (10918 for an empty table); both valid until the dataset
+  // moves.
+  TADLConstRecordView CurrentRecordView();
+  TADLRecordReader CurrentRecordReader();
 
 protected:
   // The cursor of TableName from the database component's session, with
