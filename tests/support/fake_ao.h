@@ -14,7 +14,7 @@
 
 namespace adl::test {
 
-class TFakeAO : public TADLAO {
+class TFakeAO : public TADLAOBase {
 public:
   struct TField {
     std::u16string Table;
@@ -65,8 +65,8 @@ public:
     Filter = std::move(filterExpr);
     if (Filter) Filter->SetCaseInsensitive(CaseInsensitive());
   }
-  TADLAO* LeftAO() override { return Left; }
-  TADLAO* RightAO() override { return Right; }
+  TADLAOBase* LeftAO() override { return Left; }
+  TADLAOBase* RightAO() override { return Right; }
   bool IsJoin() override { return Left != nullptr && Right != nullptr; }
   TADLJoinType JoinType() override { return Join; }
   bool CaseInsensitive() override { return false; }

@@ -140,6 +140,20 @@ bool TADLHashArray::Append(uint32_t hashValue, const void* data) {
   return true;
 }
 
+uint8_t* TADLHashArray::FindData(uint32_t hashValue) {
+  if (FDataSize < 1) return nullptr;
+  const uint8_t* element = KeyElement(BucketOf(GetHashKey(hashValue)));
+  const uint32_t blockRef = rtl::GetLE<uint32_t>(element + HashArrayHashSize);
+  if (blockRef == 0) return nullptr;
+  auto* block = static_cast<uint8_t*>(FValueBlocks[blockRef - 1]);
+  const uint32_t n = GetCountFromHashKey(rtl::GetLE<uint32_t>(element)) + 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t* value = block + static_cast<std::size_t>(i) * FValueElementSize;
+    if (rtl::GetLE<uint32_t>(value) == hashValue) return value + HashArrayHashSize;
+  }
+  return nullptr;
+}
+
 void TADLHashArray::CheckInvariants() const {
   ADL_ASSERT(FTotalMemAllocated == FKeyMemAllocated + FDataMemAllocated);
   ADL_ASSERT(FKeyElementCount == FValueBlocks.size());

@@ -34,6 +34,9 @@ public:
   // the value is stored already; true when added. A bucket holds at most
   // MaxElementCount values (11664); data for a DataSize below 1 is 11665.
   bool Append(uint32_t hashValue, const void* data);
+  // The DataSize bytes stored with hashValue, nullptr when the value is not
+  // stored (or is stored without data).
+  uint8_t* FindData(uint32_t hashValue);
 
   int64_t KeyMemAllocated() const { return FKeyMemAllocated; }
   int64_t DataMemAllocated() const { return FDataMemAllocated; }

@@ -650,4 +650,13 @@ inline constexpr std::u16string_view SDatabaseNameOrMemoryExpected =
 // overwritten or deleted; the texts are ours).
 inline constexpr std::u16string_view SDatabaseFileAlreadyExists = u"Error - database file '%s' already exists";
 
+// SQL processor: relational-algebra operators and their result tables.
+inline constexpr std::u16string_view SInvalidFieldLink = u"Invalid field link: table name = %s, FieldNo = %d";
+inline constexpr std::u16string_view SCannotAccessHiddenField =
+    u"Cannot access hidden field: table name = %s, field name = %s, display name = %s, FieldNo = %d";
+inline constexpr std::u16string_view SInvalidOrderByFieldNumber =
+    u"Invalid field number in ORDER BY clause. FieldNo = %d, number of fields = %d";
+inline constexpr std::u16string_view SOrderByColumnNotFound = u"Column '%s' from ORDER BY clause not found";
+inline constexpr std::u16string_view SInvalidResultIndexCount = u"Invalid index count = %d";
+
 }  // namespace adl::msg

@@ -324,7 +324,7 @@ int32_t TADLExpression::GetPrecision() { return FRootExprNode ? FRootExprNode->G
 
 // ---- Binding -------------------------------------------------------------------
 
-void TADLExpression::AssignAO(TADLAO* ao) {
+void TADLExpression::AssignAO(TADLAOBase* ao) {
   TreeChanged();
   FCaseInsensitive = ao->CaseInsensitive();
   LSession = ao->Session();
@@ -399,7 +399,7 @@ void TADLExpression::ExtractAllParameterNodes(TADLList& nodeList) {
 }
 
 bool TADLExpression::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodeList,
-                                                  std::unique_ptr<TADLList>& constNodeList, TADLAO* ao) {
+                                                  std::unique_ptr<TADLList>& constNodeList, TADLAOBase* ao) {
   TreeChanged();
   return FRootExprNode && FRootExprNode->ExtractAllExternalFieldNodes(fieldNodeList, constNodeList, ao);
 }
@@ -408,7 +408,7 @@ void TADLExpression::CheckInvalidFieldNames() {
   if (FRootExprNode) FRootExprNode->CheckInvalidFieldNames();
 }
 
-bool TADLExpression::IsNodeFieldChildrenLinkedToAOExists(TADLAO* ao) {
+bool TADLExpression::IsNodeFieldChildrenLinkedToAOExists(TADLAOBase* ao) {
   return FRootExprNode && FRootExprNode->FieldLinkedToAOExists(ao);
 }
 

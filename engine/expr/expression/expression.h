@@ -35,7 +35,7 @@ class TParams;
 
 namespace adl {
 
-class TADLAO;
+class TADLAOBase;
 class TADLBaseSession;
 class TADLConstraintDefForeignKey;
 class TADLConstraintDefForeignKeyAction;
@@ -138,7 +138,7 @@ public:
 
   // ---- Binding (each adjusts the constants' types afterwards) ------------
   // Takes the operator's case sensitivity, session and SQL parameters.
-  void AssignAO(TADLAO* ao);
+  void AssignAO(TADLAOBase* ao);
   // Takes the cursor's case sensitivity and session.
   void AssignCursor(TADLCursor* cursor);
   // Once per evaluated record. The constants are adjusted to the column
@@ -185,7 +185,7 @@ public:
   // (a root that is a single comparison only when it is an equality),
   // appending their columns as select-list items to fieldList1 and
   // fieldList2 pairwise, and frees them. The number of pairs.
-  int32_t ExtractJoinConditions(TADLAO* ao1, TADLAO* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
+  int32_t ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
   // Lifts out the comparison conjuncts that an index of indexDefs can serve
   // (the first that can, in order) as key conditions of scanConditions,
   // recording each in extractedConditionsInfo, which then owns it until it
@@ -196,15 +196,15 @@ public:
   // Moves the conjuncts that the base-table operator's source dataset alone
   // can evaluate into a new expression with this one's settings, bound to
   // that dataset's cursor; nullptr when none moves.
-  std::unique_ptr<TADLExpression> ExtractFilterConditionsAssignedToSourceDataset(TADLAO* ao);
+  std::unique_ptr<TADLExpression> ExtractFilterConditionsAssignedToSourceDataset(TADLAOBase* ao);
   // Appends every conjunct that ao can evaluate; the tree stays as it is.
-  void ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& extractedConditions);
+  void ExtractFilterConditionsAssignedToAO(TADLAOBase* ao, TADLList& extractedConditions);
   // Moves conjuncts down the operator tree below ao, inputs first, into the
   // filters of the operators that can evaluate them (see the .cpp for the
   // rules of outer joins, ON and HAVING conditions and sub-queries). True
   // when a conjunct went to the root operator of a sub-query only because
   // it is that root.
-  bool ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO);
+  bool ApplyFilterParts(TADLAOBase* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO);
   // Some comparison conjunct can never hold (a string column equal to a
   // longer constant).
   bool IsIncompatible();
@@ -214,9 +214,9 @@ public:
   void ReplacePseudonyms(std::span<TADLSelectListItem> selectList);
   void ExtractAllParameterNodes(TADLList& nodeList);
   bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodeList,
-                                    std::unique_ptr<TADLList>& constNodeList, TADLAO* ao);
+                                    std::unique_ptr<TADLList>& constNodeList, TADLAOBase* ao);
   void CheckInvalidFieldNames();
-  bool IsNodeFieldChildrenLinkedToAOExists(TADLAO* ao);
+  bool IsNodeFieldChildrenLinkedToAOExists(TADLAOBase* ao);
   bool CorrelatedSubQueriesExists() const;
 
   // ---- Properties --------------------------------------------------------

@@ -112,7 +112,7 @@ void TADLExpression::AddJoinCondition(TADLExpression* expression) {
   Conjoin(this, FRootExprNode, std::move(moved), true, false);
 }
 
-int32_t TADLExpression::ExtractJoinConditions(TADLAO* ao1, TADLAO* ao2, TADLFieldsBase& fieldList1,
+int32_t TADLExpression::ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1,
                                               TADLFieldsBase& fieldList2) {
   TreeChanged();
   const bool conjunction = IsAndNode(FRootExprNode.get());
@@ -170,7 +170,7 @@ void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedCond
   }
 }
 
-std::unique_ptr<TADLExpression> TADLExpression::ExtractFilterConditionsAssignedToSourceDataset(TADLAO* ao) {
+std::unique_ptr<TADLExpression> TADLExpression::ExtractFilterConditionsAssignedToSourceDataset(TADLAOBase* ao) {
   TreeChanged();
   bool any = false;
   for (int32_t i = 0; i < ConjunctCount() && !any; ++i)
@@ -188,7 +188,7 @@ std::unique_ptr<TADLExpression> TADLExpression::ExtractFilterConditionsAssignedT
   return extracted;
 }
 
-void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& extractedConditions) {
+void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAOBase* ao, TADLList& extractedConditions) {
   for (int32_t i = 0; i < ConjunctCount(); ++i) {
     TADLExprNode* conjunct = Conjunct(i);
     if (conjunct != nullptr && conjunct->CanBeAssigned(ao)) extractedConditions.Add(conjunct);
@@ -201,7 +201,7 @@ void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAO* ao, TADLList& e
 // inputs; a HAVING condition stays above the grouping. The root operator of
 // a sub-query takes every conjunct still left (it can refer to the outer
 // query's columns).
-bool TADLExpression::ApplyFilterParts(TADLAO* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
+bool TADLExpression::ApplyFilterParts(TADLAOBase* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
   TreeChanged();
   bool intoLeft = !bHaving;
   bool intoRight = !bHaving;

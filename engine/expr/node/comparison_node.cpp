@@ -46,7 +46,7 @@ TADLSearchCondition SearchConditionFor(TADLDataOperator op, bool descending) {
   }
 }
 
-bool FoundIn(TADLAO* ao, const TADLExprNodeField& field) {
+bool FoundIn(TADLAOBase* ao, const TADLExprNodeField& field) {
   return ao != nullptr && ao->FieldExists(field.FieldName(), field.TableName(), true, nullptr, false) >= 1;
 }
 
@@ -137,7 +137,7 @@ bool TADLExprNodeComparison::GetBooleanValue() {
   return result;
 }
 
-bool TADLExprNodeComparison::IsJoinCondition(TADLAO* ao1, TADLAO* ao2) {
+bool TADLExprNodeComparison::IsJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) {
   if (FOperator != doEQ || Children.size() != 2) return false;
   auto* left = dynamic_cast<TADLExprNodeField*>(Children[0].get());
   auto* right = dynamic_cast<TADLExprNodeField*>(Children[1].get());

@@ -38,7 +38,7 @@ public:
   TADLAdvancedFieldType GetDataType() override { return aftBoolean; }
   int32_t GetDataSize() override { return 0; }
   // An equality of a column of ao1 and a column of ao2.
-  bool IsJoinCondition(TADLAO* ao1, TADLAO* ao2) override;
+  bool IsJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
   void Assign(const TADLExprNode* source) override;
   TADLExprNode* FindComaprisonEQWithField(uint32_t fieldNameCRC, TADLExprNode*& node1,

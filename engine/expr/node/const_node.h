@@ -24,7 +24,7 @@ public:
   TADLAdvancedFieldType GetDataType() override { return BaseFieldTypeToAdvancedFieldType(FValue.DataType()); }
   // Characters of a string value (its size less the terminator), else 0.
   int32_t GetDataSize() override;
-  bool CanBeAssigned(TADLAO*) override { return true; }
+  bool CanBeAssigned(TADLAOBase*) override { return true; }
   void ExtractAllParameterNodes(TADLList& nodeList) override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
 

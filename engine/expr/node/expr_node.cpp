@@ -56,13 +56,13 @@ void TADLExprNode::AdjustConstantTypes() {
     if (child) child->AdjustConstantTypes();
 }
 
-bool TADLExprNode::RefersOnlyToSourceDataset(TADLAO* ao) {
+bool TADLExprNode::RefersOnlyToSourceDataset(TADLAOBase* ao) {
   for (auto& child : Children)
     if (child && !child->RefersOnlyToSourceDataset(ao)) return false;
   return true;
 }
 
-bool TADLExprNode::FieldLinkedToAOExists(TADLAO* ao) {
+bool TADLExprNode::FieldLinkedToAOExists(TADLAOBase* ao) {
   for (auto& child : Children)
     if (child && child->FieldLinkedToAOExists(ao)) return true;
   return false;
@@ -97,7 +97,7 @@ void TADLExprNode::Accumulate(int32_t increment) {
     if (child) child->Accumulate(increment);
 }
 
-void TADLExprNode::AssignAO(TADLAO* ao) {
+void TADLExprNode::AssignAO(TADLAOBase* ao) {
   for (auto& child : Children)
     if (child) child->AssignAO(ao);
 }
@@ -179,13 +179,13 @@ int32_t TADLExprNode::GetDataSize() {
   }
 }
 
-bool TADLExprNode::CanBeAssigned(TADLAO* ao) {
+bool TADLExprNode::CanBeAssigned(TADLAOBase* ao) {
   for (auto& child : Children)
     if (child && !child->CanBeAssigned(ao)) return false;
   return true;
 }
 
-bool TADLExprNode::IsJoinCondition(TADLAO*, TADLAO*) { return false; }
+bool TADLExprNode::IsJoinCondition(TADLAOBase*, TADLAOBase*) { return false; }
 
 void TADLExprNode::ReplacePseudonyms(std::span<TADLSelectListItem> selectList) {
   for (auto& child : Children)
@@ -198,7 +198,7 @@ void TADLExprNode::ExtractAllParameterNodes(TADLList& nodeList) {
 }
 
 bool TADLExprNode::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes,
-                                                std::unique_ptr<TADLList>& constNodes, TADLAO* ao) {
+                                                std::unique_ptr<TADLList>& constNodes, TADLAOBase* ao) {
   bool result = false;
   for (auto& child : Children) {
     if (!child || !child->ExtractAllExternalFieldNodes(fieldNodes, constNodes, ao)) continue;

@@ -25,7 +25,7 @@
 
 namespace adl {
 
-class TADLAO;
+class TADLAOBase;
 class TADLCursor;
 class TADLExpression;
 class TADLList;
@@ -60,9 +60,9 @@ public:
   // Lets nodes adapt constant operands to the types of their bound columns.
   virtual void AdjustConstantTypes();
   // Whether the base-table operator ao alone can evaluate the subtree.
-  virtual bool RefersOnlyToSourceDataset(TADLAO* ao);
+  virtual bool RefersOnlyToSourceDataset(TADLAOBase* ao);
   // Whether the subtree holds a column that ao supplies.
-  virtual bool FieldLinkedToAOExists(TADLAO* ao);
+  virtual bool FieldLinkedToAOExists(TADLAOBase* ao);
   // Evaluates the node; the result is its own Value (nullptr only for nodes
   // that have none to give).
   virtual TADLVariant* GetDataValue() = 0;
@@ -72,7 +72,7 @@ public:
   virtual bool IsCountAll();
   virtual void Init();
   virtual void Accumulate(int32_t increment);
-  virtual void AssignAO(TADLAO* ao);
+  virtual void AssignAO(TADLAOBase* ao);
   // Takes the cursor's case sensitivity, then binds the children.
   virtual void AssignCursor(TADLCursor* cursor);
   virtual void AssignCursorBuffer(uint8_t* buffer);
@@ -82,8 +82,8 @@ public:
   // The declared size of a character result, 0 where it does not apply.
   virtual int32_t GetDataSize();
   virtual int32_t GetPrecision() { return 0; }
-  virtual bool CanBeAssigned(TADLAO* ao);
-  virtual bool IsJoinCondition(TADLAO* ao1, TADLAO* ao2);
+  virtual bool CanBeAssigned(TADLAOBase* ao);
+  virtual bool IsJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2);
   virtual void ReplacePseudonyms(std::span<TADLSelectListItem> selectList);
   // Appends every parameter constant of the subtree.
   virtual void ExtractAllParameterNodes(TADLList& nodeList);
@@ -93,7 +93,7 @@ public:
   // that constant and the caller owns the column node taken out. The lists
   // are created when needed. True when any was found.
   virtual bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes,
-                                            std::unique_ptr<TADLList>& constNodes, TADLAO* ao);
+                                            std::unique_ptr<TADLList>& constNodes, TADLAOBase* ao);
   // Raises "not found" for the first column reference of the subtree.
   virtual void CheckInvalidFieldNames();
   // Evaluates the node: its value is null, or a child has null values.

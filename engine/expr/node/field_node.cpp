@@ -60,7 +60,7 @@ std::u16string TADLExprNodeField::QualifiedName() const {
   return FTableName.empty() ? FFieldName : FTableName + u"." + FFieldName;
 }
 
-bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAO* ao) {
+bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAOBase* ao) {
   if (ao == nullptr || ao != LAO) return false;
   TADLCursor* source = ao->SourceDatasetCursor();
   return source != nullptr && source->VisibleFieldDefs() != nullptr &&
@@ -88,7 +88,7 @@ TADLVariant* TADLExprNodeField::GetDataValue() {
   return &FValue;
 }
 
-void TADLExprNodeField::AssignAO(TADLAO* ao) {
+void TADLExprNodeField::AssignAO(TADLAOBase* ao) {
   if (FDoNotReassign) return;
   LCursor = nullptr;
   LRecordBuffer = nullptr;
@@ -130,7 +130,7 @@ void TADLExprNodeField::AssignCursor(TADLCursor* cursor) {
   AssignCursorBuffer(cursor->CurrentRecordBuffer());
 }
 
-bool TADLExprNodeField::CanBeAssigned(TADLAO* ao) {
+bool TADLExprNodeField::CanBeAssigned(TADLAOBase* ao) {
   if (ao == nullptr) return false;
   TADLIntegerArray fieldNumbers(0, 16, 1024);
   return ao->FieldExists(FFieldName, FTableName, false, &fieldNumbers, false) == 1;
@@ -145,7 +145,7 @@ void TADLExprNodeField::ReplacePseudonyms(std::span<TADLSelectListItem> selectLi
 }
 
 bool TADLExprNodeField::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes,
-                                                     std::unique_ptr<TADLList>& constNodes, TADLAO* ao) {
+                                                     std::unique_ptr<TADLList>& constNodes, TADLAOBase* ao) {
   if (CanBeAssigned(ao)) return false;
   if (!fieldNodes) fieldNodes = std::make_unique<TADLList>(0, 16, 1024);
   if (!constNodes) constNodes = std::make_unique<TADLList>(0, 16, 1024);

@@ -22,15 +22,15 @@ public:
 
   const char* ClassName() const override { return "TADLExprNodeField"; }
 
-  bool RefersOnlyToSourceDataset(TADLAO* ao) override;
-  bool FieldLinkedToAOExists(TADLAO* ao) override { return CanBeAssigned(ao); }
+  bool RefersOnlyToSourceDataset(TADLAOBase* ao) override;
+  bool FieldLinkedToAOExists(TADLAOBase* ao) override { return CanBeAssigned(ao); }
   // Null of the storage type when the buffer's null bit is set; else the
   // field's bytes in the buffer (linked), a BLOB read through the cursor, or
   // the operator's value. 11300 without cursor, 30196 without buffer and
   // operator.
   TADLVariant* GetDataValue() override;
   // Resolves the name among the operator's fields: 30197 unless exactly one.
-  void AssignAO(TADLAO* ao) override;
+  void AssignAO(TADLAOBase* ao) override;
   // Resolves the name in the cursor's FieldDefs, else through its
   // VisibleFieldDefs' FieldNoReference: 30202 without cursor, 30115 not
   // found. Then reads the cursor's current record buffer.
@@ -42,12 +42,12 @@ public:
   TADLAdvancedFieldType GetDataType() override { return FFieldType; }
   int32_t GetDataSize() override { return FFieldSize; }
   // Exactly one of ao's fields matches.
-  bool CanBeAssigned(TADLAO* ao) override;
+  bool CanBeAssigned(TADLAOBase* ao) override;
   // Takes the names of the first non-expression item whose alias is the
   // column's unqualified name.
   void ReplacePseudonyms(std::span<TADLSelectListItem> selectList) override;
   bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes, std::unique_ptr<TADLList>& constNodes,
-                                    TADLAO* ao) override;
+                                    TADLAOBase* ao) override;
   // 11764 "Field '%s' not found".
   void CheckInvalidFieldNames() override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
@@ -66,7 +66,7 @@ public:
   uint32_t TableNameCRC() const { return FTableNameCRC; }
   uint32_t FieldNameCRC() const { return FFieldNameCRC; }
   TADLCursor* Cursor() const { return LCursor; }
-  TADLAO* AO() const { return LAO; }
+  TADLAOBase* AO() const { return LAO; }
   // The record buffer read while bound to a cursor; nullptr when none.
   uint8_t* RecordBuffer() const { return LRecordBuffer; }
   bool IsBlob() const { return FIsBlob; }
@@ -81,7 +81,7 @@ private:
   std::u16string QualifiedName() const;
 
   TADLCursor* LCursor = nullptr;
-  TADLAO* LAO = nullptr;
+  TADLAOBase* LAO = nullptr;
   uint8_t* LRecordBuffer = nullptr;
   std::u16string FTableName;
   uint32_t FTableNameCRC = 0;

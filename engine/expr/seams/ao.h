@@ -1,4 +1,4 @@
-// TADLAO: a relational-algebra operator of the SQL processor as the
+// TADLAOBase: a relational-algebra operator of the SQL processor as the
 // expression language sees it. Column references bind to an operator's
 // result fields, read their values from its current row, and the
 // condition-splitting routines move filter parts into operators.
@@ -26,9 +26,9 @@ class TADLVariant;
 
 enum TADLJoinType : uint8_t { ajtCross, ajtInner, ajtLeftOuter, ajtRightOuter, ajtFullOuter };
 
-class TADLAO {
+class TADLAOBase {
 public:
-  virtual ~TADLAO() = default;
+  virtual ~TADLAOBase() = default;
 
   // How many result fields the column reference names: an empty table name
   // matches any input; a base table answers 0 when the table name is neither
@@ -53,8 +53,8 @@ public:
   // operator without filter.
   virtual void SetFilter(std::unique_ptr<TADLExpression> filterExpr) = 0;
   // The input operators; nullptr where there is none.
-  virtual TADLAO* LeftAO() = 0;
-  virtual TADLAO* RightAO() = 0;
+  virtual TADLAOBase* LeftAO() = 0;
+  virtual TADLAOBase* RightAO() = 0;
   // A join's type; joins answer true to IsJoin.
   virtual bool IsJoin() = 0;
   virtual TADLJoinType JoinType() = 0;

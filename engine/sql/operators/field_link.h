@@ -1,0 +1,48 @@
+// TADLFieldLink: one field an operator offers its parent, and where its value
+// comes from: the link's expression when IsExpression, else Dataset's field
+// FieldNo when Dataset is set, else field FieldNo of the child operator AO.
+// A hidden link is not part of the operator's result until a parent or the
+// select list names it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/core/value/field_types.h"
+
+namespace adl {
+
+class TADLAO;
+class TADLDataSet;
+class TADLExpression;
+
+enum TADLDistinctAlgorithm : uint8_t { adaNone, adaBySourceIndex, adaByDestIndex, adaByRecordHash };
+
+struct TADLFieldLink {
+  std::u16string FieldName;
+  std::u16string DisplayName;
+  std::u16string OriginalFieldName;
+  std::u16string TableName;
+  std::u16string TableAlias;
+  TADLAdvancedFieldType FieldType = aftUnknown;
+  int32_t FieldPrecision = 0;
+  int32_t FieldSize = 0;
+  uint8_t BLOBCompressionAlgorithm = 0;
+  uint8_t BLOBCompressionMode = 0;
+  int32_t BLOBBlockSize = 0;
+  TADLAO* AO = nullptr;                // not owned
+  TADLDataSet* Dataset = nullptr;      // not owned
+  bool IsHidden = false;
+  int32_t FieldNo = 0;
+  bool IsExpression = false;
+  bool IsAggregate = false;
+  // A link copied from another (a column selected twice, the saved links of
+  // a re-executable tree) shares its expression.
+  std::shared_ptr<TADLExpression> Expr;
+
+  // The name the result knows the field by.
+  const std::u16string& ResultName() const { return DisplayName.empty() ? FieldName : DisplayName; }
+};
+
+}  // namespace adl
