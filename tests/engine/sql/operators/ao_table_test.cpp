@@ -13,6 +13,7 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
+#include "engine/dataset/session/session.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/lexer/lexer.h"
@@ -107,9 +108,10 @@ public:
     CursorFilter = SourceDatasetCursor()->SQLFilterExpression() != nullptr;
   }
   bool IsRecordAccepted() override {
-    ++RowsTested;
+    if (RowsTested++ == FailAtRow) throw EADLException(99999, u"Injected row failure");
     return TADLAOTable::IsRecordAccepted();
   }
+  int FailAtRow = -1;
   std::string LeftFilter;
   bool CursorFilter = false;
   int RowsTested = 0;
@@ -317,20 +319,81 @@ TEST_F(TableOperatorTest, ReportsSourcesThatCannotBeRead) {
   EXPECT_NE(noIndex.Message().find(u"Error - index 'NoSuchIndex' does not exist in table 'T'"), std::u16string::npos);
 }
 
+// A table of T opened through a session of its own: the writer the leaves'
+// locks hold off.
+struct TWriter {
+  TWriter() {
+    Session->SetSessionName("Writer");
+    Table.SetSessionName("Writer");
+    Table.SetInMemory(true);
+    Table.SetTableName(u"T");
+    Table.Open();
+  }
+  bool CanLock() {
+    try {
+      Table.LockTable(true);
+    } catch (const rtl::Exception&) {
+      return false;
+    }
+    Table.UnlockTable(true);
+    return true;
+  }
+  std::unique_ptr<TADLSession> Session = std::make_unique<TADLSession>(nullptr);
+  TADLTable Table{nullptr};
+};
+
 // A live result keeps its read lock until the statement unlocks; a copied
-// one gives it back as soon as its rows are in.
+// one gives it back as soon as its rows are in, or when the copy fails.
 TEST_F(TableOperatorTest, HoldsTheLockOnlyAsLongAsTheResultReadsTheTable) {
-  for (const bool live : {true, false}) {
-    SCOPED_TRACE(live);
-    auto leaf = Leaf(u"T", u"", live);
+  TWriter writer;
+  const struct {
+    const char* Name;
+    bool Live;
+    int FailAtRow;
+  } cases[] = {{"live", true, -1}, {"copied", false, -1}, {"copy failing", false, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto leaf = Leaf(u"T", u"", c.Live);
+    leaf->FailAtRow = c.FailAtRow;
     leaf->SetResultFields({}, false);
     leaf->LockTable(false);
     EXPECT_TRUE(leaf->TableLocked());
-    leaf->Execute(true);
-    EXPECT_EQ(leaf->TableLocked(), live);
+    EXPECT_FALSE(writer.CanLock());
+    if (c.FailAtRow >= 0) {
+      EXPECT_EQ(CodeOf([&] { leaf->Execute(true); }), 99999);
+      EXPECT_EQ(leaf->SourceDataset(), nullptr);
+      EXPECT_EQ(leaf->ResultDataset(), nullptr);
+    } else {
+      leaf->Execute(true);
+    }
+    EXPECT_EQ(leaf->TableLocked(), c.Live);
+    EXPECT_EQ(writer.CanLock(), !c.Live);
     leaf->UnlockTable();
-    EXPECT_FALSE(leaf->TableLocked());
+    EXPECT_TRUE(writer.CanLock());
   }
+}
+
+// A statement whose second leaf cannot lock frees its tree: the first
+// leaf's lock goes with it.
+TEST_F(TableOperatorTest, AFailedLockLeavesNoneHeld) {
+  TMemoryTable u(u"U", {{u"B", aftInteger}}, {{"2"}});
+  TWriter writer;
+  TADLTable writerOnU(nullptr);
+  writerOnU.SetSessionName("Writer");
+  writerOnU.SetInMemory(true);
+  writerOnU.SetTableName(u"U");
+  writerOnU.Open();
+  {
+    auto first = Leaf(u"T", u"", true);
+    auto second = Leaf(u"U", u"", true);
+    writerOnU.LockTable(true);
+    first->LockTable(false);
+    EXPECT_NE(CodeOf([&] { second->LockTable(false); }), 0);
+    EXPECT_FALSE(second->TableLocked());
+    EXPECT_FALSE(writer.CanLock());
+  }
+  EXPECT_TRUE(writer.CanLock());
+  writerOnU.UnlockTable(true);
 }
 
 std::string Text(TADLDataSet& dataset, const char16_t* column) {
