@@ -23,6 +23,7 @@
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_case.h"
 #include "support/raised_error.h"
+#include "support/sql_differential.h"
 #include "support/tree_printer.h"
 
 // The cases name only the settings they use.
@@ -251,6 +252,65 @@ TEST_F(TableOperatorTest, PushesDownTheConjunctsOfItsOwnTable) {
     EXPECT_TRUE(leaf->CursorFilter);
     EXPECT_EQ(leaf->RowsTested, 2);
     EXPECT_EQ(RowsOf(*leaf->ResultDataset()), uMatches ? TRows({"2|1|3|A", "5|1|3|B"}) : TRows{});
+  }
+}
+
+// Single-table projections under conjunctions of comparisons and LIKE
+// prefixes, copied and live, against SQLite over the same rows.
+TEST(TableOperatorDifferential, FiltersAndProjectsAsSQLite) {
+  const char* const words[] = {"apple", "apricot", "Banana", "band", "cherry", "Cherry", "chest", "date"};
+  std::vector<std::vector<std::string>> rows;
+  std::string inserts = "CREATE TABLE d (Id INTEGER, K INTEGER, N INTEGER, W TEXT COLLATE ADL);";
+  for (int i = 1; i <= 200; ++i) {
+    const std::string k = std::to_string(i % 7), n = std::to_string((i * 37) % 101), w = words[(i * 5) % 8];
+    rows.push_back({std::to_string(i), k, n, w});
+    inserts += "INSERT INTO d VALUES (" + std::to_string(i) + ", " + k + ", " + n + ", '" + w + "');";
+  }
+  TMemoryTable d(u"D", {{u"Id", aftInteger}, {u"K", aftInteger}, {u"N", aftInteger}, {u"W", aftString}}, rows,
+                 {{u"ByK", u"K", u""}, {u"ByW", u"W", u""}});
+  TSQLDifferential sqlite(true);
+  sqlite.Execute(inserts);
+  const struct {
+    std::vector<std::u16string> Columns;
+    const char* Where;
+  } cases[] = {
+      {{u"Id", u"W"}, "K = 3"},
+      {{u"Id"}, "K = 3 AND N > 50"},
+      {{u"W", u"N"}, "W LIKE 'ap%' AND N <= 60"},
+      {{u"Id", u"K"}, "W LIKE 'Ch%' AND K <> 0 AND Id >= 100"},
+      {{u"N"}, "K >= 2 AND K < 4 AND W = 'band'"},
+      {{u"Id", u"N", u"W"}, "N BETWEEN 10 AND 20 AND W LIKE 'c%'"},
+  };
+  for (const auto& c : cases) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(std::string(c.Where) + (live ? " live" : " copied"));
+      auto leaf = Leaf(u"D", u"", live);
+      std::vector<TADLSelectListItem> items;
+      std::string select;
+      for (const std::u16string& column : c.Columns) {
+        TADLSelectListItem item;
+        item.FieldName = column;
+        items.push_back(item);
+        select += (select.empty() ? "" : ", ") + rtl::WideToUtf8(column);
+      }
+      leaf->SetResultFields(items, false);
+      leaf->SetFilter(Parse(rtl::Utf8ToWide(c.Where), true));
+      leaf->Execute(true);
+      EXPECT_EQ(leaf->Live(), live);
+      TSQLRows engine;
+      TADLDataSet& result = *leaf->ResultDataset();
+      TADLVariant value;
+      for (result.First(); !result.Eof(); result.Next()) {
+        TSQLRow row;
+        for (int32_t i = 0; i < result.FieldCount(); ++i) {
+          result.GetFieldValue(value, i, false, true);
+          row.push_back(value.IsNull() ? std::nullopt : std::optional<std::string>(value.AsString()));
+        }
+        engine.push_back(row);
+      }
+      EXPECT_FALSE(engine.empty());
+      EXPECT_TRUE(sqlite.Compare("SELECT " + select + " FROM d WHERE " + c.Where, engine, false));
+    }
   }
 }
 
