@@ -275,6 +275,8 @@ private:
   // The result table of this materialisation exists (a failure deletes it).
   bool FResultTableCreated = false;
   bool FFastRowPath = true;
+  // The result table's column names, in result order.
+  std::vector<std::u16string> FStoredColumnNames;
   // While a temporary result table is filled on the fast path.
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;

@@ -107,9 +107,24 @@ void TADLAO::CreateResultTable() {
     table->ClearDefinitions();
   }
   TADLAdvFieldDefs& columns = table->EditAdvFieldDefs();
+  FStoredColumnNames.clear();
   for (int32_t k = 0; k < FResultFieldsOrder->ItemCount; ++k) {
     const int32_t fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
-    const std::u16string name = UniqueColumnName(fieldNo, columns);
+    std::u16string name = UniqueColumnName(fieldNo, columns);
+    // A sort column whose name would split the index's field list is
+    // stored under a name of its own; the projection after sorting shows
+    // it under its name again.
+    if (FResultIndexFieldNumbers && FResultIndexFieldNumbers->IsValueExists(fieldNo) &&
+        name.find_first_of(u";,") != std::u16string::npos) {
+      std::u16string stored;
+      do stored = rtl::AnsiToWide(GenerateUniqueName("SORT_COLUMN_"));
+      while (columns.IndexOf(stored) >= 0);
+      for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p)
+        if (FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
+          FResultIndexFieldsList->SetStrings(p, stored);
+      name = stored;
+    }
+    FStoredColumnNames.push_back(name);
     const TADLFieldLink& link = Link(fieldNo);
     TADLAdvFieldDef* column = columns.Add(name, PlainFieldType(link.FieldType), link.FieldSize, false);
     column->BlobCompressionAlgorithm = CompressionAlgorithmFromOrdinal(link.BLOBCompressionAlgorithm);
@@ -289,11 +304,18 @@ void TADLAO::AfterFill() {
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
     table->SetIndexName(table->IndexDefs()[0]->Name());
   }
-  if (FResultFieldCount > 0 && FResultFieldCount < FResultFieldsOrder->ItemCount) {
-    TADLWideStringList names;
-    for (int32_t k = 0; k < FResultFieldCount; ++k)
-      names.Add(Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName());
-    FResultDataset->ApplyProjection(names, names);
+  const int32_t visible = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
+  bool renamed = false;
+  for (int32_t k = 0; k < visible; ++k)
+    renamed = renamed || FStoredColumnNames[static_cast<std::size_t>(k)] !=
+                             Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName();
+  if (renamed || visible < FResultFieldsOrder->ItemCount) {
+    TADLWideStringList names, aliases;
+    for (int32_t k = 0; k < visible; ++k) {
+      names.Add(FStoredColumnNames[static_cast<std::size_t>(k)]);
+      aliases.Add(Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName());
+    }
+    FResultDataset->ApplyProjection(names, aliases);
   }
   if (FApplyTopWillCopyToResultTable && !FTopApplied) {
     FFirstRowNo = 1;

@@ -7,20 +7,12 @@
 
 #include "engine/core/text/wide_string_list.h"
 #include "engine/expr/expression/expression.h"
-#include "engine/expr/lexer/lexer.h"
 #include "support/raised_error.h"
-#include "test_operators.h"
+#include "support/operator_test_leaf.h"
 
 namespace adl::test {
 namespace {
 
-TADLExpression* ParseValue(std::u16string_view text) {
-  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
-  TADLLexer lexer(text, nullptr);
-  lexer.GetNextCommand();
-  expression->ParseForValueExpression(lexer);
-  return expression.release();
-}
 
 TADLSelectListItem Column(std::u16string table, std::u16string name, std::u16string alias = u"") {
   TADLSelectListItem item;
@@ -38,7 +30,7 @@ TADLSelectListItem Star(std::u16string table = u"") {
 TADLSelectListItem Computed(std::u16string_view text, std::u16string alias = u"") {
   TADLSelectListItem item;
   item.IsExpression = true;
-  item.ValueExpr = ParseValue(text);
+  item.ValueExpr = ParseExpression(text, false).release();
   item.Pseudonym = std::move(alias);
   return item;
 }

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "colliding_rows.h"
+#include "support/colliding_hash_texts.h"
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
-#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/ao.h"
 #include "rtl/collections/string_list.h"
 #include "support/raised_error.h"
-#include "test_operators.h"
+#include "support/operator_test_leaf.h"
 
 // The cases name only the settings they use.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -24,16 +24,6 @@ namespace {
 
 using TRows = std::vector<std::string>;
 
-std::unique_ptr<TADLExpression> Parse(std::u16string_view text, bool condition) {
-  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
-  TADLLexer lexer(text, nullptr);
-  lexer.GetNextCommand();
-  if (condition)
-    expression->ParseForBooleanExpression(lexer);
-  else
-    expression->ParseForValueExpression(lexer);
-  return expression;
-}
 
 // Ids 1..9: NULLs, duplicates of whole rows (3 of 1, 7 of 4, 9 of 2),
 // "abc" beside "ABC", and rows 5 and 6 equal but for two texts that
@@ -82,7 +72,7 @@ void Configure(TADLAO& root, const TQuery& query) {
   }
   root.SetResultFields(items, query.Distinct);
   if (!query.OrderBy.empty()) root.SetOrderBy(query.OrderBy, u"");
-  if (!query.Where.empty()) root.SetFilter(Parse(query.Where, true));
+  if (!query.Where.empty()) root.SetFilter(ParseExpression(query.Where, true));
   if (!query.Into.empty()) root.SetResultTable(true, query.Into, "");
 }
 
@@ -178,8 +168,8 @@ TEST(Materialization, ResultColumnNames) {
       {"a column selected three times", {u"K", u"K", u"K"}, {{u"K"}}, {u"K", u"u_K", u"u_K_1"}},
       {"a real column holding the generated name", {u"x", u"u_x", u"X"}, {{u"x"}, {u"u_x"}},
        {u"x", u"u_x", u"u_X_1"}},
-      {"hostile characters", {u"a]b", u"c;d", u"Grö\u00DFe", u"A]B"}, {{u"a]b"}, {u"c;d"}, {u"Grö\u00DFe"}, {u"A]B"}},
-       {u"a]b", u"c;d", u"Grö\u00DFe", u"u_A]B"}},
+      {"hostile characters", {u"a]b", u"Grö\u00DFe", u"A]B", u"c;d"}, {{u"a]b"}, {u"c;d"}, {u"Grö\u00DFe"}, {u"A]B"}},
+       {u"a]b", u"Grö\u00DFe", u"u_A]B", u"c;d"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -223,6 +213,21 @@ TEST(Materialization, SelectInto) {
     into.Close();
     into.DeleteTable();
   }
+}
+
+// The root hands its result's cursor to the query that shows it; an inner
+// operator has none to hand.
+TEST(Materialization, RootHandsItsCursorOver) {
+  TTestPassAO root(Entries());
+  Configure(root, {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}});
+  root.Execute(true);
+  std::unique_ptr<TADLCursor> cursor = root.ResetRootAOCursorInResultDataset();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->RecordCount(), 9);
+  // The root keeps its child; the child, materialised, reads its own table.
+  ASSERT_NE(root.Left(), nullptr);
+  EXPECT_EQ(root.Left()->ResetRootAOCursorInResultDataset(), nullptr);
+  EXPECT_EQ(root.Left()->Left(), nullptr);
 }
 
 // The temporary tables of the calling thread.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "colliding_rows.h"
+#include "support/colliding_hash_texts.h"
 #include "engine/core/value/variant.h"
 #include "support/raised_error.h"
 

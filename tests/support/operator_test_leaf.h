@@ -11,10 +11,25 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/value/variant.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/ao.h"
 #include "rtl/text/code_page.h"
 
 namespace adl::test {
+
+// An expression as the statements parse them: a condition, or a value (a
+// computed select-list item); columns bound to nothing yet.
+inline std::unique_ptr<TADLExpression> ParseExpression(std::u16string_view text, bool condition) {
+  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
+  TADLLexer lexer(text, nullptr);
+  lexer.GetNextCommand();
+  if (condition)
+    expression->ParseForBooleanExpression(lexer);
+  else
+    expression->ParseForValueExpression(lexer);
+  return expression;
+}
 
 struct TTestColumn {
   std::u16string Name;
