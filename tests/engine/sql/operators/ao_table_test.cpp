@@ -329,6 +329,19 @@ TEST_F(TableOperatorTest, AnswersAnIndexedEqualityThroughTheCursor) {
   EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "6", "4"}));
 }
 
+// A name the SQL text would have to quote reaches the table as it is.
+TEST_F(TableOperatorTest, ReadsTablesWhateverTheirNames) {
+  const std::u16string name = u"Bad]'\"\u00dcber SELECT";
+  TMemoryTable hostile(name, {{u"V", aftInteger}}, {{"1"}, {"2"}});
+  for (const bool live : {true, false}) {
+    auto leaf = Leaf(name, u"h", live);
+    leaf->SetResultFields({}, false);
+    leaf->Execute(true);
+    EXPECT_EQ(leaf->Live(), live);
+    EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "2"}));
+  }
+}
+
 TEST_F(TableOperatorTest, ReportsSourcesThatCannotBeRead) {
   const std::u16string hostile = u"Bad]'\"\u00dcber SELECT";
   const EADLException missing = RaisedBy([&] { Leaf(hostile, u"", false); });
