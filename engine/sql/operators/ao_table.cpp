@@ -12,6 +12,7 @@
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/table_listing.h"
+#include "rtl/base/assert.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -234,6 +235,14 @@ void TADLAOTable::HandOutLive() {
   FLive = true;
   if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
   FIsMaterialized = true;
+}
+
+void TADLAOTable::CheckInvariants() const {
+  TADLAO::CheckInvariants();
+  ADL_ASSERT(!FLive || (FIsMaterialized && FSourceDataset == FResultDataset.get()));
+  ADL_ASSERT(FLive || !FIsMaterialized || FParametrized || (FSourceDataset == nullptr && !FTableLocked));
+  ADL_ASSERT(FDetachedSource == nullptr || FDetachedSource.get() == FSourceDataset);
+  ADL_ASSERT(!FTableLocked || LockableCursor() != nullptr || FDetachedSource != nullptr);
 }
 
 // ---- Locks -------------------------------------------------------------------------

@@ -78,6 +78,10 @@ public:
   bool MaterializationRequired() const { return FMaterializationRequired; }
   bool IsSubQuery() const { return FSubQuerySource; }
 
+  // The base's, and: a live leaf's result is its source; a copied one has
+  // let its source and lock go; temporary tables are never locked.
+  void CheckInvariants() const;
+
 private:
   // The decision of the first execution; may select the index serving the
   // ORDER BY and drop the ORDER BY lists.

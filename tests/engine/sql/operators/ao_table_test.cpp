@@ -329,6 +329,31 @@ TEST_F(TableOperatorTest, AnswersAnIndexedEqualityThroughTheCursor) {
   EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "6", "4"}));
 }
 
+// The query takes over a live root's cursor, filter and projection with it,
+// and keeps using it once the tree is gone.
+TEST_F(TableOperatorTest, HandsALiveRootsCursorToTheQuery) {
+  // The query holds the database, whose session the cursor works in.
+  TADLTable query(nullptr);
+  query.SetInMemory(true);
+  query.SetTableName(u"T");
+  query.Open();
+  std::unique_ptr<TADLCursor> cursor;
+  {
+    auto leaf = Leaf(u"T", u"", true);
+    TADLSelectListItem id;
+    id.FieldName = u"Id";
+    std::vector<TADLSelectListItem> items{id};
+    leaf->SetResultFields(items, false);
+    leaf->SetFilter(Parse(u"A = 1", true));
+    leaf->Execute(true);
+    ASSERT_TRUE(leaf->Live());
+    cursor = leaf->ResetRootAOCursorInResultDataset();
+  }
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->RecordCount(), 3);
+  EXPECT_EQ(cursor->VisibleFieldDefs()->Count(), 1);
+}
+
 // A name the SQL text would have to quote reaches the table as it is.
 TEST_F(TableOperatorTest, ReadsTablesWhateverTheirNames) {
   const std::u16string name = u"Bad]'\"\u00dcber SELECT";
@@ -439,6 +464,7 @@ TEST_F(TableOperatorTest, HoldsTheLockOnlyAsLongAsTheResultReadsTheTable) {
     } else {
       leaf->Execute(true);
     }
+    leaf->CheckInvariants();
     EXPECT_EQ(leaf->TableLocked(), c.Live);
     EXPECT_EQ(writer.CanLock(), !c.Live);
     leaf->UnlockTable();
