@@ -286,7 +286,8 @@ void BM_MaterializeEntryList(benchmark::State& state) {
         allocations += EngineMemoryManager->GetMemCallCount() - before;
       },
       [&] {
-        const std::string table = "r" + std::to_string(run++);
+        std::string table = "r";
+        table += std::to_string(run++);
         Exec(db, "BEGIN");
         Exec(db, "CREATE TEMP TABLE " + table + " AS SELECT * FROM t WHERE 0");
         Exec(db, "INSERT INTO temp." + table + " SELECT * FROM t");

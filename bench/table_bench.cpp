@@ -5,7 +5,8 @@
 //   prepared SELECT ... WHERE K = ? (target at most 1.5);
 // - SetRange over 1000 keys and a scan of the range against a prepared
 //   SELECT ... WHERE K BETWEEN ? AND ? (target at most 1.0);
-// - the full scan through the table component (target at most 1.0);
+// - the full scan through the table component in its stored order
+//   (target at most 1.0);
 // - 10,000 edits by key (FindKey, Edit, Post) in one transaction against a
 //   prepared UPDATE ... WHERE K = ? in one transaction (target at most 1.2).
 #include <benchmark/benchmark.h>
@@ -106,6 +107,8 @@ void BM_TableFullScan(benchmark::State& state) {
   TBenchTable table;
   TStores stores(table);
   sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B");
+  // The rows were stored in key order: the table's own order is SQLite's.
+  table.SetIndexName(u"");
   bench::RunAgainstSQLite(
       state, BenchRows, [&] { benchmark::DoNotOptimize(bench::DataSetScan(table)); },
       [&] { benchmark::DoNotOptimize(SQLiteScan(select)); });

@@ -65,34 +65,22 @@ public:
     cursor.SetCurrentRecordBuffer(tableRecord);
     cursor.FreeRecordBuffer(record);
     FTable.Close();
-
-    sqlite3_open(":memory:", &FSQLite);
-    Exec("CREATE TABLE R (K INTEGER PRIMARY KEY, A VARCHAR(30), D DOUBLE)");
-    Exec("BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(FSQLite, "INSERT INTO R VALUES (?, ?, ?)", -1, &insert, nullptr);
-    for (int row = 1; row <= Rows; ++row) {
-      const std::string a = Text(row);
-      sqlite3_bind_int(insert, 1, row);
-      sqlite3_bind_text(insert, 2, a.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(insert, 3, row * 0.5);
-      sqlite3_step(insert);
-      sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec("COMMIT");
   }
-  ~TStores() {
-    sqlite3_close(FSQLite);
-    FTable.DeleteTable();
-  }
+  ~TStores() { FTable.DeleteTable(); }
 
   TADLTable& Table() { return FTable; }
-  void Exec(const std::string& sql) { sqlite3_exec(FSQLite, sql.c_str(), nullptr, nullptr, nullptr); }
+  void Exec(const std::string& sql) { sqlite3_exec(FSQLite.Db(), sql.c_str(), nullptr, nullptr, nullptr); }
 
 private:
   TADLTable FTable{nullptr};
-  sqlite3* FSQLite = nullptr;
+  bench::TBenchSQLiteTable FSQLite{"CREATE TABLE R (K INTEGER PRIMARY KEY, A VARCHAR(30), D DOUBLE)",
+                                   "INSERT INTO R VALUES (?, ?, ?)", Rows, [](sqlite3_stmt* insert, int32_t i) {
+                                     const int row = i + 1;
+                                     const std::string a = Text(row);
+                                     sqlite3_bind_int(insert, 1, row);
+                                     sqlite3_bind_text(insert, 2, a.c_str(), -1, SQLITE_TRANSIENT);
+                                     sqlite3_bind_double(insert, 3, row * 0.5);
+                                   }};
 };
 
 void BM_RestructureAddColumn(benchmark::State& state) {
@@ -147,10 +135,12 @@ int32_t DistinctValue(int32_t i) { return static_cast<int32_t>(i * 7919LL % Dist
 
 void BM_CountDistinct(benchmark::State& state) {
   TEngine engine;
-  bench::TBenchRecordTable table({{u"X", aftInteger, 0}}, DistinctRows,
-                                 [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(DistinctValue(i)); });
-  bench::TBenchSQLiteTable sqlite("CREATE TABLE t(x INTEGER)", "INSERT INTO t VALUES (?)", DistinctRows,
-                                  [](sqlite3_stmt* insert, int32_t i) { sqlite3_bind_int(insert, 1, DistinctValue(i)); });
+  bench::TBenchRecordTable table(
+      {{u"X", aftInteger, 0}}, DistinctRows,
+      [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(DistinctValue(i)); });
+  bench::TBenchSQLiteTable sqlite(
+      "CREATE TABLE t(x INTEGER)", "INSERT INTO t VALUES (?)", DistinctRows,
+      [](sqlite3_stmt* insert, int32_t i) { sqlite3_bind_int(insert, 1, DistinctValue(i)); });
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(sqlite.Db(), "SELECT count(DISTINCT x) FROM t", -1, &query, nullptr);
   TADLExprNodeAggregated count(nullptr, doCOUNT, true, table.Column(u"X"), false);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/expr/node/aggregate_node.h"
-#include "engine/expr/node/node_fixture.h"
+#include "engine/expr/node/const_node.h"
 #include "rtl/text/code_page.h"
 
 namespace adl::test {
@@ -35,7 +35,7 @@ public:
   // when given.
   std::unique_ptr<TADLExprNodeAggregated> Make(TADLDataOperator op, TADLBaseFieldType type, bool distinct = false,
                                                bool desc = false, const char* separator = nullptr) {
-    auto operand = Null();
+    auto operand = std::make_unique<TADLExprNodeConst>(nullptr, true, false);
     operand->Value().Clear(type);
     FOperand = operand.get();
     if (op == doCOUNTALL) {
@@ -44,8 +44,10 @@ public:
     }
     if (separator == nullptr)
       return std::make_unique<TADLExprNodeAggregated>(nullptr, op, distinct, std::move(operand), desc);
-    return std::make_unique<TADLExprNodeAggregated>(nullptr, op, distinct, std::move(operand), Str(separator),
-                                                    desc);
+    auto separatorNode = std::make_unique<TADLExprNodeConst>(nullptr, true, false);
+    separatorNode->Value().SetAsString(separator);
+    return std::make_unique<TADLExprNodeAggregated>(nullptr, op, distinct, std::move(operand),
+                                                    std::move(separatorNode), desc);
   }
 
   void SetOperand(const TAggregateInput& in) {

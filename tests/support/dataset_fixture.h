@@ -43,13 +43,14 @@ inline const std::vector<TColumn>& AllTypeColumns() {
   return columns;
 }
 
-// The session made a component for the memory database when a dataset
-// opened it; other tests of the program count the session's components.
+// The session made a component for a memory database ("MEMORY" or one of
+// a test's own) when a dataset opened it; other tests of the program count
+// the session's components.
 inline void FreeMemoryDatabaseComponents() {
   TADLSession* session = DefaultSession();
   for (int32_t i = session->DatabaseCount() - 1; i >= 0; --i) {
     TADLDatabase* database = session->GetDatabase(i);
-    if (database->Owner() == session && database->RefCount() == 0 && database->DatabaseName() == "MEMORY")
+    if (database->Owner() == session && database->RefCount() == 0 && database->InMemory())
       delete database;
   }
 }

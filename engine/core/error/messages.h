@@ -162,6 +162,11 @@ inline constexpr std::u16string_view SRebuildAborted = u"\r\nOperation aborted";
 inline constexpr std::u16string_view SRebuildDamagedKept =
     u"Not everything could be saved, the original database file is kept as: %s\r\n";
 inline constexpr std::u16string_view SDatabaseNotExclusive = u"Database '%s' is not opened in exclusive mode";
+inline constexpr std::u16string_view SCannotCompactDatabase =
+    u"Cannot compact database file '%s', repair database is recommended. Error log: %s";
+inline constexpr std::u16string_view SOnlyDiskDatabase = u"Operation can be performed only on disk database";
+// The database component's questions and executable calls on a missing file.
+inline constexpr std::u16string_view SDatabaseComponentFileNotExists = u"Database file '%s' does not exists";
 
 // Table engine: pages, page arrays, page managers and the page cache.
 inline constexpr std::u16string_view SPageAlreadyExists = u"Error - page already exists. PageNo = %d, index = %d";

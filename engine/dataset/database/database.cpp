@@ -124,7 +124,7 @@ void TADLDatabase::CheckOpen() {
 
 // ---- Connecting -----------------------------------------------------------------
 
-void TADLDatabase::CreateEngineSession() {
+std::unique_ptr<TADLLocalSession> TADLDatabase::NewEngineSession() const {
   auto session = std::make_unique<TADLLocalSession>();
   session->SetInMemory(FInMemory);
   session->SetDatabaseName(FDatabaseName);
@@ -137,7 +137,11 @@ void TADLDatabase::CreateEngineSession() {
   session->Options() = FOptions.GetOptions();
   session->CryptoParams() = FCryptoParams.GetCryptoParams();
   if (FSession != nullptr) session->SetSessionComponentManager(FSession->HandleIfActive());
-  FOwnedHandle = std::move(session);
+  return session;
+}
+
+void TADLDatabase::CreateEngineSession() {
+  FOwnedHandle = NewEngineSession();
   FHandle = FOwnedHandle.get();
 }
 
@@ -308,6 +312,10 @@ std::u16string TADLDatabase::FileNameInUse() const {
   return FDatabaseFileNameUnicode.empty() ? rtl::AnsiToWide(FDatabaseFileNameAnsi) : FDatabaseFileNameUnicode;
 }
 
+std::u16string TADLDatabase::FileNameOfPair(std::string_view fileName, std::u16string_view fileNameUnicode) {
+  return fileName.empty() ? std::u16string(fileNameUnicode) : rtl::AnsiToWide(fileName);
+}
+
 double TADLDatabase::FormatVersion() { return FHandle != nullptr ? FHandle->GetFormatVersion() : EngineVersion; }
 
 int32_t TADLDatabase::TotalPageCount() { return FHandle != nullptr ? FHandle->GetTotalPageCount() : 0; }
@@ -358,13 +366,6 @@ void TADLDatabase::CloseDataSets() {
 }
 
 // ---- Catalogue ------------------------------------------------------------------
-
-template <typename Call>
-auto TADLDatabase::ConnectedForCall(Call call) {
-  const bool wasConnected = Connected();
-  if (!wasConnected) SetConnected(true);
-  return rtl::Finally([&] { return call(*FHandle); }, [&] { SetConnected(wasConnected); });
-}
 
 void TADLDatabase::GetTablesList(TADLWideStringList& list) {
   ConnectedForCall([&](TADLBaseSession& session) { session.GetTablesList(list); });

@@ -22,12 +22,16 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database_params.h"
+#include "engine/storage/maintenance/backup_header.h"
 #include "engine/storage/maintenance/database_operation.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/component/component.h"
 
 namespace rtl {
+class TStream;
 class TStrings;
 }
 
@@ -35,6 +39,7 @@ namespace adl {
 
 class TADLBaseSession;
 class TADLDataSet;
+class TADLLocalSession;
 class TADLQuery;
 class TADLRegisteredDataSet;
 class TADLSession;
@@ -211,6 +216,81 @@ public:
   void RenameDatabase(std::string_view newDatabaseFileName, std::u16string_view newDatabaseFileNameUnicode);
   void ValidateName(std::string_view name);
 
+  // ---- Streams, executable databases, encryption (database_streams.cpp) ----
+  // The database stream of a memory database. Loading refuses a component
+  // that is not InMemory (11301) before anything is touched, reads the
+  // stream into a new memory database and only when it loaded whole puts
+  // it in place of the old one under the component's name; a failure leaves
+  // the old database and its datasets as they were.
+  void LoadDatabaseFromStream(rtl::TStream& stream);
+  // Connects for the call when closed.
+  void SaveDatabaseToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm = caNone,
+                            uint8_t compressionMode = 1, int32_t blockSize = 102400);
+  // The file is named by fileName when given, else by fileNameUnicode. Saving
+  // writes a new file beside the old one and replaces it only when whole.
+  void LoadDatabaseFromFile(std::string_view fileName, std::u16string_view fileNameUnicode);
+  void SaveDatabaseToFile(std::string_view fileName, std::u16string_view fileNameUnicode,
+                          TCompressionAlgorithm compressionAlgorithm = caNone, uint8_t compressionMode = 1,
+                          int32_t blockSize = 102400);
+  // A table-stream collection: the table count (4 bytes, signed) and the
+  // table streams. Saving connects for the call when closed; 11609 for a nil
+  // list, 11339 / 11342 for the count. SaveAllTablesToStream writes the
+  // tables, not the views.
+  void SaveTablesToStream(const TADLWideStringList* tableList, rtl::TStream& stream,
+                          TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize);
+  void SaveAllTablesToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm,
+                             uint8_t compressionMode, int32_t blockSize);
+  void LoadAllTablesFromStream(rtl::TStream& stream);
+  // Connects for the call when closed.
+  std::u16string ExportDatabaseToSQL(const TADLDatabaseExportOptions& options);
+  // Questions to the file, through the open engine session or one made for
+  // the call (a closed component stays closed): 10735 / 10736 / 10737 for a
+  // missing database.
+  bool IsDatabaseEncrypted();
+  bool IsDatabaseEncryptedByPassword();
+  // With the encryption editor's parameters.
+  bool IsCryptoParamsValid();
+  // False for a missing file.
+  bool IsArdavelDatabaseFile();
+  // On a closed component: 11286 / 11297 for a missing database, 11287 /
+  // 11299 unless Exclusive.
+  void MakeExeDatabase(std::string_view exeFileName, std::string_view exeDatabaseFileName);
+  void RemoveDatabaseFromExe();
+
+  // ---- Maintenance (database_maintenance.cpp) -------------------------------
+  // Rebuild the closed disk database (engine/storage/maintenance/
+  // database_rebuild.h) through sessions of their own; the new database takes
+  // the source file's options and encryption (with the component's
+  // password), ChangeDatabaseSettings the ones passed. Progress goes to
+  // OnProgress and OnTableProgress. Result: the rebuild finished; the log
+  // says why not. 10740 / 10741 / 50029 for a memory or temporary
+  // component, 10743 unless Exclusive (but for a copy), 12166 when the file
+  // cannot be replaced because another handle holds it.
+  // CompactDatabase raises 10739 with the log instead of returning false.
+  void CompactDatabase();
+  bool RepairDatabase(std::string& log, bool useLowLevelTableAccess);
+  bool RepairDatabase(bool useLowLevelTableAccess);
+  // Into the file named by newDatabaseFileName when given, else by
+  // newDatabaseFileNameUnicode; the source is left as it is.
+  bool CopyDatabase(std::string& log, std::string_view newDatabaseFileName,
+                    std::u16string_view newDatabaseFileNameUnicode);
+  bool CopyDatabase(std::string_view newDatabaseFileName, std::u16string_view newDatabaseFileNameUnicode);
+  bool ChangeDatabaseSettings(const TADLOptionsEditor& options, const TADLCryptoParamsEditor& cryptoParams);
+
+  // ---- Backup and restore (database_backup.cpp) -----------------------------
+  // A backup file is opened under backupFileName when given, else under
+  // backupFileNameUnicode. Backup and Restore need a closed component and
+  // take BackupParams (Restore only its password and key); an abort through
+  // OnProgress (dbopBackup, dbopRestore) leaves the older files as they were.
+  void Backup(std::string_view backupFileName, std::u16string_view backupFileNameUnicode);
+  void Restore(std::string_view backupFileName, std::u16string_view backupFileNameUnicode);
+  // Whatever the component's state; tables may be nil.
+  TADLBackupInfo GetBackupInfo(std::string_view backupFileName, TADLWideStringList* tables,
+                               std::u16string_view backupFileNameUnicode);
+  bool IsArdavelBackupFile(std::string_view backupFileName, std::u16string_view backupFileNameUnicode);
+  bool IsArdavelBackupFileCryptoParamsValid(std::string_view backupFileName,
+                                            std::u16string_view backupFileNameUnicode);
+
   void SetBeforeConnect(TNotifyEvent value) { FBeforeConnect = std::move(value); }
   void SetAfterConnect(TNotifyEvent value) { FAfterConnect = std::move(value); }
   void SetBeforeDisconnect(TNotifyEvent value) { FBeforeDisconnect = std::move(value); }
@@ -276,12 +356,26 @@ private:
   void CheckClosed();
   void CheckClosedOrClose();
   void CheckOpen();
+  // A new engine session configured as the component: names, kind, file,
+  // lock parameters, options and key.
+  std::unique_ptr<TADLLocalSession> NewEngineSession() const;
   void CreateEngineSession();
   void FreeEngineSession();
+  // Answers a question through the open engine session or one made for the
+  // call, under the session's lock.
+  template <typename Question>
+  auto AskEngineSession(Question question);
+  // The rebuild behind the maintenance operations; settings nullptr takes
+  // the source file's.
+  bool RebuildDatabase(TADLDatabaseOperation operation, std::string& log, std::u16string_view newFileName,
+                       const TADLOptionsEditor* options, const TADLCryptoParamsEditor* cryptoParams,
+                       bool useLowLevelTableAccess);
   // Copies the connected engine session's options and encryption back.
   void TakeEngineSettings();
   // The file name in use: the Unicode one when set.
   std::u16string FileNameInUse() const;
+  // Of a pair of file names given to a call: the ANSI one when given.
+  static std::u16string FileNameOfPair(std::string_view fileName, std::u16string_view fileNameUnicode);
   template <typename Call>
   auto ConnectedForCall(Call call);
 
@@ -321,5 +415,13 @@ private:
   TBeforeExecuteSQLEvent FBeforeExecuteSQL;
   TAfterExecuteSQLEvent FAfterExecuteSQL;
 };
+
+// Connects for the call when not connected, and closes again afterwards.
+template <typename Call>
+auto TADLDatabase::ConnectedForCall(Call call) {
+  const bool wasConnected = Connected();
+  if (!wasConnected) SetConnected(true);
+  return rtl::Finally([&] { return call(*FHandle); }, [&] { SetConnected(wasConnected); });
+}
 
 }  // namespace adl

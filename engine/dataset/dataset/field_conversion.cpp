@@ -6,6 +6,7 @@
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/value/block.h"
+#include "engine/core/value/integer_bytes.h"
 #include "engine/core/value/date_time.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
@@ -31,31 +32,6 @@ bool IsIntegerFrameworkType(rtl::TFieldType type) {
     case rtl::ftLargeint: return true;
     default: return false;
   }
-}
-
-// An integer of the engine's storage type at p, widened.
-int64_t LoadInteger(TADLBaseFieldType type, const uint8_t* p) {
-  switch (type) {
-    case bftSignedInt8: return static_cast<int8_t>(p[0]);
-    case bftUnsignedInt8: return p[0];
-    case bftSignedInt16: return rtl::GetLE<int16_t>(p);
-    case bftUnsignedInt16: return rtl::GetLE<uint16_t>(p);
-    case bftSignedInt32: return rtl::GetLE<int32_t>(p);
-    case bftUnsignedInt32: return rtl::GetLE<uint32_t>(p);
-    default: return rtl::GetLE<int64_t>(p);
-  }
-}
-
-// Stores value in `size` bytes (a signed or unsigned integer of that width),
-// raising ERangeError when it does not fit.
-void StoreInteger(int64_t value, bool isSigned, int32_t size, uint8_t* p) {
-  const int bits = size * 8;
-  if (bits < 64) {
-    const int64_t low = isSigned ? -(int64_t{1} << (bits - 1)) : 0;
-    const int64_t high = isSigned ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
-    if (value < low || value > high) rtl::RaiseRangeError();
-  }
-  for (int32_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
 }
 
 using Reader = bool (*)(const TADLCursor&, int32_t, const uint8_t*, void*, const TADLFieldAccess&);

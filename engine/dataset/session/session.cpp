@@ -107,13 +107,13 @@ void TADLSession::Loaded() {
 
 // ---- Locking --------------------------------------------------------------------
 
+// The process-wide lock is re-entrant and taken at every depth: the count
+// changes only under it, so another thread using this session (the default
+// session serves every thread) waits for the lock instead of counting on a
+// hold it does not have.
 void TADLSession::LockSession(bool /*writeMode*/) {
-  if (FLockCount > 0) {
-    ++FLockCount;
-    return;
-  }
   FList->SessionSync().WaitAndLockForWrite();
-  FLockCount = 1;
+  if (++FLockCount > 1) return;
   try {
     MakeCurrent();
   } catch (...) {
@@ -124,7 +124,7 @@ void TADLSession::LockSession(bool /*writeMode*/) {
 
 void TADLSession::UnlockSession() {
   --FLockCount;
-  if (FLockCount == 0) FList->SessionSync().Unlock();
+  FList->SessionSync().Unlock();
 }
 
 // ---- Databases ------------------------------------------------------------------
@@ -154,8 +154,11 @@ TADLDatabase* TADLSession::OpenDatabase(std::string_view databaseName, bool inMe
   return DoOpenDatabase(databaseName, inMemory, temporary, nullptr);
 }
 
+// Opening and closing run under the session lock: datasets of several
+// threads share the default session, its database list and its children.
 TADLDatabase* TADLSession::DoOpenDatabase(std::string_view databaseName, bool inMemory, bool temporary,
                                           rtl::TComponent* owner) {
+  TADLSessionLock lock(*this);
   TADLDatabase* database = FindDatabase(databaseName, inMemory, temporary, owner);
   TADLDatabase* created = nullptr;
   if (database == nullptr) {
@@ -183,6 +186,7 @@ TADLDatabase* TADLSession::DoOpenDatabase(std::string_view databaseName, bool in
 }
 
 void TADLSession::CloseDatabase(TADLDatabase* database) {
+  TADLSessionLock lock(*this);
   if (!database->ReleaseReference()) return;
   if (!database->Temporary())
     database->Close();

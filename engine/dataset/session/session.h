@@ -63,7 +63,8 @@ public:
   void SetName(std::u16string_view name);
 
   // Every lock is exclusive; writeMode is accepted for the callers' sake.
-  // The session lock is entered at nesting depth 0 only.
+  // Nested locks of the thread holding the session lock are counted; the
+  // session becomes current at depth 1.
   void LockSession(bool writeMode);
   void UnlockSession();
   int32_t LockCount() const { return FLockCount; }

@@ -4,6 +4,7 @@
 
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/dataset/database/table_rebuild_copier.h"
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session_component_manager.h"
 #include "engine/dataset/session/session_list.h"
@@ -22,6 +23,8 @@ void StartLayers(const std::function<void()>& registerUpperServices) {
   RegisterEngineCryptoServices();
   InitTableEngine();
   InitStorageEngine();
+  // In place of the storage's copier, registered by InitStorageEngine.
+  RegisterTableRebuildCopier();
   RegisterExprTableFactory();
   if (registerUpperServices) registerUpperServices();
   CreateSessionList();

@@ -192,7 +192,9 @@ std::unique_ptr<TADLReadOnlyTable> TADLTableExprTables::OpenReadOnlyTable(std::s
   return std::make_unique<TTableReadOnlyTable>(sessionName, databaseName, tableName, inMemory);
 }
 
-void RegisterExprTableFactory() { TADLServices::Register<TADLExprTableFactory>(std::make_unique<TADLTableExprTables>()); }
+void RegisterExprTableFactory() {
+  TADLServices::Register<TADLExprTableFactory>(std::make_unique<TADLTableExprTables>());
+}
 
 void UnregisterExprTableFactory() { TADLServices::Register<TADLExprTableFactory>(nullptr); }
 

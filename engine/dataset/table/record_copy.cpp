@@ -28,25 +28,33 @@ namespace {
 
 constexpr std::u16string_view kOperationAborted = u"Operation aborted";
 
-// How a value reaches the destination field: 64-bit integers as such,
+// How a value reaches the destination field: between fields of one type
+// and size as the field's own bytes (what an assignment would arrive at,
+// without converting through a variant); otherwise 64-bit integers as such,
 // byte fields from the source's text, anything else by assignment.
-enum class TCopyKind { Largeint, Bytes, Assign };
+enum class TCopyKind { Raw, Largeint, Bytes, Assign };
 
 struct TADLFieldCopyRecord {
   rtl::TField* Src;
   rtl::TField* Dest;
-  int32_t Index;  // the destination field's position among its definitions
+  int32_t Index;                     // the destination field's position among its definitions
   const TADLAdvFieldDef* AdvFldDef;  // only while auto-increment values are carried over
   TCopyKind Kind;
+  std::vector<uint8_t> Value;  // room for one value of a raw copy
 };
 
 TADLFieldCopyRecord MakeCopyRecord(rtl::TField* src, rtl::TField* dest, int32_t index, const TADLAdvFieldDef* def) {
-  TCopyKind kind = TCopyKind::Assign;
-  if (dynamic_cast<rtl::TLargeintField*>(dest) != nullptr)
-    kind = TCopyKind::Largeint;
-  else if (dynamic_cast<rtl::TBytesField*>(dest) != nullptr)
-    kind = TCopyKind::Bytes;
-  return {src, dest, index, def, kind};
+  TADLFieldCopyRecord entry{src, dest, index, def, TCopyKind::Assign, {}};
+  if (src->DataType() == dest->DataType() && src->DataSize() == dest->DataSize() && !dest->IsBlob() &&
+      src->FieldKind() == rtl::fkData && dest->FieldKind() == rtl::fkData) {
+    entry.Kind = TCopyKind::Raw;
+    entry.Value.resize(static_cast<size_t>(dest->DataSize()));
+  } else if (dynamic_cast<rtl::TLargeintField*>(dest) != nullptr) {
+    entry.Kind = TCopyKind::Largeint;
+  } else if (dynamic_cast<rtl::TBytesField*>(dest) != nullptr) {
+    entry.Kind = TCopyKind::Bytes;
+  }
+  return entry;
 }
 
 bool IsAutoIncType(TADLAdvancedFieldType type) { return type >= aftAutoInc && type <= aftAutoIncCardinal; }
@@ -116,8 +124,9 @@ std::vector<TADLFieldCopyRecord> BuildFieldMap(rtl::TDataSet& source, rtl::TData
   return map;
 }
 
-void CopyFieldValue(const TADLFieldCopyRecord& entry) {
+void CopyFieldValue(TADLFieldCopyRecord& entry) {
   switch (entry.Kind) {
+    case TCopyKind::Raw: entry.Dest->SetData(entry.Value.data()); break;
     case TCopyKind::Largeint: entry.Dest->SetAsLargeInt(entry.Src->AsLargeInt()); break;
     case TCopyKind::Bytes: entry.Dest->SetAsString(entry.Src->AsString()); break;
     case TCopyKind::Assign: entry.Dest->Assign(*entry.Src); break;
@@ -133,7 +142,8 @@ public:
   void Track(const TADLFieldCopyRecord& entry) {
     const TADLAdvFieldDef& def = *entry.AdvFldDef;
     if (!IsAutoIncType(def.DataType)) return;
-    const int64_t value = entry.Kind == TCopyKind::Largeint ? entry.Dest->AsLargeInt() : entry.Dest->AsInteger();
+    const int64_t value =
+        dynamic_cast<rtl::TLargeintField*>(entry.Dest) != nullptr ? entry.Dest->AsLargeInt() : entry.Dest->AsInteger();
     std::optional<int64_t>& slot = FValues.at(static_cast<size_t>(entry.Index));
     const bool descending = def.AutoincIncrement < 0;
     if (!slot || (descending ? value < *slot : value > *slot)) slot = value;
@@ -157,10 +167,12 @@ private:
   std::vector<std::optional<int64_t>> FValues;
 };
 
-void CopyRecord(const std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tracker, int64_t recordNo,
+void CopyRecord(std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracker* tracker, int64_t recordNo,
                 std::u16string& errorLog) {
-  for (const TADLFieldCopyRecord& entry : fieldMap) {
-    if (entry.Src->IsNull()) {
+  for (TADLFieldCopyRecord& entry : fieldMap) {
+    // A raw copy reads the value while asking whether there is one.
+    const bool isNull = entry.Kind == TCopyKind::Raw ? !entry.Src->GetData(entry.Value.data()) : entry.Src->IsNull();
+    if (isNull) {
       entry.Dest->Clear();
       continue;
     }
@@ -168,9 +180,9 @@ void CopyRecord(const std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracke
       CopyFieldValue(entry);
       if (tracker != nullptr && entry.AdvFldDef != nullptr) tracker->Track(entry);
     } catch (const rtl::Exception& e) {
-      errorLog += rtl::Format(
-          u"Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s\r\n",
-          {recordNo, entry.Src->FieldName(), e.Message()});
+      errorLog +=
+          rtl::Format(u"Error copying table. Record #%d, field '%s' was copied with Null value due to error: %s\r\n",
+                      {recordNo, entry.Src->FieldName(), e.Message()});
     }
   }
 }
@@ -178,8 +190,8 @@ void CopyRecord(const std::vector<TADLFieldCopyRecord>& fieldMap, TAutoIncTracke
 }  // namespace
 
 void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool progressOnSource,
-                        TADLTableOperation operation, bool matchFieldsByName,
-                        const TADLWideStringList* fieldNames, std::u16string& errorLog) {
+                        TADLTableOperation operation, bool matchFieldsByName, const TADLWideStringList* fieldNames,
+                        std::u16string& errorLog) {
   errorLog.clear();
   int64_t recordNo = 1;
   source.CheckBrowseMode();
@@ -192,8 +204,8 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
   rtl::TBookmark bookmark = source.GetBookmark();
 
   auto* engineDestination = dynamic_cast<TADLDataSet*>(&destination);
-  const bool transferAutoInc =
-      engineDestination != nullptr && (operation == tbopImport || operation == tbopRestructure || operation == tbopRepair);
+  const bool transferAutoInc = engineDestination != nullptr &&
+                               (operation == tbopImport || operation == tbopRestructure || operation == tbopRepair);
   TADLCursor* destCursor = transferAutoInc ? engineDestination->Handle() : nullptr;
   std::optional<TAutoIncTracker> tracker;
   if (transferAutoInc) tracker.emplace(engineDestination->AdvFieldDefs().Count());
@@ -207,8 +219,9 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
     readable = false;
   }
   if (readable) {
-    const std::vector<TADLFieldCopyRecord> fieldMap = BuildFieldMap(
-        source, destination, matchFieldsByName, fieldNames, transferAutoInc ? &engineDestination->AdvFieldDefs() : nullptr);
+    std::vector<TADLFieldCopyRecord> fieldMap =
+        BuildFieldMap(source, destination, matchFieldsByName, fieldNames,
+                      transferAutoInc ? &engineDestination->AdvFieldDefs() : nullptr);
     int64_t lastReported = 0;
     while (!source.Eof()) {
       destination.Insert();
@@ -229,8 +242,9 @@ void CopyDataSetRecords(rtl::TDataSet& source, rtl::TDataSet& destination, bool 
         if (recordCount > 0) position = static_cast<double>(recordNo) * 100 / recordCount;
       } catch (const rtl::Exception&) {
         errorLog += u"\r\n";
-        errorLog += rtl::Format(u"Cannot retieve record #%d, operation aborted. %d records were successfully copied\r\n",
-                                {recordNo, recordNo - 1});
+        errorLog +=
+            rtl::Format(u"Cannot retieve record #%d, operation aborted. %d records were successfully copied\r\n",
+                        {recordNo, recordNo - 1});
         break;
       }
       const auto whole = static_cast<int64_t>(std::floor(position));

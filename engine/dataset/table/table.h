@@ -29,11 +29,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/compress/codecs.h"
 #include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/table_info.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/batch_move.h"
+#include "engine/storage/cursor/record_reader.h"
+#include "engine/storage/cursor/row_appender.h"
 #include "rtl/base/variant.h"
 #include "rtl/db/dataset/data_link.h"
 
@@ -225,11 +227,24 @@ public:
   // same in files: FileName when given, else FileNameUnicode. A save writes
   // a new file beside the old one and replaces it only when complete.
   void LoadTableFromStream(rtl::TStream& stream);
-  void SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+  void SaveTableToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm = caNone,
                          uint8_t compressionMode = 0, int32_t blockSize = 0);
   void LoadTableFromFile(std::string_view fileName, std::u16string_view fileNameUnicode = {});
-  void SaveTableToFile(std::string_view fileName, TADLCompressionAlgorithm compressionAlgorithm = acaNone,
+  void SaveTableToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm = caNone,
                        uint8_t compressionMode = 0, int32_t blockSize = 0, std::u16string_view fileNameUnicode = {});
+  // Collections of table streams, through the database component opened
+  // for the call (11341, 11608, 11340 when there is none).
+  void LoadAllTablesFromStream(rtl::TStream& stream);
+  void LoadAllTablesFromFile(std::string_view fileName, std::u16string_view fileNameUnicode = {});
+  void SaveTablesToStream(const TADLWideStringList* tableList, rtl::TStream& stream,
+                          TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize);
+  void SaveTablesToFile(const TADLWideStringList* tableList, std::string_view fileName,
+                        TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode, int32_t blockSize,
+                        std::u16string_view fileNameUnicode = {});
+  void SaveAllTablesToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm,
+                             uint8_t compressionMode, int32_t blockSize);
+  void SaveAllTablesToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm,
+                           uint8_t compressionMode, int32_t blockSize, std::u16string_view fileNameUnicode = {});
   // Creates the table from source's definitions and copies its records;
   // failures go to log, true when none did.
   bool ImportTable(rtl::TDataSet& source, std::string& log);
@@ -240,10 +255,28 @@ public:
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable, std::string& log);
   bool ExportTable(rtl::TDataSet& destination, const std::function<void()>& createTable);
   std::u16string ExportTableToSQL(const TADLTableExportOptions& options);
+  // Moves source's records into this table in mode (a batch move of its
+  // own, reporting through OnProgress); the number of records moved.
+  int64_t BatchMove(TADLDataSet& source, TADLBatchMode mode);
   friend class TADLTableOperations;
 
   // ---- Fast row path -----------------------------------------------------
-  // Reserved: typed appends and copy-free record views over the cursor.
+  // Typed appends to the open table and in-place reads of its records,
+  // without the dataset's fields, variants, states and record events
+  // (table_fast_path.cpp; the engine's row_appender.h and record_reader.h
+  // say how). Each needs the table open on a cursor of this process's
+  // engine (the framework's inactive-dataset error; 10917 for another
+  // kind of cursor) and serves while it stays open. Rows appended behind
+  // the dataset's back show from its next First or Refresh; a temporary
+  // table filled by appends builds each index then, once, when it is read
+  // in that index's order.
+  std::unique_ptr<TADLRowAppender> RowAppender();
+  // The active record as the engine lays it out (a view without bytes for
+  // an empty table), and a reader of its fields and BLOB values by
+  // reference (10918 for an empty table); both valid until the dataset
+  // moves.
+  TADLConstRecordView CurrentRecordView();
+  TADLRecordReader CurrentRecordReader();
 
 protected:
   // The cursor of TableName from the database component's session, with

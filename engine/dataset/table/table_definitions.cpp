@@ -47,6 +47,13 @@ std::unique_ptr<TADLCursor> TADLTableOperations::OperationCursor(TADLTable& tabl
   return cursor;
 }
 
+void TADLTableOperations::WithOpenedDatabase(TADLTable& table, int32_t code,
+                                             const std::function<void(TADLDatabase&)>& work) {
+  TADLDatabase* database = table.OpenDatabase();
+  if (database == nullptr) throw EADLException(code, msg::SNilPointer);
+  rtl::Finally([&] { work(*database); }, [&] { table.CloseDatabase(database); });
+}
+
 void TADLTableOperations::AddPersistentFieldDefs(TADLTable& table) {
   rtl::TFieldDefs& fieldDefs = *table.FieldDefs();
   for (const auto& owned : *table.Fields()) {

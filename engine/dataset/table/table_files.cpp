@@ -4,6 +4,7 @@
 // A file is saved beside its target and put in the target's place only
 // when complete (rtl/file/safe_replace.h): a save that fails or is aborted
 // leaves the previous file whole.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/file_stream.h"
 #include "engine/dataset/dataset/dataset_messages.h"
+#include "engine/dataset/definitions/definition_conversions.h"
 #include "engine/dataset/table/record_copy.h"
 #include "engine/dataset/table/table.h"
 #include "engine/dataset/table/table_operation_messages.h"
@@ -32,6 +34,22 @@ std::u16string FileNameOf(std::string_view fileName, std::u16string_view fileNam
 
 void AppendLog(std::string& log, std::u16string_view message, std::u16string_view text) {
   log += rtl::WideToAnsi(rtl::Format(message, {std::u16string(text)}));
+}
+
+// Files are read with others kept from writing, and written as a new file
+// beside the old one that takes its place only when complete.
+void LoadFromFile(const std::u16string& fileName, const std::function<void(rtl::TStream&)>& load) {
+  TADLFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  load(stream);
+}
+
+void SaveToFile(const std::u16string& fileName, const std::function<void(rtl::TStream&)>& save) {
+  rtl::TFileReplacement replacement(fileName);
+  {
+    TADLFileStream stream(replacement.Name(), rtl::fmOpenReadWrite | rtl::fmShareExclusive);
+    save(stream);
+  }
+  replacement.Commit();
 }
 
 // Framework types the engine stores another way.
@@ -62,29 +80,70 @@ void TADLTable::LoadTableFromStream(rtl::TStream& stream) {
   SetTableName(loadedName);
 }
 
-void TADLTable::SaveTableToStream(rtl::TStream& stream, TADLCompressionAlgorithm compressionAlgorithm,
+void TADLTable::SaveTableToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm,
                                   uint8_t compressionMode, int32_t blockSize) {
   CheckInactive();
   TADLTableOperations::RunOnCursor(*this, false, true, 10924, [&](TADLCursor& cursor) {
     // Saving must not drop a temporary table when its cursor closes.
     cursor.Flags().CreateTableStarted = true;
-    cursor.SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize, false, false);
+    cursor.SaveTableToStream(stream, CompressionAlgorithmFromOrdinal(compressionAlgorithm), compressionMode,
+                             blockSize, false, false);
   });
 }
 
 void TADLTable::LoadTableFromFile(std::string_view fileName, std::u16string_view fileNameUnicode) {
-  TADLFileStream stream(FileNameOf(fileName, fileNameUnicode), rtl::fmOpenRead | rtl::fmShareDenyWrite);
-  LoadTableFromStream(stream);
+  LoadFromFile(FileNameOf(fileName, fileNameUnicode), [&](rtl::TStream& stream) { LoadTableFromStream(stream); });
 }
 
-void TADLTable::SaveTableToFile(std::string_view fileName, TADLCompressionAlgorithm compressionAlgorithm,
+void TADLTable::SaveTableToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm,
                                 uint8_t compressionMode, int32_t blockSize, std::u16string_view fileNameUnicode) {
-  rtl::TFileReplacement replacement(FileNameOf(fileName, fileNameUnicode));
-  {
-    TADLFileStream stream(replacement.Name(), rtl::fmOpenReadWrite | rtl::fmShareExclusive);
+  SaveToFile(FileNameOf(fileName, fileNameUnicode), [&](rtl::TStream& stream) {
     SaveTableToStream(stream, compressionAlgorithm, compressionMode, blockSize);
-  }
-  replacement.Commit();
+  });
+}
+
+// ---- Collections of table streams -------------------------------------------
+
+void TADLTable::LoadAllTablesFromStream(rtl::TStream& stream) {
+  CheckInactive();
+  TADLTableOperations::WithOpenedDatabase(*this, 11341,
+                                          [&](TADLDatabase& database) { database.LoadAllTablesFromStream(stream); });
+}
+
+void TADLTable::LoadAllTablesFromFile(std::string_view fileName, std::u16string_view fileNameUnicode) {
+  LoadFromFile(FileNameOf(fileName, fileNameUnicode), [&](rtl::TStream& stream) { LoadAllTablesFromStream(stream); });
+}
+
+void TADLTable::SaveTablesToStream(const TADLWideStringList* tableList, rtl::TStream& stream,
+                                   TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                                   int32_t blockSize) {
+  CheckInactive();
+  TADLTableOperations::WithOpenedDatabase(*this, 11608, [&](TADLDatabase& database) {
+    database.SaveTablesToStream(tableList, stream, compressionAlgorithm, compressionMode, blockSize);
+  });
+}
+
+void TADLTable::SaveTablesToFile(const TADLWideStringList* tableList, std::string_view fileName,
+                                 TCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
+                                 int32_t blockSize, std::u16string_view fileNameUnicode) {
+  SaveToFile(FileNameOf(fileName, fileNameUnicode), [&](rtl::TStream& stream) {
+    SaveTablesToStream(tableList, stream, compressionAlgorithm, compressionMode, blockSize);
+  });
+}
+
+void TADLTable::SaveAllTablesToStream(rtl::TStream& stream, TCompressionAlgorithm compressionAlgorithm,
+                                      uint8_t compressionMode, int32_t blockSize) {
+  CheckInactive();
+  TADLTableOperations::WithOpenedDatabase(*this, 11340, [&](TADLDatabase& database) {
+    database.SaveAllTablesToStream(stream, compressionAlgorithm, compressionMode, blockSize);
+  });
+}
+
+void TADLTable::SaveAllTablesToFile(std::string_view fileName, TCompressionAlgorithm compressionAlgorithm,
+                                    uint8_t compressionMode, int32_t blockSize, std::u16string_view fileNameUnicode) {
+  SaveToFile(FileNameOf(fileName, fileNameUnicode), [&](rtl::TStream& stream) {
+    SaveAllTablesToStream(stream, compressionAlgorithm, compressionMode, blockSize);
+  });
 }
 
 // ---- Import and export -------------------------------------------------------
@@ -173,6 +232,16 @@ std::u16string TADLTable::ExportTableToSQL(const TADLTableExportOptions& options
                       [&] {
                         if (!wasActive) Close();
                       });
+}
+
+int64_t TADLTable::BatchMove(TADLDataSet& source, TADLBatchMode mode) {
+  TADLBatchMove move(nullptr);
+  move.SetDestination(this);
+  move.SetSource(&source);
+  move.SetMode(mode);
+  move.OnProgress = FOnProgress;
+  move.Execute();
+  return move.MovedCount();
 }
 
 }  // namespace adl

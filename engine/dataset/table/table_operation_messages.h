@@ -23,7 +23,8 @@ inline constexpr T SRebuildCreate =
     u"Error - %s table '%s' failed. Cannot create temporary table '%s' due to error: \r\n%s\r\n";
 inline constexpr T SRebuildOpenNew =
     u"Error - %s table '%s' failed. Cannot open temporary table '%s' due to error: \r\n%s\r\n";
-inline constexpr T SRebuildOpenSource = u"Error - %s table '%s' failed. Cannot open source table due to error: \r\n%s\r\n";
+inline constexpr T SRebuildOpenSource =
+    u"Error - %s table '%s' failed. Cannot open source table due to error: \r\n%s\r\n";
 inline constexpr T SRebuildCopyLog = u"Error - %s table '%s' failed. Cannot copy data due to error: \r\n%s\r\n";
 inline constexpr T SRebuildCopy =
     u"Error - %s table '%s' failed. Cannot copy records to temporary table due to error: \r\n%s\r\n";

@@ -12,6 +12,7 @@
 namespace adl {
 
 class TADLCursor;
+class TADLDatabase;
 class TADLTable;
 
 class TADLTableOperations {
@@ -34,6 +35,9 @@ public:
   // unless a memory or temporary table, else code), or the closed table
   // opened exclusively for the call (Exclusive restored afterwards).
   static void RunIndexOperation(TADLTable& table, int32_t code, const std::function<void(TADLCursor&)>& work);
+  // The database component opened through the session for the work and
+  // released afterwards; code ("Nil pointer occured") when none opens.
+  static void WithOpenedDatabase(TADLTable& table, int32_t code, const std::function<void(TADLDatabase&)>& work);
   // Each persistent data field without a field definition gets one.
   static void AddPersistentFieldDefs(TADLTable& table);
 };

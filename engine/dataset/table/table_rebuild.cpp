@@ -87,6 +87,9 @@ private:
   // A table component of the same database and kind as the rebuilt one.
   std::unique_ptr<TADLTable> Sibling(std::u16string_view tableName, TADLDatabase* database = nullptr) const;
   std::u16string UniqueTableName(std::u16string_view prefix) const;
+  // "TEMP_TABLE_" + the table's name + "_": the new table's and the
+  // original's while it is put aside.
+  std::u16string TemporaryPrefix() const { return std::u16string(TempTablePrefix) + FName + u"_"; }
   void BuildStructure();
   // The keys of other tables referencing this one, as the engine's key
   // actions of the table name them (11581 for one its table lacks).
@@ -269,7 +272,7 @@ bool TTableRebuild::Swap(bool lost) {
   try {
     for (; keysRemoved < FKeys.size(); ++keysRemoved)
       Sibling(FKeys[keysRemoved].TableName)->DeleteConstraint(FKeys[keysRemoved].Def.Name, false);
-    original->RenameTable(UniqueTableName(lost ? FName + u"_DAMAGED_" : std::u16string(TempTablePrefix) + FName + u"_"));
+    original->RenameTable(UniqueTableName(lost ? FName + u"_DAMAGED_" : TemporaryPrefix()));
   } catch (...) {
     LogFailure(tblmsg::SRebuildDelete);
     putBack(original->TableName() != FName);
@@ -301,7 +304,7 @@ void TTableRebuild::Steps() {
     return;
   }
   FNewTable = Sibling(u"", FNewDatabase);
-  FNewTable->SetTableName(FNewDatabase != nullptr ? FName : UniqueTableName(std::u16string(TempTablePrefix) + FName + u"_"));
+  FNewTable->SetTableName(FNewDatabase != nullptr ? FName : UniqueTableName(TemporaryPrefix()));
   FNewTable->SetComment(FTable.Comment());
   FNewTable->FieldDefs()->Clear();
   FNewTable->EditAdvIndexDefs().Clear();

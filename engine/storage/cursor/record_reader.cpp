@@ -7,6 +7,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/value/block.h"
+#include "engine/core/value/integer_bytes.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/variant.h"
 #include "engine/storage/cursor/local_cursor.h"
@@ -28,15 +29,31 @@ std::size_t TextSize(std::span<const uint8_t> field, std::size_t unitSize) {
 
 }  // namespace
 
-TADLRecordReader::TADLRecordReader(TADLLocalCursor& cursor)
+TADLRecordReader::TADLRecordReader(TADLLocalCursor& cursor, const uint8_t* recordBuffer)
     : FCursor(cursor),
       FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
                      ? *cursor.FieldDefs()
                      : throw EADLException(CursorClosedCode, msg::SNilPointer)),
-      FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {}
+      FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())),
+      FRecordBuffer(recordBuffer) {}
 
-TADLConstRecordView TADLRecordReader::View() const {
-  return FCursor.RecordView(static_cast<const uint8_t*>(FCursor.CurrentRecordBuffer()));
+const uint8_t* TADLRecordReader::Buffer() const {
+  return FRecordBuffer != nullptr ? FRecordBuffer : FCursor.CurrentRecordBuffer();
+}
+
+TADLConstRecordView TADLRecordReader::View() const { return FCursor.RecordView(Buffer()); }
+
+void TADLRecordReader::ReadBLOBThroughCursor(int32_t fieldNo, TADLVariant& value) const {
+  uint8_t* const saved = FCursor.CurrentRecordBuffer();
+  // The cursor's streams read its current record buffer.
+  FCursor.SetCurrentRecordBuffer(const_cast<uint8_t*>(Buffer()));
+  try {
+    FCursor.GetBLOBValue(value, fieldNo);
+  } catch (...) {
+    FCursor.SetCurrentRecordBuffer(saved);
+    throw;
+  }
+  FCursor.SetCurrentRecordBuffer(saved);
 }
 
 const TADLFieldDef& TADLRecordReader::Field(int32_t fieldNo) const {
@@ -69,17 +86,9 @@ int64_t TADLRecordReader::Integer(int32_t fieldNo) const {
   const TADLConstRecordView view = View();
   if (view.IsFieldNull(fieldNo)) return 0;
   const uint8_t* p = view.FieldBytes(def).data();
-  switch (def.BaseFieldType()) {
-    case bftSignedInt8: return static_cast<int8_t>(p[0]);
-    case bftUnsignedInt8: return p[0];
-    case bftSignedInt16: return rtl::GetLE<int16_t>(p);
-    case bftUnsignedInt16: return rtl::GetLE<uint16_t>(p);
-    case bftSignedInt32: return rtl::GetLE<int32_t>(p);
-    case bftUnsignedInt32: return rtl::GetLE<uint32_t>(p);
-    case bftSignedInt64: return rtl::GetLE<int64_t>(p);
-    case bftLogical: return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
-    default: RaiseWrongKind(def);
-  }
+  if (def.BaseFieldType() == bftLogical) return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
+  if (!IsIntegerFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  return LoadInteger(def.BaseFieldType(), p);
 }
 
 double TADLRecordReader::Float(int32_t fieldNo) const {
@@ -117,13 +126,13 @@ TADLBLOBRef TADLRecordReader::BLOB(int32_t fieldNo) const {
   ref.IsNull = false;
   if (FTemporaryTable != nullptr) {
     TADLTemporaryTableData::TBLOBItem item;
-    if (!FTemporaryTable->GetBLOBItem(FCursor.CurrentRecordBuffer(), fieldNo, item)) return {};
+    if (!FTemporaryTable->GetBLOBItem(Buffer(), fieldNo, item)) return {};
     ref.Size = item.UncompressedSize;
     ref.Bytes = FTemporaryTable->BLOBItemBytes(item);
     return ref;
   }
   TADLVariant value;
-  FCursor.GetBLOBValue(value, fieldNo);
+  ReadBLOBThroughCursor(fieldNo, value);
   ref.Size = value.IsNull() ? 0 : value.DataSize();
   return ref;
 }
@@ -135,12 +144,12 @@ void TADLRecordReader::ReadBLOB(int32_t fieldNo, std::vector<uint8_t>& value) co
   if (View().IsFieldNull(fieldNo)) return;
   if (FTemporaryTable != nullptr) {
     TADLTemporaryTableData::TBLOBItem item;
-    if (FTemporaryTable->GetBLOBItem(FCursor.CurrentRecordBuffer(), fieldNo, item))
+    if (FTemporaryTable->GetBLOBItem(Buffer(), fieldNo, item))
       FTemporaryTable->ReadBLOBItem(item, fieldNo, value);
     return;
   }
   TADLVariant blob;
-  FCursor.GetBLOBValue(blob, fieldNo);
+  ReadBLOBThroughCursor(fieldNo, blob);
   if (blob.IsNull() || blob.DataSize() <= 0) return;
   value.resize(static_cast<std::size_t>(blob.DataSize()));
   std::memcpy(value.data(), blob.PData(), value.size());

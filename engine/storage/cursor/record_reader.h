@@ -1,8 +1,9 @@
-// TADLRecordReader: the current record of an open local cursor read in
-// place: the record as a const record view, each field's bytes as a span
-// into the cursor's current record buffer and BLOB values by reference,
+// TADLRecordReader: a record of an open local cursor read in place (the
+// cursor's current record buffer, or another record buffer of the cursor,
+// such as a dataset's active one): the record as a const record view, each
+// field's bytes as a span into the buffer and BLOB values by reference,
 // without field objects or variants. Everything it hands out stays valid
-// until the cursor moves or its record buffer is rewritten.
+// until the buffer is rewritten (the cursor or the dataset moves).
 //
 // Fields are numbered as stored (the cursor's FieldDefs); a number outside
 // the record raises 10000. The typed getters answer the value as the
@@ -30,6 +31,7 @@ class TADLFieldDef;
 class TADLFieldDefs;
 class TADLLocalCursor;
 class TADLTemporaryTableData;
+class TADLVariant;
 
 // A BLOB value of the current record.
 struct TADLBLOBRef {
@@ -40,8 +42,9 @@ struct TADLBLOBRef {
 
 class TADLRecordReader {
 public:
-  // 20081 "Nil pointer occured" for a closed cursor.
-  explicit TADLRecordReader(TADLLocalCursor& cursor);
+  // 20081 "Nil pointer occured" for a closed cursor. recordBuffer nullptr:
+  // whatever the cursor's current record buffer is at each call.
+  explicit TADLRecordReader(TADLLocalCursor& cursor, const uint8_t* recordBuffer = nullptr);
 
   TADLConstRecordView View() const;
   bool IsNull(int32_t fieldNo) const;
@@ -57,11 +60,15 @@ public:
 
 private:
   const TADLFieldDef& Field(int32_t fieldNo) const;
+  const uint8_t* Buffer() const;
+  // The BLOB of the buffer read through the cursor's stream.
+  void ReadBLOBThroughCursor(int32_t fieldNo, TADLVariant& value) const;
   [[noreturn]] void RaiseWrongKind(const TADLFieldDef& def) const;
 
   TADLLocalCursor& FCursor;
   const TADLFieldDefs& FFieldDefs;
   TADLTemporaryTableData* FTemporaryTable;
+  const uint8_t* FRecordBuffer;
 };
 
 }  // namespace adl

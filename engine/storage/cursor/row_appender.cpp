@@ -10,6 +10,7 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/date_time.h"
+#include "engine/core/value/integer_bytes.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/base/exceptions.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr int32_t CursorClosedCode = 20081;
 constexpr int32_t AppendFailedCode = 10133;
 constexpr int32_t WrongKindCode = 30077;
-
-// An integer into a column of `size` bytes, signed or not: ERangeError
-// when it does not fit, as the dataset's field exchange checks it.
-void StoreInteger(std::span<uint8_t> field, int64_t value, bool isSigned) {
-  const int bits = static_cast<int>(field.size()) * 8;
-  if (bits < 64) {
-    const int64_t low = isSigned ? -(int64_t{1} << (bits - 1)) : 0;
-    const int64_t high = isSigned ? (int64_t{1} << (bits - 1)) - 1 : (int64_t{1} << bits) - 1;
-    if (value < low || value > high) rtl::RaiseRangeError();
-  }
-  for (std::size_t i = 0; i < field.size(); ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
-}
 
 // A single-precision value the way the dataset stores one: the nearest to
 // the double's 15-digit decimal form, not to the double itself.
@@ -95,10 +84,14 @@ void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
     case bftSignedInt8:
     case bftSignedInt16:
     case bftSignedInt32:
-    case bftSignedInt64: StoreInteger(field, value, true); break;
+    case bftSignedInt64:
+      StoreInteger(value, true, static_cast<int32_t>(field.size()), field.data());
+      break;
     case bftUnsignedInt8:
     case bftUnsignedInt16:
-    case bftUnsignedInt32: StoreInteger(field, value, false); break;
+    case bftUnsignedInt32:
+      StoreInteger(value, false, static_cast<int32_t>(field.size()), field.data());
+      break;
     case bftLogical: SetBoolean(fieldNo, value != 0); return;
     case bftSingle:
     case bftDouble:

@@ -40,6 +40,9 @@ public:
   ~TADLMemoryDatabaseData() override;
 
   const char* ClassName() const override { return "TADLMemoryDatabaseData"; }
+  // Another name: a database loaded whole under a name of its own takes the
+  // name of the one it replaces. The caller holds the registry's lock.
+  void Rename(std::string_view name) { SetDatabaseName(name); }
 
   // The tables, then the views.
   void InternalGetTablesList(TADLBaseSession& session, TADLWideStringList& list) override;

@@ -43,7 +43,7 @@ TADLTemporaryTableData::TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, 
   UseOwnPageManager(FPageManager.get());
 }
 
-TADLTemporaryTableData::~TADLTemporaryTableData() = default;
+TADLTemporaryTableData::~TADLTemporaryTableData() { ReleaseBLOBFileMemory(); }
 
 TADLTemporaryRecordManager& TADLTemporaryTableData::RequireRecordManager(int32_t errorCode) const {
   if (RecordManager() == nullptr) throw EADLException(errorCode, msg::SNilPointer);
@@ -56,6 +56,7 @@ TADLTemporaryStream& TADLTemporaryTableData::RequireBLOBFile(int32_t errorCode) 
 }
 
 void TADLTemporaryTableData::ResetBLOBFile() {
+  ReleaseBLOBFileMemory();
   FBLOBFile = BLOBFieldsPresent() ? std::make_unique<TADLTemporaryStream>() : nullptr;
 }
 
@@ -153,6 +154,7 @@ void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascad
   WithCacheChanges([&] {
     if (IndexManager() != nullptr) IndexManager()->DropAllIndexes(session.SessionID());
     if (RecordManager() != nullptr) RecordManager()->Empty(session.SessionID());
+    ReleaseBLOBFileMemory();
     FBLOBFile.reset();
   });
   if (designMode && !CursorList().empty()) return;
@@ -327,9 +329,12 @@ void TADLTemporaryTableData::WriteBLOBItem(uint8_t* recordBuffer, int32_t fieldN
   const int64_t position = blobFile.Size();
   StreamSetPosition(blobFile, 10422, position);
   const int64_t compressedSize = host != nullptr ? hostSize : static_cast<int64_t>(bytes.size());
-  // Grown first, so that a large file moves from memory to disk; on disk
-  // the appends grow it.
-  if (blobFile.InMemory()) blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
+  // Grown first, so that a large file moves from memory to disk once the
+  // budget gives it no more room; on disk the appends grow it.
+  if (blobFile.InMemory()) {
+    KeepBLOBFileInMemory(position + BLOBItemHeadSize + compressedSize);
+    blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
+  }
   uint8_t head[BLOBItemHeadSize];
   rtl::WriteLE<int32_t>(head, 0, numBlocks);
   rtl::WriteLE<int64_t>(head, 4, uncompressedSize);

@@ -190,7 +190,14 @@ private:
   // selected one.
   void BuildIndexesForRead(TADLCursor& cursor);
 
+  // The BLOB file stays in memory past its own limit while the budget of
+  // temporary records (record_memory_budget.h) gives it room, taken in
+  // steps; the room goes back with the file.
+  void KeepBLOBFileInMemory(int64_t newSize);
+  void ReleaseBLOBFileMemory() noexcept;
+
   std::unique_ptr<TADLTemporaryStream> FBLOBFile;
+  int64_t FBLOBFileReservedBytes = 0;
   // Indexes whose entries a fill by appends left out, by object id.
   std::vector<int32_t> FPendingIndexIDs;
   // The session of the appends that left them pending.

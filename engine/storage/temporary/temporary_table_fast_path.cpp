@@ -11,6 +11,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/stream_helpers.h"
+#include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "engine/table/btree/btree_index.h"
 #include "engine/table/data/blob_value_stream.h"
@@ -74,6 +75,22 @@ void TADLTemporaryTableData::AppendBLOBValue(uint8_t* recordBuffer, int32_t fiel
 
 // ---- BLOB values by reference -----------------------------------------------
 
+void TADLTemporaryTableData::KeepBLOBFileInMemory(int64_t newSize) {
+  constexpr int64_t Step = int64_t{4} << 20;
+  TADLTemporaryStream& file = *FBLOBFile;
+  const int64_t limit = file.MemoryLimit();
+  if (!file.InMemory() || newSize <= limit) return;
+  const int64_t room = (newSize - limit + Step - 1) / Step * Step;
+  if (limit + room > INT32_MAX || !ReserveTemporaryRecordMemory(room)) return;
+  FBLOBFileReservedBytes += room;
+  file.SetMemoryLimit(static_cast<int32_t>(limit + room));
+}
+
+void TADLTemporaryTableData::ReleaseBLOBFileMemory() noexcept {
+  if (FBLOBFileReservedBytes > 0) ReleaseTemporaryRecordMemory(FBLOBFileReservedBytes);
+  FBLOBFileReservedBytes = 0;
+}
+
 bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const {
   const TADLFieldDefs& defs = FieldManager()->FieldDefs();
   const TADLConstRecordView record({recordBuffer, static_cast<std::size_t>(defs.GetMemoryRecordBufferSize())}, defs);
@@ -82,8 +99,14 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
   uint8_t head[BLOBItemHeadSize];
-  StreamSetPosition(blobFile, 10141, position);
-  StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+  // In memory the head is read where it lies.
+  const TADLMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
+  if (memory != nullptr && position >= 0 && position <= memory->StreamSize() - BLOBItemHeadSize) {
+    std::memcpy(head, memory->Buffer() + position, BLOBItemHeadSize);
+  } else {
+    StreamSetPosition(blobFile, 10141, position);
+    StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+  }
   item.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
   item.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
   item.CompressedSize = rtl::ReadLE<int64_t>(head, 12);
@@ -91,7 +114,8 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
   if (item.CompressedSize < 0 || item.UncompressedSize < 0 || (!item.Compressed && item.CompressedSize != item.UncompressedSize))
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
-  StreamRequireBytes(blobFile, item.CompressedSize, 10142);
+  if (item.CompressedSize > blobFile.Size() - item.Position)
+    throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
   return true;
 }
 

@@ -46,7 +46,8 @@ protected:
     table.EditAdvFieldDefs().Clear();
     table.IndexDefs().Clear();
     table.EditAdvFieldDefs().Add(u"Id", aftInteger, 0, true);
-    for (const auto& [name, type] : columns) table.EditAdvFieldDefs().Add(name, type, type == aftString ? 20 : 0, false);
+    for (const auto& [name, type] : columns)
+      table.EditAdvFieldDefs().Add(name, type, type == aftString ? 20 : 0, false);
     table.IndexDefs().Add(u"PK", u"Id", rtl::TIndexOptions{rtl::ixPrimary});
     table.CreateTable();
   }

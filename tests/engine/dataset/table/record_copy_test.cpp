@@ -102,7 +102,8 @@ TEST_F(RecordCopyTest, BadFieldsAndRefusedRecordsAreLoggedAndTheCopyGoesOn) {
   source.Next();  // the source comes back here afterwards
   CopyDataSetRecords(source, *destination, true, tbopCopy, true, nullptr, log);
 
-  const std::u16string fieldLine = u"Error copying table. Record #2, field 'Amount' was copied with Null value due to error: ";
+  const std::u16string fieldLine =
+      u"Error copying table. Record #2, field 'Amount' was copied with Null value due to error: ";
   const std::u16string recordLine = u"Error copying table. Record #3 was not imported due to error: ";
   ASSERT_EQ(log.rfind(fieldLine, 0), 0u) << rtl::WideToUtf8(log);
   const size_t recordAt = log.find(recordLine);
@@ -212,7 +213,9 @@ TEST_F(RecordCopyTest, AbortFromTheProgressEventEndsTheCopy) {
     // sees the final report.
     const std::vector<double> tail = c.abortAt == 0 ? std::vector<double>{0} : std::vector<double>{40, 100};
     ASSERT_GE(progress.Values.size(), tail.size());
-    EXPECT_EQ(std::vector<double>(progress.Values.end() - static_cast<std::ptrdiff_t>(tail.size()), progress.Values.end()), tail);
+    EXPECT_EQ(
+        std::vector<double>(progress.Values.end() - static_cast<std::ptrdiff_t>(tail.size()), progress.Values.end()),
+        tail);
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(TableFiles, StreamAndFileRoundTrips) {
   // The 8-bit name wins over the UTF-16 one.
   const std::string ansi = FDir.Path() + "/notes.ads";
   const std::u16string unicode = FDir.File("unused.ads");
-  notes->SaveTableToFile(ansi, acaZLIB, 1, 4096, unicode);
+  notes->SaveTableToFile(ansi, caZLIB, 1, 4096, unicode);
   EXPECT_TRUE(std::filesystem::exists(ansi));
   EXPECT_FALSE(std::filesystem::exists(rtl::WideToUtf8(unicode)));
   notes->EmptyTable();
@@ -76,15 +76,35 @@ TEST_F(TableFiles, StreamAndFileRoundTrips) {
   EXPECT_ANY_THROW(disk->SaveTableToStream(stream));
 }
 
+TEST_F(TableFiles, CollectionsOfTableStreamsGoThroughTheDatabase) {
+  auto notes = MemoryNotes(3);
+  TADLTable other(nullptr);
+  other.SetInMemory(true);
+  other.SetTableName(u"Others");
+  Create(other, {{u"Name", aftString}});
+  TADLWideStringList tables;
+  tables.Add(u"Notes");
+  tables.Add(u"Others");
+  const std::u16string file = FDir.File("tables.adc");
+  notes->SaveTablesToFile(&tables, "", caNone, 0, 0, file);
+  notes->DeleteTable();
+  other.DeleteTable();
+  notes->LoadAllTablesFromFile("", file);
+  EXPECT_EQ(Contents(*notes), FThree);
+  EXPECT_TRUE(other.Exists());
+  notes->DeleteTable();
+  other.DeleteTable();
+}
+
 TEST_F(TableFiles, AFailedSaveLeavesTheOldFileWhole) {
   auto notes = MemoryNotes(3);
   const std::u16string file = FDir.File("notes.ads");
-  notes->SaveTableToFile("", acaNone, 0, 0, file);
+  notes->SaveTableToFile("", caNone, 0, 0, file);
   const std::string before = ReadFileBytes(file);
   ASSERT_FALSE(before.empty());
 
   notes->SetTableName(u"NoSuchTable");
-  EXPECT_ANY_THROW(notes->SaveTableToFile("", acaNone, 0, 0, file));
+  EXPECT_ANY_THROW(notes->SaveTableToFile("", caNone, 0, 0, file));
   EXPECT_EQ(ReadFileBytes(file), before);
   // Nothing was left beside it either.
   int files = 0;
@@ -152,6 +172,23 @@ TEST_F(TableFiles, ExportToAFrameworkDatasetAndToADestinationThatWillNotOpen) {
   EXPECT_EQ(log.rfind("Error exporting table. Cannot open destination table due to error: ", 0), 0u) << log;
   EXPECT_TRUE(notes->Active());
   notes->Close();
+  notes->DeleteTable();
+}
+
+TEST_F(TableFiles, BatchMoveAppendsTheSourcesRecords) {
+  auto notes = MemoryNotes(3);
+  auto copy = Table(u"Copy");
+  Create(*copy, {{u"Name", aftString}});
+  int reports = 0;
+  copy->SetOnProgress([&](rtl::TComponent*, double, TADLTableOperation operation, bool&) {
+    EXPECT_EQ(operation, tbopBatchAppend);
+    ++reports;
+  });
+  notes->Open();
+  EXPECT_EQ(copy->BatchMove(*notes, batAppend), 3);
+  notes->Close();
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(Contents(*copy), FThree);
   notes->DeleteTable();
 }
 

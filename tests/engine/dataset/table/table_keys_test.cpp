@@ -218,6 +218,9 @@ TEST_F(MasterDetailTest, TheDetailFollowsTheMastersRecord) {
   EXPECT_EQ(Column(*Detail, u"Id"), (std::vector<int>{11}));
   Master->Last();
   EXPECT_EQ(Column(*Detail, u"Id"), (std::vector<int>{13}));
+  // Switching the index drops the range; the master's comes back with it.
+  Detail->SetIndexName(u"bymaster");
+  EXPECT_EQ(Column(*Detail, u"Id"), (std::vector<int>{13}));
 
   // A new detail record takes the master's key.
   Detail->Append();

@@ -94,6 +94,24 @@ TEST_F(TableRebuild, RestructureChangesColumnsAndKeepsRowsIndexesAndReferencingK
   EXPECT_TRUE(TablesLike(u"TEMP_TABLE_").empty());
 }
 
+TEST_F(TableRebuild, ARestructuredReferencingTableKeepsItsOwnKey) {
+  auto child = Table(u"Child");
+  child->Open();
+  child->Close();
+  child->RestructureFieldDefs().Add(u"Note", aftString, 10, false);
+  std::string log;
+  EXPECT_TRUE(child->RestructureTable(log)) << log;
+  EXPECT_EQ(Rows(u"Child"), (std::vector<std::string>{"10|1|-", "11|2|-"}));
+  EXPECT_EQ(ChildKeys(), FOriginalKeys);
+  // The parent's side of the key followed: a referenced parent stays.
+  auto parent = Table(u"Parent");
+  parent->Open();
+  ASSERT_TRUE(parent->Locate(u"Id", 1, {}));
+  EXPECT_ANY_THROW(parent->Delete());
+  parent->Close();
+  EXPECT_TRUE(TablesLike(u"TEMP_TABLE_").empty());
+}
+
 TEST_F(TableRebuild, UnchangedTargetsRebuildTheSameTable) {
   auto parent = ParentToRestructure();
   std::string log;
@@ -134,7 +152,8 @@ TEST_F(TableRebuild, AFailingFinalRenamePutsTheNamesBack) {
   });
   std::string log;
   EXPECT_FALSE(parent->RestructureTable(log));
-  EXPECT_TRUE(Contains(log, "Error - restructure table 'Parent' failed. Cannot rename temporary table 'TEMP_TABLE_Parent_"))
+  EXPECT_TRUE(
+      Contains(log, "Error - restructure table 'Parent' failed. Cannot rename temporary table 'TEMP_TABLE_Parent_"))
       << log;
   EXPECT_EQ(FieldNames(u"Parent"), (std::vector<std::u16string>{u"Id", u"Name"}));
   EXPECT_EQ(Rows(u"Parent"), (std::vector<std::string>{"1|p1", "2|p2", "3|p3"}));

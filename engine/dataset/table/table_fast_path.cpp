@@ -1,0 +1,38 @@
+// TADLTable: the fast row path over the table's engine cursor.
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/dataset/table/table.h"
+#include "engine/storage/cursor/local_cursor.h"
+
+namespace adl {
+namespace {
+
+constexpr int32_t NotLocalCursorCode = 10917;
+constexpr int32_t NoRecordCode = 10918;
+
+TADLLocalCursor& LocalCursorOf(TADLTable& table) {
+  table.CheckActive();
+  auto* cursor = dynamic_cast<TADLLocalCursor*>(table.Handle());
+  if (cursor == nullptr) throw EADLException(NotLocalCursorCode, msg::SNilPointer);
+  return *cursor;
+}
+
+}  // namespace
+
+std::unique_ptr<TADLRowAppender> TADLTable::RowAppender() {
+  return std::make_unique<TADLRowAppender>(LocalCursorOf(*this));
+}
+
+TADLConstRecordView TADLTable::CurrentRecordView() {
+  TADLLocalCursor& cursor = LocalCursorOf(*this);
+  return cursor.RecordView(static_cast<const uint8_t*>(GetActiveRecordBuffer()));
+}
+
+TADLRecordReader TADLTable::CurrentRecordReader() {
+  TADLLocalCursor& cursor = LocalCursorOf(*this);
+  const uint8_t* buffer = GetActiveRecordBuffer();
+  if (buffer == nullptr) throw EADLException(NoRecordCode, msg::SNilPointer);
+  return TADLRecordReader(cursor, buffer);
+}
+
+}  // namespace adl
