@@ -22,6 +22,7 @@
 #include "rtl/text/code_page.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_case.h"
+#include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 #include "support/sql_differential.h"
 #include "support/tree_printer.h"
@@ -33,17 +34,6 @@ namespace adl::test {
 namespace {
 
 using TRows = std::vector<std::string>;
-
-std::unique_ptr<TADLExpression> Parse(std::u16string_view text, bool condition) {
-  auto expression = std::make_unique<TADLExpression>(nullptr, nullptr);
-  TADLLexer lexer(text, nullptr);
-  lexer.GetNextCommand();
-  if (condition)
-    expression->ParseForBooleanExpression(lexer);
-  else
-    expression->ParseForValueExpression(lexer);
-  return expression;
-}
 
 TRows RowsOf(TADLDataSet& dataset) {
   TRows rows;
@@ -187,7 +177,7 @@ TEST_F(TableOperatorTest, CopiesOrHandsOutTheTableAsTheStatementRequires) {
       TADLSelectListItem item;
       if (column.starts_with(u"expr:")) {
         item.IsExpression = true;
-        item.ValueExpr = Parse(column.substr(5), false).release();
+        item.ValueExpr = ParseExpression(column.substr(5), false).release();
         item.Pseudonym = u"X";
       } else {
         item.FieldName = column;
@@ -196,7 +186,7 @@ TEST_F(TableOperatorTest, CopiesOrHandsOutTheTableAsTheStatementRequires) {
     }
     leaf->SetResultFields(items, c.Distinct);
     if (!c.OrderBy.empty()) leaf->SetOrderBy(c.OrderBy, u"");
-    if (!c.Where.empty()) leaf->SetFilter(Parse(c.Where, true));
+    if (!c.Where.empty()) leaf->SetFilter(ParseExpression(c.Where, true));
     if (c.Into) leaf->SetResultTable(true, u"IntoT", "");
     leaf->Execute(true);
     leaf->CheckInvariants();
@@ -238,7 +228,7 @@ TEST_F(TableOperatorTest, PushesDownTheConjunctsOfItsOwnTable) {
     if (!uMatches) other->SourceDataset()->Next();
     auto leaf = Leaf(u"T", u"t", false);
     leaf->SetResultFields({}, false);
-    std::unique_ptr<TADLExpression> filter = Parse(u"t.A = 1 AND u.B = 2 AND t.C = 3", true);
+    std::unique_ptr<TADLExpression> filter = ParseExpression(u"t.A = 1 AND u.B = 2 AND t.C = 3", true);
     // The condition on u is bound to u's leaf, as the WHERE clause's split
     // leaves it.
     TADLExprNode* onU = filter->RootExprNode()->Child(1);
@@ -294,7 +284,7 @@ TEST(TableOperatorDifferential, FiltersAndProjectsAsSQLite) {
         select += (select.empty() ? "" : ", ") + rtl::WideToUtf8(column);
       }
       leaf->SetResultFields(items, false);
-      leaf->SetFilter(Parse(rtl::Utf8ToWide(c.Where), true));
+      leaf->SetFilter(ParseExpression(rtl::Utf8ToWide(c.Where), true));
       leaf->Execute(true);
       EXPECT_EQ(leaf->Live(), live);
       TSQLRows engine;
@@ -323,7 +313,7 @@ TEST_F(TableOperatorTest, AnswersAnIndexedEqualityThroughTheCursor) {
   std::vector<TADLSelectListItem> items{id};
   leaf->SetResultFields(items, false);
   leaf->SetOrderBy(std::vector<TADLSortSpecification>{{u"", u"A"}}, u"");
-  leaf->SetFilter(Parse(u"A >= 2", true));
+  leaf->SetFilter(ParseExpression(u"A >= 2", true));
   leaf->Execute(true);
   ASSERT_TRUE(leaf->Live());
   EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "6", "4"}));
@@ -344,7 +334,7 @@ TEST_F(TableOperatorTest, HandsALiveRootsCursorToTheQuery) {
     id.FieldName = u"Id";
     std::vector<TADLSelectListItem> items{id};
     leaf->SetResultFields(items, false);
-    leaf->SetFilter(Parse(u"A = 1", true));
+    leaf->SetFilter(ParseExpression(u"A = 1", true));
     leaf->Execute(true);
     ASSERT_TRUE(leaf->Live());
     cursor = leaf->ResetRootAOCursorInResultDataset();
