@@ -1,0 +1,309 @@
+#include "engine/sql/operators/ao_table.h"
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/session/session.h"
+#include "engine/core/session/sql_processor.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/query/query.h"
+#include "engine/dataset/table/table.h"
+#include "engine/expr/expression/expression.h"
+#include "engine/expr/lexer/lexer.h"
+#include "engine/sql/operators/table_listing.h"
+#include "rtl/base/assert.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+namespace {
+
+constexpr std::u16string_view SCannotOpenTableOrSubQuery =
+    u"Cannot open table or sub-query. \r\nTableName = %s\r\nDatabaseName = %s\r\nSessionName = %s\r\nInMemory = "
+    u"%s\r\nSubQuery SQL: \r\n%s\r\nError: \r\n%s";
+constexpr std::u16string_view SOrderByIndexDoesNotExist = u"Error - index '%s' does not exist in table '%s'";
+constexpr std::u16string_view SEmptyFieldDisplayName =
+    u"Error - empty field display name, table name = %s, field name = %s, field no = %d";
+constexpr std::u16string_view SNotOneQueryExpression =
+    u"The sub-query must be exactly one query expression, without further statements";
+
+// A FROM sub-query is run by a query component, which would run every
+// statement of its text: only one SELECT (or parenthesised query
+// expression) gets that far.
+void CheckSingleQueryExpression(std::u16string_view text) {
+  TADLLexer lexer(text, nullptr);
+  TToken token;
+  const bool query = lexer.GetNextCommand() && lexer.GetCurrentToken(token) &&
+                     (token.ReservedWord == rwSELECT || token.TokenType == tktLeftParenthesis);
+  if (!query || lexer.GetNextCommand() || !lexer.EndOfScript()) throw rtl::Exception(std::u16string(SNotOneQueryExpression));
+}
+
+}  // namespace
+
+TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::string_view databaseName,
+                         std::string_view sessionName, std::u16string_view tableName, std::u16string_view tableAlias,
+                         std::u16string_view subQuerySQL, const rtl::TParams* subQueryParams, bool inMemory,
+                         bool requestLive, bool systemTable)
+    : TADLAO(session, params, nullptr, nullptr, tableName, tableAlias, subQuerySQL),
+      FSubQuerySource(!subQuerySQL.empty()),
+      FInMemory(inMemory || (session != nullptr && session->InMemory())),
+      FSessionName(sessionName),
+      FDatabaseName(databaseName) {
+  FIsAOTable = true;
+  FRequestLive = requestLive;
+  if (!FSubQuerySource) {
+    auto table = std::make_unique<TADLTable>(nullptr);
+    table->SetInMemory(inMemory);
+    if (!databaseName.empty()) table->SetDatabaseName(databaseName);
+    table->SetSessionName(sessionName);
+    table->SetTableName(tableName);
+    FSystemTable = systemTable || table->IsSystemTable();
+    if (FSystemTable) BuildTableListing(*table);
+    else if (inMemory && !table->Exists())
+      throw EADLException(11505, msg::STableDoesNotExist, {FTableName});
+    FResultDataset = std::move(table);
+  }
+  FSourceDataset = FResultDataset.get();
+  if (!FSystemTable) {
+    try {
+      if (auto* query = dynamic_cast<TADLQuery*>(FSourceDataset)) {
+        CheckSingleQueryExpression(subQuerySQL);
+        query->SetInMemory(inMemory);
+        if (!databaseName.empty()) query->SetDatabaseName(databaseName);
+        query->SetSessionName(sessionName);
+        query->SetRequestLive(true);
+        if (subQueryParams != nullptr) query->SetParams(*subQueryParams);
+      }
+      FSourceDataset->Open();
+    } catch (const rtl::Exception& error) {
+      throw EADLException(10303, SCannotOpenTableOrSubQuery,
+                          {FTableName, FDatabaseName, FSessionName, std::u16string_view(inMemory ? u"True" : u"False"),
+                           std::u16string(subQuerySQL), error.Message()});
+    }
+  }
+  // One hidden link per source field; a parent or the select list unhides
+  // the ones it names.
+  const TADLFieldDefs& fields = *FSourceDataset->Handle()->VisibleFieldDefs();
+  FSourceFieldCount = FSourceDataset->FieldCount();
+  for (int32_t i = 0; i < FSourceFieldCount; ++i) {
+    const TADLFieldDef& field = *fields.GetDef(i);
+    TADLFieldLink link;
+    link.FieldName = field.Name();
+    link.TableName = FTableName;
+    link.TableAlias = FTableAlias;
+    link.FieldType = field.AdvancedFieldType();
+    link.FieldSize = field.FieldSize();
+    link.BLOBCompressionAlgorithm = static_cast<uint8_t>(field.BLOBCompressionAlgorithm());
+    link.BLOBCompressionMode = field.BLOBCompressionMode();
+    link.BLOBBlockSize = field.BLOBBlockSize();
+    link.Dataset = FSourceDataset;
+    link.FieldNo = i;
+    link.IsHidden = true;
+    AddFieldLink(std::move(link));
+  }
+}
+
+TADLAOTable::~TADLAOTable() { ReleaseLock(); }
+
+// ---- Rows ----------------------------------------------------------------------
+
+void TADLAOTable::InternalFirst() { (FSourceDataset != nullptr ? FSourceDataset : FResultDataset.get())->First(); }
+
+void TADLAOTable::InternalNext() { (FSourceDataset != nullptr ? FSourceDataset : FResultDataset.get())->Next(); }
+
+bool TADLAOTable::InternalEof() { return (FSourceDataset != nullptr ? FSourceDataset : FResultDataset.get())->Eof(); }
+
+int64_t TADLAOTable::InternalRecordCount() {
+  return (FIsMaterialized || FSourceDataset == nullptr ? FResultDataset.get() : FSourceDataset)->RecordCount();
+}
+
+TADLCursor* TADLAOTable::SourceDatasetCursor() { return FSourceDataset != nullptr ? FSourceDataset->Handle() : nullptr; }
+
+// ---- Materialisation -------------------------------------------------------------
+
+void TADLAOTable::CreateResultTable() {
+  TADLAO::CreateResultTable();
+  if (FFilterExpr == nullptr || FRestartMaterialization) return;
+  std::unique_ptr<TADLExpression> own = FFilterExpr->ExtractFilterConditionsAssignedToSourceDataset(this);
+  if (own == nullptr) return;
+  FSourceDataset->SetSQLFilter(std::move(own));
+  if (FFilterExpr->IsEmpty()) FFilterExpr.reset();
+}
+
+void TADLAOTable::Materialize() {
+  if (FIsMaterialized) return;
+  FSourceDataset->SetCaseInsensitive(FCaseInsensitive);
+  if (!FResultIndexName.empty()) {
+    if (FSourceDataset->IndexDefs().IndexOf(FResultIndexName) < 0)
+      throw EADLException(11667, SOrderByIndexDoesNotExist, {FResultIndexName, FTableName});
+    if (auto* table = dynamic_cast<TADLTable*>(FSourceDataset)) table->SetIndexName(FResultIndexName);
+  }
+  if (!FDecided) {
+    FMaterializationRequired = DecideMaterialization();
+    FDecided = true;
+  }
+  if (FMaterializationRequired)
+    CopySource();
+  else
+    HandOutLive();
+}
+
+bool TADLAOTable::DecideMaterialization() {
+  if ((FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount || FDistinctApplied ||
+      !FResultTableName.empty())
+    return true;
+  if (!HasOrderBy()) return false;
+  auto* table = dynamic_cast<TADLTable*>(FSourceDataset);
+  if (table == nullptr) return true;
+  // The index is looked up by the source's own column names: the ORDER BY
+  // lists name the result columns, which aliases rename.
+  TADLWideStringList names;
+  for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p)
+    names.Add(Link(FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)]).FieldName);
+  const std::u16string index =
+      table->FindIndex(names, FResultIndexAscDescFieldsList.get(), FResultIndexCaseInsFieldsList.get());
+  table->SetIndexName(index);
+  if (index.empty()) return true;
+  if (!FParametrized) FreeOrderByLists();
+  return false;
+}
+
+void TADLAOTable::CopySource() {
+  // The base fills a new result table; the source is read meanwhile.
+  FDetachedSource = std::move(FResultDataset);
+  auto release = [this] {
+    FLive = false;
+    ReleaseLock();
+    if (FParametrized) return;
+    for (TADLFieldLink& link : FFieldLinks)
+      if (link.Dataset == FSourceDataset) link.Dataset = nullptr;
+    FSourceDataset = nullptr;
+    FDetachedSource.reset();
+    FFilterExpr.reset();
+  };
+  try {
+    TADLAO::Materialize();
+  } catch (...) {
+    release();
+    throw;
+  }
+  // The root keeps its links to the source in the base; the source is gone.
+  if (FIsRootAO && !FSubQuery) ReleaseSources(true);
+  release();
+}
+
+void TADLAOTable::HandOutLive() {
+  TADLDataSet& result = *FResultDataset;
+  if (FSubQuery) {
+    if (FFilterExpr) result.SetSQLFilter(std::move(FFilterExpr));
+    result.First();
+  } else {
+    // A leaf read by its parent offers the fields the parent named.
+    if (FResultFieldsOrder->ItemCount == 0)
+      for (int32_t i = 0; i < FFieldCount; ++i)
+        if (!Link(i).IsHidden) FResultFieldsOrder->Add(i);
+    const int32_t columns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
+    TADLWideStringList names, aliases;
+    for (int32_t k = 0; k < columns; ++k) {
+      const int32_t fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
+      const TADLFieldLink& link = Link(fieldNo);
+      if (link.IsHidden)
+        throw EADLException(11498, msg::SCannotAccessHiddenField,
+                            {FTableName, link.FieldName, link.DisplayName, fieldNo});
+      if (link.DisplayName.empty())
+        throw EADLException(11500, SEmptyFieldDisplayName, {FTableName, link.FieldName, fieldNo});
+      names.Add(link.FieldName);
+      aliases.Add(link.DisplayName);
+    }
+    result.First();
+    if (columns > 0) result.ApplyProjection(names, aliases);
+    if (FFilterExpr) {
+      result.SetSQLFilter(std::move(FFilterExpr));
+      result.Handle()->DisableRecordBitmap();
+      result.First();
+    }
+    // The projection renumbered the fields: the result columns read their
+    // new places, every other link has no source any more.
+    for (int32_t i = 0; columns > 0 && i < FFieldCount; ++i) {
+      TADLFieldLink& link = Link(i);
+      const int32_t position = FResultFieldsOrder->IndexOf(i);
+      link.AO = nullptr;
+      link.Dataset = position >= 0 && position < columns ? &result : nullptr;
+      if (link.Dataset != nullptr) link.FieldNo = position;
+    }
+  }
+  FLive = true;
+  if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+  FIsMaterialized = true;
+}
+
+void TADLAOTable::CheckInvariants() const {
+  TADLAO::CheckInvariants();
+  ADL_ASSERT(!FLive || (FIsMaterialized && FSourceDataset == FResultDataset.get()));
+  ADL_ASSERT(FLive || !FIsMaterialized || FParametrized || (FSourceDataset == nullptr && !FTableLocked));
+  ADL_ASSERT(FDetachedSource == nullptr || FDetachedSource.get() == FSourceDataset);
+  ADL_ASSERT(!FTableLocked || LockableCursor() != nullptr || FDetachedSource != nullptr);
+}
+
+// ---- Locks -------------------------------------------------------------------------
+
+TADLCursor* TADLAOTable::LockableCursor() const {
+  if (FResultDataset == nullptr) return nullptr;
+  TADLCursor* cursor = FResultDataset->Handle();
+  return cursor != nullptr && !cursor->IsTemporaryTable() ? cursor : nullptr;
+}
+
+void TADLAOTable::LockTable(bool writeMode) {
+  if (FTableLocked || LockableCursor() == nullptr) return;
+  FResultDataset->LockTable(writeMode);
+  FTableLocked = true;
+  FTableLockedInWriteMode = writeMode;
+}
+
+void TADLAOTable::UnlockTable() {
+  if (!FTableLocked || LockableCursor() == nullptr) return;
+  FResultDataset->UnlockTable(FTableLockedInWriteMode);
+  FTableLocked = false;
+}
+
+void TADLAOTable::ReleaseLock() noexcept {
+  if (!FTableLocked) return;
+  // While a copy is filled the source is detached from the result.
+  TADLDataSet* dataset = FDetachedSource != nullptr ? FDetachedSource.get() : FResultDataset.get();
+  try {
+    if (dataset != nullptr && dataset->Handle() != nullptr) dataset->UnlockTable(FTableLockedInWriteMode);
+  } catch (const rtl::Exception&) {
+    // The lock goes with the cursor at the latest; the error that led here,
+    // if any, is the one to report.
+  }
+  FTableLocked = false;
+}
+
+// ---- Names, ORDER BY, the query's cursor ---------------------------------------------
+
+void TADLAOTable::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std::u16string_view orderByIndex) {
+  if (!FSystemTable || !orderByIndex.empty()) {
+    TADLAO::SetOrderBy(orderBySpecs, orderByIndex);
+    return;
+  }
+  FActivateIndexAfterMaterialize = true;
+  OrderTableListing(static_cast<TADLTable&>(*FSourceDataset), orderBySpecs);
+  FreeOrderByLists();
+}
+
+void TADLAOTable::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) {
+  if (session == nullptr || session->InMemory() != FInMemory || session->SessionName() != FSessionName ||
+      session->DatabaseName() != FDatabaseName)
+    return;
+  tableNames.Add(FTableName, true);
+}
+
+std::unique_ptr<TADLCursor> TADLAOTable::ResetRootAOCursorInResultDataset() {
+  auto* query = FLive ? dynamic_cast<TADLQuery*>(FResultDataset.get()) : nullptr;
+  if (!FIsRootAO || query == nullptr) return TADLAO::ResetRootAOCursorInResultDataset();
+  // The query's cursor belongs to its own statement, which hands it over.
+  query->ResetHandle();
+  return query->StmtHandle() != nullptr ? query->StmtHandle()->ResetRootAOCursorInResultDataset() : nullptr;
+}
+
+}  // namespace adl
