@@ -140,18 +140,19 @@ public:
   // can be made.
   virtual void CreateTable(TADLFieldDefs* fieldDefs, TADLIndexDefs* indexDefs, TADLConstraintDefs* constraintDefs) = 0;
   // Closes and deletes the table; in a memory database a name that is no
-  // table is dropped as a view. Disk tables: 10838 inside a transaction;
-  // 10027 "Table not found, table name = %s".
+  // table is dropped as a view. 10838 inside a transaction (not for
+  // temporary tables); 10027 "Table not found, table name = %s".
   virtual void DeleteTable(bool cascade) = 0;
-  // Closes the table and removes its records (10073 not found).
+  // Closes the table and removes its records (10073 not found; 10836
+  // inside a transaction, not for temporary tables).
   virtual void EmptyTable() = 0;
-  // Closes, renames, and sets TableName (10839 inside a transaction for
-  // disk tables; 10151 not found).
+  // Closes, renames, and sets TableName (10839 inside a transaction, not
+  // for temporary tables; 10151 not found).
   virtual void RenameTable(std::u16string_view newTableName) = 0;
   // Here renames the field in FieldDefs: 30345 "Field '%s' not found",
   // 30346 "Cannot rename field '%s'. Field '%s' already exists". The
-  // implementation renames the stored field (11165 inside a transaction for
-  // disk tables, 11166 not found).
+  // implementation renames the stored field (11165 inside a transaction, not
+  // for temporary tables; 11166 not found).
   virtual void RenameField(std::u16string_view fieldName, std::u16string_view newFieldName);
   // Copies every readable record of a damaged disk table into a new table
   // (named GenerateUniqueName(TableName + "_REPAIRED_"), in newSession's

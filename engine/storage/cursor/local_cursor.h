@@ -158,7 +158,8 @@ private:
   // The table data an operation on a closed cursor works on
   // (local_cursor_table.cpp): found for memory and temporary cursors; for
   // disk cursors found or created, or only created. Refused inside a
-  // transaction with transactionCode (0: allowed). nullptr when none.
+  // transaction with transactionCode (0: allowed), except for temporary
+  // cursors. nullptr when none.
   enum class TDiskTableData { FindOrCreate, Create };
   TADLTableData* TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode);
   // The table data of the cursor's table from its database, held

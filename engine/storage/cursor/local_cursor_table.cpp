@@ -24,8 +24,15 @@ std::u16string_view BooleanText(bool value) { return value ? u"True" : u"False";
 TADLTableData* TADLLocalCursor::TableDataForOperation(TDiskTableData diskKind, int32_t transactionCode) {
   CloseTable();
   TADLDatabaseData& databaseData = SessionDatabaseData();
-  if (Flags().InMemory || Flags().Temporary) return ObtainTableData(databaseData, TTableDataLookup::Find);
-  if (transactionCode != 0 && InTransaction()) throw EADLException(transactionCode, msg::SCursorInsideTransaction);
+  // Temporary tables take part in no transaction.
+  if (Flags().Temporary) return ObtainTableData(databaseData, TTableDataLookup::Find);
+  // A rollback gives a memory table back its records and index pages, not
+  // its definitions, its name or the table itself: these changes wait for
+  // the transaction's end as a disk table's do (a memory database's views
+  // with them).
+  if (transactionCode != 0 && InTransaction())
+    throw EADLException(transactionCode, msg::SCursorInsideTransaction);
+  if (Flags().InMemory) return ObtainTableData(databaseData, TTableDataLookup::Find);
   return ObtainTableData(databaseData, diskKind == TDiskTableData::Create ? TTableDataLookup::Create
                                                                           : TTableDataLookup::FindOrCreate);
 }

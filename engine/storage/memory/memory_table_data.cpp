@@ -325,6 +325,8 @@ void TADLMemoryTableData::DeleteTable(TADLBaseSession& session, bool cascade, bo
 }
 
 void TADLMemoryTableData::EmptyTable(TADLCursor& cursor, bool skipFKCheck) {
+  if (cursor.Session() != nullptr && cursor.Session()->InTransaction())
+    throw EADLException(10836, msg::SCursorInsideTransaction);
   if (!skipFKCheck && ConstraintManager()->ConstraintDefs().GetForeignKeysActionsDeleteExists())
     throw EADLException(11494, msg::SCannotEmptyTableDeleteActions, {TableName()});
   const int32_t sessionID = CursorSessionID(cursor);
@@ -373,11 +375,13 @@ TADLConstraintDefForeignKeyAction* TADLMemoryTableData::AddForeignKeyAction(
 
 void TADLMemoryTableData::AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) {
   TTableWriteLock lock(*this, true);
+  if (TransactionSessionID() != -1) throw EADLException(10834, msg::SCursorInsideTransaction);
   WithCacheChanges([&] { TADLTableData::AddIndex(indexDef, cursor); });
 }
 
 void TADLMemoryTableData::DeleteIndex(int32_t indexID, TADLCursor& cursor) {
   TTableWriteLock lock(*this, true);
+  if (TransactionSessionID() != -1) throw EADLException(10835, msg::SCursorInsideTransaction);
   WithCacheChanges([&] { TADLTableData::DeleteIndex(indexID, cursor); });
 }
 

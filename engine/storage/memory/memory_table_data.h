@@ -73,8 +73,9 @@ public:
   // this name is dropped instead of the table. Needs the X lock (11893);
   // the emptied table data is marked deleted before the lock goes.
   void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override;
-  // 11494 while a foreign key with a delete action references the table;
-  // the shared part refuses a table that cursors have open (10072).
+  // 10836 inside a transaction (a rollback could not give the records
+  // back); 11494 while a foreign key with a delete action references the
+  // table; the shared part refuses a table that cursors have open (10072).
   void EmptyTable(TADLCursor& cursor, bool skipFKCheck) override;
   // 11491 when a table or view of the new name exists.
   void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override;
@@ -88,6 +89,8 @@ public:
   void OpenTable(TADLCursor& cursor) override;
   void CloseTable(TADLCursor& cursor) override;
   void RenameField(TADLCursor& cursor, std::u16string_view fieldName, std::u16string_view newFieldName) override;
+  // 10834 and 10835 while a transaction has written to the table: a
+  // rollback after a definition change keeps the records it finds.
   void AddIndex(TADLIndexDef& indexDef, TADLCursor& cursor) override;
   void DeleteIndex(int32_t indexID, TADLCursor& cursor) override;
   void EmptyIndex(int32_t indexID, int32_t sessionID) override;
@@ -115,7 +118,8 @@ public:
   // Records and index pages live in place, so a transaction's changes
   // reach them at once: before its first write the table keeps an image of
   // them (BLOB values copied), which a rollback puts back and a commit
-  // drops. A rollback after a definition change keeps what it finds.
+  // drops. Definition changes wait for the transaction's end; a rollback
+  // after one that did not keeps what it finds.
   // The sequences' last values go with the image.
   void KeepTransactionStart(int32_t sessionID) override;
   void EndTransactionWrites(int32_t sessionID, bool rollback) override;

@@ -393,6 +393,10 @@ TEST_F(LocalCursorDiskTest, UnusedAutoincValuesAreHandedOutAgain) {
   ExpectUnusedAutoincValuesHandedOutAgain(NewCursor(u"A"));
 }
 
+TEST_F(LocalCursorDiskTest, DefinitionChangesWaitForTheTransactionsEnd) {
+  ExpectDefinitionChangesRefusedInTransaction(NewCursor(u"T"));
+}
+
 // Deleting every parent runs the cascade once per parent in one statement:
 // each run selects that parent's own children on the referencing table.
 TEST_F(LocalCursorDiskTest, ACascadeOverSeveralParentsDeletesEachOnesChildren) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/storage/session/local_session.h"
 #include "engine/table/manager/constraint_manager.h"
 #include "support/parent_child_tables.h"
+#include "support/raised_error.h"
 #include "support/test_storage.h"
 
 namespace adl::test {
@@ -158,6 +160,50 @@ protected:
     ASSERT_EQ(PostName(cursor, "c"), 0);
     cursor.SetIndexName(u"ById");
     EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2, 3}));
+  }
+  // A transaction cannot take back a table's definitions, name or
+  // existence, so changing them inside one is refused, whether the change
+  // is the transaction's first write or comes after one (index changes only
+  // then: before, the transaction holds nothing of the table). After the
+  // rollback the table has its records, fields and indexes as before.
+  void ExpectDefinitionChangesRefusedInTransaction(TADLLocalCursor& cursor) {
+    cursor.Flags().Exclusive = true;
+    CreateAndOpen(cursor, false);
+    for (int32_t key : {1, 2}) Insert(cursor, key);
+    TADLIndexDefs newIndexes;
+    const TADLIndexDef& byName = AddIndex(newIndexes, u"ByName", {u"Name"});
+    struct TCase {
+      const char* Name;
+      int32_t Code;
+      bool RefusedAsFirstWrite;
+      std::function<void()> Change;
+    };
+    const TCase cases[] = {
+        {"DeleteTable", 10838, true, [&] { cursor.DeleteTable(false); }},
+        {"EmptyTable", 10836, true, [&] { cursor.EmptyTable(); }},
+        {"RenameTable", 10839, true, [&] { cursor.RenameTable(u"Renamed"); }},
+        {"RenameField", 11165, true, [&] { cursor.RenameField(u"Name", u"Title"); }},
+        {"AddIndex", 10834, false, [&] { cursor.AddIndex(byName); }},
+        {"DeleteIndex", 10835, false, [&] { cursor.DeleteIndex(u"ById"); }},
+    };
+    for (bool afterWrite : {false, true}) {
+      for (const TCase& change : cases) {
+        if (!afterWrite && !change.RefusedAsFirstWrite) continue;
+        SCOPED_TRACE(std::string(change.Name) + (afterWrite ? " after a write" : " as the first write"));
+        Session.StartTransaction();
+        if (afterWrite) Insert(cursor, 3);
+        EXPECT_EQ(CodeOf(change.Change), change.Code);
+        Session.Rollback();
+        if (!cursor.IsOpen()) Open(cursor);
+        EXPECT_EQ(cursor.TableName(), u"T");
+        EXPECT_NE(cursor.FieldDefs()->GetFieldDefByName(u"Name"), nullptr);
+        EXPECT_EQ(cursor.FieldDefs()->GetFieldDefByName(u"Title"), nullptr);
+        cursor.SetIndexName(u"ById");
+        EXPECT_EQ(Keys(cursor), (std::vector<int32_t>{1, 2}));
+        EXPECT_EQ(cursor.GetIndexDefs()->GetIndexDefByName(u"ByName"), nullptr);
+        cursor.CheckInvariants();
+      }
+    }
   }
   static std::string NameOf(int32_t key) { return "name " + std::to_string(key); }
   static int32_t CurrentKey(TADLLocalCursor& cursor) {

@@ -257,5 +257,12 @@ TEST_F(LocalCursorMemoryTest, UnusedAutoincValuesAreHandedOutAgain) {
   BLOBHandles().CheckInvariants();
 }
 
+// A rollback gives back a memory table's records, not its definitions: a
+// table emptied, deleted or changed in form by a transaction kept that
+// change, with the transaction's own records, after it was rolled back.
+TEST_F(LocalCursorMemoryTest, DefinitionChangesWaitForTheTransactionsEnd) {
+  ExpectDefinitionChangesRefusedInTransaction(NewCursor(u"T"));
+}
+
 }  // namespace
 }  // namespace adl
