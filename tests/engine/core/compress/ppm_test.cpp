@@ -122,10 +122,12 @@ TEST(PPMCompressor, RepetitiveTextAtTheLowestModeShrinksToLittle) {
   EXPECT_EQ(Decompress(out, in.size()), in);
 }
 
-// A megabyte of noise at the highest mode fills the text area several times
-// (each time the model restarts) and still fits the codec layer's buffer.
-TEST(PPMCompressor, RoundTripsARandomMegabyteAtTheHighestMode) {
-  const Bytes in = RandomBytes(1024 * 1024, 11);
+// Noise at the highest mode fills the model's text area (at most 192 KiB,
+// a byte a symbol) again and again, each time the model restarts, and
+// still fits the codec layer's buffer: 448 KiB fill it at least twice, the
+// soak run's megabyte at least five times.
+TEST(PPMCompressor, RoundTripsRandomBytesAtTheHighestMode) {
+  const Bytes in = RandomBytes(adl::test::SoakSize<std::size_t>(448 * 1024, 1024 * 1024), 11);
   const Bytes out = Compress(in, 9);
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(Decompress(out, in.size()), in);

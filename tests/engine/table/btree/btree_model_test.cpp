@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "btree_fixture.h"
+#include "support/soak.h"
 
 namespace adl {
 namespace {
@@ -76,7 +77,11 @@ TEST_P(BTreeModelTest, RandomChangesKeepTheTreeEqualToTheModel) {
   };
 
   // Grow, shrink to nothing, grow again: every split, merge and collapse.
-  const int phases[][2] = {{1200, 85}, {1200, 15}, {600, 60}};
+  // The tree is checked whole after each step; the normal run's hundreds
+  // of entries already fill several levels of these small pages, the soak
+  // run takes twice as many steps.
+  const int scale = test::SoakSize(1, 2);
+  const int phases[][2] = {{600 * scale, 85}, {600 * scale, 15}, {300 * scale, 60}};
   int step = 0;
   for (const auto& phase : phases) {
     for (int n = 0; n < phase[0]; ++n, ++step) {
