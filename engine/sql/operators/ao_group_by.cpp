@@ -8,6 +8,7 @@
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
@@ -22,20 +23,8 @@ TADLAOGroupBy::TADLAOGroupBy(TADLBaseSession* session, TADLSQLParams* params, st
   FIsAOGroupBy = true;
   TADLAO& input = *Left();
   for (int32_t i = 0; i < input.FieldCount(); ++i) {
-    const TADLFieldLink& source = input.FieldLink(i);
-    TADLFieldLink link;
-    link.FieldName = source.FieldName;
-    link.OriginalFieldName = source.OriginalFieldName;
-    link.TableName = source.TableName;
-    link.TableAlias = source.TableAlias;
-    link.FieldType = source.FieldType;
-    link.FieldSize = source.FieldSize;
-    link.FieldPrecision = source.FieldPrecision;
-    link.BLOBCompressionAlgorithm = source.BLOBCompressionAlgorithm;
-    link.BLOBCompressionMode = source.BLOBCompressionMode;
-    link.BLOBBlockSize = source.BLOBBlockSize;
-    link.AO = &input;
-    link.FieldNo = i;
+    // Hidden until the select list, HAVING or a grouping column names it.
+    TADLFieldLink link = LinkToChildField(input, i);
     link.IsHidden = true;
     AddFieldLink(std::move(link));
   }

@@ -6,19 +6,12 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
-namespace {
-
-uint64_t CombineKeyHash(uint64_t hash, uint32_t value) {
-  return hash * 0x100000001b3ULL ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
-}
-
-}  // namespace
-
 TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
                        std::unique_ptr<TADLAO> rightAO, TADLJoinType joinType, bool isNatural, bool isUsing,
                        const TADLFields* fieldList1, const TADLFields* fieldList2)
@@ -36,22 +29,7 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
     throw EADLException(10330, msg::SDifferentListsLength, {count1, count2});
   for (TADLAO* child : {Left(), Right()}) {
     for (int32_t i = 0; i < child->FieldCount(); ++i) {
-      const TADLFieldLink& source = child->FieldLink(i);
-      TADLFieldLink link;
-      link.FieldName = source.ResultName();
-      link.OriginalFieldName = link.FieldName;
-      link.TableName = source.TableName;
-      link.TableAlias = source.TableAlias;
-      link.FieldType = source.FieldType;
-      link.FieldSize = source.FieldSize;
-      link.FieldPrecision = source.FieldPrecision;
-      link.BLOBCompressionAlgorithm = source.BLOBCompressionAlgorithm;
-      link.BLOBCompressionMode = source.BLOBCompressionMode;
-      link.BLOBBlockSize = source.BLOBBlockSize;
-      link.IsHidden = source.IsHidden;
-      link.AO = child;
-      link.FieldNo = i;
-      AddFieldLink(std::move(link));
+      AddFieldLink(LinkToChildField(*child, i));
     }
   }
   if (FDekart) return;
@@ -160,7 +138,7 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
     // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
     const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
     if (type != bftUnknown && value.DataType() != type) value.Cast(type);
-    hash = CombineKeyHash(hash, value.GetBinaryHash());
+    hash = CombineRowHash(hash, value.GetBinaryHash());
   }
   return true;
 }

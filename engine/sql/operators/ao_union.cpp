@@ -6,6 +6,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/value/variant.h"
+#include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/text_case.h"
@@ -31,10 +32,6 @@ int32_t ResultColumnNamed(const TADLAO& child, std::u16string_view name, bool ig
     if (ignoreCase ? rtl::SameText(resultName, name) : resultName == name) return fieldNo;
   }
   return -1;
-}
-
-uint64_t CombineRowHash(uint64_t hash, uint32_t value) {
-  return hash * 0x100000001b3ULL ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
 }
 
 }  // namespace

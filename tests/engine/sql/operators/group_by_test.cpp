@@ -12,6 +12,7 @@
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/fields.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
@@ -79,19 +80,7 @@ TRows Grouped(const std::vector<TRows>& rows, const TGroupQuery& query) {
   std::unique_ptr<TGroupRun> run = Configure(rows, query);
   run->Root->Execute(true);
   run->Root->CheckInvariants();
-  TADLDataSet& result = *run->Root->ResultDataset();
-  TRows out;
-  TADLVariant value;
-  for (result.First(); !result.Eof(); result.Next()) {
-    std::string row;
-    for (int32_t i = 0; i < result.FieldCount(); ++i) {
-      result.GetFieldValue(value, i, false, true);
-      row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
-    }
-    out.push_back(row);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+  return ResultRows(*run->Root->ResultDataset(), true);
 }
 
 TEST(GroupBy, GroupsAndAggregates) {

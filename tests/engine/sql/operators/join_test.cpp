@@ -11,6 +11,7 @@
 
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/sql/operators/fields.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
@@ -54,19 +55,7 @@ TRows RowsOf(TADLAOJoin& join, std::vector<TADLSelectListItem> select) {
   join.SetResultFields(select, false);
   join.Execute(true);
   join.CheckInvariants();
-  TADLDataSet& result = *join.ResultDataset();
-  TRows out;
-  TADLVariant value;
-  for (result.First(); !result.Eof(); result.Next()) {
-    std::string row;
-    for (int32_t i = 0; i < result.FieldCount(); ++i) {
-      result.GetFieldValue(value, i, false, true);
-      row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
-    }
-    out.push_back(row);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+  return ResultRows(*join.ResultDataset(), true);
 }
 
 TEST(Join, TypesAndSides) {

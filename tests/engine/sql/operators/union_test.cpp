@@ -13,6 +13,7 @@
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/sql/operators/fields.h"
 #include "support/colliding_hash_texts.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
@@ -43,18 +44,7 @@ std::unique_ptr<TADLAO> RightSide() {
 TRows RowsOf(TADLAO& root) {
   root.Execute(true);
   root.CheckInvariants();
-  TADLDataSet& result = *root.ResultDataset();
-  TRows out;
-  TADLVariant value;
-  for (result.First(); !result.Eof(); result.Next()) {
-    std::string row;
-    for (int32_t i = 0; i < result.FieldCount(); ++i) {
-      result.GetFieldValue(value, i, false, true);
-      row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
-    }
-    out.push_back(row);
-  }
-  return out;
+  return ResultRows(*root.ResultDataset(), false);
 }
 
 TRows Sorted(TRows rows) {
