@@ -22,6 +22,7 @@ namespace adl::test {
 namespace {
 
 using TRows = std::vector<std::string>;
+using TTextRows = std::vector<TRows>;
 
 // L.K: 1 matches once, 2 twice, NULL and 9 never; R.K: NULL and 7 match
 // nothing.
@@ -98,6 +99,27 @@ TEST(Join, TypesAndSides) {
       }
     }
   }
+}
+
+// Text keys match exactly: case, trailing blanks and accents all count; an
+// 8-bit text key meets a wide one.
+TEST(Join, TextKeys) {
+  auto side = [](std::u16string table, TADLAdvancedFieldType type, TTextRows rows) {
+    return std::make_unique<TTestLeafAO>(table, u"", std::vector<TTestColumn>{{u"T", type, 10}, {u"N", aftInteger}}, rows);
+  };
+  auto first = List({Column(u"L", u"T")});
+  auto second = List({Column(u"R", u"T")});
+  TADLAOJoin join(nullptr, nullptr,
+                  side(u"L", aftString, {{"abc", "1"}, {"ABC", "2"}, {"a ", "4"}, {"b", "5"}}),
+                  side(u"R", aftWideString, {{"abc", "10"}, {"a", "40"}, {"\xc3\x84", "30"}, {"a\xcc\x88", "31"}, {"b", "50"}}),
+                  ajtInner, false, false, first.get(), second.get());
+  EXPECT_EQ(RowsOf(join, {Column(u"L", u"N"), Column(u"R", u"N")}), (TRows{"1|10", "5|50"}));
+  auto third = List({Column(u"L", u"T")});
+  auto fourth = List({Column(u"R", u"T")});
+  TADLAOJoin accents(nullptr, nullptr, side(u"L", aftWideString, {{"\xc3\xa4", "3"}, {"a", "6"}}),
+                     side(u"R", aftWideString, {{"\xc3\x84", "30"}, {"\xc3\xa4", "32"}, {"A", "60"}}), ajtInner,
+                     false, false, third.get(), fourth.get());
+  EXPECT_EQ(RowsOf(accents, {Column(u"L", u"N"), Column(u"R", u"N")}), (TRows{"3|32"}));
 }
 
 TEST(Join, Cross) {
