@@ -16,7 +16,6 @@
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/ao.h"
-#include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/cursor/row_appender.h"
 #include "rtl/text/code_page.h"
 
@@ -153,9 +152,8 @@ void TADLAO::CreateResultTable() {
   table->Open();
   // A temporary table takes whole rows from the appender, its indexes
   // built once when first read.
-  if (auto* cursor = dynamic_cast<TADLLocalCursor*>(table->Handle());
-      FFastRowPath && cursor != nullptr && table->Temporary()) {
-    FRowAppender = std::make_unique<TADLRowAppender>(*cursor);
+  if (FFastRowPath && table->Temporary()) {
+    FRowAppender = table->RowAppender();
     FCastValue = std::make_unique<TADLVariant>();
   }
 }
