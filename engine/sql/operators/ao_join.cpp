@@ -82,23 +82,33 @@ void TADLAOJoin::AddPair(int32_t field1, int32_t field2) {
 
 int32_t TADLAOJoin::FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,
                                 TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
-  if (!(FIsNatural || FUsing) || fieldName == u"*")
+  // Once materialised the children are gone and the links read the result.
+  if (!(FIsNatural || FUsing) || fieldName == u"*" || Left() == nullptr || Right() == nullptr)
     return TADLAO::FieldExists(fieldName, tableName, unhide, fieldNumbers, unhideChildrenOnly);
   const bool unhideHere = unhide && !unhideChildrenOnly;
   int32_t count = 0;
   auto take = [&](int32_t j) {
-    if (fieldNumbers != nullptr && !AppendFieldNumber(fieldNumbers, j)) return;
+    if (j < 0 || (fieldNumbers != nullptr && !AppendFieldNumber(fieldNumbers, j))) return;
     ++count;
     if (unhideHere) Link(j).IsHidden = false;
   };
   TADLIntegerArray leftNumbers(0, 10, 100);
   Left()->FieldExists(fieldName, tableName, unhide, &leftNumbers, false);
-  for (int32_t j = 0; j < FFieldCount; ++j)
-    if (Link(j).AO == Left() && leftNumbers.IsValueExists(Link(j).FieldNo)) take(j);
+  for (int32_t i = 0; i < leftNumbers.ItemCount; ++i) take(FirstLinkTo(Left(), leftNumbers.Items[static_cast<std::size_t>(i)]));
+  // The join's own computed columns (select-list items) by their names.
+  for (int32_t j = 0; j < FFieldCount; ++j) {
+    const TADLFieldLink& link = Link(j);
+    if (link.IsExpression && (tableName.empty() || rtl::SameText(tableName, FTableName)) &&
+        (rtl::SameText(link.FieldName, fieldName) || rtl::SameText(link.DisplayName, fieldName)))
+      take(j);
+  }
+  // The right side's columns but those it shares with the left.
   TADLIntegerArray rightNumbers(0, 10, 100);
   Right()->FieldExists(fieldName, tableName, unhide, &rightNumbers, false);
-  for (int32_t j = 0; j < FFieldCount; ++j)
-    if (Link(j).AO == Right() && rightNumbers.IsValueExists(Link(j).FieldNo) && !FFields2.IsValueExists(j)) take(j);
+  for (int32_t i = 0; i < rightNumbers.ItemCount; ++i) {
+    const int32_t j = FirstLinkTo(Right(), rightNumbers.Items[static_cast<std::size_t>(i)]);
+    if (!FFields2.IsValueExists(j)) take(j);
+  }
   return count;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/sql/operators/ao_group_by.h"
 #include "engine/sql/operators/fields.h"
 #include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
@@ -142,7 +143,25 @@ TEST(Join, NaturalAndUsing) {
     EXPECT_EQ(join.FieldExists(u"K", u"", false, &matches, false), 1);
     EXPECT_EQ(RowsOf(join, {Column(u"", u"K"), Column(u"", u"Id"), Column(u"", u"V")}),
               (TRows{"1|1|a", "2|2|b", "2|2|c", "7|NULL|z", "9|4|NULL", "NULL|3|NULL", "NULL|NULL|n"}));
+    EXPECT_EQ(join.FieldExists(u"V", u"", false, &matches, false), 1);  // after the run
   }
+}
+
+// A grouping over a USING join: the join, no longer the root, sorts and
+// hands over its rows, shared column included.
+TEST(Join, UnderAGrouping) {
+  auto first = List({Column(u"L", u"K")});
+  auto second = List({Column(u"R", u"K")});
+  auto join = std::make_unique<TADLAOJoin>(nullptr, nullptr, LeftTable(), RightTable(), ajtFullOuter, false, true,
+                                           first.get(), second.get());
+  auto groupBy = List({Column(u"", u"K")});
+  TADLAOGroupBy group(nullptr, nullptr, std::move(join), groupBy.get());
+  std::vector<TADLSelectListItem> select = {Column(u"", u"K"), Column(u"", u"")};
+  select[1].IsExpression = true;
+  select[1].ValueExpr = ParseExpression(u"COUNT(*)", false).release();
+  group.SetResultFields(select, false);
+  group.Execute(true);
+  EXPECT_EQ(ResultRows(*group.ResultDataset(), true), (TRows{"1|1", "2|2", "7|1", "9|1", "NULL|2"}));
 }
 
 TEST(Join, Refusals) {
