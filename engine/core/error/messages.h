@@ -658,5 +658,21 @@ inline constexpr std::u16string_view SInvalidOrderByFieldNumber =
     u"Invalid field number in ORDER BY clause. FieldNo = %d, number of fields = %d";
 inline constexpr std::u16string_view SOrderByColumnNotFound = u"Column '%s' from ORDER BY clause not found";
 inline constexpr std::u16string_view SInvalidResultIndexCount = u"Invalid index count = %d";
+inline constexpr std::u16string_view SFieldNotInGroupBy =
+    u"Field is not included in GROUP BY list. Table name = '%s', Field name = '%s'";
+inline constexpr std::u16string_view SInvalidJoinField =
+    u"Invalid field for join operation. Table name = '%s', FieldName = '%s', i = %d, FieldExists = %d";
+inline constexpr std::u16string_view SEmptyFieldList = u"Empty field list, item count = %d";
+inline constexpr std::u16string_view SJoinFieldsFromSameTable =
+    u"Both join fields are from the same table. Field1 = '%s', Field2 = '%s', No1 = %d, No2 = %d.";
+inline constexpr std::u16string_view SUnionLeftWithoutColumns =
+    u"Error in executing SELECT statement (UnionType = %d): ClassName = %s, LeftAO.ClassName = %s, LeftAO = %s";
+inline constexpr std::u16string_view SUnionRightWithoutColumns =
+    u"Error in executing SELECT statement (UnionType = %d): ClassName = %s, RightAO.ClassName = %s, RightAO = %s";
+// A set operation's column pair of types without a common one (or BLOBs
+// that INTERSECT or EXCEPT would compare): such pairs were dropped without
+// notice before; the text is ours.
+inline constexpr std::u16string_view SSetOperationColumnTypes =
+    u"Error - column %d of the set operation has no common type: '%s' and '%s'";
 
 }  // namespace adl::msg

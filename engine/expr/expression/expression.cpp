@@ -304,6 +304,10 @@ bool TADLExpression::IsAggregated() { return FRootExprNode && FRootExprNode->IsA
 
 bool TADLExpression::IsCountAll() { return FRootExprNode && FRootExprNode->IsCountAll(); }
 
+bool TADLExpression::IsCountAllAggregatesOnly() {
+  return FRootExprNode && FRootExprNode->IsCountAll() && FRootExprNode->AggregatesAreCountAllOnly();
+}
+
 bool TADLExpression::IsCountAllOnly() const { return FRootExprNode && FRootExprNode->Operator() == doCOUNTALL; }
 
 void TADLExpression::Init() {

@@ -130,6 +130,9 @@ public:
   bool IsCountAll();
   // The root itself is COUNT(*).
   bool IsCountAllOnly() const;
+  // The root holds COUNT(*) and no other aggregate: its value follows from
+  // the row count alone (COUNT(*) + 1, not COUNT(*) + SUM(x)).
+  bool IsCountAllAggregatesOnly();
   void Init();
   void Accumulate(int32_t increment);
   TADLAdvancedFieldType GetDataType();

@@ -46,6 +46,7 @@ public:
   TADLVariant* GetDataValue() override;
   bool IsAggregated() override { return true; }
   bool IsCountAll() override { return FOperator == doCOUNTALL; }
+  bool AggregatesAreCountAllOnly() override { return FOperator == doCOUNTALL; }
   // Resets the accumulators and makes the value table anew where one is
   // kept; 11338 for such an aggregate without operand.
   void Init() override;

@@ -87,6 +87,12 @@ bool TADLExprNode::IsCountAll() {
   return false;
 }
 
+bool TADLExprNode::AggregatesAreCountAllOnly() {
+  for (auto& child : Children)
+    if (child && !child->AggregatesAreCountAllOnly()) return false;
+  return true;
+}
+
 void TADLExprNode::Init() {
   for (auto& child : Children)
     if (child) child->Init();

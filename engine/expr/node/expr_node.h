@@ -70,6 +70,8 @@ public:
   virtual bool GetBooleanValue();
   virtual bool IsAggregated();
   virtual bool IsCountAll();
+  // No aggregate of the subtree is anything but COUNT(*) (true without any).
+  virtual bool AggregatesAreCountAllOnly();
   virtual void Init();
   virtual void Accumulate(int32_t increment);
   virtual void AssignAO(TADLAOBase* ao);

@@ -154,6 +154,28 @@ TEST_F(ExpressionTest, EmptyExpressionAnswersDefaults) {
   EXPECT_EQ(CodeOf([&] { expression.GetFieldInfo(table, field); }), 30198);
 }
 
+// Whether a select item's value follows from the row count alone.
+TEST(ExpressionAggregates, CountAllAggregatesOnly) {
+  struct TCase {
+    std::u16string_view Text;
+    bool CountAll, CountAllOnly, CountAllAggregatesOnly;
+  } cases[] = {
+      {u"COUNT(*)", true, true, true},       {u"COUNT(*) + 1", true, false, true},
+      {u"COUNT(*) + SUM(N)", true, false, false}, {u"COUNT(*) * MAX(N)", true, false, false},
+      {u"MAX(N)", false, false, false},      {u"N + 1", false, false, false},
+  };
+  for (const TCase& c : cases) {
+    TADLExpression expression(nullptr, nullptr);
+    TADLLexer lexer(c.Text, nullptr);
+    lexer.GetNextCommand();
+    expression.ParseForValueExpression(lexer);
+    SCOPED_TRACE(std::string(c.Text.begin(), c.Text.end()));
+    EXPECT_EQ(expression.IsCountAll(), c.CountAll);
+    EXPECT_EQ(expression.IsCountAllOnly(), c.CountAllOnly);
+    EXPECT_EQ(expression.IsCountAllAggregatesOnly(), c.CountAllAggregatesOnly);
+  }
+}
+
 TEST_F(ExpressionTest, TreeQuestions) {
   TADLExpression expression(&FSession, nullptr);
   expression.ParseForFilter(&FCursor, u"T.N", false, false);

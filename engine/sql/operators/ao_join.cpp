@@ -1,0 +1,302 @@
+#include "engine/sql/operators/ao_join.h"
+
+#include <algorithm>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/value/variant.h"
+#include "engine/dataset/dataset/dataset.h"
+#include "engine/sql/operators/child_field.h"
+#include "engine/sql/operators/fields.h"
+#include "rtl/base/assert.h"
+#include "rtl/text/text_case.h"
+
+namespace adl {
+TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
+                       std::unique_ptr<TADLAO> rightAO, TADLJoinType joinType, bool isNatural, bool isUsing,
+                       const TADLFields* fieldList1, const TADLFields* fieldList2)
+    : TADLAO(session, params, std::move(leftAO), std::move(rightAO), u"", u"", u""),
+      FDekart(joinType == ajtCross),
+      FOuterJoin(joinType == ajtLeftOuter || joinType == ajtRightOuter || joinType == ajtFullOuter),
+      FInnerJoin(joinType == ajtInner),
+      FIsNatural(isNatural),
+      FUsing(isUsing),
+      FJoinType(joinType),
+      FValue(std::make_unique<TADLVariant>()) {
+  const int32_t count1 = fieldList1 != nullptr ? fieldList1->ItemCount() : 0;
+  const int32_t count2 = fieldList2 != nullptr ? fieldList2->ItemCount() : 0;
+  if (!FDekart && !FIsNatural && count1 != count2)
+    throw EADLException(10330, msg::SDifferentListsLength, {count1, count2});
+  for (TADLAO* child : {Left(), Right()}) {
+    for (int32_t i = 0; i < child->FieldCount(); ++i) {
+      AddFieldLink(LinkToChildField(*child, i));
+    }
+  }
+  if (FDekart) return;
+  const int32_t leftCount = Left()->FieldCount();
+  if (FIsNatural) {
+    for (int32_t r = leftCount; r < FFieldCount; ++r)
+      for (int32_t l = 0; l < leftCount; ++l) {
+        if (!rtl::SameText(Link(l).FieldName, Link(r).FieldName)) continue;
+        AddPair(l, r);
+        Link(l).IsHidden = false;
+        Link(r).IsHidden = false;
+        TADLIntegerArray scratch(0, 10, 100);
+        Left()->FieldExists(Link(l).FieldName, u"", true, &scratch, false);
+        Right()->FieldExists(Link(r).FieldName, u"", true, &scratch, false);
+      }
+  } else {
+    TADLIntegerArray fields[2] = {{0, 10, 100}, {0, 10, 100}};
+    const TADLFields* lists[2] = {fieldList1, fieldList2};
+    for (int32_t side = 0; side < 2; ++side)
+      for (int32_t i = 0; i < count1; ++i) {
+        const TADLSelectListItem& item = lists[side]->Items()[static_cast<std::size_t>(i)];
+        TADLIntegerArray matches(0, 10, 100);
+        const int32_t found = FieldExists(item.FieldName, item.TableName, true, &matches, false);
+        if (matches.ItemCount == 0)
+          throw EADLException(10331 + side, msg::SInvalidJoinField, {item.TableName, item.FieldName, i, found});
+        fields[side].Append(matches.Items[0]);
+      }
+    for (int32_t k = 0; k < count1; ++k) {
+      int32_t f1 = fields[0].Items[static_cast<std::size_t>(k)];
+      int32_t f2 = fields[1].Items[static_cast<std::size_t>(k)];
+      if ((f1 < leftCount) == (f2 < leftCount))
+        throw EADLException(10334, msg::SJoinFieldsFromSameTable, {Link(f1).FieldName, Link(f2).FieldName, f1, f2});
+      if (f1 >= leftCount) std::swap(f1, f2);
+      AddPair(f1, f2);
+    }
+  }
+  if (FFields1.ItemCount < 1) throw EADLException(10333, msg::SEmptyFieldList, {FFields1.ItemCount});
+  for (int32_t k = 0; k < FFields1.ItemCount; ++k) FKey.push_back(std::make_unique<TADLVariant>());
+}
+
+TADLAOJoin::~TADLAOJoin() = default;
+
+void TADLAOJoin::AddPair(int32_t field1, int32_t field2) {
+  FFields1.Append(field1);
+  FFields2.Append(field2);
+  const TADLBaseFieldType common = GetCompatibleBaseFieldType(AdvancedFieldTypeToBaseFieldType(Link(field1).FieldType),
+                                                              AdvancedFieldTypeToBaseFieldType(Link(field2).FieldType));
+  FKeyTypes.push_back(common);
+}
+
+int32_t TADLAOJoin::FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,
+                                TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
+  // Once materialised the children are gone and the links read the result.
+  if (!(FIsNatural || FUsing) || fieldName == u"*" || Left() == nullptr || Right() == nullptr)
+    return TADLAO::FieldExists(fieldName, tableName, unhide, fieldNumbers, unhideChildrenOnly);
+  const bool unhideHere = unhide && !unhideChildrenOnly;
+  int32_t count = 0;
+  auto take = [&](int32_t j) {
+    if (j < 0 || (fieldNumbers != nullptr && !AppendFieldNumber(fieldNumbers, j))) return;
+    ++count;
+    if (unhideHere) Link(j).IsHidden = false;
+  };
+  TADLIntegerArray leftNumbers(0, 10, 100);
+  Left()->FieldExists(fieldName, tableName, unhide, &leftNumbers, false);
+  for (int32_t i = 0; i < leftNumbers.ItemCount; ++i) take(FirstLinkTo(Left(), leftNumbers.Items[static_cast<std::size_t>(i)]));
+  // The join's own computed columns (select-list items) by their names.
+  for (int32_t j = 0; j < FFieldCount; ++j) {
+    const TADLFieldLink& link = Link(j);
+    if (link.IsExpression && (tableName.empty() || rtl::SameText(tableName, FTableName)) &&
+        (rtl::SameText(link.FieldName, fieldName) || rtl::SameText(link.DisplayName, fieldName)))
+      take(j);
+  }
+  // The right side's columns but those it shares with the left.
+  TADLIntegerArray rightNumbers(0, 10, 100);
+  Right()->FieldExists(fieldName, tableName, unhide, &rightNumbers, false);
+  for (int32_t i = 0; i < rightNumbers.ItemCount; ++i) {
+    const int32_t j = FirstLinkTo(Right(), rightNumbers.Items[static_cast<std::size_t>(i)]);
+    if (!FFields2.IsValueExists(j)) take(j);
+  }
+  return count;
+}
+
+void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) {
+  // The shared column of NATURAL or USING exists once, on the left; a row
+  // of the right side alone takes its value from the right.
+  if (!IsMaterialized() && FLeftAONull && (FIsNatural || FUsing)) {
+    const int32_t k = FFields1.IndexOf(fieldNo);
+    if (k >= 0) {
+      TADLAO::GetFieldValue(value, FFields2.Items[static_cast<std::size_t>(k)], copy, true);
+      return;
+    }
+  }
+  TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
+}
+
+int64_t TADLAOJoin::InternalRecordCount() {
+  if (IsMaterialized()) return TADLAO::InternalRecordCount();
+  const int64_t left = Left()->RecordCount();
+  const int64_t right = Right()->RecordCount();
+  if (FDekart) return left * right;
+  if (FInnerJoin) return left > 0 && right > 0 ? std::max(left, right) : 0;
+  if (left == 0) return right;
+  if (right == 0) return left;
+  return 0;
+}
+
+bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key,
+                         uint64_t& hash) {
+  const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
+  hash = 0;
+  for (int32_t k = 0; k < fields.ItemCount; ++k) {
+    TADLVariant& value = *key[static_cast<std::size_t>(k)];
+    child.GetFieldValue(*FValue, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, true, true);
+    if (FValue->IsNull()) return false;
+    value.Assign(FValue.get(), true);
+    // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
+    const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
+    if (type != bftUnknown && value.DataType() != type) value.Cast(type);
+    hash = CombineRowHash(hash, value.GetBinaryHash());
+  }
+  return true;
+}
+
+void TADLAOJoin::BuildSearchTable() {
+  FSearchKeys.clear();
+  FSearchIndex.clear();
+  TADLAO& searched = Searched();
+  const bool leftSide = !FScanLeft;
+  for (searched.First(); !searched.Eof(); searched.Next()) {
+    std::vector<std::unique_ptr<TADLVariant>> key;
+    for (int32_t k = 0; k < FFields1.ItemCount; ++k) key.push_back(std::make_unique<TADLVariant>());
+    uint64_t hash = 0;
+    if (ReadKey(searched, leftSide, key, hash))
+      FSearchIndex.emplace(hash, FSearchKeys.size());
+    else
+      key.clear();
+    FSearchKeys.push_back(std::move(key));
+  }
+}
+
+void TADLAOJoin::FindMatches() {
+  FMatches.clear();
+  uint64_t hash = 0;
+  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return;
+  auto [first, last] = FSearchIndex.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    const auto& stored = FSearchKeys[it->second];
+    bool equal = true;
+    for (std::size_t k = 0; equal && k < FKey.size(); ++k)
+      equal = stored[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
+    if (equal) FMatches.push_back(it->second);
+  }
+  // The searched side's order, whatever the hash table's.
+  std::sort(FMatches.begin(), FMatches.end());
+}
+
+void TADLAOJoin::ShowSearched(std::size_t row) {
+  ADL_ASSERT(Searched().IsMaterialized());
+  Searched().ResultDataset()->SetRecNo(static_cast<int>(row + 1));
+  if (FJoinType == ajtFullOuter && !FScanningRestRecords) FMatched[row] = true;
+}
+
+void TADLAOJoin::SetScannedNull(bool value) {
+  if (FScanLeft)
+    SetLeftAONull(value);
+  else
+    SetRightAONull(value);
+}
+
+void TADLAOJoin::SetSearchedNull(bool value) {
+  if (FScanLeft)
+    SetRightAONull(value);
+  else
+    SetLeftAONull(value);
+}
+
+void TADLAOJoin::Execute(bool isRootAO) {
+  for (TADLAO* child : {Left(), Right()}) {
+    if (child == nullptr || child->IsMaterialized() || child->FieldCount() == 0) continue;
+    bool visible = false;
+    for (int32_t i = 0; i < child->FieldCount() && !visible; ++i) visible = !child->FieldLink(i).IsHidden;
+    if (visible) continue;
+    TADLIntegerArray scratch(0, 10, 100);
+    child->FieldExists(child->FieldLink(0).FieldName, child->FieldLink(0).TableName, true, &scratch, false);
+  }
+  TADLAO::Execute(isRootAO);
+}
+
+void TADLAOJoin::InternalFirst() {
+  SetLeftAONull(false);
+  SetRightAONull(false);
+  FEof = false;
+  FScanningRestRecords = false;
+  Left()->First();
+  Right()->First();
+  if (FDekart) {
+    FEof = Left()->Eof() || Right()->Eof();
+    return;
+  }
+  if (FJoinType == ajtLeftOuter)
+    FScanLeft = true;
+  else if (FJoinType == ajtRightOuter)
+    FScanLeft = false;
+  else if (!FForcedScan)
+    // The smaller side is the one kept in memory.
+    FScanLeft = Left()->RecordCount() >= Right()->RecordCount();
+  BuildSearchTable();
+  FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
+  Scanned().First();
+  Advance(true);
+}
+
+void TADLAOJoin::InternalNext() {
+  if (FEof) return;
+  if (FDekart) {
+    Right()->Next();
+    if (Right()->Eof()) {
+      Left()->Next();
+      if (!Left()->Eof()) Right()->First();
+    }
+    FEof = Left()->Eof() || Right()->Eof();
+    return;
+  }
+  Advance(false);
+}
+
+void TADLAOJoin::Advance(bool fresh) {
+  while (!FScanningRestRecords) {
+    if (!fresh) {
+      if (++FMatchPos < FMatches.size()) {
+        ShowSearched(FMatches[FMatchPos]);
+        return;
+      }
+      Scanned().Next();
+    }
+    fresh = false;
+    if (Scanned().Eof()) {
+      if (FJoinType != ajtFullOuter) {
+        FEof = true;
+        return;
+      }
+      // The searched rows that matched nothing follow, the scanned side NULL.
+      FScanningRestRecords = true;
+      FRestPos = 0;
+      SetSearchedNull(false);
+      SetScannedNull(true);
+      break;
+    }
+    SetSearchedNull(false);
+    FindMatches();
+    FMatchPos = 0;
+    if (!FMatches.empty()) {
+      ShowSearched(FMatches[0]);
+      return;
+    }
+    if (FOuterJoin) {
+      SetSearchedNull(true);
+      return;
+    }
+  }
+  while (FRestPos < FMatched.size() && FMatched[FRestPos]) ++FRestPos;
+  if (FRestPos >= FMatched.size()) {
+    FEof = true;
+    return;
+  }
+  ShowSearched(FRestPos);
+  ++FRestPos;
+}
+
+}  // namespace adl

@@ -1,0 +1,110 @@
+// TADLAOJoin: the cross, inner, left, right and full outer join of its two
+// children on equality of column pairs, given by the statement (ON, USING)
+// or found by NATURAL. Its links are the left child's fields, then the right
+// child's.
+//
+// The join runs once both children have materialised: the searched side's
+// rows are keyed by their join values (converted to the pair's common type)
+// in a hash table, and each row of the scanned side looks its matches up
+// there, comparing values where hashes agree; the searched result is then
+// positioned on each match. A NULL join value never matches. A full join
+// emits, after the scan, the searched rows that matched nothing.
+// Owns its children; used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/collections/containers.h"
+#include "engine/sql/operators/ao.h"
+
+namespace adl {
+
+class TADLFields;
+class TADLVariant;
+
+class TADLAOJoin : public TADLAO {
+public:
+  // fieldList1/fieldList2: the join columns, pairwise; ignored for a cross
+  // or NATURAL join. Raises 10330 (lists of different lengths), 10331 /
+  // 10332 (a column of the first / second list not found), 10333 (no pair)
+  // and 10334 (both columns of a pair from one side).
+  TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
+             std::unique_ptr<TADLAO> rightAO, TADLJoinType joinType, bool isNatural, bool isUsing,
+             const TADLFields* fieldList1, const TADLFields* fieldList2);
+  ~TADLAOJoin() override;
+  const char* ClassName() const override { return "TADLAOJoin"; }
+
+  // Each child keeps at least one column: a side none of whose columns is
+  // selected still gives its rows (a cross join's count).
+  void Execute(bool isRootAO) override;
+  void InternalFirst() override;
+  void InternalNext() override;
+  bool InternalEof() override { return FEof; }
+  // The estimate the join's DISTINCT sizes its hash list by.
+  int64_t InternalRecordCount() override;
+  // A column shared through NATURAL or USING is found once.
+  int32_t FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,
+                      TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
+  // A shared column of a row without a left side reads the right value.
+  void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+
+  bool IsJoin() override { return true; }
+  TADLJoinType JoinType() override { return FJoinType; }
+  bool OuterJoin() const { return FOuterJoin; }
+  // The pairs, as the join's field numbers: the left column, the right one.
+  const TADLIntegerArray& Fields1() const { return FFields1; }
+  const TADLIntegerArray& Fields2() const { return FFields2; }
+  // The side the last run scanned (true: left).
+  bool ScanLeft() const { return FScanLeft; }
+  // Chooses the scanned side instead of the plan (tests compare both).
+  void ForceScanSide(bool scanLeft) {
+    FForcedScan = true;
+    FScanLeft = scanLeft;
+  }
+
+private:
+  void AddPair(int32_t field1, int32_t field2);
+  // Reads the join values of child's current row into key, converted to the
+  // pairs' types; false when one is NULL.
+  bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t& hash);
+  void BuildSearchTable();
+  void FindMatches();
+  void ShowSearched(std::size_t row);
+  // Moves to the next row of the join; fresh: the scanned side stands on a
+  // row not yet looked up.
+  void Advance(bool fresh);
+  TADLAO& Scanned() { return FScanLeft ? *Left() : *Right(); }
+  TADLAO& Searched() { return FScanLeft ? *Right() : *Left(); }
+  void SetScannedNull(bool value);
+  void SetSearchedNull(bool value);
+
+  bool FDekart;
+  bool FOuterJoin;
+  bool FInnerJoin;
+  bool FIsNatural;
+  bool FUsing;
+  TADLJoinType FJoinType;
+  TADLIntegerArray FFields1{0, 10, 100};
+  TADLIntegerArray FFields2{0, 10, 100};
+  bool FScanLeft = true;
+  bool FForcedScan = false;
+  bool FEof = true;
+  // The pairs' common storage types.
+  std::vector<TADLBaseFieldType> FKeyTypes;
+  // The searched side: each row's join values (empty when one is NULL) and
+  // the rows by key hash.
+  std::vector<std::vector<std::unique_ptr<TADLVariant>>> FSearchKeys;
+  std::unordered_multimap<uint64_t, std::size_t> FSearchIndex;
+  std::vector<bool> FMatched;
+  std::vector<std::size_t> FMatches;
+  std::size_t FMatchPos = 0;
+  bool FScanningRestRecords = false;
+  std::size_t FRestPos = 0;
+  std::vector<std::unique_ptr<TADLVariant>> FKey;
+  std::unique_ptr<TADLVariant> FValue;
+};
+
+}  // namespace adl
