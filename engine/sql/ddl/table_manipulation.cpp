@@ -51,7 +51,9 @@ void Join(std::u16string& list, std::u16string_view name) {
 // of that name.
 std::u16string UniqueIndexName(TADLTable& table, std::u16string_view generated) {
   std::string name = GenerateUniqueName(rtl::WideToAnsi(generated));
-  while (table.IndexDefs().IndexOf(rtl::AnsiToWide(name)) >= 0) name = GenerateUniqueName(name);
+  while (table.IndexDefs().IndexOf(rtl::AnsiToWide(name)) >= 0 ||
+         table.RestructureIndexDefs().IndexOf(rtl::AnsiToWide(name)) >= 0)
+    name = GenerateUniqueName(name);
   return rtl::AnsiToWide(name);
 }
 
@@ -476,7 +478,7 @@ void TADLDDLTableManipulation::CopyFieldDefAttributes(TADLAdvFieldDef& advFieldD
   if (def.newMaxValue) advFieldDef.MaxValue().Assign(&def.MaxValue, true);
 }
 
-void TADLDDLTableManipulation::AddPrimaryIndexDef(TADLTable& table) const {
+void TADLDDLTableManipulation::AddPrimaryIndexDef(TADLTable& table, bool restructureOnly) const {
   if (FPrimaryKeyFields.empty()) return;
   std::u16string generated = u"C_PK";
   std::u16string fields;
@@ -489,14 +491,14 @@ void TADLDDLTableManipulation::AddPrimaryIndexDef(TADLTable& table) const {
     if (field.nocase) Join(caseInsFields, field.FieldName);
   }
   const std::u16string name = FPrimaryIndexName.empty() ? UniqueIndexName(table, generated) : FPrimaryIndexName;
-  AddIndexDefTo(table.IndexDefs(), name, fields, {rtl::ixPrimary}, descFields, caseInsFields);
+  if (!restructureOnly) AddIndexDefTo(table.IndexDefs(), name, fields, {rtl::ixPrimary}, descFields, caseInsFields);
   AddIndexDefTo(table.RestructureIndexDefs(), name, fields, {rtl::ixPrimary}, descFields, caseInsFields);
 }
 
-void TADLDDLTableManipulation::AddUniqueIndexDefs(TADLTable& table) const {
+void TADLDDLTableManipulation::AddUniqueIndexDefs(TADLTable& table, bool restructureOnly) const {
   for (const std::u16string& field : FUniqueFields) {
     const std::u16string name = UniqueIndexName(table, u"C_Unique$" + field);
-    AddIndexDefTo(table.IndexDefs(), name, field, {rtl::ixUnique}, {}, {});
+    if (!restructureOnly) AddIndexDefTo(table.IndexDefs(), name, field, {rtl::ixUnique}, {}, {});
     AddIndexDefTo(table.RestructureIndexDefs(), name, field, {rtl::ixUnique}, {}, {});
   }
 }

@@ -41,12 +41,13 @@ public:
   std::unique_ptr<TADLTable> CreateTargetTable();
   // FieldName always; the other attributes when given.
   static void CopyFieldDefAttributes(TADLAdvFieldDef& advFieldDef, const TSQLFieldDef& sqlFieldDef);
-  // The primary index of the parsed key (none without one), into IndexDefs
-  // and RestructureIndexDefs; named PrimaryIndexName or "C_PK$col..." made
-  // unique.
-  void AddPrimaryIndexDef(TADLTable& table) const;
+  // The primary index of the parsed key (none without one), into
+  // RestructureIndexDefs and, unless restructureOnly, IndexDefs; named
+  // PrimaryIndexName or "C_PK$col..." made unique. A restructure adds only
+  // to its own definitions: the table as it is has no such index to open.
+  void AddPrimaryIndexDef(TADLTable& table, bool restructureOnly = false) const;
   // One unique index "C_Unique$col..." per column declared UNIQUE.
-  void AddUniqueIndexDefs(TADLTable& table) const;
+  void AddUniqueIndexDefs(TADLTable& table, bool restructureOnly = false) const;
 
   const TSQLFieldDefs& SQLFieldDefs() const { return FSQLFieldDefs; }
   const TADLForeignKeyDefs* ForeignKeyDefs() const { return FForeignKeyDefs.get(); }

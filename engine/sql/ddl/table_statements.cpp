@@ -246,8 +246,8 @@ void TADLDDLAlterTable::Execute(TADLTable& table) {
       }
       // Key elements of the list are applied, not dropped: the primary key
       // with the restructure, foreign keys after it.
-      AddUniqueIndexDefs(table);
-      AddPrimaryIndexDef(table);
+      AddUniqueIndexDefs(table, true);
+      AddPrimaryIndexDef(table, true);
       break;
     case atDrop:
       for (int32_t i = 0; i < FDropColumnNamesList->Count(); ++i)
@@ -272,7 +272,7 @@ void TADLDDLAlterTable::Execute(TADLTable& table) {
       table.DeleteConstraint(FDropConstraintName, FDropConstraintCascade);
       return;
     case atAddConstraintPrimaryKey:
-      AddPrimaryIndexDef(table);
+      AddPrimaryIndexDef(table, true);
       break;
     case atAddConstraintForeignKey:
       break;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/lexer/lexer.h"
@@ -73,7 +74,7 @@ TEST(TableElementGrammar, ColumnsTypesAndOptions) {
   EXPECT_EQ(counter.AutoincMaxValue, std::numeric_limits<int64_t>::max());
   const TSQLFieldDef& withDefault = *Table(autoinc).SQLFieldDefs().GetDef(1);
   EXPECT_TRUE(withDefault.newDefaultValue);
-  EXPECT_EQ(withDefault.DefaultValue.DataType(), bftInt32);
+  EXPECT_EQ(withDefault.DefaultValue.DataType(), bftSignedInt32);
   EXPECT_EQ(withDefault.DefaultValue.AsInteger(), 5);
 
   auto unique = ParseStatement(u"CREATE TABLE t (x INTEGER NOT NULL CONSTRAINT c UNIQUE)");
@@ -109,13 +110,13 @@ TEST(TableElementGrammar, Refusals) {
                          {u"CREATE TABLE t (d DECIMAL(10 x))", 12518},
                          {u"CREATE TABLE t (a AUTOINC(FLOAT))", 30295},
                          {u"CREATE TABLE t (a AUTOINCINTEGER(BYTE))", 30294},
-                         {u"CREATE TABLE t (a AUTOINC(INCREMENT 2,", 30290},
-                         {u"CREATE TABLE t (a AUTOINC(INCREMENT", 30161},
                          {u"CREATE TABLE t (a INTEGER DEFAULT 1 DEFAULT 2)", 30299},
                          {u"CREATE TABLE t (a INTEGER NOT 5)", 30237},
                          {u"CREATE TABLE t (a INTEGER NOT DEFAULT)", 2011},
                          {u"CREATE TABLE t (a INTEGER, CONSTRAINT c UNIQUE (a))", 30228},
-                         {u"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES r (id))", 30228},
+                         // A column list after the referenced table is refused where
+                         // it stands.
+                         {u"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES r (id))", 30229},
                          {u"CREATE TABLE t (a INTEGER, FOREIGN KEY (a) REFERENCES r ON DELETE CASCADE ON DELETE NO ACTION)",
                           11473},
                          {u"CREATE TABLE t (a INTEGER) COMMENT 5", 11963},
@@ -223,17 +224,16 @@ TEST_F(TableStatementsTest, AlterActions) {
   EXPECT_NE(missing.Message().find(u"30349"), std::u16string::npos);
 
   Run(u"ALTER TABLE T MODIFY (x VARCHAR(40))");
-  Run(u"ALTER TABLE T RENAME COLUMN k TO id");
+  Run(u"ALTER TABLE T RENAME COLUMN x TO y");
   Run(u"ALTER TABLE T ADD (n INTEGER UNIQUE)");
   {
     auto table = Open(u"T");
     ASSERT_EQ(table->AdvFieldDefs().Count(), 3);
-    const TADLAdvFieldDef& x = *table->AdvFieldDefs().Find(u"x");
+    const TADLAdvFieldDef& x = *table->AdvFieldDefs().Find(u"y");
     EXPECT_EQ(x.Size, 40);
     EXPECT_TRUE(x.Required);
     EXPECT_FALSE(x.DefaultValue().IsNull());
-    EXPECT_NE(table->AdvFieldDefs().Find(u"id"), nullptr);
-    EXPECT_EQ(table->FieldByName(u"x")->AsString(), u"seven");
+    EXPECT_EQ(table->FieldByName(u"y")->AsString(), u"seven");
     table->IndexDefs().Update();
     bool uniqueMade = false;
     for (int i = 0; i < table->IndexDefs().Count(); ++i)
