@@ -98,8 +98,10 @@ void TADLDDLTableManipulation::CheckedStep() {
                   msg::SRightParenthesisOrCommaExpected);
 }
 
-void TADLDDLTableManipulation::CheckAnsiName(const std::u16string& name) const {
-  if (rtl::AnsiToWide(rtl::WideToAnsi(name)) != name)
+void TADLDDLTableManipulation::CheckKeyName(const std::u16string& name) const {
+  // Key lists are ANSI text separated by ";" or ",": a name that does not
+  // survive that would name another column or none.
+  if (rtl::AnsiToWide(rtl::WideToAnsi(name)) != name || name.find_first_of(u";,") != std::u16string::npos)
     throw EADLException(30244, msg::SNonAnsiKeyName, {name, Token.LineNum, Token.ColumnNum});
 }
 
@@ -286,12 +288,12 @@ void TADLDDLTableManipulation::ParseColumnOptions(TSQLFieldDef& def) {
       if (Lexer()->LookNextToken(next) && IsReservedWord(next, rwKEY)) ReadNextToken();
       ExpectNextToken({}, 30161);
       TADLIndexField field{def.FieldName};
-      CheckAnsiName(field.FieldName);
+      CheckKeyName(field.FieldName);
       ParseKeyColumnOptions(field);
       FPrimaryKeyFields.push_back(field);
       def.newPrimaryKey = def.PrimaryKey = true;
     } else if (IsReservedWord(Token, rwUNIQUE)) {
-      CheckAnsiName(def.FieldName);
+      CheckKeyName(def.FieldName);
       def.newUnique = def.Unique = true;
       FUniqueFields.push_back(def.FieldName);
       ReadNextToken();
@@ -339,13 +341,13 @@ bool TADLDDLTableManipulation::ParseTablePrimaryKey() {
   }
   if (Token.TokenType != tktLeftParenthesis) RaiseAtToken(30327, msg::SLeftParenthesisExpected);
   if (!name.empty()) {
-    CheckAnsiName(name);
+    CheckKeyName(name);
     FPrimaryIndexName = name;
   }
   for (;;) {
     ExpectNextToken(NameAndReservedTokens, 30244, msg::SFieldNameExpected);
     TADLIndexField field{Token.Text};
-    CheckAnsiName(field.FieldName);
+    CheckKeyName(field.FieldName);
     ReadNextToken();
     ParseKeyColumnOptions(field);
     FPrimaryKeyFields.push_back(field);
@@ -381,7 +383,7 @@ bool TADLDDLTableManipulation::ParseTableForeignKey() {
   def.Name = name;
   for (;;) {
     ExpectNextToken(NameTokens, 11469, msg::SFieldNameExpected);
-    CheckAnsiName(Token.Text);
+    CheckKeyName(Token.Text);
     if (!def.Columns.empty()) def.Columns += u';';
     def.Columns += Token.Text;
     ReadNextToken();

@@ -9,8 +9,8 @@
 // Refused here, where a looser reading would let a statement succeed while
 // doing something else than it says: unknown column clauses (30229), a
 // token left after the statement (30246), and key column or index names
-// the ANSI code page cannot carry (the stored key would name another
-// column). A CONSTRAINT name before a column clause is dropped, and a named
+// the ANSI code page or the ";"-separated key lists cannot carry (the
+// stored key would name another column). A CONSTRAINT name before a column clause is dropped, and a named
 // primary key keeps its name whatever elements follow it.
 #pragma once
 
@@ -81,8 +81,8 @@ private:
   // Runs of ASC, DESC, CASE, NOCASE into field.
   void ParseKeyColumnOptions(TADLIndexField& field);
   int64_t ReadInteger();
-  // Raises when the name does not survive the ANSI code page.
-  void CheckAnsiName(const std::u16string& name) const;
+  // Raises when the name cannot stand in a key list (30244).
+  void CheckKeyName(const std::u16string& name) const;
   // Steps to a token allowed in a column clause list, else 30229.
   void CheckedStep();
   void GoTo(int32_t tokenNo);

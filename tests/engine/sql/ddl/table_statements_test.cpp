@@ -13,6 +13,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
+#include "engine/storage/export/sql_export.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/ddl/index_statements.h"
 #include "engine/sql/processor/command_dispatch.h"
@@ -128,6 +129,7 @@ TEST(TableElementGrammar, Refusals) {
                          {u"DROP TABLE t RESTRICT x", 30246},
                          // A key over a name the ANSI code page cannot carry.
                          {u"CREATE TABLE t ([\u0416] INTEGER, PRIMARY KEY ([\u0416]))", 30244},
+                         {u"CREATE TABLE t ([x;y] INTEGER UNIQUE)", 30244},
                          {u"ALTER TABLE t ADD x INTEGER", 30226},
                          {u"ALTER TABLE t DROP CONSTRAINT c KEEP", 11496},
                          {u"RENAME a b", 30355},
@@ -268,6 +270,42 @@ TEST_F(TableStatementsTest, CreateAndDropIndex) {
   auto table = Open(u"I");
   table->IndexDefs().Update();
   EXPECT_LT(table->IndexDefs().IndexOf(u"ix"), 0);
+}
+
+// The engine's own SQL export of a table parses back through these
+// statements into the same definitions, hostile names included.
+TEST_F(TableStatementsTest, ExportedStructureParsesBack) {
+  Run(u"CREATE TABLE [R a]]b] ([x;y] INTEGER NOT NULL, [DATE] VARCHAR(30) DEFAULT 'it''s', "
+      u"w WIDESTRING(12), c CHAR(4), f DOUBLE MINVALUE 1 MAXVALUE 9, m MEMO, wm WIDEMEMO, g GRAPHIC, "
+      u"b BYTES(3), vb VARBYTES(5), bo BOOLEAN, cu CURRENCY, d DATE, t TIME, dt DATETIME, ts TIMESTAMP, "
+      u"a AUTOINC(LARGEINT, INCREMENT 5), sh SHORTINT, sm SMALLINT, li LARGEINT, by BYTE, wo WORD, ca CARDINAL, "
+      u"si SINGLE, ex EXTENDED, bl BLOB, "
+      u"PRIMARY KEY [P]]K] ([DATE] DESC)) COMMENT 'a ''c'''");
+  Run(u"CREATE UNIQUE INDEX [i x] ON [R a]]b] (w NOCASE, c)");
+  std::u16string script;
+  std::vector<std::pair<TADLAdvancedFieldType, int32_t>> before;
+  {
+    auto table = Open(u"R a]b");
+    for (int32_t i = 0; i < table->AdvFieldDefs().Count(); ++i)
+      before.emplace_back(table->AdvFieldDefs().GetDef(i)->DataType, table->AdvFieldDefs().GetDef(i)->Size);
+    script = ExportTableToSQL(*table->Handle(), {.ExportStructure = true,
+                                                 .AddDropTableCommand = true,
+                                                 .ExportIndexes = true,
+                                                 .AddDropIndexCommand = false,
+                                                 .ExportData = false,
+                                                 .ExportBLOBFields = false,
+                                                 .UseBracketsForNames = true});
+  }
+  Run(script);
+  auto table = Open(u"R a]b");
+  ASSERT_EQ(table->AdvFieldDefs().Count(), static_cast<int32_t>(before.size())) << rtl::WideToUtf8(script);
+  for (int32_t i = 0; i < table->AdvFieldDefs().Count(); ++i) {
+    EXPECT_EQ(table->AdvFieldDefs().GetDef(i)->DataType, before[i].first) << i;
+    EXPECT_EQ(table->AdvFieldDefs().GetDef(i)->Size, before[i].second) << i;
+  }
+  table->IndexDefs().Update();
+  EXPECT_EQ(table->IndexDefs().Find(u"P]K")->DescFields(), u"DATE");
+  EXPECT_EQ(table->IndexDefs().Find(u"i x")->CaseInsFields(), u"w");
 }
 
 }  // namespace
