@@ -20,10 +20,6 @@ bool IsKeyOption(const TToken& token) {
          IsReservedWord(token, rwNOCASE);
 }
 
-[[noreturn]] void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
-  throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
-}
-
 // The width a plain AUTOINC takes from a type name in its option list.
 TADLAdvancedFieldType AutoincWidth(TADLAdvancedFieldType named) {
   switch (named) {
@@ -90,6 +86,10 @@ void TADLDDLTableManipulation::Assign(const TADLSQLCommand* source) {
 }
 
 // ---- Grammar ------------------------------------------------------------------
+
+void TADLDDLTableManipulation::RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
+  throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
+}
 
 void TADLDDLTableManipulation::GoTo(int32_t tokenNo) { Lexer()->SetCurrentTokenNo(tokenNo, Token); }
 

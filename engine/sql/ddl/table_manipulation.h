@@ -62,6 +62,8 @@ protected:
   bool ParseTableComment();
   bool ParseTablePrimaryKey();
   bool ParseTableForeignKey();
+  // code with the expected-token text: expected, then token's text and place.
+  [[noreturn]] static void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token);
   // The end of the statement: the current token must be past the end.
   void CheckStatementEnd() const;
   // Runs action; any engine error becomes code with message carrying its

@@ -7,14 +7,6 @@
 #include "rtl/text/code_page.h"
 
 namespace adl {
-namespace {
-
-[[noreturn]] void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
-  throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
-}
-
-}  // namespace
-
 // ---- CREATE TABLE ---------------------------------------------------------------
 
 void TADLDDLCreateTable::Parse() {

@@ -20,22 +20,15 @@
 #include "rtl/db/defs/index_defs.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
+#include "support/parsed_statement.h"
 #include "support/raised_error.h"
 
 namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::ParseStatement;
 using test::RaisedBy;
-
-std::unique_ptr<TADLSQLCommand> ParseStatement(std::u16string_view sql) {
-  TADLLexer lexer(sql, nullptr);
-  lexer.GetNextCommand();
-  TToken token;
-  lexer.GetCurrentToken(token);
-  const TADLSQLStatement statement = DispatchSQLStatement(lexer, token);
-  return SQLCommandConstructors().Get(statement)(lexer, TADLSQLDatabaseParams{}, nullptr);
-}
 
 const TADLDDLTableManipulation& Table(const std::unique_ptr<TADLSQLCommand>& command) {
   return static_cast<const TADLDDLTableManipulation&>(*command);
@@ -306,6 +299,26 @@ TEST_F(TableStatementsTest, ExportedStructureParsesBack) {
   table->IndexDefs().Update();
   EXPECT_EQ(table->IndexDefs().Find(u"P]K")->DescFields(), u"DATE");
   EXPECT_EQ(table->IndexDefs().Find(u"i x")->CaseInsFields(), u"w");
+}
+
+// Foreign keys made by CREATE TABLE, dropped and added by ALTER TABLE, and
+// key elements of an ADD list applied rather than lost.
+TEST_F(TableStatementsTest, ConstraintsAndKeyElements) {
+  Run(u"CREATE TABLE P (id INTEGER NOT NULL, PRIMARY KEY (id))");
+  Run(u"CREATE TABLE C (k INTEGER NOT NULL, p INTEGER, CONSTRAINT fk FOREIGN KEY (p) REFERENCES P)");
+  Run(u"ALTER TABLE C DROP CONSTRAINT fk RESTRICT");
+  EXPECT_EQ(CodeOf([&] { Run(u"ALTER TABLE C DROP CONSTRAINT fk"); }), 30265);
+  Run(u"ALTER TABLE C ADD CONSTRAINT fk2 FOREIGN KEY (p) REFERENCES P ON DELETE CASCADE");
+  Run(u"ALTER TABLE C ADD (q INTEGER, PRIMARY KEY [C_KEY] (k))");
+  Run(u"ALTER TABLE C MODIFY COMMENT 'about C'");
+  {
+    auto table = Open(u"C");
+    table->IndexDefs().Update();
+    EXPECT_TRUE(table->IndexDefs().Find(u"C_KEY")->Options().Contains(rtl::ixPrimary));
+    EXPECT_EQ(table->AdvFieldDefs().Count(), 3);
+  }
+  // The key added before the restructure is still there to drop.
+  Run(u"ALTER TABLE C DROP CONSTRAINT fk2");
 }
 
 }  // namespace
