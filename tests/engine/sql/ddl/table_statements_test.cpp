@@ -321,5 +321,20 @@ TEST_F(TableStatementsTest, ConstraintsAndKeyElements) {
   Run(u"ALTER TABLE C DROP CONSTRAINT fk2");
 }
 
+// Names that are hard to write: doubled back quotes, umlauts (which the
+// ANSI code page carries, so they may be key columns), reserved words in
+// brackets and a 255-character name.
+TEST_F(TableStatementsTest, HostileIdentifiers) {
+  const std::u16string longName(255, u'n');
+  Run(u"CREATE TABLE `Tab``le` ([\u00c4rger] INTEGER NOT NULL, [SELECT] VARCHAR(5), [" + longName +
+      u"] INTEGER, PRIMARY KEY ([\u00c4rger]))");
+  Run(u"CREATE INDEX [" + longName + u"] ON `Tab``le` ([SELECT])");
+  auto table = Open(u"Tab`le");
+  EXPECT_NE(table->AdvFieldDefs().Find(u"\u00c4rger"), nullptr);
+  EXPECT_NE(table->AdvFieldDefs().Find(longName), nullptr);
+  table->IndexDefs().Update();
+  EXPECT_EQ(table->IndexDefs().Find(longName)->Fields(), u"SELECT");
+}
+
 }  // namespace
 }  // namespace adl
