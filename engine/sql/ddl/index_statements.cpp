@@ -22,10 +22,13 @@ void Join(std::u16string& list, std::u16string_view name) {
 std::unique_ptr<TADLTable> CreateIndexTargetTable(const TADLSQLCommand& command, std::u16string_view tableName) {
   auto table = std::make_unique<TADLTable>(nullptr);
   table->SetSessionName(command.GetSessionName());
-  table->SetDatabaseName(command.GetDatabaseName());
+  // In that order: choosing memory names the built-in memory database.
   table->SetInMemory(command.IntoMemory() || command.GetInMemory());
+  if (!command.GetDatabaseName().empty()) table->SetDatabaseName(command.GetDatabaseName());
   table->SetTableName(tableName);
   table->SetExclusive(true);
+  // Opening a missing memory table would create it.
+  if (!table->Exists()) throw EADLException(12457, msg::STableDoesNotExist, {table->TableName()});
   return table;
 }
 

@@ -57,7 +57,8 @@ private:
 };
 
 // The table component of an index statement: the table in the command's
-// database, in memory when asked, closed and exclusive.
+// database, in memory when asked, closed and exclusive; 12457 when the
+// table does not exist.
 std::unique_ptr<TADLTable> CreateIndexTargetTable(const TADLSQLCommand& command, std::u16string_view tableName);
 
 }  // namespace adl

@@ -453,8 +453,9 @@ void TADLDDLTableManipulation::CheckStatementEnd() const {
 std::unique_ptr<TADLTable> TADLDDLTableManipulation::CreateTargetTable() {
   auto table = std::make_unique<TADLTable>(nullptr);
   table->SetSessionName(GetSessionName());
-  table->SetDatabaseName(DatabaseName());
+  // In that order: choosing memory names the built-in memory database.
   table->SetInMemory(IntoMemory());
+  if (!DatabaseName().empty()) table->SetDatabaseName(DatabaseName());
   table->SetTableName(TableName());
   table->ClearDefinitions();
   for (int32_t i = 0; i < FSQLFieldDefs.GetCount(); ++i)

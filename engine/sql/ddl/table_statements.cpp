@@ -224,6 +224,8 @@ void TADLDDLAlterTable::ParseAction() {
 }
 
 void TADLDDLAlterTable::Execute(TADLTable& table) {
+  // Opening a missing memory table would create it from the parsed columns.
+  if (!table.Exists()) throw EADLException(12457, msg::STableDoesNotExist, {table.TableName()});
   table.Open();
   table.Close();
   TADLAdvFieldDefs& fieldDefs = table.RestructureFieldDefs();

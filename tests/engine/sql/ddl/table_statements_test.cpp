@@ -307,6 +307,13 @@ TEST_F(TableStatementsTest, ConstraintsAndKeyElements) {
   Run(u"CREATE TABLE P (id INTEGER NOT NULL, PRIMARY KEY (id))");
   Run(u"CREATE TABLE C (k INTEGER NOT NULL, p INTEGER, CONSTRAINT fk FOREIGN KEY (p) REFERENCES P)");
   Run(u"ALTER TABLE C DROP CONSTRAINT fk RESTRICT");
+  // A missing table is refused, not made from the statement's columns.
+  const EADLException missing = RaisedBy([&] { Run(u"ALTER TABLE Missing ADD COLUMN (x BOOLEAN)"); });
+  EXPECT_EQ(missing.NativeError(), 30265);
+  EXPECT_NE(missing.Message().find(u"12457"), std::u16string::npos);
+  EXPECT_EQ(CodeOf([&] { Run(u"CREATE INDEX ix ON Missing (x)"); }), 12457);
+  EXPECT_EQ(CodeOf([&] { Run(u"DROP INDEX Missing.ix"); }), 12457);
+  EXPECT_EQ(CodeOf([&] { Run(u"DROP TABLE Missing; EMPTY TABLE Missing"); }), 12457);
   EXPECT_EQ(CodeOf([&] { Run(u"ALTER TABLE C DROP CONSTRAINT fk"); }), 30265);
   Run(u"ALTER TABLE C ADD CONSTRAINT fk2 FOREIGN KEY (p) REFERENCES P ON DELETE CASCADE");
   Run(u"ALTER TABLE C ADD (q INTEGER, PRIMARY KEY [C_KEY] (k))");
