@@ -343,5 +343,29 @@ TEST_F(TableStatementsTest, HostileIdentifiers) {
   EXPECT_EQ(table->IndexDefs().Find(longName)->Fields(), u"SELECT");
 }
 
+// A table statement run in a memory database of its own works there, not
+// in the built-in memory database.
+TEST_F(TableStatementsTest, NamedMemoryDatabase) {
+  Run(u"CREATE DATABASE MEMORY DDLMEM");
+  {
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SetDatabaseName("DDLMEM");
+    query.SQL().SetText(u"CREATE TABLE OwnT (a INTEGER); CREATE INDEX ix ON OwnT (a)");
+    query.ExecSQL();
+  }
+  const auto exists = [](const char* database) {
+    TADLTable table(nullptr);
+    table.SetInMemory(true);
+    table.SetDatabaseName(database);
+    table.SetTableName(u"OwnT");
+    return table.Exists();
+  };
+  EXPECT_TRUE(exists("DDLMEM"));
+  EXPECT_FALSE(exists("MEMORY"));
+  test::FreeMemoryDatabaseComponents();
+  Run(u"DROP DATABASE MEMORY DDLMEM");
+}
+
 }  // namespace
 }  // namespace adl
