@@ -56,6 +56,13 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
     hooked.Set(S::StartTransaction, Hooked<S::StartTransaction>);
     hooked.Set(S::Commit, Hooked<S::Commit>);
     hooked.Set(S::Rollback, Hooked<S::Rollback>);
+    hooked.Set(S::CreateTable, Hooked<S::CreateTable>);
+    hooked.Set(S::DropTable, Hooked<S::DropTable>);
+    hooked.Set(S::EmptyTable, Hooked<S::EmptyTable>);
+    hooked.Set(S::AlterTable, Hooked<S::AlterTable>);
+    hooked.Set(S::RenameTable, Hooked<S::RenameTable>);
+    hooked.Set(S::CreateIndex, Hooked<S::CreateIndex>);
+    hooked.Set(S::DropIndex, Hooked<S::DropIndex>);
     for (std::size_t row = 0; row < adl::SQLStatementCount; ++row) {
       const auto statement = static_cast<S>(row);
       FuzzCheck((hooked.Get(statement) != nullptr) == (adl::SQLCommandConstructors().Get(statement) != nullptr),

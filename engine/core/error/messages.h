@@ -675,4 +675,41 @@ inline constexpr std::u16string_view SUnionRightWithoutColumns =
 inline constexpr std::u16string_view SSetOperationColumnTypes =
     u"Error - column %d of the set operation has no common type: '%s' and '%s'";
 
+// Table and index definition statements.
+inline constexpr std::u16string_view SFieldTypeExpected = u"Field type expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SRightParenthesisOrCommaExpected =
+    u"')' or ',' symbol expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SUnknownFieldType = u"Unknown field type '%s' at line %d, column %d";
+inline constexpr std::u16string_view SDecimalConstantExpected =
+    u"Decimal constant expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SNullExpectedForNotNull =
+    u"'NULL' expected (for NOT NULL), but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SSizeExpected = u"Error - size expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SIntegerExpected = u"Integer expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SUnsupportedAutoincType =
+    u"Unsupported Autoinc DataType (%s) found at line %d, column %d";
+inline constexpr std::u16string_view SDefaultDeclaredTwice = u"default value for column '%s' declared twice";
+inline constexpr std::u16string_view STableCommentExpected =
+    u"Error - table comment expected, but ''%s'' found at line %d, column %d";
+inline constexpr std::u16string_view SErrorCreatingTable = u"Error creating table: '%s'";
+inline constexpr std::u16string_view SErrorDroppingTable = u"Error dropping table: '%s'";
+inline constexpr std::u16string_view SErrorEmptyingTable = u"Error in executing EMPTY TABLE SQL statement: %s";
+inline constexpr std::u16string_view SErrorAlteringTable = u"Error altering teble: '%s'";
+inline constexpr std::u16string_view SRestructureTableError = u"Restructure table error: '%s'";
+inline constexpr std::u16string_view SFieldByNameAlreadyExists = u"Field by name '%s' already exists";
+inline constexpr std::u16string_view SAlterActionExpected =
+    u"ADD, DROP or ALTER keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SConstraintNameExpected =
+    u"Constraint name expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SIndexKeywordExpected =
+    u"'INDEX' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SNotKeywordExpected = u"'NOT' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SExistsKeywordExpected =
+    u"'EXISTS' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SIndexNameExpected = u"index name expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SOnKeywordExpected = u"'ON' keyword expected, but '%s' found at line %d, column %d";
+// A key column or index name the ANSI code page cannot carry.
+inline constexpr std::u16string_view SNonAnsiKeyName =
+    u"Key column or index name '%s' cannot be stored, found at line %d, column %d";
+
 }  // namespace adl::msg

@@ -6,6 +6,8 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/sql/ddl/index_statements.h"
+#include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
 #include "engine/sql/statements/transaction_commands.h"
 
@@ -41,6 +43,13 @@ std::unique_ptr<TADLSQLCommand> Build(TADLLexer& lexer, const TADLSQLDatabasePar
 
 TADLSQLCommandConstructors MakeConstructors() {
   TADLSQLCommandConstructors table;
+  table.Set(TADLSQLStatement::CreateTable, Build<TADLDDLCreateTable>);
+  table.Set(TADLSQLStatement::DropTable, Build<TADLDDLDropTable>);
+  table.Set(TADLSQLStatement::EmptyTable, Build<TADLDDLEmptyTable>);
+  table.Set(TADLSQLStatement::AlterTable, Build<TADLDDLAlterTable>);
+  table.Set(TADLSQLStatement::RenameTable, Build<TADLDDLRenameTable>);
+  table.Set(TADLSQLStatement::CreateIndex, Build<TADLDDLCreateIndex>);
+  table.Set(TADLSQLStatement::DropIndex, Build<TADLDDLDropIndex>);
   table.Set(TADLSQLStatement::CreateDatabase, Build<TADLCreateDatabase>);
   table.Set(TADLSQLStatement::DropDatabase, Build<TADLDropDatabase>);
   table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);

@@ -15,6 +15,7 @@
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_registry.h"
+#include "support/parsed_statement.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
 
@@ -22,16 +23,8 @@ namespace adl {
 namespace {
 
 using test::CodeOf;
+using test::ParseStatement;
 using test::RaisedBy;
-
-std::unique_ptr<TADLSQLCommand> ParseStatement(std::u16string_view sql) {
-  TADLLexer lexer(sql, nullptr);
-  lexer.GetNextCommand();
-  TToken token;
-  lexer.GetCurrentToken(token);
-  const TADLSQLStatement statement = DispatchSQLStatement(lexer, token);
-  return SQLCommandConstructors().Get(statement)(lexer, TADLSQLDatabaseParams{}, nullptr);
-}
 
 void RunSQL(const std::u16string& sql) {
   TADLLocalSQLProcessor processor(nullptr, false);
