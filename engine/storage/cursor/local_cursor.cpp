@@ -134,8 +134,11 @@ void TADLLocalCursor::OpenTableByFieldDefs(TADLFieldDefs* fieldDefs, TADLIndexDe
   if (View().IsView || IsOpen()) return;
   TADLDatabaseData& databaseData = SessionDatabaseData();
   const TADLCursorFlags& flags = Flags();
-  ObtainTableData(databaseData, flags.InMemory || flags.Temporary ? TTableDataLookup::Find
-                                                                  : TTableDataLookup::FindOrCreate);
+  // Only a disk table is known by its files before its data is made; in a
+  // memory database (also one a cursor without the memory flag reached)
+  // looking up must not leave an empty table of that name behind.
+  const bool findOnly = flags.InMemory || flags.Temporary || databaseData.InMemory();
+  ObtainTableData(databaseData, findOnly ? TTableDataLookup::Find : TTableDataLookup::FindOrCreate);
   const bool withFields = fieldDefs != nullptr && fieldDefs->Count() > 0;
   const bool createNow = flags.InMemory && withFields && FTableData == nullptr;
   if (FTableData == nullptr) {

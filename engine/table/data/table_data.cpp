@@ -18,6 +18,7 @@
 #include "engine/table/manager/record_manager.h"
 #include "engine/table/manager/sequence_manager.h"
 #include "rtl/base/assert.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/text_case.h"
 #include "rtl/time/date_time.h"
 
@@ -306,11 +307,17 @@ TADLCursor* TADLTableData::FindSessionCursor(const TADLBaseSession& session) {
 void TADLTableData::OpenTable(TADLCursor& cursor) {
   // A cursor that looked the table up before another one dropped it.
   if (IsDeleted()) throw EADLException(12434, msg::STableDoesNotExist, {FTableName});
-  FCursorList.push_back(&cursor);
+  // A table without fields (10131) or any other failure here leaves the
+  // cursor off the list: the caller frees it, and the list must not keep it.
   if (!FRecordBufferCache) FRecordBufferCache = std::make_unique<TADLRecordBufferCache>(GetRecordBufferSize());
   if (!FFindRecordCache) FFindRecordCache = std::make_unique<TADLFindRecordCache>(this);
-  cursor.UpdateTableDefinitions();
-  cursor.SetComment(FComment);
+  FCursorList.push_back(&cursor);
+  rtl::OnFailure(
+      [&] {
+        cursor.UpdateTableDefinitions();
+        cursor.SetComment(FComment);
+      },
+      [&] { std::erase(FCursorList, &cursor); });
 }
 
 void TADLTableData::CloseTable(TADLCursor& cursor) {

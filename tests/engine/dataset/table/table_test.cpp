@@ -67,6 +67,19 @@ TEST_F(TableTest, OpeningWithoutNameOrDatabaseFails) {
   EXPECT_FALSE(table.Active());
 }
 
+// A database name no alias knows falls back to a memory database, where a
+// table that does not exist cannot be opened: the open fails and leaves no
+// cursor behind in the engine (the stop would find it).
+TEST_F(TableTest, OpeningAMissingTableOfAnUnknownDatabaseFailsCleanly) {
+  TADLTable table(nullptr);
+  table.SetDatabaseName("NoSuchDatabase");
+  table.SetTableName(u"Missing");
+  EXPECT_THROW(table.Open(), rtl::Exception);
+  EXPECT_FALSE(table.Active());
+  EXPECT_THROW(table.Open(), rtl::Exception);
+  EXPECT_FALSE(table.Exists());
+}
+
 TEST_F(TableTest, TemporaryBindsTheThreadsTemporaryDatabase) {
   TADLTable table(nullptr);
   const std::string expected = "TEMP_" + std::to_string(rtl::GetCurrentThreadId());
