@@ -1,9 +1,12 @@
 // The rows of an operator's result as texts, fields joined by "|" and NULL
-// written "NULL", in the dataset's order or sorted.
+// written "NULL", in the dataset's order or sorted; as values; and its column
+// names.
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/value/variant.h"
@@ -24,6 +27,28 @@ inline std::vector<std::string> ResultRows(TADLDataSet& dataset, bool sorted) {
   }
   if (sorted) std::sort(rows.begin(), rows.end());
   return rows;
+}
+
+// The same rows as the SQLite runner gives them (sql_differential.h's
+// TSQLRows): NULL as no value.
+inline std::vector<std::vector<std::optional<std::string>>> ResultValueRows(TADLDataSet& dataset) {
+  std::vector<std::vector<std::optional<std::string>>> rows;
+  TADLVariant value;
+  for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+    std::vector<std::optional<std::string>> row;
+    for (int32_t i = 0; i < dataset.FieldCount(); ++i) {
+      dataset.GetFieldValue(value, i, false, false);
+      row.push_back(value.IsNull() ? std::nullopt : std::optional<std::string>(value.AsString()));
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+inline std::vector<std::u16string> ResultColumnNames(TADLDataSet& dataset) {
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.FieldByNumber(i + 1)->FieldName());
+  return names;
 }
 
 }  // namespace adl::test

@@ -22,6 +22,7 @@
 #include "rtl/text/code_page.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_case.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 #include "support/sql_differential.h"
@@ -34,26 +35,6 @@ namespace adl::test {
 namespace {
 
 using TRows = std::vector<std::string>;
-
-TRows RowsOf(TADLDataSet& dataset) {
-  TRows rows;
-  TADLVariant value;
-  for (dataset.First(); !dataset.Eof(); dataset.Next()) {
-    std::string row;
-    for (int32_t i = 0; i < dataset.FieldCount(); ++i) {
-      dataset.GetFieldValue(value, i, false, true);
-      row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::u16string> ColumnNames(TADLDataSet& dataset) {
-  std::vector<std::u16string> names;
-  for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.FieldByNumber(i + 1)->FieldName());
-  return names;
-}
 
 // A memory table made for a test and dropped after it.
 class TMemoryTable {
@@ -195,12 +176,12 @@ TEST_F(TableOperatorTest, CopiesOrHandsOutTheTableAsTheStatementRequires) {
     if (c.ExpectLive) {
       EXPECT_EQ(&result, source);
       EXPECT_FALSE(result.Handle()->IsTemporaryTable());
-      EXPECT_EQ(ColumnNames(result), std::vector<std::u16string>(c.Columns.begin(), c.Columns.end()));
+      EXPECT_EQ(ResultColumnNames(result), std::vector<std::u16string>(c.Columns.begin(), c.Columns.end()));
       EXPECT_EQ(leaf->FilterExpr(), nullptr);
     } else {
       EXPECT_EQ(leaf->SourceDataset(), nullptr);
     }
-    TRows rows = RowsOf(result);
+    TRows rows = ResultRows(result, false);
     TRows expected = c.Rows;
     if (!c.Ordered) {
       std::sort(rows.begin(), rows.end());
@@ -241,7 +222,7 @@ TEST_F(TableOperatorTest, PushesDownTheConjunctsOfItsOwnTable) {
     EXPECT_EQ(leaf->LeftFilter.find("t."), std::string::npos) << leaf->LeftFilter;
     EXPECT_TRUE(leaf->CursorFilter);
     EXPECT_EQ(leaf->RowsTested, 2);
-    EXPECT_EQ(RowsOf(*leaf->ResultDataset()), uMatches ? TRows({"2|1|3|A", "5|1|3|B"}) : TRows{});
+    EXPECT_EQ(ResultRows(*leaf->ResultDataset(), false), uMatches ? TRows({"2|1|3|A", "5|1|3|B"}) : TRows{});
   }
 }
 
@@ -316,7 +297,7 @@ TEST_F(TableOperatorTest, AnswersAnIndexedEqualityThroughTheCursor) {
   leaf->SetFilter(ParseExpression(u"A >= 2", true));
   leaf->Execute(true);
   ASSERT_TRUE(leaf->Live());
-  EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "6", "4"}));
+  EXPECT_EQ(ResultRows(*leaf->ResultDataset(), false), TRows({"1", "6", "4"}));
 }
 
 // The query takes over a live root's cursor, filter and projection with it,
@@ -353,7 +334,7 @@ TEST_F(TableOperatorTest, ReadsTablesWhateverTheirNames) {
     leaf->SetResultFields({}, false);
     leaf->Execute(true);
     EXPECT_EQ(leaf->Live(), live);
-    EXPECT_EQ(RowsOf(*leaf->ResultDataset()), TRows({"1", "2"}));
+    EXPECT_EQ(ResultRows(*leaf->ResultDataset(), false), TRows({"1", "2"}));
   }
 }
 
@@ -497,7 +478,7 @@ TEST_F(TableOperatorTest, ListsTheTablesOfTheDatabase) {
   {
     auto listing = Leaf(u"tables", u"", false);
     ASSERT_TRUE(listing->SystemTable());
-    EXPECT_EQ(ColumnNames(*listing->SourceDataset()),
+    EXPECT_EQ(ResultColumnNames(*listing->SourceDataset()),
               (std::vector<std::u16string>{u"Table Name", u"Creation Date", u"Last Modification Date",
                                            u"Last Operation", u"Status", u"State", u"MetaData State", u"Comment"}));
     listing->SetResultFields({}, false);
@@ -544,7 +525,7 @@ TEST_F(TableOperatorTest, ListsTheTablesOfTheDatabase) {
   EXPECT_FALSE(table->SystemTable());
   table->SetResultFields({}, false);
   table->Execute(true);
-  EXPECT_EQ(RowsOf(*table->ResultDataset()), TRows{"7"});
+  EXPECT_EQ(ResultRows(*table->ResultDataset(), false), TRows{"7"});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/sql/operators/ao.h"
 #include "rtl/collections/string_list.h"
 #include "support/raised_error.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 
 // The cases name only the settings they use.
@@ -76,27 +77,6 @@ void Configure(TADLAO& root, const TQuery& query) {
   if (!query.Into.empty()) root.SetResultTable(true, query.Into, "");
 }
 
-// The rows of a dataset, fields joined by "|".
-TRows RowsOf(TADLDataSet& dataset) {
-  TRows rows;
-  TADLVariant value;
-  for (dataset.First(); !dataset.Eof(); dataset.Next()) {
-    std::string row;
-    for (int32_t i = 0; i < dataset.FieldCount(); ++i) {
-      dataset.GetFieldValue(value, i, false, true);
-      row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::u16string> ColumnNames(TADLDataSet& dataset) {
-  std::vector<std::u16string> names;
-  for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.FieldByNumber(i + 1)->FieldName());
-  return names;
-}
-
 TADLSortSpecification By(std::u16string name, bool descending = false, bool caseInsensitive = false) {
   return {u"", std::move(name), -1, descending, caseInsensitive};
 }
@@ -149,7 +129,7 @@ TEST(Materialization, TreeToRows) {
       root.CheckInvariants();
       ASSERT_TRUE(root.IsMaterialized());
       TADLDataSet& result = *root.ResultDataset();
-      EXPECT_EQ(RowsOf(result), c.Rows);
+      EXPECT_EQ(ResultRows(result, false), c.Rows);
       for (result.First(); !result.Eof(); result.Next()) recNos[fast].push_back(result.RecNo());
     }
     EXPECT_EQ(recNos[0], recNos[1]);
@@ -180,7 +160,7 @@ TEST(Materialization, ResultColumnNames) {
     root.Execute(true);
     TADLDataSet& result = *root.ResultDataset();
     EXPECT_TRUE(result.Active());
-    EXPECT_EQ(ColumnNames(result), c.Expected);
+    EXPECT_EQ(ResultColumnNames(result), c.Expected);
     EXPECT_EQ(result.RecordCount(), 0);
   }
 }
@@ -207,7 +187,7 @@ TEST(Materialization, SelectInto) {
     into.SetTableName(name);
     into.Open();
     EXPECT_EQ(into.AdvFieldDefs().GetDef(0)->DataType, aftInteger);
-    const TRows rows = RowsOf(into);
+    const TRows rows = ResultRows(into, false);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows.front().substr(0, 2), sorted ? "9|" : "1|");
     into.Close();

@@ -9,6 +9,7 @@
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/sql/operators/ao.h"
 #include "support/sql_differential.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 
 namespace adl::test {
@@ -42,18 +43,7 @@ protected:
     root.SetResultFields(items, distinct);
     if (!orderBy.empty()) root.SetOrderBy(orderBy, u"");
     root.Execute(true);
-    TSQLRows rows;
-    TADLDataSet& result = *root.ResultDataset();
-    TADLVariant value;
-    for (result.First(); !result.Eof(); result.Next()) {
-      TSQLRow row;
-      for (int32_t i = 0; i < result.FieldCount(); ++i) {
-        result.GetFieldValue(value, i, false, false);
-        row.push_back(value.IsNull() ? std::nullopt : std::optional<std::string>(value.AsString()));
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return ResultValueRows(*root.ResultDataset());
   }
 
   TSQLDifferential FSQLite;

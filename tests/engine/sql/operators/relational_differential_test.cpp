@@ -11,6 +11,7 @@
 #include "engine/sql/operators/ao_join.h"
 #include "engine/sql/operators/ao_union.h"
 #include "engine/sql/operators/fields.h"
+#include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 #include "support/sql_differential.h"
 
@@ -63,18 +64,7 @@ protected:
 
   static TSQLRows Rows(TADLAO& root) {
     root.Execute(true);
-    TSQLRows rows;
-    TADLDataSet& result = *root.ResultDataset();
-    TADLVariant value;
-    for (result.First(); !result.Eof(); result.Next()) {
-      TSQLRow row;
-      for (int32_t i = 0; i < result.FieldCount(); ++i) {
-        result.GetFieldValue(value, i, false, false);
-        row.push_back(value.IsNull() ? std::nullopt : std::optional<std::string>(value.AsString()));
-      }
-      rows.push_back(row);
-    }
-    return rows;
+    return ResultValueRows(*root.ResultDataset());
   }
 
   TSQLDifferential FSQLite;
