@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "against_sqlite.h"
+#include "sql_operator_rows.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/dataset/system/engine_init.h"
@@ -27,101 +28,16 @@
 namespace adl {
 namespace {
 
-// Column c of row r, written into the value.
-using TRowMaker = std::function<void(int64_t row, int32_t column, TADLVariant& value)>;
-
-class TGeneratedLeafAO : public TADLAO {
-public:
-  TGeneratedLeafAO(const std::vector<std::pair<std::u16string, TADLAdvancedFieldType>>& columns,
-                   const std::vector<int32_t>& sizes, int64_t rows, TRowMaker maker)
-      : TADLAO(nullptr, nullptr, nullptr, nullptr, u"t", u"", u""), FRows(rows), FMaker(std::move(maker)) {
-    FIsAOTable = true;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      TADLFieldLink link;
-      link.FieldName = columns[i].first;
-      link.TableName = u"t";
-      link.FieldType = columns[i].second;
-      link.FieldSize = sizes[i];
-      link.BLOBBlockSize = 102400;
-      link.IsHidden = true;
-      AddFieldLink(std::move(link));
-    }
-  }
-  void InternalFirst() override { FRow = 0; }
-  void InternalNext() override { ++FRow; }
-  bool InternalEof() override { return FRow >= FRows; }
-  int64_t InternalRecordCount() override { return FRows; }
-  void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override {
-    if (IsMaterialized()) return TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
-    FMaker(FRow, fieldNo, value);
-  }
-
-private:
-  int64_t FRows;
-  int64_t FRow = 0;
-  TRowMaker FMaker;
-};
-
-uint32_t Scatter(int64_t row) { return static_cast<uint32_t>(row * 2654435761u) % 1000003u; }
-
-// A text of `length` characters that orders as the number does.
-void KeyText(char* out, int32_t length, uint32_t number) {
-  for (int32_t i = length - 1; i >= 0; --i, number /= 10) out[i] = static_cast<char>('0' + number % 10);
-  out[length] = 0;
-}
-
-struct TEngine {
-  TEngine() { EngineInit(RegisterSQLServices); }
-  ~TEngine() { EngineDone(); }
-};
-
-sqlite3* OpenSQLite() {
-  sqlite3* db = nullptr;
-  sqlite3_open(":memory:", &db);
-  return db;
-}
-
-void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
-
-// Creates the table and inserts `rows` rows in one transaction, bind giving
-// each row's values to the insert.
-void FillSQLite(sqlite3* db, const char* create, const char* insertSQL, int64_t rows,
-                const std::function<void(sqlite3_stmt*, int64_t)>& bind) {
-  Exec(db, create);
-  Exec(db, "BEGIN");
-  sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, insertSQL, -1, &insert, nullptr);
-  for (int64_t row = 0; row < rows; ++row) {
-    bind(insert, row);
-    sqlite3_step(insert);
-    sqlite3_reset(insert);
-  }
-  sqlite3_finalize(insert);
-  Exec(db, "COMMIT");
-}
-
-// Every column of every row of the statement.
-int64_t Step(sqlite3* db, const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-  int64_t sum = 0;
-  while (sqlite3_step(statement) == SQLITE_ROW)
-    for (int i = 0; i < sqlite3_column_count(statement); ++i) sum += sqlite3_column_bytes(statement, i);
-  sqlite3_finalize(statement);
-  return sum;
-}
-
-// Every column of every row of the result.
-int64_t ReadResult(TADLDataSet& result) {
-  TADLVariant value;
-  int64_t sum = 0;
-  for (result.First(); !result.Eof(); result.Next())
-    for (int32_t i = 0; i < result.FieldCount(); ++i) {
-      result.GetFieldValue(value, i, false, false);
-      sum += value.DataSize();
-    }
-  return sum;
-}
+using bench::Exec;
+using bench::FillSQLite;
+using bench::KeyText;
+using bench::OpenSQLite;
+using bench::ReadResult;
+using bench::Scatter;
+using bench::Step;
+using bench::TEngine;
+using bench::TGeneratedLeafAO;
+using bench::TRowMaker;
 
 // Runs a root over the leaf: the select list, DISTINCT, ORDER BY; reads the
 // result; counts the fill's engine allocations.

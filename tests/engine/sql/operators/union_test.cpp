@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/fields.h"
 #include "support/colliding_hash_texts.h"
 #include "support/operator_result_rows.h"
@@ -117,6 +118,32 @@ TEST(Union, Corresponding) {
   TADLAOUnion byList(nullptr, nullptr, LeftSide(), right(), autExcept, true, true, &by);
   EXPECT_EQ(byList.GetResultFieldName(0), u"S");
   EXPECT_EQ(Sorted(RowsOf(byList)), (TRows{"NULL|2", "y|NULL"}));
+}
+
+// Names with blanks, as a statement writes them in brackets: the lexer hands
+// the name without its brackets, and it pairs like any other.
+TEST(Union, CorrespondingBracketedNames) {
+  auto left = [] {
+    return Side(u"A", {{u"First Name", aftString, 10}, {u"K", aftInteger}}, {{"ann", "1"}, {"bob", "2"}});
+  };
+  auto right = [] {
+    return Side(u"B", {{u"K", aftInteger}, {u"First Name", aftString, 10}}, {{"1", "ann"}, {"3", "cy"}});
+  };
+  TADLAOUnion byName(nullptr, nullptr, left(), right(), autUnion, true, true, nullptr);
+  EXPECT_EQ(Sorted(RowsOf(byName)), (TRows{"ann|1", "bob|2", "cy|3"}));
+
+  TADLLexer lexer(u"[first name]", nullptr);
+  lexer.GetNextCommand();
+  TToken token;
+  ASSERT_TRUE(lexer.GetCurrentToken(token));
+  ASSERT_EQ(token.TokenType, tktBracketedString);
+  TADLFields by;
+  TADLSelectListItem item;
+  item.FieldName = token.Text;
+  by.Append(item);
+  TADLAOUnion byList(nullptr, nullptr, left(), right(), autExcept, true, true, &by);
+  EXPECT_EQ(byList.GetResultFieldName(0), u"First Name");
+  EXPECT_EQ(Sorted(RowsOf(byList)), (TRows{"bob"}));
 }
 
 TEST(Union, Refusals) {
