@@ -145,6 +145,19 @@ void TADLSQLUnion::ParseSetOperation(TADLQueryExprType nodeType, std::unique_ptr
   node->MakeBinary(nodeType, std::move(right), corresponding, std::move(fields), all);
 }
 
+void TADLSQLUnion::UpdateExpressionParams() {
+  auto update = [this](auto& self, TADLQueryExprNode* node) -> void {
+    if (node == nullptr) return;
+    if (node->SelectCommand) {
+      node->SelectCommand->TakeContext(*this);
+      node->SelectCommand->UpdateExpressionParams();
+    }
+    self(self, node->Left.get());
+    self(self, node->Right.get());
+  };
+  update(update, FRootNode.get());
+}
+
 std::unique_ptr<TADLSQLCommand> TADLSQLUnion::CreateCopy() const { return NewCopyOf<TADLSQLUnion>(); }
 
 void TADLSQLUnion::Assign(const TADLSQLCommand* source) {

@@ -53,6 +53,9 @@ public:
   void Parse() override;
   // The operator tree is not built yet: running refuses.
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // Every SELECT, left before right, takes the statement's context and
+  // updates its expressions.
+  void UpdateExpressionParams() override;
   std::unique_ptr<TADLSQLCommand> CreateCopy() const override;
   void Assign(const TADLSQLCommand* source) override;
 

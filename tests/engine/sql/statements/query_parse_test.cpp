@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/sql_params.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/statements/sql_select.h"
 #include "engine/sql/statements/sql_union.h"
@@ -81,6 +82,10 @@ std::u16string Dump(const TADLQueryExprNode& node) {
   return u"{" + Dump(*node.Left) + op + Dump(*node.Right) + u"}";
 }
 
+struct DumpCase {
+  std::u16string_view sql, dump;
+};
+
 class QueryParseTest : public ::testing::Test {
 protected:
   QueryParseTest() {
@@ -106,9 +111,7 @@ protected:
 };
 
 TEST_F(QueryParseTest, ClausesAndFromItemsParseIntoTheirStructure) {
-  struct Case {
-    std::u16string_view sql, dump;
-  } cases[] = {
+  const DumpCase cases[] = {
       {u"SELECT * FROM t", u"SELECT * FROM DB.t"},
       {u"SELECT DISTINCT TOP 5 a x, b AS y, t.* FROM t u", u"SELECT DISTINCT TOP 5,- a AS x b AS y t.* FROM DB.t u"},
       {u"SELECT ALL TOP 5, 3 a FROM t", u"SELECT TOP 5,3 a FROM DB.t"},
@@ -139,13 +142,11 @@ TEST_F(QueryParseTest, ClausesAndFromItemsParseIntoTheirStructure) {
        u"SELECT k.* c.CA_Name AS Kategorie <expr> AS DO_KEY FROM ((((DB.Knowledge k INNER DB.Dokumente d ON) LEFT "
        u"DB.Category c ON) LEFT DB.Suchbegriffe s1 ON) LEFT DB.Suchbegriffe s2 ON) WHERE ORDER KL_Name DESC"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DumpOf(c.sql), c.dump) << std::string(c.sql.begin(), c.sql.end());
+  for (const DumpCase& c : cases) EXPECT_EQ(DumpOf(c.sql), c.dump) << std::string(c.sql.begin(), c.sql.end());
 }
 
 TEST_F(QueryParseTest, SetOperationsBindAndTakeOrderByAndInto) {
-  struct Case {
-    std::u16string_view sql, dump;
-  } cases[] = {
+  const DumpCase cases[] = {
       {u"SELECT a FROM t UNION SELECT a FROM u INTERSECT SELECT a FROM v",
        u"{SELECT a FROM DB.t UNION {SELECT a FROM DB.u INTERSECT SELECT a FROM DB.v}}"},
       {u"(SELECT a FROM t UNION SELECT a FROM u) INTERSECT SELECT a FROM v",
@@ -156,7 +157,7 @@ TEST_F(QueryParseTest, SetOperationsBindAndTakeOrderByAndInto) {
        u"{{SELECT a FROM DB.t UNION CORR BY(a,b) SELECT a FROM DB.u} UNION CORR SELECT a FROM DB.v}"},
       {u"(SELECT a FROM t ORDER BY a)", u"SELECT a FROM DB.t ORDER a"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DumpOf(c.sql), c.dump) << std::string(c.sql.begin(), c.sql.end());
+  for (const DumpCase& c : cases) EXPECT_EQ(DumpOf(c.sql), c.dump) << std::string(c.sql.begin(), c.sql.end());
 
   for (std::u16string_view sql : {u"SELECT a INTO r FROM t UNION SELECT a FROM u",
                                   u"SELECT a FROM t EXCEPT SELECT a INTO r FROM u",
@@ -170,8 +171,11 @@ TEST_F(QueryParseTest, CopiesKeepTheWholeParse) {
   Lexer->GetNextCommand();
   auto parsed = std::make_unique<TADLSQLUnion>(Lexer.get(), Params, nullptr, true);
   parsed->Parse();
-  std::unique_ptr<TADLSQLCommand> copy = parsed->MakeCopy(nullptr, nullptr);
+  TADLSQLParams localParams;
+  std::unique_ptr<TADLSQLCommand> copy = parsed->MakeCopy(nullptr, &localParams);
   auto& copied = static_cast<TADLSQLUnion&>(*copy);
+  // The copy's SELECTs evaluate with the copy's parameters.
+  EXPECT_EQ(copied.RootNode()->Right->SelectCommand->LocalParams(), &localParams);
   EXPECT_EQ(Dump(*copied.RootNode()), Dump(*parsed->RootNode()));
   // Correlated sub-queries run as copies: the copy must still be one.
   EXPECT_TRUE(copied.SubQuery());
