@@ -237,6 +237,7 @@ void TADLSQLSelect::ParseSubQueryItem(TADLTableReference& item) {
   item.InMemory = GetInMemory();
   item.DatabaseName = GetDatabaseName();
   item.SessionName = GetSessionName();
+  item.Params = CopyParams(DatabaseParams().Params);
   ReadNextToken();  // SELECT
   // Each token is written back with its closing delimiter doubled, so that a
   // name cannot end its quoting early and smuggle a statement into the text

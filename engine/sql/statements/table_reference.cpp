@@ -13,6 +13,15 @@ std::unique_ptr<TADLExpression> CopyExpression(const TADLExpression* source) {
   return copy;
 }
 
+std::unique_ptr<rtl::TParams> CopyParams(const rtl::TParams* source) {
+  std::unique_ptr<rtl::TParams> copy;
+  if (source != nullptr && !source->IsEmpty()) {
+    copy = std::make_unique<rtl::TParams>();
+    copy->Assign(*source);
+  }
+  return copy;
+}
+
 void TADLTableReference::MakeJoin(std::unique_ptr<TADLTableReference> right, TADLJoinType joinType, bool isNatural,
                                   std::unique_ptr<TADLWideStringList> usingFields,
                                   std::unique_ptr<TADLExpression> onCondition) {
@@ -22,6 +31,7 @@ void TADLTableReference::MakeJoin(std::unique_ptr<TADLTableReference> right, TAD
   left->DatabaseName = DatabaseName;
   left->TableName = TableName;
   left->SubQuerySQL = SubQuerySQL;
+  left->Params = std::move(Params);
   left->Pseudonym = Pseudonym;
   left->InMemory = InMemory;
   left->NaturalJoin = NaturalJoin;
@@ -46,6 +56,7 @@ void TADLTableReference::Assign(const TADLTableReference& source) {
   DatabaseName = source.DatabaseName;
   TableName = source.TableName;
   SubQuerySQL = source.SubQuerySQL;
+  Params = CopyParams(source.Params.get());
   Pseudonym = source.Pseudonym;
   InMemory = source.InMemory;
   NaturalJoin = source.NaturalJoin;

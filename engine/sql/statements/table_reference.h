@@ -12,6 +12,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/seams/ao.h"
+#include "rtl/db/defs/params.h"
 
 namespace adl {
 
@@ -21,6 +22,10 @@ class TADLStoredFunction;
 
 // A copy of source with its tree; nullptr for none.
 std::unique_ptr<TADLExpression> CopyExpression(const TADLExpression* source);
+
+// A copy of source's parameters and values; nullptr for none or an empty
+// list.
+std::unique_ptr<rtl::TParams> CopyParams(const rtl::TParams* source);
 
 enum TADLTableType : uint8_t { attTable, attJoinedTable, attSubQuery };
 
@@ -45,6 +50,9 @@ public:
   std::string DatabaseName;
   std::u16string TableName;
   std::u16string SubQuerySQL;
+  // The values a sub-query opens with, copied from the dataset's parameters
+  // at parse time; nullptr when there were none.
+  std::unique_ptr<rtl::TParams> Params;
   std::u16string Pseudonym;
   bool InMemory = false;
   bool NaturalJoin = false;

@@ -135,6 +135,10 @@ TEST_F(QueryParseTest, ClausesAndFromItemsParseIntoTheirStructure) {
        u"SELECT * FROM ((DB.a LEFT DB.b ON) INNER DB.c ON)"},
       {u"SELECT * FROM (SELECT a, 'it''s' FROM u WHERE (a > 1)) AS s, t",
        u"SELECT * FROM (SELECT a , \"it's\" FROM u WHERE ( a > 1 )) s DB.t"},
+      // A user table may be called TABLES; only GET TABLES reads the system table.
+      {u"SELECT * FROM TABLES, [tables] t, [a]]b] `c``d`", u"SELECT * FROM DB.TABLES DB.tables t DB.a]b c`d"},
+      {u"SELECT COUNT(*) AS Anzahl FROM Knowledge WHERE CA_KEY = '' OR CA_KEY IS NULL",
+       u"SELECT <expr> AS Anzahl FROM DB.Knowledge WHERE"},
       // The entry list: the documents joined before the four outer joins.
       {u"SELECT k.*, c.CA_Name AS Kategorie, '' AS DO_KEY FROM Knowledge k INNER JOIN Dokumente d ON d.KL_KEY = "
        u"k.KL_KEY LEFT JOIN Category c ON k.CA_KEY = c.CA_KEY LEFT JOIN Suchbegriffe s1 ON k.SU_KEY1 = s1.SU_KEY "
@@ -166,8 +170,13 @@ TEST_F(QueryParseTest, SetOperationsBindAndTakeOrderByAndInto) {
 }
 
 TEST_F(QueryParseTest, CopiesKeepTheWholeParse) {
+  // A FROM sub-query opens with its own copy of the dataset's parameters.
+  rtl::TParams datasetParams;
+  datasetParams.CreateParam(rtl::ftInteger, u"p", rtl::ptInput);
+  Params.Params = &datasetParams;
   Lexer = std::make_unique<TADLLexer>(
-      u"SELECT a, a + 1 x FROM t JOIN u ON t.k = u.k WHERE a > 1 UNION SELECT b, 2 FROM (SELECT b FROM v) w", nullptr);
+      u"SELECT a, a + 1 x FROM t JOIN u ON t.k = u.k WHERE a > 1 UNION SELECT b, 2 FROM (SELECT b FROM v "
+      u"WHERE b = :p) w", nullptr);
   Lexer->GetNextCommand();
   auto parsed = std::make_unique<TADLSQLUnion>(Lexer.get(), Params, nullptr, true);
   parsed->Parse();
@@ -181,7 +190,10 @@ TEST_F(QueryParseTest, CopiesKeepTheWholeParse) {
   EXPECT_TRUE(copied.SubQuery());
   EXPECT_TRUE(copied.RootNode()->Left->SelectCommand->SubQuery());
   parsed.reset();
-  EXPECT_NE(Dump(*copied.RootNode()).find(u"(SELECT b FROM v) w"), std::u16string::npos);
+  EXPECT_NE(Dump(*copied.RootNode()).find(u"(SELECT b FROM v WHERE b = :`p`) w"), std::u16string::npos);
+  const TADLTableReference& subQuery = *copied.RootNode()->Right->SelectCommand->FromTables()[0];
+  ASSERT_NE(subQuery.Params, nullptr);
+  EXPECT_NE(subQuery.Params->FindParam(u"p"), nullptr);
 }
 
 TEST_F(QueryParseTest, ParseErrorsNameCodeAndPosition) {
