@@ -145,6 +145,15 @@ TEST_F(QueryParseTest, ClausesAndFromItemsParseIntoTheirStructure) {
        u"LEFT JOIN Suchbegriffe s2 ON k.SU_KEY2 = s2.SU_KEY WHERE LOWER(k.KL_Name) LIKE 'reise%' ORDER BY KL_Name DESC",
        u"SELECT k.* c.CA_Name AS Kategorie <expr> AS DO_KEY FROM ((((DB.Knowledge k INNER DB.Dokumente d ON) LEFT "
        u"DB.Category c ON) LEFT DB.Suchbegriffe s1 ON) LEFT DB.Suchbegriffe s2 ON) WHERE ORDER KL_Name DESC"},
+      // Quick search on a keyword alias, by category, in lines as the entry list writes them.
+      {u"SELECT k.*, r.SU_Name AS KL_Suche1, s.SU_Name AS KL_Suche2, \r\nt.SU_Name AS KL_Suche3, c.CA_Name as "
+       u"CA_Name, '' AS DO_KEY, '' AS DO_Name, '' AS DO_Desc FROM Knowledge k \r\nLEFT JOIN Category c ON c.CA_KEY = "
+       u"k.CA_KEY \r\nLEFT JOIN Suchbegriffe r ON r.SU_KEY = k.SU_KEY1 \r\nLEFT JOIN Suchbegriffe s ON s.SU_KEY = "
+       u"k.SU_KEY2 \r\nLEFT JOIN Suchbegriffe t ON t.SU_KEY = k.SU_KEY3 \r\nWHERE (Lower(KL_Suche1) LIKE 'reise%') "
+       u"AND (c.CA_KEY = '')\r\nORDER BY KL_Suche1 DESC",
+       u"SELECT k.* r.SU_Name AS KL_Suche1 s.SU_Name AS KL_Suche2 t.SU_Name AS KL_Suche3 c.CA_Name AS CA_Name "
+       u"<expr> AS DO_KEY <expr> AS DO_Name <expr> AS DO_Desc FROM ((((DB.Knowledge k LEFT DB.Category c ON) LEFT "
+       u"DB.Suchbegriffe r ON) LEFT DB.Suchbegriffe s ON) LEFT DB.Suchbegriffe t ON) WHERE ORDER KL_Suche1 DESC"},
   };
   for (const DumpCase& c : cases) EXPECT_EQ(DumpOf(c.sql), c.dump) << std::string(c.sql.begin(), c.sql.end());
 }
