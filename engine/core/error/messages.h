@@ -189,6 +189,9 @@ inline constexpr std::u16string_view SInvalidItemNumber = u"Invalid item number 
 inline constexpr std::u16string_view SPointerIsNil = u"Pointer is nil";
 
 // The expression language: lexer, nodes, parser and expressions.
+inline constexpr std::u16string_view SIntoBeforeFrom = u"INTO clause should be before FROM, line %d, column %d";
+inline constexpr std::u16string_view SSearchConditionNotApplicable = u"Search condition is not applicable";
+inline constexpr std::u16string_view SInvalidSubQuery = u"Error parsing sub-query - invalid SQL statement: \r\n%s";
 inline constexpr std::u16string_view SMissingRightParenthesis = u"Missing symbol ')' at line %d, column %d";
 inline constexpr std::u16string_view SUnexpectedRightParenthesis = u"Unexpected symbol ')' found at line %d, column %d";
 inline constexpr std::u16string_view SUnterminatedString = u"Unterminated string at line %d, column %d";

@@ -59,6 +59,12 @@ void TADLSQLCommand::Assign(const TADLSQLCommand* source) {
   FTableName = source->FTableName;
 }
 
+void TADLSQLCommand::TakeContext(const TADLSQLCommand& owner) {
+  LStoredFunction = owner.LStoredFunction;
+  LParams = owner.LParams;
+  FDatabaseParams = owner.FDatabaseParams;
+}
+
 std::unique_ptr<TADLSQLCommand> TADLSQLCommand::MakeCopy(TADLBaseSession* session, TADLSQLParams* localParams) const {
   std::unique_ptr<TADLSQLCommand> copy = CreateCopy();
   if (copy == nullptr) {

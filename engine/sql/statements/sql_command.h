@@ -113,6 +113,11 @@ public:
   // given, else with these database parameters; owned by the caller.
   std::unique_ptr<TADLSQLCommand> MakeCopy(TADLBaseSession* session, TADLSQLParams* localParams) const;
 
+  // Evaluates in owner's context from now on: its stored function,
+  // database parameters and SQL parameters (the SELECTs of a query
+  // expression follow their statement).
+  void TakeContext(const TADLSQLCommand& owner);
+
   // ---- Token stepping ----------------------------------------------------
   // Token := the lexer's current token; false past the end.
   bool ReadCurrentToken();

@@ -1,0 +1,91 @@
+#include "engine/sql/statements/cursor_command.h"
+
+#include <charconv>
+#include <string>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "rtl/text/code_page.h"
+
+namespace adl {
+
+TADLSQLCursorCommand::TADLSQLCursorCommand(TADLLexer* lexer, const TADLSQLDatabaseParams& databaseParams,
+                                           TADLStoredFunction* storedFunction)
+    : TADLSQLCommand(lexer, databaseParams, storedFunction), FRequestLive(databaseParams.RequestLive) {}
+
+void TADLSQLCursorCommand::Assign(const TADLSQLCommand* source) {
+  if (source == nullptr) return;
+  TADLSQLCommand::Assign(source);
+  const auto& cursorSource = static_cast<const TADLSQLCursorCommand&>(*source);
+  FRequestLive = cursorSource.FRequestLive;
+  // Copies of correlated sub-queries must still build as sub-queries.
+  FSubQuery = cursorSource.FSubQuery;
+  AssignOrderBy(cursorSource);
+}
+
+void TADLSQLCursorCommand::AssignOrderBy(const TADLSQLCursorCommand& source) {
+  if (source.FOrderBySpecs.empty()) return;
+  FOrderBySpecs = source.FOrderBySpecs;
+  FOrderByIndex = source.FOrderByIndex;
+}
+
+void TADLSQLCursorCommand::AddSortByColumn(int32_t columnNumber) {
+  FOrderBySpecs.emplace_back().ColumnNumber = columnNumber;
+}
+
+void TADLSQLCursorCommand::RaiseTokenExpected(int32_t code, std::u16string_view expected) const {
+  throw EADLException(code, msg::STokenExpected, {expected, Token.Text, Token.LineNum, Token.ColumnNum});
+}
+
+int32_t TADLSQLCursorCommand::TokenInteger(int32_t code) const {
+  const std::string digits = rtl::WideToAnsi(Token.Text);
+  int32_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) RaiseAtToken(code, msg::SIntegerExpected);
+  return value;
+}
+
+bool TADLSQLCursorCommand::ParseOrderBy() {
+  if (!IsReservedWord(Token, rwORDER)) return false;
+  ExpectNextToken({}, 30188);
+  if (!IsReservedWord(Token, rwBY)) RaiseTokenExpected(30188, u"BY");
+  ExpectNextToken(NameIntAndReservedTokens, 30187, msg::SFieldNameExpected);
+  if (IsReservedWord(Token, rwINDEX)) {
+    ExpectNextToken(NameTokens, 11244, msg::SUnexpectedToken);
+    FOrderByIndex = Token.Text;
+    ReadNextToken();
+    return true;
+  }
+  ParseSortSpecification();
+  while (Token.TokenType == tktComma) {
+    ExpectNextToken(NameIntAndReservedTokens, 30189, msg::SUnexpectedToken);
+    ParseSortSpecification();
+  }
+  return true;
+}
+
+void TADLSQLCursorCommand::ParseSortSpecification() {
+  if (!NameIntAndReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30187, msg::SFieldNameExpected);
+  TADLSortSpecification& spec = FOrderBySpecs.emplace_back();
+  if (Token.TokenType == tktInt)
+    spec.ColumnNumber = TokenInteger(30187);
+  else
+    spec.ColumnName = Token.Text;
+  ReadNextToken();
+  if (Token.TokenType == tktDot) {
+    spec.TableName = spec.ColumnName;
+    ExpectNextToken(NameAndReservedTokens, 30186, msg::SUnexpectedToken);
+    spec.ColumnName = Token.Text;
+    ReadNextToken();
+  }
+  if (IsReservedWord(Token, rwASC) || IsReservedWord(Token, rwDESC)) {
+    spec.Descending = IsReservedWord(Token, rwDESC);
+    ReadNextToken();
+  }
+  if (IsReservedWord(Token, rwNOCASE)) {
+    spec.CaseInsensitive = true;
+    ReadNextToken();
+  }
+}
+
+}  // namespace adl
