@@ -268,17 +268,17 @@ void TADLAO::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std
   FResultIndexCaseInsFieldsList->SetSize(count);
   FResultIndexFieldNumbers->SetSize(count);
   for (int32_t p = 0; p < count; ++p) {
-    const TADLSortSpecification& spec = orderBySpecs[static_cast<std::size_t>(p)];
+    const TADLSortSpecification& orderItem = orderBySpecs[static_cast<std::size_t>(p)];
     int32_t fieldNo;
-    if (spec.ColumnNumber >= 1) {
-      if (spec.ColumnNumber - 1 >= FResultFieldsOrder->ItemCount)
+    if (orderItem.ColumnNumber >= 1) {
+      if (orderItem.ColumnNumber - 1 >= FResultFieldsOrder->ItemCount)
         throw EADLException(11666, msg::SInvalidOrderByFieldNumber,
-                            {spec.ColumnNumber - 1, FResultFieldsOrder->ItemCount});
-      fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(spec.ColumnNumber - 1)];
+                            {orderItem.ColumnNumber - 1, FResultFieldsOrder->ItemCount});
+      fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(orderItem.ColumnNumber - 1)];
     } else {
       TADLIntegerArray matches(0, 10, 100);
-      FieldExists(spec.ColumnName, spec.TableName, !FIsAOGroupBy, &matches, false);
-      if (matches.ItemCount == 0) throw EADLException(30195, msg::SOrderByColumnNotFound, {spec.ColumnName});
+      FieldExists(orderItem.ColumnName, orderItem.TableName, !FIsAOGroupBy, &matches, false);
+      if (matches.ItemCount == 0) throw EADLException(30195, msg::SOrderByColumnNotFound, {orderItem.ColumnName});
       fieldNo = matches.Items[0];
     }
     // A column only sorted by follows the visible ones; the projection
@@ -289,8 +289,8 @@ void TADLAO::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std
     }
     FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] = fieldNo;
     FResultIndexFieldsList->SetStrings(p, OrderByFieldName(fieldNo));
-    FResultIndexAscDescFieldsList->SetStrings(p, spec.Descending ? u"DESC" : u"ASC");
-    FResultIndexCaseInsFieldsList->SetStrings(p, spec.CaseInsensitive ? u"NO_CASE" : u"CASE");
+    FResultIndexAscDescFieldsList->SetStrings(p, orderItem.Descending ? u"DESC" : u"ASC");
+    FResultIndexCaseInsFieldsList->SetStrings(p, orderItem.CaseInsensitive ? u"NO_CASE" : u"CASE");
   }
 }
 

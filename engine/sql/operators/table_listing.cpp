@@ -80,12 +80,12 @@ void BuildTableListing(TADLTable& table) {
 
 void OrderTableListing(TADLTable& table, std::span<const TADLSortSpecification> orderBySpecs) {
   std::u16string fields, descFields;
-  for (const TADLSortSpecification& spec : orderBySpecs) {
-    std::u16string name = spec.ColumnName;
-    if (spec.ColumnNumber >= 1)
-      if (const rtl::TField* field = table.FieldByNumber(spec.ColumnNumber)) name = field->FieldName();
+  for (const TADLSortSpecification& orderItem : orderBySpecs) {
+    std::u16string name = orderItem.ColumnName;
+    if (orderItem.ColumnNumber >= 1)
+      if (const rtl::TField* field = table.FieldByNumber(orderItem.ColumnNumber)) name = field->FieldName();
     fields += (fields.empty() ? u"" : u";") + name;
-    if (spec.Descending) descFields += (descFields.empty() ? u"" : u";") + name;
+    if (orderItem.Descending) descFields += (descFields.empty() ? u"" : u";") + name;
   }
   table.IndexDefs().Update();
   if (table.IndexDefs().IndexOf(OrderByIndexName) < 0)

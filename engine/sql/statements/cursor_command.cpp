@@ -66,24 +66,24 @@ bool TADLSQLCursorCommand::ParseOrderBy() {
 
 void TADLSQLCursorCommand::ParseSortSpecification() {
   if (!NameIntAndReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30187, msg::SFieldNameExpected);
-  TADLSortSpecification& spec = FOrderBySpecs.emplace_back();
+  TADLSortSpecification& orderItem = FOrderBySpecs.emplace_back();
   if (Token.TokenType == tktInt)
-    spec.ColumnNumber = TokenInteger(30187);
+    orderItem.ColumnNumber = TokenInteger(30187);
   else
-    spec.ColumnName = Token.Text;
+    orderItem.ColumnName = Token.Text;
   ReadNextToken();
   if (Token.TokenType == tktDot) {
-    spec.TableName = spec.ColumnName;
+    orderItem.TableName = orderItem.ColumnName;
     ExpectNextToken(NameAndReservedTokens, 30186, msg::SUnexpectedToken);
-    spec.ColumnName = Token.Text;
+    orderItem.ColumnName = Token.Text;
     ReadNextToken();
   }
   if (IsReservedWord(Token, rwASC) || IsReservedWord(Token, rwDESC)) {
-    spec.Descending = IsReservedWord(Token, rwDESC);
+    orderItem.Descending = IsReservedWord(Token, rwDESC);
     ReadNextToken();
   }
   if (IsReservedWord(Token, rwNOCASE)) {
-    spec.CaseInsensitive = true;
+    orderItem.CaseInsensitive = true;
     ReadNextToken();
   }
 }

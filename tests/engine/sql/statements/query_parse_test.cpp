@@ -62,12 +62,12 @@ std::u16string Dump(TADLSQLSelect& select) {
   for (const TADLSelectListItem& item : select.GroupByFields().Items()) text += u" GROUP " + item.FieldName;
   if (select.HavingCondition()) text += u" HAVING";
   if (!select.OrderByIndex().empty()) text += u" ORDER INDEX " + select.OrderByIndex();
-  for (const TADLSortSpecification& spec : select.OrderBySpecs()) {
+  for (const TADLSortSpecification& orderItem : select.OrderBySpecs()) {
     text += u" ORDER ";
-    text += spec.ColumnNumber >= 0 ? std::u16string(1, u'0' + spec.ColumnNumber)
-                                   : (spec.TableName.empty() ? u"" : spec.TableName + u".") + spec.ColumnName;
-    if (spec.Descending) text += u" DESC";
-    if (spec.CaseInsensitive) text += u" NOCASE";
+    text += orderItem.ColumnNumber >= 0 ? std::u16string(1, u'0' + orderItem.ColumnNumber)
+                                   : (orderItem.TableName.empty() ? u"" : orderItem.TableName + u".") + orderItem.ColumnName;
+    if (orderItem.Descending) text += u" DESC";
+    if (orderItem.CaseInsensitive) text += u" NOCASE";
   }
   return text;
 }
@@ -101,8 +101,8 @@ protected:
   std::u16string DumpOf(std::u16string_view sql) {
     std::unique_ptr<TADLSQLUnion> query = Parse(sql);
     std::u16string text = Dump(*query->RootNode());
-    for (const TADLSortSpecification& spec : query->OrderBySpecs())
-      text += u" ; ORDER " + (spec.ColumnNumber >= 0 ? std::u16string(1, u'0' + spec.ColumnNumber) : spec.ColumnName);
+    for (const TADLSortSpecification& orderItem : query->OrderBySpecs())
+      text += u" ; ORDER " + (orderItem.ColumnNumber >= 0 ? std::u16string(1, u'0' + orderItem.ColumnNumber) : orderItem.ColumnName);
     return text;
   }
 
