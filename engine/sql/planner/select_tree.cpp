@@ -138,8 +138,13 @@ private:
     if (whereKeys && !item.NaturalJoin && !isUsing && !IsOuter(type) &&
         TakeWhereKeys(*left, *right, keys1, keys2) > 0 && type == ajtCross)
       type = ajtInner;
-    // An inner join on no equality at all is a cross join filtered by ON.
-    if (type == ajtInner && !item.NaturalJoin && keys1.ItemCount() == 0) type = ajtCross;
+    // An inner join on no equality at all is a cross join filtered by ON;
+    // an outer join needs one.
+    if (!item.NaturalJoin && !isUsing && keys1.ItemCount() == 0) {
+      if (type == ajtInner) type = ajtCross;
+      if (IsOuter(type) && item.SearchCondition && !item.SearchCondition->IsEmpty())
+        throw EADLException(12230, msg::SSearchConditionNotApplicable);
+    }
     std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
     if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
       item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);

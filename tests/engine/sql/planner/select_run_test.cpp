@@ -138,5 +138,26 @@ TEST_F(SelectRunTest, StatementTable) {
   }
 }
 
+// WHERE never becomes a key of an outer join: its NULL-extended rows must
+// still meet the condition. An outer join's ON only narrows its
+// null-supplying side; a part about the preserved side, or a non-equality
+// over both, is refused rather than dropping preserved rows.
+TEST_F(SelectRunTest, OuterJoinConditions) {
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t LEFT JOIN u ON t.k = u.k WHERE t.s = u.w", true), TRows{});
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM u RIGHT JOIN t ON t.k = u.k WHERE t.n = u.k", true), TRows{});
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t LEFT JOIN u ON t.k = u.k AND u.w <> 'two'", true),
+            (TRows{"10|one", "20|zwei", "20|zwei", "30|NULL", "40|NULL", "NULL|NULL"}));
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM u RIGHT JOIN t ON u.k = t.k AND u.w LIKE 'z%'", true),
+            (TRows{"10|NULL", "20|zwei", "20|zwei", "30|NULL", "40|NULL", "NULL|NULL"}));
+  // An inner join's ON may say anything about either side.
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t JOIN u ON t.k = u.k AND t.s = 'b' AND u.w < 'z'", true), (TRows{"20|two"}));
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t JOIN u ON t.k < u.k AND u.k < 3", true), (TRows{"10|two", "10|zwei"}));
+  for (const char16_t* sql : {u"SELECT * FROM t LEFT JOIN u ON t.k = u.k AND t.n > 10",
+                              u"SELECT * FROM t RIGHT JOIN u ON t.k = u.k AND u.k > 1",
+                              u"SELECT * FROM t FULL JOIN u ON t.k = u.k AND u.k > 1",
+                              u"SELECT * FROM t LEFT JOIN u ON t.k < u.k"})
+    EXPECT_EQ(CodeOf([&] { Rows(sql, false); }), 12230) << rtl::WideToUtf8(sql);
+}
+
 }  // namespace
 }  // namespace adl::test
