@@ -46,8 +46,10 @@ std::unique_ptr<TADLAO> NodeTree(TADLSQLUnion& query, TADLQueryExprNode& node, T
 }  // namespace
 
 std::unique_ptr<TADLAO> BuildQueryTree(TADLSQLUnion& query, TADLBaseSession* session, TADLSQLParams* params) {
-  std::unique_ptr<TADLAO> root = NodeTree(query, *query.RootNodeForBuild(), session, params);
-  query.ApplyOrderBy(*root);
+  TADLQueryExprNode& rootNode = *query.RootNodeForBuild();
+  std::unique_ptr<TADLAO> root = NodeTree(query, rootNode, session, params);
+  // A single SELECT has ordered its own tree already.
+  if (rootNode.NodeType != qetSelect) query.ApplyOrderBy(*root);
   return root;
 }
 

@@ -159,5 +159,89 @@ TEST_F(SelectRunTest, OuterJoinConditions) {
     EXPECT_EQ(CodeOf([&] { Rows(sql, false); }), 12230) << rtl::WideToUtf8(sql);
 }
 
+// INTO names the table every root materialises into, a set operation's as
+// well as a single SELECT's, also in the memory database.
+TEST_F(SelectRunTest, IntoTables) {
+  struct TCase {
+    const char16_t* Sql;
+    const char16_t* Table;
+    TRows Rows;
+  };
+  const TCase cases[] = {
+      {u"SELECT k, s INTO r1 FROM t WHERE k = 1", u"r1", {"1|a"}},
+      {u"SELECT k INTO r2 FROM t WHERE k < 3 UNION SELECT k FROM u WHERE k > 1", u"r2", {"1", "2", "5"}},
+      {u"SELECT k INTO MEMORY r3 FROM t EXCEPT SELECT k FROM u", u"r3", {"3", "4"}},
+      {u"SELECT k FROM t INTERSECT SELECT k INTO r4 FROM u WHERE k IS NOT NULL", u"r4", {"1", "2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+    EXPECT_EQ(Rows(u"SELECT * FROM " + std::u16string(c.Table), true), c.Rows);
+    Run(u"DROP TABLE " + std::u16string(c.Table));
+  }
+}
+
+// GET TABLES lists the database's tables by name or by the column given; a
+// table named TABLES is read as any other.
+TEST_F(SelectRunTest, GetTables) {
+  auto ours = [](const TRows& rows) {
+    TRows names;
+    for (const std::string& row : rows) {
+      const std::string name = row.substr(0, row.find('|'));
+      if (name == "e" || name == "t" || name == "u" || name == "TABLES") names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_EQ(ours(Rows(u"GET TABLES", false)), (TRows{"e", "t", "u"}));
+  EXPECT_EQ(Rows(u"GET TABLES 2", true), Rows(u"GET TABLES", true));
+  Run(u"CREATE TABLE [TABLES] (x INTEGER)");
+  Fill(u"TABLES", {{"7"}});
+  EXPECT_EQ(Rows(u"SELECT x FROM TABLES", false), TRows{"7"});
+  EXPECT_EQ(ours(Rows(u"GET TABLES", false)), (TRows{"e", "t", "TABLES", "u"}));
+  Run(u"DROP TABLE [TABLES]");
+}
+
+// A live request gets the table's own cursor when nothing had to be
+// copied; a copied result, or no live request, is read-only.
+TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
+  struct TCase {
+    const char16_t* Sql;
+    bool RequestLive;
+    bool ReadOnly;
+  };
+  for (const TCase& c : {TCase{u"SELECT * FROM t", true, false}, TCase{u"SELECT k, s FROM t WHERE n > 10", true, false},
+                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY n", true, true},
+                         TCase{u"SELECT DISTINCT k FROM t", true, true},
+                         TCase{u"SELECT t.k FROM t, u WHERE t.k = u.k", true, true}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SetRequestLive(c.RequestLive);
+    query.SQL().SetText(c.Sql);
+    query.Open();
+    EXPECT_EQ(query.ReadOnly(), c.ReadOnly);
+  }
+}
+
+// What the tree builder and the operators refuse, with code and message.
+TEST_F(SelectRunTest, RefusedStatements) {
+  struct TCase {
+    const char16_t* Sql;
+    int32_t Code;
+  };
+  for (const TCase& c : {TCase{u"SELECT k FROM t HAVING k > 1", 12428},
+                         TCase{u"SELECT k, COUNT(*) FROM t GROUP BY k HAVING zz > 1", 11764},
+                         TCase{u"SELECT k FROM t WHERE zz = 1", 11764},
+                         TCase{u"SELECT zz FROM t", 10305},
+                         TCase{u"SELECT k FROM t ORDER BY 3", 11666},
+                         TCase{u"SELECT k FROM t ORDER BY zz", 30195},
+                         TCase{u"SELECT k FROM t UNION SELECT k, w FROM u", 10338},
+                         TCase{u"SELECT * FROM nosuch", 11505},
+                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230}}) {
+    const EADLException error = RaisedBy([&] { Rows(c.Sql, false); });
+    EXPECT_EQ(error.NativeError(), c.Code) << rtl::WideToUtf8(c.Sql) << ": " << rtl::WideToUtf8(error.Message());
+  }
+}
+
 }  // namespace
 }  // namespace adl::test
