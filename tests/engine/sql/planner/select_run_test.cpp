@@ -243,5 +243,31 @@ TEST_F(SelectRunTest, RefusedStatements) {
   }
 }
 
+// Names that are hard to write, also inside FROM sub-queries, whose text is
+// written back and run again: a name never ends its quoting early, so a
+// statement hidden in it stays a name.
+TEST_F(SelectRunTest, HostileIdentifiers) {
+  Run(u"CREATE TABLE [a]]b] ([x;DROP TABLE t] INTEGER, [DATE] VARCHAR(10), [Gr\u00f6\u00dfe] INTEGER, `q``r` INTEGER)");
+  Fill(u"a]b", {{"1", "heute", "5", "7"}, {"2", "morgen", "6", "8"}});
+  const struct {
+    const char16_t* Sql;
+    TRows Rows;
+  } cases[] = {
+      {u"SELECT [x;DROP TABLE t], [DATE] FROM [a]]b] WHERE [Gr\u00f6\u00dfe] = 5", {"1|heute"}},
+      {u"SELECT X.[date], `Q``R` FROM [A]]B] x WHERE x.[X;drop table T] = 2", {"morgen|8"}},
+      {u"SELECT s.[DATE] FROM (SELECT [DATE], [x;DROP TABLE t] FROM [a]]b] WHERE `q``r` = 7) s", {"heute"}},
+      {u"SELECT * FROM (SELECT [Gr\u00f6\u00dfe] AS [a]]b] FROM [a]]b] WHERE [DATE] = 'it''s') s", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+  }
+  // The name that would close its brackets and drop t is one (unknown)
+  // column of the sub-query.
+  EXPECT_EQ(CodeOf([&] { Rows(u"SELECT * FROM (SELECT [x]] FROM u; DROP TABLE t; --] FROM u) s", false); }), 10303);
+  EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
+  Run(u"DROP TABLE [a]]b]");
+}
+
 }  // namespace
 }  // namespace adl::test
