@@ -127,6 +127,8 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT k FROM u WHERE k < 5 UNION SELECT n FROM t WHERE n < 25 ORDER BY 1", {"1", "2", "10", "20"}, true},
       {u"(SELECT s FROM t WHERE k = 1)", {"a"}, false},
       {u"SELECT x.k FROM (SELECT k FROM u WHERE w LIKE 't%') x", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b'", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b' ORDER BY 1", {"2"}, true},
       {u"SELECT a.k, b.w FROM (t a JOIN u b ON a.k = b.k) WHERE b.w = 'one'", {"1|one"}, false},
       // '' is NULL to the dialect: a text column read back empty.
       {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
@@ -370,6 +372,41 @@ TEST_F(SelectRunTest, SubQueryPrepareAndExecute) {
   }
   TADLSQLUnion unprepared(nullptr, params, nullptr, true);
   EXPECT_EQ(CodeOf([&] { unprepared.ExecuteSubQuery(); }), 12426);
+}
+
+// Views named in FROM: read as sub-queries of their text, or, when they
+// name their columns, under those names; hostile names inside a view's
+// text stay names.
+TEST_F(SelectRunTest, ViewsInFrom) {
+  TADLQuery owner(nullptr);
+  owner.SetInMemory(true);
+  owner.SQL().SetText(u"SELECT k FROM t");
+  owner.Prepare();
+  TADLBaseSession& session = *static_cast<TADLLocalSQLProcessor&>(*owner.StmtHandle()).DefaultDatabaseParams().Session;
+  Run(u"CREATE TABLE [a]]b] ([x;DROP TABLE t] INTEGER)");
+  Fill(u"a]b", {{"9"}});
+  session.CreateView(u"vt", u"SELECT k, s FROM t WHERE n > 15", nullptr, false, u"");
+  TADLWideStringList columns;
+  columns.Add(u"kk");
+  columns.Add(u"ww");
+  session.CreateView(u"vc", u"SELECT k, w FROM u", &columns, false, u"");
+  session.CreateView(u"vh", u"SELECT [x;DROP TABLE t] AS [y]]z] FROM [a]]b]", nullptr, false, u"");
+  const struct {
+    const char16_t* Sql;
+    TRows Rows;
+  } cases[] = {
+      {u"SELECT vt.k FROM vt WHERE vt.s = 'b'", {"2"}},
+      {u"SELECT v.k, u.w FROM VT v JOIN u ON u.k = v.k WHERE v.s = 'B'", {"2|two", "2|zwei"}},
+      {u"SELECT kk FROM vc WHERE ww = 'one'", {"1"}},
+      {u"SELECT [y]]z] FROM vh", {"9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+  }
+  for (const char16_t* view : {u"vt", u"vc", u"vh"}) session.DropView(view, false);
+  Run(u"DROP TABLE [a]]b]");
+  EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
 }
 
 }  // namespace
