@@ -131,6 +131,16 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b' ORDER BY 1", {"2"}, true},
       {u"SELECT a.k, b.w FROM (t a JOIN u b ON a.k = b.k) WHERE b.w = 'one'", {"1|one"}, false},
       // '' is NULL to the dialect: a text column read back empty.
+      // Nesting shapes: ON closing each join to the left, joins without ON
+      // nesting to the right, parenthesised items, USING and NATURAL.
+      {u"SELECT t.n, a.w, b.w FROM t JOIN u a ON a.k = t.k JOIN u b ON b.w = a.w WHERE t.n = 10", {"10|one|one"}, false},
+      {u"SELECT t.n, u.w, v.w FROM t JOIN u JOIN u v ON v.w = u.w ON u.k = t.k WHERE t.n = 10", {"10|one|one"}, false},
+      {u"SELECT COUNT(*) FROM t CROSS JOIN u CROSS JOIN e", {"0"}, false},
+      {u"SELECT COUNT(*) FROM t CROSS JOIN u CROSS JOIN u v", {"150"}, false},
+      {u"SELECT DISTINCT t.n, u.w FROM t LEFT JOIN (u JOIN u v ON v.w = u.w) ON u.k = t.k WHERE t.n < 35",
+       {"10|one", "20|two", "20|zwei", "30|NULL"}, false},
+      {u"SELECT COUNT(*) FROM t JOIN u USING (k)", {"5"}, false},
+      {u"SELECT COUNT(*) FROM t NATURAL JOIN u", {"5"}, false},
       {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
   };
   for (const TCase& c : cases) {
