@@ -81,6 +81,13 @@ private:
     return tree;
   }
 
+  void MoveIntoWhere(std::unique_ptr<TADLExpression> condition) {
+    if (S.SearchCondition() == nullptr)
+      S.SetSearchCondition(std::move(condition));
+    else
+      S.SearchCondition()->AddJoinCondition(condition.get());
+  }
+
   // WHERE equalities between the two inputs become join keys.
   int32_t TakeWhereKeys(TADLAO& left, TADLAO& right, TADLFields& keys1, TADLFields& keys2) {
     TADLExpression* where = S.SearchCondition();
@@ -171,7 +178,13 @@ private:
     std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
     if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
       item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);
-      if (!item.SearchCondition->IsEmpty()) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+      if (!item.SearchCondition->IsEmpty()) {
+        // What an inner join's ON says about tables outside it (a JOIN b
+        // JOIN c ON c.k = a.k nests b JOIN c) is a WHERE condition, unless
+        // the join lies in the null-supplying side of an outer join.
+        if (!whereKeys || IsOuter(type)) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+        MoveIntoWhere(std::move(item.SearchCondition));
+      }
     }
     item.SearchCondition.reset();
     return join;

@@ -10,8 +10,8 @@
 // equalities, or crossed. An outer join whose null-supplying side a WHERE
 // comparison with a value rejects is built as an inner join. Building consumes the statement's parsed
 // conditions and select-list expressions: a statement builds once (re-runs
-// restart the tree). Raises 12230 for an ON part no input of its join may
-// take, 12428 for a HAVING part and 30144 for a WHERE part no operator can
+// restart the tree). What an inner join's ON says about tables outside it
+// joins WHERE. Raises 12230 for an ON part no input of its join may take, 12428 for a HAVING part and 30144 for a WHERE part no operator can
 // evaluate (after the unknown-column check of each).
 #pragma once
 

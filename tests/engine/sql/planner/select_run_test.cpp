@@ -139,6 +139,7 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT COUNT(*) FROM t CROSS JOIN u CROSS JOIN u v", {"150"}, false},
       {u"SELECT DISTINCT t.n, u.w FROM t LEFT JOIN (u JOIN u v ON v.w = u.w) ON u.k = t.k WHERE t.n < 35",
        {"10|one", "20|two", "20|zwei", "30|NULL"}, false},
+      {u"SELECT t.n, v.w FROM t JOIN u JOIN u v ON v.k = t.k AND v.w = u.w WHERE t.n = 10", {"10|one"}, false},
       {u"SELECT COUNT(*) FROM t JOIN u USING (k)", {"5"}, false},
       {u"SELECT COUNT(*) FROM t NATURAL JOIN u", {"5"}, false},
       {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
