@@ -97,9 +97,17 @@ private:
 
   std::unique_ptr<TADLAO> NewJoin(std::unique_ptr<TADLAO> left, std::unique_ptr<TADLAO> right, TADLJoinType type,
                                   bool natural, bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
+    // A join on the left of a left-deep chain is only scanned by the next
+    // one, which reads it from start to end: its rows need no table.
+    auto* leftJoin = dynamic_cast<TADLAOJoin*>(left.get());
+    const bool scansLeft = type == ajtLeftOuter || type == ajtInner || type == ajtCross;
     auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, natural,
                                              isUsing, &keys1, &keys2);
     join->SetCaseInsensitive(FCaseInsensitive);
+    if (leftJoin != nullptr && scansLeft && !natural && !isUsing) {
+      leftJoin->SetStreamed(true);
+      join->ForceScanSide(true);
+    }
     return join;
   }
 
