@@ -22,6 +22,7 @@
 //                  a fresh open (goal: SQLite's + 20 MB)
 // "vs_sqlite" is engine time / SQLite time.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -264,9 +265,12 @@ int64_t ResidentKB(const std::string& field) {
   return 0;
 }
 
-// The growth of the peak over the resident memory before work.
+// The growth of the peak over the resident memory before work, freed
+// memory first handed back, so that one side does not run in what the
+// other left.
 template <typename Work>
 double PeakGrowthMB(Work work) {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak becomes the current size
   const int64_t before = ResidentKB("VmRSS");
   work();
@@ -280,9 +284,9 @@ void BM_KnowledgeBasePeakMemory(benchmark::State& state) {
   double engineMB = 0, sqliteMB = 0;
   for (auto _ : state) {
     base.Reopen();
-    engineMB = PeakGrowthMB([&] { benchmark::DoNotOptimize(base.EngineRun(list.SQL)); });
-    base.Reopen();
     sqliteMB = PeakGrowthMB([&] { benchmark::DoNotOptimize(base.SQLiteRun(list.SQL)); });
+    base.Reopen();
+    engineMB = PeakGrowthMB([&] { benchmark::DoNotOptimize(base.EngineRun(list.SQL)); });
   }
   state.counters["engine_peak_mb"] = engineMB;
   state.counters["sqlite_peak_mb"] = sqliteMB;
