@@ -1,5 +1,5 @@
-// Stand-in statements for the SQL processor's tests, plugged into dispatch rows
-// whose statements this layer does not build yet. A stub reads
+// Stand-in statements for the SQL processor's tests, plugged into every
+// dispatch row, so that the script loop is tested apart from the statements. A stub reads
 //   WORD [n | :param] {FAIL | CURSOR | READS name}
 // and leaves any other token unread. Running it appends "<word> <n>" to the
 // log (with "again" on a re-run) and affects n rows; FAIL raises 99999 when

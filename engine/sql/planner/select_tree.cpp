@@ -123,6 +123,14 @@ private:
         ItemTree(*item.LeftTable, whereKeys && type != ajtRightOuter && type != ajtFullOuter);
     std::unique_ptr<TADLAO> right =
         ItemTree(*item.RightTable, whereKeys && type != ajtLeftOuter && type != ajtFullOuter);
+    // A WHERE that drops every NULL-extended row makes the outer join an
+    // inner one, which may take keys and push its ON into both inputs.
+    TADLExpression* where = S.SearchCondition();
+    if (whereKeys && !item.NaturalJoin && where != nullptr && !where->IsEmpty()) {
+      if ((type == ajtLeftOuter && where->RejectsNullsOf(right.get(), left.get())) ||
+          (type == ajtRightOuter && where->RejectsNullsOf(left.get(), right.get())))
+        type = ajtInner;
+    }
     TADLFields keys1, keys2;
     const bool isUsing = item.UsingFields != nullptr;
     if (!item.NaturalJoin && type != ajtCross) {

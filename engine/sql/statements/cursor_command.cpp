@@ -37,6 +37,8 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       [&] {
         ApplyIntoTable();
         FRootAO->Execute(isRoot);
+        // New parameter values reach the tree's parameter nodes.
+        if (!Reopening()) SetParamExprNodes(FRootAO->ParamNodes(), false);
         if (!isRoot) return;
         TADLCursor* cursor = GetResultCursor();
         // Only a source table handed out as the result itself can be written.
@@ -72,6 +74,8 @@ bool TADLSQLCursorCommand::PrepareSubQuery(bool forIn) {
   FRootAO.reset();
   FRootAO = BuildAOTree(Session(), LocalParams());
   if (!FRootAO) throw EADLException(12424, msg::SNilPointer);
+  FRootAO->SetupSubQuery();
+  if (FRootAO->FindExternalFieldNodes()) FCorrelated = true;
   ApplyIntoTable();
   if (forIn) {
     // IN looks its values up in the result ordered by the first column.
@@ -87,6 +91,7 @@ void TADLSQLCursorCommand::ExecuteSubQuery() {
   FRootAO->LockTable(false);
   rtl::Finally(
       [&] {
+        FRootAO->SetExternalFieldValues();
         if (FRootAO->IsMaterialized()) FRootAO->SetRestartMaterialization(true);
         FRootAO->Execute(true);
         if (FRootAO->ResultDataset() == nullptr) throw EADLException(12427, msg::SNilPointer);
