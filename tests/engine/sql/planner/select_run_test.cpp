@@ -21,6 +21,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
+#include "support/memory_queries.h"
 #include "support/operator_result_rows.h"
 #include "support/raised_error.h"
 #include "support/sql_differential.h"
@@ -65,32 +66,10 @@ protected:
   }
   ~SelectRunTest() override { FreeMemoryDatabaseComponents(); }
 
-  static void Run(std::u16string_view sql) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  }
-  static void Fill(std::u16string_view name, const std::vector<TRows>& rows) {
-    TADLTable table(nullptr);
-    table.SetInMemory(true);
-    table.SetTableName(name);
-    table.Open();
-    for (const TRows& row : rows) {
-      table.Append();
-      for (std::size_t c = 0; c < row.size(); ++c)
-        if (row[c] != "NULL") table.FieldByNumber(static_cast<int>(c) + 1)->SetAsString(rtl::AnsiToWide(row[c]));
-      table.Post();
-    }
-  }
+  static void Run(std::u16string_view sql) { RunMemorySQL(sql); }
+  static void Fill(std::u16string_view name, const std::vector<TRows>& rows) { FillMemoryTable(name, rows); }
   // The rows the statement gives, in its order or sorted.
-  static TRows Rows(std::u16string_view sql, bool sorted) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.Open();
-    return ResultRows(query, sorted);
-  }
+  static TRows Rows(std::u16string_view sql, bool sorted) { return ResultRows(*OpenMemoryQuery(sql), sorted); }
 };
 
 TEST_F(SelectRunTest, StatementTable) {
@@ -314,11 +293,7 @@ TEST_F(SelectRunTest, AnswersAsSQLite) {
                          TCase{"SELECT k FROM t UNION SELECT k FROM u EXCEPT SELECT k FROM e", false},
                          TCase{"SELECT x.k, x.w FROM (SELECT k, w FROM u WHERE k > 1) x JOIN t ON t.k = x.k", false}}) {
     SCOPED_TRACE(c.Sql);
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(rtl::Utf8ToWide(c.Sql));
-    query.Open();
-    EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(query), c.Ordered));
+    EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(*OpenMemoryQuery(rtl::Utf8ToWide(c.Sql))), c.Ordered));
   }
 }
 
@@ -338,12 +313,9 @@ TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
               {"30|NULL"}},
         TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE t.n = 10", ajtLeftOuter, {"10|one"}}}) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(c.Sql);
-    query.Open();
-    EXPECT_EQ(ResultRows(query, true), c.Rows);
-    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(c.Sql);
+    EXPECT_EQ(ResultRows(*query, true), c.Rows);
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
     const TADLAO* root = static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO();
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(const_cast<TADLAO*>(root)->JoinType(), c.Join);
