@@ -31,6 +31,9 @@ public:
       : S(select), LSession(session), LParams(params), FCaseInsensitive(select.DatabaseParams().CaseInsensitive) {}
 
   std::unique_ptr<TADLAO> Build() {
+    // An aggregate has no value for a single row: WHERE cannot test one.
+    if (S.SearchCondition() != nullptr && !S.SearchCondition()->IsEmpty() && S.SearchCondition()->IsAggregated())
+      throw EADLException(30144, msg::SSearchConditionNotApplicable);
     std::unique_ptr<TADLAO> root = FromTree();
     TADLExpression* where = S.SearchCondition();
     bool correlated = false;

@@ -12,7 +12,8 @@
 // conditions and select-list expressions: a statement builds once (re-runs
 // restart the tree). What an inner join's ON says about tables outside it
 // joins WHERE. Raises 12230 for an ON part no input of its join may take, 12428 for a HAVING part and 30144 for a WHERE part no operator can
-// evaluate (after the unknown-column check of each).
+// evaluate (after the unknown-column check of each), also for an aggregate
+// in WHERE.
 #pragma once
 
 #include <memory>

@@ -234,7 +234,10 @@ TEST_F(SelectRunTest, RefusedStatements) {
                          TCase{u"SELECT k FROM t ORDER BY zz", 30195},
                          TCase{u"SELECT k FROM t UNION SELECT k, w FROM u", 10338},
                          TCase{u"SELECT * FROM nosuch", 11505},
-                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230}}) {
+                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230},
+                         // An aggregate has no value for one row.
+                         TCase{u"SELECT k FROM t WHERE COUNT(*) > 1", 30144},
+                         TCase{u"SELECT k, COUNT(*) FROM t WHERE k > 0 AND SUM(n) > 1 GROUP BY k", 30144}}) {
     const EADLException error = RaisedBy([&] { Rows(c.Sql, false); });
     EXPECT_EQ(error.NativeError(), c.Code) << rtl::WideToUtf8(c.Sql) << ": " << rtl::WideToUtf8(error.Message());
   }
