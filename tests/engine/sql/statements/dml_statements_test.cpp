@@ -16,6 +16,7 @@
 #include "rtl/text/code_page.h"
 #include "rtl/text/format_settings.h"
 #include "support/dataset_fixture.h"
+#include "support/operator_result_rows.h"
 #include "support/raised_error.h"
 
 namespace adl {
@@ -28,7 +29,7 @@ class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
     Query.reset();
-    for (const char16_t* table : {u"t", u"d", u"h"}) DropIfExists(table);
+    for (const char16_t* table : {u"t", u"d", u"h", u"r"}) DropIfExists(table);
     test::FreeMemoryDatabaseComponents();
   }
   // Runs the statement; the rows it affected.
@@ -170,6 +171,42 @@ TEST_F(DMLStatementsTest, HostileLiteralsAreStoredWhole) {
     EXPECT_EQ(table.FieldByName(u"wm")->AsWideString(), c.Stored) << i;
     // The narrow columns keep what the ANSI code page can carry.
     EXPECT_EQ(table.FieldByName(u"s")->AsString(), rtl::AnsiToWide(rtl::WideToAnsi(c.Stored))) << i;
+  }
+}
+
+// One query re-opened with new parameter values: each open answers for its
+// values, whether the rows were copied, handed out live, or come from a
+// set operation whose inner SELECT computes a parameter.
+TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
+  Run(u"CREATE TABLE r (k Integer, v VarChar(10))");
+  for (int k = 1; k <= 5; ++k) Run(u"INSERT INTO r VALUES (" + rtl::AnsiToWide(std::to_string(k)) + u", 'v')");
+  struct TCase {
+    const char16_t* Sql;
+    bool Live;
+    std::vector<std::pair<int, std::vector<std::string>>> Opens;  // parameter value, rows
+  };
+  const TCase cases[] = {
+      {u"SELECT k FROM r WHERE k > :p ORDER BY k", false, {{3, {"4", "5"}}, {3, {"4", "5"}}, {1, {"2", "3", "4", "5"}}}},
+      {u"SELECT k, v FROM r WHERE k = :p", true, {{2, {"2|v"}}, {4, {"4|v"}}, {9, {}}}},
+      {u"SELECT k + :p AS x FROM r WHERE k < 3", false, {{10, {"11", "12"}}, {20, {"21", "22"}}}},
+      {u"SELECT :p AS x FROM r WHERE k = 1 UNION SELECT k FROM r WHERE k = 5", false,
+       {{7, {"5", "7"}}, {8, {"5", "8"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SetRequestLive(c.Live);
+    query.SQL().SetText(c.Sql);
+    // Prepared, the query keeps its statement: each open runs the same tree.
+    query.Prepare();
+    for (const auto& [value, rows] : c.Opens) {
+      query.Close();
+      query.ParamByName(u"p")->SetAsInteger(value);
+      query.Open();
+      EXPECT_EQ(test::ResultRows(query, true), rows) << value;
+    }
+    query.Close();
   }
 }
 
