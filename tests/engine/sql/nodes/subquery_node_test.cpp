@@ -86,6 +86,13 @@ TEST_F(SubQueryTest, FormsOverEmptyNullHoldingAndCorrelatedQueries) {
       {u"SELECT x FROM o WHERE x < ALL (SELECT c FROM n)", {"0"}},
       {u"SELECT x FROM o WHERE x > ALL (SELECT c FROM e)", {"0", "3"}},
       {u"SELECT x FROM o WHERE x > ANY (SELECT c FROM e)", {}},
+      // As values: unknown where a NULL leaves the answer open, NOT
+      // negating the three-valued answer.
+      {u"SELECT x, x > ANY (SELECT c FROM s) AS y FROM o", {"0|NULL", "3|True"}},
+      {u"SELECT x, x > ALL (SELECT c FROM s) AS y FROM o", {"0|False", "3|False"}},
+      {u"SELECT x, x < ALL (SELECT c FROM s) AS y FROM o", {"0|NULL", "3|False"}},
+      {u"SELECT x, x > NOT ANY (SELECT c FROM s) AS y FROM o", {"0|NULL", "3|False"}},
+      {u"SELECT x FROM o WHERE x < NOT ALL (SELECT c FROM s)", {"3"}},
   };
   for (const TCase& c : cases) EXPECT_EQ(Select(c.Sql), c.Rows) << rtl::WideToUtf8(c.Sql);
 }
