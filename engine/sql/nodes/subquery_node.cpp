@@ -117,13 +117,20 @@ bool TADLExprNodeSubQuery::GetBooleanValue() {
 void TADLExprNodeSubQuery::Evaluate(bool booleanOnly) {
   TADLAO& root = RootAO(12423);
   switch (FOperator) {
-    case doSubQuery:
-      root.First();
-      if (root.Eof())
+    case doSubQuery: {
+      // Read from the result table: the root's own row state (a grouping
+      // over no rows) no longer applies once it has materialised.
+      if (FResultDatasetFieldNo < 0) FResultDatasetFieldNo = root.GetFirstResultDatasetFieldNo();
+      auto& rows = static_cast<TADLDataSet&>(*FQuery->GetResultDataset());
+      rows.First();
+      if (rows.Eof()) {
         FValue.Clear(FBaseType);
-      else
-        root.GetFieldValue(FValue, FResultFieldNo, true, true);
+      } else {
+        rows.GetFieldValue(FValue, FResultDatasetFieldNo, false, true);
+        if (FValue.DataType() != FBaseType && !FValue.IsNull()) FValue.Cast(FBaseType);
+      }
       return;
+    }
     case doSubQueryIN:
       EvaluateIn();
       break;

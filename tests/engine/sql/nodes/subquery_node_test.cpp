@@ -80,6 +80,10 @@ TEST_F(SubQueryTest, FormsOverEmptyNullHoldingAndCorrelatedQueries) {
       {u"SELECT x FROM o WHERE EXISTS (SELECT c FROM n WHERE n.c = o.x + 2)", {"3"}},
       {u"SELECT x FROM o WHERE NOT EXISTS (SELECT c FROM n WHERE n.c = o.x + 2)", {"0"}},
       {u"SELECT x, (SELECT COUNT(*) FROM n WHERE n.c > o.x) AS y FROM o", {"0|2", "3|1"}},
+      // A count over no rows is 0, on the first run and on later ones.
+      {u"SELECT x, (SELECT COUNT(*) FROM e) AS y FROM o", {"0|0", "3|0"}},
+      {u"SELECT x, (SELECT COUNT(*) FROM n WHERE n.c > o.x + 2) AS y FROM o", {"0|1", "3|0"}},
+      {u"SELECT x, (SELECT COUNT(*) FROM n WHERE n.c < o.x - 1) AS y FROM o", {"0|0", "3|1"}},
       // ANY and ALL over {1, NULL, 5} as conditions: their truth.
       {u"SELECT x FROM o WHERE x > ANY (SELECT c FROM s)", {"3"}},
       {u"SELECT x FROM o WHERE x > ALL (SELECT c FROM s)", {}},
