@@ -268,6 +268,22 @@ TEST_F(DMLStatementsTest, UpdateAndDeleteChangeTheSelectedRows) {
   }
 }
 
+// A change failing on the third row outside a transaction: the two rows
+// before it stay changed, the failing one is left as it was.
+TEST_F(DMLStatementsTest, UpdateFailingOnItsThirdRow) {
+  CreateKeyedTable();
+  Run(u"CREATE UNIQUE INDEX un ON t (n)");
+  Run(u"INSERT INTO t VALUES (4, 'd', 45)");
+  std::u16string error;
+  try {
+    Run(u"UPDATE t SET n = n + 15 WHERE k < 4");
+  } catch (const rtl::Exception& e) {
+    error = e.Message();
+  }
+  EXPECT_NE(error.find(u"30320"), std::u16string::npos) << rtl::WideToUtf8(error);
+  EXPECT_EQ(Sorted(Rows(u"t")), (std::vector<std::string>{"1|a|25", "2|b|35", "3|c|30", "4|d|45"}));
+}
+
 TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
   CreateKeyedTable();
   struct TCase {
