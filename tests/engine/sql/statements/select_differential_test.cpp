@@ -169,12 +169,12 @@ private:
   // The select list, WHERE, and optionally DISTINCT, a total ORDER BY and
   // TOP (LIMIT in SQLite) around a FROM clause.
   TStatement Query(const std::vector<TColumn>& columns, const std::string& from, const std::string& fromSQLite,
-                   const std::string& extraWhere = "", bool withWhere = true) {
+                   const std::string& extraWhere = "") {
     TStatement statement;
     const std::vector<TColumn> items = Some(columns);
     const std::string distinct = Chance(25) ? "DISTINCT " : "";
     std::string where = extraWhere, whereSQLite = extraWhere;
-    if (withWhere && Chance(75)) {
+    if (Chance(75)) {
       const TCondition condition = Condition(columns, 2);
       const std::string glue = where.empty() ? "" : " AND ";
       where += glue + "(" + condition.Engine + ")";
@@ -314,10 +314,7 @@ private:
     const TTable& table = Tables()[static_cast<std::size_t>(Pick(2))];
     const std::vector<TColumn> inner = Some(ColumnsOf(table, ""));
     std::string sub = "SELECT " + List(inner) + " FROM " + table.Name, subSQLite = sub;
-    // A WHERE over a sub-query that has its own is not compared yet: the
-    // engine keeps only one of the two.
-    const bool filtered = Chance(60);
-    if (filtered) {
+    if (Chance(60)) {
       const TCondition condition = Condition(ColumnsOf(table, ""), 1);
       sub += " WHERE " + condition.Engine;
       subSQLite += " WHERE " + condition.SQLite;
@@ -333,7 +330,7 @@ private:
       statement.SQLite = "SELECT " + List(outer) + " FROM (" + subSQLite + ") x";
       return statement;
     }
-    return Query(outer, "(" + sub + ") x", "(" + subSQLite + ") x", "", !filtered);
+    return Query(outer, "(" + sub + ") x", "(" + subSQLite + ") x");
   }
 
   std::mt19937 FRandom;
