@@ -5,10 +5,10 @@
 // LIMIT/OFFSET; ORDER BY over every column; GROUP BY with HAVING; the set
 // operations; FROM sub-queries. An outer join's ON that reaches the
 // preserved side is refused by the engine (12230) and skipped in the
-// comparison. Statements compare no NULL literals or empty texts,
-// concatenate nothing and mix no texts with numbers or dates. The run is
-// seeded and reproducible: a failure names the statement's number and
-// text. ADL_SOAK=1 runs many more.
+// comparison, unless a WHERE makes the join inner. Statements compare no
+// NULL literals or empty texts, concatenate nothing and mix no texts with
+// numbers or dates. The run is seeded and reproducible: a failure names
+// the statement's number and text. ADL_SOAK=1 runs many more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +52,7 @@ const std::vector<const char*> Texts = {"ab", "Ab", "b", "abc", "x y", "B", "a_b
 struct TStatement {
   std::string Engine, SQLite;
   bool Ordered = false;
-  // The engine refuses it with 12230.
+  // The engine refuses it with 12230 unless the join runs as inner.
   bool Refused = false;
 };
 
@@ -169,12 +169,12 @@ private:
   // The select list, WHERE, and optionally DISTINCT, a total ORDER BY and
   // TOP (LIMIT in SQLite) around a FROM clause.
   TStatement Query(const std::vector<TColumn>& columns, const std::string& from, const std::string& fromSQLite,
-                   const std::string& extraWhere = "", bool withWhere = true) {
+                   const std::string& extraWhere = "") {
     TStatement statement;
     const std::vector<TColumn> items = Some(columns);
     const std::string distinct = Chance(25) ? "DISTINCT " : "";
     std::string where = extraWhere, whereSQLite = extraWhere;
-    if (withWhere && Chance(75)) {
+    if (Chance(75)) {
       const TCondition condition = Condition(columns, 2);
       const std::string glue = where.empty() ? "" : " AND ";
       where += glue + "(" + condition.Engine + ")";
@@ -314,10 +314,7 @@ private:
     const TTable& table = Tables()[static_cast<std::size_t>(Pick(2))];
     const std::vector<TColumn> inner = Some(ColumnsOf(table, ""));
     std::string sub = "SELECT " + List(inner) + " FROM " + table.Name, subSQLite = sub;
-    // A WHERE over a sub-query that has its own is not compared yet: the
-    // engine keeps only one of the two.
-    const bool filtered = Chance(60);
-    if (filtered) {
+    if (Chance(60)) {
       const TCondition condition = Condition(ColumnsOf(table, ""), 1);
       sub += " WHERE " + condition.Engine;
       subSQLite += " WHERE " + condition.SQLite;
@@ -333,7 +330,7 @@ private:
       statement.SQLite = "SELECT " + List(outer) + " FROM (" + subSQLite + ") x";
       return statement;
     }
-    return Query(outer, "(" + sub + ") x", "(" + subSQLite + ") x", "", !filtered);
+    return Query(outer, "(" + sub + ") x", "(" + subSQLite + ") x");
   }
 
   std::mt19937 FRandom;
@@ -424,9 +421,8 @@ TEST_F(SelectDifferential, GeneratedStatementsGiveSQLitesRows) {
     const TStatement statement = generator.Next();
     SCOPED_TRACE("statement " + std::to_string(i) + ": " + statement.Engine);
     try {
-      // An ON the engine refuses for an outer join is fine when a WHERE
-      // that rejects the join's NULL-extended rows makes it inner: then the
-      // rows must be SQLite's.
+      // An ON the engine would refuse may still run where the WHERE makes
+      // the join inner; its rows are compared then.
       const TSQLRows engine = EngineRows(statement.Engine);
       const ::testing::AssertionResult same = Runner->Compare(statement.SQLite, engine, statement.Ordered);
       if (!same) ++failures;
