@@ -10,6 +10,7 @@
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/ddl/view_statements.h"
 #include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/sql_insert.h"
 #include "engine/sql/statements/transaction_commands.h"
 
 namespace adl {
@@ -58,6 +59,7 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);
   table.Set(TADLSQLStatement::Commit, Build<TADLCommit>);
   table.Set(TADLSQLStatement::Rollback, Build<TADLRollback>);
+  table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
   return table;
 }
 

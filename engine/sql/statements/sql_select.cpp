@@ -20,17 +20,6 @@ void TADLSQLSelect::ExecSQL(bool, bool, bool&) {
   throw std::logic_error("a SELECT runs as part of its query expression");
 }
 
-std::unique_ptr<TADLExpression> TADLSQLSelect::NewExpression() {
-  auto expression = std::make_unique<TADLExpression>(Session(), LocalParams());
-  expression->SetSQLCommand(this);
-  expression->SetStoredFunction(StoredFunction());
-  expression->SetInMemory(GetInMemory());
-  expression->SetDatabaseName(GetDatabaseName());
-  expression->SetSessionName(GetSessionName());
-  expression->SetCaseInsensitive(DatabaseParams().CaseInsensitive);
-  return expression;
-}
-
 void TADLSQLSelect::Parse() {
   if (!ReadCurrentToken()) throw EADLException(30155, msg::SBlankSQLCommand);
   if (IsReservedWord(Token, rwGET)) {

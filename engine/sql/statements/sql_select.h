@@ -54,7 +54,6 @@ public:
   bool DoNotParseOrderBy() const { return FDoNotParseOrderBy; }
 
 private:
-  std::unique_ptr<TADLExpression> NewExpression();
   void ParseGetTables();
   void ParseSelectList();
   // table.* as a select-list item; false (and the lexer back on Token)
