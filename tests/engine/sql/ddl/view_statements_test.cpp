@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
 #include "rtl/text/code_page.h"
+#include "support/memory_statements.h"
 #include "support/parsed_statement.h"
 #include "support/raised_error.h"
 
@@ -19,6 +22,8 @@ namespace {
 
 using test::CodeOf;
 using test::ParseStatement;
+using test::RaisedBy;
+using TRows = std::vector<std::string>;
 
 const TADLDDLCreateView& CreateView(const std::unique_ptr<TADLSQLCommand>& command) {
   return dynamic_cast<const TADLDDLCreateView&>(*command);
@@ -104,6 +109,88 @@ TEST(CreateViewParse, Refusals) {
                          {u"DROP VIEW v KEEP", 30246},
                          {u"DROP VIEW v KEEP x", 30246}})
     EXPECT_EQ(CodeOf([&] { ParseStatement(c.Sql); }), c.Code) << rtl::WideToUtf8(c.Sql);
+}
+
+// Views run through queries on the built-in memory database, over a table
+// and view names that are hard to quote.
+class ViewStatementsTest : public test::TMemoryStatementTest {
+protected:
+  ViewStatementsTest() {
+    Run(u"CREATE TABLE [T a]]b] (k INTEGER NOT NULL, s VARCHAR(20), PRIMARY KEY (k))");
+    Run(u"INSERT INTO [T a]]b] VALUES (1, 'one'); INSERT INTO [T a]]b] VALUES (2, 'it''s'); "
+        u"INSERT INTO [T a]]b] VALUES (3, 'three')");
+  }
+  ~ViewStatementsTest() override {
+    // Views reading views stay when a table goes with its readers.
+    for (const char16_t* view : {u"`W``v`", u"W", u"V", u"[V ]]x]", u"Keys"}) Run(u"DROP VIEW IF EXISTS " + std::u16string(view));
+    Run(u"DROP TABLE [T a]]b]");
+  }
+  std::unique_ptr<TADLViewDef> FindView(std::u16string_view name) {
+    return Open(u"T a]b")->GetBaseSession()->FindView(name);
+  }
+};
+
+TEST_F(ViewStatementsTest, AViewRunsItsStatementAsStored) {
+  Run(u"CREATE VIEW [V ]]x] (p, [q;r]) AS SELECT k, s FROM [T a]]b] WHERE s <> 'one' COMMENT 'about V'");
+  EXPECT_EQ(Rows(u"SELECT p, [q;r] FROM [V ]]x]"), (TRows{"2|it's", "3|three"}));
+  const std::unique_ptr<TADLViewDef> view = FindView(u"V ]x");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->SelectStatement(), u"SELECT k , s FROM [T a]]b] WHERE s <> \"one\"");
+  EXPECT_EQ(view->Comment(), u"about V");
+  EXPECT_EQ(view->ColumnNames().Count(), 2);
+
+  Run(u"CREATE VIEW IF NOT EXISTS [V ]]x] AS SELECT k FROM [T a]]b]");
+  EXPECT_NE(RaisedBy([&] { Run(u"CREATE VIEW [V ]]x] AS SELECT k FROM [T a]]b]"); }).Message().find(u"already exists"),
+            std::u16string::npos);
+  EXPECT_EQ(CodeOf([&] { Run(u"CREATE VIEW X (a, b, c) AS SELECT k, s FROM [T a]]b]"); }), 12577);
+  EXPECT_EQ(FindView(u"X"), nullptr);
+
+  Run(u"CREATE VIEW `W``v` AS SELECT p FROM [V ]]x] WHERE p > 2 WITH CHECK OPTION");
+  EXPECT_EQ(Rows(u"SELECT * FROM `W``v`"), (TRows{"3"}));
+  EXPECT_TRUE(FindView(u"W`v")->WithCheckOption());
+  const EADLException referenced = RaisedBy([&] { Run(u"DROP VIEW [V ]]x] RESTRICT"); });
+  EXPECT_NE(referenced.Message().find(u"Use CASCADE option"), std::u16string::npos) << rtl::WideToUtf8(referenced.Message());
+  Run(u"DROP VIEW [V ]]x] CASCADE");
+  EXPECT_EQ(FindView(u"V ]x"), nullptr);
+  EXPECT_EQ(FindView(u"W`v"), nullptr);
+  Run(u"DROP VIEW IF EXISTS [V ]]x]");
+}
+
+// A restructure copies the table and drops the old one with the views
+// reading it; they come back over the new table, a view after the view it
+// reads, and those that no longer compile are named after the change.
+TEST_F(ViewStatementsTest, ViewsAreKeptAcrossAlterTable) {
+  Run(u"CREATE VIEW V (p, q) AS SELECT k, s FROM [T a]]b] WHERE k > 1 WITH CHECK OPTION COMMENT 'c'");
+  Run(u"CREATE VIEW W AS SELECT p FROM V");
+  Run(u"CREATE VIEW Keys AS SELECT k FROM [T a]]b]");
+  Run(u"ALTER TABLE [T a]]b] ADD COLUMN (n INTEGER)");
+  EXPECT_EQ(Rows(u"SELECT * FROM V"), (TRows{"2|it's", "3|three"}));
+  EXPECT_EQ(Rows(u"SELECT * FROM W"), (TRows{"2", "3"}));
+  EXPECT_TRUE(FindView(u"V")->WithCheckOption());
+  EXPECT_EQ(FindView(u"V")->Comment(), u"c");
+  Run(u"ALTER TABLE [T a]]b] MODIFY (s VARCHAR(40))");
+  EXPECT_EQ(Rows(u"SELECT q FROM V"), (TRows{"it's", "three"}));
+
+  const EADLException broken = RaisedBy([&] { Run(u"ALTER TABLE [T a]]b] DROP COLUMN s"); });
+  EXPECT_EQ(broken.NativeError(), 30265);
+  EXPECT_NE(broken.Message().find(u"Cannot create view 'V'"), std::u16string::npos) << rtl::WideToUtf8(broken.Message());
+  EXPECT_NE(broken.Message().find(u"Cannot create view 'W'"), std::u16string::npos);
+  EXPECT_EQ(broken.Message().find(u"'Keys'"), std::u16string::npos);
+  // The change stands; the views that read the dropped column are gone.
+  EXPECT_EQ(Open(u"T a]b")->AdvFieldDefs().Find(u"s"), nullptr);
+  EXPECT_EQ(FindView(u"V"), nullptr);
+  EXPECT_EQ(Rows(u"SELECT * FROM Keys"), (TRows{"1", "2", "3"}));
+}
+
+TEST_F(ViewStatementsTest, ViewsAreMadeAgainAfterTheViewsTheyRead) {
+  Run(u"CREATE VIEW V AS SELECT k FROM [T a]]b]; CREATE VIEW W AS SELECT k FROM V");
+  std::vector<std::unique_ptr<TADLViewDef>> views;
+  views.push_back(FindView(u"W"));
+  views.push_back(FindView(u"V"));
+  Run(u"DROP VIEW V CASCADE");
+  auto table = Open(u"T a]b");
+  EXPECT_EQ(RecreateViews(*table->GetBaseSession(), views), u"");
+  EXPECT_EQ(Rows(u"SELECT * FROM W"), (TRows{"1", "2", "3"}));
 }
 
 }  // namespace
