@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
 #include "support/dataset_fixture.h"
