@@ -49,15 +49,7 @@ std::u16string RestoreViews(TADLTable& table, TViewDefList& views) {
 
 void TADLDDLCreateTable::Parse() {
   if (!ReadNextToken()) throw EADLException(30249, msg::SBlankSQLCommand);
-  FIfNotExists = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwNOT)) RaiseExpected(12464, u"NOT EXISTS", Token);
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12465, u"EXISTS", Token);
-    ReadNextToken();
-    FIfNotExists = true;
-  }
+  FIfNotExists = ParseIfNotExists(12464, 12465);
   ParseTableName();
   ParseElementList();
   ParseTableComment();
@@ -90,20 +82,10 @@ void TADLDDLCreateTable::Assign(const TADLSQLCommand* source) {
 
 void TADLDDLDropTable::Parse() {
   if (!ReadNextToken()) throw EADLException(30251, msg::SBlankSQLCommand);
-  FCascade = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12463, u"EXISTS", Token);
-    ReadNextToken();
-  }
+  // IF EXISTS changes nothing: a missing table is no error anyway.
+  ParseIfExists(12463);
   ParseTableName();
-  if (IsReservedWord(Token, rwCASCADE)) {
-    FCascade = true;
-    ReadNextToken();
-  } else if (IsReservedWord(Token, rwRESTRICT)) {
-    ReadNextToken();
-  }
-  CheckStatementEnd();
+  FCascade = ParseDropBehaviourAndEnd();
 }
 
 void TADLDDLDropTable::ExecSQL(bool, bool, bool&) {
@@ -126,13 +108,7 @@ void TADLDDLDropTable::Assign(const TADLSQLCommand* source) {
 
 void TADLDDLEmptyTable::Parse() {
   if (!ReadNextToken()) throw EADLException(12461, msg::SBlankSQLCommand);
-  FIfExists = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12462, u"EXISTS", Token);
-    ReadNextToken();
-    FIfExists = true;
-  }
+  FIfExists = ParseIfExists(12462);
   ParseTableName();
   CheckStatementEnd();
 }

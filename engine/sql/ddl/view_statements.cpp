@@ -22,15 +22,7 @@ void TADLDDLCreateView::StepOrRaise(int32_t code) {
 
 void TADLDDLCreateView::Parse() {
   if (!ReadNextToken()) throw EADLException(12585, msg::SBlankSQLCommand);
-  FIfNotExists = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwNOT)) RaiseExpected(12586, u"NOT EXISTS", Token);
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12587, u"EXISTS", Token);
-    ReadNextToken();
-    FIfNotExists = true;
-  }
+  FIfNotExists = ParseIfNotExists(12586, 12587);
   if (!NameTokens.Contains(Token.TokenType)) RaiseAtToken(12599, msg::SViewNameExpected);
   SetTableName(Token.Text);
   StepOrRaise(12600);
@@ -119,24 +111,11 @@ void TADLDDLCreateView::Assign(const TADLSQLCommand* source) {
 
 void TADLDDLDropView::Parse() {
   if (!ReadNextToken()) throw EADLException(12601, msg::SBlankSQLCommand);
-  FIfExists = false;
-  FCascade = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12602, u"EXISTS", Token);
-    ReadNextToken();
-    FIfExists = true;
-  }
+  FIfExists = ParseIfExists(12602);
   if (!NameTokens.Contains(Token.TokenType)) RaiseAtToken(12604, msg::SViewNameExpected);
   SetTableName(Token.Text);
   ReadNextToken();
-  if (IsReservedWord(Token, rwCASCADE)) {
-    FCascade = true;
-    ReadNextToken();
-  } else if (IsReservedWord(Token, rwRESTRICT)) {
-    ReadNextToken();
-  }
-  CheckStatementEnd();
+  FCascade = ParseDropBehaviourAndEnd();
 }
 
 void TADLDDLDropView::ExecSQL(bool, bool, bool&) {
