@@ -238,9 +238,17 @@ TEST_F(TableStatementsTest, CreateAndDropIndex) {
   }
   Run(u"DROP INDEX I.ix");
   Run(u"DROP INDEX IF EXISTS I.ix");
+  // MEMORY names the table of the query's memory database.
+  Run(u"CREATE INDEX mx ON MEMORY I (b DESC)");
   auto table = Open(u"I");
   table->IndexDefs().Update();
   EXPECT_LT(table->IndexDefs().IndexOf(u"ix"), 0);
+  EXPECT_EQ(table->IndexDefs().Find(u"mx")->DescFields(), u"b");
+  table->Close();
+  Run(u"DROP INDEX MEMORY I.mx");
+  table->Open();
+  table->IndexDefs().Update();
+  EXPECT_LT(table->IndexDefs().IndexOf(u"mx"), 0);
 }
 
 // The engine's own SQL export of a table parses back through these
