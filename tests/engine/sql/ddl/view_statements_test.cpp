@@ -142,6 +142,9 @@ TEST_F(ViewStatementsTest, AViewRunsItsStatementAsStored) {
   Run(u"CREATE VIEW IF NOT EXISTS [V ]]x] AS SELECT k FROM [T a]]b]");
   EXPECT_NE(RaisedBy([&] { Run(u"CREATE VIEW [V ]]x] AS SELECT k FROM [T a]]b]"); }).Message().find(u"already exists"),
             std::u16string::npos);
+  // Names equal in upper case are one name.
+  EXPECT_NE(RaisedBy([&] { Run(u"CREATE VIEW [t A]]B] AS SELECT k FROM [T a]]b]"); }).Message().find(u"already exists"),
+            std::u16string::npos);
   EXPECT_EQ(CodeOf([&] { Run(u"CREATE VIEW X (a, b, c) AS SELECT k, s FROM [T a]]b]"); }), 12577);
   EXPECT_EQ(FindView(u"X"), nullptr);
 
