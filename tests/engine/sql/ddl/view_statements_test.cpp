@@ -12,10 +12,12 @@
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/database/database.h"
 #include "rtl/text/code_page.h"
 #include "support/memory_statements.h"
 #include "support/parsed_statement.h"
 #include "support/raised_error.h"
+#include "support/temp_dir.h"
 
 namespace adl {
 namespace {
@@ -194,6 +196,40 @@ TEST_F(ViewStatementsTest, ViewsAreMadeAgainAfterTheViewsTheyRead) {
   auto table = Open(u"T a]b");
   EXPECT_EQ(RecreateViews(*table->GetBaseSession(), views), u"");
   EXPECT_EQ(Rows(u"SELECT * FROM W"), (TRows{"1", "2", "3"}));
+}
+
+// A disk database keeps its views in its table list: a referenced view is
+// refused with 12583, and a restructure over the disk table keeps them.
+TEST(DiskViewStatements, ReferencedAndKeptViews) {
+  TempDir dir;
+  TADLDatabase database(nullptr);
+  database.SetDatabaseName("VIEWDISK");
+  database.SetDatabaseFileName(dir.File("views.adb"));
+  database.CreateDatabase();
+  database.Open();
+  const auto run = [](std::u16string_view sql) {
+    TADLQuery query(nullptr);
+    query.SetDatabaseName("VIEWDISK");
+    query.SQL().SetText(sql);
+    query.ExecSQL();
+  };
+  const auto rows = [](std::u16string_view sql) {
+    TADLQuery query(nullptr);
+    query.SetDatabaseName("VIEWDISK");
+    query.SQL().SetText(sql);
+    query.Open();
+    return test::ResultRows(query, true);
+  };
+  run(u"CREATE TABLE T (k INTEGER NOT NULL, s VARCHAR(8), PRIMARY KEY (k)); INSERT INTO T VALUES (1, 'a'); "
+      u"INSERT INTO T VALUES (2, 'b'); CREATE VIEW V AS SELECT k, s FROM T WHERE k > 1; "
+      u"CREATE VIEW W (x) AS SELECT k FROM V");
+  EXPECT_EQ(CodeOf([&] { run(u"DROP VIEW V"); }), 12583);
+  run(u"ALTER TABLE T ADD COLUMN (n INTEGER)");
+  EXPECT_EQ(rows(u"SELECT * FROM W"), (TRows{"2"}));
+  run(u"DROP VIEW V CASCADE");
+  // W read V, which went with CASCADE.
+  RaisedBy([&] { rows(u"SELECT * FROM W"); });
+  database.Close();
 }
 
 }  // namespace
