@@ -66,6 +66,9 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
     hooked.Set(S::RenameTable, Hooked<S::RenameTable>);
     hooked.Set(S::CreateIndex, Hooked<S::CreateIndex>);
     hooked.Set(S::DropIndex, Hooked<S::DropIndex>);
+    hooked.Set(S::CreateView, Hooked<S::CreateView>);
+    hooked.Set(S::DropView, Hooked<S::DropView>);
+    hooked.Set(S::Insert, Hooked<S::Insert>);
     for (std::size_t row = 0; row < adl::SQLStatementCount; ++row) {
       const auto statement = static_cast<S>(row);
       FuzzCheck((hooked.Get(statement) != nullptr) == (adl::SQLCommandConstructors().Get(statement) != nullptr),

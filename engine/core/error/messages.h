@@ -726,6 +726,7 @@ inline constexpr std::u16string_view SExistsKeywordExpected =
     u"'EXISTS' keyword expected, but '%s' found at line %d, column %d";
 inline constexpr std::u16string_view SIndexNameExpected = u"index name expected, but '%s' found at line %d, column %d";
 inline constexpr std::u16string_view SOnKeywordExpected = u"'ON' keyword expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SViewNameExpected = u"View name expected, but '%s' found at line %d, column %d";
 // A key column or index name the ANSI code page cannot carry.
 inline constexpr std::u16string_view SNonAnsiKeyName =
     u"Key column or index name '%s' cannot be stored, found at line %d, column %d";

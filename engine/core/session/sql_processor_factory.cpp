@@ -7,7 +7,9 @@
 #include "engine/core/session/sql_processor.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/services/registry.h"
+#include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
+#include "rtl/text/format.h"
 
 namespace adl {
 namespace {
@@ -67,6 +69,37 @@ std::unique_ptr<TADLViewDef> CreateViewDef(TADLBaseSession& session, std::u16str
   if (columns != nullptr && columns->Count() > fieldCount)
     throw EADLException(12577, msg::SViewInvalidColumnsCount, {viewName, columns->Count(), fieldCount, selectStatement});
   return std::make_unique<TADLViewDef>(viewName, selectStatement, childNames, columns, withCheckOption, comment);
+}
+
+std::u16string RecreateViews(TADLBaseSession& session, const std::vector<std::unique_ptr<TADLViewDef>>& views) {
+  std::vector<bool> made(views.size(), false);
+  // Whether view i reads a view that is still to be made.
+  const auto waits = [&](std::size_t i) {
+    for (std::size_t j = 0; j < views.size(); ++j)
+      if (!made[j] && j != i && views[i]->FindChild(GetNameHashW(views[j]->Name(), true))) return true;
+    return false;
+  };
+  std::u16string failures;
+  for (std::size_t count = 0; count < views.size(); ++count) {
+    std::size_t next = views.size();
+    for (std::size_t i = 0; i < views.size() && next == views.size(); ++i)
+      if (!made[i] && !waits(i)) next = i;
+    // Views that read each other in a ring: the first one left goes and
+    // fails for itself.
+    for (std::size_t i = 0; i < views.size() && next == views.size(); ++i)
+      if (!made[i]) next = i;
+    made[next] = true;
+    const TADLViewDef& view = *views[next];
+    try {
+      TADLWideStringList columns;
+      for (int32_t i = 0; i < view.ColumnNames().Count(); ++i) columns.Add(view.ColumnNames().GetString(i));
+      session.CreateView(view.Name(), view.SelectStatement(), columns.Count() > 0 ? &columns : nullptr,
+                         view.WithCheckOption(), view.Comment());
+    } catch (const rtl::Exception& e) {
+      failures += rtl::Format(msg::SRebuildCannotCreateView, {view.Name(), e.Message()});
+    }
+  }
+  return failures;
 }
 
 }  // namespace adl

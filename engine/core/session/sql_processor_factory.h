@@ -1,15 +1,17 @@
 // How a session runs SQL: the SQL layer, above the storage layer that
 // implements sessions, registers its TADLSQLProcessorFactory in the services
-// registry (services/registry.h) at engine start, and the two things a
-// session runs through it are built here: the cursor of a view and the
-// definition of a new view.
+// registry (services/registry.h) at engine start, and the things a session
+// runs through it are built here: the cursor of a view, the definition of a
+// new view, and stored views made again after their tables were rebuilt.
 //
 // The calls may come from any thread. Without a registered factory no query
 // runs: a view yields no cursor (12574) and a new view no tables (12570).
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace adl {
 
@@ -45,5 +47,12 @@ std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLV
 std::unique_ptr<TADLViewDef> CreateViewDef(TADLBaseSession& session, std::u16string_view viewName,
                                            std::u16string_view selectStatement, const TADLWideStringList* columns,
                                            bool withCheckOption, std::u16string_view comment);
+
+// Stores each of views in session again (its text, columns, check option
+// and comment), a view only after those of views it reads, so that each
+// compiles against what it reads. Answers a line "Cannot create view '%s'
+// due to error: %s" and CR LF for each view that failed (a view reading
+// one fails too); empty when all came back.
+std::u16string RecreateViews(TADLBaseSession& session, const std::vector<std::unique_ptr<TADLViewDef>>& views);
 
 }  // namespace adl

@@ -448,6 +448,31 @@ void TADLDDLTableManipulation::CheckStatementEnd() const {
   if (Token.TokenType != tktNone) RaiseAtToken(30246, msg::SUnexpectedToken);
 }
 
+bool TADLDDLTableManipulation::ParseIfExists(int32_t existsCode) {
+  if (!IsReservedWord(Token, rwIF)) return false;
+  ReadNextToken();
+  if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(existsCode, u"EXISTS", Token);
+  ReadNextToken();
+  return true;
+}
+
+bool TADLDDLTableManipulation::ParseIfNotExists(int32_t notCode, int32_t existsCode) {
+  if (!IsReservedWord(Token, rwIF)) return false;
+  ReadNextToken();
+  if (!IsReservedWord(Token, rwNOT)) RaiseExpected(notCode, u"NOT EXISTS", Token);
+  ReadNextToken();
+  if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(existsCode, u"EXISTS", Token);
+  ReadNextToken();
+  return true;
+}
+
+bool TADLDDLTableManipulation::ParseDropBehaviourAndEnd() {
+  const bool cascade = IsReservedWord(Token, rwCASCADE);
+  if (cascade || IsReservedWord(Token, rwRESTRICT)) ReadNextToken();
+  CheckStatementEnd();
+  return cascade;
+}
+
 // ---- Definitions of the table component ----------------------------------------
 
 std::unique_ptr<TADLTable> TADLDDLTableManipulation::CreateTargetTable() {

@@ -66,6 +66,13 @@ protected:
   [[noreturn]] static void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token);
   // The end of the statement: the current token must be past the end.
   void CheckStatementEnd() const;
+  // An optional IF EXISTS / IF NOT EXISTS from the current token, stepped
+  // past; the codes for a word missing after IF.
+  bool ParseIfExists(int32_t existsCode);
+  bool ParseIfNotExists(int32_t notCode, int32_t existsCode);
+  // An optional CASCADE (true) or RESTRICT, stepped past, then the end of
+  // the statement.
+  bool ParseDropBehaviourAndEnd();
   // Runs action; any engine error becomes code with message carrying its
   // whole text.
   template <class Action>

@@ -1,25 +1,55 @@
 #include "engine/sql/ddl/table_statements.h"
 
+#include <vector>
+
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/database/database.h"
 #include "engine/dataset/table/table.h"
+#include "engine/dataset/table/table_operations.h"
 #include "engine/expr/lexer/lexer.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
+namespace {
+
+using TViewDefList = std::vector<std::unique_ptr<TADLViewDef>>;
+
+// Every view of the table's database.
+TViewDefList TakeViews(TADLTable& table) {
+  TViewDefList views;
+  TADLTableOperations::WithOpenedDatabase(table, 12100, [&](TADLDatabase& database) {
+    TADLBaseSession& session = *database.Handle();
+    TADLWideStringList names;
+    session.GetTablesList(names);
+    for (int32_t i = 0; i < names.Count(); ++i)
+      if (std::unique_ptr<TADLViewDef> view = session.FindView(names.Strings(i))) views.push_back(std::move(view));
+  });
+  return views;
+}
+
+// Stores again those of views that are gone; answers the failures.
+std::u16string RestoreViews(TADLTable& table, TViewDefList& views) {
+  std::u16string failures;
+  TADLTableOperations::WithOpenedDatabase(table, 12100, [&](TADLDatabase& database) {
+    TADLBaseSession& session = *database.Handle();
+    std::erase_if(views, [&](const std::unique_ptr<TADLViewDef>& view) {
+      return session.FindView(view->Name()) != nullptr;
+    });
+    failures = RecreateViews(session, views);
+  });
+  return failures;
+}
+
+}  // namespace
+
 // ---- CREATE TABLE ---------------------------------------------------------------
 
 void TADLDDLCreateTable::Parse() {
   if (!ReadNextToken()) throw EADLException(30249, msg::SBlankSQLCommand);
-  FIfNotExists = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwNOT)) RaiseExpected(12464, u"NOT EXISTS", Token);
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12465, u"EXISTS", Token);
-    ReadNextToken();
-    FIfNotExists = true;
-  }
+  FIfNotExists = ParseIfNotExists(12464, 12465);
   ParseTableName();
   ParseElementList();
   ParseTableComment();
@@ -52,20 +82,10 @@ void TADLDDLCreateTable::Assign(const TADLSQLCommand* source) {
 
 void TADLDDLDropTable::Parse() {
   if (!ReadNextToken()) throw EADLException(30251, msg::SBlankSQLCommand);
-  FCascade = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12463, u"EXISTS", Token);
-    ReadNextToken();
-  }
+  // IF EXISTS changes nothing: a missing table is no error anyway.
+  ParseIfExists(12463);
   ParseTableName();
-  if (IsReservedWord(Token, rwCASCADE)) {
-    FCascade = true;
-    ReadNextToken();
-  } else if (IsReservedWord(Token, rwRESTRICT)) {
-    ReadNextToken();
-  }
-  CheckStatementEnd();
+  FCascade = ParseDropBehaviourAndEnd();
 }
 
 void TADLDDLDropTable::ExecSQL(bool, bool, bool&) {
@@ -88,13 +108,7 @@ void TADLDDLDropTable::Assign(const TADLSQLCommand* source) {
 
 void TADLDDLEmptyTable::Parse() {
   if (!ReadNextToken()) throw EADLException(12461, msg::SBlankSQLCommand);
-  FIfExists = false;
-  if (IsReservedWord(Token, rwIF)) {
-    ReadNextToken();
-    if (!IsReservedWord(Token, rwEXISTS)) RaiseExpected(12462, u"EXISTS", Token);
-    ReadNextToken();
-    FIfExists = true;
-  }
+  FIfExists = ParseIfExists(12462);
   ParseTableName();
   CheckStatementEnd();
 }
@@ -223,7 +237,7 @@ void TADLDDLAlterTable::ParseAction() {
   if (bLeftParethesis && FAlterType != atAdd) ReadNextToken();
 }
 
-void TADLDDLAlterTable::Execute(TADLTable& table) {
+std::u16string TADLDDLAlterTable::Execute(TADLTable& table) {
   // Opening a missing memory table would create it from the parsed columns.
   if (!table.Exists()) throw EADLException(12457, msg::STableDoesNotExist, {table.TableName()});
   table.Open();
@@ -258,13 +272,13 @@ void TADLDDLAlterTable::Execute(TADLTable& table) {
     case atRenameColumn:
       for (int32_t i = 0; i < FRenameColumnOldNamesList->Count(); ++i)
         table.RenameField(FRenameColumnOldNamesList->Strings(i), FRenameColumnNewNamesList->Strings(i));
-      return;
+      return {};
     case atRenameTable:
       table.RenameTable(FNewTableName);
-      return;
+      return {};
     case atDropConstraint:
       table.DeleteConstraint(FDropConstraintName, FDropConstraintCascade);
-      return;
+      return {};
     case atAddConstraintPrimaryKey:
       AddPrimaryIndexDef(table, true);
       break;
@@ -273,12 +287,17 @@ void TADLDDLAlterTable::Execute(TADLTable& table) {
     default:
       throw EADLException(30350, msg::SNotImplementedYet);
   }
+  TViewDefList views;
   if (FAlterType != atAddConstraintForeignKey) {
+    // The rebuild drops the views that read the table: they are kept here
+    // and made again over the new table.
+    views = TakeViews(table);
     std::string log;
     if (!table.RestructureTable(log)) throw EADLException(30347, msg::SRestructureTableError, {rtl::AnsiToWide(log)});
   }
   if (ForeignKeyDefs() != nullptr)
     for (int32_t i = 0; i < ForeignKeyDefs()->Count(); ++i) table.AddForeignKey(*ForeignKeyDefs()->GetDef(i));
+  return views.empty() ? std::u16string() : RestoreViews(table, views);
 }
 
 void TADLDDLAlterTable::ExecSQL(bool, bool, bool&) {
@@ -289,7 +308,10 @@ void TADLDDLAlterTable::ExecSQL(bool, bool, bool&) {
   }
   std::unique_ptr<TADLTable> table = CreateTargetTable();
   table->SetExclusive(true);
-  Wrapped(30265, msg::SErrorAlteringTable, [&] { Execute(*table); });
+  std::u16string lostViews;
+  Wrapped(30265, msg::SErrorAlteringTable, [&] { lostViews = Execute(*table); });
+  // The change stands; the views that no longer compile over it are named.
+  if (!lostViews.empty()) throw EADLException(30265, msg::SErrorAlteringTable, {lostViews});
 }
 
 std::unique_ptr<TADLSQLCommand> TADLDDLAlterTable::CreateCopy() const { return NewCopyOf<TADLDDLAlterTable>(); }

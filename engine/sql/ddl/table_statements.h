@@ -4,6 +4,13 @@
 // and frees per run; the component's refusals arrive wrapped in the
 // statement's own code (30248, 30250, 12458, 30265) carrying their whole
 // message.
+//
+// A restructuring ALTER TABLE (ADD, DROP, MODIFY, ADD PRIMARY KEY) copies
+// the table into a new one and drops the old with the views reading it;
+// the views of the database are taken before and those gone are made
+// again afterwards, views before the views reading them. Views that no
+// longer compile over the changed table are named in a 30265 raised after
+// the change, which stands.
 #pragma once
 
 #include <memory>
@@ -83,7 +90,9 @@ public:
 
 protected:
   void ParseAction();
-  void Execute(TADLTable& table);
+  // The change; answers what failed of making again the views the
+  // restructure took (empty when none).
+  std::u16string Execute(TADLTable& table);
 
   TAlterType FAlterType = atAdd;
   std::unique_ptr<TADLWideStringList> FDropColumnNamesList;

@@ -8,6 +8,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/ddl/index_statements.h"
 #include "engine/sql/ddl/table_statements.h"
+#include "engine/sql/ddl/view_statements.h"
 #include "engine/sql/statements/database_commands.h"
 #include "engine/sql/statements/sql_delete.h"
 #include "engine/sql/statements/sql_insert.h"
@@ -55,6 +56,8 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::RenameTable, Build<TADLDDLRenameTable>);
   table.Set(TADLSQLStatement::CreateIndex, Build<TADLDDLCreateIndex>);
   table.Set(TADLSQLStatement::DropIndex, Build<TADLDDLDropIndex>);
+  table.Set(TADLSQLStatement::CreateView, Build<TADLDDLCreateView>);
+  table.Set(TADLSQLStatement::DropView, Build<TADLDDLDropView>);
   table.Set(TADLSQLStatement::CreateDatabase, Build<TADLCreateDatabase>);
   table.Set(TADLSQLStatement::DropDatabase, Build<TADLDropDatabase>);
   table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);

@@ -182,6 +182,9 @@ protected:
   void SetIntoMemory(bool value) { FIntoMemory = value; }
   void SetIntoDatabase(std::string value) { FIntoDatabase = std::move(value); }
   void SetIntoTable(std::u16string value) { FIntoTable = std::move(value); }
+  // The statement's object when it is named otherwise than by
+  // ParseTableName (a view).
+  void SetTableName(std::u16string value) { FTableName = std::move(value); }
 
   TToken Token;
 

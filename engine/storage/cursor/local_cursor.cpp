@@ -3,6 +3,7 @@
 #include "engine/storage/cursor/local_cursor.h"
 
 #include <utility>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -329,10 +330,20 @@ void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, 
   if (fieldNamesList.Count() == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
   const TADLFieldDefs& fieldDefs = *FieldDefs();
   TADLFieldDefs& visible = *VisibleFieldDefs();
+  // A view's columns may carry the view's own names: those name the
+  // visible fields, not the fields of its query's result.
+  std::vector<int32_t> viewColumns;
+  if (View().IsView) {
+    for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
+      const int32_t visibleNo = visible.GetDefNumberByName(fieldNamesList.Strings(i));
+      viewColumns.push_back(visibleNo < 0 ? -1 : visible.GetDef(visibleNo)->FieldNoReference());
+    }
+  }
   visible.Clear();
   for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
     const std::u16string name = fieldNamesList.Strings(i);
-    const int32_t fieldNo = fieldDefs.GetDefNumberByName(name);
+    const int32_t viewColumn = viewColumns.empty() ? -1 : viewColumns[static_cast<std::size_t>(i)];
+    const int32_t fieldNo = viewColumn >= 0 ? viewColumn : fieldDefs.GetDefNumberByName(name);
     if (fieldNo < 0) throw EADLException(10323, msg::SCannotFindField, {name});
     auto def = std::make_unique<TADLFieldDef>();
     def->Assign(*fieldDefs.GetDef(fieldNo));

@@ -196,7 +196,14 @@ std::u16string StatementEnd(const TADLCursor& cursor) {
 std::u16string TSQLScriptWriter::CreateView(const TADLCursor& cursor) const {
   const TADLCursorView& view = cursor.View();
   std::u16string sql = u"CREATE VIEW " + TableName(cursor) + u" ";
-  if (!view.ViewColumns.empty()) sql += u"(" + view.ViewColumns + u") ";
+  // ViewColumns joins the names with ",", which a name may hold itself:
+  // the stored definition gives them one by one, each quoted as a name.
+  const std::unique_ptr<TADLViewDef> def =
+      cursor.Session() != nullptr ? cursor.Session()->FindView(view.ViewName) : nullptr;
+  std::u16string columns = def == nullptr ? view.ViewColumns : std::u16string();
+  for (int32_t i = 0; def != nullptr && i < def->ColumnNames().Count(); ++i)
+    columns += (i > 0 ? u", " : u"") + Name(def->ColumnNames().GetString(i));
+  if (!columns.empty()) sql += u"(" + columns + u") ";
   sql += u"AS" + std::u16string(LineBreak) + view.ViewSelect + std::u16string(LineBreak);
   if (view.IsViewWithCheckOption) sql += u"WITH CHECK OPTION";
   return sql + StatementEnd(cursor);
@@ -319,7 +326,9 @@ void TSQLScriptWriter::AddRecords(TADLCursor& cursor, const std::u16string& tabl
       values += u"\t";
       if (value.IsNull())
         values += u"NULL";
-      else if (IsBLOBFieldType(type))
+      // Byte columns have no text form of their own: they go as BLOB
+      // literals too, which the INSERT casts back.
+      else if (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes)
         values += u"TOBLOB ('" + Ascii(textcoding::Base64Encode(value.PData(), value.DataSize())) + u"',MIME64)";
       else if (IsDateTimeFieldType(type))
         values += DateLiteral(value);
@@ -337,7 +346,7 @@ void TSQLScriptWriter::Add(TADLCursor& cursor) {
   const std::u16string tableName = TableName(cursor);
   if (FOptions.ExportStructure) {
     if (FOptions.AddDropTableCommand)
-      Script += (isView ? u"DROP VIEW " : u"DROP TABLE ") + tableName + u" CASCADE;" + std::u16string(LineBreak);
+      Script += (isView ? u"DROP VIEW IF EXISTS " : u"DROP TABLE ") + tableName + u" CASCADE;" + std::u16string(LineBreak);
     Join(Script, isView ? CreateView(cursor) : CreateTable(cursor, tableName));
     if (FOptions.ExportForeignKeys && !isView) Join(ForeignKeys, ForeignKeyStatements(cursor, tableName));
   }

@@ -11,6 +11,7 @@
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/view_defs.h"
 #include "engine/core/services/registry.h"
+#include "engine/core/session/sql_processor_factory.h"
 #include "engine/core/system/constants.h"
 #include "engine/core/text/strings.h"
 #include "engine/core/text/wide_string_list.h"
@@ -232,18 +233,15 @@ void TDatabaseRebuild::AddForeignKeys() {
 }
 
 void TDatabaseRebuild::CreateViews() {
+  std::vector<std::unique_ptr<TADLViewDef>> views;
   for (const std::u16string& name : FViews) {
     try {
-      const std::unique_ptr<TADLViewDef> view = FSource.FindView(name);
-      if (view == nullptr) continue;
-      TADLWideStringList columns;
-      for (int32_t i = 0; i < view->ColumnNames().Count(); ++i) columns.Add(view->ColumnNames().GetString(i));
-      FTarget.CreateView(name, view->SelectStatement(), columns.Count() > 0 ? &columns : nullptr,
-                         view->WithCheckOption(), view->Comment());
+      if (std::unique_ptr<TADLViewDef> view = FSource.FindView(name)) views.push_back(std::move(view));
     } catch (const rtl::Exception& e) {
       Log(msg::SRebuildCannotCreateView, {name, e.Message()});
     }
   }
+  FLog += rtl::WideToAnsi(RecreateViews(FTarget, views));
 }
 
 std::u16string TDatabaseRebuild::KeepDamagedOriginal() {

@@ -20,6 +20,7 @@
 #include "rtl/db/defs/index_defs.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
+#include "support/memory_statements.h"
 #include "support/parsed_statement.h"
 #include "support/raised_error.h"
 
@@ -136,30 +137,7 @@ TEST(TableElementGrammar, Refusals) {
 }
 
 // Statements run through a query on the built-in memory database.
-class TableStatementsTest : public ::testing::Test {
-protected:
-  ~TableStatementsTest() override {
-    Query.reset();
-    test::FreeMemoryDatabaseComponents();
-  }
-  void Run(std::u16string_view sql) {
-    Query->Close();
-    Query->SQL().SetText(sql);
-    Query->ExecSQL();
-  }
-  std::unique_ptr<TADLTable> Open(std::u16string_view name) {
-    auto table = std::make_unique<TADLTable>(nullptr);
-    table->SetInMemory(true);
-    table->SetTableName(name);
-    table->Open();
-    return table;
-  }
-  std::unique_ptr<TADLQuery> Query = [] {
-    auto query = std::make_unique<TADLQuery>(nullptr);
-    query->SetInMemory(true);
-    return query;
-  }();
-};
+class TableStatementsTest : public test::TMemoryStatementTest {};
 
 TEST_F(TableStatementsTest, TheProgramsSchemaStatements) {
   const std::u16string dbUpdate =
@@ -260,9 +238,17 @@ TEST_F(TableStatementsTest, CreateAndDropIndex) {
   }
   Run(u"DROP INDEX I.ix");
   Run(u"DROP INDEX IF EXISTS I.ix");
+  // MEMORY names the table of the query's memory database.
+  Run(u"CREATE INDEX mx ON MEMORY I (b DESC)");
   auto table = Open(u"I");
   table->IndexDefs().Update();
   EXPECT_LT(table->IndexDefs().IndexOf(u"ix"), 0);
+  EXPECT_EQ(table->IndexDefs().Find(u"mx")->DescFields(), u"b");
+  table->Close();
+  Run(u"DROP INDEX MEMORY I.mx");
+  table->Open();
+  table->IndexDefs().Update();
+  EXPECT_LT(table->IndexDefs().IndexOf(u"mx"), 0);
 }
 
 // The engine's own SQL export of a table parses back through these

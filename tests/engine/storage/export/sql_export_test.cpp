@@ -308,7 +308,7 @@ TEST_F(SQLExportTest, ViewTexts) {
   view.SetComment(u"it's");
   EXPECT_EQ(ExportTableToSQL(view, {.ExportStructure = true, .AddDropTableCommand = true, .ExportIndexes = true,
                                     .ExportData = true, .ExportForeignKeys = true}),
-            u"DROP VIEW V CASCADE;\r\n\r\nCREATE VIEW V (A,B) AS\r\nSELECT A, B FROM T\r\nWITH CHECK OPTION "
+            u"DROP VIEW IF EXISTS V CASCADE;\r\n\r\nCREATE VIEW V (A,B) AS\r\nSELECT A, B FROM T\r\nWITH CHECK OPTION "
             u"COMMENT 'it''s';\r\n");
 }
 
