@@ -1,0 +1,25 @@
+// TADLSQLLayerNodeFactory: the SQL layer's nodes for the expression parser
+// (the service TADLSQLNodeFactory, engine/expr/seams/sql_nodes.h),
+// registered by RegisterSQLServices: variables and stored-function calls.
+#pragma once
+
+#include "engine/expr/seams/sql_nodes.h"
+
+namespace adl {
+
+class TADLSQLLayerNodeFactory : public TADLSQLNodeFactory {
+public:
+  // Sub-queries are not built here yet: 12120.
+  std::unique_ptr<TADLExprNode> ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer, TADLDataOperator op,
+                                              bool bNot, std::unique_ptr<TADLExprNode> sourceNode,
+                                              TADLDataOperator comparisonOperator, bool caseInsensitive,
+                                              bool partialKey) override;
+  std::unique_ptr<TADLExprNode> CreateVariableNode(TADLExpression* parentExpr, std::u16string_view name,
+                                                   TADLStoredFunction* storedFunction, int32_t paramIndex) override;
+  std::unique_ptr<TADLExprNode> CreateStoredFunctionNode(TADLExpression* parentExpr,
+                                                         std::u16string_view storedFunctionName,
+                                                         std::unique_ptr<TADLExpressions> params) override;
+  int32_t GetParamIndex(TADLStoredFunction* storedFunction, std::u16string_view name) override;
+};
+
+}  // namespace adl
