@@ -34,8 +34,8 @@ void ExpectFunctionName(const TToken& token, int32_t endCode, int32_t typeCode) 
 // ---- CREATE FUNCTION ------------------------------------------------------------
 
 void TADLCreateStoredFunction::Parse() {
-  TADLLocalSession& session = LocalSessionOf(*this, 12102, 12106);
   if (StoredFunction() != nullptr) throw EADLException(12113, msg::SCreateFunctionInBody);
+  TADLLocalSession& session = LocalSessionOf(*this, 12102, 12106);
   std::unique_ptr<TADLStoredFunction> parsed;
   session.ParseStoredFunction(*Lexer(), Token, parsed, FSQLScript);
 }
