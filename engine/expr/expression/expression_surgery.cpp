@@ -13,6 +13,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/search_condition.h"
 #include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/seams/ao.h"
@@ -196,28 +197,35 @@ void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAOBase* ao, TADLLis
 }
 
 // Conditions of a WHERE clause go down only to the inputs whose rows they
-// may drop: not into the preserved side of an outer join, whose rows the
-// join keeps whatever the condition says; an ON condition goes into both
-// inputs; a HAVING condition stays above the grouping. The root operator of
-// a sub-query takes every conjunct still left (it can refer to the outer
-// query's columns).
+// may drop: not into the null-supplying side of an outer join, whose
+// NULL-extended rows the condition must still see. An ON condition of an
+// inner join goes into both inputs and the join; of an outer join only into
+// its null-supplying input (what it drops there comes back NULL-extended),
+// never into the preserved input or the join, where it would drop preserved
+// rows: such parts stay in the condition for the caller to refuse. A HAVING
+// condition stays above the grouping. The root operator of a sub-query
+// takes every conjunct still left (it can refer to the outer query's
+// columns).
 bool TADLExpression::ApplyFilterParts(TADLAOBase* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
   TreeChanged();
   bool intoLeft = !bHaving;
   bool intoRight = !bHaving;
-  if (!bHaving && !bJoinOn && ao->IsJoin()) {
+  bool intoThis = true;
+  if (!bHaving && ao->IsJoin()) {
     switch (ao->JoinType()) {
-      case ajtLeftOuter: intoRight = false; break;
-      case ajtRightOuter: intoLeft = false; break;
+      case ajtLeftOuter: (bJoinOn ? intoLeft : intoRight) = false; break;
+      case ajtRightOuter: (bJoinOn ? intoRight : intoLeft) = false; break;
       case ajtFullOuter: intoLeft = intoRight = false; break;
       default: break;
     }
+    intoThis = !bJoinOn || ao->JoinType() == ajtInner || ao->JoinType() == ajtCross;
   }
   if (intoLeft && ao->LeftAO() != nullptr) ApplyFilterParts(ao->LeftAO(), bHaving, false, bSubQuery, false);
   if (intoRight && ao->RightAO() != nullptr) ApplyFilterParts(ao->RightAO(), bHaving, false, bSubQuery, false);
   if (!FRootExprNode) return false;
 
   bool movedAsSubQueryRoot = false;
+  if (!intoThis) return false;
   auto moves = [&](TADLExprNode* conjunct) {
     if (conjunct->CanBeAssigned(ao)) return true;
     if (!(bRootAO && bSubQuery)) return false;
@@ -243,6 +251,29 @@ bool TADLExpression::IsIncompatible() {
   for (int32_t i = 0; i < ConjunctCount(); ++i) {
     auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
     if (comparison != nullptr && comparison->IsIncompatible()) return true;
+  }
+  return false;
+}
+
+bool TADLExpression::RejectsNullsOf(TADLAOBase* nullSide, TADLAOBase* other) const {
+  auto onlyIn = [&](TADLExprNode* node) {
+    auto* field = dynamic_cast<TADLExprNodeField*>(node);
+    return field != nullptr && nullSide->FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 1 &&
+           other->FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 0;
+  };
+  auto notNullConstant = [](TADLExprNode* node) {
+    auto* constant = dynamic_cast<TADLExprNodeConst*>(node);
+    return constant != nullptr && !constant->GetDataValue()->IsNull();
+  };
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
+    if (comparison == nullptr || comparison->ChildrenCount() != 2) continue;
+    const TADLDataOperator op = comparison->Operator();
+    const bool ordering = op == doNE || op == doGT || op == doLT || op == doGE || op == doLE;
+    if (op != doEQ && !(ordering && comparison->TrueFalseNullLogic())) continue;
+    TADLExprNode* a = comparison->Child(0);
+    TADLExprNode* b = comparison->Child(1);
+    if ((onlyIn(a) && notNullConstant(b)) || (onlyIn(b) && notNullConstant(a))) return true;
   }
   return false;
 }

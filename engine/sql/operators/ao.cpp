@@ -8,6 +8,7 @@
 #include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/expr_node.h"
 #include "engine/storage/cursor/row_appender.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/field/field.h"
@@ -89,6 +90,7 @@ void TADLAO::Execute(bool isRootAO) {
     if (FParametrized && FMaterializationDataSaved) {
       RestoreMaterializationData();
     } else {
+      if (isRootAO) CollectParamNodes();
       if (FFilterExpr) FFilterExpr->AssignAO(this);
       if (isRootAO) BeforeRootExecute();
     }
@@ -122,6 +124,12 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
         link.OriginalFieldName = link.FieldName;
         link.FieldType = link.Expr->GetDataType();
         link.FieldSize = link.Expr->GetDataSize();
+        // A bare NULL (also '' as the dialect reads it) has no type of its
+        // own: the column holds text, NULL in every row.
+        if (link.FieldType == aftUnknown) {
+          link.FieldType = aftString;
+          link.FieldSize = 1;
+        }
         link.FieldPrecision = link.Expr->GetPrecision();
         if (IsBLOBLinkType(link.FieldType)) link.BLOBBlockSize = EngineBLOBBlockSize;
         link.AO = this;
@@ -185,7 +193,8 @@ int32_t TADLAO::FieldExists(std::u16string_view fieldName, std::u16string_view t
       if (!rtl::SameText(link.FieldName, fieldName) && !rtl::SameText(link.DisplayName, fieldName)) continue;
       if (!tableName.empty() && !rtl::SameText(link.TableName, tableName) && !rtl::SameText(link.TableAlias, tableName))
         continue;
-      if (fieldNumbers != nullptr && AppendFieldNumber(fieldNumbers, j)) {
+      // Without a list the question is only whether the field is here.
+      if (fieldNumbers == nullptr || AppendFieldNumber(fieldNumbers, j)) {
         ++count;
         if (unhideHere) link.IsHidden = false;
       }
@@ -294,11 +303,6 @@ void TADLAO::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std
   }
 }
 
-TADLExpression* TADLAO::GetNextExpression(int32_t& /*position*/, bool /*childWalk*/, TADLAO*& owner) {
-  owner = nullptr;
-  return nullptr;
-}
-
 void TADLAO::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) {
   if (FLeftAO) FLeftAO->GetTableNames(session, tableNames);
   if (FRightAO) FRightAO->GetTableNames(session, tableNames);
@@ -307,12 +311,6 @@ void TADLAO::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNa
 std::unique_ptr<TADLCursor> TADLAO::ResetRootAOCursorInResultDataset() {
   if (!FIsRootAO || !FResultDataset) return nullptr;
   return FResultDataset->ResetHandle();
-}
-
-void TADLAO::SetRestartMaterialization(bool value) {
-  FRestartMaterialization = value;
-  if (FLeftAO) FLeftAO->SetRestartMaterialization(value);
-  if (FRightAO) FRightAO->SetRestartMaterialization(value);
 }
 
 void TADLAO::SetFilter(std::unique_ptr<TADLExpression> filterExpr) {

@@ -10,6 +10,8 @@
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
 #include "engine/sql/statements/procedural_commands.h"
+#include "engine/sql/statements/sql_insert.h"
+#include "engine/sql/statements/sql_union.h"
 #include "engine/sql/statements/stored_function_commands.h"
 #include "engine/sql/statements/transaction_commands.h"
 
@@ -45,6 +47,7 @@ std::unique_ptr<TADLSQLCommand> Build(TADLLexer& lexer, const TADLSQLDatabasePar
 
 TADLSQLCommandConstructors MakeConstructors() {
   TADLSQLCommandConstructors table;
+  table.Set(TADLSQLStatement::QueryExpression, Build<TADLSQLUnion>);
   table.Set(TADLSQLStatement::CreateTable, Build<TADLDDLCreateTable>);
   table.Set(TADLSQLStatement::DropTable, Build<TADLDDLDropTable>);
   table.Set(TADLSQLStatement::EmptyTable, Build<TADLDDLEmptyTable>);
@@ -64,6 +67,7 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::IfThenElse, Build<TADLSQLIfThenElse>);
   table.Set(TADLSQLStatement::BeginEnd, Build<TADLRSQLBeginEndCommandsBlock>);
   table.Set(TADLSQLStatement::Assignment, Build<TADLSQLAssign>);
+  table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
   return table;
 }
 
