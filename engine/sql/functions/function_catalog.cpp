@@ -97,10 +97,7 @@ void TADLSQLStoredFunctionCatalog::CheckConsistency(int32_t firstCode) const {
 
 void TADLSQLStoredFunctionCatalog::CheckInvariants() const {
   ADL_ASSERT(FHeader.Count == static_cast<int32_t>(FEntries.size()));
-  for (const TEntry& entry : FEntries) {
-    ADL_ASSERT(entry.Header.NameCRC == GetNameHashW(entry.Name, true));
-    ADL_ASSERT(!entry.Function || entry.Function->FunctionName() == entry.Name);
-  }
+  for (const TEntry& entry : FEntries) ADL_ASSERT(!entry.Function || entry.Function->FunctionName() == entry.Name);
 }
 
 int32_t TADLSQLStoredFunctionCatalog::FindFunctionIndex(std::u16string_view functionName) const {

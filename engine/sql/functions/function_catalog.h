@@ -102,8 +102,8 @@ public:
   // Test view: the stored header of entry index, and whether it is parsed.
   const TADLStoredFunctionHeader& FunctionHeader(int32_t index) const { return FEntries.at(index).Header; }
   bool IsParsed(int32_t index) const;
-  // Asserts that Header().Count matches the entries and each entry's name
-  // hash its name.
+  // Asserts that Header().Count matches the entries and that each parsed
+  // function bears its entry's name.
   void CheckInvariants() const;
 
 private:

@@ -1,6 +1,5 @@
 #include "engine/sql/statements/procedural_commands.h"
 
-#include "engine/core/collections/pointer_list.h"
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -11,7 +10,6 @@
 #include "engine/sql/functions/stored_function.h"
 #include "engine/sql/nodes/variable_node.h"
 #include "engine/sql/processor/base_sql_processor.h"
-#include "rtl/db/defs/params.h"
 
 namespace adl {
 namespace {
@@ -22,29 +20,6 @@ namespace {
 
 [[noreturn]] void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
   throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
-}
-
-// An expression of command: its session, parameters, stored function and
-// database settings.
-std::unique_ptr<TADLExpression> NewExpression(TADLSQLCommand& command) {
-  auto expression = std::make_unique<TADLExpression>(command.Session(), command.LocalParams());
-  expression->SetSQLCommand(&command);
-  expression->SetStoredFunction(command.StoredFunction());
-  expression->SetInMemory(command.GetInMemory());
-  expression->SetDatabaseName(command.GetDatabaseName());
-  expression->SetSessionName(command.GetSessionName());
-  expression->SetCaseInsensitive(command.DatabaseParams().CaseInsensitive);
-  return expression;
-}
-
-// The parameter nodes of expression, when the script has parameters to
-// re-bind them with.
-std::unique_ptr<TADLList> ParameterNodes(const TADLSQLCommand& command, TADLExpression& expression) {
-  const rtl::TParams* params = command.DatabaseParams().Params;
-  if (params == nullptr || params->Count() == 0) return nullptr;
-  auto nodes = std::make_unique<TADLList>(0, 16, 1024);
-  expression.ExtractAllParameterNodes(*nodes);
-  return nodes;
 }
 
 void BindExpression(TADLExpression& expression, const TADLSQLCommand& command) {
@@ -92,12 +67,12 @@ void TADLSQLAssign::Parse() {
   if (!ReadNextToken()) RaiseEnd(12058, Token);
   if (Token.TokenType != tktAssign) RaiseExpected(12059, u":=", Token);
   if (!ReadNextToken()) RaiseEnd(12060, Token);
-  FExpression = NewExpression(*this);
+  FExpression = NewExpression();
   FVariable = std::make_unique<TADLExprNodeVariable>(FExpression.get(), name,
                                                      index >= 0 ? StoredFunction() : nullptr, index);
   FExpression->ParseForValueExpression(*Lexer());
   ReadCurrentToken();
-  if (std::unique_ptr<TADLList> nodes = ParameterNodes(*this, *FExpression)) SetParamExprNodes(nodes.release(), true);
+  CollectParamNodes(*FExpression);
 }
 
 void TADLSQLAssign::ExecSQL(bool, bool, bool&) {
@@ -117,7 +92,7 @@ std::unique_ptr<TADLSQLCommand> TADLSQLAssign::CreateCopy() const { return NewCo
 void TADLSQLAssign::Assign(const TADLSQLCommand* source) {
   TADLSQLCommand::Assign(source);
   const auto& assign = static_cast<const TADLSQLAssign&>(*source);
-  FExpression = NewExpression(*this);
+  FExpression = NewExpression();
   FExpression->Assign(*assign.FExpression, true);
   FExpression->SetSQLCommand(this);
   TADLExprNode::TNodePtr variable = assign.FVariable->MakeCopy(FExpression.get());
@@ -193,9 +168,9 @@ void TADLSQLIfThenElse::Parse() {
   if (!ReadCurrentToken()) RaiseEnd(12231, Token);
   if (!IsReservedWord(Token, rwIF)) RaiseExpected(12232, u"IF", Token);
   if (!ReadNextToken()) RaiseEnd(12233, Token);
-  FIfCondition = NewExpression(*this);
+  FIfCondition = NewExpression();
   FIfCondition->ParseForBooleanExpression(*Lexer());
-  if (std::unique_ptr<TADLList> nodes = ParameterNodes(*this, *FIfCondition)) SetParamExprNodes(nodes.release(), true);
+  CollectParamNodes(*FIfCondition);
   ReadCurrentToken();
   if (!IsReservedWord(Token, rwTHEN)) RaiseExpected(12234, u"THEN", Token);
   if (!ReadNextToken()) RaiseEnd(12242, Token);
@@ -239,7 +214,7 @@ void TADLSQLIfThenElse::Assign(const TADLSQLCommand* source) {
   const auto& condition = static_cast<const TADLSQLIfThenElse&>(*source);
   FIfCondition.reset();
   if (condition.FIfCondition) {
-    FIfCondition = NewExpression(*this);
+    FIfCondition = NewExpression();
     FIfCondition->Assign(*condition.FIfCondition, true);
     FIfCondition->SetSQLCommand(this);
   }
