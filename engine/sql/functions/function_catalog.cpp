@@ -108,7 +108,7 @@ int32_t TADLSQLStoredFunctionCatalog::FindFunctionIndex(std::u16string_view func
 }
 
 bool TADLSQLStoredFunctionCatalog::IsParsed(int32_t index) const {
-  std::lock_guard<std::recursive_mutex> parse(const_cast<std::recursive_mutex&>(FParseLock));
+  std::lock_guard<std::recursive_mutex> parse(FParseLock);
   return FEntries.at(static_cast<std::size_t>(index)).Function != nullptr;
 }
 

@@ -123,7 +123,7 @@ private:
   void AdvanceState() { ++FHeader.State; }
 
   TADLReadWriteThreadSyncByCriticalSections FThreadSync;
-  std::recursive_mutex FParseLock;
+  mutable std::recursive_mutex FParseLock;
   TADLSFMHeader FHeader;
   std::vector<TEntry> FEntries;
 };

@@ -153,6 +153,7 @@ void TADLExecuteStoredFunction::Parse() {
     RaiseAtToken(12180, msg::SFunctionCallNotParsed);
   }
   FFunctionName = name.Text;
+  for (int32_t i = 0; FParams && i < FParams->Count(); ++i) CollectParamNodes(*FParams->GetValue(i));
   ReadCurrentToken();
 }
 

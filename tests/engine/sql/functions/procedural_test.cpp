@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/sql/processor/local_sql_processor.h"
+#include "rtl/db/defs/params.h"
 #include "rtl/text/code_page.h"
 #include "support/function_session.h"
 #include "support/raised_error.h"
@@ -128,6 +130,46 @@ TEST_F(ProceduralTest, TheCatalogueStatements) {
   EXPECT_EQ(CodeOf([&] { RunSQL(u"DROP PROCEDURE"); }), 12165);
   EXPECT_EQ(CodeOf([&] { RunSQL(u"CREATE FUNCTION x: NOSUCH; BEGIN END;"); }), 12103);
   Catalog().CheckInvariants();
+}
+
+// A parameterised script is parsed once and re-run with new values: IF
+// re-binds its branches too, EXECUTE finds its procedure anew each run, and
+// CREATE makes its function again from its text.
+TEST_F(ProceduralTest, ReRunsOfAParameterisedScript) {
+  rtl::TParams datasetParams;  // as a query component hands them on
+  datasetParams.CreateParam(rtl::ftInteger, u"x", rtl::ptInput);
+  TADLLocalSQLProcessor processor(nullptr, false);
+  Session.SetDatabaseParams(processor.DefaultDatabaseParams());
+  processor.DefaultDatabaseParams().Params = &datasetParams;
+  processor.SQLParams().AddCreated()->SetName(u"x");
+  processor.SQLParams().GetValue(0)->SetAsInteger(5);
+  processor.PrepareStatement(
+      u"CREATE PROCEDURE q(a: INTEGER); BEGIN @q := a * 2; END;\n"
+      u"EXECUTE PROCEDURE q(:x);\n"
+      u"IF :x > 0 THEN @sign := :x ELSE @sign := 0 - :x;\n"
+      u"DROP PROCEDURE q");
+  processor.ExecuteQuery();
+  EXPECT_EQ(Variable(u"@q"), u"10");
+  EXPECT_EQ(Variable(u"@sign"), u"5");
+  processor.SQLParams().GetValue(0)->SetAsInteger(-7);
+  processor.ExecuteQuery();
+  EXPECT_EQ(Variable(u"@q"), u"-14");
+  EXPECT_EQ(Variable(u"@sign"), u"7");
+
+  TADLLocalSQLProcessor execute(nullptr, false);
+  Session.SetDatabaseParams(execute.DefaultDatabaseParams());
+  execute.SQLParams().AddCreated()->SetName(u"x");
+  execute.SQLParams().GetValue(0)->SetAsInteger(1);
+  RunSQL(u"CREATE PROCEDURE r(a: INTEGER); BEGIN @r := a; END;");
+  execute.PrepareStatement(u"EXECUTE PROCEDURE r(:x)");
+  execute.ExecuteQuery();
+  EXPECT_EQ(Variable(u"@r"), u"1");
+  RunSQL(u"DROP PROCEDURE r");
+  RunSQL(u"CREATE PROCEDURE r(a: INTEGER); BEGIN @r := a + 100; END;");
+  execute.ExecuteQuery();
+  EXPECT_EQ(Variable(u"@r"), u"101");
+  RunSQL(u"DROP PROCEDURE r");
+  EXPECT_EQ(CodeOf([&] { execute.ExecuteQuery(); }), 12182);
 }
 
 TEST_F(ProceduralTest, RecursionStopsAtTheNestingLimit) {
