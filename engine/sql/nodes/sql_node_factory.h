@@ -1,6 +1,7 @@
-// TADLSQLLayerNodeFactory: the SQL layer's nodes for the expression parser
-// (the service TADLSQLNodeFactory, engine/expr/seams/sql_nodes.h),
-// registered by RegisterSQLServices: variables and stored-function calls.
+// TADLSQLLayerNodeFactory: the SQL processor's nodes for the expression
+// parser (engine/expr/seams/sql_nodes.h), registered at engine start:
+// sub-queries parsed from the parser's lexer, variables (session variables
+// and a stored function's parameters) and stored-function calls.
 #pragma once
 
 #include "engine/expr/seams/sql_nodes.h"
@@ -9,7 +10,8 @@ namespace adl {
 
 class TADLSQLLayerNodeFactory : public TADLSQLNodeFactory {
 public:
-  // Sub-queries are not built here yet: 12120.
+  // The SELECT with its set operations, in the parent expression's session,
+  // database and parameters; the lexer is left on the ")" that closes it.
   std::unique_ptr<TADLExprNode> ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer, TADLDataOperator op,
                                               bool bNot, std::unique_ptr<TADLExprNode> sourceNode,
                                               TADLDataOperator comparisonOperator, bool caseInsensitive,

@@ -10,8 +10,10 @@
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
 #include "engine/sql/statements/procedural_commands.h"
+#include "engine/sql/statements/sql_delete.h"
 #include "engine/sql/statements/sql_insert.h"
 #include "engine/sql/statements/sql_union.h"
+#include "engine/sql/statements/sql_update.h"
 #include "engine/sql/statements/stored_function_commands.h"
 #include "engine/sql/statements/transaction_commands.h"
 
@@ -68,6 +70,8 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::BeginEnd, Build<TADLRSQLBeginEndCommandsBlock>);
   table.Set(TADLSQLStatement::Assignment, Build<TADLSQLAssign>);
   table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
+  table.Set(TADLSQLStatement::Update, Build<TADLSQLUpdate>);
+  table.Set(TADLSQLStatement::Delete, Build<TADLSQLDelete>);
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/collections/pointer_list.h"
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -38,7 +39,11 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
         ApplyIntoTable();
         FRootAO->Execute(isRoot);
         // New parameter values reach the tree's parameter nodes.
-        if (!Reopening()) SetParamExprNodes(FRootAO->ParamNodes(), false);
+        if (!Reopening() && FRootAO->ParamNodes() != nullptr) {
+          auto* nodes = new TADLList(0, 16, 1024);
+          SetParamExprNodes(nodes, true);
+          FRootAO->MoveParamNodes(*nodes);
+        }
         if (!isRoot) return;
         TADLCursor* cursor = GetResultCursor();
         // Only a source table handed out as the result itself can be written.
