@@ -44,6 +44,7 @@ int FuzzTemporaryTable(const uint8_t* data, std::size_t size);
 int FuzzDiskTableMetaData(const uint8_t* data, std::size_t size);
 int FuzzDiskTableMostUpdatedData(const uint8_t* data, std::size_t size);
 int FuzzTableStream(const uint8_t* data, std::size_t size);
+int FuzzStoredFunctionCatalog(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -54,7 +55,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 33> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 34> FuzzTargets = {{
 
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
@@ -86,6 +87,7 @@ inline constexpr std::array<TFuzzTarget, 33> FuzzTargets = {{
     {"disk_table_metadata", FuzzDiskTableMetaData},
     {"disk_table_mud", FuzzDiskTableMostUpdatedData},
     {"table_stream", FuzzTableStream},
+    {"stored_function_catalog", FuzzStoredFunctionCatalog},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},

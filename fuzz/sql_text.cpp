@@ -68,7 +68,13 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
     hooked.Set(S::DropIndex, Hooked<S::DropIndex>);
     hooked.Set(S::CreateView, Hooked<S::CreateView>);
     hooked.Set(S::DropView, Hooked<S::DropView>);
-    hooked.Set(S::Insert, Hooked<S::Insert>);
+    hooked.Set(S::CreateStoredFunction, Hooked<S::CreateStoredFunction>);
+    hooked.Set(S::DropStoredFunction, Hooked<S::DropStoredFunction>);
+    hooked.Set(S::AlterStoredFunction, Hooked<S::AlterStoredFunction>);
+    hooked.Set(S::ExecuteStoredFunction, Hooked<S::ExecuteStoredFunction>);
+    hooked.Set(S::IfThenElse, Hooked<S::IfThenElse>);
+    hooked.Set(S::BeginEnd, Hooked<S::BeginEnd>);
+    hooked.Set(S::Assignment, Hooked<S::Assignment>);
     for (std::size_t row = 0; row < adl::SQLStatementCount; ++row) {
       const auto statement = static_cast<S>(row);
       FuzzCheck((hooked.Get(statement) != nullptr) == (adl::SQLCommandConstructors().Get(statement) != nullptr),

@@ -731,4 +731,77 @@ inline constexpr std::u16string_view SViewNameExpected = u"View name expected, b
 inline constexpr std::u16string_view SNonAnsiKeyName =
     u"Key column or index name '%s' cannot be stored, found at line %d, column %d";
 
+// Stored functions and procedural statements.
+inline constexpr std::u16string_view SFunctionNameExpected = u"Error - function name expected at line %d, column %d";
+inline constexpr std::u16string_view SInvalidTokenTypeInStatement =
+    u"Error in SQL statement - invalid token type = %s. Token.Text = %s, line %d, column %d";
+inline constexpr std::u16string_view SRightParenthesisNotFound =
+    u"Error in SQL statement - right parenthesis ')' not found. Token.Text = %s, line %d, column %d, LeftCount = %d, "
+    u"RightCount = %d";
+inline constexpr std::u16string_view SFunctionTypeExpected =
+    u"Error parsing function parameters or variables - type expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionSizeExpected =
+    u"Error parsing function parameters - size epected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionDefaultExpected =
+    u"Error parsing function parameters or variables - default value expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SResultTypeExpected =
+    u"Error parsing function result - type expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SResultSizeExpected =
+    u"Error parsing function result - size epected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionBodyExpected =
+    u"Error - function body (BEGIN ... END;) expected at line %d, column %d";
+inline constexpr std::u16string_view SFunctionBodyEndMissing =
+    u"Error parsing function body at line %d, column %d - missing command: END;";
+inline constexpr std::u16string_view SIdentifierRedeclared = u"Error - identifier '%s' is redeclared";
+inline constexpr std::u16string_view SCreateFunctionInBody =
+    u"Error - CREATE FUNCTION is not allowed inside function body";
+inline constexpr std::u16string_view SCannotParseSQLCommand =
+    u"Error - cannot parse SQL command, token = '%s', line = %d, column = %d";
+inline constexpr std::u16string_view SCallArgumentExpected =
+    u"Error - parameter expression, comma or right parenthesis expected, but command is termniated at line %d, column "
+    u"%d";
+inline constexpr std::u16string_view SMissingFunctionParameter =
+    u"Error - missing parameter #%d in function %s. ParamCount = %d, line = %d, column = %d";
+inline constexpr std::u16string_view SCommaOrRightParenthesisExpected =
+    u"Error - comma or right parenthesis expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SInvalidFunctionParamCount =
+    u"Error executing function '%s' - invalid number of parameters passed: %d. The number of function parameters: %d";
+inline constexpr std::u16string_view SNoResultVariable =
+    u"Error executing function '%s' - no RESULT variable in parameters list";
+inline constexpr std::u16string_view SStoredFunctionCallTooDeep =
+    u"Error - stored function '%s' nested too deeply: more than %d calls or parses in progress";
+inline constexpr std::u16string_view SErrorParsingStoredFunction =
+    u"Error parsing stored function: \r\n%s\r\nSQLScript: \r\n%s";
+inline constexpr std::u16string_view SEmptyFunctionScript =
+    u"Error parsing stored function '%s' - empty SQL script. Token.Text = '%s', line = %d, column = %d";
+inline constexpr std::u16string_view SStoredFunctionExists = u"Error - stored function '%s' already exists";
+inline constexpr std::u16string_view SCannotFindFunction = u"Error - cannot find function '%s'";
+inline constexpr std::u16string_view SInvalidFunctionCount =
+    u"Error - invalid function count. FHeader.Count = %d, Count = %d";
+inline constexpr std::u16string_view SErrorLoadingStoredFunctions = u"Error loading stored functions: \r\n%s";
+inline constexpr std::u16string_view SStoredFunctionStreamTooSmall =
+    u"Error - cannot load stored functions from stream (too small size). Stream.Position = %d, Stream.Size = %d, "
+    u"headerSize = %d, FHeader.Count = %d";
+inline constexpr std::u16string_view SInvalidParameterIndex =
+    u"Error - invalid parameter '%s' index %d, params.count = %d";
+inline constexpr std::u16string_view SVariableNotDefined = u"Error - variable '%s' is not defined in this function";
+inline constexpr std::u16string_view SVariableNameExpected =
+    u"Error - variable name expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SNoActiveSession =
+    u"Error - active session does not exist. Check DatabaseName, InMemory properties of TADLQuery / TADLTable";
+inline constexpr std::u16string_view SAlterFunctionTypeExpectedAt =
+    u"Error - the type of ALTER FUNCTION is expected at line %d, column %d";
+inline constexpr std::u16string_view SAlterFunctionTypeExpected =
+    u"Error - the type of ALTER FUNCTION is expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SNewFunctionScriptExpected =
+    u"Error - new function script in ALTER FUNCTION is expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SNewFunctionNameExpected =
+    u"Error - new function name in ALTER FUNCTION is expected, but '%s' found at line %d, column %d";
+inline constexpr std::u16string_view SFunctionCallNotParsed =
+    u"Error - cannot execute function as its call was not parsed correctly. Check function name and parameters. "
+    u"Token = '%s', line = %d, column = %d";
+inline constexpr std::u16string_view SNoDefaultSessionForFunction =
+    u"Error - cannot execute function as current SQL processor has no default session. Check SQL script and "
+    u"database settings of TADLQuery. Token = '%s', line = %d, column = %d";
+
 }  // namespace adl::msg

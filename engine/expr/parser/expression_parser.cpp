@@ -611,7 +611,7 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParseVariable() {
   TNodePtr node;
   if (IsSessionVariableName(FToken.Text)) {
     node = SQLNodeFactory().CreateVariableNode(&FExpression, FToken.Text, nullptr, -1);
-  } else if (function != nullptr && IsIdentifier(FToken)) {
+  } else if (function != nullptr && (IsIdentifier(FToken) || IsWord(rwRESULT))) {
     const int32_t index = SQLNodeFactory().GetParamIndex(function, FToken.Text);
     if (index >= 0) node = SQLNodeFactory().CreateVariableNode(&FExpression, FToken.Text, function, index);
   }

@@ -1,7 +1,7 @@
 // TADLSQLLayerNodeFactory: the SQL processor's nodes for the expression
 // parser (engine/expr/seams/sql_nodes.h), registered at engine start:
-// sub-queries parsed from the parser's lexer. Variables and stored-function
-// calls are not built yet: they raise 12120 as if no factory were there.
+// sub-queries parsed from the parser's lexer, variables (session variables
+// and a stored function's parameters) and stored-function calls.
 #pragma once
 
 #include "engine/expr/seams/sql_nodes.h"

@@ -10,10 +10,12 @@
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/ddl/view_statements.h"
 #include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/procedural_commands.h"
 #include "engine/sql/statements/sql_delete.h"
 #include "engine/sql/statements/sql_insert.h"
 #include "engine/sql/statements/sql_union.h"
 #include "engine/sql/statements/sql_update.h"
+#include "engine/sql/statements/stored_function_commands.h"
 #include "engine/sql/statements/transaction_commands.h"
 
 namespace adl {
@@ -63,6 +65,13 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);
   table.Set(TADLSQLStatement::Commit, Build<TADLCommit>);
   table.Set(TADLSQLStatement::Rollback, Build<TADLRollback>);
+  table.Set(TADLSQLStatement::CreateStoredFunction, Build<TADLCreateStoredFunction>);
+  table.Set(TADLSQLStatement::DropStoredFunction, Build<TADLDropStoredFunction>);
+  table.Set(TADLSQLStatement::AlterStoredFunction, Build<TADLAlterStoredFunction>);
+  table.Set(TADLSQLStatement::ExecuteStoredFunction, Build<TADLExecuteStoredFunction>);
+  table.Set(TADLSQLStatement::IfThenElse, Build<TADLSQLIfThenElse>);
+  table.Set(TADLSQLStatement::BeginEnd, Build<TADLRSQLBeginEndCommandsBlock>);
+  table.Set(TADLSQLStatement::Assignment, Build<TADLSQLAssign>);
   table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
   table.Set(TADLSQLStatement::Update, Build<TADLSQLUpdate>);
   table.Set(TADLSQLStatement::Delete, Build<TADLSQLDelete>);

@@ -101,21 +101,20 @@ TEST(CommandDispatch, StatementsByTheirFirstWords) {
   }
 }
 
-// A statement whose constructor is not there yet is refused like a word
-// that starts none, naming the first word; the rows of the layer's own
-// statements build their classes.
+// A statement whose constructor is missing from the table is refused like a
+// word that starts none; every row of the layer's own table builds its class.
 TEST(CommandDispatch, RowsWithoutConstructorRaise30153) {
-  for (const char16_t* text : {u"EXECUTE PROCEDURE p", u"x := 1"}) {
-    TADLLocalSQLProcessor processor(nullptr, false);
-    processor.PrepareStatement(text);
-    const EADLException e = RaisedBy([&] { processor.ExecuteQuery(); });
-    EXPECT_EQ(e.NativeError(), 30153) << rtl::WideToUtf8(text);
-  }
+  TADLSQLCommandConstructors withHole = SQLCommandConstructors();
+  withHole.Set(S::CreateView, nullptr);
+  TADLLocalSQLProcessor processor(nullptr, false);
+  processor.SetCommandConstructors(&withHole);
+  processor.PrepareStatement(u"\n CREATE VIEW v AS SELECT 1");
+  const EADLException e = RaisedBy([&] { processor.ExecuteQuery(); });
+  EXPECT_EQ(e.NativeError(), 30153);
+
   const TADLSQLCommandConstructors& table = SQLCommandConstructors();
-  for (S built : {S::QueryExpression, S::StartTransaction, S::Commit, S::Rollback, S::CreateDatabase, S::DropDatabase, S::CreateTable,
-                  S::DropTable, S::EmptyTable, S::AlterTable, S::RenameTable, S::CreateIndex, S::DropIndex, S::Insert,
-                  S::Update, S::Delete, S::CreateView, S::DropView})
-    EXPECT_NE(table.Get(built), nullptr);
+  for (std::size_t row = 0; row < SQLStatementCount; ++row)
+    EXPECT_NE(table.Get(static_cast<S>(row)), nullptr) << row;
 }
 
 }  // namespace
