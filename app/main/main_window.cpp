@@ -64,6 +64,26 @@ void AddStatusPanels(ui::TsStatusBar& bar) {
   bar.AddPanel(u"", 50);
 }
 
+// The quick search above a list (box, button, word-start check box) and the
+// buttons that save and reset the list's layout.
+void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16string_view button,
+               std::u16string_view action, ui::TsCheckBox& fromStart, std::u16string suffix) {
+  box.SetBounds(8, 28, 200, 26);
+  box.SetBoundLabelCaption(u"_Suchbegriff:");
+  box.SetBoundLabelActive(true);
+  ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
+  fromStart.SetCaption(u"_nur Wortanfang");
+  fromStart.SetBounds(300, 31, 180, 22);
+  auto* label = Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
+  label->SetCaption(u"_Datengitter-Einstellungen:");
+  label->SetBounds(290, 6, 206, 20);
+  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28)
+      ->SetCaption(u"");
+  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings", 532, 1, 28,
+                                  28)
+      ->SetCaption(u"");
+}
+
 }  // namespace
 
 TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
@@ -181,6 +201,9 @@ void TfMainWQT::CreateRibbon() {
   style->SetDropDownMenu(pmMode);
   ActionButton<ui::TsSpeedButton>(*this, other, u"sbtnRibbonOptions", u"actOptions", left + 100, 2, 96, 56);
   spcRibbon->SetActivePageIndex(1);
+  // The program's style decides which of the bands shows; the menu and the
+  // tool band until then.
+  spnRibbon->SetVisible(false);
   // The menu tab is no page: picking it drops down the main popup menu, and
   // the page shown before stays.
   spcRibbon->OnChange = [this](rtl::TPersistent*) {
@@ -211,24 +234,12 @@ void TfMainWQT::CreateEntryPage() {
   auto* left = Aligned<ui::TsPanel>(*this, stbsMain, u"spnMainLeft", ui::alLeft, 380);
   CreateCategoryPanel(*left);
   auto* right = Aligned<ui::TsPanel>(*this, stbsMain, u"spnMainRight", ui::alClient);
-  auto* top = Aligned<ui::TsPanel>(*this, right, u"spnKLTop", ui::alTop, 40);
-  auto* label = Place<ui::TsLabel>(*this, top, u"slblDGWQ");
-  label->SetCaption(u"_Datengitter-Einstellungen:");
-  label->SetBounds(8, 10, 170, 20);
-  ActionButton<ui::TsSpeedButton>(*this, top, u"sspdbtnSaveGridKL", u"actGrid6WriteSettings", 180, 4, 30, 30)
-      ->SetCaption(u"");
-  ActionButton<ui::TsSpeedButton>(*this, top, u"sspdbtnDeleteGridKL", u"actGrid6DeleteSettings", 212, 4, 30, 30)
-      ->SetCaption(u"");
+  auto* top = Aligned<ui::TsPanel>(*this, right, u"spnKLTop", ui::alTop, 62);
   sedtSearchKL = Place<ui::TSearchBox>(*this, top, u"sedtSearchKL");
-  sedtSearchKL->SetBounds(330, 7, 200, 26);
-  sedtSearchKL->SetBoundLabelCaption(u"_Suchbegriff:");
-  sedtSearchKL->SetBoundLabelActive(true);
+  sckbSearchFromStartKL = Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartKL");
+  SearchRow(*this, *top, *sedtSearchKL, u"sbtnSearchKL", u"actSearchKL", *sckbSearchFromStartKL, u"KL");
   sedtSearchKL->SetHint(
       u"gesucht wird nur in der Sortierspalte, ansonsten nutzen Sie bitte die Volltextsuche (Strg+F)");
-  ActionButton<ui::TsButton>(*this, top, u"sbtnSearchKL", u"actSearchKL", 536, 6, 80, 28);
-  sckbSearchFromStartKL = Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartKL");
-  sckbSearchFromStartKL->SetCaption(u"_nur Wortanfang");
-  sckbSearchFromStartKL->SetBounds(624, 9, 140, 22);
   sStatusBarKL = Place<ui::TsStatusBar>(*this, right, u"sStatusBarKL");
   AddStatusPanels(*sStatusBarKL);
   ndbgKL = Aligned<ui::TNextDBGrid6>(*this, right, u"ndbgKL", ui::alClient);
@@ -298,19 +309,10 @@ void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
 
 // Page 1: the keyword list.
 void TfMainWQT::CreateKeywordPage() {
-  auto* top = Aligned<ui::TsPanel>(*this, stbsSearch, u"spnSUTop2", ui::alTop, 40);
-  ActionButton<ui::TsSpeedButton>(*this, top, u"sspdbtnSaveGridSU", u"actGrid6WriteSettings", 180, 4, 30, 30)
-      ->SetCaption(u"");
-  ActionButton<ui::TsSpeedButton>(*this, top, u"sspdbtnDeleteGridSU", u"actGrid6DeleteSettings", 212, 4, 30, 30)
-      ->SetCaption(u"");
+  auto* top = Aligned<ui::TsPanel>(*this, stbsSearch, u"spnSUTop2", ui::alTop, 62);
   sedtSearchSU = Place<ui::TSearchBox>(*this, top, u"sedtSearchSU");
-  sedtSearchSU->SetBounds(330, 7, 200, 26);
-  sedtSearchSU->SetBoundLabelCaption(u"_Suchbegriff:");
-  sedtSearchSU->SetBoundLabelActive(true);
-  ActionButton<ui::TsButton>(*this, top, u"sbtnRefreshSU", u"actSearchSU", 536, 6, 80, 28);
   sckbSearchFromStartSU = Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartSU");
-  sckbSearchFromStartSU->SetCaption(u"_nur Wortanfang");
-  sckbSearchFromStartSU->SetBounds(624, 9, 140, 22);
+  SearchRow(*this, *top, *sedtSearchSU, u"sbtnRefreshSU", u"actSearchSU", *sckbSearchFromStartSU, u"SU");
   sStatusBarSU = Place<ui::TsStatusBar>(*this, stbsSearch, u"sStatusBarSU");
   AddStatusPanels(*sStatusBarSU);
   ndbgSU = Aligned<ui::TNextDBGrid6>(*this, stbsSearch, u"ndbgSU", ui::alClient);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/dataset/table/table.h"
-#include "app/program_folder_fixture.h"
+#include "support/program_folder.h"
 #include "rtl/collections/string_list.h"
 #include "rtl/db/defs/index_defs.h"
 #include "rtl/file/file_system.h"
