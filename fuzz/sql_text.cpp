@@ -5,8 +5,7 @@
 // DATABASE pass on unchanged). Statements that would touch files are refused
 // by a hook in the processor's constructor table; the memory databases a
 // script creates are removed after it, and a budget bounds the statements of
-// one input. The first command is also parsed as a query expression, which
-// the processor does not run yet, and copied as a correlated sub-query is.
+// one input.
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,11 +13,9 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/value/sql_params.h"
 #include "engine/dataset/system/engine_init.h"
-#include "engine/expr/lexer/lexer.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/sql/processor/sql_services.h"
 #include "engine/sql/statements/database_commands.h"
-#include "engine/sql/statements/sql_union.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/database/database_registry.h"
@@ -53,6 +50,7 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
   static const adl::TADLSQLCommandConstructors table = [] {
     using S = adl::TADLSQLStatement;
     adl::TADLSQLCommandConstructors hooked;
+    hooked.Set(S::QueryExpression, Hooked<S::QueryExpression>);
     hooked.Set(S::CreateDatabase, Hooked<S::CreateDatabase>);
     hooked.Set(S::DropDatabase, Hooked<S::DropDatabase>);
     hooked.Set(S::StartTransaction, Hooked<S::StartTransaction>);
@@ -109,21 +107,6 @@ void RunScript(adl::TADLBaseSession& session, const std::u16string& script, uint
   }
 }
 
-void ParseQueryExpression(const std::u16string& script) {
-  adl::TADLLexer lexer(script, nullptr);
-  adl::TADLSQLDatabaseParams params;
-  params.ParamsSet = true;
-  params.DatabaseName = "FUZZSQL";
-  try {
-    lexer.GetNextCommand();
-    std::unique_ptr<adl::TADLSQLCommand> query =
-        adl::TADLSQLCommand::Construct<adl::TADLSQLUnion>(&lexer, params, nullptr);
-    adl::TADLSQLParams localParams;
-    FuzzCheck(query->MakeCopy(nullptr, &localParams) != nullptr, "a parsed query expression copies");
-  } catch (const adl::EADLException&) {
-  }
-}
-
 }  // namespace
 
 int FuzzSqlText(const uint8_t* data, std::size_t size) {
@@ -131,7 +114,6 @@ int FuzzSqlText(const uint8_t* data, std::size_t size) {
   TFuzzInput input(data, size);
   const uint8_t options = input.Byte();
   const std::u16string script = input.WideText(8192);
-  ParseQueryExpression(script);
   StatementsLeft = StatementBudget;
   MemoryDatabasesMade.clear();
   {

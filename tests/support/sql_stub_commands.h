@@ -86,14 +86,17 @@ inline std::unique_ptr<TADLSQLCommand> BuildStub(TADLLexer& lexer, const TADLSQL
   return TADLSQLCommand::Construct<TStubCommand>(&lexer, databaseParams, storedFunction);
 }
 
-// The layer's table with stubs in the rows of the statements it does not
-// build yet.
+// The layer's table with stubs in the rows of the statements the script
+// tests write in the stubs' own words (SELECT, INSERT, UPDATE, DELETE) and
+// of those the layer does not build yet.
 inline const TADLSQLCommandConstructors& StubbedConstructors() {
   static const TADLSQLCommandConstructors table = [] {
     TADLSQLCommandConstructors stubbed = SQLCommandConstructors();
     for (std::size_t row = 0; row < SQLStatementCount; ++row) {
       const auto statement = static_cast<TADLSQLStatement>(row);
-      if (stubbed.Get(statement) == nullptr) stubbed.Set(statement, BuildStub);
+      const bool stubWords = statement == TADLSQLStatement::QueryExpression || statement == TADLSQLStatement::Insert ||
+                             statement == TADLSQLStatement::Update || statement == TADLSQLStatement::Delete;
+      if (stubWords || stubbed.Get(statement) == nullptr) stubbed.Set(statement, BuildStub);
     }
     return stubbed;
   }();

@@ -196,28 +196,35 @@ void TADLExpression::ExtractFilterConditionsAssignedToAO(TADLAOBase* ao, TADLLis
 }
 
 // Conditions of a WHERE clause go down only to the inputs whose rows they
-// may drop: not into the preserved side of an outer join, whose rows the
-// join keeps whatever the condition says; an ON condition goes into both
-// inputs; a HAVING condition stays above the grouping. The root operator of
-// a sub-query takes every conjunct still left (it can refer to the outer
-// query's columns).
+// may drop: not into the null-supplying side of an outer join, whose
+// NULL-extended rows the condition must still see. An ON condition of an
+// inner join goes into both inputs and the join; of an outer join only into
+// its null-supplying input (what it drops there comes back NULL-extended),
+// never into the preserved input or the join, where it would drop preserved
+// rows: such parts stay in the condition for the caller to refuse. A HAVING
+// condition stays above the grouping. The root operator of a sub-query
+// takes every conjunct still left (it can refer to the outer query's
+// columns).
 bool TADLExpression::ApplyFilterParts(TADLAOBase* ao, bool bHaving, bool bJoinOn, bool bSubQuery, bool bRootAO) {
   TreeChanged();
   bool intoLeft = !bHaving;
   bool intoRight = !bHaving;
-  if (!bHaving && !bJoinOn && ao->IsJoin()) {
+  bool intoThis = true;
+  if (!bHaving && ao->IsJoin()) {
     switch (ao->JoinType()) {
-      case ajtLeftOuter: intoRight = false; break;
-      case ajtRightOuter: intoLeft = false; break;
+      case ajtLeftOuter: (bJoinOn ? intoLeft : intoRight) = false; break;
+      case ajtRightOuter: (bJoinOn ? intoRight : intoLeft) = false; break;
       case ajtFullOuter: intoLeft = intoRight = false; break;
       default: break;
     }
+    intoThis = !bJoinOn || ao->JoinType() == ajtInner || ao->JoinType() == ajtCross;
   }
   if (intoLeft && ao->LeftAO() != nullptr) ApplyFilterParts(ao->LeftAO(), bHaving, false, bSubQuery, false);
   if (intoRight && ao->RightAO() != nullptr) ApplyFilterParts(ao->RightAO(), bHaving, false, bSubQuery, false);
   if (!FRootExprNode) return false;
 
   bool movedAsSubQueryRoot = false;
+  if (!intoThis) return false;
   auto moves = [&](TADLExprNode* conjunct) {
     if (conjunct->CanBeAssigned(ao)) return true;
     if (!(bRootAO && bSubQuery)) return false;

@@ -122,6 +122,12 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
         link.OriginalFieldName = link.FieldName;
         link.FieldType = link.Expr->GetDataType();
         link.FieldSize = link.Expr->GetDataSize();
+        // A bare NULL (also '' as the dialect reads it) has no type of its
+        // own: the column holds text, NULL in every row.
+        if (link.FieldType == aftUnknown) {
+          link.FieldType = aftString;
+          link.FieldSize = 1;
+        }
         link.FieldPrecision = link.Expr->GetPrecision();
         if (IsBLOBLinkType(link.FieldType)) link.BLOBBlockSize = EngineBLOBBlockSize;
         link.AO = this;
@@ -185,7 +191,8 @@ int32_t TADLAO::FieldExists(std::u16string_view fieldName, std::u16string_view t
       if (!rtl::SameText(link.FieldName, fieldName) && !rtl::SameText(link.DisplayName, fieldName)) continue;
       if (!tableName.empty() && !rtl::SameText(link.TableName, tableName) && !rtl::SameText(link.TableAlias, tableName))
         continue;
-      if (fieldNumbers != nullptr && AppendFieldNumber(fieldNumbers, j)) {
+      // Without a list the question is only whether the field is here.
+      if (fieldNumbers == nullptr || AppendFieldNumber(fieldNumbers, j)) {
         ++count;
         if (unhideHere) link.IsHidden = false;
       }

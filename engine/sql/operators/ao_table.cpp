@@ -198,10 +198,14 @@ void TADLAOTable::HandOutLive() {
     if (FFilterExpr) result.SetSQLFilter(std::move(FFilterExpr));
     result.First();
   } else {
-    // A leaf read by its parent offers the fields the parent named.
+    // A leaf read by its parent offers the fields the parent named, under
+    // their own names.
     if (FResultFieldsOrder->ItemCount == 0)
-      for (int32_t i = 0; i < FFieldCount; ++i)
-        if (!Link(i).IsHidden) FResultFieldsOrder->Add(i);
+      for (int32_t i = 0; i < FFieldCount; ++i) {
+        if (Link(i).IsHidden) continue;
+        FResultFieldsOrder->Add(i);
+        if (Link(i).DisplayName.empty()) Link(i).DisplayName = Link(i).FieldName;
+      }
     const int32_t columns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
     TADLWideStringList names, aliases;
     for (int32_t k = 0; k < columns; ++k) {

@@ -9,6 +9,7 @@
 #include "engine/sql/ddl/index_statements.h"
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/sql_union.h"
 #include "engine/sql/statements/transaction_commands.h"
 
 namespace adl {
@@ -43,6 +44,7 @@ std::unique_ptr<TADLSQLCommand> Build(TADLLexer& lexer, const TADLSQLDatabasePar
 
 TADLSQLCommandConstructors MakeConstructors() {
   TADLSQLCommandConstructors table;
+  table.Set(TADLSQLStatement::QueryExpression, Build<TADLSQLUnion>);
   table.Set(TADLSQLStatement::CreateTable, Build<TADLDDLCreateTable>);
   table.Set(TADLSQLStatement::DropTable, Build<TADLDDLDropTable>);
   table.Set(TADLSQLStatement::EmptyTable, Build<TADLDDLEmptyTable>);

@@ -3,8 +3,11 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/dataset/dataset/dataset.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -13,10 +16,93 @@ TADLSQLCursorCommand::TADLSQLCursorCommand(TADLLexer* lexer, const TADLSQLDataba
                                            TADLStoredFunction* storedFunction)
     : TADLSQLCommand(lexer, databaseParams, storedFunction), FRequestLive(databaseParams.RequestLive) {}
 
+TADLSQLCursorCommand::~TADLSQLCursorCommand() = default;
+
+void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly) {
+  SetRowsAffected(0);
+  FRequestLive = requestLive;
+  if (Reopening() && FRootAO) {
+    FRootAO->SetRestartMaterialization(true);
+  } else {
+    FRootAO.reset();
+    FRootAO = BuildAOTree(Session(), LocalParams());
+  }
+  try {
+    FRootAO->LockTable(FLockTablesInWriteMode);
+  } catch (...) {
+    FRootAO.reset();
+    throw;
+  }
+  rtl::Finally(
+      [&] {
+        ApplyIntoTable();
+        FRootAO->Execute(isRoot);
+        if (!isRoot) return;
+        TADLCursor* cursor = GetResultCursor();
+        // Only a source table handed out as the result itself can be written.
+        readOnly = !FRequestLive || cursor == nullptr || cursor->IsTemporaryTable();
+        if (cursor != nullptr) cursor->Flags().ReadOnly = readOnly;
+      },
+      [&] { FRootAO->UnlockTable(); });
+}
+
+void TADLSQLCursorCommand::ApplyIntoTable() {
+  if (IntoTable().empty()) return;
+  std::string database = IntoDatabase();
+  if (database.empty()) database = IntoMemory() ? std::string("MEMORY") : GetDatabaseName();
+  FRootAO->SetResultTable(IntoMemory(), IntoTable(), database);
+}
+
+TADLCursor* TADLSQLCursorCommand::GetResultCursor() {
+  rtl::TDataSet* dataset = GetResultDataset();
+  return dataset != nullptr ? static_cast<TADLDataSet*>(dataset)->Handle() : nullptr;
+}
+
+rtl::TDataSet* TADLSQLCursorCommand::GetResultDataset() { return FRootAO ? FRootAO->ResultDataset() : nullptr; }
+
+std::unique_ptr<TADLCursor> TADLSQLCursorCommand::ReleaseResultCursor() {
+  return FRootAO ? FRootAO->ResetRootAOCursorInResultDataset() : nullptr;
+}
+
+void TADLSQLCursorCommand::AddReadTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) const {
+  if (FRootAO) FRootAO->GetTableNames(session, tableNames);
+}
+
+bool TADLSQLCursorCommand::PrepareSubQuery(bool forIn) {
+  FRootAO.reset();
+  FRootAO = BuildAOTree(Session(), LocalParams());
+  if (!FRootAO) throw EADLException(12424, msg::SNilPointer);
+  ApplyIntoTable();
+  if (forIn) {
+    // IN looks its values up in the result ordered by the first column.
+    TADLSortSpecification first;
+    first.ColumnNumber = 1;
+    FRootAO->SetOrderBy({&first, 1}, {});
+  }
+  return FCorrelated;
+}
+
+void TADLSQLCursorCommand::ExecuteSubQuery() {
+  if (!FRootAO) throw EADLException(12426, msg::SNilPointer);
+  FRootAO->LockTable(false);
+  rtl::Finally(
+      [&] {
+        if (FRootAO->IsMaterialized()) FRootAO->SetRestartMaterialization(true);
+        FRootAO->Execute(true);
+        if (FRootAO->ResultDataset() == nullptr) throw EADLException(12427, msg::SNilPointer);
+      },
+      [&] { FRootAO->UnlockTable(); });
+}
+
+void TADLSQLCursorCommand::ApplyOrderBy(TADLAO& ao) const {
+  if (!FOrderBySpecs.empty() || !FOrderByIndex.empty()) ao.SetOrderBy(FOrderBySpecs, FOrderByIndex);
+}
+
 void TADLSQLCursorCommand::Assign(const TADLSQLCommand* source) {
   if (source == nullptr) return;
   TADLSQLCommand::Assign(source);
   const auto& cursorSource = static_cast<const TADLSQLCursorCommand&>(*source);
+  FRootAO.reset();
   FRequestLive = cursorSource.FRequestLive;
   // Copies of correlated sub-queries must still build as sub-queries.
   FSubQuery = cursorSource.FSubQuery;

@@ -1,13 +1,18 @@
 // TADLSQLCursorCommand: the base of the statements that yield a cursor (a
 // query expression and its SELECTs). It keeps what every such statement
 // parses besides its own clauses: the ORDER BY, and the flags the operator
-// tree is built with (sub-query, write locks, live result). Owns its sort
-// specifications; one thread at a time.
+// tree is built with (sub-query, write locks, live result). It owns the
+// operator tree (RootAO) its BuildAOTree makes, runs it with the source
+// tables locked only while the result is built, materialises into the INTO
+// table when one was named, and hands the root's result out as the cursor.
+// Sub-query expressions run it through PrepareSubQuery / ExecuteSubQuery.
+// Owns its sort specifications and tree; one thread at a time.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "engine/sql/operators/ao.h"
 #include "engine/sql/operators/sort_specification.h"
 #include "engine/sql/statements/sql_command.h"
 
@@ -17,6 +22,30 @@ class TADLSQLCursorCommand : public TADLSQLCommand {
 public:
   TADLSQLCursorCommand(TADLLexer* lexer, const TADLSQLDatabaseParams& databaseParams,
                        TADLStoredFunction* storedFunction);
+  ~TADLSQLCursorCommand() override;
+
+  // Builds the tree (a re-run restarts the one it has), locks its tables,
+  // names the INTO table, executes and unlocks whatever happens. A root
+  // result is read-only unless live results were asked for and the root
+  // handed out a source table itself.
+  void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  TADLCursor* GetResultCursor() override;
+  rtl::TDataSet* GetResultDataset() override;
+  std::unique_ptr<TADLCursor> ReleaseResultCursor() override;
+  void AddReadTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) const override;
+
+  // The statement's operator tree over session and params; the statement's
+  // parsed clauses are consumed by it (a re-run restarts the tree, other
+  // uses build from a copy).
+  virtual std::unique_ptr<TADLAO> BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) = 0;
+
+  // For a sub-query expression: builds a fresh tree set up for evaluation
+  // inside an enclosing query (ordered by its first column for IN); true
+  // when it reads columns of the enclosing query. 12424 without a tree.
+  bool PrepareSubQuery(bool forIn);
+  // One evaluation of the prepared sub-query: locks, executes (restarting
+  // an earlier result) and unlocks. 12426 unprepared, 12427 no result.
+  void ExecuteSubQuery();
 
   // Nothing for nullptr; else the command's Assign, the live flag and the
   // ORDER BY (when the source has one).
@@ -34,6 +63,15 @@ public:
   bool LockTablesInWriteMode() const { return FLockTablesInWriteMode; }
   void SetLockTablesInWriteMode(bool value) { FLockTablesInWriteMode = value; }
   bool RequestLive() const { return FRequestLive; }
+  bool Correlated() const { return FCorrelated; }
+  TADLAO* RootAO() const { return FRootAO.get(); }
+  // Set while the tree is built: the statement reads the enclosing
+  // query's columns.
+  void SetCorrelated(bool value) { FCorrelated = value; }
+  // The SELECTs of a query expression build with their statement's.
+  void SetRequestLive(bool value) { FRequestLive = value; }
+  // Hands the ORDER BY (columns or index) to ao when there is one.
+  void ApplyOrderBy(TADLAO& ao) const;
 
 protected:
   void SetSubQuery(bool value) { FSubQuery = value; }
@@ -47,9 +85,13 @@ protected:
 
 private:
   void ParseSortSpecification();
+  // Names the INTO table as the root's result table.
+  void ApplyIntoTable();
 
   bool FLockTablesInWriteMode = false;
   bool FSubQuery = false;
+  bool FCorrelated = false;
+  std::unique_ptr<TADLAO> FRootAO;
   bool FRequestLive = false;
   std::vector<TADLSortSpecification> FOrderBySpecs;
   std::u16string FOrderByIndex;

@@ -1,11 +1,10 @@
 #include "engine/sql/statements/sql_select.h"
 
-#include <stdexcept>
-
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/lexer/token_text.h"
+#include "engine/sql/planner/select_tree.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -14,10 +13,6 @@ TADLSQLSelect::TADLSQLSelect(TADLLexer* lexer, const TADLSQLDatabaseParams& data
                              TADLStoredFunction* storedFunction, bool doNotParseOrderBy, bool subQuery)
     : TADLSQLCursorCommand(lexer, databaseParams, storedFunction), FDoNotParseOrderBy(doNotParseOrderBy || subQuery) {
   SetSubQuery(subQuery);
-}
-
-void TADLSQLSelect::ExecSQL(bool, bool, bool&) {
-  throw std::logic_error("a SELECT runs as part of its query expression");
 }
 
 std::unique_ptr<TADLExpression> TADLSQLSelect::NewExpression() {
@@ -342,6 +337,10 @@ void TADLSQLSelect::UpdateExpressionParams() {
     condition->UpdateExpressionParams();
   }
   for (auto& item : FFromTables) item->UpdateExpressionParams(StoredFunction(), session, LocalParams());
+}
+
+std::unique_ptr<TADLAO> TADLSQLSelect::BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) {
+  return BuildSelectTree(*this, session, params);
 }
 
 std::unique_ptr<TADLSQLCommand> TADLSQLSelect::CreateCopy() const { return NewCopyOf<TADLSQLSelect>(); }

@@ -30,8 +30,9 @@ public:
 
   const char* ClassName() const override { return "TADLSQLSelect"; }
   void Parse() override;
-  // Queries run through the operator tree their query expression builds.
-  void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // The FROM tree joined left-deep, WHERE pushed down, grouping, TOP,
+  // result columns, HAVING and ORDER BY (planner/select_tree.cpp).
+  std::unique_ptr<TADLAO> BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) override;
   void UpdateExpressionParams() override;
   std::unique_ptr<TADLSQLCommand> CreateCopy() const override;
   void Assign(const TADLSQLCommand* source) override;

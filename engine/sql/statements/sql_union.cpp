@@ -1,9 +1,8 @@
 #include "engine/sql/statements/sql_union.h"
 
-#include <stdexcept>
-
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/sql/planner/query_tree.h"
 
 namespace adl {
 
@@ -67,10 +66,6 @@ TADLSQLUnion::TADLSQLUnion(TADLLexer* lexer, const TADLSQLDatabaseParams& databa
                            TADLStoredFunction* storedFunction, bool subQuery)
     : TADLSQLCursorCommand(lexer, databaseParams, storedFunction) {
   SetSubQuery(subQuery);
-}
-
-void TADLSQLUnion::ExecSQL(bool, bool, bool&) {
-  throw std::logic_error("query expressions cannot run before their operator tree is built");
 }
 
 void TADLSQLUnion::Parse() {
@@ -156,6 +151,10 @@ void TADLSQLUnion::UpdateExpressionParams() {
     self(self, node->Right.get());
   };
   update(update, FRootNode.get());
+}
+
+std::unique_ptr<TADLAO> TADLSQLUnion::BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) {
+  return BuildQueryTree(*this, session, params);
 }
 
 std::unique_ptr<TADLSQLCommand> TADLSQLUnion::CreateCopy() const { return NewCopyOf<TADLSQLUnion>(); }

@@ -51,8 +51,10 @@ public:
 
   const char* ClassName() const override { return "TADLSQLUnion"; }
   void Parse() override;
-  // The operator tree is not built yet: running refuses.
-  void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // One union operator per set operation over the SELECTs' trees; the
+  // last ORDER BY a SELECT brought, else the statement's, applies at the
+  // root (planner/query_tree.cpp).
+  std::unique_ptr<TADLAO> BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) override;
   // Every SELECT, left before right, takes the statement's context and
   // updates its expressions.
   void UpdateExpressionParams() override;
@@ -60,6 +62,8 @@ public:
   void Assign(const TADLSQLCommand* source) override;
 
   const TADLQueryExprNode* RootNode() const { return FRootNode.get(); }
+  // The tree the operator builder consumes.
+  TADLQueryExprNode* RootNodeForBuild() { return FRootNode.get(); }
   bool IsUnion() const { return FUnion; }
 
 private:

@@ -157,20 +157,25 @@ TEST_F(SurgeryTest, FilterConditionsAssignedToAOAreListedOnly) {
 }
 
 // WHERE t.a = 1 AND u.b = 2 AND t.a = u.b over a join of t and u: which
-// operator ends with which filter.
+// operator ends with which filter, and what no operator may take. An outer
+// join's ON goes only into its null-supplying input: in the preserved one
+// or the join it would drop rows the join must keep.
 TEST_F(SurgeryTest, ApplyFilterPartsRespectsOuterJoinsAndHaving) {
   struct TCase {
     TADLJoinType Join;
     bool Having, JoinOn;
-    std::string T, U, J;
+    std::string T, U, J, Left;
   } cases[] = {
-      {ajtInner, false, false, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)"},
-      {ajtLeftOuter, false, false, "(= t.a 1)", "none", "(AND (= u.b 2) (= t.a u.b))"},
-      {ajtRightOuter, false, false, "none", "(= u.b 2)", "(AND (= t.a 1) (= t.a u.b))"},
-      {ajtFullOuter, false, false, "none", "none", "(AND (= t.a 1) (= u.b 2) (= t.a u.b))"},
-      {ajtInner, true, false, "none", "none", "(AND (= t.a 1) (= u.b 2) (= t.a u.b))"},
-      {ajtLeftOuter, false, true, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)"},
-      {ajtFullOuter, false, true, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)"},
+      {ajtInner, false, false, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)", "none"},
+      {ajtLeftOuter, false, false, "(= t.a 1)", "none", "(AND (= u.b 2) (= t.a u.b))", "none"},
+      {ajtRightOuter, false, false, "none", "(= u.b 2)", "(AND (= t.a 1) (= t.a u.b))", "none"},
+      {ajtFullOuter, false, false, "none", "none", "(AND (= t.a 1) (= u.b 2) (= t.a u.b))", "none"},
+      {ajtInner, true, false, "none", "none", "(AND (= t.a 1) (= u.b 2) (= t.a u.b))", "none"},
+      {ajtInner, false, true, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)", "none"},
+      {ajtCross, false, true, "(= t.a 1)", "(= u.b 2)", "(= t.a u.b)", "none"},
+      {ajtLeftOuter, false, true, "none", "(= u.b 2)", "none", "(AND (= t.a 1) (= t.a u.b))"},
+      {ajtRightOuter, false, true, "(= t.a 1)", "none", "none", "(AND (= u.b 2) (= t.a u.b))"},
+      {ajtFullOuter, false, true, "none", "none", "none", "(AND (= t.a 1) (= u.b 2) (= t.a u.b))"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Join << c.Having << c.JoinOn);
@@ -180,10 +185,10 @@ TEST_F(SurgeryTest, ApplyFilterPartsRespectsOuterJoinsAndHaving) {
     TFakeAO join(&t, &u, c.Join);
     auto expression = Parse(u"t.a = 1 AND u.b = 2 AND t.a = u.b");
     EXPECT_FALSE(expression->ApplyFilterParts(&join, c.Having, c.JoinOn, false, true));
-    EXPECT_TRUE(expression->IsEmpty());
     EXPECT_EQ(Print(t.FilterExpr()), c.T);
     EXPECT_EQ(Print(u.FilterExpr()), c.U);
     EXPECT_EQ(Print(join.FilterExpr()), c.J);
+    EXPECT_EQ(expression->IsEmpty() ? "none" : Print(expression.get()), c.Left);
     for (TFakeAO* ao : {&t, &u, &join})
       if (ao->Filter) ao->Filter->CheckInvariants();
   }

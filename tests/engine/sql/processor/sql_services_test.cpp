@@ -30,10 +30,10 @@ TEST(SQLServices, SessionsGetALocalProcessorInTheirDatabase) {
   EXPECT_EQ(params.DatabaseName, "KB");
   EXPECT_TRUE(params.InMemory);
   EXPECT_EQ(local.ADLQuery(), nullptr);
-  // A view's statement reaches the processor: one it cannot run yet is
-  // refused by dispatch instead of yielding no cursor.
+  // A view's statement reaches the processor and is parsed in the session:
+  // this one has no database to look its names up in.
   EXPECT_EQ(test::CodeOf([&] { CreateViewDef(session, u"V", u";", nullptr, false, u""); }), 12570);
-  EXPECT_EQ(test::CodeOf([&] { CreateViewDef(session, u"V", u"SELECT a FROM t", nullptr, false, u""); }), 30153);
+  EXPECT_EQ(test::CodeOf([&] { CreateViewDef(session, u"V", u"SELECT a FROM t", nullptr, false, u""); }), 12090);
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "engine/sql/planner/select_tree.h"
+
+#include <span>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/sql/operators/ao_group_by.h"
+#include "engine/sql/operators/ao_join.h"
+#include "engine/sql/operators/ao_table.h"
+#include "engine/sql/operators/fields.h"
+#include "engine/sql/statements/sql_select.h"
+
+namespace adl {
+namespace {
+
+bool IsOuter(TADLJoinType type) { return type == ajtLeftOuter || type == ajtRightOuter || type == ajtFullOuter; }
+
+// A condition none of whose parts an operator took: an unknown column is
+// reported as such, anything else with code.
+void RefuseRemainder(TADLExpression* condition, int32_t code) {
+  if (condition == nullptr || condition->IsEmpty()) return;
+  condition->CheckInvalidFieldNames();
+  throw EADLException(code, msg::SSearchConditionNotApplicable);
+}
+
+class TSelectTreeBuilder {
+public:
+  TSelectTreeBuilder(TADLSQLSelect& select, TADLBaseSession* session, TADLSQLParams* params)
+      : S(select), LSession(session), LParams(params), FCaseInsensitive(select.DatabaseParams().CaseInsensitive) {}
+
+  std::unique_ptr<TADLAO> Build() {
+    std::unique_ptr<TADLAO> root = FromTree();
+    TADLExpression* where = S.SearchCondition();
+    bool correlated = false;
+    if (where != nullptr && !where->IsEmpty()) correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery(), true);
+    const bool grouped = S.Grouped();
+    if (grouped) {
+      root = std::make_unique<TADLAOGroupBy>(LSession, LParams, std::move(root), &S.GroupByFields());
+      root->SetCaseInsensitive(FCaseInsensitive);
+    }
+    if (S.TopRowCount() >= 0) root->SetTopRowCount(S.FirstRowNo(), S.TopRowCount());
+    root->SetResultFields(S.AllFields() ? std::span<TADLSelectListItem>() : std::span(S.SelectList().Items()),
+                          S.Distinct());
+    TADLExpression* having = S.HavingCondition();
+    if (grouped && having != nullptr && !having->IsEmpty()) {
+      if (correlated)
+        having->ApplyFilterParts(root.get(), true, false, true, false);
+      else
+        correlated = having->ApplyFilterParts(root.get(), true, false, S.SubQuery(), true);
+      RefuseRemainder(having, 12428);
+    }
+    S.ApplyOrderBy(*root);
+    if (where != nullptr && !where->IsEmpty()) {
+      if (correlated)
+        where->ApplyFilterParts(root.get(), false, false, true, false);
+      else
+        correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery(), false);
+      RefuseRemainder(where, 30144);
+    }
+    S.SetCorrelated(correlated);
+    return root;
+  }
+
+private:
+  std::unique_ptr<TADLAO> FromTree() {
+    const auto& items = S.FromTables();
+    if (items.size() == 1 && items.front()->TableType == attTable) return Leaf(*items.front());
+    std::unique_ptr<TADLAO> tree;
+    for (const auto& item : items) {
+      std::unique_ptr<TADLAO> next = ItemTree(*item, true);
+      if (!tree) {
+        tree = std::move(next);
+        continue;
+      }
+      TADLFields keys1, keys2;
+      const bool keyed = TakeWhereKeys(*tree, *next, keys1, keys2) > 0;
+      tree = NewJoin(std::move(tree), std::move(next), keyed ? ajtInner : ajtCross, false, false, keys1, keys2);
+    }
+    return tree;
+  }
+
+  // WHERE equalities between the two inputs become join keys.
+  int32_t TakeWhereKeys(TADLAO& left, TADLAO& right, TADLFields& keys1, TADLFields& keys2) {
+    TADLExpression* where = S.SearchCondition();
+    if (where == nullptr || where->IsEmpty()) return 0;
+    return where->ExtractJoinConditions(&left, &right, keys1, keys2);
+  }
+
+  std::unique_ptr<TADLAO> NewJoin(std::unique_ptr<TADLAO> left, std::unique_ptr<TADLAO> right, TADLJoinType type,
+                                  bool natural, bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
+    auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, natural,
+                                             isUsing, &keys1, &keys2);
+    join->SetCaseInsensitive(FCaseInsensitive);
+    return join;
+  }
+
+  std::unique_ptr<TADLAO> Leaf(TADLTableReference& item) {
+    const std::string database = item.DatabaseName.empty() ? S.GetDatabaseName() : item.DatabaseName;
+    auto leaf = std::make_unique<TADLAOTable>(LSession, LParams, database, item.SessionName, item.TableName,
+                                              item.Pseudonym, item.SubQuerySQL, item.Params.get(), item.InMemory,
+                                              S.RequestLive(), item.SystemTable);
+    leaf->SetCaseInsensitive(FCaseInsensitive);
+    item.Params.reset();
+    return leaf;
+  }
+
+  // A USING column as the item on one side names it: by the side's alias
+  // or table name, unqualified for a joined side or a sub-query.
+  static TADLSelectListItem UsingColumn(const TADLTableReference& side, const std::u16string& name) {
+    TADLSelectListItem column;
+    if (side.TableType == attTable) column.TableName = side.Pseudonym.empty() ? side.TableName : side.Pseudonym;
+    column.FieldName = name;
+    return column;
+  }
+
+  // whereKeys: WHERE equalities may become keys of inner and cross joins
+  // here; not below the null-supplying side of an outer join, whose
+  // NULL-extended rows WHERE must still see.
+  std::unique_ptr<TADLAO> ItemTree(TADLTableReference& item, bool whereKeys) {
+    if (item.TableType != attJoinedTable) return Leaf(item);
+    TADLJoinType type = item.JoinType;
+    std::unique_ptr<TADLAO> left =
+        ItemTree(*item.LeftTable, whereKeys && type != ajtRightOuter && type != ajtFullOuter);
+    std::unique_ptr<TADLAO> right =
+        ItemTree(*item.RightTable, whereKeys && type != ajtLeftOuter && type != ajtFullOuter);
+    TADLFields keys1, keys2;
+    const bool isUsing = item.UsingFields != nullptr;
+    if (!item.NaturalJoin && type != ajtCross) {
+      if (isUsing) {
+        for (int32_t i = 0; i < item.UsingFields->Count(); ++i) {
+          keys1.Append(UsingColumn(*item.LeftTable, item.UsingFields->Strings(i)));
+          keys2.Append(UsingColumn(*item.RightTable, item.UsingFields->Strings(i)));
+        }
+      } else if (item.SearchCondition) {
+        item.SearchCondition->ExtractJoinConditions(left.get(), right.get(), keys1, keys2);
+      }
+    }
+    if (whereKeys && !item.NaturalJoin && !isUsing && !IsOuter(type) &&
+        TakeWhereKeys(*left, *right, keys1, keys2) > 0 && type == ajtCross)
+      type = ajtInner;
+    // An inner join on no equality at all is a cross join filtered by ON;
+    // an outer join needs one.
+    if (!item.NaturalJoin && !isUsing && keys1.ItemCount() == 0) {
+      if (type == ajtInner) type = ajtCross;
+      if (IsOuter(type) && item.SearchCondition && !item.SearchCondition->IsEmpty())
+        throw EADLException(12230, msg::SSearchConditionNotApplicable);
+    }
+    std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
+    if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
+      item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);
+      if (!item.SearchCondition->IsEmpty()) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+    }
+    item.SearchCondition.reset();
+    return join;
+  }
+
+  TADLSQLSelect& S;
+  TADLBaseSession* LSession;
+  TADLSQLParams* LParams;
+  bool FCaseInsensitive;
+};
+
+}  // namespace
+
+std::unique_ptr<TADLAO> BuildSelectTree(TADLSQLSelect& select, TADLBaseSession* session, TADLSQLParams* params) {
+  return TSelectTreeBuilder(select, session, params).Build();
+}
+
+}  // namespace adl

@@ -1,0 +1,273 @@
+// SELECT statements run end to end through a query component on the
+// built-in memory database: the statement table (SQL to rows) over small
+// tables with NULLs, duplicates and case variants; joins of every shape,
+// WHERE keys and ON conditions around outer joins; grouping, TOP and each
+// ORDER BY form; set operations; INTO; GET TABLES; live and read-only
+// results; and the codes the tree builder raises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/query/query.h"
+#include "engine/dataset/table/table.h"
+#include "rtl/text/code_page.h"
+#include "support/dataset_fixture.h"
+#include "support/operator_result_rows.h"
+#include "support/raised_error.h"
+
+namespace adl::test {
+namespace {
+
+using TRows = std::vector<std::string>;
+
+struct TFixtureTable {
+  std::u16string Ddl;
+  std::u16string Name;
+  std::vector<TRows> Rows;  // "NULL" leaves a column empty
+};
+
+// t: keys with NULLs, duplicates and case variants; u: keys t partly
+// matches; e: empty.
+const std::vector<TFixtureTable>& FixtureTables() {
+  static const std::vector<TFixtureTable> tables = {
+      {u"CREATE TABLE t (k INTEGER, s VARCHAR(10), n INTEGER)",
+       u"t",
+       {{"1", "a", "10"}, {"2", "B", "20"}, {"2", "b", "20"}, {"3", "NULL", "30"}, {"NULL", "c", "40"}, {"4", "a", "NULL"}}},
+      {u"CREATE TABLE u (k INTEGER, w VARCHAR(10))",
+       u"u",
+       {{"1", "one"}, {"2", "two"}, {"2", "zwei"}, {"5", "five"}, {"NULL", "none"}}},
+      {u"CREATE TABLE e (k INTEGER, w VARCHAR(10))", u"e", {}},
+  };
+  return tables;
+}
+
+class SelectRunTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    for (const TFixtureTable& fixture : FixtureTables()) {
+      Run(fixture.Ddl);
+      Fill(fixture.Name, fixture.Rows);
+    }
+  }
+  static void TearDownTestSuite() {
+    for (const TFixtureTable& fixture : FixtureTables()) Run(u"DROP TABLE " + fixture.Name);
+    FreeMemoryDatabaseComponents();
+  }
+  ~SelectRunTest() override { FreeMemoryDatabaseComponents(); }
+
+  static void Run(std::u16string_view sql) {
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(sql);
+    query.ExecSQL();
+  }
+  static void Fill(std::u16string_view name, const std::vector<TRows>& rows) {
+    TADLTable table(nullptr);
+    table.SetInMemory(true);
+    table.SetTableName(name);
+    table.Open();
+    for (const TRows& row : rows) {
+      table.Append();
+      for (std::size_t c = 0; c < row.size(); ++c)
+        if (row[c] != "NULL") table.FieldByNumber(static_cast<int>(c) + 1)->SetAsString(rtl::AnsiToWide(row[c]));
+      table.Post();
+    }
+  }
+  // The rows the statement gives, in its order or sorted.
+  static TRows Rows(std::u16string_view sql, bool sorted) {
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(sql);
+    query.Open();
+    return ResultRows(query, sorted);
+  }
+};
+
+TEST_F(SelectRunTest, StatementTable) {
+  struct TCase {
+    const char16_t* Sql;
+    TRows Rows;
+    bool Ordered;
+  };
+  const TCase cases[] = {
+      {u"SELECT k, s FROM t WHERE n >= 20 AND n < 40", {"2|B", "2|b", "3|NULL"}, false},
+      {u"SELECT k AS x, s FROM t WHERE x = 2 ORDER BY s", {"2|b", "2|B"}, true},
+      {u"SELECT k x FROM t tt WHERE tt.k > 2 ORDER BY x DESC", {"4", "3"}, true},
+      {u"SELECT t.k, w FROM t, u WHERE t.k = u.k", {"1|one", "2|two", "2|two", "2|zwei", "2|zwei"}, false},
+      {u"SELECT COUNT(*) FROM t, u", {"30"}, false},
+      {u"SELECT t.k, u.w FROM t INNER JOIN u ON t.k = u.k WHERE u.w <> 'two' ORDER BY t.k, u.w",
+       {"1|one", "2|zwei", "2|zwei"}, true},
+      {u"SELECT t.k, u.w FROM t LEFT JOIN u ON t.k = u.k WHERE t.n >= 30",
+       {"3|NULL", "NULL|NULL"}, false},
+      {u"SELECT t.n, u.w FROM t RIGHT OUTER JOIN u ON t.k = u.k WHERE u.k >= 2",
+       {"20|two", "20|two", "20|zwei", "20|zwei", "NULL|five"}, false},
+      {u"SELECT t.n, u.w FROM t FULL JOIN u ON t.k = u.k WHERE t.k = 1 OR t.k IS NULL",
+       {"10|one", "40|NULL", "NULL|five", "NULL|none"}, false},
+      {u"SELECT DISTINCT k FROM t WHERE k IS NOT NULL ORDER BY 1", {"1", "2", "3", "4"}, true},
+      {u"SELECT TOP 2 k FROM t WHERE k IS NOT NULL ORDER BY k DESC", {"4", "3"}, true},
+      {u"SELECT k, COUNT(*) AS Anzahl FROM t GROUP BY k HAVING COUNT(*) > 1", {"2|2"}, false},
+      {u"SELECT n FROM t WHERE s IS NOT NULL AND k <> 2 ORDER BY s NOCASE, k", {"10", "NULL"}, true},
+      {u"SELECT t.s FROM t ORDER BY t.k DESC", {"a", "NULL", "B", "b", "a", "c"}, false},
+      {u"SELECT k FROM t UNION SELECT k FROM u", {"1", "2", "3", "4", "5", "NULL"}, false},
+      {u"SELECT k FROM t WHERE k = 1 UNION ALL SELECT k FROM u WHERE k = 1", {"1", "1"}, false},
+      {u"SELECT k FROM t EXCEPT SELECT k FROM u", {"3", "4"}, false},
+      {u"SELECT k FROM t MINUS SELECT k FROM u", {"3", "4"}, false},
+      {u"SELECT k FROM u UNION SELECT k FROM t INTERSECT SELECT k FROM e", {"1", "2", "5", "NULL"}, false},
+      {u"(SELECT k FROM u UNION SELECT k FROM t) INTERSECT SELECT k FROM u WHERE k > 1", {"2", "5"}, false},
+      {u"SELECT k FROM u WHERE k < 5 UNION SELECT n FROM t WHERE n < 25 ORDER BY 1", {"1", "2", "10", "20"}, true},
+      {u"(SELECT s FROM t WHERE k = 1)", {"a"}, false},
+      {u"SELECT x.k FROM (SELECT k FROM u WHERE w LIKE 't%') x", {"2"}, false},
+      {u"SELECT a.k, b.w FROM (t a JOIN u b ON a.k = b.k) WHERE b.w = 'one'", {"1|one"}, false},
+      // '' is NULL to the dialect: a text column read back empty.
+      {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TRows expected = c.Rows;
+    if (!c.Ordered) std::sort(expected.begin(), expected.end());
+    try {
+      EXPECT_EQ(Rows(c.Sql, !c.Ordered), expected);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+}
+
+// WHERE never becomes a key of an outer join: its NULL-extended rows must
+// still meet the condition. An outer join's ON only narrows its
+// null-supplying side; a part about the preserved side, or a non-equality
+// over both, is refused rather than dropping preserved rows.
+TEST_F(SelectRunTest, OuterJoinConditions) {
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t LEFT JOIN u ON t.k = u.k WHERE t.s = u.w", true), TRows{});
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM u RIGHT JOIN t ON t.k = u.k WHERE t.n = u.k", true), TRows{});
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t LEFT JOIN u ON t.k = u.k AND u.w <> 'two'", true),
+            (TRows{"10|one", "20|zwei", "20|zwei", "30|NULL", "40|NULL", "NULL|NULL"}));
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM u RIGHT JOIN t ON u.k = t.k AND u.w LIKE 'z%'", true),
+            (TRows{"10|NULL", "20|zwei", "20|zwei", "30|NULL", "40|NULL", "NULL|NULL"}));
+  // An inner join's ON may say anything about either side.
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t JOIN u ON t.k = u.k AND t.s = 'b' AND u.w < 'z'", true), (TRows{"20|two"}));
+  EXPECT_EQ(Rows(u"SELECT t.n, u.w FROM t JOIN u ON t.k < u.k AND u.k < 3", true), (TRows{"10|two", "10|zwei"}));
+  for (const char16_t* sql : {u"SELECT * FROM t LEFT JOIN u ON t.k = u.k AND t.n > 10",
+                              u"SELECT * FROM t RIGHT JOIN u ON t.k = u.k AND u.k > 1",
+                              u"SELECT * FROM t FULL JOIN u ON t.k = u.k AND u.k > 1",
+                              u"SELECT * FROM t LEFT JOIN u ON t.k < u.k"})
+    EXPECT_EQ(CodeOf([&] { Rows(sql, false); }), 12230) << rtl::WideToUtf8(sql);
+}
+
+// INTO names the table every root materialises into, a set operation's as
+// well as a single SELECT's, also in the memory database.
+TEST_F(SelectRunTest, IntoTables) {
+  struct TCase {
+    const char16_t* Sql;
+    const char16_t* Table;
+    TRows Rows;
+  };
+  const TCase cases[] = {
+      {u"SELECT k, s INTO r1 FROM t WHERE k = 1", u"r1", {"1|a"}},
+      {u"SELECT k INTO r2 FROM t WHERE k < 3 UNION SELECT k FROM u WHERE k > 1", u"r2", {"1", "2", "5"}},
+      {u"SELECT k INTO MEMORY r3 FROM t EXCEPT SELECT k FROM u", u"r3", {"3", "4"}},
+      {u"SELECT k FROM t INTERSECT SELECT k INTO r4 FROM u WHERE k IS NOT NULL", u"r4", {"1", "2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+    EXPECT_EQ(Rows(u"SELECT * FROM " + std::u16string(c.Table), true), c.Rows);
+    Run(u"DROP TABLE " + std::u16string(c.Table));
+  }
+}
+
+// GET TABLES lists the database's tables by name or by the column given; a
+// table named TABLES is read as any other.
+TEST_F(SelectRunTest, GetTables) {
+  auto ours = [](const TRows& rows) {
+    TRows names;
+    for (const std::string& row : rows) {
+      const std::string name = row.substr(0, row.find('|'));
+      if (name == "e" || name == "t" || name == "u" || name == "TABLES") names.push_back(name);
+    }
+    return names;
+  };
+  EXPECT_EQ(ours(Rows(u"GET TABLES", false)), (TRows{"e", "t", "u"}));
+  EXPECT_EQ(Rows(u"GET TABLES 2", true), Rows(u"GET TABLES", true));
+  Run(u"CREATE TABLE [TABLES] (x INTEGER)");
+  Fill(u"TABLES", {{"7"}});
+  EXPECT_EQ(Rows(u"SELECT x FROM TABLES", false), TRows{"7"});
+  EXPECT_EQ(ours(Rows(u"GET TABLES", false)), (TRows{"e", "t", "TABLES", "u"}));
+  Run(u"DROP TABLE [TABLES]");
+}
+
+// A live request gets the table's own cursor when nothing had to be
+// copied; a copied result, or no live request, is read-only.
+TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
+  struct TCase {
+    const char16_t* Sql;
+    bool RequestLive;
+    bool ReadOnly;
+  };
+  for (const TCase& c : {TCase{u"SELECT * FROM t", true, false}, TCase{u"SELECT k, s FROM t WHERE n > 10", true, false},
+                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY n", true, true},
+                         TCase{u"SELECT DISTINCT k FROM t", true, true},
+                         TCase{u"SELECT t.k FROM t, u WHERE t.k = u.k", true, true}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SetRequestLive(c.RequestLive);
+    query.SQL().SetText(c.Sql);
+    query.Open();
+    EXPECT_EQ(query.ReadOnly(), c.ReadOnly);
+  }
+}
+
+// What the tree builder and the operators refuse, with code and message.
+TEST_F(SelectRunTest, RefusedStatements) {
+  struct TCase {
+    const char16_t* Sql;
+    int32_t Code;
+  };
+  for (const TCase& c : {TCase{u"SELECT k FROM t HAVING k > 1", 12428},
+                         TCase{u"SELECT k, COUNT(*) FROM t GROUP BY k HAVING zz > 1", 11764},
+                         TCase{u"SELECT k FROM t WHERE zz = 1", 11764},
+                         TCase{u"SELECT zz FROM t", 10305},
+                         TCase{u"SELECT k FROM t ORDER BY 3", 11666},
+                         TCase{u"SELECT k FROM t ORDER BY zz", 30195},
+                         TCase{u"SELECT k FROM t UNION SELECT k, w FROM u", 10338},
+                         TCase{u"SELECT * FROM nosuch", 11505},
+                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230}}) {
+    const EADLException error = RaisedBy([&] { Rows(c.Sql, false); });
+    EXPECT_EQ(error.NativeError(), c.Code) << rtl::WideToUtf8(c.Sql) << ": " << rtl::WideToUtf8(error.Message());
+  }
+}
+
+// Names that are hard to write, also inside FROM sub-queries, whose text is
+// written back and run again: a name never ends its quoting early, so a
+// statement hidden in it stays a name.
+TEST_F(SelectRunTest, HostileIdentifiers) {
+  Run(u"CREATE TABLE [a]]b] ([x;DROP TABLE t] INTEGER, [DATE] VARCHAR(10), [Gr\u00f6\u00dfe] INTEGER, `q``r` INTEGER)");
+  Fill(u"a]b", {{"1", "heute", "5", "7"}, {"2", "morgen", "6", "8"}});
+  const struct {
+    const char16_t* Sql;
+    TRows Rows;
+  } cases[] = {
+      {u"SELECT [x;DROP TABLE t], [DATE] FROM [a]]b] WHERE [Gr\u00f6\u00dfe] = 5", {"1|heute"}},
+      {u"SELECT X.[date], `Q``R` FROM [A]]B] x WHERE x.[X;drop table T] = 2", {"morgen|8"}},
+      {u"SELECT s.[DATE] FROM (SELECT [DATE], [x;DROP TABLE t] FROM [a]]b] WHERE `q``r` = 7) s", {"heute"}},
+      {u"SELECT * FROM (SELECT [Gr\u00f6\u00dfe] AS [a]]b] FROM [a]]b] WHERE [DATE] = 'it''s') s", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+  }
+  // The name that would close its brackets and drop t is one (unknown)
+  // column of the sub-query.
+  EXPECT_EQ(CodeOf([&] { Rows(u"SELECT * FROM (SELECT [x]] FROM u; DROP TABLE t; --] FROM u) s", false); }), 10303);
+  EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
+  Run(u"DROP TABLE [a]]b]");
+}
+
+}  // namespace
+}  // namespace adl::test
