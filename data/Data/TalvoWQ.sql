@@ -117,3 +117,11 @@ CREATE TABLE Searches
 PRIMARY KEY [IDX_PRIMARY] (SE_KEY)
 );
 CREATE INDEX IDX_SE_Name ON Searches (SE_Name);
+
+INSERT INTO Options
+(OP_KEY, OP_Username, OP_DBVersion, OP_WinMax, OP_WinLeft, OP_WinTop, OP_WinHeight, OP_WinWidth,
+OP_bWindows, OP_bMetro, OP_bAC, OP_SkinDirAC, OP_SkinNameAC, OP_SkinMetro, OP_Lang, OP_EBK,
+OP_iSkin, OP_iStyle, OP_Start, OP_OpenDialogPath)
+VALUES ('1', '', 202, False, 100, 50, 760, 1100,
+True, False, False, '', '', '', 'DE', '',
+1, 1, 1, '');

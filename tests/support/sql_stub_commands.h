@@ -1,5 +1,5 @@
-// Stand-in statements for the SQL processor's tests, plugged into dispatch rows
-// whose statements this layer does not build yet. A stub reads
+// Stand-in statements for the SQL processor's tests, plugged into every
+// dispatch row, so that the script loop is tested apart from the statements. A stub reads
 //   WORD [n | :param] {FAIL | CURSOR | READS name}
 // and leaves any other token unread. Running it appends "<word> <n>" to the
 // log (with "again" on a re-run) and affects n rows; FAIL raises 99999 when
@@ -86,18 +86,12 @@ inline std::unique_ptr<TADLSQLCommand> BuildStub(TADLLexer& lexer, const TADLSQL
   return TADLSQLCommand::Construct<TStubCommand>(&lexer, databaseParams, storedFunction);
 }
 
-// The layer's table with stubs in the rows of the statements the script
-// tests write in the stubs' own words (SELECT, INSERT, UPDATE, DELETE) and
-// of those the layer does not build yet.
+// A table with a stub in every row.
 inline const TADLSQLCommandConstructors& StubbedConstructors() {
   static const TADLSQLCommandConstructors table = [] {
-    TADLSQLCommandConstructors stubbed = SQLCommandConstructors();
-    for (std::size_t row = 0; row < SQLStatementCount; ++row) {
-      const auto statement = static_cast<TADLSQLStatement>(row);
-      const bool stubWords = statement == TADLSQLStatement::QueryExpression || statement == TADLSQLStatement::Insert ||
-                             statement == TADLSQLStatement::Update || statement == TADLSQLStatement::Delete;
-      if (stubWords || stubbed.Get(statement) == nullptr) stubbed.Set(statement, BuildStub);
-    }
+    TADLSQLCommandConstructors stubbed;
+    for (std::size_t row = 0; row < SQLStatementCount; ++row)
+      stubbed.Set(static_cast<TADLSQLStatement>(row), BuildStub);
     return stubbed;
   }();
   return table;

@@ -653,6 +653,18 @@ inline constexpr std::u16string_view SDatabaseNameOrMemoryExpected =
 // overwritten or deleted; the texts are ours).
 inline constexpr std::u16string_view SDatabaseFileAlreadyExists = u"Error - database file '%s' already exists";
 
+// INSERT, UPDATE and DELETE.
+inline constexpr std::u16string_view SErrorParsingParameter = u"Error parsing parameter '%s' at line %d, column %d";
+inline constexpr std::u16string_view SParameterValueUndefined = u"Parameter Value undefined (FieldName='%s', Type='%s')";
+inline constexpr std::u16string_view SInsertFromSelectFailed =
+    u"Error - INSERT from SELECT failed, table name = %s, error log: %s";
+inline constexpr std::u16string_view SReadOnlyDatasetReturned =
+    u"Error in SQL %s statement. Read-only dataset returned, TableName = %s";
+// A column list and a value list of different lengths (matched by position
+// before, which put values into the wrong columns; the text is ours).
+inline constexpr std::u16string_view SColumnValueCountMismatch =
+    u"Error - %d columns, but %d values given";
+
 // SQL processor: relational-algebra operators and their result tables.
 inline constexpr std::u16string_view SInvalidFieldLink = u"Invalid field link: table name = %s, FieldNo = %d";
 inline constexpr std::u16string_view SCannotAccessHiddenField =

@@ -20,6 +20,8 @@ public:
   void Clear() { FExprList.clear(); }
   // A new empty expression with these arguments, appended.
   TADLExpression* AddCreated(TADLBaseSession* session, TADLSQLParams* params);
+  // Takes expression over, appended.
+  void Append(std::unique_ptr<TADLExpression> expression) { FExprList.push_back(std::move(expression)); }
   // Copies of source's expressions, trees included; 12094 "Nil pointer
   // occured" without a source.
   void Assign(const TADLExpressions* source);

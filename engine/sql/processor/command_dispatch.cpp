@@ -9,6 +9,7 @@
 #include "engine/sql/ddl/index_statements.h"
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/sql_insert.h"
 #include "engine/sql/statements/sql_union.h"
 #include "engine/sql/statements/transaction_commands.h"
 
@@ -57,6 +58,7 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::StartTransaction, Build<TADLStartTransaction>);
   table.Set(TADLSQLStatement::Commit, Build<TADLCommit>);
   table.Set(TADLSQLStatement::Rollback, Build<TADLRollback>);
+  table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
   return table;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/seams/ao.h"
+#include "rtl/db/defs/params.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -82,6 +83,23 @@ std::unique_ptr<TADLSQLCommand> TADLSQLCommand::MakeCopy(TADLBaseSession* sessio
   copy->Assign(this);
   copy->UpdateExpressionParams();
   return copy;
+}
+
+std::unique_ptr<TADLExpression> TADLSQLCommand::NewExpression() {
+  auto expression = std::make_unique<TADLExpression>(Session(), LocalParams());
+  expression->SetSQLCommand(this);
+  expression->SetStoredFunction(StoredFunction());
+  expression->SetInMemory(GetInMemory());
+  expression->SetDatabaseName(GetDatabaseName());
+  expression->SetSessionName(GetSessionName());
+  expression->SetCaseInsensitive(DatabaseParams().CaseInsensitive);
+  return expression;
+}
+
+void TADLSQLCommand::CollectParamNodes(TADLExpression& expression) {
+  if (FDatabaseParams.Params == nullptr || FDatabaseParams.Params->Count() == 0) return;
+  if (LParamExprNodes == nullptr) SetParamExprNodes(new TADLList(0, 16, 1024), true);
+  expression.ExtractAllParameterNodes(*LParamExprNodes);
 }
 
 void TADLSQLCommand::SetParamExprNodes(TADLList* nodes, bool owned) {

@@ -29,6 +29,7 @@ class TDataSet;
 namespace adl {
 
 class TADLCursor;
+class TADLExpression;
 class TADLFieldsBase;
 class TADLLexer;
 class TADLList;
@@ -169,6 +170,13 @@ protected:
     return Construct<T>(nullptr, FDatabaseParams, LStoredFunction);
   }
   void SetRowsAffected(int32_t value) { FRowsAffected = value; }
+  // A new expression with the command's settings: session, parameters,
+  // stored function, database and session names, case sensitivity.
+  std::unique_ptr<TADLExpression> NewExpression();
+  // When the dataset has parameters, appends the expression's parameter
+  // nodes to the nodes UpdateParams re-binds (a list of the command's own
+  // is made on first need).
+  void CollectParamNodes(TADLExpression& expression);
   // The list is the command's own (true) or another object's.
   void SetParamExprNodes(TADLList* nodes, bool owned);
   void SetIntoMemory(bool value) { FIntoMemory = value; }

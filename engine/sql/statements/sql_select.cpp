@@ -15,17 +15,6 @@ TADLSQLSelect::TADLSQLSelect(TADLLexer* lexer, const TADLSQLDatabaseParams& data
   SetSubQuery(subQuery);
 }
 
-std::unique_ptr<TADLExpression> TADLSQLSelect::NewExpression() {
-  auto expression = std::make_unique<TADLExpression>(Session(), LocalParams());
-  expression->SetSQLCommand(this);
-  expression->SetStoredFunction(StoredFunction());
-  expression->SetInMemory(GetInMemory());
-  expression->SetDatabaseName(GetDatabaseName());
-  expression->SetSessionName(GetSessionName());
-  expression->SetCaseInsensitive(DatabaseParams().CaseInsensitive);
-  return expression;
-}
-
 void TADLSQLSelect::Parse() {
   if (!ReadCurrentToken()) throw EADLException(30155, msg::SBlankSQLCommand);
   if (IsReservedWord(Token, rwGET)) {

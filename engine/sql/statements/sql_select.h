@@ -55,7 +55,6 @@ public:
   bool DoNotParseOrderBy() const { return FDoNotParseOrderBy; }
 
 private:
-  std::unique_ptr<TADLExpression> NewExpression();
   void ParseGetTables();
   void ParseSelectList();
   // table.* as a select-list item; false (and the lexer back on Token)

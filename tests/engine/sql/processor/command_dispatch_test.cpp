@@ -105,15 +105,16 @@ TEST(CommandDispatch, StatementsByTheirFirstWords) {
 // that starts none, naming the first word; the rows of the layer's own
 // statements build their classes.
 TEST(CommandDispatch, RowsWithoutConstructorRaise30153) {
-  for (const char16_t* text : {u"INSERT INTO t VALUES (1)", u"\n CREATE VIEW v AS SELECT 1", u"x := 1"}) {
+  for (const char16_t* text : {u"EXECUTE PROCEDURE p", u"\n CREATE VIEW v AS SELECT 1", u"x := 1"}) {
     TADLLocalSQLProcessor processor(nullptr, false);
     processor.PrepareStatement(text);
     const EADLException e = RaisedBy([&] { processor.ExecuteQuery(); });
     EXPECT_EQ(e.NativeError(), 30153) << rtl::WideToUtf8(text);
   }
   const TADLSQLCommandConstructors& table = SQLCommandConstructors();
-  for (S built : {S::QueryExpression, S::StartTransaction, S::Commit, S::Rollback, S::CreateDatabase, S::DropDatabase, S::CreateTable,
-                  S::DropTable, S::EmptyTable, S::AlterTable, S::RenameTable, S::CreateIndex, S::DropIndex})
+  for (S built : {S::QueryExpression, S::StartTransaction, S::Commit, S::Rollback, S::CreateDatabase,
+                  S::DropDatabase, S::CreateTable, S::DropTable, S::EmptyTable, S::AlterTable, S::RenameTable,
+                  S::CreateIndex, S::DropIndex, S::Insert})
     EXPECT_NE(table.Get(built), nullptr);
 }
 

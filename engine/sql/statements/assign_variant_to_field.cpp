@@ -1,0 +1,81 @@
+#include "engine/sql/statements/assign_variant_to_field.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/core/value/variant.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+
+namespace adl {
+namespace {
+
+// The bytes a BLOB field receives. A memo stores text of its own width,
+// whatever the width of the value: text converted, never reinterpreted.
+std::string BlobBytes(const TADLVariant& value, rtl::TFieldType fieldType) {
+  if (fieldType == rtl::ftWideMemo && (value.IsStringDataType() || value.IsWideStringDataType())) {
+    const std::u16string text = value.AsWideString();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  }
+  if ((fieldType == rtl::ftMemo || fieldType == rtl::ftFmtMemo) &&
+      (value.IsStringDataType() || value.IsWideStringDataType()))
+    return value.AsString();
+  int32_t size = value.DataSize();
+  // A string's bytes go without their terminator.
+  if (value.IsWideStringDataType() && !value.IsBlob())
+    size = value.StrLen() * static_cast<int32_t>(sizeof(char16_t));
+  else if (value.IsStringDataType() && !value.IsBlob())
+    size = value.StrLen();
+  return std::string(static_cast<const char*>(value.PData()), static_cast<std::size_t>(std::max(size, 0)));
+}
+
+}  // namespace
+
+void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
+  if (value == nullptr) throw EADLException(30359, msg::SValueIsNull);
+  if (value->IsNull()) {
+    field.Clear();
+    return;
+  }
+  switch (field.DataType()) {
+    case rtl::ftDate:
+      field.SetAsDateTime(value->AsTDate());
+      return;
+    case rtl::ftTime:
+      field.SetAsDateTime(value->AsTTime());
+      return;
+    case rtl::ftDateTime:
+    case rtl::ftTimeStamp:
+      field.SetAsDateTime(value->AsTDateTime());
+      return;
+    case rtl::ftBytes: {
+      // Fixed width: the value's bytes, cut or padded with zeros.
+      std::vector<uint8_t> bytes(static_cast<std::size_t>(std::max(field.DataSize(), 0)), 0);
+      std::copy_n(static_cast<const uint8_t*>(value->PData()),
+                  std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(value->DataSize())), bytes.begin());
+      field.SetData(bytes.data(), true);
+      return;
+    }
+    case rtl::ftBlob:
+    case rtl::ftMemo:
+    case rtl::ftGraphic:
+    case rtl::ftFmtMemo:
+    case rtl::ftWideMemo: {
+      const std::string bytes = BlobBytes(*value, field.DataType());
+      std::unique_ptr<rtl::TStream> stream = field.DataSet()->CreateBlobStream(&field, rtl::bmWrite);
+      if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+      return;
+    }
+    case rtl::ftLargeint:
+      field.SetAsLargeInt(value->AsInt64());
+      return;
+    default:
+      field.SetValue(value->AsVariant());
+  }
+}
+
+}  // namespace adl
