@@ -86,12 +86,18 @@ inline std::unique_ptr<TADLSQLCommand> BuildStub(TADLLexer& lexer, const TADLSQL
   return TADLSQLCommand::Construct<TStubCommand>(&lexer, databaseParams, storedFunction);
 }
 
-// A table with a stub in every row.
+// The layer's table with stubs in the rows of the statements the script
+// tests write in the stubs' own words (SELECT, INSERT, UPDATE, DELETE) and
+// of those the layer does not build yet.
 inline const TADLSQLCommandConstructors& StubbedConstructors() {
   static const TADLSQLCommandConstructors table = [] {
-    TADLSQLCommandConstructors stubbed;
-    for (std::size_t row = 0; row < SQLStatementCount; ++row)
-      stubbed.Set(static_cast<TADLSQLStatement>(row), BuildStub);
+    TADLSQLCommandConstructors stubbed = SQLCommandConstructors();
+    for (std::size_t row = 0; row < SQLStatementCount; ++row) {
+      const auto statement = static_cast<TADLSQLStatement>(row);
+      const bool stubWords = statement == TADLSQLStatement::QueryExpression || statement == TADLSQLStatement::Insert ||
+                             statement == TADLSQLStatement::Update || statement == TADLSQLStatement::Delete;
+      if (stubWords || stubbed.Get(statement) == nullptr) stubbed.Set(statement, BuildStub);
+    }
     return stubbed;
   }();
   return table;

@@ -8,6 +8,7 @@
 #include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/expr_node.h"
 #include "engine/storage/cursor/row_appender.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/field/field.h"
@@ -89,6 +90,7 @@ void TADLAO::Execute(bool isRootAO) {
     if (FParametrized && FMaterializationDataSaved) {
       RestoreMaterializationData();
     } else {
+      if (isRootAO) CollectParamNodes();
       if (FFilterExpr) FFilterExpr->AssignAO(this);
       if (isRootAO) BeforeRootExecute();
     }
@@ -301,11 +303,6 @@ void TADLAO::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std
   }
 }
 
-TADLExpression* TADLAO::GetNextExpression(int32_t& /*position*/, bool /*childWalk*/, TADLAO*& owner) {
-  owner = nullptr;
-  return nullptr;
-}
-
 void TADLAO::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) {
   if (FLeftAO) FLeftAO->GetTableNames(session, tableNames);
   if (FRightAO) FRightAO->GetTableNames(session, tableNames);
@@ -314,12 +311,6 @@ void TADLAO::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNa
 std::unique_ptr<TADLCursor> TADLAO::ResetRootAOCursorInResultDataset() {
   if (!FIsRootAO || !FResultDataset) return nullptr;
   return FResultDataset->ResetHandle();
-}
-
-void TADLAO::SetRestartMaterialization(bool value) {
-  FRestartMaterialization = value;
-  if (FLeftAO) FLeftAO->SetRestartMaterialization(value);
-  if (FRightAO) FRightAO->SetRestartMaterialization(value);
 }
 
 void TADLAO::SetFilter(std::unique_ptr<TADLExpression> filterExpr) {

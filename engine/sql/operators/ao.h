@@ -35,6 +35,7 @@ class TADLBaseSession;
 class TADLCursor;
 class TADLDataSet;
 class TADLExpression;
+class TADLExprNode;
 class TADLList;
 class TADLRowAppender;
 class TADLSQLParams;
@@ -110,16 +111,60 @@ public:
   // The ORDER BY: by column number (11666 past the result columns) or by
   // name (30195 when none matches), or an index name for a table leaf.
   virtual void SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs, std::u16string_view orderByIndex);
-  // The next expression of the walk over the subtree; none: the operators
-  // here are never re-executed with new parameter values.
-  virtual TADLExpression* GetNextExpression(int32_t& position, bool childWalk, TADLAO*& owner);
   virtual void GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames);
   // On the root: its result dataset lets go of its cursor, which the caller
   // (the query) takes; nullptr elsewhere or without one.
   virtual std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset();
+
+  // ---- Re-execution and sub-query links (ao_reexecution.cpp) ---------------
+  // A tree that runs again (new parameter values, a correlated sub-query's
+  // next outer row) keeps its children and its links' expressions after
+  // materialising, and restores the links saved after its first fill.
+  //
+  // Every expression of the subtree with the operator owning it: computed
+  // fields (of inner operators too), filters, and a table leaf's filter
+  // pushed down into its source cursor.
+  struct TOwnedExpression {
+    TADLExpression* Expression;
+    TADLAO* Owner;
+  };
+  virtual void CollectExpressions(std::vector<TOwnedExpression>& expressions);
+  // On the root before its first execution: the parameter nodes of the whole
+  // tree into ParamNodes; any makes the whole tree parametrized.
+  void CollectParamNodes();
+  // Appends this operator's parameter nodes, then its subtrees', to
+  // nodeList, emptying their own lists.
+  void MoveParamNodes(TADLList& nodeList);
+  // Sets the flag on the whole subtree (a table leaf's source cursor then
+  // evaluates every record anew).
   virtual void SetRestartMaterialization(bool value);
-  virtual void SaveMaterializationData() { FMaterializationDataSaved = true; }
-  virtual void RestoreMaterializationData() { FIsMaterialized = false; }
+  virtual void SaveMaterializationData();
+  virtual void RestoreMaterializationData();
+  // Marks the subtree as sub-query and parametrized.
+  void SetupSubQuery();
+  // The columns the tree's expressions read from outside the operators
+  // owning them become external field nodes, each replaced in its tree by a
+  // constant that carries the outer value in; true when there are any.
+  bool FindExternalFieldNodes();
+  // Called on the outer operator: binds each external field node of the
+  // sub-query's root to this operator's field of that name: 12432 when
+  // there is none, 12433 when binding fails.
+  void AssignExternalFieldNodes(TADLAO& subQueryAO);
+  // On the sub-query's root: binds the external field nodes of the cursor's
+  // table (and unqualified ones the cursor has) to the cursor when it is of
+  // the same session; a node that cannot be bound keeps its binding.
+  void SetExternalFieldNodesCursor(TADLCursor* cursor);
+  void SetExternalFieldNodesCursorBuffer(uint8_t* buffer);
+  // Before each run of a sub-query: the outer row's values into the
+  // constants.
+  void SetExternalFieldValues();
+  // The link number of the first result column, -1 without one.
+  int32_t GetFirstResultFieldNo() const;
+  // Its column in the result dataset (after materialising), -1 without one.
+  int32_t GetFirstResultDatasetFieldNo() const;
+  TADLList* ParamNodes() const { return FParamNodes.get(); }
+  bool SubQuery() const { return FSubQuery; }
+  int32_t ExternalFieldNodeCount() const { return static_cast<int32_t>(FExternalFieldNodes.size()); }
 
   void SetFilter(std::unique_ptr<TADLExpression> filterExpr) override;
   TADLExpression* FilterExpr() override { return FFilterExpr.get(); }
@@ -213,13 +258,17 @@ protected:
   int64_t FTopRowCount = -1;
   int64_t FFirstRowNo = -1;
   std::unique_ptr<TADLRecordComparison> FRecordComparison;
-  // Re-execution and sub-queries: never set by the operators here.
+  // Re-execution and sub-queries.
   bool FParametrized = false;
   std::unique_ptr<TADLList> FParamNodes;
   bool FRestartMaterialization = false;
   bool FMaterializationDataSaved = false;
   std::vector<TADLFieldLink> FSavedFieldLinks;
   bool FSubQuery = false;
+  // The column nodes taken out of the sub-query's trees (owned) and, at the
+  // same index, the constants that replaced them (owned by the trees).
+  std::vector<std::unique_ptr<TADLExprNode>> FExternalFieldNodes;
+  std::vector<TADLExprNode*> FExternalConstNodes;
   bool FRequestLive = false;
   bool FResultInMemory = false;
   std::u16string FResultTableName;

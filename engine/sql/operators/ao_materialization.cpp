@@ -375,6 +375,9 @@ void TADLAO::ReleaseSources(bool relink) {
     link.Dataset = toResult ? FResultDataset.get() : nullptr;
     if (toResult) link.FieldNo = position;
   }
+  // A tree that runs again keeps its children; the saved links keep the
+  // expressions.
+  if (FParametrized) return;
   FLeftAO.reset();
   FRightAO.reset();
 }

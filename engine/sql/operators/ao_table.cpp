@@ -138,6 +138,12 @@ void TADLAOTable::Materialize() {
       throw EADLException(11667, SOrderByIndexDoesNotExist, {FResultIndexName, FTableName});
     if (auto* table = dynamic_cast<TADLTable*>(FSourceDataset)) table->SetIndexName(FResultIndexName);
   }
+  if (FRestartMaterialization && FLive) {
+    // Handed out again as it was: projection, links and filter stay.
+    FSourceDataset->First();
+    FIsMaterialized = true;
+    return;
+  }
   if (!FDecided) {
     FMaterializationRequired = DecideMaterialization();
     FDecided = true;
@@ -247,6 +253,41 @@ void TADLAOTable::CheckInvariants() const {
   ADL_ASSERT(FLive || !FIsMaterialized || FParametrized || (FSourceDataset == nullptr && !FTableLocked));
   ADL_ASSERT(FDetachedSource == nullptr || FDetachedSource.get() == FSourceDataset);
   ADL_ASSERT(!FTableLocked || LockableCursor() != nullptr || FDetachedSource != nullptr);
+}
+
+// ---- Re-execution ------------------------------------------------------------------
+
+void TADLAOTable::CollectExpressions(std::vector<TOwnedExpression>& expressions) {
+  TADLAO::CollectExpressions(expressions);
+  TADLCursor* cursor = SourceDatasetCursor();
+  if (cursor != nullptr && cursor->SQLFilterExpression() != nullptr)
+    expressions.push_back({static_cast<TADLExpression*>(cursor->SQLFilterExpression()), this});
+}
+
+void TADLAOTable::SetRestartMaterialization(bool value) {
+  TADLAO::SetRestartMaterialization(value);
+  if (value && SourceDatasetCursor() != nullptr) SourceDatasetCursor()->DisableRecordBitmap();
+}
+
+void TADLAOTable::SaveMaterializationData() {
+  TADLAO::SaveMaterializationData();
+  TADLCursor* cursor = SourceDatasetCursor();
+  FSavedSourceDatasetFilter = cursor != nullptr ? cursor->SQLFilterExpression() : nullptr;
+}
+
+void TADLAOTable::RestoreMaterializationData() {
+  FIsMaterialized = false;
+  FFieldLinks = FSavedFieldLinks;
+  // A copied leaf kept its source: it becomes the result again and is copied
+  // anew; the old copy goes (a cursor handed out on it keeps its table).
+  if (!FLive && FDetachedSource) FResultDataset = std::move(FDetachedSource);
+  TADLCursor* cursor = SourceDatasetCursor();
+  if (cursor == nullptr) return;
+  // The cursor still owns the filter it was given; binding it again makes
+  // it read the cursor's buffers afresh.
+  if (cursor->SQLFilterExpression() == FSavedSourceDatasetFilter && FSavedSourceDatasetFilter != nullptr)
+    static_cast<TADLExpression*>(FSavedSourceDatasetFilter)->AssignCursor(cursor);
+  cursor->DisableRecordBitmap();
 }
 
 // ---- Locks -------------------------------------------------------------------------

@@ -33,6 +33,8 @@ class TParams;
 
 namespace adl {
 
+class TADLExpressionBase;
+
 class TADLAOTable : public TADLAO {
 public:
   // Opens the source: a sub-query when subQuerySQL is given, else the table
@@ -69,6 +71,15 @@ public:
   // A live sub-query hands over its own query's cursor.
   std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override;
   TADLCursor* SourceDatasetCursor() override;
+
+  // Re-execution: the filter pushed into the source cursor belongs to the
+  // walk; a restart reads the source anew (its record bitmap disabled), a
+  // copied leaf copies again from its kept source, a live one is handed out
+  // again with the filter it held.
+  void CollectExpressions(std::vector<TOwnedExpression>& expressions) override;
+  void SetRestartMaterialization(bool value) override;
+  void SaveMaterializationData() override;
+  void RestoreMaterializationData() override;
 
   // The source; nullptr once a copy has replaced it.
   TADLDataSet* SourceDataset() const { return FSourceDataset; }
@@ -111,6 +122,9 @@ private:
   std::string FDatabaseName;
   // Fields of the source as opened: more links mean computed columns.
   int32_t FSourceFieldCount = 0;
+  // The source cursor's SQL filter when the links were saved (owned by the
+  // cursor).
+  TADLExpressionBase* FSavedSourceDatasetFilter = nullptr;
 };
 
 }  // namespace adl

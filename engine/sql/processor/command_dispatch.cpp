@@ -9,8 +9,10 @@
 #include "engine/sql/ddl/index_statements.h"
 #include "engine/sql/ddl/table_statements.h"
 #include "engine/sql/statements/database_commands.h"
+#include "engine/sql/statements/sql_delete.h"
 #include "engine/sql/statements/sql_insert.h"
 #include "engine/sql/statements/sql_union.h"
+#include "engine/sql/statements/sql_update.h"
 #include "engine/sql/statements/transaction_commands.h"
 
 namespace adl {
@@ -59,6 +61,8 @@ TADLSQLCommandConstructors MakeConstructors() {
   table.Set(TADLSQLStatement::Commit, Build<TADLCommit>);
   table.Set(TADLSQLStatement::Rollback, Build<TADLRollback>);
   table.Set(TADLSQLStatement::Insert, Build<TADLSQLInsert>);
+  table.Set(TADLSQLStatement::Update, Build<TADLSQLUpdate>);
+  table.Set(TADLSQLStatement::Delete, Build<TADLSQLDelete>);
   return table;
 }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string>
 
+#include "engine/core/collections/pointer_list.h"
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -37,6 +38,12 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
       [&] {
         ApplyIntoTable();
         FRootAO->Execute(isRoot);
+        // New parameter values reach the tree's parameter nodes.
+        if (!Reopening() && FRootAO->ParamNodes() != nullptr) {
+          auto* nodes = new TADLList(0, 16, 1024);
+          SetParamExprNodes(nodes, true);
+          FRootAO->MoveParamNodes(*nodes);
+        }
         if (!isRoot) return;
         TADLCursor* cursor = GetResultCursor();
         // Only a source table handed out as the result itself can be written.
@@ -72,6 +79,8 @@ bool TADLSQLCursorCommand::PrepareSubQuery(bool forIn) {
   FRootAO.reset();
   FRootAO = BuildAOTree(Session(), LocalParams());
   if (!FRootAO) throw EADLException(12424, msg::SNilPointer);
+  FRootAO->SetupSubQuery();
+  if (FRootAO->FindExternalFieldNodes()) FCorrelated = true;
   ApplyIntoTable();
   if (forIn) {
     // IN looks its values up in the result ordered by the first column.
@@ -87,6 +96,7 @@ void TADLSQLCursorCommand::ExecuteSubQuery() {
   FRootAO->LockTable(false);
   rtl::Finally(
       [&] {
+        FRootAO->SetExternalFieldValues();
         if (FRootAO->IsMaterialized()) FRootAO->SetRestartMaterialization(true);
         FRootAO->Execute(true);
         if (FRootAO->ResultDataset() == nullptr) throw EADLException(12427, msg::SNilPointer);

@@ -19,6 +19,7 @@
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
 #include "support/raised_error.h"
+#include "support/sql_differential.h"
 
 namespace adl::test {
 namespace {
@@ -267,6 +268,41 @@ TEST_F(SelectRunTest, HostileIdentifiers) {
   EXPECT_EQ(CodeOf([&] { Rows(u"SELECT * FROM (SELECT [x]] FROM u; DROP TABLE t; --] FROM u) s", false); }), 10303);
   EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
   Run(u"DROP TABLE [a]]b]");
+}
+
+// The same statements over the same rows in SQLite: the differential
+// runner reads the engine's answer from the query the statement opens.
+TEST_F(SelectRunTest, AnswersAsSQLite) {
+  TSQLDifferential sqlite;
+  sqlite.Execute(
+      "CREATE TABLE t (k INTEGER, s TEXT COLLATE ADL, n INTEGER); CREATE TABLE u (k INTEGER, w TEXT COLLATE ADL);"
+      "CREATE TABLE e (k INTEGER, w TEXT COLLATE ADL);");
+  for (const TFixtureTable& fixture : FixtureTables())
+    for (const TRows& row : fixture.Rows) {
+      std::string values;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        const bool text = row[c] != "NULL" && !std::isdigit(static_cast<unsigned char>(row[c][0]));
+        values += (c > 0 ? ", " : "") + (text ? "'" + row[c] + "'" : row[c]);
+      }
+      sqlite.Execute("INSERT INTO " + rtl::WideToUtf8(fixture.Name) + " VALUES (" + values + ")");
+    }
+  struct TCase {
+    const char* Sql;
+    bool Ordered;
+  };
+  for (const TCase& c : {TCase{"SELECT t.k, t.s, u.w FROM t LEFT JOIN u ON t.k = u.k WHERE t.n BETWEEN 15 AND 40", false},
+                         TCase{"SELECT t.n, u.w FROM t, u WHERE t.k = u.k AND (u.w LIKE 'z%' OR t.n IN (10, 30))", false},
+                         TCase{"SELECT k, COUNT(*), MIN(n) FROM t GROUP BY k HAVING COUNT(*) >= 1", false},
+                         TCase{"SELECT DISTINCT s FROM t WHERE NOT (k = 2) AND k IS NOT NULL ORDER BY s", true},
+                         TCase{"SELECT k FROM t UNION SELECT k FROM u EXCEPT SELECT k FROM e", false},
+                         TCase{"SELECT x.k, x.w FROM (SELECT k, w FROM u WHERE k > 1) x JOIN t ON t.k = x.k", false}}) {
+    SCOPED_TRACE(c.Sql);
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(rtl::Utf8ToWide(c.Sql));
+    query.Open();
+    EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(query), c.Ordered));
+  }
 }
 
 }  // namespace

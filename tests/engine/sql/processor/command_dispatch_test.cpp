@@ -112,9 +112,8 @@ TEST(CommandDispatch, RowsWithoutConstructorRaise30153) {
     EXPECT_EQ(e.NativeError(), 30153) << rtl::WideToUtf8(text);
   }
   const TADLSQLCommandConstructors& table = SQLCommandConstructors();
-  for (S built : {S::QueryExpression, S::StartTransaction, S::Commit, S::Rollback, S::CreateDatabase,
-                  S::DropDatabase, S::CreateTable, S::DropTable, S::EmptyTable, S::AlterTable, S::RenameTable,
-                  S::CreateIndex, S::DropIndex, S::Insert})
+  for (S built : {S::QueryExpression, S::StartTransaction, S::Commit, S::Rollback, S::CreateDatabase, S::DropDatabase, S::CreateTable,
+                  S::DropTable, S::EmptyTable, S::AlterTable, S::RenameTable, S::CreateIndex, S::DropIndex, S::Insert})
     EXPECT_NE(table.Get(built), nullptr);
 }
 

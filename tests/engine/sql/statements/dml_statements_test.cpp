@@ -4,11 +4,13 @@
 // try to end their quoting early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/system/format_settings.h"
 #include "engine/dataset/table/table.h"
@@ -16,6 +18,7 @@
 #include "rtl/text/code_page.h"
 #include "rtl/text/format_settings.h"
 #include "support/dataset_fixture.h"
+#include "support/operator_result_rows.h"
 #include "support/raised_error.h"
 
 namespace adl {
@@ -28,7 +31,7 @@ class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
     Query.reset();
-    for (const char16_t* table : {u"t", u"d", u"h"}) DropIfExists(table);
+    for (const char16_t* table : {u"t", u"d", u"h", u"r"}) DropIfExists(table);
     test::FreeMemoryDatabaseComponents();
   }
   // Runs the statement; the rows it affected.
@@ -61,6 +64,14 @@ protected:
       rows.push_back(row);
     }
     return rows;
+  }
+  // Rows k 1..3, s 'a'..'c', n 10..30, with an index on k.
+  void CreateKeyedTable() {
+    Run(u"CREATE TABLE t (k Integer, s VarChar(20), n Integer)");
+    Run(u"CREATE INDEX ik ON t (k)");
+    Run(u"INSERT INTO t VALUES (1, 'a', 10)");
+    Run(u"INSERT INTO t VALUES (2, 'b', 20)");
+    Run(u"INSERT INTO t VALUES (3, 'c', 30)");
   }
   std::unique_ptr<TADLQuery> Query = [] {
     auto query = std::make_unique<TADLQuery>(nullptr);
@@ -170,6 +181,118 @@ TEST_F(DMLStatementsTest, HostileLiteralsAreStoredWhole) {
     EXPECT_EQ(table.FieldByName(u"wm")->AsWideString(), c.Stored) << i;
     // The narrow columns keep what the ANSI code page can carry.
     EXPECT_EQ(table.FieldByName(u"s")->AsString(), rtl::AnsiToWide(rtl::WideToAnsi(c.Stored))) << i;
+  }
+}
+
+struct TChangeCase {
+  const char16_t* Sql;
+  int32_t Rows;
+  std::vector<std::string> Contents;
+};
+
+const TChangeCase ChangeCases[] = {
+    {u"UPDATE t SET n = 5 WHERE k > 1", 2, {"1|a|10", "2|b|5", "3|c|5"}},
+    {u"UPDATE t SET n = n + 1", 3, {"1|a|11", "2|b|21", "3|c|31"}},
+    {u"UPDATE t SET s = 'x', n = NULL WHERE k = 2", 1, {"1|a|10", "2|x|NULL", "3|c|30"}},
+    // Every SET value reads the row as it was.
+    {u"UPDATE t SET n = k, k = n WHERE k = 1", 1, {"10|a|1", "2|b|20", "3|c|30"}},
+    {u"UPDATE MEMORY t SET n = 0 WHERE s <> 'b'", 2, {"1|a|0", "2|b|20", "3|c|0"}},
+    {u"UPDATE t x SET n = -1 WHERE x.k = 3", 1, {"1|a|10", "2|b|20", "3|c|-1"}},
+    {u"UPDATE t SET n = 7 WHERE k = 9", 0, {"1|a|10", "2|b|20", "3|c|30"}},
+    // Rows moved ahead in the cursor's order by the change are changed once.
+    {u"UPDATE t SET k = k + 10 WHERE k > 0 ORDER BY k", 3, {"11|a|10", "12|b|20", "13|c|30"}},
+    {u"DELETE FROM t", 3, {}},
+    {u"DELETE FROM t WHERE k < 3", 2, {"3|c|30"}},
+    {u"DELETE FROM MEMORY t WHERE s = 'b' OR n = 30", 2, {"1|a|10"}},
+};
+
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// The statement table, run once with the dataset changing the rows at once
+// and once with record handlers that make it change them row by row.
+TEST_F(DMLStatementsTest, UpdateAndDeleteChangeTheSelectedRows) {
+  for (bool handlers : {false, true}) {
+    TADLDatabase memory(nullptr);
+    memory.SetDatabaseName("MEMORY");
+    memory.SetInMemory(true);
+    memory.Open();
+    int handled = 0;
+    if (handlers) {
+      memory.SetBeforeUpdateRecord([&](TADLDataSet*, const std::u16string&, const TADLArrayOfTADLVariant&,
+                                       const TADLArrayOfTADLVariant&, bool&) { ++handled; });
+      memory.SetBeforeDeleteRecord([&](TADLDataSet*, const std::u16string&, const TADLArrayOfTADLVariant&, bool&) {
+        ++handled;
+      });
+    }
+    for (const TChangeCase& c : ChangeCases) {
+      SCOPED_TRACE(rtl::WideToUtf8(c.Sql) + (handlers ? " (row by row)" : ""));
+      CreateKeyedTable();
+      handled = 0;
+      EXPECT_EQ(Run(c.Sql), c.Rows);
+      EXPECT_EQ(Sorted(Rows(u"t")), Sorted(c.Contents));
+      EXPECT_EQ(handled, handlers ? c.Rows : 0);
+      Query->Close();
+      Run(u"DROP TABLE t");
+    }
+    memory.Close();
+  }
+}
+
+TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
+  CreateKeyedTable();
+  struct TCase {
+    const char16_t* Sql;
+    int32_t Code;
+  };
+  for (const TCase& c : {TCase{u"UPDATE t SET zz = 1", 11590},
+                         {u"UPDATE t SET n 1", 30221},
+                         {u"UPDATE t n = 1", 30220},
+                         {u"UPDATE t SET n = 1 ORDER BY k", 30222},
+                         {u"UPDATE missing SET n = 1", 11505},
+                         {u"DELETE t", 30184},
+                         // A selection that comes back as a copy cannot be changed.
+                         {u"DELETE FROM t ORDER BY n", 12431},
+                         {u"UPDATE t SET n = 1 WHERE k > 0 ORDER BY s", 12431}})
+    EXPECT_EQ(CodeOf([&] { Run(c.Sql); }), c.Code) << rtl::WideToUtf8(c.Sql);
+  EXPECT_EQ(Rows(u"t"), (std::vector<std::string>{"1|a|10", "2|b|20", "3|c|30"}));
+}
+
+// One query re-opened with new parameter values: each open answers for its
+// values, whether the rows were copied, handed out live, or come from a
+// set operation whose inner SELECT computes a parameter.
+TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
+  Run(u"CREATE TABLE r (k Integer, v VarChar(10))");
+  for (int k = 1; k <= 5; ++k) Run(u"INSERT INTO r VALUES (" + rtl::AnsiToWide(std::to_string(k)) + u", 'v')");
+  struct TCase {
+    const char16_t* Sql;
+    bool Live;
+    std::vector<std::pair<int, std::vector<std::string>>> Opens;  // parameter value, rows
+  };
+  const TCase cases[] = {
+      {u"SELECT k FROM r WHERE k > :p ORDER BY k", false, {{3, {"4", "5"}}, {3, {"4", "5"}}, {1, {"2", "3", "4", "5"}}}},
+      {u"SELECT k, v FROM r WHERE k = :p", true, {{2, {"2|v"}}, {4, {"4|v"}}, {9, {}}}},
+      {u"SELECT k + :p AS x FROM r WHERE k < 3", false, {{10, {"11", "12"}}, {20, {"21", "22"}}}},
+      {u"SELECT :p AS x FROM r WHERE k = 1 UNION SELECT k FROM r WHERE k = 5", false,
+       {{7, {"5", "7"}}, {8, {"5", "8"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SetRequestLive(c.Live);
+    query.SQL().SetText(c.Sql);
+    // Prepared, the query keeps its statement: each open runs the same tree.
+    query.Prepare();
+    for (const auto& [value, rows] : c.Opens) {
+      query.Close();
+      query.ParamByName(u"p")->SetAsInteger(value);
+      query.Open();
+      EXPECT_EQ(test::ResultRows(query, true), rows) << value;
+    }
+    query.Close();
   }
 }
 

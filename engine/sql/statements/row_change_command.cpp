@@ -1,0 +1,88 @@
+#include "engine/sql/statements/row_change_command.h"
+
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
+#include "engine/dataset/dataset/dataset.h"
+#include "engine/expr/lexer/lexer.h"
+#include "rtl/db/defs/params.h"
+#include "rtl/db/dataset/data_set.h"
+
+namespace adl {
+
+TADLSQLRowChangeCommand::~TADLSQLRowChangeCommand() = default;
+
+void TADLSQLRowChangeCommand::ParseSelecter(std::u16string_view head, int32_t firstKept) {
+  TSQLCommand& command = Lexer()->CurrentCommand();
+  const TToken position = command.Tokens.empty() ? TToken{} : command.Tokens.front();
+  TADLLexer headLexer(head, nullptr);
+  headLexer.GetNextCommand();
+  std::vector<TToken> tokens = headLexer.CurrentCommand().Tokens;
+  tokens.resize(static_cast<std::size_t>(headLexer.CurrentCommand().NumTokens));
+  // Errors in the rewritten text point at the statement's first word.
+  for (TToken& token : tokens) {
+    token.LineNum = position.LineNum;
+    token.ColumnNum = position.ColumnNum;
+  }
+  tokens.insert(tokens.end(), command.Tokens.begin() + firstKept, command.Tokens.begin() + command.NumTokens);
+  command.Tokens = std::move(tokens);
+  command.NumTokens = static_cast<int32_t>(command.Tokens.size());
+  TToken first;
+  Lexer()->SetCurrentTokenNo(0, first);
+  FInternalSelecter.reset(
+      static_cast<TADLSQLSelect*>(Construct<TADLSQLSelect>(Lexer(), DatabaseParams(), StoredFunction()).release()));
+  ReadCurrentToken();
+}
+
+TADLDataSet& TADLSQLRowChangeCommand::SelectRows(std::u16string_view statementName, bool& readOnly) {
+  readOnly = false;
+  FInternalSelecter->SetLockTablesInWriteMode(true);
+  if (Reopening())
+    FInternalSelecter->Reopen(true, readOnly);
+  else
+    FInternalSelecter->ExecSQL(true, true, readOnly);
+  auto* rows = static_cast<TADLDataSet*>(FInternalSelecter->GetResultDataset());
+  if (readOnly || rows == nullptr)
+    throw EADLException(12431, msg::SReadOnlyDatasetReturned, {statementName, TableName()});
+  return *rows;
+}
+
+int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, const std::function<void()>& change) {
+  std::vector<rtl::TBookmark> positions;
+  for (rows.First(); !rows.Eof(); rows.Next()) positions.push_back(rows.GetBookmark());
+  int32_t visited = 0;
+  for (const rtl::TBookmark& position : positions) {
+    if (!rows.BookmarkValid(position)) continue;
+    rows.GotoBookmark(position);
+    change();
+    ++visited;
+  }
+  return visited;
+}
+
+void TADLSQLRowChangeCommand::FinishRun() {
+  if (DatabaseParams().Params == nullptr || DatabaseParams().Params->Count() == 0) FInternalSelecter.reset();
+}
+
+void TADLSQLRowChangeCommand::UpdateParams(const TADLSQLParams& sqlParams) {
+  TADLSQLCommand::UpdateParams(sqlParams);
+  if (FInternalSelecter) FInternalSelecter->UpdateParams(sqlParams);
+}
+
+void TADLSQLRowChangeCommand::UpdateExpressionParams() {
+  if (!FInternalSelecter) return;
+  FInternalSelecter->TakeContext(*this);
+  FInternalSelecter->UpdateExpressionParams();
+}
+
+void TADLSQLRowChangeCommand::Assign(const TADLSQLCommand* source) {
+  TADLSQLCommand::Assign(source);
+  const auto& change = static_cast<const TADLSQLRowChangeCommand&>(*source);
+  FInternalSelecter.reset();
+  if (!change.FInternalSelecter) return;
+  FInternalSelecter.reset(static_cast<TADLSQLSelect*>(change.FInternalSelecter->CreateCopy().release()));
+  FInternalSelecter->Assign(change.FInternalSelecter.get());
+}
+
+}  // namespace adl

@@ -1,0 +1,53 @@
+// TADLSQLRowChangeCommand: what UPDATE and DELETE share. Each rewrites its
+// own tokens into a SELECT * of the target rows (the same FROM, WHERE and
+// ORDER BY), runs it under write locks for a live result (the target table's
+// own cursor, filtered), and changes the rows through that dataset: all at
+// once where the dataset can, else row by row over the record positions
+// collected before the first change, so that a change that moves a row
+// within the cursor's order never meets it again.
+//
+// Owns its internal SELECT; a statement without parameters frees it after
+// its run (it never runs again). One thread at a time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "engine/sql/statements/sql_select.h"
+
+namespace adl {
+
+class TADLDataSet;
+
+class TADLSQLRowChangeCommand : public TADLSQLCommand {
+public:
+  using TADLSQLCommand::TADLSQLCommand;
+  ~TADLSQLRowChangeCommand() override;
+
+  // The command's own parameter nodes, then the internal SELECT's.
+  void UpdateParams(const TADLSQLParams& sqlParams) override;
+  void UpdateExpressionParams() override;
+  void Assign(const TADLSQLCommand* source) override;
+
+  TADLSQLSelect* InternalSelecter() const { return FInternalSelecter.get(); }
+
+protected:
+  // Replaces the command's tokens before firstKept by those of head (the
+  // SELECT's first words as SQL text, names written with AppendDelimited),
+  // rewinds and parses the SELECT.
+  void ParseSelecter(std::u16string_view head, int32_t firstKept);
+  // Runs the SELECT live under write locks: its result dataset; 12431 with
+  // statementName when it comes back read-only.
+  TADLDataSet& SelectRows(std::u16string_view statementName, bool& readOnly);
+  // Visits the selected rows one by one, each at its position taken before
+  // the first visit; rows gone meanwhile are skipped. The number visited.
+  int32_t ForEachSelectedRow(TADLDataSet& rows, const std::function<void()>& change);
+  // After a run: a statement without parameters lets its SELECT go.
+  void FinishRun();
+
+private:
+  std::unique_ptr<TADLSQLSelect> FInternalSelecter;
+};
+
+}  // namespace adl
