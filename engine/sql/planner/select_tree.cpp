@@ -4,6 +4,8 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/session/session.h"
 #include "engine/sql/operators/ao_group_by.h"
 #include "engine/sql/operators/ao_join.h"
 #include "engine/sql/operators/ao_table.h"
@@ -94,10 +96,23 @@ private:
     return join;
   }
 
+  // A view of the statement's own database is read as a sub-query of its
+  // text, which the leaf runs only when it is one query expression. A view
+  // that renames its columns is opened as a table, which names them.
+  std::u16string ViewText(const TADLTableReference& item, const std::string& database) const {
+    if (item.TableType != attTable || item.SystemTable || LSession == nullptr) return {};
+    if (LSession->InMemory() != item.InMemory || LSession->DatabaseName() != database) return {};
+    std::unique_ptr<TADLViewDef> view = LSession->FindView(item.TableName);
+    if (!view || view->ColumnNames().Count() > 0) return {};
+    return view->SelectStatement();
+  }
+
   std::unique_ptr<TADLAO> Leaf(TADLTableReference& item) {
     const std::string database = item.DatabaseName.empty() ? S.GetDatabaseName() : item.DatabaseName;
+    std::u16string subQuerySQL = item.SubQuerySQL;
+    if (subQuerySQL.empty()) subQuerySQL = ViewText(item, database);
     auto leaf = std::make_unique<TADLAOTable>(LSession, LParams, database, item.SessionName, item.TableName,
-                                              item.Pseudonym, item.SubQuerySQL, item.Params.get(), item.InMemory,
+                                              item.Pseudonym, subQuerySQL, item.Params.get(), item.InMemory,
                                               S.RequestLive(), item.SystemTable);
     leaf->SetCaseInsensitive(FCaseInsensitive);
     item.Params.reset();
@@ -123,6 +138,14 @@ private:
         ItemTree(*item.LeftTable, whereKeys && type != ajtRightOuter && type != ajtFullOuter);
     std::unique_ptr<TADLAO> right =
         ItemTree(*item.RightTable, whereKeys && type != ajtLeftOuter && type != ajtFullOuter);
+    // A WHERE that drops every NULL-extended row makes the outer join an
+    // inner one, which may take keys and push its ON into both inputs.
+    TADLExpression* where = S.SearchCondition();
+    if (whereKeys && !item.NaturalJoin && where != nullptr && !where->IsEmpty()) {
+      if ((type == ajtLeftOuter && where->RejectsNullsOf(right.get(), left.get())) ||
+          (type == ajtRightOuter && where->RejectsNullsOf(left.get(), right.get())))
+        type = ajtInner;
+    }
     TADLFields keys1, keys2;
     const bool isUsing = item.UsingFields != nullptr;
     if (!item.NaturalJoin && type != ajtCross) {

@@ -15,6 +15,10 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
+#include "engine/sql/processor/local_sql_processor.h"
+#include "engine/sql/statements/cursor_command.h"
+#include "engine/sql/statements/sql_union.h"
+#include "engine/expr/lexer/lexer.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
@@ -123,6 +127,8 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT k FROM u WHERE k < 5 UNION SELECT n FROM t WHERE n < 25 ORDER BY 1", {"1", "2", "10", "20"}, true},
       {u"(SELECT s FROM t WHERE k = 1)", {"a"}, false},
       {u"SELECT x.k FROM (SELECT k FROM u WHERE w LIKE 't%') x", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b'", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b' ORDER BY 1", {"2"}, true},
       {u"SELECT a.k, b.w FROM (t a JOIN u b ON a.k = b.k) WHERE b.w = 'one'", {"1|one"}, false},
       // '' is NULL to the dialect: a text column read back empty.
       {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
@@ -303,6 +309,104 @@ TEST_F(SelectRunTest, AnswersAsSQLite) {
     query.Open();
     EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(query), c.Ordered));
   }
+}
+
+// A WHERE comparison of the null-supplying side with a value drops every
+// NULL-extended row: the join runs as an inner one, with the same rows.
+// An IS NULL (what '' becomes) keeps the outer join.
+TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
+  struct TCase {
+    const char16_t* Sql;
+    TADLJoinType Join;
+    TRows Rows;
+  };
+  for (const TCase& c :
+       {TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE u.w = 'zwei'", ajtInner, {"20|zwei", "20|zwei"}},
+        TCase{u"SELECT t.n, u.w FROM u RIGHT JOIN t ON u.k = t.k WHERE u.w = 'one' AND t.n > 0", ajtInner, {"10|one"}},
+        TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE u.w = '' AND t.n < 35", ajtLeftOuter,
+              {"30|NULL"}},
+        TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE t.n = 10", ajtLeftOuter, {"10|one"}}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(c.Sql);
+    query.Open();
+    EXPECT_EQ(ResultRows(query, true), c.Rows);
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
+    const TADLAO* root = static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(const_cast<TADLAO*>(root)->JoinType(), c.Join);
+  }
+}
+
+// A parameterised SELECT is kept and re-run with the parameter's new value.
+TEST_F(SelectRunTest, ParameterisedRerun) {
+  TADLQuery query(nullptr);
+  query.SetInMemory(true);
+  query.SQL().SetText(u"SELECT k FROM t WHERE n > :p ORDER BY k");
+  query.ParamByName(u"p")->SetAsInteger(25);
+  query.Open();
+  EXPECT_EQ(ResultRows(query, false), (TRows{"NULL", "3"}));
+  query.Close();
+  query.ParamByName(u"p")->SetAsInteger(15);
+  query.Open();
+  EXPECT_EQ(ResultRows(query, true), (TRows{"2", "2", "3", "NULL"}));
+}
+
+// The pair a sub-query expression runs its query with: prepared once (for
+// IN ordered by its first column), then executed for each evaluation.
+TEST_F(SelectRunTest, SubQueryPrepareAndExecute) {
+  TADLQuery owner(nullptr);
+  owner.SetInMemory(true);
+  owner.SQL().SetText(u"SELECT k FROM t");
+  owner.Prepare();
+  const TADLSQLDatabaseParams& params = static_cast<TADLLocalSQLProcessor&>(*owner.StmtHandle()).DefaultDatabaseParams();
+  TADLLexer lexer(u"SELECT n FROM t WHERE n > 15 AND k <> 4", nullptr);
+  ASSERT_TRUE(lexer.GetNextCommand());
+  TADLSQLUnion query(&lexer, params, nullptr, true);
+  query.Parse();
+  EXPECT_FALSE(query.PrepareSubQuery(true));
+  for (int evaluation = 0; evaluation < 2; ++evaluation) {
+    query.ExecuteSubQuery();
+    EXPECT_EQ(ResultRows(static_cast<TADLDataSet&>(*query.GetResultDataset()), false), (TRows{"20", "20", "30"}));
+  }
+  TADLSQLUnion unprepared(nullptr, params, nullptr, true);
+  EXPECT_EQ(CodeOf([&] { unprepared.ExecuteSubQuery(); }), 12426);
+}
+
+// Views named in FROM: read as sub-queries of their text, or, when they
+// name their columns, under those names; hostile names inside a view's
+// text stay names.
+TEST_F(SelectRunTest, ViewsInFrom) {
+  TADLQuery owner(nullptr);
+  owner.SetInMemory(true);
+  owner.SQL().SetText(u"SELECT k FROM t");
+  owner.Prepare();
+  TADLBaseSession& session = *static_cast<TADLLocalSQLProcessor&>(*owner.StmtHandle()).DefaultDatabaseParams().Session;
+  Run(u"CREATE TABLE [a]]b] ([x;DROP TABLE t] INTEGER)");
+  Fill(u"a]b", {{"9"}});
+  session.CreateView(u"vt", u"SELECT k, s FROM t WHERE n > 15", nullptr, false, u"");
+  TADLWideStringList columns;
+  columns.Add(u"kk");
+  columns.Add(u"ww");
+  session.CreateView(u"vc", u"SELECT k, w FROM u", &columns, false, u"");
+  session.CreateView(u"vh", u"SELECT [x;DROP TABLE t] AS [y]]z] FROM [a]]b]", nullptr, false, u"");
+  const struct {
+    const char16_t* Sql;
+    TRows Rows;
+  } cases[] = {
+      {u"SELECT vt.k FROM vt WHERE vt.s = 'b'", {"2"}},
+      {u"SELECT v.k, u.w FROM VT v JOIN u ON u.k = v.k WHERE v.s = 'B'", {"2|two", "2|zwei"}},
+      {u"SELECT kk FROM vc WHERE ww = 'one'", {"1"}},
+      {u"SELECT [y]]z] FROM vh", {"9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+  }
+  for (const char16_t* view : {u"vt", u"vc", u"vh"}) session.DropView(view, false);
+  Run(u"DROP TABLE [a]]b]");
+  EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
 }
 
 }  // namespace
