@@ -180,5 +180,13 @@ TEST_F(HostileText, StoredByInsert) {
   });
 }
 
+TEST_F(HostileText, StoredByUpdate) {
+  StoreEach([&](const std::u16string& key, const std::u16string& name, const std::u16string& text) {
+    Insert(key, u"vorher", u"vorher");
+    KB.Exec({u"UPDATE Knowledge ", u"SET ", u"KL_Name = " + QuotedStr(name) + u", ",
+             u"KL_Inhalt = " + QuotedStr(text) + u" ", u"WHERE KL_KEY = " + QuotedStr(key)});
+  });
+}
+
 }  // namespace
 }  // namespace app
