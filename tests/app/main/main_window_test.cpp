@@ -22,6 +22,7 @@
 #include "ui/controls/image_list.h"
 #include "ui/controls/status_bar.h"
 #include "ui/grids/next_grid.h"
+#include "ui/menus/menu.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {
@@ -126,6 +127,39 @@ TEST_F(MainWindowTest, EveryActionWithCategoryKeyAndIcon) {
   // Handlers found by name: the close commands have theirs.
   EXPECT_TRUE(bool(Action(u"actCloseProggi").OnExecute));
   EXPECT_TRUE(bool(Action(u"actCloseProggi2").OnExecute));
+}
+
+// The menus list the commands through their actions: the main menu in
+// drop-down lists, pmMain in one list with the same sub-menus numbered 2.
+TEST_F(MainWindowTest, MenusShowTheirActions) {
+  Make();
+  const auto item = [&](std::u16string_view name) -> ui::TMenuItem& {
+    auto* found = dynamic_cast<ui::TMenuItem*>(Window->FindComponent(name));
+    if (found == nullptr) throw std::runtime_error("no such menu item: " + rtl::WideToUtf8(name));
+    return *found;
+  };
+  EXPECT_EQ(Window->Menu(), Window->mnMain);
+  for (std::u16string_view name : {u"miWQT1", u"miKeywords1", u"miCat1", u"miSubCat1"})
+    EXPECT_EQ(item(name).Parent(), &item(u"miFile2")) << rtl::WideToUtf8(name);
+  for (std::u16string_view name : {u"miWQT2", u"miKeywords2", u"miView2Line2", u"miShowHideCat2"})
+    EXPECT_EQ(item(name).Parent(), Window->pmMain->Items()) << rtl::WideToUtf8(name);
+  EXPECT_EQ(item(u"miStyle1").Parent(), &item(u"miSettings1"));
+  EXPECT_EQ(item(u"miStyle2").Parent(), Window->pmMain->Items());
+  struct TRow {
+    const char16_t* Item;
+    const char16_t* Action;
+  };
+  for (const TRow& row : {TRow{u"miWQTDelete1", u"actDelete"}, {u"miCatDelete1", u"actCatRemove"},
+                          {u"miSubCatDelete2", u"actSubCatRemove"}, {u"miClose1", u"actCloseProggi"},
+                          {u"miHelpAbout2", u"actAbout"}, {u"pmKLFTS", u"actFTS"}, {u"pmSUDelete", u"actDelete"},
+                          {u"pmNotizClear", u"actNotizClear"}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(row.Item));
+    ui::TMenuItem& menuItem = item(row.Item);
+    EXPECT_EQ(menuItem.Action(), &Action(row.Action));
+    EXPECT_EQ(menuItem.Caption(), Action(row.Action).Caption());
+  }
+  EXPECT_TRUE(item(u"miWQTLine1").IsLine());
+  EXPECT_EQ(Window->pmKL->Items()->Count(), 11);
 }
 
 TEST_F(MainWindowTest, CtrlShiftDelDeletesACategoryNeverClearsTheNotes) {

@@ -21,6 +21,7 @@
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/system/engine_init.h"
 #include "rtl/file/file_system.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/application/application.h"
 
@@ -101,6 +102,18 @@ TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
     EXPECT_EQ(ThreadCount(), threads);
     EXPECT_EQ(ui::Application(), application);
   }
+}
+
+// Without a knowledge base the program shows one error box and ends.
+TEST(ProgramRun, MissingKnowledgeBaseEndsTheProgram) {
+  TempDir dir;
+  LayOutProgramFolder(rtl::Utf8ToWide(ADL_DATA_DIR), rtl::Utf8ToWide(dir.Path()));
+  ui::test::ScriptedDialogs dialogs;
+  EXPECT_EQ(RunTalvoWQ(rtl::Utf8ToWide(dir.Path())), 0);
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_NE(dialogs.Boxes[0].Text.find(u"_OpenDB"), std::u16string::npos);
+  EXPECT_FALSE(adl::EngineStarted());
+  EXPECT_EQ(fMainWQT, nullptr);
 }
 
 TEST(ProgramRun, InstallStepTwiceKeepsAChangedKnowledgeBase) {
