@@ -200,4 +200,19 @@ void DrawPlaceholderIcon(QPixmap& pixmap) {
   painter.drawRoundedRect(QRectF(5, 5, 14, 14), 3, 3);
 }
 
+void DrawDragCopyCursor(QPixmap& pixmap) {
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.setBrush(Qt::black);
+  painter.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(0, 16), QPointF(4, 12), QPointF(7, 18), QPointF(9, 17),
+                                 QPointF(6, 11), QPointF(11, 11)}));
+  painter.setBrush(Qt::white);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.drawRect(QRectF(14, 14, 12, 12));
+  painter.drawLine(QPointF(20, 16), QPointF(20, 24));
+  painter.drawLine(QPointF(16, 20), QPointF(24, 20));
+}
+
 }  // namespace app

@@ -10,5 +10,7 @@ namespace app {
 bool DrawIcon(int index, QPixmap& pixmap);
 // The image of every other index: a faint rounded square.
 void DrawPlaceholderIcon(QPixmap& pixmap);
+// The category drag cursor: an arrow with a plus sign (32 x 32, the tip at 0, 0).
+void DrawDragCopyCursor(QPixmap& pixmap);
 
 }  // namespace app

@@ -54,6 +54,11 @@ namespace app {
 // web address.
 inline constexpr std::u16string_view kMakerComputerName = u"TALVO-WORKSHOP";
 inline constexpr std::u16string_view kMakerWebAddress = u"https://www.example.com/";
+// The screen cursor "CAT_DRAG_COPY" of the category tree, registered while
+// the program runs (no control sets it).
+inline constexpr int crCatDragCopy = -23;
+void RegisterMainWindowCursors();
+void UnregisterMainWindowCursors();
 
 class TfMainWQT : public ui::TForm {
 public:

@@ -2,7 +2,11 @@
 // closing the knowledge base, closing the window; and the status bar's link.
 #include <utility>
 
+#include <QCursor>
+#include <QPixmap>
+
 #include "app/data/data_module.h"
+#include "app/data/icon_drawings.h"
 #include "app/install/installed_knowledge_base.h"
 #include "app/install/program_folder.h"
 #include "app/main/main_window.h"
@@ -19,6 +23,16 @@
 #include "ui/skins/style_manager.h"
 
 namespace app {
+
+void RegisterMainWindowCursors() {
+  QPixmap image(32, 32);
+  DrawDragCopyCursor(image);
+  ui::Application()->RegisterCursor(crCatDragCopy, QCursor(image, 0, 0));
+}
+
+void UnregisterMainWindowCursors() {
+  if (ui::Application() != nullptr) ui::Application()->UnregisterCursor(crCatDragCopy);
+}
 
 void TfMainWQT::FormCreate(rtl::TPersistent*) {
   iSkin = 3;

@@ -28,6 +28,7 @@ struct TProgramObjects {
     if (MainWindow != nullptr && application != nullptr && application->IsFormAlive(MainWindow)) delete MainWindow;
     delete Data;
     delete Icons;
+    UnregisterMainWindowCursors();
     OwnApplication.reset();
   }
 };
@@ -49,6 +50,7 @@ int RunTalvoWQ(const std::u16string& programFolder) {
         if (ui::Application() == nullptr)
           objects.OwnApplication = std::make_unique<ui::TApplication>(ProgramArgc, ProgramArgv);
         ui::TApplication& application = *ui::Application();
+        RegisterMainWindowCursors();
         try {
           objects.Icons = rtl::TComponent::Create<TdmImg24Icons>(&application);
           objects.Data = rtl::TComponent::Create<Tdm_WQT>(&application);

@@ -54,6 +54,7 @@ struct TSeen {
   bool Connected = false;
   bool Started = false;
   int Threads = 0;
+  bool DragCursor = false;
 };
 
 // Waits (from inside the program's event loop) until the main window is up
@@ -71,6 +72,7 @@ void QuitWithCtrlQ(TSeen& seen) {
     seen.Connected = dm_WQT != nullptr && dm_WQT->adldbWQT->Connected();
     seen.Started = adl::EngineStarted();
     seen.Threads = ThreadCount();
+    seen.DragCursor = ui::Application()->CursorRegistered(crCatDragCopy);
     QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window->Window();
     QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
   });
@@ -93,6 +95,7 @@ TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
     EXPECT_TRUE(seen.Connected);
     EXPECT_TRUE(seen.Started);
     EXPECT_GT(seen.Threads, threads);
+    EXPECT_TRUE(seen.DragCursor);
     // Everything the start made is gone again, the engine with its threads;
     // the application object was the test's and stays.
     EXPECT_EQ(fMainWQT, nullptr);
@@ -101,6 +104,7 @@ TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
     EXPECT_FALSE(adl::EngineStarted());
     EXPECT_EQ(ThreadCount(), threads);
     EXPECT_EQ(ui::Application(), application);
+    EXPECT_FALSE(application->CursorRegistered(crCatDragCopy));
   }
 }
 
