@@ -665,6 +665,9 @@ inline constexpr std::u16string_view SReadOnlyDatasetReturned =
 inline constexpr std::u16string_view SColumnValueCountMismatch =
     u"Error - %d columns, but %d values given";
 
+// Sub-queries in expressions (the text is as stored).
+inline constexpr std::u16string_view SSubQueryWithoutArgument = u"Error parsing subquery - no argumnet passed";
+
 // SQL processor: relational-algebra operators and their result tables.
 inline constexpr std::u16string_view SInvalidFieldLink = u"Invalid field link: table name = %s, FieldNo = %d";
 inline constexpr std::u16string_view SCannotAccessHiddenField =

@@ -2,6 +2,7 @@
 
 #include "engine/core/services/registry.h"
 #include "engine/core/session/session.h"
+#include "engine/sql/nodes/sql_node_factory.h"
 #include "engine/sql/processor/local_sql_processor.h"
 
 namespace adl {
@@ -15,6 +16,7 @@ std::unique_ptr<TADLSQLProcessor> TADLLocalSQLProcessorFactory::CreateSQLProcess
 
 void RegisterSQLServices() {
   TADLServices::Register<TADLSQLProcessorFactory>(std::make_unique<TADLLocalSQLProcessorFactory>());
+  TADLServices::Register<TADLSQLNodeFactory>(std::make_unique<TADLSQLLayerNodeFactory>());
 }
 
 }  // namespace adl

@@ -4,7 +4,9 @@
 //
 // TADLLocalSQLProcessorFactory makes the executor that query components run
 // their SQL with and sessions their views: a local processor in the
-// session's database, serving the query (none for a view).
+// session's database, serving the query (none for a view). The node
+// factory (nodes/sql_node_factory.h) gives the expression parser its
+// sub-query nodes.
 #pragma once
 
 #include <memory>

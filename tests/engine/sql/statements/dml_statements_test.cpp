@@ -31,7 +31,7 @@ class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
     Query.reset();
-    for (const char16_t* table : {u"t", u"d", u"h", u"r"}) DropIfExists(table);
+    for (const char16_t* table : {u"t", u"d", u"h", u"r", u"src", u"ai"}) DropIfExists(table);
     test::FreeMemoryDatabaseComponents();
   }
   // Runs the statement; the rows it affected.
@@ -80,6 +80,11 @@ protected:
   }();
 };
 
+std::vector<std::string> Sorted(std::vector<std::string> rows) {
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 TEST_F(DMLStatementsTest, InsertFillsColumnsByPositionByNameAndByDefault) {
   struct TCase {
     const char16_t* Sql;
@@ -127,6 +132,33 @@ TEST_F(DMLStatementsTest, InsertRefusals) {
   EXPECT_ANY_THROW(Run(u"INSERT INTO t VALUES (1, 'again')"));
   EXPECT_EQ(Run(u"INSERT INTO t VALUES (2, 'new')"), 1);
   EXPECT_EQ(Rows(u"t"), (std::vector<std::string>{"1|kept", "2|new"}));
+}
+
+TEST_F(DMLStatementsTest, InsertFromSelect) {
+  Run(u"CREATE TABLE t (a Integer, b VarChar(20), c Integer)");
+  Run(u"CREATE TABLE src (x Integer, y VarChar(5))");
+  Run(u"INSERT INTO src VALUES (1, 'p')");
+  Run(u"INSERT INTO src VALUES (2, 'q')");
+  EXPECT_EQ(Run(u"INSERT INTO t SELECT x, y FROM src"), 2);
+  // The listed columns take the result's columns in order.
+  EXPECT_EQ(Run(u"INSERT INTO t (c, b) SELECT x, y FROM src WHERE x = 2"), 1);
+  EXPECT_EQ(Sorted(Rows(u"t")), (std::vector<std::string>{"1|p|NULL", "2|q|NULL", "NULL|q|2"}));
+  // A value the column cannot take fails the copy, which says why.
+  const EADLException e = RaisedBy([&] { Run(u"INSERT INTO t (a) SELECT y FROM src"); });
+  EXPECT_EQ(e.NativeError(), 11350);
+  EXPECT_NE(e.Message().find(u"INSERT from SELECT failed, table name = t"), std::u16string::npos);
+}
+
+// LASTAUTOINC names the table the way the statement does: the command's
+// database reaches the node.
+TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
+  Run(u"CREATE TABLE ai (id AutoInc, v Integer)");
+  Run(u"INSERT INTO ai (v) VALUES (5)");
+  TADLQuery query(nullptr);
+  query.SetInMemory(true);
+  query.SQL().SetText(u"INSERT INTO ai (v) VALUES (6); SELECT LASTAUTOINC(ai, id) AS n FROM ai WHERE v = 5");
+  query.Open();
+  EXPECT_EQ(test::ResultRows(query, false), std::vector<std::string>{"2"});
 }
 
 TEST_F(DMLStatementsTest, RegionalDateTimeTextIntoDateTimeColumns) {
@@ -206,11 +238,6 @@ const TChangeCase ChangeCases[] = {
     {u"DELETE FROM MEMORY t WHERE s = 'b' OR n = 30", 2, {"1|a|10"}},
 };
 
-std::vector<std::string> Sorted(std::vector<std::string> rows) {
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
 // The statement table, run once with the dataset changing the rows at once
 // and once with record handlers that make it change them row by row.
 TEST_F(DMLStatementsTest, UpdateAndDeleteChangeTheSelectedRows) {
@@ -239,6 +266,22 @@ TEST_F(DMLStatementsTest, UpdateAndDeleteChangeTheSelectedRows) {
     }
     memory.Close();
   }
+}
+
+// A change failing on the third row outside a transaction: the two rows
+// before it stay changed, the failing one is left as it was.
+TEST_F(DMLStatementsTest, UpdateFailingOnItsThirdRow) {
+  CreateKeyedTable();
+  Run(u"CREATE UNIQUE INDEX un ON t (n)");
+  Run(u"INSERT INTO t VALUES (4, 'd', 45)");
+  std::u16string error;
+  try {
+    Run(u"UPDATE t SET n = n + 15 WHERE k < 4");
+  } catch (const rtl::Exception& e) {
+    error = e.Message();
+  }
+  EXPECT_NE(error.find(u"30320"), std::u16string::npos) << rtl::WideToUtf8(error);
+  EXPECT_EQ(Sorted(Rows(u"t")), (std::vector<std::string>{"1|a|25", "2|b|35", "3|c|30", "4|d|45"}));
 }
 
 TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
