@@ -339,8 +339,9 @@ void TADLAOTable::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs
 }
 
 void TADLAOTable::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) {
-  if (session == nullptr || session->InMemory() != FInMemory || session->SessionName() != FSessionName ||
-      session->DatabaseName() != FDatabaseName)
+  // A FROM sub-query has no name of its own to add.
+  if (session == nullptr || FTableName.empty() || session->InMemory() != FInMemory ||
+      session->SessionName() != FSessionName || session->DatabaseName() != FDatabaseName)
     return;
   tableNames.Add(FTableName, true);
 }

@@ -31,6 +31,9 @@ public:
       : S(select), LSession(session), LParams(params), FCaseInsensitive(select.DatabaseParams().CaseInsensitive) {}
 
   std::unique_ptr<TADLAO> Build() {
+    // An aggregate has no value for a single row: WHERE cannot test one.
+    if (S.SearchCondition() != nullptr && !S.SearchCondition()->IsEmpty() && S.SearchCondition()->IsAggregated())
+      throw EADLException(30144, msg::SSearchConditionNotApplicable);
     std::unique_ptr<TADLAO> root = FromTree();
     TADLExpression* where = S.SearchCondition();
     bool correlated = false;
@@ -81,6 +84,13 @@ private:
     return tree;
   }
 
+  void MoveIntoWhere(std::unique_ptr<TADLExpression> condition) {
+    if (S.SearchCondition() == nullptr)
+      S.SetSearchCondition(std::move(condition));
+    else
+      S.SearchCondition()->AddJoinCondition(condition.get());
+  }
+
   // WHERE equalities between the two inputs become join keys.
   int32_t TakeWhereKeys(TADLAO& left, TADLAO& right, TADLFields& keys1, TADLFields& keys2) {
     TADLExpression* where = S.SearchCondition();
@@ -90,9 +100,17 @@ private:
 
   std::unique_ptr<TADLAO> NewJoin(std::unique_ptr<TADLAO> left, std::unique_ptr<TADLAO> right, TADLJoinType type,
                                   bool natural, bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
+    // A join on the left of a left-deep chain is only scanned by the next
+    // one, which reads it from start to end: its rows need no table.
+    auto* leftJoin = dynamic_cast<TADLAOJoin*>(left.get());
+    const bool scansLeft = type == ajtLeftOuter || type == ajtInner || type == ajtCross;
     auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, natural,
                                              isUsing, &keys1, &keys2);
     join->SetCaseInsensitive(FCaseInsensitive);
+    if (leftJoin != nullptr && scansLeft && !natural && !isUsing) {
+      leftJoin->SetStreamed(true);
+      join->ForceScanSide(true);
+    }
     return join;
   }
 
@@ -171,7 +189,13 @@ private:
     std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
     if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
       item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);
-      if (!item.SearchCondition->IsEmpty()) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+      if (!item.SearchCondition->IsEmpty()) {
+        // What an inner join's ON says about tables outside it (a JOIN b
+        // JOIN c ON c.k = a.k nests b JOIN c) is a WHERE condition, unless
+        // the join lies in the null-supplying side of an outer join.
+        if (!whereKeys || IsOuter(type)) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+        MoveIntoWhere(std::move(item.SearchCondition));
+      }
     }
     item.SearchCondition.reset();
     return join;
