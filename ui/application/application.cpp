@@ -120,17 +120,23 @@ void TApplication::FreeReleased() {
 }
 
 void TApplication::SetScreenCursor(TCursor cursor) {
+  const auto registered = FCursors.find(cursor);
+  const QCursor shown = registered != FCursors.end() ? registered->second : QCursor(ShapeOf(cursor));
   if (QGuiApplication::overrideCursor() != nullptr) {
     if (cursor == crDefault) {
       while (QGuiApplication::overrideCursor() != nullptr) QGuiApplication::restoreOverrideCursor();
     } else {
-      QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(cursor)));
+      QGuiApplication::changeOverrideCursor(shown);
     }
   } else if (cursor != crDefault) {
-    QGuiApplication::setOverrideCursor(QCursor(ShapeOf(cursor)));
+    QGuiApplication::setOverrideCursor(shown);
   }
   FCursor = cursor;
 }
+
+void TApplication::RegisterCursor(int number, const QCursor& cursor) { FCursors[number] = cursor; }
+
+void TApplication::UnregisterCursor(int number) { FCursors.erase(number); }
 
 void TApplication::ShowException(std::exception_ptr error) {
   bool silent = false;

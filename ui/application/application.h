@@ -10,6 +10,8 @@
 #pragma once
 
 #include <exception>
+#include <QCursor>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,11 @@ public:
   TCursor ScreenCursor() const { return FCursor; }
   // Assignment, not a stack: crDefault removes any cursor set before.
   void SetScreenCursor(TCursor cursor);
+  // Screen cursors of the program's own under a number of its choice, set
+  // with SetScreenCursor like the built-in ones while registered.
+  void RegisterCursor(int number, const QCursor& cursor);
+  void UnregisterCursor(int number);
+  bool CursorRegistered(int number) const { return FCursors.count(number) > 0; }
 
   // Shows the exception the way a guarded handler does.
   void ShowException(std::exception_ptr error);
@@ -79,6 +86,7 @@ private:
   TForm* FMainForm = nullptr;
   TForm* FActiveForm = nullptr;
   TCursor FCursor = crDefault;
+  std::map<int, QCursor> FCursors;
   bool FRunning = false;
 };
 

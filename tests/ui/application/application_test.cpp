@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QPixmap>
 #include <QFontInfo>
 
 #include <thread>
@@ -90,6 +91,22 @@ TEST(Application, ScreenCursorHasAssignmentSemantics) {
   Application()->SetScreenCursor(ui::crDefault);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Application()->ScreenCursor(), ui::crDefault);
+}
+
+// A cursor of the program's own is set by its number while registered.
+TEST(Application, RegisteredCursorsAreSetByNumber) {
+  QPixmap image(16, 16);
+  image.fill(Qt::black);
+  Application()->RegisterCursor(-23, QCursor(image, 0, 0));
+  Application()->SetScreenCursor(static_cast<ui::TCursor>(-23));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BitmapCursor);
+  Application()->SetScreenCursor(ui::crDefault);
+  Application()->UnregisterCursor(-23);
+  EXPECT_FALSE(Application()->CursorRegistered(-23));
+  Application()->SetScreenCursor(static_cast<ui::TCursor>(-23));
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::ArrowCursor);
+  Application()->SetScreenCursor(ui::crDefault);
 }
 
 // The forms name Tahoma; the font that really paints is DejaVu Sans.

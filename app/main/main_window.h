@@ -1,0 +1,176 @@
+// TfMainWQT: the program's main window and the owner of its program-wide
+// state (the options record rcOpt, style and skin, the entry list's category
+// filter, the drop target).
+//
+// Its life has three moments: creation (FormCreate: paths, fields, keys set
+// in code, the drop target), the first activation (FormActivate: the
+// knowledge base is opened and the window brought into its working state;
+// later activations do nothing) and closing (FormClose: the knowledge base
+// is closed). A knowledge base that cannot be opened is reported in one
+// error box, and the window closes once the activation has returned.
+//
+// Every action of ActionListMain runs the published handler named after it
+// with "Execute" appended (actNewExecute for actNew), found by name in the
+// window's handler table when the window is made; an action whose handler
+// is not in the table does nothing yet.
+//
+// Made by the program's start after both data modules, as the application's
+// main form; reached by the dialogs through the global fMainWQT.
+// User-interface thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/options/options_record.h"
+#include "ui/application/application.h"
+#include "ui/forms/form.h"
+
+namespace ui {
+class TAction;
+class TActionList;
+class TDropFileTarget;
+class TMainMenu;
+class TMenuItem;
+class TNextDBGrid6;
+class TNextGrid6;
+class TPopupMenu;
+class TSearchBox;
+class TStyleManager;
+class TsCheckBox;
+class TsMemo;
+class TsPageControl;
+class TsPanel;
+class TsStatusBar;
+class TsTabSheet;
+class TsTitleBar;
+}  // namespace ui
+
+namespace app {
+
+// The computer on which the status bar leaves out the maker's notice and
+// web address.
+inline constexpr std::u16string_view kMakerComputerName = u"TALVO-WORKSHOP";
+inline constexpr std::u16string_view kMakerWebAddress = u"https://www.example.com/";
+// The screen cursor "CAT_DRAG_COPY" of the category tree, registered while
+// the program runs (no control sets it).
+inline constexpr int crCatDragCopy = -23;
+void RegisterMainWindowCursors();
+void UnregisterMainWindowCursors();
+
+class TfMainWQT : public ui::TForm {
+public:
+  // `programFolder` is the folder of the program file, where the program
+  // finds all its files.
+  TfMainWQT(rtl::TComponent* owner, std::u16string programFolder);
+  ~TfMainWQT() override;
+  const char* ClassName() const override { return "TfMainWQT"; }
+
+  // A published handler: `Execute`-named method of an action.
+  using THandler = void (TfMainWQT::*)(rtl::TPersistent* sender);
+  struct THandlerEntry {
+    std::u16string_view Name;
+    THandler Handler;
+  };
+  // The handlers bound to the actions by name.
+  static const std::vector<THandlerEntry>& PublishedHandlers();
+
+  // ---- Fields
+  TrcOptions rcOpt;
+  bool bStart = false;
+  bool bImport = false;
+  int iSkin = 0;
+  int iStyle = 0;
+  std::u16string sSkin;
+  std::u16string sStyle;
+  std::u16string sCatSearchKey;
+  int iMouseX = 0;
+  int iMouseY = 0;
+  std::u16string sPrintTitle;
+  std::u16string sPrintHeader;
+  std::u16string sPrintDate;
+  std::u16string sPrintTable;
+  std::unique_ptr<ui::TStyleManager> smTmp;
+  ui::TCursor crSave = ui::crDefault;
+  ui::TDropFileTarget* DropFileTargetMain = nullptr;  // owned as a component
+  // The computer name the first activation compares with; the maker's
+  // computer unless a test names another.
+  std::u16string sMakerComputerName{kMakerComputerName};
+
+  // ---- Components (owned by the window), top to bottom
+  ui::TsTitleBar* sTitleBar1;
+  ui::TsPanel* spnToolbar;
+  ui::TsPanel* spnRibbon;
+  ui::TsPageControl* spcRibbon;
+  ui::TsStatusBar* sStatusBar1;
+  ui::TsPanel* spnNotiz;
+  ui::TsPageControl* spcMain;
+  ui::TsTabSheet* stbsMain;
+  ui::TsTabSheet* stbsSearch;
+  ui::TsTabSheet* stbsTemp;
+  ui::TsPanel* spnMainLeftTop;
+  ui::TNextGrid6* nxgCat;
+  ui::TSearchBox* sedtSearchKL;
+  ui::TsCheckBox* sckbSearchFromStartKL;
+  ui::TNextDBGrid6* ndbgKL;
+  ui::TsStatusBar* sStatusBarKL;
+  ui::TSearchBox* sedtSearchSU;
+  ui::TsCheckBox* sckbSearchFromStartSU;
+  ui::TNextDBGrid6* ndbgSU;
+  ui::TsStatusBar* sStatusBarSU;
+  ui::TsMemo* smemPrint;
+  ui::TActionList* ActionListMain;
+  ui::TMainMenu* mnMain;
+  ui::TPopupMenu* pmMain;
+  ui::TPopupMenu* pmKL;
+  ui::TPopupMenu* pmSU;
+  ui::TPopupMenu* pmNotiz;
+  ui::TPopupMenu* pmMode;
+
+  // The action of that name; nullptr for none.
+  ui::TAction* ActionByName(std::u16string_view name) const;
+
+  // ---- Event handlers of the window
+  void FormCreate(rtl::TPersistent* sender);
+  void FormActivate(rtl::TPersistent* sender);
+  void FormClose(rtl::TPersistent* sender, ui::TCloseAction& action);
+  void sStatusBar1Click(rtl::TPersistent* sender);
+  void sStatusBar1MouseEnter(rtl::TPersistent* sender);
+  void sStatusBar1MouseLeave(rtl::TPersistent* sender);
+
+  // ---- Published action handlers
+  void actCloseProggiExecute(rtl::TPersistent* sender);
+  void actCloseProggi2Execute(rtl::TPersistent* sender);
+
+  // Closes the knowledge base when it is open.
+  void CloseDB();
+
+private:
+  // Opens the knowledge base; false, with the error shown and a close of
+  // the window posted, when it cannot be opened.
+  bool _OpenDB();
+
+  void CreateActions();
+  void BindHandlers();
+  void CreateMenus();
+  void FillMainMenu(ui::TMenuItem& root, int number);
+  ui::TMenuItem* AddMenuItem(ui::TMenuItem& parent, std::u16string_view name, std::u16string_view actionName);
+  ui::TMenuItem* AddSubMenu(ui::TMenuItem& parent, std::u16string name, std::u16string caption);
+  void CreateTitleBar();
+  void CreateToolbar();
+  void CreateRibbon();
+  void CreateStatusBar();
+  void CreateEntryPage();
+  void CreateKeywordPage();
+  void CreateCategoryPanel(ui::TsPanel& left);
+
+  std::u16string FProgramFolder;
+  int FRibbonPage = 1;  // the ribbon page shown last
+  bool FActivated = false;  // the first activation has begun
+};
+
+extern TfMainWQT* fMainWQT;
+
+}  // namespace app

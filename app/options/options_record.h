@@ -1,0 +1,31 @@
+// TrcOptions: the program's settings, paths and session state, the main
+// window's field rcOpt. The main window's creation fills the paths; the
+// options themselves come from the program ini, the user's options row and
+// the language file when the window first activates.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "rtl/collections/string_list.h"
+
+namespace app {
+
+struct TrcOptions {
+  // The full-text search window is open; the hint about the search-results
+  // row has been shown (1) or not (0).
+  bool bVTS = false;
+  int iVTSMsg = 0;
+  // The language file in use; empty until the options are read.
+  std::u16string sLangFile;
+  // The program folder and the folders below it, each with its final "/".
+  std::u16string sPath;
+  std::u16string sPathDB;
+  std::u16string sPathDoc;
+  std::u16string sPathGrid;  // the grid-layout file
+  std::u16string sPathLang;
+  // The available languages ("code=name"), owned by the main window.
+  std::unique_ptr<rtl::TStringList> slLang;
+};
+
+}  // namespace app

@@ -1,0 +1,192 @@
+// The program's way of writing SQL, run on an installed knowledge base
+// through the real engine: the template row, empty texts and the `= ''`
+// conditions that find them, table names in capitals, date-times as text
+// in the program's settings, and hostile text stored and found again without
+// touching anything else.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/sql/sql_values.h"
+#include "engine/dataset/system/format_settings.h"
+#include "rtl/db/field/field.h"
+#include "rtl/text/text_case.h"
+#include "rtl/time/date_time.h"
+#include "support/program_folder.h"
+
+namespace app {
+namespace {
+
+class KnowledgeBaseStatements : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Engine = new test::EngineScope; }
+  static void TearDownTestSuite() {
+    delete Engine;
+    Engine = nullptr;
+  }
+  void TearDown() override { adl::SetEngineFormatSettings(rtl::FormatSettings::English()); }
+
+  int Count(const std::u16string& table) {
+    return std::stoi(rtl::WideToUtf8(KB.Column({u"SELECT Count(*) AS Anzahl FROM " + table}, u"Anzahl").at(0)));
+  }
+
+  static test::EngineScope* Engine;
+  test::ProgramFolder Folder;
+  test::OpenKnowledgeBase KB{Folder.KnowledgeBase()};
+};
+
+test::EngineScope* KnowledgeBaseStatements::Engine = nullptr;
+
+TEST_F(KnowledgeBaseStatements, TheTemplateRow) {
+  OpenStatement(KB.Query, {u"SELECT * FROM Options ", u"WHERE OP_KEY = " + QuotedStr(u"1")});
+  ASSERT_EQ(KB.Query.RecordCount(), 1);
+  EXPECT_EQ(KB.Query.FieldByName(u"OP_DBVersion")->AsInteger(), 202);
+  EXPECT_EQ(KB.Query.FieldByName(u"OP_Lang")->AsString(), u"DE");
+  EXPECT_EQ(KB.Query.FieldByName(u"OP_Start")->AsInteger(), 1);
+  EXPECT_FALSE(KB.Query.FieldByName(u"OP_WinMax")->AsBoolean());
+  EXPECT_TRUE(KB.Query.FieldByName(u"OP_bWindows")->AsBoolean());
+  EXPECT_GT(KB.Query.FieldByName(u"OP_WinWidth")->AsInteger(), 0);
+  EXPECT_EQ(KB.Query.FieldByName(u"OP_Username")->AsString(), u"");
+  KB.Query.Close();
+  EXPECT_EQ(Count(u"Options"), 1);
+}
+
+// A column left out and a column written as '' both read back empty, and
+// both are found by `= ''`: the tree finds its top-level categories so.
+TEST_F(KnowledgeBaseStatements, EmptyTextsAreFoundByTheEmptyComparison) {
+  KB.Exec({u"INSERT INTO Category ", u"(CA_KEY, CA_Name) ", u"VALUES (" + QuotedStr(u"CA_1") + u", " +
+                                                            QuotedStr(u"Oben") + u")"});
+  KB.Exec({u"INSERT INTO Category ", u"(CA_KEY, CA_Name, CA_Parent1, CA_Parent2) ",
+           u"VALUES (" + QuotedStr(u"CA_2") + u", " + QuotedStr(u"Auch oben") + u", " + QuotedStr(u"") + u", " +
+               QuotedStr(u"") + u")"});
+  KB.Exec({u"INSERT INTO Category ", u"(CA_KEY, CA_Name, CA_Parent1, CA_Parent2) ",
+           u"VALUES (" + QuotedStr(u"CA_3") + u", " + QuotedStr(u"Unten") + u", " + QuotedStr(u"CA_1") + u", " +
+               QuotedStr(u"") + u")"});
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Category ",
+                       u"WHERE (CA_Parent1 = " + QuotedStr(u"") + u") AND (CA_Parent2 = " + QuotedStr(u"") + u") ",
+                       u"ORDER BY CA_Name"},
+                      u"CA_KEY"),
+            (std::vector<std::u16string>{u"CA_2", u"CA_1"}));
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Category ", u"WHERE CA_KEY = " + QuotedStr(u"CA_1")}, u"CA_Parent1"),
+            std::vector<std::u16string>{u""});
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Category ", u"WHERE (CA_Parent1 = " + QuotedStr(u"CA_1") + u") AND ",
+                       u"(CA_Parent2 = " + QuotedStr(u"") + u") ", u"ORDER BY CA_Name"},
+                      u"CA_KEY"),
+            std::vector<std::u16string>{u"CA_3"});
+}
+
+TEST_F(KnowledgeBaseStatements, TableNamesInCapitals) {
+  KB.Exec({u"INSERT INTO SEARCHES ", u"(SE_KEY, SE_Name) ",
+           u"VALUES (" + QuotedStr(u"SE_1") + u", " + QuotedStr(u"Gespeichert") + u")"});
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Searches"}, u"SE_Name"), std::vector<std::u16string>{u"Gespeichert"});
+  EXPECT_EQ(KB.Column({u"SELECT * FROM SEARCHES"}, u"SE_KEY"), std::vector<std::u16string>{u"SE_1"});
+}
+
+// The same instant written as German and as English text reads back alike
+// under the settings it was written in.
+TEST_F(KnowledgeBaseStatements, DateTimesAsTextInTheProgramsSettings) {
+  const rtl::TDateTime instant = rtl::EncodeDate(2019, 5, 8) + rtl::EncodeTime(13, 45, 30, 0);
+  const rtl::TDateTime day = rtl::EncodeDate(2020, 12, 1);
+  int n = 0;
+  for (const rtl::FormatSettings* settings : {&rtl::FormatSettings::German(), &rtl::FormatSettings::English()}) {
+    adl::SetEngineFormatSettings(*settings);
+    const std::u16string key = QuotedStr(u"KL_" + rtl::Utf8ToWide(std::to_string(++n)));
+    KB.Exec({u"INSERT INTO Knowledge ", u"(KL_KEY, KL_Erfasst, KL_Geaendert) ",
+             u"VALUES (" + key + u", " + SqlDateTime(instant) + u", " + SqlDateTime(day) + u")"});
+    KB.Exec({u"INSERT INTO Documents ", u"(DO_KEY, KL_KEY, DO_Date) ",
+             u"VALUES (" + QuotedStr(u"DO_" + rtl::Utf8ToWide(std::to_string(n))) + u", " + key + u", " +
+                 SqlDate(day) + u")"});
+    OpenStatement(KB.Query, {u"SELECT * FROM Knowledge ", u"WHERE KL_KEY = " + key});
+    ASSERT_EQ(KB.Query.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(KB.Query.FieldByName(u"KL_Erfasst")->AsDateTime(), instant);
+    EXPECT_DOUBLE_EQ(KB.Query.FieldByName(u"KL_Geaendert")->AsDateTime(), day);
+    OpenStatement(KB.Query, {u"SELECT * FROM Documents ", u"WHERE KL_KEY = " + key});
+    ASSERT_EQ(KB.Query.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(KB.Query.FieldByName(u"DO_Date")->AsDateTime(), day);
+    KB.Query.Close();
+  }
+}
+
+// Text that looks like SQL, parameters, patterns, quoting or line breaks.
+const std::vector<std::u16string>& HostileTexts() {
+  static const std::vector<std::u16string> texts = {u"O'Brien",
+                                                    u"'); DELETE FROM Knowledge; --",
+                                                    u"' OR '1'='1",
+                                                    u":KL_KEY",
+                                                    u"?",
+                                                    u"[x]]",
+                                                    u"%_\\",
+                                                    u"\"",
+                                                    u"/* x */",
+                                                    u"a\r\nb\tc",
+                                                    u"\u0151 \u65e5\u672c",
+                                                    std::u16string(4000, u'x') + u"'"};
+  return texts;
+}
+
+// Each hostile text is stored (by `store`, under a key of its own, into the
+// name and the memo column; the long one into the memo only), read back
+// equal, found by `=` and by the quick search's patterns, and no other row
+// or table is touched.
+class HostileText : public KnowledgeBaseStatements {
+protected:
+  void Insert(const std::u16string& key, const std::u16string& name, const std::u16string& memo) {
+    KB.Exec({u"INSERT INTO Knowledge ", u"(KL_KEY, KL_Name, KL_Inhalt, CA_KEY) ",
+             u"VALUES (" + QuotedStr(key) + u", " + QuotedStr(name) + u", " + QuotedStr(memo) + u", " +
+                 QuotedStr(u"") + u")"});
+  }
+
+  template <typename Store>
+  void StoreEach(Store store) {
+    Insert(u"KL_SENTINEL", u"Unber\u00fchrt", u"bleibt");
+    KB.Exec({u"INSERT INTO Category ", u"(CA_KEY, CA_Name) ", u"VALUES ('CA_S', 'Bleibt')"});
+    int n = 0;
+    for (const std::u16string& text : HostileTexts()) {
+      SCOPED_TRACE(rtl::WideToUtf8(text.substr(0, 40)));
+      const bool isLong = text.size() > 80;
+      const std::u16string name = isLong ? u"lang" : text;
+      const std::u16string key = u"KL_" + rtl::Utf8ToWide(std::to_string(++n));
+      store(key, name, text);
+      OpenStatement(KB.Query, {u"SELECT * FROM Knowledge ", u"WHERE KL_KEY = " + QuotedStr(key)});
+      ASSERT_EQ(KB.Query.RecordCount(), 1);
+      EXPECT_EQ(KB.Query.FieldByName(u"KL_Name")->AsString(), name);
+      EXPECT_EQ(KB.Query.FieldByName(u"KL_Inhalt")->AsString(), text);
+      KB.Query.Close();
+      if (isLong) continue;
+      EXPECT_EQ(KB.Column({u"SELECT * FROM Knowledge ", u"WHERE KL_Name = " + QuotedStr(text)}, u"KL_KEY"),
+                std::vector<std::u16string>{key});
+      // The quick search: the typed text is lower case, matched anywhere
+      // and at the start.
+      const std::u16string typed = rtl::WideLowerCase(text);
+      for (const std::u16string& pattern : {u"%" + typed + u"%", typed + u"%"}) {
+        EXPECT_EQ(KB.Column({u"SELECT * FROM Knowledge ", u"WHERE Lower(KL_Name) LIKE " + QuotedStr(pattern)},
+                            u"KL_KEY"),
+                  std::vector<std::u16string>{key})
+            << rtl::WideToUtf8(pattern);
+      }
+    }
+    EXPECT_EQ(Count(u"Knowledge"), 1 + int(HostileTexts().size()));
+    EXPECT_EQ(KB.Column({u"SELECT * FROM Knowledge ", u"WHERE KL_KEY = 'KL_SENTINEL'"}, u"KL_Name"),
+              std::vector<std::u16string>{u"Unber\u00fchrt"});
+    EXPECT_EQ(Count(u"Category"), 1);
+    EXPECT_EQ(Count(u"Options"), 1);
+  }
+};
+
+TEST_F(HostileText, StoredByInsert) {
+  StoreEach([&](const std::u16string& key, const std::u16string& name, const std::u16string& text) {
+    Insert(key, name, text);
+  });
+}
+
+TEST_F(HostileText, StoredByUpdate) {
+  StoreEach([&](const std::u16string& key, const std::u16string& name, const std::u16string& text) {
+    Insert(key, u"vorher", u"vorher");
+    KB.Exec({u"UPDATE Knowledge ", u"SET ", u"KL_Name = " + QuotedStr(name) + u", ",
+             u"KL_Inhalt = " + QuotedStr(text) + u" ", u"WHERE KL_KEY = " + QuotedStr(key)});
+  });
+}
+
+}  // namespace
+}  // namespace app

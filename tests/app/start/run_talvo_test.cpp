@@ -1,0 +1,140 @@
+// The whole program in the test's process: the build's install step on an
+// empty folder, then RunTalvoWQ shows the main window on the knowledge base
+// it made, Ctrl+Q ends it with the engine stopped and its threads gone, and
+// the program starts again on the same folder.
+#include "app/start/run_talvo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/data/data_module.h"
+#include "app/data/icon_module.h"
+#include "app/main/main_window.h"
+#include "support/program_folder.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/system/engine_init.h"
+#include "rtl/file/file_system.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/application/application.h"
+
+namespace app {
+namespace {
+
+int RunInstallStep(const std::string& programFolder) {
+  const std::string command =
+      std::string("'") + ADL_INSTALL_TOOL + "' '" + ADL_DATA_DIR + "' '" + programFolder + "' > /dev/null";
+  return std::system(command.c_str());
+}
+
+// The threads of the process except those of Qt's thread pool, which Qt
+// keeps for a while after their work. A thread the engine starts carries
+// the program's name.
+int ThreadCount() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "Thread (pooled)") ++count;
+  }
+  return count;
+}
+
+// What the running program looked like when the test's timer found it.
+struct TSeen {
+  bool Shown = false;
+  bool Connected = false;
+  bool Started = false;
+  int Threads = 0;
+  bool DragCursor = false;
+};
+
+// Waits (from inside the program's event loop) until the main window is up
+// and started, notes what it sees, and quits with Ctrl+Q.
+void QuitWithCtrlQ(TSeen& seen) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+    TfMainWQT* window = fMainWQT;
+    if (window == nullptr || !window->Visible() || window->bStart) return;
+    window->Window()->activateWindow();
+    if (QApplication::activeWindow() != window->Window()) return;
+    poll->stop();
+    poll->deleteLater();
+    seen.Shown = true;
+    seen.Connected = dm_WQT != nullptr && dm_WQT->adldbWQT->Connected();
+    seen.Started = adl::EngineStarted();
+    seen.Threads = ThreadCount();
+    seen.DragCursor = ui::Application()->CursorRegistered(crCatDragCopy);
+    QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window->Window();
+    QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
+  });
+  poll->start(10);
+}
+
+TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
+  TempDir dir;
+  const std::string folder = dir.Path() + "/TalvoWQ";
+  ASSERT_EQ(RunInstallStep(folder), 0);
+  ASSERT_TRUE(rtl::FileExists(rtl::Utf8ToWide(folder + "/Data/TalvoWQ.adb")));
+  ui::TApplication* application = ui::Application();
+  const int threads = ThreadCount();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    TSeen seen;
+    QuitWithCtrlQ(seen);
+    EXPECT_EQ(RunTalvoWQ(rtl::Utf8ToWide(folder)), 0);
+    EXPECT_TRUE(seen.Shown);
+    EXPECT_TRUE(seen.Connected);
+    EXPECT_TRUE(seen.Started);
+    EXPECT_GT(seen.Threads, threads);
+    EXPECT_TRUE(seen.DragCursor);
+    // Everything the start made is gone again, the engine with its threads;
+    // the application object was the test's and stays.
+    EXPECT_EQ(fMainWQT, nullptr);
+    EXPECT_EQ(dm_WQT, nullptr);
+    EXPECT_EQ(dmImg24Icons, nullptr);
+    EXPECT_FALSE(adl::EngineStarted());
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(ui::Application(), application);
+    EXPECT_FALSE(application->CursorRegistered(crCatDragCopy));
+  }
+}
+
+// Without a knowledge base the program shows one error box and ends.
+TEST(ProgramRun, MissingKnowledgeBaseEndsTheProgram) {
+  TempDir dir;
+  LayOutProgramFolder(rtl::Utf8ToWide(ADL_DATA_DIR), rtl::Utf8ToWide(dir.Path()));
+  ui::test::ScriptedDialogs dialogs;
+  EXPECT_EQ(RunTalvoWQ(rtl::Utf8ToWide(dir.Path())), 0);
+  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  EXPECT_NE(dialogs.Boxes[0].Text.find(u"_OpenDB"), std::u16string::npos);
+  EXPECT_FALSE(adl::EngineStarted());
+  EXPECT_EQ(fMainWQT, nullptr);
+}
+
+TEST(ProgramRun, InstallStepTwiceKeepsAChangedKnowledgeBase) {
+  TempDir dir;
+  const std::string folder = dir.Path() + "/TalvoWQ";
+  ASSERT_EQ(RunInstallStep(folder), 0);
+  const std::u16string knowledgeBase = rtl::Utf8ToWide(folder + "/Data/TalvoWQ.adb");
+  {
+    test::EngineScope engine;
+    test::OpenKnowledgeBase kb(knowledgeBase);
+    kb.Exec({u"CREATE TABLE Marker (M Integer)"});
+  }
+  ASSERT_EQ(RunInstallStep(folder), 0);
+  test::EngineScope engine;
+  test::OpenKnowledgeBase kb(knowledgeBase);
+  EXPECT_TRUE(kb.Database.TableExists(u"Marker"));
+}
+
+}  // namespace
+}  // namespace app
