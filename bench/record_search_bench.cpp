@@ -76,6 +76,9 @@ public:
   virtual bool Locate(const rtl::Variant& key) = 0;
   // The cursor's FindKey on its key buffer.
   virtual bool FindKey(TADLSearchCondition condition) = 0;
+  // The read of the cursor's current record that follows a FindKey, as a
+  // dataset makes it.
+  virtual bool ReadCurrent() = 0;
   // The dataset filter; empty text drops it.
   virtual void SetFilter(std::u16string_view text) = 0;
 
@@ -128,6 +131,7 @@ public:
     return FTable->Locate(*FCursor, &expression);
   }
   bool FindKey(TADLSearchCondition condition) override { return FTable->FindKey(*FCursor, condition); }
+  bool ReadCurrent() override { return FTable->GetRecordBuffer(*FCursor, grmCurrent) == grrOK; }
   void SetFilter(std::u16string_view text) override {
     if (text.empty())
       FCursor->ClearFilter();
@@ -198,6 +202,7 @@ public:
   TADLTableData& Table() override { return *FCursor.TableData(); }
   bool Locate(const rtl::Variant& key) override { return FCursor.Locate(u"K", key, false, false); }
   bool FindKey(TADLSearchCondition condition) override { return FCursor.FindKey(condition); }
+  bool ReadCurrent() override { return FCursor.GetRecordBuffer(grmCurrent) == grrOK; }
   void SetFilter(std::u16string_view text) override {
     if (text.empty())
       FCursor.DeactivateFilters();
@@ -334,7 +339,7 @@ void BM_FindKeyUniqueKey(benchmark::State& state) {
   // Found, then read, as the row of the query.
   LookupsAgainstSQLite(state, tables, [&](std::size_t, int32_t k) {
     keyView.SetFieldData(1, &k);
-    return engine.FindKey(scEqual) && engine.Table().GetRecordBuffer(cursor, grmCurrent) == grrOK;
+    return engine.FindKey(scEqual) && engine.ReadCurrent();
   });
   cursor.SetKeyBuffer(nullptr);
 }

@@ -55,6 +55,43 @@ const TADLVariant* Present(const TADLVariant* value) {
   return value;
 }
 
+// An arithmetic node's first step: its value takes the first operand.
+void StartArithmetic(TADLVariant& value, const TADLVariant* first) {
+  value.SetMaxStrLen(0);
+  value.Assign(Present(first), false);
+}
+
+// The node's value op= operand; no operand: the unary minus.
+void ApplyArithmetic(TADLVariant& value, TADLDataOperator op, TADLVariant* operand) {
+  if (operand == nullptr) {
+    value.InvertValue();
+    return;
+  }
+  switch (op) {
+    case doADD:
+      value.SetMaxStrLen(0);
+      value.Add(*operand);
+      break;
+    case doSUB: value.Sub(*operand); break;
+    case doMUL: value.Mul(*operand); break;
+    // As the node does, the remainder casts its operand in place.
+    case doMOD: value.ModData(*operand); break;
+    default: value.Division(*operand); break;
+  }
+}
+
+bool IsNarrowInteger(TADLBaseFieldType type) {
+  return type == bftSignedInt8 || type == bftSignedInt16 || type == bftUnsignedInt8 || type == bftUnsignedInt16;
+}
+
+// An integer result of `type` over the value, in place when it holds that
+// type already.
+void StoreIntegerResult(TADLVariant& value, TADLBaseFieldType type, int64_t result) {
+  value.SetMaxStrLen(0);
+  if (value.DataType() != type) value.Clear(type);
+  StoreInteger(value, result);
+}
+
 }  // namespace
 
 TADLFilterProgram::TADLFilterProgram(TADLExprNode& root) : LRoot(&root) {
@@ -279,13 +316,36 @@ bool TADLFilterProgram::CompileLikePrefix(TADLExprNode* node) {
   return true;
 }
 
+namespace {
+
+// A column of a cursor whose record bytes the program can read.
+bool ReadsInPlace(const TADLExprNode* node) {
+  if (!IsA<TADLExprNodeField>(node)) return false;
+  const auto* field = static_cast<const TADLExprNodeField*>(node);
+  const TADLCursor* cursor = field->Cursor();
+  return cursor != nullptr && field->AO() == nullptr && !field->IsBlob() && field->FieldNo() >= 0 &&
+         field->FieldNo() / 8 < cursor->KeyBufferSize();
+}
+
+bool IsIntegerColumn(const TADLExprNode* node) {
+  if (!ReadsInPlace(node)) return false;
+  const auto* field = static_cast<const TADLExprNodeField*>(node);
+  return IsIntegerFieldType(field->BaseFieldType()) && field->FieldSize() >= FixedValueSize(field->BaseFieldType());
+}
+
+bool IsIntegerArithmetic(const TADLExprNode* node) {
+  if (!IsA<TADLExprNodeArithmetic>(node) || node->ChildrenCount() != 2) return false;
+  const TADLDataOperator op = node->Operator();
+  const TADLExprNode* left = node->Child(0);
+  return (op == doADD || op == doSUB || op == doMUL || op == doMOD) && node->Child(1) != nullptr &&
+         (IsIntegerColumn(left) || IsA<TADLExprNodeConst>(left) || IsIntegerArithmetic(left));
+}
+
+}  // namespace
+
 int32_t TADLFilterProgram::ColumnOf(TADLExprNode* node) {
-  if (!IsA<TADLExprNodeField>(node)) return -1;
+  if (!ReadsInPlace(node)) return -1;
   auto* field = static_cast<TADLExprNodeField*>(node);
-  TADLCursor* cursor = field->Cursor();
-  if (cursor == nullptr || field->AO() != nullptr || field->IsBlob() || field->FieldNo() < 0 ||
-      field->FieldNo() / 8 >= cursor->KeyBufferSize())
-    return -1;
   FColumns.push_back({.Field = field,
                       .Slot = NewSlot(&field->Value()),
                       .NullByte = field->FieldNo() / 8,
@@ -334,6 +394,7 @@ int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
   if (count == 0 || ((op == doDIV || op == doMOD) && count < 2)) return -1;
   for (int32_t i = 0; i < count; ++i)
     if (node->Child(i) == nullptr) return -1;
+  if (IsIntegerArithmetic(node)) return CompileIntegerArithmetic(node);
   ++FCompiledNodes;
   Emit({.Code = opArithmeticStart, .A = CompileValue(node->Child(0)), .Node = node});
   if (op == doSUB && count == 1) {
@@ -347,6 +408,31 @@ int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
     }
   }
   if (op == doADD) Emit({.Code = opArithmeticEnd, .Node = node});
+  return NewSlot(&node->Value());
+}
+
+// The first operand stays with the rules of IsIntegerArithmetic, so that
+// computing both operands before the operation (rather than the second after
+// the first is taken, as the node does) fails at no other point: the first
+// computes without failing.
+int32_t TADLFilterProgram::CompileIntegerArithmetic(TADLExprNode* node) {
+  ++FCompiledNodes;
+  TIntegerOperation operation{.LeftColumn = -1, .LeftSlot = -1, .RightColumn = -1, .RightSlot = -1};
+  const auto operand = [&](TADLExprNode* child, int32_t& column, int32_t& slot) {
+    if (IsIntegerColumn(child)) {
+      ++FCompiledNodes;
+      column = ColumnOf(child);
+    } else {
+      slot = CompileValue(child);
+    }
+  };
+  operand(node->Child(0), operation.LeftColumn, operation.LeftSlot);
+  operand(node->Child(1), operation.RightColumn, operation.RightSlot);
+  FIntegerOperations.push_back(operation);
+  Emit({.Code = opIntegerArithmetic,
+        .Operator = node->Operator(),
+        .A = static_cast<int32_t>(FIntegerOperations.size()) - 1,
+        .Node = node});
   return NewSlot(&node->Value());
 }
 
@@ -401,6 +487,67 @@ bool TADLFilterProgram::RunLikePrefix(const TStep& step) {
   if ((buffer[column.NullByte] & column.NullMask) != 0) return step.Negate;
   const std::string_view text = AnsiTextView(buffer + column.Offset, std::max(column.Size - 1, 0));
   return prefix.Prefix.Matches(text) != step.Negate;
+}
+
+bool TADLFilterProgram::IntegerOperand(int32_t column, int32_t slot, int64_t& value,
+                                       TADLBaseFieldType& type) const {
+  if (column >= 0) {
+    const TColumn& read = FColumns[static_cast<std::size_t>(column)];
+    const uint8_t* buffer = read.Field->RecordBuffer();
+    if (buffer == nullptr || (buffer[read.NullByte] & read.NullMask) != 0) return false;
+    type = read.Type;
+    return LoadStoredInteger(buffer + read.Offset, read.Type, value);
+  }
+  const TADLVariant* operand = FSlots[static_cast<std::size_t>(slot)];
+  if (operand == nullptr || !StoredInteger(*operand, value)) return false;
+  type = operand->DataType();
+  return true;
+}
+
+// What Add, Sub, Mul and ModData compute for two stored integers, without
+// the copy of the first operand into the node's value: the common type's
+// result of the 64-bit wrapping operation, kept to the type's low-order bits
+// (a narrow type's overflow and a remainder by zero raise on the general
+// way below).
+void TADLFilterProgram::RunIntegerArithmetic(const TStep& step) {
+  const TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(step.A)];
+  TADLVariant& value = step.Node->Value();
+  int64_t a = 0;
+  int64_t b = 0;
+  TADLBaseFieldType leftType = bftUnknown;
+  TADLBaseFieldType rightType = bftUnknown;
+  if (IntegerOperand(operation.LeftColumn, operation.LeftSlot, a, leftType) &&
+      IntegerOperand(operation.RightColumn, operation.RightSlot, b, rightType)) {
+    if (step.Operator == doMOD) {
+      if (b != 0) {
+        if (operation.RightColumn < 0 && rightType != bftSignedInt64)
+          FSlots[static_cast<std::size_t>(operation.RightSlot)]->Cast(bftSignedInt64);
+        StoreIntegerResult(value, bftSignedInt64, b == -1 ? 0 : a % b);
+        return;
+      }
+    } else {
+      const TADLBaseFieldType common = GetCompatibleBaseFieldType(leftType, rightType);
+      if (IsIntegerFieldType(common) && FitsIntegerType(common, a) && FitsIntegerType(common, b)) {
+        const auto ua = static_cast<uint64_t>(a);
+        const auto ub = static_cast<uint64_t>(b);
+        const auto result =
+            static_cast<int64_t>(step.Operator == doADD ? ua + ub : step.Operator == doSUB ? ua - ub : ua * ub);
+        if (!IsNarrowInteger(common) || FitsIntegerType(common, result)) {
+          StoreIntegerResult(value, common, result);
+          return;
+        }
+      }
+    }
+  }
+  const auto operand = [&](int32_t column, int32_t slot) {
+    return column >= 0 ? LoadColumn(FColumns[static_cast<std::size_t>(column)])
+                       : FSlots[static_cast<std::size_t>(slot)];
+  };
+  StartArithmetic(value, operand(operation.LeftColumn, operation.LeftSlot));
+  TADLVariant* right = operand(operation.RightColumn, operation.RightSlot);
+  Present(right);
+  ApplyArithmetic(value, step.Operator, right);
+  if (step.Operator == doADD) value.SetMaxStrLen(0);
 }
 
 bool TADLFilterProgram::Run() {
@@ -467,36 +614,20 @@ bool TADLFilterProgram::Run() {
           i = static_cast<std::size_t>(step.Target) - 1;
         }
         break;
-      case opArithmeticStart: {
-        TADLVariant& value = step.Node->Value();
-        value.SetMaxStrLen(0);
-        value.Assign(Present(FSlots[static_cast<std::size_t>(step.A)]), false);
+      case opArithmeticStart:
+        StartArithmetic(step.Node->Value(), FSlots[static_cast<std::size_t>(step.A)]);
         break;
-      }
       case opArithmetic: {
-        TADLVariant& value = step.Node->Value();
-        if (step.A < 0) {
-          value.InvertValue();
-          break;
-        }
-        TADLVariant* const slot = FSlots[static_cast<std::size_t>(step.A)];
-        Present(slot);
-        TADLVariant& operand = *slot;
-        switch (step.Operator) {
-          case doADD:
-            value.SetMaxStrLen(0);
-            value.Add(operand);
-            break;
-          case doSUB: value.Sub(operand); break;
-          case doMUL: value.Mul(operand); break;
-          // As the node does, the remainder casts its operand in place.
-          case doMOD: value.ModData(operand); break;
-          default: value.Division(operand); break;
-        }
+        TADLVariant* operand = step.A < 0 ? nullptr : FSlots[static_cast<std::size_t>(step.A)];
+        if (step.A >= 0) Present(operand);
+        ApplyArithmetic(step.Node->Value(), step.Operator, operand);
         break;
       }
       case opArithmeticEnd:
         step.Node->Value().SetMaxStrLen(0);
+        break;
+      case opIntegerArithmetic:
+        RunIntegerArithmetic(step);
         break;
       case opChangeCase: {
         TADLVariant& value = step.Node->Value();
@@ -534,9 +665,13 @@ void TADLFilterProgram::CheckInvariants() const {
       case opArithmeticEnd: case opChangeCase:
         ADL_ASSERT(step.Node != nullptr);
         break;
+      case opIntegerArithmetic:
+        ADL_ASSERT(step.Node != nullptr && step.A >= 0 && step.A < static_cast<int32_t>(FIntegerOperations.size()));
+        break;
       default:
         break;
     }
+    if (step.Code == opIntegerArithmetic) continue;
     if (step.Code == opColumn || step.Code == opCompareInteger || step.Code == opLikePrefix)
       ADL_ASSERT(step.A >= 0 && step.A < static_cast<int32_t>(FColumns.size()));
     else
@@ -545,6 +680,12 @@ void TADLFilterProgram::CheckInvariants() const {
     ADL_ASSERT(step.C < slots);
   }
   for (const TColumn& column : FColumns) ADL_ASSERT(column.Slot >= 0 && column.Slot < slots);
+  const auto columns = static_cast<int32_t>(FColumns.size());
+  for (const TIntegerOperation& operation : FIntegerOperations) {
+    ADL_ASSERT((operation.LeftColumn >= 0 && operation.LeftColumn < columns) != (operation.LeftSlot >= 0));
+    ADL_ASSERT((operation.RightColumn >= 0 && operation.RightColumn < columns) != (operation.RightSlot >= 0));
+    ADL_ASSERT(operation.LeftSlot < slots && operation.RightSlot < slots);
+  }
 }
 
 }  // namespace adl

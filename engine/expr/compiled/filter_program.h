@@ -8,9 +8,12 @@
 // (columns read from the record's bytes, constants and parameters read where
 // they stand, + - * / %, UPPER and LOWER) are computed into the value of their
 // own node, as the tree computes them, through the same value operations.
-// Two typed steps read the record's bytes directly: an integer column
-// compared with an integer constant, and an 8-bit text column against a
-// LIKE pattern that is a prefix. Every other node (sub-queries, variables,
+// Typed steps read the record's bytes directly: an integer column compared
+// with an integer constant, an 8-bit text column against a LIKE pattern that
+// is a prefix, and + - * % of two integers (columns, constants or such
+// results), whose result is written over its node's value in place; each
+// takes the general way for any operand or outcome it does not serve (NULL,
+// other types, a narrow type's range left, a remainder by zero). Every other node (sub-queries, variables,
 // stored functions, aggregates, columns of an operator, CASE, the other
 // functions, and any node of a layer above) is one step that asks the tree
 // for that node's value or condition.
@@ -99,6 +102,7 @@ private:
     opArithmeticStart,  // the value of Node = slot A
     opArithmetic,       // the value of Node op= slot A
     opArithmeticEnd,
+    opIntegerArithmetic,  // the value of Node = integer operation A, else as above
     opChangeCase,       // the value of Node = UPPER / LOWER of slot A
     opNot,
     opSetTrue,
@@ -143,6 +147,15 @@ private:
     int32_t PatternSlot;
   };
 
+  // The operands of an opIntegerArithmetic: each a column read in place
+  // (its index in FColumns) or else a slot.
+  struct TIntegerOperation {
+    int32_t LeftColumn;
+    int32_t LeftSlot;
+    int32_t RightColumn;
+    int32_t RightSlot;
+  };
+
   struct TConstant {
     const TADLVariant* Value;
     TADLBaseFieldType Type;
@@ -157,6 +170,9 @@ private:
   bool CompileIntegerComparison(TADLExprNode* node, TADLExprNode* left, TADLExprNode* right, bool trueFalseNullLogic);
   bool CompileLikePrefix(TADLExprNode* node);
   int32_t CompileArithmetic(TADLExprNode* node);
+  // -1 when node is no two-operand + - * % whose first operand is an
+  // integer column, a constant or itself such an operation.
+  int32_t CompileIntegerArithmetic(TADLExprNode* node);
   // A column whose bytes the program can read: bound to a cursor, no BLOB;
   // -1 otherwise, else its index in FColumns.
   int32_t ColumnOf(TADLExprNode* node);
@@ -172,12 +188,17 @@ private:
   TADLVariant* LoadColumn(const TColumn& column);
   bool RunCompareInteger(const TStep& step);
   bool RunLikePrefix(const TStep& step);
+  void RunIntegerArithmetic(const TStep& step);
+  // The integer an operand holds, read in place; false for NULL, another
+  // type or no buffer.
+  bool IntegerOperand(int32_t column, int32_t slot, int64_t& value, TADLBaseFieldType& type) const;
 
   TADLExprNode* LRoot;
   std::vector<TStep> FSteps;
   std::vector<TADLVariant*> FSlots;
   std::vector<TColumn> FColumns;
   std::vector<std::unique_ptr<TPrefix>> FPrefixes;
+  std::vector<TIntegerOperation> FIntegerOperations;
   std::vector<TConstant> FConstants;
   // Every column node of the tree, for SetRecordBuffer.
   std::vector<TADLExprNodeField*> FAllFields;

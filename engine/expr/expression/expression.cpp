@@ -198,6 +198,72 @@ void TADLExpression::ParseForLocate(TADLCursor* cursor, const TADLWideStringList
   BuildLocateTree(names, [&](int32_t i) { return SQLNodeFactory().CreateVariableNode(this, u"", nullptr, i); });
 }
 
+namespace {
+
+// The constant of a Locate's column = constant; nullptr for another node.
+TADLExprNode* LocateConstant(TADLExprNode* node) {
+  auto* comparison = dynamic_cast<TADLExprNodeComparison*>(node);
+  if (comparison == nullptr || comparison->Operator() != doEQ || comparison->Node1() == nullptr ||
+      comparison->Node1()->Kind() != nkField)
+    return nullptr;
+  TADLExprNode* constant = comparison->Node2();
+  return constant != nullptr && constant->Kind() == nkConst ? constant : nullptr;
+}
+
+}  // namespace
+
+bool TADLExpression::ReplaceLocateKeyValues(const rtl::Variant& keyValues) {
+  TADLExprNode* root = FRootExprNode.get();
+  if (root == nullptr) return false;
+  const bool single = LocateConstant(root) != nullptr;
+  if (!single && (dynamic_cast<TADLExprNodeBoolean*>(root) == nullptr || root->Operator() != doAND)) return false;
+  const int32_t count = single ? 1 : root->ChildrenCount();
+  if (count == 0 || count != KeyValueCount(keyValues)) return false;
+  for (int32_t i = 0; i < count && !single; ++i)
+    if (LocateConstant(root->Child(i)) == nullptr) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    TADLVariant& value = LocateConstant(single ? root : root->Child(i))->Value();
+    value.Clear(bftUnknown);
+    value.SetAsVariant(KeyValue(keyValues, i));
+    value.ConvertWideStringToAnsiStringIfNotUnicode();
+  }
+  root->AdjustConstantTypes();
+  return true;
+}
+
+bool TADLExpression::ReplaceForeignKeyActionValues(TADLCursor* referencedCursor, TADLCursor* cursor,
+                                                   const TADLConstraintDefForeignKeyAction& constraintDef,
+                                                   const TADLIndexDef& primaryIndex) {
+  TADLExprNode* root = FRootExprNode.get();
+  const bool partialMatch = constraintDef.MatchType() == cfkmtPartial;
+  if (root == nullptr || LCursor != referencedCursor || F3ValueLogic != partialMatch || FCaseInsensitive ||
+      FPartialKey)
+    return false;
+  const bool single = LocateConstant(root) != nullptr;
+  if (!single && (dynamic_cast<TADLExprNodeBoolean*>(root) == nullptr || root->Operator() != doAND)) return false;
+  const int32_t count = single ? 1 : root->ChildrenCount();
+  const TADLConstraintColumns& columns = constraintDef.Columns;
+  TADLVariant value;
+  int32_t compared = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const int32_t fieldNo =
+        cursor->FieldDefs()->GetDefNumberByName(primaryIndex.GetIndexColumn(static_cast<int32_t>(i)).FieldName());
+    cursor->GetFieldValue(value, fieldNo, true, true);
+    if (value.IsNull() && !partialMatch) continue;
+    if (compared == count) return false;
+    TADLExprNode* comparison = single ? root : root->Child(compared);
+    auto* constant = static_cast<TADLExprNodeConst*>(LocateConstant(comparison));
+    if (constant == nullptr) return false;
+    const auto* column = static_cast<TADLExprNodeField*>(static_cast<TADLExprNodeComparison*>(comparison)->Node1());
+    if (column->FieldName() != columns[i].ColumnName) return false;
+    constant->SetDataValue(value, true);
+    ++compared;
+  }
+  if (compared != count) return false;
+  root->AdjustConstantTypes();
+  return true;
+}
+
 void TADLExpression::SetLocateParams(const rtl::Variant& keyValues) {
   if (LParams == nullptr) throw EADLException(12391, msg::SNilPointer);
   const int32_t paramCount = LParams->Count();

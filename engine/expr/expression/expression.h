@@ -104,6 +104,11 @@ public:
   // 12391 without SQL parameters, 12392 when the number of values differs
   // from theirs.
   void SetLocateParams(const rtl::Variant& keyValues);
+  // A tree of the first ParseForLocate given other key values, as parsing
+  // anew with them would make it: false, leaving the tree as it is, when the
+  // tree has no longer that shape or the number of values differs. A
+  // failure of a value's conversion passes on with the tree partly changed.
+  bool ReplaceLocateKeyValues(const rtl::Variant& keyValues);
   // The referenced row of cursor's current record: the primary index's
   // columns of referencedCursor equal to the non-NULL values of the
   // constraint's columns. All NULL leaves the expression empty (nothing to
@@ -115,6 +120,13 @@ public:
   // primary index's values. Under MATCH PARTIAL three-valued logic is on
   // and NULL values are compared too (and so match nothing).
   void PrepareForeignKeyActionFilter(TADLCursor* referencedCursor, TADLCursor* cursor,
+                                     const TADLConstraintDefForeignKeyAction& constraintDef,
+                                     const TADLIndexDef& primaryIndex);
+  // The filter PrepareForeignKeyActionFilter made with the same arguments,
+  // given the values of cursor's current record, as preparing it anew would
+  // make it; false when the values (their NULLs) ask for another shape, or
+  // the tree has another, after which the filter is to be prepared anew.
+  bool ReplaceForeignKeyActionValues(TADLCursor* referencedCursor, TADLCursor* cursor,
                                      const TADLConstraintDefForeignKeyAction& constraintDef,
                                      const TADLIndexDef& primaryIndex);
 

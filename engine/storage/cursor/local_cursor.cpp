@@ -63,6 +63,8 @@ bool ConstraintDefsDiffer(const TADLConstraintDefs& stored, const TADLConstraint
 
 }  // namespace
 
+TADLLocalCursor::TADLLocalCursor() = default;
+
 TADLLocalCursor::~TADLLocalCursor() {
   try {
     CloseTable();
@@ -215,6 +217,7 @@ void TADLLocalCursor::AssignTableConstraintDefs() {
 
 void TADLLocalCursor::InternalInitFieldDefs() {
   const TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  FLocateSearch = {};
   if (const TADLBaseFieldManager* fields = tableData.FieldManager())
     AssignFieldDefs(fields->FieldDefs());
   else
@@ -232,6 +235,7 @@ void TADLLocalCursor::CloseTable() {
   TADLTableData* tableData = std::exchange(FTableData, nullptr);
   const bool doNotCloseTableData = std::exchange(FDoNotCloseTableData, false);
   FReadAhead.Clear();
+  FLocateSearch = {};
   // What the open cursor holds goes first: its bitmap and BLOB streams lean
   // on a table data that closing may free.
   ClearOpenState();
@@ -328,6 +332,7 @@ void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, 
   if (fieldNamesList.Count() != aliasList.Count())
     throw EADLException(10321, msg::SDifferentListsLength, {fieldNamesList.Count(), aliasList.Count()});
   if (fieldNamesList.Count() == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
+  FLocateSearch = {};
   const TADLFieldDefs& fieldDefs = *FieldDefs();
   TADLFieldDefs& visible = *VisibleFieldDefs();
   // A view's columns may carry the view's own names: those name the
@@ -388,13 +393,33 @@ void TADLLocalCursor::ResetRange() {
 bool TADLLocalCursor::Locate(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
                              bool partialKey) {
   TADLTableData& tableData = RequireTableData(CursorClosedCode);
-  TADLExpression expression(Session(), nullptr);
-  expression.ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
-  return tableData.LocateReadingAhead(*this, &expression, FReadAhead);
+  try {
+    return tableData.LocateReadingAhead(*this, &LocateSearch(keyFields, keyValues, caseInsensitive, partialKey),
+                                        FReadAhead);
+  } catch (...) {
+    FLocateSearch = {};
+    throw;
+  }
+}
+
+TADLExpression& TADLLocalCursor::LocateSearch(std::u16string_view keyFields, const rtl::Variant& keyValues,
+                                              bool caseInsensitive, bool partialKey) {
+  // The cursor's own case rule joins the caller's, as the parse takes it.
+  const bool effectiveCase = caseInsensitive || CaseInsensitive();
+  TLocateSearch& search = FLocateSearch;
+  if (search.Expression && search.KeyFields == keyFields && search.CaseInsensitive == effectiveCase &&
+      search.PartialKey == partialKey && search.Session == Session() &&
+      search.Expression->ReplaceLocateKeyValues(keyValues))
+    return *search.Expression;
+  search = {};
+  auto expression = std::make_unique<TADLExpression>(Session(), nullptr);
+  expression->ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
+  search = {std::move(expression), std::u16string(keyFields), effectiveCase, partialKey, Session()};
+  return *search.Expression;
 }
 
 bool TADLLocalCursor::FindKey(TADLSearchCondition searchCondition) {
-  return RequireTableData(CursorClosedCode).FindKey(*this, searchCondition);
+  return RequireTableData(CursorClosedCode).FindKeyReadingAhead(*this, searchCondition, FReadAhead);
 }
 
 // ---- Autoinc, table state, locks ----------------------------------------------

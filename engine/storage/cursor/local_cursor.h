@@ -42,12 +42,13 @@
 namespace adl {
 
 class TADLDatabaseData;
+class TADLExpression;
 class TADLTableData;
 enum class TTableDataLookup;
 
 class TADLLocalCursor : public TADLCursor {
 public:
-  TADLLocalCursor() = default;
+  TADLLocalCursor();
   // Closes the table; failures are swallowed.
   ~TADLLocalCursor() override;
 
@@ -192,7 +193,23 @@ private:
   void PostInsert();
   void PostUpdate();
 
+  // The last Locate's search, reused with other key values while the same
+  // columns are asked with the same options; dropped with every change of
+  // the cursor's table or definitions and after a failed Locate.
+  struct TLocateSearch {
+    std::unique_ptr<TADLExpression> Expression;
+    std::u16string KeyFields;
+    bool CaseInsensitive = false;
+    bool PartialKey = false;
+    TADLBaseSession* Session = nullptr;
+  };
+  // The search for those columns and options with keyValues: the last one
+  // given them, else a new one parsed.
+  TADLExpression& LocateSearch(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
+                               bool partialKey);
+
   TADLTableData* FTableData = nullptr;
+  TLocateSearch FLocateSearch;
   // The records read ahead of the cursor's position; dropped whenever the
   // cursor leaves its table data.
   TADLReadAhead FReadAhead;

@@ -159,7 +159,15 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
+  const auto readCount = fieldsRead == nullptr ? std::size_t{0} : fieldsRead->size();
   for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    // A scan's conditions look at their own columns only: the others are
+    // left unread (each a type's dispatch and a copy, or a value page).
+    const auto index = static_cast<std::size_t>(fieldNo);
+    if (fieldsRead != nullptr && !(index < readCount && (*fieldsRead)[index])) {
+      view.SetFieldNull(fieldNo, true);
+      continue;
+    }
     if (view.IsFieldNull(fieldNo)) continue;
     const TADLFieldDef& field = *defs.GetDef(fieldNo);
     const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
@@ -169,12 +177,6 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
       SetBLOBSlotModified(slot, false);
     } else if (IsVarcharFieldType(field.BaseFieldType())) {
-      // A value lies on a value page of its own: unread where nobody looks.
-      if (fieldsRead != nullptr && !(static_cast<std::size_t>(fieldNo) < fieldsRead->size() &&
-                                     (*fieldsRead)[static_cast<std::size_t>(fieldNo)])) {
-        view.SetFieldNull(fieldNo, true);
-        continue;
-      }
       try {
         Values().ReadFieldValue(sessionID, fieldNo, view, row);
       } catch (const rtl::Exception&) {

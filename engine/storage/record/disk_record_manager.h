@@ -111,8 +111,8 @@ private:
   // reference of the stored row it replaces (stored) instead of a new value.
   void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row,
                                 const std::vector<bool>& kept = {}, std::span<const uint8_t> stored = {});
-  // fieldsRead, when given, names the varchar fields whose values are read;
-  // the others become NULL.
+  // fieldsRead, when given, names the fields read (those a scan's conditions
+  // look at); the others become NULL.
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const std::vector<bool>* fieldsRead = nullptr);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);

@@ -569,6 +569,26 @@ bool TADLAdvancedTableData::LocateReadingAhead(TADLCursor& cursor, TADLExpressio
   return true;
 }
 
+bool TADLAdvancedTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
+                                                TADLReadAhead& readAhead) {
+  readAhead.Clear();
+  if (!KeepsReads(cursor)) return FindKey(cursor, searchCondition);
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  const uint64_t changeCount = ChangeCount();
+  if (!FindKeyRecord(cursor, searchCondition, true)) return false;
+  // The read a caller makes next, made now under the search's lock: a
+  // failure here is left to that read to meet.
+  const TADLSavedPosition position = cursor.SavePosition();
+  const std::u16string errorMessage = cursor.ErrorMessage();
+  if (TADLTableData::GetRecordBuffer(cursor, grmCurrent) == grrOK && ChangeCount() == changeCount) {
+    readAhead.KeepCurrent(cursor, this, changeCount, GetRecordBufferSize());
+  } else {
+    cursor.RestorePosition(position);
+    cursor.SetErrorMessage(errorMessage);
+  }
+  return true;
+}
+
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
   TTableOperation operation(*this, false, cursor.Session(), 11895);
   return TADLTableData::IsRecordExists(cursor);

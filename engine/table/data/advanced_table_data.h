@@ -58,6 +58,10 @@ public:
   // Keeps the record found and read, under the same lock, for the next read
   // of the current record (see TADLReadAhead), where reads ahead are kept.
   bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead) override;
+  // The same for FindKey: one table lock for the search and the read where
+  // reads ahead are kept.
+  bool FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
+                           TADLReadAhead& readAhead) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
   // Outside a transaction, a next or prior read of a disk table without
   // BLOB fields and without a filter or range reads a batch of the records

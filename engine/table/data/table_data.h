@@ -368,6 +368,12 @@ public:
   // The cursor on the first record whose key on the cursor's index meets
   // the cursor's key buffer; not read. Stays where it was otherwise.
   virtual bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition);
+  // The same for a cursor that keeps a read-ahead: a kind whose reads lock
+  // the table between processes also reads the record found, under the same
+  // lock, into the cursor's current record buffer and keeps it there for the
+  // read of the current record that follows; here the FindKey alone.
+  virtual bool FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
+                                   TADLReadAhead& readAhead);
   // The records of a view restricted only by its range on the cursor's
   // index, from the index alone: false (count untouched) when anything else
   // restricts the view or a record must be read to decide.
@@ -524,6 +530,8 @@ protected:
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
+  // FindKey; internalCall: the caller holds the table lock.
+  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall);
 
 private:
   // The records of the bitmap of a restricted view, filled first.

@@ -279,13 +279,19 @@ bool TADLTableData::SelectReferencingRecords(TADLCursor& referencingCursor, TADL
   if (toUpdate) cursor.SetCurrentRecordBuffer(cursor.EditRecordBuffer());
   rtl::Finally(
       [&] {
-        auto filter = std::make_unique<TADLExpression>(referencingCursor.Session(), nullptr);
-        TADLExpression& expression = *filter;
-        referencingCursor.SetSQLFilter(std::move(filter));
-        // A partner used for an earlier record still shows that record's
-        // selection.
-        referencingCursor.DisableRecordBitmap();
-        expression.PrepareForeignKeyActionFilter(&referencingCursor, &cursor, actionDef, *primary);
+        // A partner kept from an earlier record of the statement has that
+        // record's filter, which takes this record's values where its shape
+        // allows; it still shows that record's selection.
+        auto* kept = dynamic_cast<TADLExpression*>(referencingCursor.SQLFilterExpression());
+        if (kept != nullptr && kept->ReplaceForeignKeyActionValues(&referencingCursor, &cursor, actionDef, *primary)) {
+          referencingCursor.DisableRecordBitmap();
+        } else {
+          auto filter = std::make_unique<TADLExpression>(referencingCursor.Session(), nullptr);
+          TADLExpression& expression = *filter;
+          referencingCursor.SetSQLFilter(std::move(filter));
+          referencingCursor.DisableRecordBitmap();
+          expression.PrepareForeignKeyActionFilter(&referencingCursor, &cursor, actionDef, *primary);
+        }
         // A disk table counts under its read lock, which selects the
         // records already.
         if (!referencing.InMemory()) referencing.GetRecordCount(referencingCursor, false);

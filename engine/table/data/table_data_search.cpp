@@ -451,6 +451,15 @@ bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpr
 }
 
 bool TADLTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
+  return FindKeyRecord(cursor, searchCondition, false);
+}
+
+bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
+                                        TADLReadAhead& /*readAhead*/) {
+  return FindKey(cursor, searchCondition);
+}
+
+bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall) {
   TADLScanSearchCondition key;
   key.Condition = searchCondition;
   key.KeyFieldCount = cursor.KeyFieldCount();
@@ -460,7 +469,7 @@ bool TADLTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondit
   return rtl::OnFailure(
       [&] {
         TADLRecordID found;
-        if (!FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, false, false)) return false;
+        if (!FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, internalCall, false)) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
         return true;

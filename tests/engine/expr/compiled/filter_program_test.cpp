@@ -112,6 +112,12 @@ TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
       u"N = '5'", u"N + 1 > 10", u"N * N > 0", u"I + I > 0", u"N / 0 = 1", u"-N < 0", u"N - 1 = 4",
       // Remainders: by zero, by -1, of NULL, of text and of fractions.
       u"N % 7 = 3", u"N % 0 = 1", u"L % -1 = 0", u"N % NULL IS NULL", u"V % 2.5 = 1", u"S % 2 = 0", u"-N % 3 < 0",
+      // Integer + - * % in place: 32- and 64-bit wrap, 16-bit overflow,
+      // mixed widths, NULL operands, nested operations, a constant first.
+      u"N * N > 0", u"N + 2147483647 < 0", u"L * L = 0", u"L - L = 0", u"I * I > 0", u"I + I > 0", u"I - 32767 < 0",
+      u"I * 3 = N", u"N + I = 10", u"(N % 4) * 3 = 3", u"(N + 1) % 2 = 0", u"((N - I) * 2) % 3 > 0", u"5 % N = 0",
+      u"7 - N > 0", u"N % I = 0", u"I % N = 1", u"N + NULL IS NULL", u"NULL % N IS NULL", u"N * 2.5 > 5",
+      u"N + S = 7", u"(N * N) % L = 0", u"V * 2147483647 > 0",
       // UPPER and LOWER, wide and 8-bit; conditions of values.
       u"UPPER(S) = 'AB'", u"LOWER(W) = 'a\u0436b'", u"B", u"NOT B", u"N", u"S", u"B = TRUE",
       u"B IS TRUE", u"N IS NULL OR S IS NOT NULL",

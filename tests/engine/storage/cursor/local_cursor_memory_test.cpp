@@ -264,5 +264,62 @@ TEST_F(LocalCursorMemoryTest, DefinitionChangesWaitForTheTransactionsEnd) {
   ExpectDefinitionChangesRefusedInTransaction(NewCursor(u"T"));
 }
 
+// A cursor keeps its last Locate's search for the next one with the same
+// columns and options: a run of Locates whose values change in type, case
+// rule, column list and count answers as a fresh cursor's first Locate of
+// each, a refused Locate leaving the next one sound.
+TEST_F(LocalCursorMemoryTest, RepeatedLocatesAnswerAsFirstOnes) {
+  TADLLocalCursor& cursor = NewCursor(u"T");
+  CreateAndOpen(cursor, false);
+  for (int32_t key = 1; key <= 6; ++key) Insert(cursor, key);
+  using rtl::Variant;
+  const struct {
+    const char16_t* Fields;
+    Variant Value;
+    bool CaseInsensitive;
+    bool PartialKey;
+  } cases[] = {
+      {u"Id", Variant(3), false, false},          {u"Id", Variant(5), false, false},
+      {u"Id", Variant("4"), false, false},        {u"Id", Variant(9), false, false},
+      {u"Id", Variant::Null(), false, false},     {u"Id", Variant(2.0), false, false},
+      {u"Id", Variant(6), false, false},          {u"Name", Variant("name 3"), false, false},
+      {u"Name", Variant("NAME 3"), true, false},  {u"Name", Variant("NAME 3"), false, false},
+      {u"Name", Variant("name"), false, true},    {u"Name", Variant(u"name 6"), false, false},
+      {u"Name", Variant(u"name \u0436"), false, false},
+      {u"Id;Name", Variant::FromArray({Variant(5), Variant("name 5")}), false, false},
+      {u"Id;Name", Variant::FromArray({Variant(5), Variant("name 4")}), false, false},
+      {u"Id;Name", Variant::FromArray({Variant(4), Variant("NAME 4")}), true, false},
+      {u"Id", Variant::FromArray({Variant(1), Variant(2)}), false, false},
+      {u"Id", Variant(2), false, false},          {u"Id", Variant(1), false, false},
+  };
+  // The key found (-1: none) and the code raised (0: none).
+  const auto locate = [](TADLLocalCursor& on, const auto& c, int32_t& key) -> int32_t {
+    key = -1;
+    try {
+      if (on.Locate(c.Fields, c.Value, c.CaseInsensitive, c.PartialKey))
+        on.GetFieldData(KeyField, &key, on.CurrentRecordBuffer());
+    } catch (const EADLException& e) {
+      return e.NativeError();
+    }
+    return 0;
+  };
+  for (int32_t round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      TADLLocalCursor& fresh = NewCursor(u"T");
+      Open(fresh);
+      int32_t expected = 0;
+      int32_t key = 0;
+      const int32_t expectedCode = locate(fresh, c, expected);
+      EXPECT_EQ(locate(cursor, c, key), expectedCode) << rtl::WideToUtf8(c.Fields);
+      EXPECT_EQ(key, expected) << rtl::WideToUtf8(c.Fields);
+      fresh.CloseTable();
+    }
+    // Changed definitions: the search is made anew over them.
+    if (round > 0) break;
+    TADLIndexDefs indexes;
+    cursor.AddIndex(test::AddIndex(indexes, u"ByName", {u"Name"}));
+  }
+}
+
 }  // namespace
 }  // namespace adl

@@ -203,60 +203,82 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
   }
 }
 
-// A Locate keeps the record it read for the re-read of the current record
-// that follows it; that re-read must still show what a read of its own
-// would: changes made through this process, the caller's own edits of the
-// record buffer undone, another process's commit once the kept record has
-// aged, and always once the cursor has locked the record to edit it.
-TEST_F(LocalCursorReadAheadTest, TheRecordALocateReadServesTheNextReadOfTheCurrentRecordOnlyWhileItHolds) {
+// A Locate, and a FindKey, keep the record they read for the re-read of the
+// current record that follows; that re-read must still show what a read of
+// its own would: changes made through this process, the caller's own edits
+// of the record buffer undone, another process's commit once the kept
+// record has aged, and always once the cursor has locked the record to edit
+// it.
+TEST_F(LocalCursorReadAheadTest, TheRecordASearchReadServesTheNextReadOfTheCurrentRecordOnlyWhileItHolds) {
   test::TFakeTicks ticks(1000);
-  const int32_t key = KeyAt(3);
   TOpenTable items(*Reader, u"Items");
-  const auto reread = [&] {
-    EXPECT_EQ(items.Cursor().GetRecordBuffer(grmCurrent), grrOK) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
-    EXPECT_EQ(items.Int(ifId), key);
-    return items.Int(ifVal);
+  TADLCursor& cursor = items.Cursor();
+  std::vector<uint8_t> keyBuffer;
+  const std::function<bool(int32_t)> searches[] = {
+      [&](int32_t key) { return cursor.Locate(u"Id", rtl::Variant(key), false, false); },
+      [&](int32_t key) {
+        cursor.SetIndexName(u"ById");
+        keyBuffer.assign(static_cast<std::size_t>(cursor.KeyBufferSize()), 0);
+        TADLRecordView view = cursor.RecordView(keyBuffer.data());
+        view.SetAllFieldsNull();
+        view.SetFieldData(ifId, &key);
+        cursor.SetKeyBuffer(keyBuffer.data());
+        cursor.SetKeyFieldCount(1);
+        const bool found = cursor.FindKey(scEqual);
+        cursor.SetKeyBuffer(nullptr);
+        return found;
+      },
   };
+  for (int32_t way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "Locate" : "FindKey");
+    const int32_t position = 3 + way;
+    const int32_t key = KeyAt(position);
+    const auto find = [&] { ASSERT_TRUE(searches[way](key)); };
+    const auto reread = [&] {
+      EXPECT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK) << rtl::WideToUtf8(cursor.ErrorMessage());
+      EXPECT_EQ(items.Int(ifId), key);
+      return items.Int(ifVal);
+    };
 
-  ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-  EXPECT_EQ(reread(), 3);
-  {
-    SCOPED_TRACE("an update through another session");
-    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-    TOpenTable other(*Writer, u"Items");
-    Update(other, key, -1);
-    EXPECT_EQ(reread(), -1);
-  }
-  {
-    SCOPED_TRACE("the record buffer changed by the caller");
-    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-    items.SetInt(ifVal, 77);
-    EXPECT_EQ(reread(), -1);
-  }
-  test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
-  ASSERT_EQ(helper.Receive(), "open");
-  {
-    SCOPED_TRACE("another process's commit, the kept record aged");
-    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -2"), "updated");
-    ticks.Now += TADLReadAhead::MaxAge + 1;
-    EXPECT_EQ(reread(), -2);
-  }
-  {
-    SCOPED_TRACE("another process's commit before the Locate");
-    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -3"), "updated");
-    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-    EXPECT_EQ(items.Int(ifVal), -3);
-    EXPECT_EQ(reread(), -3);
-  }
-  {
-    SCOPED_TRACE("another process's commit between the Locate and the record lock");
-    ASSERT_TRUE(items.Cursor().Locate(u"Id", rtl::Variant(key), false, false));
-    ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -4"), "updated");
-    items.Edit();
-    EXPECT_EQ(reread(), -4);
-    items.Cursor().InternalCancel(false);
-    items.Cursor().SetEditRecordBuffer(nullptr);
+    find();
+    EXPECT_EQ(reread(), position);
+    {
+      SCOPED_TRACE("an update through another session");
+      find();
+      TOpenTable other(*Writer, u"Items");
+      Update(other, key, -1);
+      EXPECT_EQ(reread(), -1);
+    }
+    {
+      SCOPED_TRACE("the record buffer changed by the caller");
+      find();
+      items.SetInt(ifVal, 77);
+      EXPECT_EQ(reread(), -1);
+    }
+    test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
+    ASSERT_EQ(helper.Receive(), "open");
+    {
+      SCOPED_TRACE("another process's commit, the kept record aged");
+      find();
+      ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -2"), "updated");
+      ticks.Now += TADLReadAhead::MaxAge + 1;
+      EXPECT_EQ(reread(), -2);
+    }
+    {
+      SCOPED_TRACE("another process's commit before the search");
+      ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -3"), "updated");
+      find();
+      EXPECT_EQ(reread(), -3);
+    }
+    {
+      SCOPED_TRACE("another process's commit between the search and the record lock");
+      find();
+      ASSERT_EQ(helper.Ask("u " + std::to_string(key) + " -4"), "updated");
+      items.Edit();
+      EXPECT_EQ(reread(), -4);
+      cursor.InternalCancel(false);
+      cursor.SetEditRecordBuffer(nullptr);
+    }
   }
 }
 
