@@ -98,18 +98,26 @@ function(adl_unity_sources target)
   # The sources stay in the target for editors, compiled only through their batch.
   set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
   target_sources(${target} PRIVATE ${batched} ${batches})
-
-  # The check of the names: all batched sources of the program parsed as one
-  # unit, so a clash shows now, not when a new file moves a batch border
-  # (target check-unity-names).
   list(TRANSFORM batches REPLACE "^(.+)$" "#include \"\\1\"\n" OUTPUT_VARIABLE whole)
   string(JOIN "" whole ${whole})
   file(CONFIGURE OUTPUT "${folder}/whole.cpp" CONTENT "${whole}" @ONLY)
-  add_library(${target}-names OBJECT EXCLUDE_FROM_ALL "${folder}/whole.cpp")
-  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
-    set_property(TARGET ${target}-names PROPERTY ${property} "$<TARGET_PROPERTY:${target},${property}>")
-  endforeach()
-  target_compile_options(${target}-names PRIVATE -fsyntax-only)
+endfunction()
+
+# The check of the names (target check-unity-names): all batched sources of
+# a test program parsed as one unit, so that a clash shows now, not when a new
+# file moves a batch border. ARGN: the program's libraries.
+function(adl_unity_names_check target)
+  if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)
+    return()
+  endif()
+  add_library(${target}-names OBJECT EXCLUDE_FROM_ALL "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/whole.cpp")
+  # The libraries give their include folders as the program gets them (system
+  # folders stay system folders); definitions and options are the program's,
+  # also those added after this call.
+  target_link_libraries(${target}-names PRIVATE ${ARGN})
+  target_include_directories(${target}-names PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -fsyntax-only)
   if(NOT TARGET check-unity-names)
     add_custom_target(check-unity-names)
   endif()
@@ -138,5 +146,6 @@ function(adl_add_tests folder layer)
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     ${ARG_DEFINES})
+  adl_unity_names_check(${exe} ${layer} ${ARG_LINK} GTest::gtest)
   adl_add_test_suites(${exe} LABEL "${label}" ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()
