@@ -44,6 +44,86 @@ function(adl_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
+# Test programs compile their sources in batches, a batch one translation
+# unit: a test source spends most of its compile in the headers it shares
+# with its neighbours (GoogleTest, the C++ library, the layer's own), and a
+# batch parses and instantiates them once. The sources of one program thus
+# share one scope: file-local names (anonymous namespaces, statics, usings,
+# macros) must differ between the files of a program, whichever batch they
+# fall in. A source with the property SKIP_UNITY_BUILD_INCLUSION compiles on
+# its own. ADL_UNITY_TESTS=OFF builds every source on its own, which suits
+# editing a single test.
+option(ADL_UNITY_TESTS "Compile the test programs' sources in batches" ON)
+set(ADL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a test program")
+
+# Gives target's sources (absolute paths below the project) to it in
+# batches. A batch file names its sources relative to the project folder,
+# which is on every test program's include path, so that ccache finds a batch
+# compiled in another checkout of the same sources; CMake's own unity files
+# name them by absolute path. Batches are rewritten only when their list
+# changes.
+function(adl_unity_sources target)
+  if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)
+    target_sources(${target} PRIVATE ${ARGN})
+    return()
+  endif()
+  set(folder "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity")
+  set(batch 0)
+  set(count 0)
+  set(content "")
+  set(batches "")
+  set(batched "")
+  foreach(source IN LISTS ARGN)
+    get_source_file_property(skip "${source}" SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      target_sources(${target} PRIVATE "${source}")
+      continue()
+    endif()
+    list(APPEND batched "${source}")
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    if(count EQUAL ADL_UNITY_BATCH_SIZE)
+      file(CONFIGURE OUTPUT "${folder}/batch_${batch}.cpp" CONTENT "${content}" @ONLY)
+      list(APPEND batches "${folder}/batch_${batch}.cpp")
+      math(EXPR batch "${batch} + 1")
+      set(count 0)
+      set(content "")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT "${folder}/batch_${batch}.cpp" CONTENT "${content}" @ONLY)
+    list(APPEND batches "${folder}/batch_${batch}.cpp")
+  endif()
+  # The sources stay in the target for editors, compiled only through their batch.
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${batched} ${batches})
+  list(TRANSFORM batches REPLACE "^(.+)$" "#include \"\\1\"\n" OUTPUT_VARIABLE whole)
+  string(JOIN "" whole ${whole})
+  file(CONFIGURE OUTPUT "${folder}/whole.cpp" CONTENT "${whole}" @ONLY)
+endfunction()
+
+# The check of the names (target check-unity-names): all batched sources of
+# a test program parsed as one unit, so that a clash shows now, not when a new
+# file moves a batch border. ARGN: the program's libraries.
+function(adl_unity_names_check target)
+  if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)
+    return()
+  endif()
+  add_library(${target}-names OBJECT EXCLUDE_FROM_ALL "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity/whole.cpp")
+  # The libraries give their include folders as the program gets them (system
+  # folders stay system folders); definitions and options are the program's,
+  # also those added after this call.
+  target_link_libraries(${target}-names PRIVATE ${ARGN})
+  target_include_directories(${target}-names PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -fsyntax-only)
+  if(NOT TARGET check-unity-names)
+    add_custom_target(check-unity-names)
+  endif()
+  add_dependencies(check-unity-names ${target}-names)
+endfunction()
+
 # One GoogleTest executable per tested layer: tests/<folder>/ and its concept
 # sub-folders, linked against that layer and labelled with the folder name
 # ("engine/core" becomes the label "engine-core"), each of its suites a
@@ -57,7 +137,8 @@ function(adl_add_tests folder layer)
   endif()
   string(REPLACE "/" "-" label "${folder}")
   set(exe "test-${label}")
-  add_executable(${exe} ${sources})
+  add_executable(${exe})
+  adl_unity_sources(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE ${layer} ${ARG_LINK} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   adl_test_program_options(${exe})
@@ -65,5 +146,6 @@ function(adl_add_tests folder layer)
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     ${ARG_DEFINES})
+  adl_unity_names_check(${exe} ${layer} ${ARG_LINK} GTest::gtest)
   adl_add_test_suites(${exe} LABEL "${label}" ENVIRONMENT ${ARG_ENVIRONMENT})
 endfunction()

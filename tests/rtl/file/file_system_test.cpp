@@ -20,7 +20,7 @@
 namespace {
 
 template <typename F>
-int ErrorOf(F f) {
+int OSErrorOf(F f) {
   try {
     f();
     return 0;
@@ -43,13 +43,13 @@ TEST(FileSystem, RenameNeverReplacesAnExistingFile) {
   TempDir dir;
   WriteFileBytes(dir.File("old"), "old");
   WriteFileBytes(dir.File("new"), "new");
-  EXPECT_EQ(ErrorOf([&] { rtl::RenameFile(dir.File("old"), dir.File("new")); }), EEXIST);
+  EXPECT_EQ(OSErrorOf([&] { rtl::RenameFile(dir.File("old"), dir.File("new")); }), EEXIST);
   EXPECT_EQ(ReadFileBytes(dir.File("old")), "old");
   EXPECT_EQ(ReadFileBytes(dir.File("new")), "new");
   rtl::RenameFile(dir.File("old"), dir.File("other"));
   EXPECT_FALSE(rtl::FileExists(dir.File("old")));
   EXPECT_EQ(ReadFileBytes(dir.File("other")), "old");
-  EXPECT_EQ(ErrorOf([&] { rtl::RenameFile(dir.File("gone"), dir.File("x")); }), ENOENT);
+  EXPECT_EQ(OSErrorOf([&] { rtl::RenameFile(dir.File("gone"), dir.File("x")); }), ENOENT);
 }
 
 TEST(FileSystem, AnOpenFileCanBeNeitherDeletedNorRenamed) {
@@ -57,13 +57,13 @@ TEST(FileSystem, AnOpenFileCanBeNeitherDeletedNorRenamed) {
   WriteFileBytes(dir.File("db"), "data");
   {
     rtl::TFileHandle open(dir.File("db"), {rtl::faRead, rtl::fsDenyNone});
-    EXPECT_EQ(ErrorOf([&] { rtl::DeleteFile(dir.File("db")); }), EBUSY);
-    EXPECT_EQ(ErrorOf([&] { rtl::RenameFile(dir.File("db"), dir.File("db2")); }), EBUSY);
+    EXPECT_EQ(OSErrorOf([&] { rtl::DeleteFile(dir.File("db")); }), EBUSY);
+    EXPECT_EQ(OSErrorOf([&] { rtl::RenameFile(dir.File("db"), dir.File("db2")); }), EBUSY);
     EXPECT_TRUE(rtl::FileExists(dir.File("db")));
   }
   rtl::DeleteFile(dir.File("db"));
   EXPECT_FALSE(rtl::FileExists(dir.File("db")));
-  EXPECT_EQ(ErrorOf([&] { rtl::DeleteFile(dir.File("db")); }), ENOENT);
+  EXPECT_EQ(OSErrorOf([&] { rtl::DeleteFile(dir.File("db")); }), ENOENT);
 }
 
 class TempFileTest : public ::testing::Test {
@@ -131,7 +131,7 @@ TEST_F(TempFileTest, NamesAreUniqueUnderConcurrency) {
 }
 
 TEST_F(TempFileTest, MissingDirectoryRaises) {
-  EXPECT_EQ(ErrorOf([&] { rtl::CreateTempFile(rtl::Utf8ToWide(Dir.Path() + "/none")); }), ENOENT);
+  EXPECT_EQ(OSErrorOf([&] { rtl::CreateTempFile(rtl::Utf8ToWide(Dir.Path() + "/none")); }), ENOENT);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using adl::test::TFakeCursor;
 using adl::test::TFakeSession;
 using adl::test::TFakeTable;
 
-enum { Id, Name, Memo };
+enum { IdField, NameField, MemoField };
 
 // T: an autoinc Id, a Name and a Memo; a foreign key and a NOT NULL.
 class TableRepairTest : public ::testing::Test {
@@ -52,9 +52,9 @@ protected:
     writer.InternalInitRecord(buffer, true);
     TADLVariant value;
     value.SetAsInteger(id);
-    writer.SetFieldValue(value, Id, true, nullptr);
-    writer.RecordView(buffer).SetFieldNull(Memo, false);
-    writer.FPendingBlobs[Memo] = memo;
+    writer.SetFieldValue(value, IdField, true, nullptr);
+    writer.RecordView(buffer).SetFieldNull(MemoField, false);
+    writer.FPendingBlobs[MemoField] = memo;
     writer.InternalPost(true);
     writer.FreeRecordBuffer(buffer);
   }
@@ -66,7 +66,7 @@ protected:
     for (const test::TFakeRecord& record : table.Records) {
       int32_t id = 0;
       std::memcpy(&id, record.Bytes.data() + 1, 4);
-      contents += std::to_string(id) + ":" + record.Blobs.at(Memo) + ";";
+      contents += std::to_string(id) + ":" + record.Blobs.at(MemoField) + ";";
     }
     return contents;
   }
@@ -91,7 +91,7 @@ TEST_F(TableRepairTest, ACompleteCopyReplacesTheTable) {
   EXPECT_EQ(FLog, "");
   ASSERT_EQ(FSession.Tables.size(), 1u);
   EXPECT_EQ(Contents(FSession, u"T"), AllRecords);
-  EXPECT_EQ(FSession.Table(u"T").LastAutoinc.at(Id), 50);
+  EXPECT_EQ(FSession.Table(u"T").LastAutoinc.at(IdField), 50);
   // The copy has no foreign keys; they are handed back.
   ASSERT_EQ(FSession.Table(u"T").Constraints.Count(), 1);
   ASSERT_EQ(foreignKeys.Count(), 1);
@@ -105,7 +105,7 @@ TEST_F(TableRepairTest, AnUnreadableRecordKeepsTheOriginal) {
   EXPECT_FALSE(FCursor.RepairTable(FLog, nullptr, nullptr));
   // Forward to the damage, then backward from the end to it.
   EXPECT_EQ(Contents(FSession, u"T"), "10:memo 1;20:memo 2;50:memo 5;40:memo 4;");
-  EXPECT_EQ(FSession.Table(u"T").LastAutoinc.at(Id), 50);
+  EXPECT_EQ(FSession.Table(u"T").LastAutoinc.at(IdField), 50);
   const std::u16string kept = TableStartingWith(FSession, u"T_DAMAGED_");
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(FSession.Table(kept).Records.size(), 5u);  // nothing of the original is lost

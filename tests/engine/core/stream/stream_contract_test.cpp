@@ -112,7 +112,7 @@ TADLBLOBDescriptor NewBLOB(uint8_t algorithm, uint8_t mode, int32_t blockSize) {
 
 // Blocks of 16 bytes, so that the contract's writes cross blocks. Only
 // appending adds bytes.
-struct CompressedBLOB {
+struct ZLIBBlocks {
   static constexpr bool ZeroFill = true;
   static constexpr bool Overwrites = false;
   static constexpr NegativeSeek Negative = NegativeSeek::Clamped;
@@ -151,7 +151,7 @@ protected:
 };
 
 using Streams = ::testing::Types<RtlMemory, RtlHandle, RtlFile, EngineMemory, EngineFile, EngineTempFile,
-                                 TemporaryInMemory, TemporaryMovedToFile, CompressedBLOB, UncompressedBLOB>;
+                                 TemporaryInMemory, TemporaryMovedToFile, ZLIBBlocks, UncompressedBLOB>;
 TYPED_TEST_SUITE(StreamContract, Streams);
 
 TYPED_TEST(StreamContract, WritesGrowAndReadsStopAtTheEnd) {

@@ -16,7 +16,7 @@ using test::CodeOf;
 using Bytes = std::vector<uint8_t>;
 
 template <typename T>
-Bytes Saved(const T& item) {
+Bytes SavedForm(const T& item) {
   rtl::TMemoryStream stream;
   item.SaveToStream(stream);
   const auto size = static_cast<std::size_t>(stream.Size());
@@ -25,7 +25,7 @@ Bytes Saved(const T& item) {
   return bytes;
 }
 
-rtl::TMemoryStream StreamOf(Bytes bytes) {
+rtl::TMemoryStream StreamOfForm(Bytes bytes) {
   rtl::TMemoryStream stream;
   stream.AdoptBuffer(std::move(bytes));
   return stream;
@@ -33,17 +33,17 @@ rtl::TMemoryStream StreamOf(Bytes bytes) {
 
 TEST(ValueStream, ExactBytes) {
   TADLVariant null(bftSignedInt32);
-  EXPECT_EQ(Saved(null), (Bytes{0x07, 0xFF}));
+  EXPECT_EQ(SavedForm(null), (Bytes{0x07, 0xFF}));
   TADLVariant one;
   one.SetAsInteger(1);
-  EXPECT_EQ(Saved(one), (Bytes{0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(SavedForm(one), (Bytes{0x07, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}));
   TADLVariant text;
   text.SetAsString("ab");
-  EXPECT_EQ(Saved(text), (Bytes{0x03, 0x00, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 0x00}));
+  EXPECT_EQ(SavedForm(text), (Bytes{0x03, 0x00, 0x03, 0x00, 0x00, 0x00, 'a', 'b', 0x00}));
   TADLVariant memo;
   char memoText[] = "ab";
   memo.SetData(memoText, 2, bftClob, true, false);
-  EXPECT_EQ(Saved(memo), (Bytes{0x13, 0x00, 0x02, 0x00, 0x00, 0x00, 'a', 'b'}));
+  EXPECT_EQ(SavedForm(memo), (Bytes{0x13, 0x00, 0x02, 0x00, 0x00, 0x00, 'a', 'b'}));
 }
 
 TEST(ValueStream, ValuesReadBack) {
@@ -55,7 +55,7 @@ TEST(ValueStream, ValuesReadBack) {
     } else {
       source.SetAsInteger(-5);
     }
-    rtl::TMemoryStream stream = StreamOf(Saved(source));
+    rtl::TMemoryStream stream = StreamOfForm(SavedForm(source));
     TADLVariant loaded;
     loaded.LoadFromStream(stream);
     EXPECT_EQ(loaded.DataType(), t);
@@ -63,13 +63,13 @@ TEST(ValueStream, ValuesReadBack) {
     EXPECT_EQ(loaded.AsString(), source.AsString());
     EXPECT_EQ(loaded.GetBinaryHash(), source.GetBinaryHash());
   }
-  rtl::TMemoryStream null = StreamOf({0x07, 0xFF});
+  rtl::TMemoryStream null = StreamOfForm({0x07, 0xFF});
   TADLVariant v;
   v.SetAsString("old");
   v.LoadFromStream(null);
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(v.DataType(), bftSignedInt32);
-  rtl::TMemoryStream empty = StreamOf({0x07, 0x00, 0x00, 0x00, 0x00, 0x00});
+  rtl::TMemoryStream empty = StreamOfForm({0x07, 0x00, 0x00, 0x00, 0x00, 0x00});
   v.LoadFromStream(empty);
   EXPECT_TRUE(v.IsNull());
   EXPECT_EQ(v.DataSize(), 0);
@@ -82,12 +82,12 @@ TEST(ValueStream, ShortStreamsFailWithTheFieldsCode) {
     int32_t code;
   } cases[] = {{0, 10183}, {1, 10184}, {4, 10185}, {6, 10186}, {9, 10186}};
   for (const auto& c : cases) {
-    rtl::TMemoryStream stream = StreamOf(Bytes(full.begin(), full.begin() + c.length));
+    rtl::TMemoryStream stream = StreamOfForm(Bytes(full.begin(), full.begin() + c.length));
     TADLVariant v;
     EXPECT_EQ(CodeOf([&] { v.LoadFromStream(stream); }), c.code) << c.length;
   }
   // A size far past the end fails before a block is allocated for it.
-  rtl::TMemoryStream huge = StreamOf({0x12, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 'x'});
+  rtl::TMemoryStream huge = StreamOfForm({0x12, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 'x'});
   TADLVariant v;
   const EADLException e = test::RaisedBy([&] { v.LoadFromStream(huge); });
   EXPECT_EQ(e.NativeError(), 10186);
@@ -110,7 +110,7 @@ TEST(ValueStream, SizesThatDoNotFitTheTypeAreRefused) {
       {0x08, 0x00, 0x09, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},     // a 64-bit one in 9
   };
   for (const Bytes& bytes : refused) {
-    rtl::TMemoryStream stream = StreamOf(bytes);
+    rtl::TMemoryStream stream = StreamOfForm(bytes);
     TADLVariant v;
     const EADLException e = test::RaisedBy([&] { v.LoadFromStream(stream); });
     EXPECT_EQ(e.NativeError(), 10185) << int(bytes[0]);
@@ -126,7 +126,7 @@ TEST(ValueStream, SizesThatDoNotFitTheTypeAreRefused) {
                   {{0x13, 0x00, 0x03, 0, 0, 0, 'a', 'b', 'c'}, 3},
                   {{0x17, 0x00, 0x03, 0, 0, 0, 1, 2, 3}, -1}};
   for (const auto& a : accepted) {
-    rtl::TMemoryStream stream = StreamOf(a.Stream);
+    rtl::TMemoryStream stream = StreamOfForm(a.Stream);
     TADLVariant v;
     v.LoadFromStream(stream);
     EXPECT_EQ(v.DataSize(), a.Stream[2]) << int(a.Stream[0]);
@@ -138,18 +138,18 @@ TEST(ValueStream, Parameters) {
   TADLSQLParam p;
   p.SetName(u"p1");
   p.SetAsInteger(1);
-  const Bytes bytes = Saved(p);
+  const Bytes bytes = SavedForm(p);
   EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 8), (Bytes{0x04, 0, 0, 0, 0x70, 0, 0x31, 0}));
   TADLVariant one;
   one.SetAsInteger(1);
-  EXPECT_EQ(Bytes(bytes.begin() + 8, bytes.end()), Saved(one));
+  EXPECT_EQ(Bytes(bytes.begin() + 8, bytes.end()), SavedForm(one));
 
   TADLSQLParams list;
   list.AddCreated()->Assign(&p, true, true);
   TADLSQLParam* second = list.AddCreated();
   second->SetName(u"Name");
   second->SetAsWideString(u"\u00C4rger");
-  rtl::TMemoryStream stream = StreamOf(Saved(list));
+  rtl::TMemoryStream stream = StreamOfForm(SavedForm(list));
   TADLSQLParams loaded;
   loaded.AddCreated();
   loaded.LoadFromStream(stream);
@@ -158,9 +158,9 @@ TEST(ValueStream, Parameters) {
   EXPECT_EQ(loaded.GetParamByName(u"name")->AsWideString(), u"\u00C4rger");
   EXPECT_EQ(loaded.GetHashValue(), list.GetHashValue());
 
-  rtl::TMemoryStream shortName = StreamOf({0x01, 0, 0, 0, 0x02, 0, 0, 0, 0x70});
+  rtl::TMemoryStream shortName = StreamOfForm({0x01, 0, 0, 0, 0x02, 0, 0, 0, 0x70});
   EXPECT_EQ(CodeOf([&] { loaded.LoadFromStream(shortName); }), 11191);
-  rtl::TMemoryStream noCount = StreamOf({0x01});
+  rtl::TMemoryStream noCount = StreamOfForm({0x01});
   EXPECT_EQ(CodeOf([&] { loaded.LoadFromStream(noCount); }), 11188);
 }
 

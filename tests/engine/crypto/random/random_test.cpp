@@ -16,7 +16,7 @@ namespace {
 
 const rtl::AnsiString KText = "a password of some length for the generators";
 
-rtl::AnsiString Draw(TRandom& r, int32_t n) {
+rtl::AnsiString DrawBytes(TRandom& r, int32_t n) {
   rtl::AnsiString out(static_cast<std::size_t>(n), '\0');
   r.Buffer(out.data(), n);
   return out;
@@ -25,7 +25,7 @@ rtl::AnsiString Draw(TRandom& r, int32_t n) {
 TEST(RandomLCG, ProducesTheTopBytesOfTheCongruentialSequence) {
   TRandom r("", 32, false);
   uint32_t x = r.BasicSeed();  // an empty password seeds from the basic seed
-  const rtl::AnsiString bytes = Draw(r, 6);
+  const rtl::AnsiString bytes = DrawBytes(r, 6);
   for (unsigned char b : bytes) {
     x = x * 134775813u + 1;
     EXPECT_EQ(b, x >> 24);
@@ -50,7 +50,7 @@ TEST(RandomLCG, IntStaysInRangeAndCountsEightBytes) {
     EXPECT_LE(w, 10);
   }
   TRandom a(KText, 32, false), b(KText, 32, false);
-  const rtl::AnsiString raw = Draw(b, 4);
+  const rtl::AnsiString raw = DrawBytes(b, 4);
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(raw.data()), 4);
   EXPECT_EQ(a.Int(0), rtl::ReadLE<int32_t>(bytes, 0));
 }
@@ -68,20 +68,20 @@ TEST(RandomLFSR, SizesComeFromTheRegisterTable) {
 
 TEST(RandomLFSR, SameSeedSameBytesUntilTheTimeIsMixedIn) {
   TRandom_LFSR a(KText, 2032, false), b(KText, 2032, false);
-  const rtl::AnsiString first = Draw(a, 300);
-  EXPECT_EQ(first, Draw(b, 300));
+  const rtl::AnsiString first = DrawBytes(a, 300);
+  EXPECT_EQ(first, DrawBytes(b, 300));
   TRandom_LFSR c("another text", 2032, false);
-  EXPECT_NE(first, Draw(c, 300));
+  EXPECT_NE(first, DrawBytes(c, 300));
 
   a.Seed(nullptr, -1);
   b.Seed(nullptr, -1);
-  EXPECT_NE(Draw(a, 64), Draw(b, 64));
+  EXPECT_NE(DrawBytes(a, 64), DrawBytes(b, 64));
 }
 
 TEST(RandomLFSR, OutputFillsTheBufferFromItsEnd) {
   TRandom_LFSR whole(KText, 128, false), single(KText, 128, false);
-  const rtl::AnsiString five = Draw(whole, 5);
-  for (int i = 4; i >= 0; --i) EXPECT_EQ(Draw(single, 1)[0], five[static_cast<std::size_t>(i)]);
+  const rtl::AnsiString five = DrawBytes(whole, 5);
+  for (int i = 4; i >= 0; --i) EXPECT_EQ(DrawBytes(single, 1)[0], five[static_cast<std::size_t>(i)]);
   EXPECT_EQ(whole.Count(), 5u);
 }
 
@@ -89,20 +89,20 @@ TEST(RandomState, SavedStateContinuesInAnotherGenerator) {
   for (int32_t size : {32, 96, 2032}) {
     SCOPED_TRACE(size);
     TRandom_LFSR a(KText, size, false);
-    Draw(a, 37);
+    DrawBytes(a, 37);
     const rtl::AnsiString state = a.State();
     EXPECT_NE(state, a.State());  // the salt differs
     TRandom_LFSR b("other", 128, false);
     b.SetState(state);
     EXPECT_EQ(b.Size(), a.Size());
     EXPECT_EQ(b.Count(), a.Count());
-    EXPECT_EQ(Draw(b, 100), Draw(a, 100));
+    EXPECT_EQ(DrawBytes(b, 100), DrawBytes(a, 100));
   }
   TRandom lcg(KText, 32, false);
-  Draw(lcg, 3);
+  DrawBytes(lcg, 3);
   TRandom copy("", 32, false);
   copy.SetState(lcg.State());
-  EXPECT_EQ(Draw(copy, 20), Draw(lcg, 20));
+  EXPECT_EQ(DrawBytes(copy, 20), DrawBytes(lcg, 20));
 }
 
 TEST(RandomState, DamagedOrForeignStatesAreRefusedAndChangeNothing) {
@@ -151,7 +151,7 @@ TEST(RandomState, ProtectedStatesNeedTheirProtection) {
   auto guard = std::make_shared<TRandom_LFSR>("guard", 128, false);
   TRandom_LFSR a(KText, 128, false, guard);
   const rtl::AnsiString state = a.State();
-  const rtl::AnsiString next = Draw(a, 16);
+  const rtl::AnsiString next = DrawBytes(a, 16);
 
   TRandom_LFSR bare("other", 128, false);
   try {
@@ -163,7 +163,7 @@ TEST(RandomState, ProtectedStatesNeedTheirProtection) {
   TRandom_LFSR guarded("other", 128, false, std::make_shared<TRandom_LFSR>("guard", 128, false));
   guarded.SetState(state);
   EXPECT_EQ(guarded.Count(), 0u);
-  EXPECT_EQ(Draw(guarded, 16), next);
+  EXPECT_EQ(DrawBytes(guarded, 16), next);
 }
 
 TEST(Protection, ChainsCannotCloseIntoACircle) {

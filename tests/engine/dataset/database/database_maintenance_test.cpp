@@ -26,7 +26,7 @@ namespace {
 using test::CodeOf;
 using test::Ids;
 
-std::vector<int32_t> Range(int32_t from, int32_t to) {
+std::vector<int32_t> IdRange(int32_t from, int32_t to) {
   std::vector<int32_t> ids;
   for (int32_t id = from; id <= to; ++id) ids.push_back(id);
   return ids;
@@ -78,8 +78,8 @@ protected:
   void ExpectContent(TADLDatabase& database) {
     database.Open();
     TADLBaseSession& session = *database.Handle();
-    EXPECT_EQ(Ids(session, u"Parent"), Range(1, 20));
-    EXPECT_EQ(Ids(session, u"Child"), Range(1, 10));
+    EXPECT_EQ(Ids(session, u"Parent"), IdRange(1, 20));
+    EXPECT_EQ(Ids(session, u"Child"), IdRange(1, 10));
     EXPECT_FALSE(session.TableExists(u"Waste"));
     EXPECT_EQ(database.FindStoredFunction(u"F1"), u"F1 RETURNS 1");
     EXPECT_NE(session.FindView(u"Recent"), nullptr);
@@ -197,7 +197,7 @@ TEST_F(DatabaseMaintenanceTest, ARepairLogsTheRecordsTheTableCopyLost) {
   database->Open();
   std::vector<int32_t> ids = Ids(*database->Handle(), u"Parent");
   std::sort(ids.begin(), ids.end());
-  EXPECT_EQ(ids, Range(1, 20));
+  EXPECT_EQ(ids, IdRange(1, 20));
   database->Close();
 }
 

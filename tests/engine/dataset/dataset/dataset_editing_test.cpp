@@ -147,7 +147,7 @@ void RunOperation(TADLDataSet& dataSet, TOperation operation) {
   }
 }
 
-std::vector<std::string> Rows(TADLDataSet& dataSet) {
+std::vector<std::string> EditedRows(TADLDataSet& dataSet) {
   std::vector<std::string> rows;
   for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
     rows.push_back(rtl::WideToAnsi(dataSet.FieldByName(u"Id")->AsString() + u":" +
@@ -211,7 +211,7 @@ TEST(DataSetEditingTest, RecordEventsAreFiredOrVetoAroundTheCursorCall) {
       for (const auto& value : dataSet->OldFieldValues()) EXPECT_TRUE(value->IsNull());
     }
     if (dataSet->State() != rtl::dsBrowse) dataSet->Cancel();
-    EXPECT_EQ(Rows(*dataSet), c.RowsAfter);
+    EXPECT_EQ(EditedRows(*dataSet), c.RowsAfter);
   }
 }
 
@@ -231,7 +231,7 @@ TEST(DataSetEditingTest, ValuesAHandlerChangesAreWrittenAndReadAgainForTheAfterE
   // The old values are those of the record before the edit, not the edited
   // buffer's.
   EXPECT_EQ(events.Log, (std::vector<std::string>{"BeforeUpdate 1:a>1:changed", "AfterUpdate 1:a>1:fixed"}));
-  EXPECT_EQ(Rows(*dataSet), (std::vector<std::string>{"1:fixed", "2:b", "3:c"}));
+  EXPECT_EQ(EditedRows(*dataSet), (std::vector<std::string>{"1:fixed", "2:b", "3:c"}));
 
   // A vetoed post keeps the old values for the next attempt.
   events.Log.clear();
@@ -322,7 +322,7 @@ TEST(DataSetEditingTest, ReadOnlyAndDeleteWhileEditing) {
   dataSet->Delete();
   EXPECT_EQ(dataSet->State(), rtl::dsBrowse);
   EXPECT_EQ(events.Log, (std::vector<std::string>{"BeforeDelete 1:a", "AfterDelete 1:a"}));
-  EXPECT_EQ(Rows(*dataSet), (std::vector<std::string>{"2:b", "3:c"}));
+  EXPECT_EQ(EditedRows(*dataSet), (std::vector<std::string>{"2:b", "3:c"}));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ namespace {
 using test::CodeOf;
 using test::TFixtureDataSet;
 
-std::u16string UniqueTableName() {
+std::u16string UniqueFieldTableName() {
   static int counter = 0;
   return u"F" + rtl::AnsiToWide(std::to_string(++counter));
 }
@@ -38,7 +38,7 @@ std::u16string UniqueTableName() {
 class DataSetFieldsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FDataSet = std::make_unique<TFixtureDataSet>(UniqueTableName(), test::AllTypeColumns());
+    FDataSet = std::make_unique<TFixtureDataSet>(UniqueFieldTableName(), test::AllTypeColumns());
     FDataSet->Open();
   }
   rtl::TField* Field(const char16_t* name) { return FDataSet->FieldByName(name); }

@@ -31,7 +31,7 @@ void AddRows(rtl::TDataSet& dataSet, const std::vector<std::vector<rtl::Variant>
   for (const auto& row : rows) dataSet.AppendRecord(row);
 }
 
-std::vector<std::u16string> Column(rtl::TDataSet& dataSet, const char16_t* name) {
+std::vector<std::u16string> ColumnTexts(rtl::TDataSet& dataSet, const char16_t* name) {
   std::vector<std::u16string> values;
   for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) values.push_back(dataSet.FieldByName(name)->AsString());
   return values;
@@ -66,7 +66,7 @@ TEST_F(RecordCopyTest, FieldsMatchByNameOrCrosswiseByPosition) {
     TTablePtr destination = OpenMemoryTable(name);
     CopyDataSetRecords(source, *destination, true, tbopCopy, c.byName, nullptr, log);
     EXPECT_EQ(log, u"");
-    EXPECT_EQ(Column(*destination, u"First"), c.first) << "by name " << c.byName;
+    EXPECT_EQ(ColumnTexts(*destination, u"First"), c.first) << "by name " << c.byName;
     EXPECT_EQ(destination->State(), rtl::dsBrowse);
   }
 }
@@ -110,8 +110,8 @@ TEST_F(RecordCopyTest, BadFieldsAndRefusedRecordsAreLoggedAndTheCopyGoesOn) {
   ASSERT_NE(recordAt, std::u16string::npos) << rtl::WideToUtf8(log);
   EXPECT_EQ(log.substr(log.size() - 2), u"\r\n");
   EXPECT_EQ(log.find(u"Record #4"), std::u16string::npos);
-  EXPECT_EQ(Column(*destination, u"Id"), (std::vector<std::u16string>{u"1", u"2", u"3"}));
-  EXPECT_EQ(Column(*destination, u"Amount"), (std::vector<std::u16string>{u"10", u"", u"30"}));
+  EXPECT_EQ(ColumnTexts(*destination, u"Id"), (std::vector<std::u16string>{u"1", u"2", u"3"}));
+  EXPECT_EQ(ColumnTexts(*destination, u"Amount"), (std::vector<std::u16string>{u"10", u"", u"30"}));
   EXPECT_EQ(source.FieldByName(u"Id")->AsInteger(), 2);
 }
 
@@ -133,7 +133,7 @@ TEST_F(RecordCopyTest, ImportKeepsAutoIncValuesAndSetsTheCounter) {
     TTablePtr destination = OpenMemoryTable(name);
     CopyDataSetRecords(source, *destination, false, tbopImport, true, nullptr, log);
     EXPECT_EQ(log, u"");
-    EXPECT_EQ(Column(*destination, u"Id"), (std::vector<std::u16string>{u"5", u"9", u"7"}));
+    EXPECT_EQ(ColumnTexts(*destination, u"Id"), (std::vector<std::u16string>{u"5", u"9", u"7"}));
     EXPECT_FALSE(destination->Handle()->Flags().DirectSetAutoInc);
     destination->AppendRecord({rtl::Variant(), u"new"});
     EXPECT_EQ(destination->FieldByName(u"Id")->AsLargeInt(), c.next) << "increment " << c.increment;

@@ -155,7 +155,7 @@ std::vector<uint8_t> ValueOf(rtl::TField* field) {
 
 // Every record in the table's order as its fields show it, with its
 // record number.
-std::vector<std::vector<std::vector<uint8_t>>> Rows(TADLTable& table) {
+std::vector<std::vector<std::vector<uint8_t>>> RawRows(TADLTable& table) {
   std::vector<std::vector<std::vector<uint8_t>>> rows;
   for (table.First(); !table.Eof(); table.Next()) {
     std::vector<std::vector<uint8_t>> row;
@@ -214,8 +214,8 @@ TEST_P(TableFastPathCases, AppendedRowsReadAsRowsPostedThroughTheFields) {
       SCOPED_TRACE(rtl::WideToUtf8(index));
       perRow.SetIndexName(index);
       fast.SetIndexName(index);
-      const auto expected = Rows(perRow);
-      ASSERT_EQ(Rows(fast), expected);
+      const auto expected = RawRows(perRow);
+      ASSERT_EQ(RawRows(fast), expected);
       // Random record numbers land on the same records.
       std::mt19937 random(3);
       for (int k = 0; k < 20; ++k) {

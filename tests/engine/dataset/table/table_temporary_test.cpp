@@ -25,7 +25,7 @@ using test::NewMemoryTable;
 using TableTemporaryTest = test::TableTest;
 
 // Database flag the tests hold while they make a table the component opens.
-constexpr int32_t TestFlag = 9;
+constexpr int32_t TemporaryTestFlag = 9;
 
 // A temporary table of one integer column "Expr" with the index "Index",
 // made through the component's database under a generated name, which the
@@ -33,7 +33,7 @@ constexpr int32_t TestFlag = 9;
 // which goes before the test's database flag is cleared.
 std::unique_ptr<TADLCursor> MakeTemporaryTable(TADLTable& table) {
   table.SetTemporary(true);
-  table.SetDBFlag(TestFlag, true);
+  table.SetDBFlag(TemporaryTestFlag, true);
   std::unique_ptr<TADLCursor> cursor = table.Database()->Handle()->CreateCursor(u"", false);
   cursor->Flags().Temporary = true;
   TADLFieldDefs fields;
@@ -76,7 +76,7 @@ TEST_F(TableTemporaryTest, AResultTableIsSearchedByItsFirstColumnsIndex) {
   EXPECT_TRUE(table.Exists());
   table.Close();
   maker.reset();
-  table.SetDBFlag(TestFlag, false);
+  table.SetDBFlag(TemporaryTestFlag, false);
 }
 
 TEST_F(TableTemporaryTest, TemporaryTablesOfTwoThreadsStayApart) {
@@ -96,7 +96,7 @@ TEST_F(TableTemporaryTest, TemporaryTablesOfTwoThreadsStayApart) {
     result.FoundOther = Contains(table, other);
     table.Close();
     maker.reset();
-    table.SetDBFlag(TestFlag, false);
+    table.SetDBFlag(TemporaryTestFlag, false);
   };
   TResult first;
   TResult second;

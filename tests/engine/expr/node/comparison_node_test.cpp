@@ -14,8 +14,6 @@ namespace {
 
 using TNode = TADLExprNode::TNodePtr;
 
-TNode Operand(int value) { return value < 0 ? Null() : Int(value); }
-
 // -1 stands for NULL.
 struct TTruthCase {
   int Left;

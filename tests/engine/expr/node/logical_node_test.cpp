@@ -61,8 +61,6 @@ TEST(BooleanNode, AndSkipsTheIgnoredNodes) {
   EXPECT_EQ(static_cast<TADLExprNodeBoolean&>(*copy).IgnoreNodes(), nullptr);
 }
 
-TNode Operand(int value) { return value < 0 ? Null() : Int(value); }
-
 TEST(BooleanNode, InAndBetweenWithNulls) {
   struct TCase {
     TADLDataOperator Op;

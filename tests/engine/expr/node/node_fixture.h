@@ -33,6 +33,8 @@ inline std::unique_ptr<TADLExprNodeConst> WideStr(std::u16string_view value) {
   return node;
 }
 inline std::unique_ptr<TADLExprNodeConst> Null() { return std::make_unique<TADLExprNodeConst>(nullptr, true, false); }
+// An integer operand, or NULL for a negative value.
+inline TADLExprNode::TNodePtr Operand(int value) { return value < 0 ? Null() : Int(value); }
 
 
 // Table T: N integer, S string(4), W wide string(10), M memo, D double.

@@ -10,7 +10,7 @@ namespace adl::test {
 namespace {
 
 // Records the calls the parser makes.
-class TRecordingFactory : public TADLSQLNodeFactory {
+class TSQLNodeRecorder : public TADLSQLNodeFactory {
 public:
   std::u16string LastName;
   std::unique_ptr<TADLExprNode> ParseSubQuery(TADLExpression*, TADLLexer&, TADLDataOperator, bool,
@@ -35,8 +35,8 @@ TEST(SQLNodeFactory, FoundInTheRegistryOrRaises) {
     TADLScopedService<TADLSQLNodeFactory> none(nullptr);
     EXPECT_EQ(CodeOf([] { SQLNodeFactory(); }), 12120);
   }
-  auto factory = std::make_unique<TRecordingFactory>();
-  TRecordingFactory* recording = factory.get();
+  auto factory = std::make_unique<TSQLNodeRecorder>();
+  TSQLNodeRecorder* recording = factory.get();
   TADLScopedService<TADLSQLNodeFactory> scope(std::move(factory));
   EXPECT_NE(SQLNodeFactory().CreateVariableNode(nullptr, u"@v", nullptr, -1), nullptr);
   EXPECT_EQ(recording->LastName, u"@v");

@@ -28,7 +28,9 @@
 #include "support/sql_differential.h"
 #include "support/tree_printer.h"
 
-// The cases name only the settings they use.
+// The cases name only the settings they use; the warning comes back at the
+// end, for the files compiled after this one in its batch.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace adl::test {
@@ -530,3 +532,5 @@ TEST_F(TableOperatorTest, ListsTheTablesOfTheDatabase) {
 
 }  // namespace
 }  // namespace adl::test
+
+#pragma GCC diagnostic pop

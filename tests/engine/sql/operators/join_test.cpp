@@ -16,7 +16,9 @@
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
-// The cases name only the settings they use.
+// The cases name only the settings they use; the warning comes back at the
+// end, for the files compiled after this one in its batch.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace adl::test {
@@ -39,7 +41,7 @@ std::unique_ptr<TADLAO> RightTable(bool empty = false) {
             : std::vector<TRows>{{"1", "a"}, {"2", "b"}, {"2", "c"}, {"NULL", "n"}, {"7", "z"}});
 }
 
-TADLSelectListItem Column(std::u16string table, std::u16string name) {
+TADLSelectListItem TableColumn(std::u16string table, std::u16string name) {
   TADLSelectListItem item;
   item.TableName = std::move(table);
   item.FieldName = std::move(name);
@@ -90,13 +92,13 @@ TEST(Join, TypesAndSides) {
       for (const bool swapped : {false, true}) {
         SCOPED_TRACE(std::string(c.Name) + " scan " + std::to_string(scan) + (swapped ? " swapped" : ""));
         // ON R.K = L.K names the pair the other way round.
-        auto first = List({Column(u"L", u"K")});
-        auto second = List({Column(u"R", u"K")});
+        auto first = List({TableColumn(u"L", u"K")});
+        auto second = List({TableColumn(u"R", u"K")});
         TADLAOJoin join(nullptr, nullptr, LeftTable(c.EmptyLeft), RightTable(c.EmptyRight), c.Type, false, false,
                         swapped ? second.get() : first.get(), swapped ? first.get() : second.get());
         EXPECT_LT(join.Fields1().Items[0], join.Fields2().Items[0]);
         if (scan >= 0) join.ForceScanSide(scan == 1);
-        EXPECT_EQ(RowsOf(join, {Column(u"L", u"Id"), Column(u"R", u"V")}), c.Rows);
+        EXPECT_EQ(RowsOf(join, {TableColumn(u"L", u"Id"), TableColumn(u"R", u"V")}), c.Rows);
       }
     }
   }
@@ -108,26 +110,26 @@ TEST(Join, TextKeys) {
   auto side = [](std::u16string table, TADLAdvancedFieldType type, TTextRows rows) {
     return std::make_unique<TTestLeafAO>(table, u"", std::vector<TTestColumn>{{u"T", type, 10}, {u"N", aftInteger}}, rows);
   };
-  auto first = List({Column(u"L", u"T")});
-  auto second = List({Column(u"R", u"T")});
+  auto first = List({TableColumn(u"L", u"T")});
+  auto second = List({TableColumn(u"R", u"T")});
   TADLAOJoin join(nullptr, nullptr,
                   side(u"L", aftString, {{"abc", "1"}, {"ABC", "2"}, {"a ", "4"}, {"b", "5"}}),
                   side(u"R", aftWideString, {{"abc", "10"}, {"a", "40"}, {"\xc3\x84", "30"}, {"a\xcc\x88", "31"}, {"b", "50"}}),
                   ajtInner, false, false, first.get(), second.get());
-  EXPECT_EQ(RowsOf(join, {Column(u"L", u"N"), Column(u"R", u"N")}), (TRows{"1|10", "5|50"}));
-  auto third = List({Column(u"L", u"T")});
-  auto fourth = List({Column(u"R", u"T")});
+  EXPECT_EQ(RowsOf(join, {TableColumn(u"L", u"N"), TableColumn(u"R", u"N")}), (TRows{"1|10", "5|50"}));
+  auto third = List({TableColumn(u"L", u"T")});
+  auto fourth = List({TableColumn(u"R", u"T")});
   TADLAOJoin accents(nullptr, nullptr, side(u"L", aftWideString, {{"\xc3\xa4", "3"}, {"a", "6"}}),
                      side(u"R", aftWideString, {{"\xc3\x84", "30"}, {"\xc3\xa4", "32"}, {"A", "60"}}), ajtInner,
                      false, false, third.get(), fourth.get());
-  EXPECT_EQ(RowsOf(accents, {Column(u"L", u"N"), Column(u"R", u"N")}), (TRows{"3|32"}));
+  EXPECT_EQ(RowsOf(accents, {TableColumn(u"L", u"N"), TableColumn(u"R", u"N")}), (TRows{"3|32"}));
 }
 
 TEST(Join, Cross) {
   TADLAOJoin join(nullptr, nullptr, LeftTable(), RightTable(), ajtCross, false, false, nullptr, nullptr);
-  EXPECT_EQ(RowsOf(join, {Column(u"L", u"Id"), Column(u"R", u"V")}).size(), 20u);
+  EXPECT_EQ(RowsOf(join, {TableColumn(u"L", u"Id"), TableColumn(u"R", u"V")}).size(), 20u);
   TADLAOJoin empty(nullptr, nullptr, LeftTable(), RightTable(true), ajtCross, false, false, nullptr, nullptr);
-  EXPECT_EQ(RowsOf(empty, {Column(u"L", u"Id")}), TRows{});
+  EXPECT_EQ(RowsOf(empty, {TableColumn(u"L", u"Id")}), TRows{});
 }
 
 // The shared column exists once and, for a row of the right side alone,
@@ -135,13 +137,13 @@ TEST(Join, Cross) {
 TEST(Join, NaturalAndUsing) {
   for (const bool natural : {true, false}) {
     SCOPED_TRACE(natural ? "NATURAL" : "USING");
-    auto first = List({Column(u"L", u"K")});
-    auto second = List({Column(u"R", u"K")});
+    auto first = List({TableColumn(u"L", u"K")});
+    auto second = List({TableColumn(u"R", u"K")});
     TADLAOJoin join(nullptr, nullptr, LeftTable(), RightTable(), ajtFullOuter, natural, !natural,
                     natural ? nullptr : first.get(), natural ? nullptr : second.get());
     TADLIntegerArray matches(0, 10, 100);
     EXPECT_EQ(join.FieldExists(u"K", u"", false, &matches, false), 1);
-    EXPECT_EQ(RowsOf(join, {Column(u"", u"K"), Column(u"", u"Id"), Column(u"", u"V")}),
+    EXPECT_EQ(RowsOf(join, {TableColumn(u"", u"K"), TableColumn(u"", u"Id"), TableColumn(u"", u"V")}),
               (TRows{"1|1|a", "2|2|b", "2|2|c", "7|NULL|z", "9|4|NULL", "NULL|3|NULL", "NULL|NULL|n"}));
     EXPECT_EQ(join.FieldExists(u"V", u"", false, &matches, false), 1);  // after the run
   }
@@ -150,13 +152,13 @@ TEST(Join, NaturalAndUsing) {
 // A grouping over a USING join: the join, no longer the root, sorts and
 // hands over its rows, shared column included.
 TEST(Join, UnderAGrouping) {
-  auto first = List({Column(u"L", u"K")});
-  auto second = List({Column(u"R", u"K")});
+  auto first = List({TableColumn(u"L", u"K")});
+  auto second = List({TableColumn(u"R", u"K")});
   auto join = std::make_unique<TADLAOJoin>(nullptr, nullptr, LeftTable(), RightTable(), ajtFullOuter, false, true,
                                            first.get(), second.get());
-  auto groupBy = List({Column(u"", u"K")});
+  auto groupBy = List({TableColumn(u"", u"K")});
   TADLAOGroupBy group(nullptr, nullptr, std::move(join), groupBy.get());
-  std::vector<TADLSelectListItem> select = {Column(u"", u"K"), Column(u"", u"")};
+  std::vector<TADLSelectListItem> select = {TableColumn(u"", u"K"), TableColumn(u"", u"")};
   select[1].IsExpression = true;
   select[1].ValueExpr = ParseExpression(u"COUNT(*)", false).release();
   group.SetResultFields(select, false);
@@ -168,11 +170,11 @@ TEST(Join, Refusals) {
   auto other = [] {
     return std::make_unique<TTestLeafAO>(u"O", u"", std::vector<TTestColumn>{{u"W", aftInteger}}, std::vector<TRows>{});
   };
-  auto lk = List({Column(u"L", u"K")});
-  auto lid = List({Column(u"L", u"Id")});
-  auto rk = List({Column(u"R", u"K")});
-  auto missing = List({Column(u"R", u"Nope")});
-  auto two = List({Column(u"R", u"K"), Column(u"R", u"V")});
+  auto lk = List({TableColumn(u"L", u"K")});
+  auto lid = List({TableColumn(u"L", u"Id")});
+  auto rk = List({TableColumn(u"R", u"K")});
+  auto missing = List({TableColumn(u"R", u"Nope")});
+  auto two = List({TableColumn(u"R", u"K"), TableColumn(u"R", u"V")});
   EXPECT_EQ(CodeOf([&] { TADLAOJoin(nullptr, nullptr, LeftTable(), RightTable(), ajtInner, false, false, lk.get(), two.get()); }),
             10330);
   EXPECT_EQ(CodeOf([&] { TADLAOJoin(nullptr, nullptr, LeftTable(), RightTable(), ajtInner, false, false, missing.get(), rk.get()); }),
@@ -189,3 +191,5 @@ TEST(Join, Refusals) {
 
 }  // namespace
 }  // namespace adl::test
+
+#pragma GCC diagnostic pop

@@ -17,7 +17,9 @@
 #include "support/operator_result_rows.h"
 #include "support/operator_test_leaf.h"
 
-// The cases name only the settings they use.
+// The cases name only the settings they use; the warning comes back at the
+// end, for the files compiled after this one in its batch.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace adl::test {
@@ -45,7 +47,7 @@ std::unique_ptr<TTestLeafAO> Entries() {
                          {"9", "1", "ABC", "memo b"}});
 }
 
-TADLSelectListItem Column(std::u16string name, std::u16string alias = u"") {
+TADLSelectListItem NamedColumn(std::u16string name, std::u16string alias = u"") {
   TADLSelectListItem item;
   item.FieldName = std::move(name);
   item.Pseudonym = std::move(alias);
@@ -67,7 +69,7 @@ void Configure(TADLAO& root, const TQuery& query) {
   if (query.FirstRowNo != -2) root.SetTopRowCount(query.FirstRowNo, query.TopRowCount);
   std::vector<TADLSelectListItem> items;
   for (const std::u16string& name : query.Columns) {
-    TADLSelectListItem item = Column(name);
+    TADLSelectListItem item = NamedColumn(name);
     item.AllFields = name == u"*";
     items.push_back(item);
   }
@@ -261,3 +263,5 @@ TEST(Materialization, FailuresLeaveNothingHalfBuilt) {
 
 }  // namespace
 }  // namespace adl::test
+
+#pragma GCC diagnostic pop

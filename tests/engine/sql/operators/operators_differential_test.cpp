@@ -50,23 +50,23 @@ protected:
   std::vector<std::vector<std::string>> FRows;
 };
 
-TADLSortSpecification By(std::u16string name, bool descending = false, bool caseInsensitive = false) {
+TADLSortSpecification SortBy(std::u16string name, bool descending = false, bool caseInsensitive = false) {
   return {u"", std::move(name), -1, descending, caseInsensitive};
 }
 
 TEST_F(OperatorsDifferential, Distinct) {
   EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT a, b FROM t", Run({u"a", u"b"}, true, {}), false));
-  EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT b FROM t ORDER BY b", Run({u"b"}, true, {By(u"b")}), true));
-  EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT a FROM t ORDER BY a DESC", Run({u"a"}, true, {By(u"a", true)}), true));
+  EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT b FROM t ORDER BY b", Run({u"b"}, true, {SortBy(u"b")}), true));
+  EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT a FROM t ORDER BY a DESC", Run({u"a"}, true, {SortBy(u"a", true)}), true));
 }
 
 TEST_F(OperatorsDifferential, OrderByTotalKeys) {
   EXPECT_TRUE(FSQLite.Compare("SELECT id, a, b FROM t ORDER BY a, b, id",
-                              Run({u"id", u"a", u"b"}, false, {By(u"a"), By(u"b"), By(u"id")}), true));
+                              Run({u"id", u"a", u"b"}, false, {SortBy(u"a"), SortBy(u"b"), SortBy(u"id")}), true));
   EXPECT_TRUE(FSQLite.Compare("SELECT b, id FROM t ORDER BY b COLLATE ADL_NOCASE DESC, id",
-                              Run({u"b", u"id"}, false, {By(u"b", true, true), By(u"id")}), true));
+                              Run({u"b", u"id"}, false, {SortBy(u"b", true, true), SortBy(u"id")}), true));
   // Sorted by a column that is not selected.
-  EXPECT_TRUE(FSQLite.Compare("SELECT b FROM t ORDER BY a DESC, id", Run({u"b"}, false, {By(u"a", true), By(u"id")}),
+  EXPECT_TRUE(FSQLite.Compare("SELECT b FROM t ORDER BY a DESC, id", Run({u"b"}, false, {SortBy(u"a", true), SortBy(u"id")}),
                               true));
 }
 
@@ -79,7 +79,7 @@ TEST_F(OperatorsDifferential, TopAgainstLimitAndOffset) {
     const int offset = c.First < 1 ? 0 : c.First - 1;
     const std::string limit = " LIMIT " + std::to_string(c.Top) + " OFFSET " + std::to_string(offset);
     EXPECT_TRUE(FSQLite.Compare("SELECT id, b FROM t ORDER BY a, id" + limit,
-                                Run({u"id", u"b"}, false, {By(u"a"), By(u"id")}, c.First, c.Top), true));
+                                Run({u"id", u"b"}, false, {SortBy(u"a"), SortBy(u"id")}, c.First, c.Top), true));
     EXPECT_TRUE(FSQLite.Compare("SELECT id FROM t ORDER BY id" + limit, Run({u"id"}, false, {}, c.First, c.Top), true));
     EXPECT_TRUE(FSQLite.Compare("SELECT DISTINCT a, b FROM (SELECT a, b FROM t ORDER BY id)" + limit,
                                 Run({u"a", u"b"}, true, {}, c.First, c.Top), true));

@@ -18,7 +18,9 @@
 #include "support/operator_test_leaf.h"
 #include "support/raised_error.h"
 
-// The cases name only the settings they use.
+// The cases name only the settings they use; the warning comes back at the
+// end, for the files compiled after this one in its batch.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace adl::test {
@@ -191,3 +193,5 @@ TEST(Union, Refusals) {
 
 }  // namespace
 }  // namespace adl::test
+
+#pragma GCC diagnostic pop

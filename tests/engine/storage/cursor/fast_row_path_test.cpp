@@ -35,7 +35,7 @@ enum TField : int32_t { fId, fName, fWide, fAmount, fSmall, fFlag, fDay, fStamp,
 // The values of row i; a field is NULL where (i + field) % 7 == 0 but the
 // key never is. Names repeat in both cases so that the case-insensitive
 // key has equal keys whose order the record order decides.
-struct TRow {
+struct TFastRow {
   int32_t I;
   bool Null(int32_t field) const { return field != fId && (I + field) % 7 == 0; }
   int32_t Id() const { return (I * 7919) % 100003; }
@@ -99,7 +99,7 @@ protected:
     return dynamic_cast<TADLTemporaryTableData&>(*cursor.TableData());
   }
 
-  static void Append(TADLRowAppender& appender, const TRow& row) {
+  static void Append(TADLRowAppender& appender, const TFastRow& row) {
     appender.BeginRow();
     appender.SetInteger(fId, row.Id());
     if (!row.Null(fName)) appender.SetText(fName, row.Name());
@@ -118,7 +118,7 @@ protected:
 
   // The same row through the cursor, as the dataset's field exchange posts
   // it: each value in its engine form, BLOBs through the cursor's streams.
-  static void Post(TADLLocalCursor& cursor, const TRow& row) {
+  static void Post(TADLLocalCursor& cursor, const TFastRow& row) {
     uint8_t* record = cursor.CurrentRecordBuffer();
     cursor.InternalInitRecord(record, true);
     auto set = [&](int32_t field, const void* value) {

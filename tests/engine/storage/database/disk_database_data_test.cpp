@@ -55,7 +55,7 @@ private:
   TADLCryptoInfo FCrypto;
 };
 
-class TCatalogFactory : public TADLStoredFunctionCatalogFactory {
+class TDataCatalogFactory : public TADLStoredFunctionCatalogFactory {
 public:
   std::unique_ptr<TADLStoredFunctionCatalog> CreateStoredFunctionCatalog(TADLDatabaseData&) const override {
     return std::make_unique<test::TFakeCatalog>();
@@ -138,7 +138,7 @@ TEST_F(DiskDatabaseDataTest, AFailedCreateLeavesTheOldFile) {
 }
 
 TEST_F(DiskDatabaseDataTest, StoredFunctionsOpenFromFormat51Only) {
-  TADLScopedService<TADLStoredFunctionCatalogFactory> factory(std::make_unique<TCatalogFactory>());
+  TADLScopedService<TADLStoredFunctionCatalogFactory> factory(std::make_unique<TDataCatalogFactory>());
   Create();
   const std::string current = ReadFileBytes(Name);
   // The older format lacks the 8-byte stored-function header.

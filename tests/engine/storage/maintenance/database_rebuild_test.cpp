@@ -50,14 +50,14 @@ public:
   }
 };
 
-class TCatalogFactory : public TADLStoredFunctionCatalogFactory {
+class TRebuildCatalogFactory : public TADLStoredFunctionCatalogFactory {
 public:
   std::unique_ptr<TADLStoredFunctionCatalog> CreateStoredFunctionCatalog(TADLDatabaseData&) const override {
     return std::make_unique<TRebuildCatalog>();
   }
 };
 
-std::unique_ptr<TADLLocalSession> DiskSession(const std::u16string& fileName, bool exclusive = true) {
+std::unique_ptr<TADLLocalSession> RebuildSession(const std::u16string& fileName, bool exclusive = true) {
   auto session = std::make_unique<TADLLocalSession>();
   session->SetDatabaseFileNameUnicode(fileName);
   session->SetExclusive(exclusive);
@@ -151,7 +151,7 @@ std::vector<int32_t> Keys(TADLBaseSession& session, const std::u16string& name) 
   return keys;
 }
 
-std::vector<int32_t> Range(int32_t from, int32_t to, int32_t except = 0) {
+std::vector<int32_t> SteppedRange(int32_t from, int32_t to, int32_t except = 0) {
   std::vector<int32_t> keys;
   for (int32_t id = from; id <= to; ++id)
     if (id != except) keys.push_back(id);
@@ -224,8 +224,8 @@ class DatabaseRebuildTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RefuseBad = false;
-    DiskSession(Name)->CreateDatabase();
-    auto session = DiskSession(Name);
+    RebuildSession(Name)->CreateDatabase();
+    auto session = RebuildSession(Name);
     session->SetConnected(true);
     CreateTable(*session, u"Parent", true);
     CreateTable(*session, u"Child");
@@ -273,7 +273,7 @@ protected:
   // The database opens, is consistent and holds what SetUp put there (the
   // stored functions but the refused one when rebuilt).
   void ExpectWhole(const std::u16string& fileName, bool rebuilt) {
-    auto session = DiskSession(fileName);
+    auto session = RebuildSession(fileName);
     session->SetConnected(true);
     auto* database = dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
     ASSERT_NE(database, nullptr);
@@ -281,8 +281,8 @@ protected:
     TADLWideStringList tables;
     session->GetTablesList(tables);
     EXPECT_EQ(tables.Text(), u"Parent\r\nChild\r\n");
-    EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40));
-    EXPECT_EQ(Keys(*session, u"Child"), Range(1, 30));
+    EXPECT_EQ(Keys(*session, u"Parent"), SteppedRange(1, 40));
+    EXPECT_EQ(Keys(*session, u"Child"), SteppedRange(1, 30));
     WithTable(*session, u"Child", [](TADLCursor& cursor) {
       const auto* key = dynamic_cast<const TADLConstraintDefForeignKey*>(
           cursor.ConstraintDefs()->GetDefByName(u"ChildOfParent"));
@@ -297,8 +297,8 @@ protected:
 
   TempDir Dir;
   std::u16string Name = Dir.File("kb.adb");
-  TADLScopedService<TADLStoredFunctionCatalogFactory> FCatalogs{std::make_unique<TCatalogFactory>()};
-  std::unique_ptr<TADLLocalSession> FSource = DiskSession(Name);
+  TADLScopedService<TADLStoredFunctionCatalogFactory> FCatalogs{std::make_unique<TRebuildCatalogFactory>()};
+  std::unique_ptr<TADLLocalSession> FSource = RebuildSession(Name);
   std::string FOriginal;
   std::string FLog;
 };
@@ -311,12 +311,12 @@ TEST_F(DatabaseRebuildTest, CompactShrinksTheFileAndKeepsEverything) {
     progress.push_back(value);
   };
   {
-    auto session = DiskSession(Name);
+    auto session = RebuildSession(Name);
     const double freeShare = static_cast<double>(session->GetFreePageCount()) / session->GetTotalPageCount();
     ASSERT_NEAR(freeShare, 0.3, 0.05);
   }
   ASSERT_TRUE(Rebuild(params)) << FLog;
-  EXPECT_EQ(DiskSession(Name)->GetFreePageCount(), 0);
+  EXPECT_EQ(RebuildSession(Name)->GetFreePageCount(), 0);
   EXPECT_EQ(FLog, "");
   EXPECT_EQ(progress, (std::vector<double>{0, 50, 100, 100}));
   EXPECT_LT(std::filesystem::file_size(rtl::WideToUtf8(Name)), FOriginal.size());
@@ -356,12 +356,12 @@ TEST_F(DatabaseRebuildTest, EachTableReportsItsProgress) {
 // and still deletes the children of a deleted parent.
 TEST_F(DatabaseRebuildTest, AForeignKeyIsStillEnforcedAfterACompact) {
   ASSERT_TRUE(Rebuild(Params(dbopCompact))) << FLog;
-  auto session = DiskSession(Name);
+  auto session = RebuildSession(Name);
   session->SetConnected(true);
   EXPECT_NE(PostFailure(*session, u"Child", 99).find("ChildOfParent"), std::string::npos);
   Delete(*session, u"Parent", 5);
-  EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40, 5));
-  EXPECT_EQ(Keys(*session, u"Child"), Range(1, 30, 5));
+  EXPECT_EQ(Keys(*session, u"Parent"), SteppedRange(1, 40, 5));
+  EXPECT_EQ(Keys(*session, u"Child"), SteppedRange(1, 30, 5));
   auto* database = dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
   ASSERT_NE(database, nullptr);
   EXPECT_EQ(CheckIntegrity(*database, *session), std::vector<std::u16string>());
@@ -373,7 +373,7 @@ TEST_F(DatabaseRebuildTest, AForeignKeyIsStillEnforcedAfterACompact) {
 TEST_F(DatabaseRebuildTest, AForeignKeyThatCannotBeMadeIsLogged) {
   TADLScopedService<TADLTableCopier> copier(std::make_unique<TForeignKeyCopier>());
   ASSERT_TRUE(Rebuild(Params(dbopCompact))) << FLog;
-  auto session = DiskSession(Name);
+  auto session = RebuildSession(Name);
   session->SetConnected(true);
   bool added = false;
   WithTable(*session, u"Child", [&](TADLCursor& cursor) {
@@ -464,9 +464,9 @@ TEST_F(DatabaseRebuildTest, ARepairThatLostSomethingKeepsTheOriginal) {
   EXPECT_NE(FLog.find("table lost\r\n"), std::string::npos);
   EXPECT_NE(FLog.find(kept), std::string::npos);
   EXPECT_EQ(ReadFileBytes(Dir.File(kept)), FOriginal);
-  auto session = DiskSession(Name);
+  auto session = RebuildSession(Name);
   session->SetConnected(true);
-  EXPECT_EQ(Keys(*session, u"Parent"), Range(1, 40));
+  EXPECT_EQ(Keys(*session, u"Parent"), SteppedRange(1, 40));
   EXPECT_FALSE(session->TableExists(u"Child"));
   session->SetConnected(false);
 
@@ -507,7 +507,7 @@ TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
   std::filesystem::resize_file(path, cut);
   for (bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "exclusive" : "shared");
-    auto session = DiskSession(Name, exclusive);
+    auto session = RebuildSession(Name, exclusive);
     const EADLException refused = test::RaisedBy([&] { session->SetConnected(true); });
     EXPECT_EQ(refused.NativeError(), 10639);
     const std::u16string message(refused.Message());
@@ -517,7 +517,7 @@ TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
   TADLRebuildParams params = Params(dbopRepair);
   params.UseLowLevelTableAccess = true;
   ASSERT_TRUE(Rebuild(params)) << FLog;
-  auto session = DiskSession(Name);
+  auto session = RebuildSession(Name);
   session->SetConnected(true);
   EXPECT_EQ(CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData()), *session),
             std::vector<std::u16string>());
@@ -526,8 +526,8 @@ TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
   session->SetConnected(false);
   std::sort(parent.begin(), parent.end());
   std::sort(child.begin(), child.end());
-  const std::vector<int32_t> allParents = Range(1, 40);
-  const std::vector<int32_t> allChildren = Range(1, 30);
+  const std::vector<int32_t> allParents = SteppedRange(1, 40);
+  const std::vector<int32_t> allChildren = SteppedRange(1, 30);
   EXPECT_TRUE(std::includes(allParents.begin(), allParents.end(), parent.begin(), parent.end()));
   EXPECT_TRUE(std::includes(allChildren.begin(), allChildren.end(), child.begin(), child.end()));
   // Something was cut off; the records on the pages left are kept.
@@ -544,7 +544,7 @@ TEST_F(DatabaseRebuildTest, ARepairSavesATableMarkedAsLeftInTheMiddleOfAChange) 
   for (const bool lowLevel : {false, true}) {
     SCOPED_TRACE(lowLevel ? "low level" : "cursor");
     {
-      auto session = DiskSession(Name);
+      auto session = RebuildSession(Name);
       session->SetConnected(true);
       auto& database = *dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData());
       database.TableListFile()->Load();

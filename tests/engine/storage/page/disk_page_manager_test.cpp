@@ -19,17 +19,17 @@ namespace {
 
 using test::CodeOf;
 
-std::string Bytes(std::initializer_list<int> values) {
+std::string ByteText(std::initializer_list<int> values) {
   std::string out;
   for (int v : values) out.push_back(static_cast<char>(v));
   return out;
 }
 
-std::string Signature() { return std::string(DatabaseFileSignature.begin(), DatabaseFileSignature.end()); }
+std::string PageFileSignature() { return std::string(DatabaseFileSignature.begin(), DatabaseFileSignature.end()); }
 
 // The fresh header of a map page, and its data: the given first byte, then zeros.
 std::string MapPage(int firstDataByte) {
-  std::string page = "ADSP" + Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 0});
+  std::string page = "ADSP" + ByteText({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 0});
   page.push_back(static_cast<char>(firstDataByte));
   page.resize(4096, '\0');
   return page;
@@ -63,11 +63,11 @@ TEST_F(DiskPageManagerTest, NewFileHasTheDocumentedBytes) {
   DB.PM->CloseDatabase();
   const std::string file = Stored();
   ASSERT_EQ(file.size(), 333u + 3 * 4096);
-  std::string header = Signature() + Bytes({0, 0, 0, 0, 0, 0, 0x30, 0x40}) +  // 16.0
-                       Bytes({0x00, 0x10, 0x2A, 0x01, 0x08, 0x00}) +          // 4096, 298, 8
-                       Bytes({1, 0, 0, 0, 0, 0, 0, 0}) + std::string(268, '\0') + Bytes({12, 12, 3, 0xFF});
+  std::string header = PageFileSignature() + ByteText({0, 0, 0, 0, 0, 0, 0x30, 0x40}) +  // 16.0
+                       ByteText({0x00, 0x10, 0x2A, 0x01, 0x08, 0x00}) +          // 4096, 298, 8
+                       ByteText({1, 0, 0, 0, 0, 0, 0, 0}) + std::string(268, '\0') + ByteText({12, 12, 3, 0xFF});
   EXPECT_EQ(file.substr(0, 298), header);
-  EXPECT_EQ(file.substr(298, 12), Bytes({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(file.substr(298, 12), ByteText({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(file.substr(310, 23), std::string(23, '\0'));  // table list, stored functions, lock bytes
   EXPECT_EQ(file.substr(333, 4096), MapPage(0x07));
   EXPECT_EQ(file.substr(333 + 4096, 4096), MapPage(0x01));
@@ -87,7 +87,7 @@ TEST_F(DiskPageManagerTest, LayoutFollowsTheHeaderAndItsOffset) {
 
   // The older format has no stored-function header.
   std::string old = database.substr(0, 322) + database.substr(330);
-  std::string version = Bytes({0, 0, 0, 0, 0, 0, 0x14, 0x40});  // 5.0
+  std::string version = ByteText({0, 0, 0, 0, 0, 0, 0x14, 0x40});  // 5.0
   old.replace(4, 8, version);
   WriteFileBytes(DB.Name, old);
   DB.Reopen();
@@ -104,7 +104,7 @@ TEST_F(DiskPageManagerTest, LayoutFollowsTheHeaderAndItsOffset) {
   for (int junk : {5000, 4094}) {
     SCOPED_TRACE(junk);
     std::string front(junk, 'x');
-    front.replace(10, 4, Signature());
+    front.replace(10, 4, PageFileSignature());
     WriteFileBytes(DB.Name, front + database);
     DB.Reopen(false);
     EXPECT_EQ(DB.PM->OffsetToDBHeader(), junk);
@@ -130,21 +130,21 @@ TEST_F(DiskPageManagerTest, DamagedHeadersAreRefused) {
     int32_t Code;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {12, Bytes({21, 0}), 10639},                                  // no room for data
-           {12, Bytes({0, 0}), 10639},
-           {16, Bytes({0, 0}), 10639},                                   // extent 0
-           {16, Bytes({5, 0}), 10639},                                   // extent does not fit a PFS page
-           {12, Bytes({0x15, 0x40, 0x2A, 0x01, 0x00, 0x80}), 10639},     // region beyond 2^31 pages
-           {14, Bytes({10, 0}), 10639},                                  // header size
-           {18, Bytes({0, 0, 0, 0}), 10639},                             // no session slot
-           {18, Bytes({0x00, 0xC2, 0xEB, 0x0B}), 10639},                 // 200,000,000 slots
-           {296, Bytes({1}), 10639},                                     // lock bytes
-           {298, Bytes({0, 0, 0, 0}), 10639},                            // page count
-           {298, Bytes({0xD0, 0x07, 0, 0}), 10639},                      // past the map pages in the file
-           {298, Bytes({0, 0, 0, 0x70}), 10639},
-           {302, Bytes({0xFF, 0xFF, 0xFF, 0xFF}), 10639},                // free count
-           {4, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x7F}), 10637},            // version NaN
-           {286, Bytes({99}), 10027},                                    // unknown cipher
+           {12, ByteText({21, 0}), 10639},                                  // no room for data
+           {12, ByteText({0, 0}), 10639},
+           {16, ByteText({0, 0}), 10639},                                   // extent 0
+           {16, ByteText({5, 0}), 10639},                                   // extent does not fit a PFS page
+           {12, ByteText({0x15, 0x40, 0x2A, 0x01, 0x00, 0x80}), 10639},     // region beyond 2^31 pages
+           {14, ByteText({10, 0}), 10639},                                  // header size
+           {18, ByteText({0, 0, 0, 0}), 10639},                             // no session slot
+           {18, ByteText({0x00, 0xC2, 0xEB, 0x0B}), 10639},                 // 200,000,000 slots
+           {296, ByteText({1}), 10639},                                     // lock bytes
+           {298, ByteText({0, 0, 0, 0}), 10639},                            // page count
+           {298, ByteText({0xD0, 0x07, 0, 0}), 10639},                      // past the map pages in the file
+           {298, ByteText({0, 0, 0, 0x70}), 10639},
+           {302, ByteText({0xFF, 0xFF, 0xFF, 0xFF}), 10639},                // free count
+           {4, ByteText({0, 0, 0, 0, 0, 0, 0xF8, 0x7F}), 10637},            // version NaN
+           {286, ByteText({99}), 10027},                                    // unknown cipher
        }) {
     std::string damaged = good;
     damaged.replace(c.Offset, c.Bytes.size(), c.Bytes);

@@ -22,7 +22,7 @@ namespace {
 using test::CodeOf;
 using test::TFakeDiskTable;
 
-constexpr int32_t S = 1;  // the writing session
+constexpr int32_t MapsSession = 1;  // the writing session
 constexpr int32_t N = 104;
 
 class TablePageMapsTest : public ::testing::Test {
@@ -33,11 +33,11 @@ protected:
 
   // A new data page of that type with its item set; returns its number.
   int32_t Add(TADLTablePageType type, uint16_t value) {
-    TADLPage* page = Maps.AddPage(S, type);
+    TADLPage* page = Maps.AddPage(MapsSession, type);
     const int32_t pageNo = page->PageNo();
     Table.Pages.PutPage(page);
-    Maps.SetPageRecordCount(S, pageNo, type, value);
-    Maps.CheckInvariants(S);
+    Maps.SetPageRecordCount(MapsSession, pageNo, type, value);
+    Maps.CheckInvariants(MapsSession);
     return pageNo;
   }
   void Apply() { Table.Pages.ApplyChanges(1, dbstNone, 0); }
@@ -94,7 +94,7 @@ TEST_F(TablePageMapsTest, AFirstDataPageAddsAllThePFSPagesItNeedsAtOnce) {
   EXPECT_EQ(Add(tptRowStart, 2), 214);
   EXPECT_EQ(Maps.TablePFSPageCount(), 3);
   EXPECT_EQ(Maps.GetRecordCount(), 3);
-  Maps.CheckInvariants(S);
+  Maps.CheckInvariants(MapsSession);
 }
 
 TEST_F(TablePageMapsTest, AFailedPFSPageIsPassedOnAndLeavesTheMap) {
@@ -102,7 +102,7 @@ TEST_F(TablePageMapsTest, AFailedPFSPageIsPassedOnAndLeavesTheMap) {
   Apply();
   Occupy(N + 1);  // the next data page needs a second PFS page
   PM.FailAllocation = PM.Allocations + 2;
-  EXPECT_EQ(CodeOf([&] { Maps.AddPage(S, tptRowStart); }), 20037);
+  EXPECT_EQ(CodeOf([&] { Maps.AddPage(MapsSession, tptRowStart); }), 20037);
   EXPECT_EQ(Maps.TablePFSPageCount(), 1);
   EXPECT_EQ(Maps.PageCount(), 1);
   Table.Pages.CancelChanges();
@@ -119,7 +119,7 @@ TEST_F(TablePageMapsTest, APFSPageAlreadyInTheMapIsRefused) {
   stream.SetPosition(0);
   Maps.LoadFileFromStream(stream);
   Occupy(N);
-  EXPECT_EQ(CodeOf([&] { Maps.AddPage(S, tptRowStart); }), 10480);
+  EXPECT_EQ(CodeOf([&] { Maps.AddPage(MapsSession, tptRowStart); }), 10480);
   EXPECT_EQ(Maps.TablePFSPageCount(), 1);
   EXPECT_EQ(Maps.PageCount(), N);
 }
@@ -130,22 +130,22 @@ TEST_F(TablePageMapsTest, RoomForNewData) {
   const int32_t value = Add(tptVarchar, 50);
   uint16_t entry = 0;
   // A row page with as many rows as it can hold is never chosen.
-  TADLPage* page = Maps.GetPageForAddingNewData(S, tptRowStart, 4, entry);
+  TADLPage* page = Maps.GetPageForAddingNewData(MapsSession, tptRowStart, 4, entry);
   EXPECT_EQ(page->PageNo(), roomy);
   EXPECT_EQ(entry, 3);
   Table.Pages.PutPage(page);
-  Maps.SetPageRecordCount(S, roomy, tptRowStart, 4);
-  page = Maps.GetPageForAddingNewData(S, tptRowStart, 4, entry);
+  Maps.SetPageRecordCount(MapsSession, roomy, tptRowStart, 4);
+  page = Maps.GetPageForAddingNewData(MapsSession, tptRowStart, 4, entry);
   EXPECT_NE(page->PageNo(), full);
   EXPECT_NE(page->PageNo(), roomy);
   EXPECT_EQ(entry, 0xFFFF);
   Table.Pages.PutPage(page);
   // A value page with exactly the bytes asked for is.
-  page = Maps.GetPageForAddingNewData(S, tptVarchar, 50, entry);
+  page = Maps.GetPageForAddingNewData(MapsSession, tptVarchar, 50, entry);
   EXPECT_EQ(page->PageNo(), value);
   EXPECT_EQ(entry, 50);
   Table.Pages.PutPage(page);
-  page = Maps.GetPageForAddingNewData(S, tptBLOB, 10, entry);
+  page = Maps.GetPageForAddingNewData(MapsSession, tptBLOB, 10, entry);
   EXPECT_NE(page->PageNo(), value);
   EXPECT_EQ(entry, 0xFFFF);
   Table.Pages.PutPage(page);
@@ -159,21 +159,21 @@ TEST_F(TablePageMapsTest, TheLowestPageWithRoomWinsPastFullRuns) {
   for (int32_t i = 0; i < 70; ++i) pages.push_back(i % 3 == 0 ? Add(tptVarchar, 1) : Add(tptRowStart, 4));
   auto found = [&](TADLTablePageType type, uint16_t size) {
     uint16_t entry = 0;
-    TADLPage* page = Maps.GetPageForAddingNewData(S, type, size, entry);
+    TADLPage* page = Maps.GetPageForAddingNewData(MapsSession, type, size, entry);
     const int32_t pageNo = page->PageNo();
     Table.Pages.PutPage(page);
     return pageNo;
   };
   for (int32_t roomy : {47, 68, 31, 2}) {
     SCOPED_TRACE(roomy);
-    Maps.SetPageRecordCount(S, pages[static_cast<std::size_t>(roomy)], tptRowStart, 2);
+    Maps.SetPageRecordCount(MapsSession, pages[static_cast<std::size_t>(roomy)], tptRowStart, 2);
     EXPECT_EQ(found(tptRowStart, 4), pages[static_cast<std::size_t>(roomy)]);
-    Maps.SetPageRecordCount(S, pages[static_cast<std::size_t>(roomy)], tptRowStart, 4);
+    Maps.SetPageRecordCount(MapsSession, pages[static_cast<std::size_t>(roomy)], tptRowStart, 4);
   }
-  Maps.SetPageRecordCount(S, pages[63], tptVarchar, 200);
+  Maps.SetPageRecordCount(MapsSession, pages[63], tptVarchar, 200);
   EXPECT_EQ(found(tptVarchar, 100), pages[63]);
   // Free byte counts and sizes beyond 32767 compare as unsigned numbers.
-  Maps.SetPageRecordCount(S, pages[63], tptVarchar, 40000);
+  Maps.SetPageRecordCount(MapsSession, pages[63], tptVarchar, 40000);
   EXPECT_EQ(found(tptVarchar, 40000), pages[63]);
   EXPECT_NE(found(tptVarchar, 40001), pages[63]);
 }
@@ -192,7 +192,7 @@ TEST_F(TablePageMapsTest, SearchProbesAtMostTheRetryCount) {
     form.SetPosition(0);
     maps.LoadFileFromStream(form);
     uint16_t entry = 0;
-    TADLPage* page = maps.GetPageForAddingNewData(S, tptVarchar, 80, entry);
+    TADLPage* page = maps.GetPageForAddingNewData(MapsSession, tptVarchar, 80, entry);
     // Sequential from the last PFS page to the first once the retries reach them all.
     EXPECT_EQ(page->PageNo() == first, retries >= 3);
     Table.Pages.PutPage(page);
@@ -202,12 +202,12 @@ TEST_F(TablePageMapsTest, SearchProbesAtMostTheRetryCount) {
 
 TEST_F(TablePageMapsTest, NavigationAndRowNumbers) {
   for (int32_t probe : {0, 5}) {
-    EXPECT_EQ(Maps.GetFirstRowBeginPageNo(S), -1);
-    EXPECT_EQ(Maps.GetLastRowBeginPageNo(S), -1);
-    EXPECT_EQ(Maps.GetNextRowBeginPageNo(S, probe), -1);
-    EXPECT_EQ(Maps.GetPriorRowBeginPageNo(S, probe), -1);
-    EXPECT_EQ(Maps.GetRecordIDByRecNo(S, 0).PageNo, -1);
-    EXPECT_EQ(Maps.GetRecNoByRecordID(S, {probe, 0}), -1);
+    EXPECT_EQ(Maps.GetFirstRowBeginPageNo(MapsSession), -1);
+    EXPECT_EQ(Maps.GetLastRowBeginPageNo(MapsSession), -1);
+    EXPECT_EQ(Maps.GetNextRowBeginPageNo(MapsSession, probe), -1);
+    EXPECT_EQ(Maps.GetPriorRowBeginPageNo(MapsSession, probe), -1);
+    EXPECT_EQ(Maps.GetRecordIDByRecNo(MapsSession, 0).PageNo, -1);
+    EXPECT_EQ(Maps.GetRecNoByRecordID(MapsSession, {probe, 0}), -1);
   }
   const int32_t a = Add(tptRowStart, 3);  // page 0
   Add(tptVarchar, 10);                    // page 2
@@ -217,15 +217,15 @@ TEST_F(TablePageMapsTest, NavigationAndRowNumbers) {
   Add(tptRowContinue, 0);
   ASSERT_EQ(Maps.TablePFSPageCount(), 3);
 
-  EXPECT_EQ(Maps.GetFirstRowBeginPageNo(S), a);
-  EXPECT_EQ(Maps.GetLastRowBeginPageNo(S), c);
-  EXPECT_EQ(Maps.GetNextRowBeginPageNo(S, a), b);
-  EXPECT_EQ(Maps.GetNextRowBeginPageNo(S, b), c);
-  EXPECT_EQ(Maps.GetNextRowBeginPageNo(S, c), -1);
-  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(S, c), b);
-  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(S, b), a);
-  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(S, a), -1);
-  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(S, 10 * N), c);
+  EXPECT_EQ(Maps.GetFirstRowBeginPageNo(MapsSession), a);
+  EXPECT_EQ(Maps.GetLastRowBeginPageNo(MapsSession), c);
+  EXPECT_EQ(Maps.GetNextRowBeginPageNo(MapsSession, a), b);
+  EXPECT_EQ(Maps.GetNextRowBeginPageNo(MapsSession, b), c);
+  EXPECT_EQ(Maps.GetNextRowBeginPageNo(MapsSession, c), -1);
+  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(MapsSession, c), b);
+  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(MapsSession, b), a);
+  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(MapsSession, a), -1);
+  EXPECT_EQ(Maps.GetPriorRowBeginPageNo(MapsSession, 10 * N), c);
 
   struct {
     int64_t RecNo;
@@ -234,39 +234,39 @@ TEST_F(TablePageMapsTest, NavigationAndRowNumbers) {
   } const rows[] = {{0, a, 0}, {2, a, 2}, {3, b, 0}, {4, b, 1}, {5, c, 0}, {6, -1, 0}, {-1, -1, 0}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.RecNo);
-    const TADLRecordID id = Maps.GetRecordIDByRecNo(S, row.RecNo);
+    const TADLRecordID id = Maps.GetRecordIDByRecNo(MapsSession, row.RecNo);
     EXPECT_EQ(id.PageNo, row.PageNo);
     if (row.PageNo < 0) continue;
     EXPECT_EQ(id.PageItemNo, row.Ordinal);
-    EXPECT_EQ(Maps.GetRecNoByRecordID(S, id), row.RecNo - row.Ordinal);
+    EXPECT_EQ(Maps.GetRecNoByRecordID(MapsSession, id), row.RecNo - row.Ordinal);
   }
   EXPECT_EQ(Maps.GetRecordCount(), 6);
-  EXPECT_EQ(Maps.GetRecNoByRecordID(S, {3 * N, 0}), -1);
+  EXPECT_EQ(Maps.GetRecNoByRecordID(MapsSession, {3 * N, 0}), -1);
 }
 
 TEST_F(TablePageMapsTest, RemovingARowPageTakesItsRowsOffTheMap) {
   const int32_t page = Add(tptRowStart, 5);
   Add(tptRowStart, 2);
   EXPECT_EQ(Maps.Items()[0].PageRecordCount, 7);
-  Maps.RemovePage(S, page, tptRowStart);
-  Maps.CheckInvariants(S);
+  Maps.RemovePage(MapsSession, page, tptRowStart);
+  Maps.CheckInvariants(MapsSession);
   EXPECT_EQ(Maps.Items()[0].PageRecordCount, 2);
-  EXPECT_EQ(Maps.GetPageRecordCount(S, page), 0xFFFF);
+  EXPECT_EQ(Maps.GetPageRecordCount(MapsSession, page), 0xFFFF);
   // A row page's count moves by the change, from and to none.
-  Maps.SetPageRecordCount(S, page, tptRowStart, 4);
+  Maps.SetPageRecordCount(MapsSession, page, tptRowStart, 4);
   EXPECT_EQ(Maps.Items()[0].PageRecordCount, 6);
-  Maps.SetPageRecordCount(S, page, tptRowStart, 1);
+  Maps.SetPageRecordCount(MapsSession, page, tptRowStart, 1);
   EXPECT_EQ(Maps.Items()[0].PageRecordCount, 3);
-  Maps.CheckInvariants(S);
+  Maps.CheckInvariants(MapsSession);
 }
 
 TEST_F(TablePageMapsTest, ItemsBeyondTheMapAreRefused) {
   Add(tptRowStart, 1);
   TADLTablePageType type;
   uint16_t value;
-  EXPECT_EQ(CodeOf([&] { Maps.SetPageRecordCount(S, N, tptRowStart, 1); }), 10513);
-  EXPECT_EQ(CodeOf([&] { Maps.GetPageTypeAndRecordCount(S, N + 3, type, value); }), 10515);
-  EXPECT_EQ(CodeOf([&] { Maps.GetPageRecordCount(S, -1); }), 10515);
+  EXPECT_EQ(CodeOf([&] { Maps.SetPageRecordCount(MapsSession, N, tptRowStart, 1); }), 10513);
+  EXPECT_EQ(CodeOf([&] { Maps.GetPageTypeAndRecordCount(MapsSession, N + 3, type, value); }), 10515);
+  EXPECT_EQ(CodeOf([&] { Maps.GetPageRecordCount(MapsSession, -1); }), 10515);
 }
 
 TEST_F(TablePageMapsTest, EmptyFreesEveryDataAndPFSPage) {
@@ -276,13 +276,13 @@ TEST_F(TablePageMapsTest, EmptyFreesEveryDataAndPFSPage) {
   Add(tptBLOB, 1);       // page 106, PFS page 107
   Apply();
   EXPECT_EQ(PM.AllocatedCount(), N + 4);
-  Maps.Empty(S);
+  Maps.Empty(MapsSession);
   Apply();
   EXPECT_EQ(Maps.TablePFSPageCount(), 0);
   EXPECT_EQ(Maps.PageCount(), 0);
   EXPECT_EQ(PM.AllocatedCount(), N - 1);
   for (int32_t pageNo : {0, 1, 2, 106, 107}) EXPECT_FALSE(PM.IsAllocated(pageNo)) << pageNo;
-  Maps.CheckInvariants(S);
+  Maps.CheckInvariants(MapsSession);
 }
 
 TEST_F(TablePageMapsTest, StreamFormRoundTripAndDamage) {
@@ -305,7 +305,7 @@ TEST_F(TablePageMapsTest, StreamFormRoundTripAndDamage) {
   loaded.LoadFileFromStream(stream);
   EXPECT_EQ(loaded.PageCount(), N + 2);
   EXPECT_EQ(loaded.GetRecordCount(), 5);
-  loaded.CheckInvariants(S);
+  loaded.CheckInvariants(MapsSession);
 
   for (std::size_t cut : {std::size_t{2}, std::size_t{6}, std::size_t{20}}) {
     rtl::TMemoryStream shortened;

@@ -25,7 +25,7 @@ namespace {
 
 using test::CodeOf;
 
-constexpr int32_t S = 1;
+constexpr int32_t ValueSession = 1;
 constexpr int32_t PDS = 235;
 
 class ValueStorageTest : public ::testing::Test {
@@ -37,17 +37,17 @@ protected:
 
   TADLValueReference Write(int64_t compressedSize, uint32_t seed = 1) {
     const std::vector<uint8_t> data = test::NoiseBytes(static_cast<std::size_t>(compressedSize), seed);
-    return Values.WriteValue(S, {3, compressedSize * 2, compressedSize}, false, data);
+    return Values.WriteValue(ValueSession, {3, compressedSize * 2, compressedSize}, false, data);
   }
   void ExpectReads(const TADLValueReference& ref, int64_t compressedSize, uint32_t seed = 1) {
     TADLValueHeader header;
-    EXPECT_EQ(Values.ReadValue(S, ref, header, false),
+    EXPECT_EQ(Values.ReadValue(ValueSession, ref, header, false),
               test::NoiseBytes(static_cast<std::size_t>(compressedSize), seed));
     EXPECT_EQ(header.NumBlocks, 3);
     EXPECT_EQ(header.UncompressedSize, compressedSize * 2);
   }
   TADLDiskPageHeader HeaderOf(int32_t pageNo) {
-    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+    TADLPage* page = Table.Pages.GetPage(ValueSession, pageNo, dbstBLOB, 1, true, false, false);
     const TADLDiskPageHeader header = page->PageHeader();
     Table.Pages.PutPage(page);
     return header;
@@ -55,7 +55,7 @@ protected:
   // Changes a stored page's data bytes in place.
   template <typename Change>
   void Damage(int32_t pageNo, Change change) {
-    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, true, false);
+    TADLPage* page = Table.Pages.GetPage(ValueSession, pageNo, dbstBLOB, 1, true, true, false);
     change(page->PageData().first(PDS));
     Table.Pages.PutPage(page);
   }
@@ -82,7 +82,7 @@ TEST_F(ValueStorageTest, ValueSizesChooseItemPagesOrChains) {
       EXPECT_EQ(header.ObjectID, 7);
       TADLTablePageType type;
       uint16_t entry;
-      Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+      Maps.GetPageTypeAndRecordCount(ValueSession, pageNo, type, entry);
       EXPECT_EQ(type, tptBLOB);
       EXPECT_EQ(entry, header.PageType == ItemPageType ? PDS - 2 - 4 - c.TotalSize : 0);
       if (i + 1 == c.PageTypes.size()) {
@@ -92,7 +92,7 @@ TEST_F(ValueStorageTest, ValueSizesChooseItemPagesOrChains) {
     }
     ExpectReads(ref, compressed);
   }
-  Maps.CheckInvariants(S);
+  Maps.CheckInvariants(ValueSession);
 }
 
 TEST_F(ValueStorageTest, ChainPiecesFollowTheHeader) {
@@ -101,7 +101,7 @@ TEST_F(ValueStorageTest, ChainPiecesFollowTheHeader) {
   int32_t pageNo = ref.PageNo;
   std::size_t taken = 0;
   for (std::size_t piece : {std::size_t{PDS - 20}, std::size_t{PDS}, std::size_t{20}}) {
-    TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+    TADLPage* page = Table.Pages.GetPage(ValueSession, pageNo, dbstBLOB, 1, true, false, false);
     const auto bytes = page->PageData();
     const std::size_t at = taken == 0 ? 20 : 0;
     if (taken == 0) {
@@ -146,7 +146,7 @@ protected:
   // Writes field 0's text and clears the record's copy.
   void StoreText(int32_t fieldNo, const std::string& text) {
     SetText(fieldNo, text);
-    Values.WriteFieldValue(S, Field(fieldNo), View(), Row);
+    Values.WriteFieldValue(ValueSession, Field(fieldNo), View(), Row);
     SetText(fieldNo, "");
   }
 };
@@ -161,14 +161,14 @@ TEST_F(FieldValueTest, VarcharsKeepTheirTerminator) {
     auto bytes = View().FieldBytes(Field(c.FieldNo));
     std::fill(bytes.begin(), bytes.end(), 0);
     std::copy(c.Text.begin(), c.Text.end(), bytes.begin());
-    Values.WriteFieldValue(S, Field(c.FieldNo), View(), Row);
+    Values.WriteFieldValue(ValueSession, Field(c.FieldNo), View(), Row);
     TADLValueHeader header;
-    const std::vector<uint8_t> stored = Values.ReadValue(S, RefOf(c.FieldNo), header, true);
+    const std::vector<uint8_t> stored = Values.ReadValue(ValueSession, RefOf(c.FieldNo), header, true);
     EXPECT_EQ(header.NumBlocks, -1);
     EXPECT_EQ(header.UncompressedSize, c.StoredSize);
     EXPECT_EQ(header.CompressedSize, c.StoredSize);
     std::fill(bytes.begin(), bytes.end(), 0xEE);
-    Values.ReadFieldValue(S, c.FieldNo, View(), Row);
+    Values.ReadFieldValue(ValueSession, c.FieldNo, View(), Row);
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin()));
   }
 }
@@ -179,10 +179,10 @@ TEST_F(FieldValueTest, CompressedVarcharsReadBack) {
   const std::string text(300, 'q');
   StoreText(3, text);
   TADLValueHeader header;
-  Values.ReadValue(S, RefOf(3), header, true);
+  Values.ReadValue(ValueSession, RefOf(3), header, true);
   EXPECT_EQ(header.UncompressedSize, 301);
   EXPECT_LT(header.CompressedSize, 100);
-  Values.ReadFieldValue(S, 3, View(), Row);
+  Values.ReadFieldValue(ValueSession, 3, View(), Row);
   EXPECT_EQ(TextOf(3), text);
 }
 
@@ -197,31 +197,31 @@ TEST_F(FieldValueTest, ItemIdsAreReusedAndDeletesCompact) {
   const int32_t page = RefOf(0).PageNo;
   ASSERT_EQ(RefOf(3).PageNo, page);
 
-  Values.DeleteFieldValue(S, Field(0), row0);  // item 0
-  Maps.CheckInvariants(S);
-  EXPECT_EQ(Maps.GetPageRecordCount(S, page), PDS - 2 - 2 * 4 - (20 + 7) - (20 + 6));
+  Values.DeleteFieldValue(ValueSession, Field(0), row0);  // item 0
+  Maps.CheckInvariants(ValueSession);
+  EXPECT_EQ(Maps.GetPageRecordCount(ValueSession, page), PDS - 2 - 2 * 4 - (20 + 7) - (20 + 6));
   StoreText(1, "");  // a wide value of 2 bytes: item 0 again, placed last
   EXPECT_EQ(RefOf(1).ItemID, 0);
-  TADLPage* held = Table.Pages.GetPage(S, page, dbstVarchar, 1, true, false, false);
+  TADLPage* held = Table.Pages.GetPage(ValueSession, page, dbstVarchar, 1, true, false, false);
   const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *held);
   Table.Pages.PutPage(held);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].ItemID, 1);
   EXPECT_EQ(items[2].ItemID, 0);
   EXPECT_EQ(items[2].DataSize, 22);
-  Values.ReadFieldValue(S, 3, View(), row3);
+  Values.ReadFieldValue(ValueSession, 3, View(), row3);
   EXPECT_EQ(TextOf(3), "second");
-  Values.ReadFieldValue(S, 0, View(), Row);
+  Values.ReadFieldValue(ValueSession, 0, View(), Row);
   EXPECT_EQ(TextOf(0), "third");
 
   // The last item of a page frees the page.
-  Values.DeleteFieldValue(S, Field(3), row3);
-  Values.DeleteFieldValue(S, Field(0), Row);
-  Values.DeleteFieldValue(S, Field(1), Row);
-  EXPECT_EQ(Maps.GetPageRecordCount(S, page), 0xFFFF);
+  Values.DeleteFieldValue(ValueSession, Field(3), row3);
+  Values.DeleteFieldValue(ValueSession, Field(0), Row);
+  Values.DeleteFieldValue(ValueSession, Field(1), Row);
+  EXPECT_EQ(Maps.GetPageRecordCount(ValueSession, page), 0xFFFF);
   Table.Pages.ApplyChanges(1, dbstNone, 0);
   EXPECT_FALSE(PM.IsAllocated(page));
-  EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(S, 3, View(), row3); }), 10536);
+  EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(ValueSession, 3, View(), row3); }), 10536);
 }
 
 TEST_F(FieldValueTest, DeletingAChainFreesEveryPage) {
@@ -229,19 +229,19 @@ TEST_F(FieldValueTest, DeletingAChainFreesEveryPage) {
   const int32_t first = RefOf(3).PageNo;
   const int32_t second = HeaderOf(first).NextPageNo;
   Table.Pages.ApplyChanges(1, dbstNone, 0);
-  Values.DeleteFieldValue(S, Field(3), Row);
+  Values.DeleteFieldValue(ValueSession, Field(3), Row);
   Table.Pages.ApplyChanges(1, dbstNone, 0);
   EXPECT_FALSE(PM.IsAllocated(first));
   EXPECT_FALSE(PM.IsAllocated(second));
-  EXPECT_EQ(Maps.GetPageRecordCount(S, second), 0xFFFF);
-  Maps.CheckInvariants(S);
+  EXPECT_EQ(Maps.GetPageRecordCount(ValueSession, second), 0xFFFF);
+  Maps.CheckInvariants(ValueSession);
 }
 
 TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
   auto slot = View().FieldBytes(Field(2));
   TADLValueReference{42, 3}.WriteTo(slot, 0);
   rtl::WriteLE<uint16_t>(slot, 6, 0xF0F0);
-  Values.WriteFieldValue(S, Field(2), View(), Row);
+  Values.WriteFieldValue(ValueSession, Field(2), View(), Row);
   EXPECT_EQ(RefOf(2).PageNo, 42);
   EXPECT_EQ(RefOf(2).ItemID, 3);
 
@@ -256,13 +256,13 @@ TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
   const uint32_t handle = BLOBHandles().Add(std::move(block));
   WriteBLOBHandle(slot, handle);
   rtl::WriteLE<uint16_t>(slot, 6, 0x0F0F);
-  Values.WriteFieldValue(S, Field(2), View(), Row);
+  Values.WriteFieldValue(ValueSession, Field(2), View(), Row);
   EXPECT_EQ(rtl::ReadLE<uint16_t>(slot, 6), 0xF0F0);
   EXPECT_EQ(BLOBHandles().Find(handle), nullptr);
   EXPECT_EQ(BLOBHandles().Count(), registered);
   EXPECT_EQ(TADLValueReference::ReadFrom(slot, 0).PageNo, RefOf(2).PageNo);
   TADLValueHeader header;
-  EXPECT_EQ(Values.ReadValue(S, RefOf(2), header, false), std::vector<uint8_t>(50, 0x5C));
+  EXPECT_EQ(Values.ReadValue(ValueSession, RefOf(2), header, false), std::vector<uint8_t>(50, 0x5C));
   EXPECT_EQ(header.NumBlocks, 2);
   EXPECT_EQ(header.UncompressedSize, 900);
   EXPECT_EQ(HeaderOf(RefOf(2).PageNo).PageType, ItemPageType);
@@ -270,7 +270,7 @@ TEST_F(FieldValueTest, BLOBFieldsAreWrittenByReference) {
   // A modified slot whose handle names no block is refused.
   WriteBLOBHandle(slot, NoBLOBHandle);
   rtl::WriteLE<uint16_t>(slot, 6, 0x0F0F);
-  EXPECT_EQ(CodeOf([&] { Values.WriteFieldValue(S, Field(2), View(), Row); }), 10112);
+  EXPECT_EQ(CodeOf([&] { Values.WriteFieldValue(ValueSession, Field(2), View(), Row); }), 10112);
 }
 
 // Random writes and deletes of varchar and BLOB values of every size,
@@ -292,17 +292,17 @@ TEST_F(FieldValueTest, RandomWritesAndDeletesMatchAModel) {
     for (const TLive& value : live) {
       TADLValueHeader header;
       const TADLValueReference ref = TADLValueReference::ReadFrom(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
-      ASSERT_EQ(Values.ReadValue(S, ref, header, value.Varchar), value.Data);
+      ASSERT_EQ(Values.ReadValue(ValueSession, ref, header, value.Varchar), value.Data);
     }
-    Maps.CheckInvariants(S);
+    Maps.CheckInvariants(ValueSession);
     Table.Pages.ApplyChanges(1, dbstNone, 0);
     for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
       TADLTablePageType type;
       uint16_t entry;
-      Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+      Maps.GetPageTypeAndRecordCount(ValueSession, pageNo, type, entry);
       if (entry == 0xFFFF) continue;
       ASSERT_TRUE(PM.IsAllocated(pageNo)) << pageNo;
-      TADLPage* page = Table.Pages.GetPage(S, pageNo, dbstBLOB, 1, true, false, false);
+      TADLPage* page = Table.Pages.GetPage(ValueSession, pageNo, dbstBLOB, 1, true, false, false);
       if (page->PageHeader().PageType == ItemPageType) {
         int32_t used = 0;
         const std::vector<TADLDataItem> items = ReadDataItemsMap(10537, *page);
@@ -318,25 +318,25 @@ TEST_F(FieldValueTest, RandomWritesAndDeletesMatchAModel) {
       const uint32_t size = kind == 0 ? next(40) : kind == 1 ? 190 + next(40) : 200 + next(600);
       TLive value{Row, test::NoiseBytes(size, static_cast<uint32_t>(step)), next(2) == 0};
       const TADLValueReference ref =
-          Values.WriteValue(S, {value.Varchar ? -1 : 1, int64_t{size}, int64_t{size}}, value.Varchar, value.Data);
+          Values.WriteValue(ValueSession, {value.Varchar ? -1 : 1, int64_t{size}, int64_t{size}}, value.Varchar, value.Data);
       ref.WriteTo(value.Row, Field(value.Varchar ? 0 : 2).DiskOffset());
       live.push_back(std::move(value));
     } else {
       const std::size_t victim = next(static_cast<uint32_t>(live.size()));
-      Values.DeleteFieldValue(S, Field(live[victim].Varchar ? 0 : 2), live[victim].Row);
+      Values.DeleteFieldValue(ValueSession, Field(live[victim].Varchar ? 0 : 2), live[victim].Row);
       live.erase(live.begin() + static_cast<std::ptrdiff_t>(victim));
     }
     if (step % 100 == 99) check();
   }
   while (!live.empty()) {
-    Values.DeleteFieldValue(S, Field(live.back().Varchar ? 0 : 2), live.back().Row);
+    Values.DeleteFieldValue(ValueSession, Field(live.back().Varchar ? 0 : 2), live.back().Row);
     live.pop_back();
   }
   check();
   for (int32_t pageNo = 0; pageNo < Maps.PageCount(); ++pageNo) {
     TADLTablePageType type;
     uint16_t entry;
-    Maps.GetPageTypeAndRecordCount(S, pageNo, type, entry);
+    Maps.GetPageTypeAndRecordCount(ValueSession, pageNo, type, entry);
     EXPECT_EQ(entry, 0xFFFF) << pageNo;
   }
 }
@@ -370,20 +370,20 @@ TEST_F(ValueStorageTest, DamagedValuePagesAreRefusedWithinBounds) {
       saved.assign(bytes.begin(), bytes.end());
       for (int i = 0; i < d.Width; ++i) bytes[d.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(d.Value) >> (8 * i));
     });
-    EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, d.Ref, header, false); }), d.Code);
+    EXPECT_EQ(CodeOf([&] { Values.ReadValue(ValueSession, d.Ref, header, false); }), d.Code);
     Damage(d.PageNo, [&](std::span<uint8_t> bytes) { std::copy(saved.begin(), saved.end(), bytes.begin()); });
   }
   // A chain whose last page links back to its first, with a size it never
   // reaches: the walk ends with the database's page count.
   const int32_t last = HeaderOf(chain.PageNo).NextPageNo;
-  TADLPage* page = Table.Pages.GetPage(S, last, dbstBLOB, 1, true, true, false);
+  TADLPage* page = Table.Pages.GetPage(ValueSession, last, dbstBLOB, 1, true, true, false);
   TADLDiskPageHeader looped = page->PageHeader();
   looped.NextPageNo = chain.PageNo;
   page->SetPageHeader(looped);
   Table.Pages.PutPage(page);
   Damage(chain.PageNo, [](std::span<uint8_t> bytes) { rtl::WriteLE<int64_t>(bytes, 12, int64_t{1} << 40); });
-  EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, chain, header, false); }), 10538);
-  EXPECT_EQ(CodeOf([&] { Values.ReadValue(S, {Maps.Items()[0].PageNo, 0}, header, false); }), 10536);
+  EXPECT_EQ(CodeOf([&] { Values.ReadValue(ValueSession, chain, header, false); }), 10538);
+  EXPECT_EQ(CodeOf([&] { Values.ReadValue(ValueSession, {Maps.Items()[0].PageNo, 0}, header, false); }), 10536);
 }
 
 TEST_F(FieldValueTest, DamagedVarcharsRaiseOrAreNullInRepairMode) {
@@ -408,7 +408,7 @@ TEST_F(FieldValueTest, DamagedVarcharsRaiseOrAreNullInRepairMode) {
     SCOPED_TRACE(d.What);
     const TADLValueReference ref = TADLValueReference::ReadFrom(row, static_cast<std::size_t>(Field(d.FieldNo).DiskOffset()));
     std::vector<uint8_t> saved;
-    TADLPage* held = Table.Pages.GetPage(S, ref.PageNo, dbstVarchar, 1, true, false, false);
+    TADLPage* held = Table.Pages.GetPage(ValueSession, ref.PageNo, dbstVarchar, 1, true, false, false);
     std::size_t offset = 0;
     for (const TADLDataItem& item : ReadDataItemsMap(10537, *held)) {
       if (item.ItemID == ref.ItemID) break;
@@ -421,10 +421,10 @@ TEST_F(FieldValueTest, DamagedVarcharsRaiseOrAreNullInRepairMode) {
         bytes[offset + d.Offset + i] = static_cast<uint8_t>(static_cast<uint64_t>(d.Value) >> (8 * i));
     });
     Values.SetRepair(false);
-    EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(S, d.FieldNo, View(), row); }), d.Code);
+    EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(ValueSession, d.FieldNo, View(), row); }), d.Code);
     Values.SetRepair(true);
     View().SetFieldNull(d.FieldNo, false);
-    Values.ReadFieldValue(S, d.FieldNo, View(), row);
+    Values.ReadFieldValue(ValueSession, d.FieldNo, View(), row);
     EXPECT_TRUE(View().IsFieldNull(d.FieldNo));
     Damage(ref.PageNo, [&](std::span<uint8_t> bytes) { std::copy(saved.begin(), saved.end(), bytes.begin()); });
   }

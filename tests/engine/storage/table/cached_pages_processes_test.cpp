@@ -28,7 +28,7 @@ namespace {
 using namespace test::workload;
 
 // Enough records that the first and the last lie on different row pages.
-constexpr int32_t RecordCount = 400;
+constexpr int32_t ProcessRecordCount = 400;
 
 class CachedPagesProcessesTest : public ::testing::Test {
 protected:
@@ -37,7 +37,7 @@ protected:
     Mine = Session(Name, false);
     Mine->SetConnected(true);
     Items = std::make_unique<TOpenTable>(*Mine, u"Items");
-    AddRecords(1, RecordCount);
+    AddRecords(1, ProcessRecordCount);
   }
   void AddRecords(int32_t first, int32_t last) {
     for (int32_t key = first; key <= last; ++key) {
@@ -89,17 +89,17 @@ protected:
   // that the few a read needs do not hide the rest); then a helper process,
   // left open in helper, updates record 1.
   std::set<int32_t> CacheManyPagesThenUpdateFromAnotherProcess(std::unique_ptr<test::THelperProcess>& helper) {
-    AddRecords(RecordCount + 1, 6 * RecordCount);
+    AddRecords(ProcessRecordCount + 1, 6 * ProcessRecordCount);
     helper = std::make_unique<test::THelperProcess>(std::vector<std::string>{rtl::WideToUtf8(Name), "items"});
     EXPECT_EQ(helper->Receive(), "open");
-    EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * RecordCount));
+    EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(6 * ProcessRecordCount));
     std::set<int32_t> cached = CurrentPages();
     EXPECT_GT(cached.size(), 30u);
     EXPECT_EQ(helper->Ask("u 1 -100"), "updated");
     return cached;
   }
   std::size_t KeptAfterAnotherProcesssUpdate(const std::set<int32_t>& pages) {
-    EXPECT_EQ(ValueOf(RecordCount), RecordCount);
+    EXPECT_EQ(ValueOf(ProcessRecordCount), ProcessRecordCount);
     std::size_t kept = 0;
     for (int32_t pageNo : CurrentPages()) kept += pages.count(pageNo);
     // The page another process changed is never used.
@@ -117,25 +117,25 @@ TEST_F(CachedPagesProcessesTest, AnotherProcesssChangeBetweenOwnCommitsIsReadAga
   test::THelperProcess helper({rtl::WideToUtf8(Name), "items"});
   ASSERT_EQ(helper.Receive(), "open");
   // Every page cached, then brought forward by two commits of this process.
-  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(RecordCount));
+  EXPECT_EQ(ReadItems(*Mine).size(), static_cast<std::size_t>(ProcessRecordCount));
   EXPECT_EQ(ValueOf(1), 1);
-  Update(RecordCount, -1);
-  Update(RecordCount - 1, -2);
+  Update(ProcessRecordCount, -1);
+  Update(ProcessRecordCount - 1, -2);
   EXPECT_EQ(ValueOf(1), 1);
 
   EXPECT_EQ(helper.Ask("u 1 -100"), "updated");
-  Update(RecordCount, -3);
+  Update(ProcessRecordCount, -3);
   EXPECT_EQ(ValueOf(1), -100);
 
   // And once more after a run of own commits long enough to restamp the
   // cache in between.
-  for (int32_t i = 0; i < static_cast<int32_t>(TADLStampHistory::Capacity) + 6; ++i) Update(RecordCount - 2, i);
+  for (int32_t i = 0; i < static_cast<int32_t>(TADLStampHistory::Capacity) + 6; ++i) Update(ProcessRecordCount - 2, i);
   EXPECT_EQ(helper.Ask("u 2 -200"), "updated");
-  Update(RecordCount - 2, -4);
+  Update(ProcessRecordCount - 2, -4);
   EXPECT_EQ(ValueOf(2), -200);
   const std::map<int32_t, int32_t> values = ReadItems(*Mine);
   EXPECT_EQ(values.at(1), -100);
-  EXPECT_EQ(values.at(RecordCount), -3);
+  EXPECT_EQ(values.at(ProcessRecordCount), -3);
 }
 
 TEST_F(CachedPagesProcessesTest, AnotherProcesssCommitCostsThePagesItChangedOnly) {
@@ -154,7 +154,7 @@ TEST_F(CachedPagesProcessesTest, AnUpdateThatChangesNothingKeepsThePagesCurrent)
   EXPECT_GE(KeptAfterAnotherProcesssUpdate(cached), cached.size() - 4);
   const std::set<int32_t> current = CurrentPages();
   const uint32_t before = TableData().TableState().TableState;
-  Update(RecordCount, RecordCount);
+  Update(ProcessRecordCount, ProcessRecordCount);
   EXPECT_NE(TableData().TableState().TableState, before);
   EXPECT_EQ(CurrentPages(), current);
 
@@ -163,7 +163,7 @@ TEST_F(CachedPagesProcessesTest, AnUpdateThatChangesNothingKeepsThePagesCurrent)
   EXPECT_EQ(helper->Ask("u 2 -200"), "updated");
   for (uint32_t slot = 0; slot < TADLFileBoard::RingSize; ++slot)
     std::atomic_ref<uint32_t>(board->SlotWords(TableData().TableID(), slot)[0]).fetch_or(1);
-  Update(RecordCount, RecordCount);
+  Update(ProcessRecordCount, ProcessRecordCount);
   EXPECT_EQ(ValueOf(2), -200);
   EXPECT_EQ(ReadItems(*Mine).at(2), -200);
 }

@@ -24,19 +24,19 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // An odd size, so that records straddle units and blocks.
-constexpr int64_t RecordSize = 1000;
-constexpr int64_t RecordCount = 600;  // two full write blocks and a part
+constexpr int64_t SpillRecordSize = 1000;
+constexpr int64_t SpillRecordCount = 600;  // two full write blocks and a part
 
-Bytes RecordBytes(int64_t n) {
-  Bytes bytes(RecordSize);
-  for (int64_t i = 0; i < RecordSize; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(n * 7 + i * 13);
+Bytes SpillRecordBytes(int64_t n) {
+  Bytes bytes(SpillRecordSize);
+  for (int64_t i = 0; i < SpillRecordSize; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(n * 7 + i * 13);
   return bytes;
 }
 
 Bytes AllRecords() {
   Bytes all;
-  for (int64_t n = 0; n < RecordCount; ++n) {
-    const Bytes record = RecordBytes(n);
+  for (int64_t n = 0; n < SpillRecordCount; ++n) {
+    const Bytes record = SpillRecordBytes(n);
     all.insert(all.end(), record.begin(), record.end());
   }
   return all;
@@ -63,28 +63,28 @@ TEST_P(SpillFileTest, RecordsReadBackInAnyOrderAndCopyOutWhole) {
   TEncryptionInUse encryption(GetParam());
   TADLSpillFile spill;
   EXPECT_EQ(spill.Encrypted(), GetParam());
-  for (int64_t n = 0; n < RecordCount; ++n) spill.Append(RecordBytes(n).data(), RecordSize);
-  ASSERT_EQ(spill.Size(), RecordCount * RecordSize);
+  for (int64_t n = 0; n < SpillRecordCount; ++n) spill.Append(SpillRecordBytes(n).data(), SpillRecordSize);
+  ASSERT_EQ(spill.Size(), SpillRecordCount * SpillRecordSize);
   // Only whole blocks are in the file; the rest waits in memory.
   const Bytes stored = FileBytes(spill);
-  EXPECT_EQ(static_cast<int64_t>(stored.size()), RecordCount * RecordSize / SpillWriteBlockSize * SpillWriteBlockSize);
+  EXPECT_EQ(static_cast<int64_t>(stored.size()), SpillRecordCount * SpillRecordSize / SpillWriteBlockSize * SpillWriteBlockSize);
   const Bytes all = AllRecords();
   EXPECT_EQ(std::equal(stored.begin(), stored.end(), all.begin()), !GetParam());
 
-  std::vector<int64_t> order(RecordCount);
+  std::vector<int64_t> order(SpillRecordCount);
   std::iota(order.begin(), order.end(), 0);
   std::shuffle(order.begin(), order.end(), std::mt19937(3));
-  Bytes record(RecordSize);
+  Bytes record(SpillRecordSize);
   for (int64_t n : order) {
-    spill.ReadAt(n * RecordSize, record.data(), RecordSize);
-    ASSERT_EQ(record, RecordBytes(n)) << n;
+    spill.ReadAt(n * SpillRecordSize, record.data(), SpillRecordSize);
+    ASSERT_EQ(record, SpillRecordBytes(n)) << n;
   }
 
   TADLMemoryStream copy;
   copy.WriteBuffer("head", 4);
   spill.CopyTo(copy);
-  EXPECT_EQ(copy.Position(), 4 + RecordCount * RecordSize);
-  Bytes copied(static_cast<std::size_t>(RecordCount * RecordSize));
+  EXPECT_EQ(copy.Position(), 4 + SpillRecordCount * SpillRecordSize);
+  Bytes copied(static_cast<std::size_t>(SpillRecordCount * SpillRecordSize));
   copy.SetPosition(4);
   copy.ReadBuffer(copied.data(), static_cast<int64_t>(copied.size()));
   EXPECT_EQ(copied, all);
@@ -93,8 +93,8 @@ TEST_P(SpillFileTest, RecordsReadBackInAnyOrderAndCopyOutWhole) {
   TADLSpillFile loaded;
   loaded.Append(all.data(), 10);
   copy.SetPosition(4);
-  loaded.AppendFrom(copy, RecordCount * RecordSize);
-  EXPECT_EQ(copy.Position(), 4 + RecordCount * RecordSize);
+  loaded.AppendFrom(copy, SpillRecordCount * SpillRecordSize);
+  EXPECT_EQ(copy.Position(), 4 + SpillRecordCount * SpillRecordSize);
   Bytes back(static_cast<std::size_t>(loaded.Size()));
   loaded.ReadAt(0, back.data(), loaded.Size());
   EXPECT_TRUE(std::equal(all.begin(), all.begin() + 10, back.begin()));

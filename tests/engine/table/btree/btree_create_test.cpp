@@ -19,7 +19,7 @@ using test::BTreeFixture;
 using test::CodeOf;
 using test::IndexOn;
 
-class TTestSession : public test::TStubSession {};
+class TCreateSession : public test::TStubSession {};
 
 // Reads the test table's records in record-id order.
 class TTableCursor : public test::TStubCursor {
@@ -50,7 +50,7 @@ public:
   test::TTestTable* LTable = nullptr;
 };
 
-class TTestStorageCursors : public TADLStorageCursors {
+class TCreateStorageCursors : public TADLStorageCursors {
 public:
   std::u16string TableName;
   bool InMemory = false;
@@ -74,7 +74,7 @@ public:
 TEST(BTreeCreateTest, CreateIndexReadsEveryRecordThroughAStorageCursor) {
   BTreeFixture tree(256);
   for (int32_t id = 1; id <= 150; ++id) tree.Table.Records.Records[{id, 0}] = tree.Table.Record((id * 7) % 50, id);
-  TTestSession session;
+  TCreateSession session;
   session.SetSessionID(BTreeFixture::Session);
   TTableCursor caller(&session);
   caller.SetTableName(u"ORDERS");
@@ -84,8 +84,8 @@ TEST(BTreeCreateTest, CreateIndexReadsEveryRecordThroughAStorageCursor) {
   TADLBTreeIndex index(test::AnyIndexManager(), &tree.Table);
   EXPECT_EQ(CodeOf([&] { index.CreateIndex(caller, *def); }), 20080);  // no storage registered
 
-  auto storage = std::make_unique<TTestStorageCursors>();
-  TTestStorageCursors* cursors = storage.get();
+  auto storage = std::make_unique<TCreateStorageCursors>();
+  TCreateStorageCursors* cursors = storage.get();
   TADLScopedService<TADLStorageCursors> scope(std::move(storage));
   index.CreateIndex(caller, *def);
   EXPECT_EQ(cursors->TableName, u"ORDERS");

@@ -18,7 +18,7 @@ using test::BTreeFixture;
 using test::CodeOf;
 using test::IndexOn;
 
-constexpr int32_t Session = BTreeFixture::Session;
+constexpr int32_t IndexSession = BTreeFixture::Session;
 
 // 256-byte pages hold 21 leaf entries of an integer key.
 constexpr uint16_t SmallPage = 256;
@@ -35,7 +35,7 @@ TEST(BTreeIndexTest, StoredFormOfARootLeaf) {
   // The entry: flag 0 and K = 7, then record id 3 / 0.
   const std::vector<uint8_t> entry = {0, 7, 0, 0, 0, 3, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(page.begin() + 18, page.begin() + 29), entry);
-  tree.Index.CheckInvariants(Session);
+  tree.Index.CheckInvariants(IndexSession);
 }
 
 // A full root leaf splits into two leaves under a new root node. Halves,
@@ -71,24 +71,24 @@ TEST(BTreeIndexTest, RootLeafSplitsInHalvesOrAfterAnAppend) {
     EXPECT_EQ(rtl::GetLE<int32_t>(left.data() + 6), second);
     EXPECT_EQ(rtl::GetLE<int32_t>(right.data() + 2), first);
     EXPECT_EQ(left[0] + right[0], 0);
-    tree.Index.CheckInvariants(Session);
+    tree.Index.CheckInvariants(IndexSession);
   }
 }
 
 TEST(BTreeIndexTest, CreateIndexOnAnAllocatedPageMakesAnEmptyRoot) {
   BTreeFixture tree(SmallPage);
-  TADLPage* page = tree.Table.AddPage(Session, dbstIndex, tree.Table.State, true);
+  TADLPage* page = tree.Table.AddPage(IndexSession, dbstIndex, tree.Table.State, true);
   auto def = IndexOn({u"K"});
   TADLBTreeIndex index(test::AnyIndexManager(), &tree.Table);
-  index.CreateIndex(Session, page->PageNo(), *def);
+  index.CreateIndex(IndexSession, page->PageNo(), *def);
   EXPECT_EQ(def->RootPageNo(), page->PageNo());
   EXPECT_EQ(index.RootPageNo(), page->PageNo());
   std::vector<uint8_t> record = tree.Table.Record(4);
-  index.InsertRecord(Session, record.data(), {1, 0});
-  index.CheckInvariants(Session);
+  index.InsertRecord(IndexSession, record.data(), {1, 0});
+  index.CheckInvariants(IndexSession);
   TADLKeyPath path;
-  ASSERT_TRUE(index.MoveToFirst(Session, path));
-  EXPECT_EQ(index.GetReference(Session, path).PageNo, 1);
+  ASSERT_TRUE(index.MoveToFirst(IndexSession, path));
+  EXPECT_EQ(index.GetReference(IndexSession, path).PageNo, 1);
 }
 
 // Keys 1 to 9, with 5 three times; the scan's record ids are K * 10 + copy.
@@ -120,7 +120,7 @@ protected:
       recordID = {*resumeAfter, 0};
       restart = false;
     }
-    while (Tree.Index.FindRecord(Session, restart, forward, start, end, record.empty() ? nullptr : record.data(),
+    while (Tree.Index.FindRecord(IndexSession, restart, forward, start, end, record.empty() ? nullptr : record.data(),
                                  recordID, info.get())) {
       keys.push_back(recordID.PageNo / 10);
       restart = false;
@@ -177,11 +177,11 @@ TEST_F(BTreeScanTest, RangeScansAsATable) {
 TEST_F(BTreeScanTest, ScanStateErrors) {
   TADLScanSearchCondition start = Condition(scGreaterEqual, 1);
   TADLRecordID recordID{};
-  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, nullptr); }),
+  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(IndexSession, true, true, start, nullptr, nullptr, recordID, nullptr); }),
             20077);
   auto info = Tree.Index.CreateSearchInfo();
-  ASSERT_TRUE(Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, info.get()));
-  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(Session, true, true, start, nullptr, nullptr, recordID, info.get()); }),
+  ASSERT_TRUE(Tree.Index.FindRecord(IndexSession, true, true, start, nullptr, nullptr, recordID, info.get()));
+  EXPECT_EQ(CodeOf([&] { Tree.Index.FindRecord(IndexSession, true, true, start, nullptr, nullptr, recordID, info.get()); }),
             20078);
 }
 
@@ -197,7 +197,7 @@ TEST(BTreeIndexTest, PartialKeyScanOverTwoColumns) {
   auto info = tree.Index.CreateSearchInfo();
   std::vector<int32_t> ids;
   TADLRecordID recordID{};
-  for (bool restart = true; tree.Index.FindRecord(Session, restart, true, start, nullptr, nullptr, recordID, info.get());
+  for (bool restart = true; tree.Index.FindRecord(IndexSession, restart, true, start, nullptr, nullptr, recordID, info.get());
        restart = false)
     ids.push_back(recordID.PageNo);
   EXPECT_EQ(ids, (std::vector<int32_t>{21, 22, 23}));
@@ -210,21 +210,21 @@ TEST(BTreeIndexTest, PartialKeyScanOverTwoColumns) {
 TEST(BTreeIndexTest, UniqueChecksTreatNullKeysAsEqual) {
   BTreeFixture tree(SmallPage, IndexOn({u"K"}, false, true));
   std::vector<uint8_t> one = tree.Table.Record(1), two = tree.Table.Record(2), none = tree.Table.Record({});
-  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, one.data()));  // no root page yet
+  EXPECT_TRUE(tree.Index.CanInsertRecord(IndexSession, one.data()));  // no root page yet
   tree.Insert(1, 1);
-  EXPECT_FALSE(tree.Index.CanInsertRecord(Session, one.data()));
-  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, none.data()));
+  EXPECT_FALSE(tree.Index.CanInsertRecord(IndexSession, one.data()));
+  EXPECT_TRUE(tree.Index.CanInsertRecord(IndexSession, none.data()));
   tree.Insert({}, 2);
-  EXPECT_FALSE(tree.Index.CanInsertRecord(Session, none.data()));
-  EXPECT_TRUE(tree.Index.CanInsertRecord(Session, two.data()));
+  EXPECT_FALSE(tree.Index.CanInsertRecord(IndexSession, none.data()));
+  EXPECT_TRUE(tree.Index.CanInsertRecord(IndexSession, two.data()));
   std::vector<uint8_t> oneOtherValue = tree.Table.Record(1, 55);
-  EXPECT_TRUE(tree.Index.CanUpdateRecord(Session, one.data(), oneOtherValue.data()));  // key unchanged
-  EXPECT_FALSE(tree.Index.CanUpdateRecord(Session, two.data(), one.data()));
-  EXPECT_TRUE(tree.Index.CanUpdateRecord(Session, one.data(), two.data()));
+  EXPECT_TRUE(tree.Index.CanUpdateRecord(IndexSession, one.data(), oneOtherValue.data()));  // key unchanged
+  EXPECT_FALSE(tree.Index.CanUpdateRecord(IndexSession, two.data(), one.data()));
+  EXPECT_TRUE(tree.Index.CanUpdateRecord(IndexSession, one.data(), two.data()));
 
   BTreeFixture plain(SmallPage);
   plain.Insert(1, 1);
-  EXPECT_TRUE(plain.Index.CanInsertRecord(Session, one.data()));
+  EXPECT_TRUE(plain.Index.CanInsertRecord(IndexSession, one.data()));
 }
 
 TEST(BTreeIndexTest, UpdateMovesTheEntryOnlyWhenTheKeyChanges) {
@@ -232,17 +232,17 @@ TEST(BTreeIndexTest, UpdateMovesTheEntryOnlyWhenTheKeyChanges) {
   for (int32_t id = 1; id <= 40; ++id) tree.Insert(id, id);
   tree.Table.Apply();
   std::vector<uint8_t> before = tree.Table.Record(5, 5), sameKey = tree.Table.Record(5, 77);
-  tree.Index.UpdateRecord(Session, before.data(), sameKey.data(), {5, 0});
+  tree.Index.UpdateRecord(IndexSession, before.data(), sameKey.data(), {5, 0});
   EXPECT_EQ(tree.Table.Cache()->ActiveSessionID(), -1);  // no page touched
   std::vector<uint8_t> moved = tree.Table.Record(100, 5);
-  tree.Index.UpdateRecord(Session, before.data(), moved.data(), {5, 0});
+  tree.Index.UpdateRecord(IndexSession, before.data(), moved.data(), {5, 0});
   std::vector<int32_t> ids = tree.Walk();
   EXPECT_EQ(ids.back(), 5);
   EXPECT_EQ(ids.size(), 40u);
-  EXPECT_EQ(CodeOf([&] { tree.Index.UpdateRecord(Session, before.data(), moved.data(), {5, 0}); }), 20027);
+  EXPECT_EQ(CodeOf([&] { tree.Index.UpdateRecord(IndexSession, before.data(), moved.data(), {5, 0}); }), 20027);
   EXPECT_EQ(CodeOf([&] { tree.Delete(3, 99); }), 20027);
   EXPECT_EQ(tree.Index.HeldPageCount(), 0);
-  tree.Index.CheckInvariants(Session);
+  tree.Index.CheckInvariants(IndexSession);
 }
 
 // Shows the records whose ids are listed.
@@ -257,31 +257,31 @@ private:
 
 TEST(BTreeIndexTest, RecordNumbersBothWays) {
   BTreeFixture tree(SmallPage);
-  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, 1, nullptr); }), 20074);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(IndexSession, 1, nullptr); }), 20074);
   std::vector<uint8_t> absent = tree.Table.Record(1);
-  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {1, 0}, absent.data(), nullptr), -1);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(IndexSession, {1, 0}, absent.data(), nullptr), -1);
   const int32_t count = 100;
   for (int32_t id = 1; id <= count; ++id) tree.Insert((id * 37) % count, id);
   std::vector<int32_t> order = tree.Walk();
   for (int32_t recNo = 1; recNo <= count; ++recNo) {
     int32_t id = order[static_cast<std::size_t>(recNo - 1)];
-    EXPECT_EQ(tree.Index.GetRecordIDByRecNo(Session, recNo, nullptr).PageNo, id);
+    EXPECT_EQ(tree.Index.GetRecordIDByRecNo(IndexSession, recNo, nullptr).PageNo, id);
     std::vector<uint8_t> record = tree.Table.Record((id * 37) % count, id);
-    EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {id, 0}, record.data(), nullptr), recNo);
+    EXPECT_EQ(tree.Index.GetRecNoByRecordID(IndexSession, {id, 0}, record.data(), nullptr), recNo);
   }
   for (int64_t wrong : {int64_t{0}, int64_t{-1}, int64_t{count + 1}})
-    EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, wrong, nullptr); }), 20075) << wrong;
+    EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(IndexSession, wrong, nullptr); }), 20075) << wrong;
   std::vector<uint8_t> record = tree.Table.Record(3, 999);
-  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {999, 0}, record.data(), nullptr), -1);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(IndexSession, {999, 0}, record.data(), nullptr), -1);
 
   // Only the first and third entries shown: the third is number 2.
   TShown shown({order[0], order[2], order[60]});
   std::vector<uint8_t> third = tree.Table.Record((order[2] * 37) % count, order[2]);
-  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {order[2], 0}, third.data(), &shown), 2);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(IndexSession, {order[2], 0}, third.data(), &shown), 2);
   std::vector<uint8_t> later = tree.Table.Record((order[60] * 37) % count, order[60]);
-  EXPECT_EQ(tree.Index.GetRecNoByRecordID(Session, {order[60], 0}, later.data(), &shown), 3);
-  EXPECT_EQ(tree.Index.GetRecordIDByRecNo(Session, 3, &shown).PageNo, order[60]);
-  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(Session, 4, &shown); }), 20075);
+  EXPECT_EQ(tree.Index.GetRecNoByRecordID(IndexSession, {order[60], 0}, later.data(), &shown), 3);
+  EXPECT_EQ(tree.Index.GetRecordIDByRecNo(IndexSession, 3, &shown).PageNo, order[60]);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordIDByRecNo(IndexSession, 4, &shown); }), 20075);
   EXPECT_EQ(tree.Index.HeldPageCount(), 0);
 }
 
@@ -295,29 +295,29 @@ TEST(BTreeIndexTest, RangeEstimates) {
   to.Condition = scLowerEqual;
   to.KeyRecordBuffer = high.data();
   to.KeyFieldCount = 1;
-  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 0, from, to), 0);  // no root page
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(IndexSession, 0, from, to), 0);  // no root page
   for (int32_t k = 0; k < 1000; ++k) tree.Insert(k, k + 1);
-  int64_t estimate = tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to);
+  int64_t estimate = tree.Index.GetApproxRangeRecordCount(IndexSession, 1000, from, to);
   EXPECT_NEAR(static_cast<double>(estimate), 200.0, 60.0);
-  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, to, from), estimate);  // either order
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(IndexSession, 1000, to, from), estimate);  // either order
   EXPECT_EQ(tree.Index.CompareConditions(from, to), -1);
   EXPECT_EQ(tree.Index.CompareConditions(to, from), 1);
   // The lower bound above the upper one: nothing.
   from.KeyRecordBuffer = high.data();
   to.KeyRecordBuffer = low.data();
-  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to), 0);
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(IndexSession, 1000, from, to), 0);
   // Beyond every key: no position, nothing.
   std::vector<uint8_t> beyond = tree.Table.Record(5000);
   from.KeyRecordBuffer = beyond.data();
   to.KeyRecordBuffer = beyond.data();
-  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(Session, 1000, from, to), 0);
+  EXPECT_EQ(tree.Index.GetApproxRangeRecordCount(IndexSession, 1000, from, to), 0);
 }
 
 TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   BTreeFixture tree(SmallPage);
   TADLNavigationInfo info;
   info.GetRecordMode = grmNext;
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.GetRecordResult, grrEOF);  // no root page
   for (int32_t id = 1; id <= 60; ++id) tree.Insert(61 - id, id);  // id 60 has the smallest key
 
@@ -328,7 +328,7 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   };
   info.RecordBuffer = buffer.data();
   info.FirstPosition = true;
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   ASSERT_EQ(info.GetRecordResult, grrOK);
   EXPECT_EQ(info.RecordID.PageNo, 60);
   EXPECT_FALSE(info.FirstPosition);
@@ -339,7 +339,7 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   // The record buffer is scribbled over: the cached position is used.
   for (;;) {
     std::fill(buffer.begin(), buffer.end(), 0xEE);
-    tree.Index.GetRecordBuffer(Session, info);
+    tree.Index.GetRecordBuffer(IndexSession, info);
     if (info.GetRecordResult != grrOK) break;
     ids.push_back(info.RecordID.PageNo);
   }
@@ -349,21 +349,21 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   EXPECT_EQ(ids.back(), 1);
 
   info.GetRecordMode = grmPrior;
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.RecordID.PageNo, 1);
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.RecordID.PageNo, 2);
   // Without the cache the record is found by its key.
-  tree.Index.ClearIndexCache(Session);
+  tree.Index.ClearIndexCache(IndexSession);
   EXPECT_EQ(tree.Index.KeyPathCacheCount(), 0);
   fill(59, 2);
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.RecordID.PageNo, 3);
   // At the first record: BOF with FirstPosition set.
   info.RecordID = {60, 0};
   fill(1, 60);
-  tree.Index.ClearIndexCache(Session);
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.ClearIndexCache(IndexSession);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.GetRecordResult, grrBOF);
   EXPECT_TRUE(info.FirstPosition);
   EXPECT_FALSE(info.LastPosition);
@@ -373,10 +373,10 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   info.RecordID = {500, 0};
   fill(5, 500);
   info.RecordBuffer = buffer.data();
-  tree.Index.GetRecordBuffer(Session, info);
+  tree.Index.GetRecordBuffer(IndexSession, info);
   EXPECT_EQ(info.GetRecordResult, grrError);
   info.GetRecordMode = grmCurrent;
-  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordBuffer(Session, info); }), 20053);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetRecordBuffer(IndexSession, info); }), 20053);
   EXPECT_EQ(tree.Index.HeldPageCount(), 0);
 }
 
@@ -386,18 +386,18 @@ TEST(BTreeIndexTest, EmptyingKeepsTheRootAndDroppingFreesEverything) {
   tree.Table.Apply();
   int32_t root = tree.Index.RootPageNo();
   ASSERT_GT(tree.Pages.AllocatedCount(), 10);
-  tree.Index.DropIndex(Session, true);
+  tree.Index.DropIndex(IndexSession, true);
   tree.Table.Apply();
   EXPECT_EQ(tree.Pages.AllocatedCount(), 1);
   EXPECT_EQ(tree.Index.RootPageNo(), root);
   EXPECT_TRUE(tree.Walk().empty());
   tree.Insert(3, 1);
   EXPECT_EQ(tree.Walk(), std::vector<int32_t>{1});
-  tree.Index.DropIndex(Session, false);
+  tree.Index.DropIndex(IndexSession, false);
   tree.Table.Apply();
   EXPECT_EQ(tree.Pages.AllocatedCount(), 0);
   EXPECT_EQ(tree.Index.RootPageNo(), -1);
-  tree.Index.DropIndex(Session, false);  // nothing left to drop
+  tree.Index.DropIndex(IndexSession, false);  // nothing left to drop
   tree.Insert(4, 2);                     // a new root
   EXPECT_EQ(tree.Walk(), std::vector<int32_t>{2});
 }
@@ -417,11 +417,11 @@ TEST(BTreeIndexTest, ErrorsOfTheIndexObject) {
   EXPECT_EQ(CodeOf([&] { tree.Index.CompareRecordPositionsInIndex(nullptr, position.get()); }), 10384);
   EXPECT_EQ(CodeOf([&] { tree.Index.CompareRecordPositionsInIndex(position.get(), nullptr); }), 10385);
   TADLKeyPath empty;
-  EXPECT_EQ(CodeOf([&] { tree.Index.MoveToNext(Session, empty); }), 20069);
-  EXPECT_EQ(CodeOf([&] { tree.Index.GetReference(Session, empty); }), 20068);
+  EXPECT_EQ(CodeOf([&] { tree.Index.MoveToNext(IndexSession, empty); }), 20069);
+  EXPECT_EQ(CodeOf([&] { tree.Index.GetReference(IndexSession, empty); }), 20068);
 
   tree.Insert(1, 1);
-  TADLBTreePage root = tree.Index.LoadPage(Session, tree.Index.RootPageNo());
+  TADLBTreePage root = tree.Index.LoadPage(IndexSession, tree.Index.RootPageNo());
   TADLKeyPath path;
   std::vector<uint8_t> key(5, 0);
   EXPECT_EQ(CodeOf([&] { root.InsertNodeEntry(key, 3, path); }), 20020);
@@ -433,10 +433,10 @@ TEST(BTreeIndexTest, ErrorsOfTheIndexObject) {
   std::vector<uint8_t> record = tree.Table.Record(1, 1);
   tree.Insert(2, 2);
   std::vector<uint8_t> second = tree.Table.Record(2, 2);
-  ASSERT_TRUE(tree.Index.GetIndexPosition(Session, {1, 0}, record.data(), *position));
-  ASSERT_TRUE(tree.Index.GetIndexPosition(Session, {2, 0}, second.data(), *other));
+  ASSERT_TRUE(tree.Index.GetIndexPosition(IndexSession, {1, 0}, record.data(), *position));
+  ASSERT_TRUE(tree.Index.GetIndexPosition(IndexSession, {2, 0}, second.data(), *other));
   EXPECT_EQ(tree.Index.CompareRecordPositionsInIndex(position.get(), other.get()), -1);
-  EXPECT_FALSE(tree.Index.GetIndexPosition(Session, {3, 0}, second.data(), *other));
+  EXPECT_FALSE(tree.Index.GetIndexPosition(IndexSession, {3, 0}, second.data(), *other));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using test::TTestDatabaseData;
 using test::TTestSession;
 using test::TTestTableData;
 
-constexpr int32_t Session = 1;
+constexpr int32_t TableSession = 1;
 
 // Table T (A integer, B string) with the primary index PK on A and the
 // index IB on B.
@@ -61,7 +61,7 @@ protected:
     info.RecordBuffer = buffer.data();
     info.FirstPosition = true;
     for (;;) {
-      Indexes().GetRecordBuffer(Session, info);
+      Indexes().GetRecordBuffer(TableSession, info);
       if (info.GetRecordResult != grrOK) break;
       int32_t a;
       FCursor.RecordView(buffer.data()).GetFieldData(0, &a);
@@ -72,19 +72,19 @@ protected:
   }
   void Check() {
     for (int32_t i = 0; i < 2; ++i) {
-      BTree(i).CheckIntegrity(Session);
-      BTree(i).CheckInvariants(Session);
+      BTree(i).CheckIntegrity(TableSession);
+      BTree(i).CheckInvariants(TableSession);
     }
   }
 
   TTestDatabaseData FDatabase;
-  TTestSession FSession{Session};
+  TTestSession FSession{TableSession};
   TTestCursor FCursor;
   TTestTableData* FTable;
 };
 
 TEST_F(BTreeTableTest, RecordChangesReachEveryIndex) {
-  Indexes().CreateAllIndexes(Session);
+  Indexes().CreateAllIndexes(TableSession);
   for (int32_t a = 1; a <= 300; ++a) Insert(a, "n" + std::to_string((a * 7) % 300));
   FTable->ApplyChanges(FTable->CurrentTableState(), dbstNone, 0);
   Check();
@@ -97,9 +97,9 @@ TEST_F(BTreeTableTest, RecordChangesReachEveryIndex) {
 
   // The primary index refuses a second record with A = 5.
   Fill(5, "other");
-  EXPECT_FALSE(BTree(0).CanInsertRecord(Session, FCursor.CurrentRecordBuffer()));
+  EXPECT_FALSE(BTree(0).CanInsertRecord(TableSession, FCursor.CurrentRecordBuffer()));
   Fill(301, "other");
-  EXPECT_TRUE(BTree(0).CanInsertRecord(Session, FCursor.CurrentRecordBuffer()));
+  EXPECT_TRUE(BTree(0).CanInsertRecord(TableSession, FCursor.CurrentRecordBuffer()));
 
   // Deleting every other record: the indexes lose them, from the stored keys.
   for (int32_t id = 1; id <= 300; id += 2) {

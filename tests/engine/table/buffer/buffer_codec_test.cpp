@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TADLCryptoInfo Blowfish() {
+TADLCryptoInfo BlowfishInfo() {
   TADLCryptoInfo info;
   info.CryptoAlgorithm = craBlowfish;
   info.CryptoMode = acmCBC;
@@ -26,9 +26,9 @@ TADLCryptoInfo Blowfish() {
   return info;
 }
 
-const TADLCryptoInfo NoCipher;
+const TADLCryptoInfo PlainInfo;
 
-Bytes Sample(std::size_t n) {
+Bytes SampleBytes(std::size_t n) {
   Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>("internal file content "[i % 22]);
   return b;
@@ -48,7 +48,7 @@ Bytes ZlibOf(const Bytes& plain, uint8_t level) {
 // checksum of the plain payload, then the payload encrypted.
 Bytes Sealed(const Bytes& payload) {
   Bytes encrypted = payload;
-  EncryptBuffer(Blowfish(), encrypted.data(), static_cast<int32_t>(encrypted.size()));
+  EncryptBuffer(BlowfishInfo(), encrypted.data(), static_cast<int32_t>(encrypted.size()));
   Bytes out;
   PutLE32(out, BufferCRC32(0, payload.data(), static_cast<int32_t>(payload.size())));
   out.insert(out.end(), encrypted.begin(), encrypted.end());
@@ -91,7 +91,7 @@ TDecoded Decode(const TADLCryptoInfo& crypto, uint8_t algorithm, const Bytes& st
 }
 
 TEST(BufferCodec, EachLayoutMatchesHandBuiltBytesAndRestores) {
-  Bytes plain = Sample(3000);
+  Bytes plain = SampleBytes(3000);
   Bytes sizeAndZlib;
   PutLE32(sizeAndZlib, 3000);
   Bytes zlib = ZlibOf(plain, 1);
@@ -103,9 +103,9 @@ TEST(BufferCodec, EachLayoutMatchesHandBuiltBytesAndRestores) {
     uint8_t Algorithm;
     Bytes Expected;
   } cases[] = {
-      {"compression only", NoCipher, acaZLIB, sizeAndZlib},
-      {"compression and encryption", Blowfish(), acaZLIB, Sealed(sizeAndZlib)},
-      {"encryption only", Blowfish(), acaNone, Sealed(plain)},
+      {"compression only", PlainInfo, acaZLIB, sizeAndZlib},
+      {"compression and encryption", BlowfishInfo(), acaZLIB, Sealed(sizeAndZlib)},
+      {"encryption only", BlowfishInfo(), acaNone, Sealed(plain)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -119,53 +119,53 @@ TEST(BufferCodec, EachLayoutMatchesHandBuiltBytesAndRestores) {
 }
 
 TEST(BufferCodec, WithoutCodecOrCipherTheInputIsHandedBack) {
-  Bytes plain = Sample(100);
+  Bytes plain = SampleBytes(100);
   void* out = nullptr;
   int32_t size = 0;
-  CompressAndEncryptBuffer(NoCipher, acaNone, 0, plain.data(), 100, out, size);
+  CompressAndEncryptBuffer(PlainInfo, acaNone, 0, plain.data(), 100, out, size);
   EXPECT_EQ(out, static_cast<void*>(plain.data()));
   EXPECT_EQ(size, 100);
   // No input is handed back even with a codec and a cipher.
-  CompressAndEncryptBuffer(Blowfish(), acaZLIB, 1, plain.data(), 0, out, size);
+  CompressAndEncryptBuffer(BlowfishInfo(), acaZLIB, 1, plain.data(), 0, out, size);
   EXPECT_EQ(out, static_cast<void*>(plain.data()));
   EXPECT_EQ(size, 0);
 
   void* buffer = EngineCopy(plain);
   void* before = buffer;
   int32_t bufferSize = 100;
-  EXPECT_TRUE(DecryptAndDecompressBuffer(NoCipher, acaNone, 0, buffer, bufferSize));
+  EXPECT_TRUE(DecryptAndDecompressBuffer(PlainInfo, acaNone, 0, buffer, bufferSize));
   EXPECT_EQ(buffer, before);
   EXPECT_EQ(Take(buffer, bufferSize), plain);
 
   void* none = nullptr;
   int32_t noneSize = 0;
-  EXPECT_TRUE(DecryptAndDecompressBuffer(Blowfish(), acaZLIB, 1, none, noneSize));
+  EXPECT_TRUE(DecryptAndDecompressBuffer(BlowfishInfo(), acaZLIB, 1, none, noneSize));
   EXPECT_EQ(none, nullptr);
 }
 
 TEST(BufferCodec, DamagedChecksumAnswersFalse) {
-  Bytes plain = Sample(500);
-  Bytes encrypted = Encode(Blowfish(), acaNone, plain);
+  Bytes plain = SampleBytes(500);
+  Bytes encrypted = Encode(BlowfishInfo(), acaNone, plain);
   encrypted[0] ^= 1;
-  TDecoded back = Decode(Blowfish(), acaNone, encrypted);
+  TDecoded back = Decode(BlowfishInfo(), acaNone, encrypted);
   EXPECT_FALSE(back.Ok);
   EXPECT_EQ(back.Content, encrypted);  // left as it was
 
-  Bytes both = Encode(Blowfish(), acaZLIB, plain);
+  Bytes both = Encode(BlowfishInfo(), acaZLIB, plain);
   both[2] ^= 0x40;
-  back = Decode(Blowfish(), acaZLIB, both);
+  back = Decode(BlowfishInfo(), acaZLIB, both);
   EXPECT_FALSE(back.Ok);
   EXPECT_TRUE(back.Empty);
 
   // A wrong password decrypts to bytes whose checksum does not match.
-  TADLCryptoInfo other = Blowfish();
+  TADLCryptoInfo other = BlowfishInfo();
   other.Password = "another";
-  EXPECT_FALSE(Decode(other, acaNone, Encode(Blowfish(), acaNone, plain)).Ok);
+  EXPECT_FALSE(Decode(other, acaNone, Encode(BlowfishInfo(), acaNone, plain)).Ok);
 }
 
 TEST(BufferCodec, StoredSizeMustBePositiveAndExact) {
-  Bytes plain = Sample(2000);
-  Bytes stored = Encode(NoCipher, acaZLIB, plain);
+  Bytes plain = SampleBytes(2000);
+  Bytes stored = Encode(PlainInfo, acaZLIB, plain);
   struct Case {
     const char* Name;
     uint32_t StoredSize;
@@ -175,30 +175,30 @@ TEST(BufferCodec, StoredSizeMustBePositiveAndExact) {
     SCOPED_TRACE(c.Name);
     Bytes damaged = stored;
     for (int i = 0; i < 4; ++i) damaged[i] = static_cast<uint8_t>(c.StoredSize >> (8 * i));
-    TDecoded back = Decode(NoCipher, acaZLIB, damaged);
+    TDecoded back = Decode(PlainInfo, acaZLIB, damaged);
     EXPECT_FALSE(back.Ok);
     EXPECT_TRUE(back.Empty);
   }
   // Too short to hold a size and data, with and without a cipher.
-  EXPECT_FALSE(Decode(NoCipher, acaZLIB, {1, 0, 0}).Ok);
-  TDecoded shortSealed = Decode(Blowfish(), acaZLIB, Bytes(8, 7));
+  EXPECT_FALSE(Decode(PlainInfo, acaZLIB, {1, 0, 0}).Ok);
+  TDecoded shortSealed = Decode(BlowfishInfo(), acaZLIB, Bytes(8, 7));
   EXPECT_FALSE(shortSealed.Ok);
   EXPECT_EQ(shortSealed.Content, Bytes(8, 7));
-  EXPECT_FALSE(Decode(Blowfish(), acaNone, Bytes(4, 7)).Ok);
+  EXPECT_FALSE(Decode(BlowfishInfo(), acaNone, Bytes(4, 7)).Ok);
 }
 
 TEST(BufferCodec, ParametersOutOfRangeRaise) {
-  TADLCryptoInfo badAlgorithm = Blowfish();
+  TADLCryptoInfo badAlgorithm = BlowfishInfo();
   badAlgorithm.CryptoAlgorithm = static_cast<TADLCryptoAlgorithm>(13);
-  TADLCryptoInfo badMode = Blowfish();
+  TADLCryptoInfo badMode = BlowfishInfo();
   badMode.CryptoMode = static_cast<TADLCryptoMode>(9);
   struct Case {
     TADLCryptoInfo Crypto;
     uint8_t Algorithm, Mode;
     int32_t Offset;
-  } cases[] = {{Blowfish(), 4, 1, 0}, {Blowfish(), acaZLIB, 10, 1}, {badAlgorithm, acaZLIB, 1, 2},
+  } cases[] = {{BlowfishInfo(), 4, 1, 0}, {BlowfishInfo(), acaZLIB, 10, 1}, {badAlgorithm, acaZLIB, 1, 2},
                {badMode, acaZLIB, 1, 3}};
-  Bytes plain = Sample(10);
+  Bytes plain = SampleBytes(10);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Offset);
     void* out = nullptr;
@@ -215,7 +215,7 @@ TEST(BufferCodec, ParametersOutOfRangeRaise) {
   // A mode the codec refuses raises rather than storing nothing.
   void* out = nullptr;
   int32_t size = 0;
-  EXPECT_EQ(test::CodeOf([&] { CompressAndEncryptBuffer(NoCipher, acaBZIP, 0, plain.data(), 10, out, size); }), 12246);
+  EXPECT_EQ(test::CodeOf([&] { CompressAndEncryptBuffer(PlainInfo, acaBZIP, 0, plain.data(), 10, out, size); }), 12246);
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ namespace {
 using test::CodeOf;
 using test::TFakePageManager;
 
-constexpr int32_t Session = 1;
+constexpr int32_t CacheSession = 1;
 constexpr int32_t OtherSession = 2;
-constexpr uint32_t State = 10;
+constexpr uint32_t CacheState = 10;
 
 std::vector<uint8_t> Filled(int32_t size, uint8_t value) { return std::vector<uint8_t>(size, value); }
 
@@ -52,11 +52,11 @@ protected:
     FCache.CheckInvariants();
     FManager.Cache()->CheckInvariants();
   }
-  TADLPage* Read(int32_t pageNo, uint32_t state = State) {
-    return FCache.GetPage(Session, pageNo, dbstData, state, true, false, false);
+  TADLPage* Read(int32_t pageNo, uint32_t state = CacheState) {
+    return FCache.GetPage(CacheSession, pageNo, dbstData, state, true, false, false);
   }
-  TADLPage* ReadForUpdate(int32_t pageNo, bool makeCopy, uint32_t state = State) {
-    return FCache.GetPage(Session, pageNo, dbstData, state, true, true, makeCopy);
+  TADLPage* ReadForUpdate(int32_t pageNo, bool makeCopy, uint32_t state = CacheState) {
+    return FCache.GetPage(CacheSession, pageNo, dbstData, state, true, true, makeCopy);
   }
   // The state a request must carry to find the shared page current; 0 when
   // it is not listed or stale for good.
@@ -67,7 +67,7 @@ protected:
   // The store reads one read of pageNo under state takes.
   int ReadsFor(int32_t pageNo, uint32_t state, TADLDBStateType stateType = dbstData) {
     const int before = FManager.Reads;
-    FTable.PutPage(FTable.GetPage(Session, pageNo, stateType, state, true, false, false));
+    FTable.PutPage(FTable.GetPage(CacheSession, pageNo, stateType, state, true, false, false));
     return FManager.Reads - before;
   }
   // A commit of this process: pageNo filled with value in a modification
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(HeaderSizes, CacheTest, ::testing::Values(uint16_t{0}, 
 
 TEST_P(CacheTest, ReadingCachesOnePageObjectPerNumber) {
   TADLPage* first = Read(1);
-  TADLPage* second = FTable.GetPage(OtherSession, 1, dbstData, State, true, false, false);
+  TADLPage* second = FTable.GetPage(OtherSession, 1, dbstData, CacheState, true, false, false);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first->UseCount(), 2);
   EXPECT_EQ(Content(first), 2);
@@ -110,10 +110,10 @@ TEST_P(CacheTest, TakeOverWithoutCopyThenApplyWritesOncePerPageInOrder) {
   EXPECT_EQ(taken, shared);  // the shared object itself became private
   EXPECT_EQ(FCache.SharedPageCount(), 0);
   EXPECT_TRUE(taken->Updated());
-  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  EXPECT_EQ(FCache.ActiveSessionID(), CacheSession);
   Check();
   Fill(taken, 0x22);
-  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* added = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   EXPECT_EQ(added->PageNo(), 3);
   Fill(added, 0x33);
   TADLPage* copied = ReadForUpdate(0, true);
@@ -122,7 +122,7 @@ TEST_P(CacheTest, TakeOverWithoutCopyThenApplyWritesOncePerPageInOrder) {
   Check();
   EXPECT_EQ(FManager.Writes, 0);  // nothing reaches storage before the apply
 
-  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  FTable.ApplyChanges(CacheState + 1, dbstNone, 0);
   Check();
   EXPECT_EQ(FManager.WriteOrder, (std::vector<int32_t>{0, 2, 3}));
   EXPECT_EQ(StoredContent(0), 0x11);
@@ -133,11 +133,11 @@ TEST_P(CacheTest, TakeOverWithoutCopyThenApplyWritesOncePerPageInOrder) {
   for (int32_t pageNo : {0, 2, 3}) {
     TADLPage* page = FCache.FindSharedPage(pageNo);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(StateOf(pageNo), State + 1);
+    EXPECT_EQ(StateOf(pageNo), CacheState + 1);
     EXPECT_FALSE(page->Updated());
   }
   // The restamped pages are current for the new state: no read.
-  FTable.PutPage(Read(2, State + 1));
+  FTable.PutPage(Read(2, CacheState + 1));
   EXPECT_EQ(FManager.Reads, 2);
 }
 
@@ -150,7 +150,7 @@ TEST_P(CacheTest, MakeCopyLeavesTheSharedPageAsItWas) {
   EXPECT_EQ(Content(shared), 2);
   EXPECT_EQ(FCache.FindSharedPage(1), shared);
   // Another session still reads the old content.
-  TADLPage* other = FTable.GetPage(OtherSession, 1, dbstData, State, true, false, false);
+  TADLPage* other = FTable.GetPage(OtherSession, 1, dbstData, CacheState, true, false, false);
   EXPECT_EQ(Content(other), 2);
   FTable.PutPage(other);
   // The modifying session sees its private copy.
@@ -172,31 +172,31 @@ TEST_P(CacheTest, MakeCopyLeavesTheSharedPageAsItWas) {
 
 TEST_P(CacheTest, UpdatePageTurnsAHeldPageIntoAPrivateOne) {
   TADLPage* page = Read(0);
-  FTable.UpdatePage(Session, page, dbstData, State, true);
+  FTable.UpdatePage(CacheSession, page, dbstData, CacheState, true);
   Check();
   TADLPage* sharedCopy = FCache.FindSharedPage(0);
   ASSERT_NE(sharedCopy, nullptr);
   EXPECT_NE(sharedCopy, page);
   EXPECT_EQ(sharedCopy->UseCount(), 0);
   EXPECT_TRUE(page->Updated());
-  FTable.UpdatePage(Session, page, dbstData, State, true);  // already private: nothing
+  FTable.UpdatePage(CacheSession, page, dbstData, CacheState, true);  // already private: nothing
   Fill(page, 0x44);
   TADLPage* other = Read(1);
-  FTable.UpdatePage(Session, other, dbstData, State, false);
+  FTable.UpdatePage(CacheSession, other, dbstData, CacheState, false);
   EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
   FTable.PutPage(page);
   FTable.PutPage(other);
-  FTable.ApplyChanges(State, dbstNone, 0);
+  FTable.ApplyChanges(CacheState, dbstNone, 0);
   EXPECT_EQ(FManager.WriteOrder, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(StoredContent(0), 0x44);
 }
 
 TEST_P(CacheTest, ParameterAndSessionChecks) {
-  EXPECT_EQ(CodeOf([&] { FTable.GetPage(Session, 0, dbstData, State, true, false, true); }), 11801);
-  EXPECT_EQ(CodeOf([&] { FTable.GetPage(-1, 0, dbstData, State, true, false, false); }), 11801);
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(CacheSession, 0, dbstData, CacheState, true, false, true); }), 11801);
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(-1, 0, dbstData, CacheState, true, false, false); }), 11801);
   EXPECT_EQ(FCache.ActiveSessionID(), -1);
-  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
-  auto second = test::RaisedBy([&] { FTable.AddPage(OtherSession, dbstData, State, false); });
+  TADLPage* added = FTable.AddPage(CacheSession, dbstData, CacheState, false);
+  auto second = test::RaisedBy([&] { FTable.AddPage(OtherSession, dbstData, CacheState, false); });
   EXPECT_EQ(second.NativeError(), 11828);
   const std::u16string& text = second.Message();
   EXPECT_NE(text.find(u"SessionID = 2, FActiveSessionID = 1"), std::u16string::npos);
@@ -204,32 +204,32 @@ TEST_P(CacheTest, ParameterAndSessionChecks) {
   // The address at full pointer width.
   std::size_t self = text.find(u"Self = ") + 7;
   EXPECT_EQ(text.find(u" - Native error", self) - self, 2 * sizeof(void*));
-  EXPECT_EQ(CodeOf([&] { FTable.GetPage(OtherSession, 0, dbstData, State, true, true, false); }), 11828);
+  EXPECT_EQ(CodeOf([&] { FTable.GetPage(OtherSession, 0, dbstData, CacheState, true, true, false); }), 11828);
   // The first session's work is untouched.
-  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  EXPECT_EQ(FCache.ActiveSessionID(), CacheSession);
   EXPECT_EQ(FCache.UpdatedPageCount(), 1);
   FTable.PutPage(added);
-  FTable.RemovePage(Session, 0, dbstData, State);
-  EXPECT_EQ(CodeOf([&] { FTable.RemovePage(Session, 0, dbstData, State); }), 11807);
+  FTable.RemovePage(CacheSession, 0, dbstData, CacheState);
+  EXPECT_EQ(CodeOf([&] { FTable.RemovePage(CacheSession, 0, dbstData, CacheState); }), 11807);
   TADLPageArray pages;
   pages.Insert(0);
   pages.Insert(1);
-  EXPECT_EQ(CodeOf([&] { FTable.RemovePages(pages, Session, dbstData, State, 0); }), 11846);
+  EXPECT_EQ(CodeOf([&] { FTable.RemovePages(pages, CacheSession, dbstData, CacheState, 0); }), 11846);
   EXPECT_EQ(FCache.DeletedPages().Count(), 1);  // the check came before any change
-  FTable.RemovePages(pages, Session, dbstData, State, 1);  // only the last
+  FTable.RemovePages(pages, CacheSession, dbstData, CacheState, 1);  // only the last
   EXPECT_EQ(FCache.DeletedPages().Count(), 2);
   Check();
   FTable.CancelChanges();
 }
 
 TEST_P(CacheTest, CancelGivesBackAddedPagesButNotThoseAddedThenRemoved) {
-  TADLPage* kept = FTable.AddPage(Session, dbstData, State, false);
-  TADLPage* dropped = FTable.AddPage(Session, dbstData, State, true);
+  TADLPage* kept = FTable.AddPage(CacheSession, dbstData, CacheState, false);
+  TADLPage* dropped = FTable.AddPage(CacheSession, dbstData, CacheState, true);
   EXPECT_EQ(dropped->UseCount(), 0);
   int32_t keptNo = kept->PageNo(), droppedNo = dropped->PageNo();
   FTable.PutPage(kept);
-  FTable.RemovePage(Session, droppedNo, dbstData, State);  // unheld: freed at once
-  FTable.RemovePage(Session, 1, dbstData, State);          // a stored page
+  FTable.RemovePage(CacheSession, droppedNo, dbstData, CacheState);  // unheld: freed at once
+  FTable.RemovePage(CacheSession, 1, dbstData, CacheState);          // a stored page
   Check();
   EXPECT_EQ(FCache.UpdatedPageCount(), 1);
   FTable.CancelChanges();
@@ -243,26 +243,26 @@ TEST_P(CacheTest, CancelGivesBackAddedPagesButNotThoseAddedThenRemoved) {
 
 TEST_P(CacheTest, RemovedNumbersAreReusedOnlyAfterTheLastPutPage) {
   TADLPage* page = ReadForUpdate(1, false);
-  FTable.RemovePage(Session, 1, dbstData, State);
+  FTable.RemovePage(CacheSession, 1, dbstData, CacheState);
   EXPECT_TRUE(page->Deleted());
   Check();
-  TADLPage* other = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* other = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   EXPECT_EQ(other->PageNo(), 3);  // 1 is still held
   FTable.PutPage(page);           // frees it
   Check();
-  TADLPage* reused = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* reused = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   EXPECT_EQ(reused->PageNo(), 1);
   EXPECT_EQ(FCache.DeletedPages().Count(), 0);
   FTable.PutPage(other);
   FTable.PutPage(reused);
   // AddPages reuses the removed numbers first, then asks the store.
-  FTable.RemovePage(Session, 2, dbstData, State);
+  FTable.RemovePage(CacheSession, 2, dbstData, CacheState);
   TADLPageArray pages;
-  FTable.AddPages(pages, 3, false, Session, dbstData, State, true);
+  FTable.AddPages(pages, 3, false, CacheSession, dbstData, CacheState, true);
   EXPECT_EQ(pages.Count(), 3);
   EXPECT_EQ(pages.GetItem(0), 2);
   Check();
-  FTable.ApplyChanges(State, dbstNone, 0);
+  FTable.ApplyChanges(CacheState, dbstNone, 0);
   Check();
   EXPECT_EQ(FManager.Releases, 0);
 }
@@ -278,18 +278,18 @@ TEST_P(CacheTest, ASessionFindsItsOwnPagesOnlyWhileTheyArePrivate) {
   EXPECT_EQ(again, first);
   FTable.PutPage(again);
   Check();
-  FTable.RemovePage(Session, 1, dbstData, State);
+  FTable.RemovePage(CacheSession, 1, dbstData, CacheState);
   Check();
-  TADLPage* reused = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* reused = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   ASSERT_EQ(reused->PageNo(), 1);
   Fill(reused, 0x30);
   FTable.PutPage(reused);
   TADLPage* found = ReadForUpdate(1, false);
   EXPECT_EQ(Content(found), 0x30);
   FTable.PutPage(found);
-  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  FTable.ApplyChanges(CacheState + 1, dbstNone, 0);
   Check();
-  TADLPage* afterApply = ReadForUpdate(1, false, State + 1);
+  TADLPage* afterApply = ReadForUpdate(1, false, CacheState + 1);
   EXPECT_TRUE(afterApply->Updated());
   EXPECT_EQ(FCache.UpdatedPageCount(), 1);
   EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
@@ -304,8 +304,8 @@ TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
   TADLPageArray pages;
   pages.Insert(0);
   pages.Insert(1);
-  FTable.RemovePages(pages, Session, dbstData, State, 1);
-  FTable.ApplyChanges(State, dbstNone, 0);
+  FTable.RemovePages(pages, CacheSession, dbstData, CacheState, 1);
+  FTable.ApplyChanges(CacheState, dbstNone, 0);
   Check();
   EXPECT_FALSE(FManager.IsAllocated(1));
   EXPECT_TRUE(FManager.IsAllocated(0));
@@ -316,29 +316,29 @@ TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
 TEST_P(CacheTest, StalePageIsReadAgainOnceUnderTheStateAskedFor) {
   TADLPage* held = Read(0);
   FManager.Store(0, Stamped(0x99));  // another process changed it
-  TADLPage* fresh = Read(0, State + 5);
+  TADLPage* fresh = Read(0, CacheState + 5);
   EXPECT_EQ(FManager.Reads, 2);
   EXPECT_NE(fresh, held);  // read into a new object: the holder's bytes stay
   EXPECT_EQ(Content(held), 1);
   EXPECT_EQ(Content(fresh), 0x99);
-  EXPECT_EQ(fresh->State(), State + 5);  // what was read is the page as of that state
+  EXPECT_EQ(fresh->State(), CacheState + 5);  // what was read is the page as of that state
   EXPECT_EQ(FCache.FindSharedPage(0), fresh);
   Check();
   FTable.PutPage(held);  // the replaced page goes with its last holder
   FTable.PutPage(fresh);
-  FTable.PutPage(Read(0, State + 5));
+  FTable.PutPage(Read(0, CacheState + 5));
   EXPECT_EQ(FManager.Reads, 2);
   // The apply stamps pages of the recorded or the new state with the new
   // one and drops pages of any other state.
-  FTable.PutPage(Read(1, State + 2));
+  FTable.PutPage(Read(1, CacheState + 2));
   FTable.PutPage(Read(2));
-  FTable.AddPage(Session, dbstData, State, true);  // records State
-  FTable.ApplyChanges(State + 6, dbstNone, 0);
+  FTable.AddPage(CacheSession, dbstData, CacheState, true);  // records State
+  FTable.ApplyChanges(CacheState + 6, dbstNone, 0);
   Check();
-  EXPECT_EQ(StateOf(2), State + 6);
+  EXPECT_EQ(StateOf(2), CacheState + 6);
   EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
   EXPECT_EQ(FCache.FindSharedPage(1), nullptr);
-  FTable.PutPage(Read(2, State + 6));
+  FTable.PutPage(Read(2, CacheState + 6));
   EXPECT_EQ(FManager.Reads, 4);
 }
 
@@ -348,7 +348,7 @@ TEST_P(CacheTest, StalePageIsReadAgainOnceUnderTheStateAskedFor) {
 TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
   for (int32_t pageNo = 0; pageNo < 3; ++pageNo) FTable.PutPage(Read(pageNo));
   const uint32_t commits = 3 * TADLStampHistory::Capacity + 5;
-  uint32_t state = State;
+  uint32_t state = CacheState;
   for (uint32_t i = 0; i < commits; ++i, ++state) {
     Commit(0, static_cast<uint8_t>(i), state, state + 1);
     if (i % 7 == 0) {
@@ -361,7 +361,7 @@ TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
   EXPECT_EQ(FCache.SharedPageCount(), 3);
   // A held page turned private leaves a shared copy as current as it was.
   TADLPage* held = Read(2, state);
-  FTable.UpdatePage(Session, held, dbstData, state, true);
+  FTable.UpdatePage(CacheSession, held, dbstData, state, true);
   EXPECT_EQ(StateOf(2), state);
   FTable.PutPage(held);
   FTable.CancelChanges();
@@ -382,16 +382,16 @@ TEST_P(CacheTest, APageAnotherProcessChangedIsNotUsedAfterThisProcesssCommit) {
   // The other process's commit takes the state from S to S + 1, this
   // process's next commit from S + 1 to S + 2.
   const Case cases[] = {
-      {"cached before the other's commit", State, 0, State + 2},
-      {"brought forward by an own commit first", State, 2, State + 4},
-      {"its stamp comes round again", State + 9, 0, State + 9},
+      {"cached before the other's commit", CacheState, 0, CacheState + 2},
+      {"brought forward by an own commit first", CacheState, 2, CacheState + 4},
+      {"its stamp comes round again", CacheState + 9, 0, CacheState + 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     FCache.ClearAllSharedPages();
     FManager.Store(2, Stamped(3));
     ASSERT_EQ(ReadsFor(2, c.ReadUnder), 1);
-    uint32_t state = State;
+    uint32_t state = CacheState;
     for (int i = 0; i < c.OwnCommitsBefore; ++i, ++state) Commit(0, 0x40, state, state + 1);
     FManager.Store(2, Stamped(0x99));  // the other process's commit: S to S + 1
     Commit(1, 0x41, state + 1, state + 2);
@@ -403,8 +403,8 @@ TEST_P(CacheTest, APageAnotherProcessChangedIsNotUsedAfterThisProcesssCommit) {
   }
   // A page wanted without its content is a fresh one too, not the stale copy.
   FTable.PutPage(Read(2));
-  Commit(0, 0x42, State + 1, State + 2);
-  TADLPage* blank = FCache.GetPage(Session, 2, dbstData, State, false, false, false);
+  Commit(0, 0x42, CacheState + 1, CacheState + 2);
+  TADLPage* blank = FCache.GetPage(CacheSession, 2, dbstData, CacheState, false, false, false);
   EXPECT_EQ(Content(blank), 0);
   FTable.PutPage(blank);
 }
@@ -416,17 +416,17 @@ TEST_P(CacheTest, MetadataPagesFollowTheSecondStateOfTheirKind) {
   EXPECT_EQ(ReadsFor(1, MetaData, dbstTableMetaData), 1);
   FTable.PutPage(Read(2));
   // Recorded under the metadata state by a change of definitions.
-  TADLPage* page = FCache.GetPage(Session, 0, dbstTableMetaData, MetaData, true, true, false);
+  TADLPage* page = FCache.GetPage(CacheSession, 0, dbstTableMetaData, MetaData, true, true, false);
   FTable.PutPage(page);
-  FTable.AddPage(Session, dbstData, State, true);  // records State
-  FTable.ApplyChanges(State + 1, dbstTableMetaData, MetaData + 1);
+  FTable.AddPage(CacheSession, dbstData, CacheState, true);  // records State
+  FTable.ApplyChanges(CacheState + 1, dbstTableMetaData, MetaData + 1);
   Check();
   EXPECT_EQ(ReadsFor(1, MetaData + 1, dbstTableMetaData), 0);
   EXPECT_EQ(ReadsFor(0, MetaData + 1, dbstTableMetaData), 0);
-  EXPECT_EQ(ReadsFor(2, State + 1), 0);
+  EXPECT_EQ(ReadsFor(2, CacheState + 1), 0);
   // An apply without a second state takes them by the first one, which
   // their stamp is not.
-  Commit(2, 0x55, State + 1, State + 2);
+  Commit(2, 0x55, CacheState + 1, CacheState + 2);
   EXPECT_EQ(StateOf(1), 0u);
   EXPECT_EQ(ReadsFor(1, MetaData + 1, dbstTableMetaData), 1);
 }
@@ -438,7 +438,7 @@ TEST_P(CacheTest, FailedReadLeavesNothingListed) {
   FTable.PutPage(Read(0));
   FManager.FailRead = 3;
   FManager.Store(0, Stamped(5));
-  EXPECT_EQ(CodeOf([&] { Read(0, State + 1); }), 10466);  // stale re-read fails
+  EXPECT_EQ(CodeOf([&] { Read(0, CacheState + 1); }), 10466);  // stale re-read fails
   EXPECT_EQ(FCache.FindSharedPage(0), nullptr);
   Check();
 }
@@ -451,13 +451,13 @@ TEST_P(CacheTest, WriteFailingMidApplyLeavesTheRestCancellable) {
     Fill(page, 0x50 + pageNo);
     FTable.PutPage(page);
   }
-  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* added = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   ASSERT_EQ(added->PageNo(), 3);
   FTable.PutPage(added);
   FManager.FailWrite = 2;
-  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); }), 10469);
   Check();
-  EXPECT_EQ(FCache.ActiveSessionID(), Session);
+  EXPECT_EQ(FCache.ActiveSessionID(), CacheSession);
   EXPECT_EQ(FCache.UpdatedPageCount(), 2);
   EXPECT_NE(FCache.FindSharedPage(0), nullptr);  // written before the failure
   FTable.CancelChanges();
@@ -478,13 +478,13 @@ TEST_P(CacheTest, AnApplyWritesRunsOfAdjacentPages) {
     Fill(page, static_cast<uint8_t>(0x40 + pageNo % 16));
     FTable.PutPage(page);
   }
-  FTable.RemovePage(Session, 1, dbstData, State);
+  FTable.RemovePage(CacheSession, 1, dbstData, CacheState);
   TADLPageArray added;
-  FTable.AddPages(added, TADLCache::MaxWriteRun + 4, true, Session, dbstData, State, true);
+  FTable.AddPages(added, TADLCache::MaxWriteRun + 4, true, CacheSession, dbstData, CacheState, true);
   ASSERT_EQ(added.GetItem(0), 3);
   const int32_t last = added.GetItem(added.Count() - 1);
   ASSERT_EQ(last, TADLCache::MaxWriteRun + 6);
-  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  FTable.ApplyChanges(CacheState + 1, dbstNone, 0);
   Check();
   const std::vector<std::pair<int32_t, int32_t>> runs = {
       {0, 1}, {2, TADLCache::MaxWriteRun}, {TADLCache::MaxWriteRun + 2, 5}, {1000, 1}};
@@ -509,7 +509,7 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
     FTable.PutPage(page);
   }
   FManager.FailWrite = 3;
-  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); }), 10469);
   Check();
   EXPECT_TRUE(FCache.PutBack());
   for (int32_t pageNo = 0; pageNo < 3; ++pageNo) EXPECT_EQ(StoredContent(pageNo), pageNo + 1) << pageNo;
@@ -530,15 +530,15 @@ TEST_P(CacheTest, PagesReadBeforeTheyArePrivateNeedNoReadToBePutBack) {
   Fill(taken, 0x70);
   FTable.PutPage(taken);
   TADLPage* turned = Read(1);
-  FTable.UpdatePage(Session, turned, dbstData, State, false);
+  FTable.UpdatePage(CacheSession, turned, dbstData, CacheState, false);
   Fill(turned, 0x71);
   FTable.PutPage(turned);
-  TADLPage* unread = FCache.GetPage(Session, 2, dbstData, State, false, true, false);
+  TADLPage* unread = FCache.GetPage(CacheSession, 2, dbstData, CacheState, false, true, false);
   Fill(unread, 0x72);
   FTable.PutPage(unread);
   const int reads = FManager.Reads;
   FManager.FailWrite = 3;
-  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); }), 10469);
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); }), 10469);
   EXPECT_EQ(FManager.Reads, reads + 1);
   EXPECT_TRUE(FCache.PutBack());
   for (int32_t pageNo = 0; pageNo < 3; ++pageNo) EXPECT_EQ(StoredContent(pageNo), pageNo + 1) << pageNo;
@@ -557,36 +557,36 @@ TEST_P(CacheTest, NumbersTheStoreRefusedGoBackLater) {
     Check();
     EXPECT_EQ(FCache.ActiveSessionID(), -1);
   };
-  FTable.RemovePage(Session, 1, dbstData, State);
-  refuseOnce([&] { FTable.ApplyChanges(State + 1, dbstNone, 0); });
+  FTable.RemovePage(CacheSession, 1, dbstData, CacheState);
+  refuseOnce([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); });
   EXPECT_TRUE(FManager.IsAllocated(1));
   ASSERT_EQ(FCache.KeptPages().Count(), 1);
   // The next change that returns nothing of its own still returns them.
   TADLPage* page = ReadForUpdate(0, false);
   FTable.PutPage(page);
-  FTable.ApplyChanges(State + 2, dbstNone, 0);
+  FTable.ApplyChanges(CacheState + 2, dbstNone, 0);
   Check();
   EXPECT_FALSE(FManager.IsAllocated(1));
   EXPECT_EQ(FCache.KeptPages().Count(), 0);
 
   // A rollback's added number, refused, then a close.
-  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* added = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   const int32_t addedNo = added->PageNo();
   FTable.PutPage(added);
   refuseOnce([&] { FTable.CancelChanges(); });
   EXPECT_TRUE(FManager.IsAllocated(addedNo));
   {
     TADLTablePageAccess other(&FManager);
-    TADLPage* removed = other.GetPage(Session, 2, dbstData, State, true, true, false);
+    TADLPage* removed = other.GetPage(CacheSession, 2, dbstData, CacheState, true, true, false);
     other.PutPage(removed);
-    other.RemovePage(Session, 2, dbstData, State);
+    other.RemovePage(CacheSession, 2, dbstData, CacheState);
     FManager.FailRelease = FManager.Releases + 1;
-    other.ApplyChanges(State + 3, dbstNone, 0);
+    other.ApplyChanges(CacheState + 3, dbstNone, 0);
     EXPECT_TRUE(FManager.IsAllocated(2));
   }
   EXPECT_FALSE(FManager.IsAllocated(2));
-  FTable.RemovePage(Session, 0, dbstData, State);
-  FTable.ApplyChanges(State + 4, dbstNone, 0);
+  FTable.RemovePage(CacheSession, 0, dbstData, CacheState);
+  FTable.ApplyChanges(CacheState + 4, dbstNone, 0);
   EXPECT_FALSE(FManager.IsAllocated(addedNo));
   EXPECT_FALSE(FManager.IsAllocated(0));
 }
@@ -648,7 +648,7 @@ TEST_P(CacheTest, PagesStayCachedUntilIdleSinceTheirLastUseOrCommit) {
   now = 3000;
   FTable.PutPage(changed);
   now = 4000;
-  FTable.ApplyChanges(State + 1, dbstNone, 0);
+  FTable.ApplyChanges(CacheState + 1, dbstNone, 0);
   const auto cachedAt = [&](uint32_t time) {
     FCache.ClearSharedCache(time, 0);
     return std::vector<bool>{FCache.FindSharedPage(0) != nullptr, FCache.FindSharedPage(1) != nullptr};
@@ -664,7 +664,7 @@ TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
   TADLDatabaseCache& database = *FManager.Cache();
   EXPECT_EQ(CodeOf([&] { FCache.ImportPagesFromParent(); }), 11865);
   for (int32_t pageNo = 0; pageNo < 3; ++pageNo)
-    FManager.PutPage(FManager.GetPage(Session, pageNo, dbstData, State, true, false, false));
+    FManager.PutPage(FManager.GetPage(CacheSession, pageNo, dbstData, CacheState, true, false, false));
   database.FindSharedPage(0)->SetTableID(7);
   database.FindSharedPage(2)->SetTableID(7);
   database.FindSharedPage(1)->SetTableID(8);
@@ -677,12 +677,12 @@ TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
   EXPECT_EQ(database.SharedPageCount(), 1);
   EXPECT_EQ(FCache.FindSharedPage(2)->Cache(), &FCache);
   // Pages this cache makes carry the table's id.
-  TADLPage* added = FTable.AddPage(Session, dbstData, State, false);
+  TADLPage* added = FTable.AddPage(CacheSession, dbstData, CacheState, false);
   EXPECT_EQ(added->TableID(), 7);
   FTable.PutPage(added);
-  FTable.ApplyChanges(State, dbstNone, 0);
+  FTable.ApplyChanges(CacheState, dbstNone, 0);
   // The database cache read page 0 again meanwhile; the export replaces it.
-  FManager.PutPage(FManager.GetPage(Session, 0, dbstData, State, true, false, false));
+  FManager.PutPage(FManager.GetPage(CacheSession, 0, dbstData, CacheState, true, false, false));
   TADLPage* older = database.FindSharedPage(0);
   TADLPage* newer = FCache.FindSharedPage(0);
   FCache.ExportPagesToParent();
@@ -699,14 +699,14 @@ TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
 // kind and state, and gives every hold back when it ends.
 TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
   FTable.BeginReadBatch();
-  TADLPage* first = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
-  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* first = FTable.GetPage(CacheSession, 1, dbstData, CacheState, true, false, false);
+  TADLPage* again = FTable.GetPage(CacheSession, 1, dbstData, CacheState, true, false, false);
   EXPECT_EQ(again, first);
   // Held once in the cache by the batch, however often it lends the page.
   EXPECT_EQ(first->UseCount(), 1);
   FTable.PutPage(again);
   // Another state is no longer the kept page: the cache reads it anew.
-  TADLPage* restamped = FTable.GetPage(Session, 1, dbstData, State + 1, true, false, false);
+  TADLPage* restamped = FTable.GetPage(CacheSession, 1, dbstData, CacheState + 1, true, false, false);
   EXPECT_EQ(FManager.Reads, 2);
   EXPECT_EQ(Content(restamped), 2);
   FTable.PutPage(restamped);
@@ -725,9 +725,9 @@ TEST_P(CacheTest, AReadBatchKeepsItsPagesHeldUntilItEnds) {
 // held until the last one goes.
 TEST_P(CacheTest, AReadBatchsLoansOutliveItAsCacheHolds) {
   FTable.BeginReadBatch();
-  TADLPage* page = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
-  TADLPage* again = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
-  TADLPage* third = FTable.GetPage(Session, 1, dbstData, State, true, false, false);
+  TADLPage* page = FTable.GetPage(CacheSession, 1, dbstData, CacheState, true, false, false);
+  TADLPage* again = FTable.GetPage(CacheSession, 1, dbstData, CacheState, true, false, false);
+  TADLPage* third = FTable.GetPage(CacheSession, 1, dbstData, CacheState, true, false, false);
   FTable.PutPage(again);
   FTable.EndReadBatch();
   EXPECT_EQ(page->UseCount(), 2);
@@ -740,7 +740,7 @@ TEST_P(CacheTest, AReadBatchsLoansOutliveItAsCacheHolds) {
   // hold of its own, given back at once.
   FTable.BeginReadBatch();
   std::vector<TADLPage*> lent;
-  for (uint32_t i = 0; i < 8; ++i) lent.push_back(FTable.GetPage(Session, 1, dbstData, State + i, true, false, false));
+  for (uint32_t i = 0; i < 8; ++i) lent.push_back(FTable.GetPage(CacheSession, 1, dbstData, CacheState + i, true, false, false));
   EXPECT_EQ(lent.back()->UseCount(), 1);
   FTable.PutPage(lent.back());
   EXPECT_EQ(lent.back()->UseCount(), 0);
@@ -754,12 +754,12 @@ TEST_P(CacheTest, AReadBatchsLoansOutliveItAsCacheHolds) {
 // leaf) while more pages than it has room for come and go once each.
 TEST_P(CacheTest, AReadBatchKeepsItsMostRecentlyUsedPage) {
   FTable.BeginReadBatch();
-  TADLPage* hot = FTable.GetPage(Session, 0, dbstData, State, true, false, false);
+  TADLPage* hot = FTable.GetPage(CacheSession, 0, dbstData, CacheState, true, false, false);
   FTable.PutPage(hot);
   for (uint32_t i = 1; i <= 8; ++i) {
     // Each state makes another entry: the cache reads the page anew.
-    FTable.PutPage(FTable.GetPage(Session, 1 + static_cast<int32_t>(i % 2), dbstData, State + i, true, false, false));
-    TADLPage* again = FTable.GetPage(Session, 0, dbstData, State, true, false, false);
+    FTable.PutPage(FTable.GetPage(CacheSession, 1 + static_cast<int32_t>(i % 2), dbstData, CacheState + i, true, false, false));
+    TADLPage* again = FTable.GetPage(CacheSession, 0, dbstData, CacheState, true, false, false);
     EXPECT_EQ(again, hot);
     FTable.PutPage(again);
   }

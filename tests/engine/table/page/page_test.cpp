@@ -118,7 +118,7 @@ TEST(PageTest, ExactlyOneOfLastReleaseAndMarkDeletedFreesThePage) {
   EXPECT_TRUE(unheld.MarkDeleted());
 }
 
-std::vector<int32_t> Items(const TADLPageArray& pages) {
+std::vector<int32_t> PageItems(const TADLPageArray& pages) {
   std::vector<int32_t> items;
   for (int32_t i = 0; i < pages.Count(); ++i) items.push_back(pages.GetItem(i));
   return items;
@@ -142,13 +142,13 @@ TEST(PageArrayTest, AppendAndMoveTakeTheLastEntries) {
     EXPECT_EQ(target.AppendFrom(five, c.Num), static_cast<int32_t>(c.Appended.size()));
     std::vector<int32_t> expected = {1};
     expected.insert(expected.end(), c.Appended.begin(), c.Appended.end());
-    EXPECT_EQ(Items(target), expected);
+    EXPECT_EQ(PageItems(target), expected);
   }
   TADLPageArray source = ArrayOf({10, 11, 12, 13, 14});
   TADLPageArray target;
   EXPECT_EQ(target.MoveFrom(source, 2), 2);
-  EXPECT_EQ(Items(source), (std::vector<int32_t>{10, 11, 12}));
-  EXPECT_EQ(Items(target), (std::vector<int32_t>{13, 14}));
+  EXPECT_EQ(PageItems(source), (std::vector<int32_t>{10, 11, 12}));
+  EXPECT_EQ(PageItems(target), (std::vector<int32_t>{13, 14}));
 }
 
 TEST(PageArrayTest, InsertFindDeleteAndBounds) {
@@ -160,7 +160,7 @@ TEST(PageArrayTest, InsertFindDeleteAndBounds) {
   EXPECT_NE(std::u16string_view(e.Message()).find(u"PageNo = 3, index = 1"), std::u16string_view::npos);
   pages.Delete(5);
   pages.Delete(77);
-  EXPECT_EQ(Items(pages), (std::vector<int32_t>{3, 9}));
+  EXPECT_EQ(PageItems(pages), (std::vector<int32_t>{3, 9}));
   EXPECT_EQ(pages.GetItem(2), -1);
   pages.SetItem(2, 1);
   EXPECT_EQ(pages.Count(), 2);
@@ -173,7 +173,7 @@ TEST(PageArrayTest, InsertFindDeleteAndBounds) {
   pages.CheckInvariants();
   TADLPageArray copy;
   copy.Assign(pages);
-  EXPECT_EQ(Items(copy), Items(pages));
+  EXPECT_EQ(PageItems(copy), PageItems(pages));
 }
 
 TEST(PageArrayTest, AListGoingUpAndDownByOneAfterAShrinkKeepsItsSlots) {
@@ -324,7 +324,7 @@ TEST(PageManagerTest, BaseAddAndRemovePages) {
   TReleaseRecorder manager;
   TADLPageArray pages;
   manager.InternalAddPages(pages, 3, true);
-  EXPECT_EQ(Items(pages), (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(PageItems(pages), (std::vector<int32_t>{0, 1, 2}));
   manager.InternalRemovePages(pages, 0);
   EXPECT_EQ(manager.Released, (std::vector<int32_t>{2, 1, 0}));
   manager.Released.clear();
