@@ -51,6 +51,7 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
     using S = adl::TADLSQLStatement;
     adl::TADLSQLCommandConstructors hooked;
     hooked.Set(S::QueryExpression, Hooked<S::QueryExpression>);
+    hooked.Set(S::Insert, Hooked<S::Insert>);
     hooked.Set(S::CreateDatabase, Hooked<S::CreateDatabase>);
     hooked.Set(S::DropDatabase, Hooked<S::DropDatabase>);
     hooked.Set(S::StartTransaction, Hooked<S::StartTransaction>);
