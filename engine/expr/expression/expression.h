@@ -211,6 +211,11 @@ public:
   // Some comparison conjunct can never hold (a string column equal to a
   // longer constant).
   bool IsIncompatible();
+  // Some conjunct is false whenever the columns of nullSide are NULL: a
+  // comparison of a column that only nullSide has (not other) with a
+  // constant that is not NULL (an equality, or any comparison under
+  // three-valued logic). The IS NULL that '' becomes does not count.
+  bool RejectsNullsOf(TADLAOBase* nullSide, TADLAOBase* other) const;
 
   // ---- Passed to the root (nothing, or false, without one) ---------------
   void UpdateExpressionParams();

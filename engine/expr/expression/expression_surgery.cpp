@@ -13,6 +13,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/search_condition.h"
 #include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/seams/ao.h"
@@ -250,6 +251,29 @@ bool TADLExpression::IsIncompatible() {
   for (int32_t i = 0; i < ConjunctCount(); ++i) {
     auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
     if (comparison != nullptr && comparison->IsIncompatible()) return true;
+  }
+  return false;
+}
+
+bool TADLExpression::RejectsNullsOf(TADLAOBase* nullSide, TADLAOBase* other) const {
+  auto onlyIn = [&](TADLExprNode* node) {
+    auto* field = dynamic_cast<TADLExprNodeField*>(node);
+    return field != nullptr && nullSide->FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 1 &&
+           other->FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 0;
+  };
+  auto notNullConstant = [](TADLExprNode* node) {
+    auto* constant = dynamic_cast<TADLExprNodeConst*>(node);
+    return constant != nullptr && !constant->GetDataValue()->IsNull();
+  };
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
+    if (comparison == nullptr || comparison->ChildrenCount() != 2) continue;
+    const TADLDataOperator op = comparison->Operator();
+    const bool ordering = op == doNE || op == doGT || op == doLT || op == doGE || op == doLE;
+    if (op != doEQ && !(ordering && comparison->TrueFalseNullLogic())) continue;
+    TADLExprNode* a = comparison->Child(0);
+    TADLExprNode* b = comparison->Child(1);
+    if ((onlyIn(a) && notNullConstant(b)) || (onlyIn(b) && notNullConstant(a))) return true;
   }
   return false;
 }

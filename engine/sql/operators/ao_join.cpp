@@ -227,6 +227,7 @@ void TADLAOJoin::InternalFirst() {
   Right()->First();
   if (FDekart) {
     FEof = Left()->Eof() || Right()->Eof();
+    SkipRejectedRows();
     return;
   }
   if (FJoinType == ajtLeftOuter)
@@ -240,9 +241,25 @@ void TADLAOJoin::InternalFirst() {
   FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
   Scanned().First();
   Advance(true);
+  SkipRejectedRows();
 }
 
 void TADLAOJoin::InternalNext() {
+  Step();
+  SkipRejectedRows();
+}
+
+void TADLAOJoin::SkipRejectedRows() {
+  if (!FStreamed || FFilterExpr == nullptr) return;
+  while (!FEof && !IsRecordAccepted()) Step();
+}
+
+void TADLAOJoin::Materialize() {
+  if (FStreamed && !IsRootAO()) return;
+  TADLAO::Materialize();
+}
+
+void TADLAOJoin::Step() {
   if (FEof) return;
   if (FDekart) {
     Right()->Next();

@@ -59,6 +59,14 @@ public:
   const TADLIntegerArray& Fields2() const { return FFields2; }
   // The side the last run scanned (true: left).
   bool ScanLeft() const { return FScanLeft; }
+  // A join its parent only scans from start to end (the left input of a
+  // left or inner join scanning its left side, or of a cross join) need not
+  // materialise: its rows pass to the parent as they are joined, its filter
+  // tested on the way.
+  void SetStreamed(bool value) { FStreamed = value; }
+  bool Streamed() const { return FStreamed; }
+  void Materialize() override;
+
   // Chooses the scanned side instead of the plan (tests compare both).
   void ForceScanSide(bool scanLeft) {
     FForcedScan = true;
@@ -76,6 +84,9 @@ private:
   // Moves to the next row of the join; fresh: the scanned side stands on a
   // row not yet looked up.
   void Advance(bool fresh);
+  void Step();
+  // A streamed join moves past the rows its filter rejects.
+  void SkipRejectedRows();
   TADLAO& Scanned() { return FScanLeft ? *Left() : *Right(); }
   TADLAO& Searched() { return FScanLeft ? *Right() : *Left(); }
   void SetScannedNull(bool value);
@@ -91,6 +102,7 @@ private:
   TADLIntegerArray FFields2{0, 10, 100};
   bool FScanLeft = true;
   bool FForcedScan = false;
+  bool FStreamed = false;
   bool FEof = true;
   // The pairs' common storage types.
   std::vector<TADLBaseFieldType> FKeyTypes;

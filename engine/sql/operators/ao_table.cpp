@@ -123,7 +123,9 @@ TADLCursor* TADLAOTable::SourceDatasetCursor() { return FSourceDataset != nullpt
 
 void TADLAOTable::CreateResultTable() {
   TADLAO::CreateResultTable();
-  if (FFilterExpr == nullptr || FRestartMaterialization) return;
+  // A sub-query's cursor may carry its own statement's filter already:
+  // the conditions on its rows are tested here, row by row.
+  if (FFilterExpr == nullptr || FRestartMaterialization || FSubQuerySource) return;
   std::unique_ptr<TADLExpression> own = FFilterExpr->ExtractFilterConditionsAssignedToSourceDataset(this);
   if (own == nullptr) return;
   FSourceDataset->SetSQLFilter(std::move(own));
@@ -156,7 +158,7 @@ void TADLAOTable::Materialize() {
 
 bool TADLAOTable::DecideMaterialization() {
   if ((FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount || FDistinctApplied ||
-      !FResultTableName.empty())
+      !FResultTableName.empty() || (FSubQuerySource && FFilterExpr != nullptr))
     return true;
   if (!HasOrderBy()) return false;
   auto* table = dynamic_cast<TADLTable*>(FSourceDataset);
@@ -337,8 +339,9 @@ void TADLAOTable::SetOrderBy(std::span<const TADLSortSpecification> orderBySpecs
 }
 
 void TADLAOTable::GetTableNames(TADLBaseSession* session, TADLWideStringList& tableNames) {
-  if (session == nullptr || session->InMemory() != FInMemory || session->SessionName() != FSessionName ||
-      session->DatabaseName() != FDatabaseName)
+  // A FROM sub-query has no name of its own to add.
+  if (session == nullptr || FTableName.empty() || session->InMemory() != FInMemory ||
+      session->SessionName() != FSessionName || session->DatabaseName() != FDatabaseName)
     return;
   tableNames.Add(FTableName, true);
 }

@@ -6,9 +6,10 @@
 //
 // At its first execution the leaf decides whether its rows must be copied
 // into a result table (root without a live request, TOP, computed columns,
-// DISTINCT, INTO, an ORDER BY of a sub-query or one no index serves
-// exactly); the decision is kept for re-execution. A copied leaf hands the
-// conjuncts of its filter that concern only its table to the source
+// DISTINCT, INTO, a filter or an ORDER BY of a sub-query, an ORDER BY no
+// index serves exactly); the decision is kept for re-execution. A copied
+// leaf over a table hands the conjuncts of its filter that concern only its
+// table to the source
 // cursor's SQL filter, tests the rest per row, and frees its source (and
 // gives back its lock) once the rows are in. Otherwise the source dataset
 // itself is the result: projected onto the result columns under their

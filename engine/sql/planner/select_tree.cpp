@@ -4,6 +4,8 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/view_defs.h"
+#include "engine/core/session/session.h"
 #include "engine/sql/operators/ao_group_by.h"
 #include "engine/sql/operators/ao_join.h"
 #include "engine/sql/operators/ao_table.h"
@@ -29,6 +31,9 @@ public:
       : S(select), LSession(session), LParams(params), FCaseInsensitive(select.DatabaseParams().CaseInsensitive) {}
 
   std::unique_ptr<TADLAO> Build() {
+    // An aggregate has no value for a single row: WHERE cannot test one.
+    if (S.SearchCondition() != nullptr && !S.SearchCondition()->IsEmpty() && S.SearchCondition()->IsAggregated())
+      throw EADLException(30144, msg::SSearchConditionNotApplicable);
     std::unique_ptr<TADLAO> root = FromTree();
     TADLExpression* where = S.SearchCondition();
     bool correlated = false;
@@ -79,6 +84,13 @@ private:
     return tree;
   }
 
+  void MoveIntoWhere(std::unique_ptr<TADLExpression> condition) {
+    if (S.SearchCondition() == nullptr)
+      S.SetSearchCondition(std::move(condition));
+    else
+      S.SearchCondition()->AddJoinCondition(condition.get());
+  }
+
   // WHERE equalities between the two inputs become join keys.
   int32_t TakeWhereKeys(TADLAO& left, TADLAO& right, TADLFields& keys1, TADLFields& keys2) {
     TADLExpression* where = S.SearchCondition();
@@ -88,16 +100,37 @@ private:
 
   std::unique_ptr<TADLAO> NewJoin(std::unique_ptr<TADLAO> left, std::unique_ptr<TADLAO> right, TADLJoinType type,
                                   bool natural, bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
+    // A join on the left of a left-deep chain is only scanned by the next
+    // one, which reads it from start to end: its rows need no table.
+    auto* leftJoin = dynamic_cast<TADLAOJoin*>(left.get());
+    const bool scansLeft = type == ajtLeftOuter || type == ajtInner || type == ajtCross;
     auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, natural,
                                              isUsing, &keys1, &keys2);
     join->SetCaseInsensitive(FCaseInsensitive);
+    if (leftJoin != nullptr && scansLeft && !natural && !isUsing) {
+      leftJoin->SetStreamed(true);
+      join->ForceScanSide(true);
+    }
     return join;
+  }
+
+  // A view of the statement's own database is read as a sub-query of its
+  // text, which the leaf runs only when it is one query expression. A view
+  // that renames its columns is opened as a table, which names them.
+  std::u16string ViewText(const TADLTableReference& item, const std::string& database) const {
+    if (item.TableType != attTable || item.SystemTable || LSession == nullptr) return {};
+    if (LSession->InMemory() != item.InMemory || LSession->DatabaseName() != database) return {};
+    std::unique_ptr<TADLViewDef> view = LSession->FindView(item.TableName);
+    if (!view || view->ColumnNames().Count() > 0) return {};
+    return view->SelectStatement();
   }
 
   std::unique_ptr<TADLAO> Leaf(TADLTableReference& item) {
     const std::string database = item.DatabaseName.empty() ? S.GetDatabaseName() : item.DatabaseName;
+    std::u16string subQuerySQL = item.SubQuerySQL;
+    if (subQuerySQL.empty()) subQuerySQL = ViewText(item, database);
     auto leaf = std::make_unique<TADLAOTable>(LSession, LParams, database, item.SessionName, item.TableName,
-                                              item.Pseudonym, item.SubQuerySQL, item.Params.get(), item.InMemory,
+                                              item.Pseudonym, subQuerySQL, item.Params.get(), item.InMemory,
                                               S.RequestLive(), item.SystemTable);
     leaf->SetCaseInsensitive(FCaseInsensitive);
     item.Params.reset();
@@ -123,6 +156,14 @@ private:
         ItemTree(*item.LeftTable, whereKeys && type != ajtRightOuter && type != ajtFullOuter);
     std::unique_ptr<TADLAO> right =
         ItemTree(*item.RightTable, whereKeys && type != ajtLeftOuter && type != ajtFullOuter);
+    // A WHERE that drops every NULL-extended row makes the outer join an
+    // inner one, which may take keys and push its ON into both inputs.
+    TADLExpression* where = S.SearchCondition();
+    if (whereKeys && !item.NaturalJoin && where != nullptr && !where->IsEmpty()) {
+      if ((type == ajtLeftOuter && where->RejectsNullsOf(right.get(), left.get())) ||
+          (type == ajtRightOuter && where->RejectsNullsOf(left.get(), right.get())))
+        type = ajtInner;
+    }
     TADLFields keys1, keys2;
     const bool isUsing = item.UsingFields != nullptr;
     if (!item.NaturalJoin && type != ajtCross) {
@@ -148,7 +189,13 @@ private:
     std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
     if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
       item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);
-      if (!item.SearchCondition->IsEmpty()) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+      if (!item.SearchCondition->IsEmpty()) {
+        // What an inner join's ON says about tables outside it (a JOIN b
+        // JOIN c ON c.k = a.k nests b JOIN c) is a WHERE condition, unless
+        // the join lies in the null-supplying side of an outer join.
+        if (!whereKeys || IsOuter(type)) throw EADLException(12230, msg::SSearchConditionNotApplicable);
+        MoveIntoWhere(std::move(item.SearchCondition));
+      }
     }
     item.SearchCondition.reset();
     return join;

@@ -1,16 +1,22 @@
 // The operator tree of one SELECT (or GET TABLES): its FROM items as table
-// leaves joined left-deep, the WHERE conjuncts moved into the operators
-// that can evaluate them, then grouping, TOP, the result columns, HAVING
-// and ORDER BY on the root.
+// leaves (a view of the statement's database read as a sub-query of its
+// text unless it renames its columns) joined left-deep, the WHERE
+// conjuncts moved into the operators that can evaluate them, then grouping,
+// TOP, the result columns, HAVING and ORDER BY on the root.
 //
 // Join keys come from USING, the equalities of ON and, for inner and cross
 // joins outside the null-supplying side of an outer join, the equalities
 // of WHERE between their two sides; comma items are joined on WHERE
-// equalities, or crossed. Building consumes the statement's parsed
-// conditions and select-list expressions: a statement builds once (re-runs
-// restart the tree). Raises 12230 for an ON part no input of its join may
-// take, 12428 for a HAVING part and 30144 for a WHERE part no operator can
-// evaluate (after the unknown-column check of each).
+// equalities, or crossed. An outer join whose null-supplying side a WHERE
+// comparison with a value rejects is built as an inner join; a join that
+// the next join of the chain only scans passes its rows on unmaterialised.
+// What an inner join's ON says about tables outside it joins WHERE.
+//
+// Building consumes the statement's parsed conditions and select-list
+// expressions: a statement builds once (re-runs restart the tree). Raises
+// 12230 for an ON part no input of its join may take, 12428 for a HAVING
+// part and 30144 for a WHERE part no operator can evaluate (after the
+// unknown-column check of each) or an aggregate in WHERE.
 #pragma once
 
 #include <memory>

@@ -50,6 +50,8 @@ public:
   TADLFields& SelectList() { return FSelectList; }
   const std::vector<std::unique_ptr<TADLTableReference>>& FromTables() const { return FFromTables; }
   TADLExpression* SearchCondition() const { return FSearchCondition.get(); }
+  // The tree builder moves what an inner join's ON leaves into WHERE.
+  void SetSearchCondition(std::unique_ptr<TADLExpression> condition) { FSearchCondition = std::move(condition); }
   TADLFields& GroupByFields() { return FGroupByFields; }
   TADLExpression* HavingCondition() const { return FHavingCondition.get(); }
   bool DoNotParseOrderBy() const { return FDoNotParseOrderBy; }

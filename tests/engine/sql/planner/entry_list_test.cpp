@@ -16,6 +16,7 @@
 #include "rtl/text/code_page.h"
 #include "rtl/time/date_time.h"
 #include "support/dataset_fixture.h"
+#include "support/memory_queries.h"
 
 namespace adl::test {
 namespace {
@@ -77,41 +78,24 @@ protected:
     FreeMemoryDatabaseComponents();
   }
 
-  static void Run(std::u16string_view sql) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  }
+  static void Run(std::u16string_view sql) { RunMemorySQL(sql); }
   static void Fill(std::u16string_view name, const std::vector<TKeys>& rows) {
-    TADLTable table(nullptr);
-    table.SetInMemory(true);
-    table.SetTableName(name);
-    table.Open();
-    for (const TKeys& row : rows) {
-      table.Append();
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        rtl::TField& field = *table.FieldByNumber(static_cast<int>(c) + 1);
-        if (field.FieldName() == u"KL_Erfasst") {
-          if (!row[c].empty()) field.SetAsDateTime(rtl::EncodeDate(2018, 1, 1) + std::stoi(row[c]) - 1 + 0.5);
-        } else if (field.FieldName() == u"DO_Imported") {
-          field.SetAsBoolean(row[c] == "True");
-        } else {
-          field.SetAsString(rtl::AnsiToWide(row[c]));
-        }
+    FillMemoryTable(name, rows, [](rtl::TField& field, const std::string& text) {
+      if (field.FieldName() == u"KL_Erfasst") {
+        if (!text.empty()) field.SetAsDateTime(rtl::EncodeDate(2018, 1, 1) + std::stoi(text) - 1 + 0.5);
+      } else if (field.FieldName() == u"DO_Imported") {
+        field.SetAsBoolean(text == "True");
+      } else {
+        field.SetAsString(rtl::AnsiToWide(text));
       }
-      table.Post();
-    }
+    });
   }
   // One column of the statement's rows, in its order; NULL as "NULL".
   static TKeys Column(std::u16string_view sql, std::u16string_view column) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.Open();
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
     TKeys values;
-    for (query.First(); !query.Eof(); query.Next()) {
-      rtl::TField& field = *query.FieldByName(column);
+    for (query->First(); !query->Eof(); query->Next()) {
+      rtl::TField& field = *query->FieldByName(column);
       values.push_back(field.IsNull() ? "NULL" : rtl::WideToAnsi(field.AsString()));
     }
     return values;

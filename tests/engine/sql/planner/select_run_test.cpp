@@ -13,10 +13,16 @@
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
+#include "engine/sql/processor/local_sql_processor.h"
+#include "engine/sql/statements/cursor_command.h"
+#include "engine/sql/statements/sql_union.h"
+#include "engine/expr/lexer/lexer.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
+#include "support/memory_queries.h"
 #include "support/operator_result_rows.h"
 #include "support/raised_error.h"
 #include "support/sql_differential.h"
@@ -54,6 +60,7 @@ protected:
       Run(fixture.Ddl);
       Fill(fixture.Name, fixture.Rows);
     }
+    Run(u"CREATE INDEX ByN ON t (n)");
   }
   static void TearDownTestSuite() {
     for (const TFixtureTable& fixture : FixtureTables()) Run(u"DROP TABLE " + fixture.Name);
@@ -61,32 +68,10 @@ protected:
   }
   ~SelectRunTest() override { FreeMemoryDatabaseComponents(); }
 
-  static void Run(std::u16string_view sql) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  }
-  static void Fill(std::u16string_view name, const std::vector<TRows>& rows) {
-    TADLTable table(nullptr);
-    table.SetInMemory(true);
-    table.SetTableName(name);
-    table.Open();
-    for (const TRows& row : rows) {
-      table.Append();
-      for (std::size_t c = 0; c < row.size(); ++c)
-        if (row[c] != "NULL") table.FieldByNumber(static_cast<int>(c) + 1)->SetAsString(rtl::AnsiToWide(row[c]));
-      table.Post();
-    }
-  }
+  static void Run(std::u16string_view sql) { RunMemorySQL(sql); }
+  static void Fill(std::u16string_view name, const std::vector<TRows>& rows) { FillMemoryTable(name, rows); }
   // The rows the statement gives, in its order or sorted.
-  static TRows Rows(std::u16string_view sql, bool sorted) {
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(sql);
-    query.Open();
-    return ResultRows(query, sorted);
-  }
+  static TRows Rows(std::u16string_view sql, bool sorted) { return ResultRows(*OpenMemoryQuery(sql), sorted); }
 };
 
 TEST_F(SelectRunTest, StatementTable) {
@@ -113,6 +98,8 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT TOP 2 k FROM t WHERE k IS NOT NULL ORDER BY k DESC", {"4", "3"}, true},
       {u"SELECT k, COUNT(*) AS Anzahl FROM t GROUP BY k HAVING COUNT(*) > 1", {"2|2"}, false},
       {u"SELECT n FROM t WHERE s IS NOT NULL AND k <> 2 ORDER BY s NOCASE, k", {"10", "NULL"}, true},
+      {u"SELECT TOP 2, 3 k FROM t WHERE k IS NOT NULL ORDER BY k", {"2", "3"}, true},
+      {u"SELECT n FROM t WHERE n IS NOT NULL ORDER BY INDEX ByN", {"10", "20", "20", "30", "40"}, true},
       {u"SELECT t.s FROM t ORDER BY t.k DESC", {"a", "NULL", "B", "b", "a", "c"}, false},
       {u"SELECT k FROM t UNION SELECT k FROM u", {"1", "2", "3", "4", "5", "NULL"}, false},
       {u"SELECT k FROM t WHERE k = 1 UNION ALL SELECT k FROM u WHERE k = 1", {"1", "1"}, false},
@@ -123,8 +110,21 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT k FROM u WHERE k < 5 UNION SELECT n FROM t WHERE n < 25 ORDER BY 1", {"1", "2", "10", "20"}, true},
       {u"(SELECT s FROM t WHERE k = 1)", {"a"}, false},
       {u"SELECT x.k FROM (SELECT k FROM u WHERE w LIKE 't%') x", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b'", {"2"}, false},
+      {u"SELECT x.k FROM (SELECT k, s FROM t WHERE n > 15) x WHERE x.s = 'b' ORDER BY 1", {"2"}, true},
       {u"SELECT a.k, b.w FROM (t a JOIN u b ON a.k = b.k) WHERE b.w = 'one'", {"1|one"}, false},
       // '' is NULL to the dialect: a text column read back empty.
+      // Nesting shapes: ON closing each join to the left, joins without ON
+      // nesting to the right, parenthesised items, USING and NATURAL.
+      {u"SELECT t.n, a.w, b.w FROM t JOIN u a ON a.k = t.k JOIN u b ON b.w = a.w WHERE t.n = 10", {"10|one|one"}, false},
+      {u"SELECT t.n, u.w, v.w FROM t JOIN u JOIN u v ON v.w = u.w ON u.k = t.k WHERE t.n = 10", {"10|one|one"}, false},
+      {u"SELECT COUNT(*) FROM t CROSS JOIN u CROSS JOIN e", {"0"}, false},
+      {u"SELECT COUNT(*) FROM t CROSS JOIN u CROSS JOIN u v", {"150"}, false},
+      {u"SELECT DISTINCT t.n, u.w FROM t LEFT JOIN (u JOIN u v ON v.w = u.w) ON u.k = t.k WHERE t.n < 35",
+       {"10|one", "20|two", "20|zwei", "30|NULL"}, false},
+      {u"SELECT t.n, v.w FROM t JOIN u JOIN u v ON v.k = t.k AND v.w = u.w WHERE t.n = 10", {"10|one"}, false},
+      {u"SELECT COUNT(*) FROM t JOIN u USING (k)", {"5"}, false},
+      {u"SELECT COUNT(*) FROM t NATURAL JOIN u", {"5"}, false},
       {u"SELECT '' AS DO_KEY, k FROM t WHERE k = 1", {"NULL|1"}, false},
   };
   for (const TCase& c : cases) {
@@ -203,7 +203,8 @@ TEST_F(SelectRunTest, GetTables) {
 }
 
 // A live request gets the table's own cursor when nothing had to be
-// copied; a copied result, or no live request, is read-only.
+// copied (an index serves ORDER BY n); a copied result, or no live
+// request, is read-only.
 TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
   struct TCase {
     const char16_t* Sql;
@@ -211,7 +212,8 @@ TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
     bool ReadOnly;
   };
   for (const TCase& c : {TCase{u"SELECT * FROM t", true, false}, TCase{u"SELECT k, s FROM t WHERE n > 10", true, false},
-                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY n", true, true},
+                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY s", true, true},
+                         TCase{u"SELECT * FROM t ORDER BY n", true, false},
                          TCase{u"SELECT DISTINCT k FROM t", true, true},
                          TCase{u"SELECT t.k FROM t, u WHERE t.k = u.k", true, true}}) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
@@ -236,9 +238,13 @@ TEST_F(SelectRunTest, RefusedStatements) {
                          TCase{u"SELECT zz FROM t", 10305},
                          TCase{u"SELECT k FROM t ORDER BY 3", 11666},
                          TCase{u"SELECT k FROM t ORDER BY zz", 30195},
+                         TCase{u"SELECT k FROM t ORDER BY INDEX nosuch", 11667},
                          TCase{u"SELECT k FROM t UNION SELECT k, w FROM u", 10338},
                          TCase{u"SELECT * FROM nosuch", 11505},
-                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230}}) {
+                         TCase{u"SELECT * FROM t LEFT JOIN u ON t.n > u.k", 12230},
+                         // An aggregate has no value for one row.
+                         TCase{u"SELECT k FROM t WHERE COUNT(*) > 1", 30144},
+                         TCase{u"SELECT k, COUNT(*) FROM t WHERE k > 0 AND SUM(n) > 1 GROUP BY k", 30144}}) {
     const EADLException error = RaisedBy([&] { Rows(c.Sql, false); });
     EXPECT_EQ(error.NativeError(), c.Code) << rtl::WideToUtf8(c.Sql) << ": " << rtl::WideToUtf8(error.Message());
   }
@@ -297,12 +303,115 @@ TEST_F(SelectRunTest, AnswersAsSQLite) {
                          TCase{"SELECT k FROM t UNION SELECT k FROM u EXCEPT SELECT k FROM e", false},
                          TCase{"SELECT x.k, x.w FROM (SELECT k, w FROM u WHERE k > 1) x JOIN t ON t.k = x.k", false}}) {
     SCOPED_TRACE(c.Sql);
-    TADLQuery query(nullptr);
-    query.SetInMemory(true);
-    query.SQL().SetText(rtl::Utf8ToWide(c.Sql));
-    query.Open();
-    EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(query), c.Ordered));
+    EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(*OpenMemoryQuery(rtl::Utf8ToWide(c.Sql))), c.Ordered));
   }
+}
+
+// A WHERE comparison of the null-supplying side with a value drops every
+// NULL-extended row: the join runs as an inner one, with the same rows.
+// An IS NULL (what '' becomes) keeps the outer join.
+TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
+  struct TCase {
+    const char16_t* Sql;
+    TADLJoinType Join;
+    TRows Rows;
+  };
+  for (const TCase& c :
+       {TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE u.w = 'zwei'", ajtInner, {"20|zwei", "20|zwei"}},
+        TCase{u"SELECT t.n, u.w FROM u RIGHT JOIN t ON u.k = t.k WHERE u.w = 'one' AND t.n > 0", ajtInner, {"10|one"}},
+        TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE u.w = '' AND t.n < 35", ajtLeftOuter,
+              {"30|NULL"}},
+        TCase{u"SELECT t.n, u.w FROM t LEFT JOIN u ON u.k = t.k WHERE t.n = 10", ajtLeftOuter, {"10|one"}}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(c.Sql);
+    EXPECT_EQ(ResultRows(*query, true), c.Rows);
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+    const TADLAO* root = static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(const_cast<TADLAO*>(root)->JoinType(), c.Join);
+  }
+}
+
+// A parameterised SELECT is kept and re-run with the parameter's new value.
+TEST_F(SelectRunTest, ParameterisedRerun) {
+  TADLQuery query(nullptr);
+  query.SetInMemory(true);
+  query.SQL().SetText(u"SELECT k FROM t WHERE n > :p ORDER BY k");
+  query.ParamByName(u"p")->SetAsInteger(25);
+  query.Open();
+  EXPECT_EQ(ResultRows(query, false), (TRows{"NULL", "3"}));
+  query.Close();
+  query.ParamByName(u"p")->SetAsInteger(15);
+  query.Open();
+  EXPECT_EQ(ResultRows(query, true), (TRows{"2", "2", "3", "NULL"}));
+}
+
+// The pair a sub-query expression runs its query with: prepared once (for
+// IN ordered by its first column), then executed for each evaluation.
+TEST_F(SelectRunTest, SubQueryPrepareAndExecute) {
+  TADLQuery owner(nullptr);
+  owner.SetInMemory(true);
+  owner.SQL().SetText(u"SELECT k FROM t");
+  owner.Prepare();
+  const TADLSQLDatabaseParams& params = static_cast<TADLLocalSQLProcessor&>(*owner.StmtHandle()).DefaultDatabaseParams();
+  TADLLexer lexer(u"SELECT n FROM t WHERE n > 15 AND k <> 4", nullptr);
+  ASSERT_TRUE(lexer.GetNextCommand());
+  TADLSQLUnion query(&lexer, params, nullptr, true);
+  query.Parse();
+  EXPECT_FALSE(query.PrepareSubQuery(true));
+  // The values as the sub-query's node reads them: the root's first result
+  // column, row by row in its order.
+  auto firstColumn = [&] {
+    TADLAO& root = *query.RootAO();
+    TRows values;
+    TADLVariant value;
+    for (root.First(); !root.Eof(); root.Next()) {
+      root.GetFieldValue(value, root.ResultFieldsOrder().Items[0], false, true);
+      values.push_back(value.IsNull() ? "NULL" : value.AsString());
+    }
+    return values;
+  };
+  for (int evaluation = 0; evaluation < 2; ++evaluation) {
+    query.ExecuteSubQuery();
+    EXPECT_EQ(firstColumn(), (TRows{"20", "20", "30"}));
+  }
+  TADLSQLUnion unprepared(nullptr, params, nullptr, true);
+  EXPECT_EQ(CodeOf([&] { unprepared.ExecuteSubQuery(); }), 12426);
+}
+
+// Views named in FROM: read as sub-queries of their text, or, when they
+// name their columns, under those names; hostile names inside a view's
+// text stay names.
+TEST_F(SelectRunTest, ViewsInFrom) {
+  TADLQuery owner(nullptr);
+  owner.SetInMemory(true);
+  owner.SQL().SetText(u"SELECT k FROM t");
+  owner.Prepare();
+  TADLBaseSession& session = *static_cast<TADLLocalSQLProcessor&>(*owner.StmtHandle()).DefaultDatabaseParams().Session;
+  Run(u"CREATE TABLE [a]]b] ([x;DROP TABLE t] INTEGER)");
+  Fill(u"a]b", {{"9"}});
+  session.CreateView(u"vt", u"SELECT k, s FROM t WHERE n > 15", nullptr, false, u"");
+  TADLWideStringList columns;
+  columns.Add(u"kk");
+  columns.Add(u"ww");
+  session.CreateView(u"vc", u"SELECT k, w FROM u", &columns, false, u"");
+  session.CreateView(u"vh", u"SELECT [x;DROP TABLE t] AS [y]]z] FROM [a]]b]", nullptr, false, u"");
+  const struct {
+    const char16_t* Sql;
+    TRows Rows;
+  } cases[] = {
+      {u"SELECT vt.k FROM vt WHERE vt.s = 'b'", {"2"}},
+      {u"SELECT v.k, u.w FROM VT v JOIN u ON u.k = v.k WHERE v.s = 'B'", {"2|two", "2|zwei"}},
+      {u"SELECT kk FROM vc WHERE ww = 'one'", {"1"}},
+      {u"SELECT [y]]z] FROM vh", {"9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
+  }
+  for (const char16_t* view : {u"vt", u"vc", u"vh"}) session.DropView(view, false);
+  Run(u"DROP TABLE [a]]b]");
+  EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
 }
 
 }  // namespace
