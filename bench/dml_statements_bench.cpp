@@ -91,15 +91,13 @@ void BM_SingleInserts(benchmark::State& state) {
 }
 BENCHMARK(BM_SingleInserts)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Updates by key over 10,000 rows with an index on the key.
-void BM_UpdatesByKey(benchmark::State& state) {
-  constexpr int Rows = 10000;
-  const int updates = static_cast<int>(state.range(0));
-  TEngine engine;
+constexpr int Rows = 10000;
+
+// Rows keys with an index on the key, on both sides.
+void FillKeyedTables(TSQLite& sqlite) {
   TEngine::Run(Wide(KnowledgeTable));
   TEngine::Run(u"CREATE INDEX ByKey ON Knowledge (KL_KEY)");
   for (int i = 0; i < Rows; ++i) TEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
-  TSQLite sqlite;
   sqlite.Execute("CREATE TABLE Knowledge (KL_KEY INTEGER, KL_Name TEXT, KL_Count INTEGER)");
   sqlite.Execute("CREATE INDEX ByKey ON Knowledge (KL_KEY)");
   sqlite3_stmt* insert = sqlite.Prepare("INSERT INTO Knowledge VALUES (?, 'e', 0)");
@@ -108,6 +106,14 @@ void BM_UpdatesByKey(benchmark::State& state) {
     Step(insert);
   }
   sqlite3_finalize(insert);
+}
+
+// Updates by key over the keyed rows.
+void BM_UpdatesByKey(benchmark::State& state) {
+  const int updates = static_cast<int>(state.range(0));
+  TEngine engine;
+  TSQLite sqlite;
+  FillKeyedTables(sqlite);
   sqlite3_stmt* update = sqlite.Prepare("UPDATE Knowledge SET KL_Name = 'changed', KL_Count = ? WHERE KL_KEY = ?");
   bench::RunAgainstSQLite(
       state, updates,
@@ -129,21 +135,10 @@ BENCHMARK(BM_UpdatesByKey)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillise
 
 // One prepared query re-opened with a new key each time.
 void BM_ParameterisedSelectReopened(benchmark::State& state) {
-  constexpr int Rows = 10000;
   const int opens = static_cast<int>(state.range(0));
   TEngine engine;
-  TEngine::Run(Wide(KnowledgeTable));
-  TEngine::Run(u"CREATE INDEX ByKey ON Knowledge (KL_KEY)");
-  for (int i = 0; i < Rows; ++i) TEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
   TSQLite sqlite;
-  sqlite.Execute("CREATE TABLE Knowledge (KL_KEY INTEGER, KL_Name TEXT, KL_Count INTEGER)");
-  sqlite.Execute("CREATE INDEX ByKey ON Knowledge (KL_KEY)");
-  sqlite3_stmt* insert = sqlite.Prepare("INSERT INTO Knowledge VALUES (?, 'e', 0)");
-  for (int i = 0; i < Rows; ++i) {
-    sqlite3_bind_int(insert, 1, i);
-    Step(insert);
-  }
-  sqlite3_finalize(insert);
+  FillKeyedTables(sqlite);
   TADLQuery query(nullptr);
   query.SetInMemory(true);
   query.SQL().SetText(u"SELECT KL_KEY, KL_Name FROM Knowledge WHERE KL_KEY = :k");
