@@ -220,7 +220,7 @@ BENCHMARK(BM_KnowledgeBaseList)
 void BM_KnowledgeBaseParse(benchmark::State& state) {
   constexpr int Parses = 1000;
   bench::TEngine engine;
-  TKnowledgeBase base;
+  Files().Build();  // SQLite prepares against the file's schema
   const std::string sql = EntryListSQL({"(Lower(KL_Name) LIKE 'reise%') AND (c.CA_KEY = '" +
                                         bench::TKnowledgeBaseRows::CategoryKey(42) + "')"},
                                        "KL_Name");
