@@ -60,6 +60,14 @@ void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
       field.SetData(bytes.data(), true);
       return;
     }
+    case rtl::ftVarBytes: {
+      // The value's bytes as they are, cut to the field's size; through a
+      // variant they would end at the first zero byte.
+      const auto* data = static_cast<const uint8_t*>(value->PData());
+      const auto size = static_cast<std::size_t>(std::clamp(value->DataSize(), 0, std::max(field.Size(), 0)));
+      field.SetAsBytes(std::vector<uint8_t>(data, data + size));
+      return;
+    }
     case rtl::ftBlob:
     case rtl::ftMemo:
     case rtl::ftGraphic:

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
@@ -189,8 +190,9 @@ void TADLBTreeIndex::CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) {
   TADLIndex::CreateIndex(cursor, aIndexDef);
   BuildKeyRef(*FIndexDef);
   TADLStorageCursors& cursors = StorageCursors();
+  const int32_t sessionID = SessionOf(cursor);
   {
-    TADLBTreePage root = NewPage(SessionOf(cursor));
+    TADLBTreePage root = NewPage(sessionID);
     root.InitAsRoot(FKeyRef->KeySize());
     aIndexDef.SetRootPageNo(root.PageNo());
     FIndexDef->SetRootPageNo(root.PageNo());
@@ -198,17 +200,30 @@ void TADLBTreeIndex::CreateIndex(TADLCursor& cursor, TADLIndexDef& aIndexDef) {
   std::unique_ptr<TADLCursor> reader = cursors.CreateCursor(cursor.Session(), cursor.Flags().InMemory,
                                                             cursor.TableName());
   cursors.OpenTable(*reader, *LTableData);
+  // Every record's key, then the tree at once from the sorted keys: each
+  // page is written once instead of searched and split per record.
+  const auto keySize = static_cast<std::size_t>(FKeyRef->KeySize());
+  const TADLFieldDefs& fieldDefs = FieldDefs();
+  const auto recordSize = static_cast<std::size_t>(fieldDefs.GetMemoryRecordBufferSize());
+  std::vector<uint8_t> keys;
+  std::vector<TADLRecordID> recordIDs;
   uint8_t* recordBuffer = reader->AllocateRecordBuffer();
   rtl::Finally(
       [&] {
         reader->SetCurrentRecordBuffer(recordBuffer);
         reader->InternalFirst();
-        while (reader->GetRecordBuffer(grmNext) == grrOK) InsertRecord(*reader);
+        while (reader->GetRecordBuffer(grmNext) == grrOK) {
+          keys.resize(keys.size() + keySize);
+          KeyRef().MakeKeyFromRecordBuffer(TADLConstRecordView({reader->CurrentRecordBuffer(), recordSize}, fieldDefs),
+                                           std::span(keys).last(keySize));
+          recordIDs.push_back(reader->CurrentRecordID);
+        }
       },
       [&] {
         reader->SetCurrentRecordBuffer(nullptr);
         reader->FreeRecordBuffer(recordBuffer);
       });
+  BuildFromKeys(sessionID, keys, recordIDs);
 }
 
 void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {

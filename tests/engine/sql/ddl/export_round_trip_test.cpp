@@ -1,8 +1,7 @@
 // The engine's SQL export of a whole memory database, run back through the
 // SQL layer into a new memory database, gives the same tables (columns,
 // types, sizes, indexes, foreign keys), rows and views: every column type,
-// hostile names and quoted texts included. VARBYTES is left out: its
-// values do not come back through the script yet.
+// hostile names and quoted texts included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -139,7 +138,7 @@ TEST_F(ExportRoundTripTest, ADatabaseComesBackAsItWas) {
       u"CREATE TABLE P (id INTEGER NOT NULL, PRIMARY KEY (id));"
       u"CREATE TABLE [R a]]b] ([k ey] VARCHAR(10) NOT NULL, [x;y] INTEGER, [DATE] DATE, `b``q` CHAR(4), "
       u"w WIDESTRING(12), wc WIDECHAR(3), f DOUBLE, m MEMO, wm WIDEMEMO, g GRAPHIC, bl BLOB, b BYTES(4), "
-      u"bo BOOLEAN, cu CURRENCY, t TIME, dt DATETIME, ts TIMESTAMP, "
+      u"vb VARBYTES(5), bo BOOLEAN, cu CURRENCY, t TIME, dt DATETIME, ts TIMESTAMP, "
       u"a AUTOINC(LARGEINT, INCREMENT 5), sh SHORTINT, sm SMALLINT, li LARGEINT, by BYTE, wo WORD, ca CARDINAL, "
       u"si SINGLE, ex EXTENDED, p INTEGER, [\u00c4rger] INTEGER, "
       u"CONSTRAINT fk FOREIGN KEY (p) REFERENCES P ON DELETE SET NULL, PRIMARY KEY [P]]K] ([k ey] DESC)) "

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -249,6 +250,36 @@ TEST_F(TableStatementsTest, CreateAndDropIndex) {
   table->Open();
   table->IndexDefs().Update();
   EXPECT_LT(table->IndexDefs().IndexOf(u"mx"), 0);
+}
+
+// An index made over a filled table orders every row, equal keys in the
+// order of the rows, over trees of several levels.
+TEST_F(TableStatementsTest, AnIndexOverManyRowsOrdersThemAll) {
+  Run(u"CREATE TABLE M (k INTEGER NOT NULL, v INTEGER, PRIMARY KEY (k))");
+  constexpr int32_t Count = 6000;
+  {
+    auto table = Open(u"M");
+    for (int32_t k = 0; k < Count; ++k) {
+      table->Append();
+      table->FieldByName(u"k")->SetAsInteger(k);
+      table->FieldByName(u"v")->SetAsInteger((k * 7919) % 500);
+      table->Post();
+    }
+  }
+  Run(u"CREATE INDEX mv ON M (v DESC)");
+  auto table = Open(u"M");
+  table->SetIndexName(u"mv");
+  int32_t rows = 0, lastV = INT32_MAX, lastK = -1;
+  for (table->First(); !table->Eof(); table->Next(), ++rows) {
+    const int32_t v = table->FieldByName(u"v")->AsInteger();
+    const int32_t k = table->FieldByName(u"k")->AsInteger();
+    ASSERT_TRUE(v < lastV || (v == lastV && k > lastK)) << rows;
+    lastV = v;
+    lastK = k;
+  }
+  EXPECT_EQ(rows, Count);
+  EXPECT_TRUE(table->FindKey({7}));
+  EXPECT_EQ(table->FieldByName(u"v")->AsInteger(), 7);
 }
 
 // The engine's own SQL export of a table parses back through these
