@@ -62,4 +62,30 @@ void OpenUserOptionsRow(adl::TADLQuery& query, adl::TADLQuery& tmpQuery, const s
   OpenRow(query, userName);
 }
 
+void SaveUserOptionsRow(adl::TADLQuery& query, const TUserOptions& options) {
+  TSQLLines lines{u"UPDATE Options ",
+                  u"SET ",
+                  u"OP_Lang = " + QuotedStr(options.Lang) + u", ",
+                  u"OP_iSkin = " + SqlInt(options.Skin) + u", ",
+                  u"OP_iStyle = " + SqlInt(options.Style) + u", ",
+                  u"OP_SkinNameAC = " + QuotedStr(options.SkinName) + u", ",
+                  u"OP_SkinDirAC = " + QuotedStr(options.SkinDir) + u", ",
+                  u"OP_SkinMetro = '', ",
+                  u"OP_OutlookMail = " + SqlBool(options.OutlookMail) + u", ",
+                  u"OP_OpenDialogPath = " + QuotedStr(options.OpenDialogPath) + u", ",
+                  u"OP_EBK = " + QuotedStr(options.EBook) + u", ",
+                  u"OP_bAC = " + SqlBool(options.SkinActive) + u", ",
+                  u"OP_Start = " + SqlInt(options.Start) + u", "};
+  if (options.Maximised) {
+    lines.push_back(u"OP_WinMax = True ");
+  } else {
+    lines.insert(lines.end(), {u"OP_WinMax = False, ", u"OP_WinHeight = " + SqlInt(options.Height) + u", ",
+                               u"OP_WinWidth = " + SqlInt(options.Width) + u", ",
+                               u"OP_WinTop = " + SqlInt(options.Top) + u", ",
+                               u"OP_WinLeft = " + SqlInt(options.Left) + u" "});
+  }
+  lines.push_back(u"WHERE OP_Username = " + QuotedStr(options.Username));
+  ExecStatement(query, lines);
+}
+
 }  // namespace app

@@ -25,4 +25,26 @@ std::u16string LanguageCodeFor(std::u16string_view languageName);
 void OpenUserOptionsRow(adl::TADLQuery& query, adl::TADLQuery& tmpQuery, const std::u16string& userName,
                         const std::u16string& languageCode, int dbVersion);
 
+// What the window's closing writes back into the user's row.
+struct TUserOptions {
+  std::u16string Username;
+  std::u16string Lang;
+  int Skin = 0;
+  int Style = 0;
+  std::u16string SkinName;
+  std::u16string SkinDir;
+  bool SkinActive = false;
+  bool OutlookMail = false;
+  std::u16string OpenDialogPath;
+  std::u16string EBook;
+  int Start = 0;
+  // The normal placement is written only when the window is not maximised,
+  // so a maximised close keeps the stored bounds.
+  bool Maximised = false;
+  int Height = 0, Width = 0, Top = 0, Left = 0;
+};
+
+// Updates the user's row; raises what the engine raises.
+void SaveUserOptionsRow(adl::TADLQuery& query, const TUserOptions& options);
+
 }  // namespace app

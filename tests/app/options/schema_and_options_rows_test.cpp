@@ -155,6 +155,36 @@ TEST_F(KnowledgeBaseRows, ANewUserGetsACopyOfTheTemplate) {
   EXPECT_EQ(KB.Column({u"SELECT * FROM Options"}, u"OP_KEY").size(), 3u);
 }
 
+TEST_F(KnowledgeBaseRows, SavingAMaximisedWindowKeepsTheStoredBounds) {
+  UpgradeFully();
+  Tmp.SetDatabaseName("TESTKB");
+  const std::u16string user = u"O'Neil";
+  OpenUserOptionsRow(KB.Query, Tmp, user, u"DE", 202);
+  KB.Query.Close();
+  TUserOptions options;
+  options.Username = user;
+  options.Lang = u"EN";
+  options.OpenDialogPath = u"/home/o'neil/";
+  options.Start = 2;
+  options.Height = 600;
+  options.Width = 800;
+  options.Top = 10;
+  options.Left = 20;
+  SaveUserOptionsRow(KB.Query, options);
+  options.Maximised = true;
+  options.Height = 1;
+  SaveUserOptionsRow(KB.Query, options);
+  const TSQLLines row{u"SELECT * FROM Options WHERE OP_Username = 'O''Neil'"};
+  EXPECT_EQ(KB.Column(row, u"OP_WinMax"), std::vector<std::u16string>{u"True"});
+  EXPECT_EQ(KB.Column(row, u"OP_WinHeight"), std::vector<std::u16string>{u"600"});
+  EXPECT_EQ(KB.Column(row, u"OP_WinLeft"), std::vector<std::u16string>{u"20"});
+  EXPECT_EQ(KB.Column(row, u"OP_OpenDialogPath"), std::vector<std::u16string>{u"/home/o'neil/"});
+  EXPECT_EQ(KB.Column(row, u"OP_Lang"), std::vector<std::u16string>{u"EN"});
+  // The template row is untouched.
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Options WHERE OP_KEY = '1'"}, u"OP_WinHeight"),
+            std::vector<std::u16string>{u"760"});
+}
+
 TEST(LanguageCode, FollowsTheInterfaceLanguagesName) {
   EXPECT_EQ(LanguageCodeFor(u"Deutsch (Deutschland)"), u"DE");
   EXPECT_EQ(LanguageCodeFor(u"deutsch"), u"DE");
