@@ -151,6 +151,14 @@ private:
   // Opens the knowledge base; false, with the error shown and a close of
   // the window posted, when it cannot be opened.
   bool _OpenDB();
+  // The options from the program ini and the user's row (made from the
+  // template for a new user), the schema brought to the current release,
+  // the window placed and translated. Failures are shown and the window
+  // goes on with what was read.
+  void _ReadOptions();
+  void _CheckDBVersion();
+  // Writes the user's row back; a failure is shown.
+  void _SaveOptions();
 
   void CreateActions();
   void BindHandlers();

@@ -66,6 +66,7 @@ void TfMainWQT::FormActivate(rtl::TPersistent*) {
   if (!bStart || FActivated) return;
   FActivated = true;
   if (!_OpenDB()) return;
+  _ReadOptions();
   if (support::cf_GetComputerName() == sMakerComputerName) {
     sStatusBar1->SetPanelText(1, u"");
     sStatusBar1->SetPanelText(2, u"");
@@ -98,6 +99,7 @@ void TfMainWQT::CloseDB() {
 }
 
 void TfMainWQT::FormClose(rtl::TPersistent*, ui::TCloseAction&) {
+  if (dm_WQT->adldbWQT->Connected() && !rcOpt.sUsername.empty()) _SaveOptions();
   CloseDB();
   delete DropFileTargetMain;
   DropFileTargetMain = nullptr;
