@@ -106,6 +106,7 @@ public:
   ui::TsPageControl* spcRibbon;
   ui::TsStatusBar* sStatusBar1;
   ui::TsPanel* spnNotiz;
+  ui::TsMemo* smemNotiz;
   ui::TsPageControl* spcMain;
   ui::TsTabSheet* stbsMain;
   ui::TsTabSheet* stbsSearch;
@@ -143,6 +144,13 @@ public:
   // ---- Published action handlers
   void actCloseProggiExecute(rtl::TPersistent* sender);
   void actCloseProggi2Execute(rtl::TPersistent* sender);
+  // The notes pane: F2 shows it (the text loaded, the keys that move
+  // through the lists handed to the memo) or hides it (the text saved).
+  void actNotizExecute(rtl::TPersistent* sender);
+  void actNotizClearExecute(rtl::TPersistent* sender);
+  void actNotizCopyExecute(rtl::TPersistent* sender);
+  void actNotizPasteExecute(rtl::TPersistent* sender);
+  void SaveNotiz();
 
   // Closes the knowledge base when it is open.
   void CloseDB();

@@ -16,6 +16,7 @@
 #include "engine/dataset/database/database.h"
 #include "rtl/base/exceptions.h"
 #include "ui/actions/action.h"
+#include "ui/controls/containers.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
 #include "ui/dragdrop/drop_file_target.h"
@@ -99,6 +100,7 @@ void TfMainWQT::CloseDB() {
 }
 
 void TfMainWQT::FormClose(rtl::TPersistent*, ui::TCloseAction&) {
+  if (dm_WQT->adldbWQT->Connected() && spnNotiz->Visible()) SaveNotiz();
   if (dm_WQT->adldbWQT->Connected() && !rcOpt.sUsername.empty()) _SaveOptions();
   CloseDB();
   delete DropFileTargetMain;
