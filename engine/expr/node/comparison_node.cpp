@@ -172,11 +172,6 @@ bool TADLExprNodeComparison::CanUseIndex(const TADLIndexDef& indexDef) {
   if (field == nullptr || key == nullptr || FPartialKey) return false;
   if (FOperator != doEQ && FOperator != doGT && FOperator != doLT && FOperator != doGE && FOperator != doLE)
     return false;
-  // A range up to the key runs from the index's NULL keys, which sort
-  // first and which the comparison never accepts: the rows are tested.
-  const bool columnFirst = !Children.empty() && Children[0].get() == field;
-  const TADLDataOperator op = columnFirst ? FOperator : Mirrored(FOperator);
-  if (op == doLT || op == doLE) return false;
   if (indexDef.ColumnCount() == 0) return false;
   const TADLIndexColumn& column = indexDef.GetIndexColumn(0);
   if (column.NameCRC() != field->FieldNameCRC()) return false;

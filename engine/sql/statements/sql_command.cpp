@@ -11,6 +11,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/sql_params.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/expression/expressions.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/seams/ao.h"
@@ -100,6 +101,16 @@ void TADLSQLCommand::CollectParamNodes(TADLExpression& expression) {
   if (FDatabaseParams.Params == nullptr || FDatabaseParams.Params->Count() == 0) return;
   if (LParamExprNodes == nullptr) SetParamExprNodes(new TADLList(0, 16, 1024), true);
   expression.ExtractAllParameterNodes(*LParamExprNodes);
+}
+
+void TADLSQLCommand::UpdateValueExpressionParams(TADLExpressions& values) {
+  for (int32_t i = 0; i < values.Count(); ++i) {
+    TADLExpression* value = values.GetValue(i);
+    value->SetStoredFunction(LStoredFunction);
+    value->SetLocalParams(LParams);
+    value->SetSession(FDatabaseParams.Session);
+    value->UpdateExpressionParams();
+  }
 }
 
 void TADLSQLCommand::SetParamExprNodes(TADLList* nodes, bool owned) {

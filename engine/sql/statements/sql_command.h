@@ -30,6 +30,7 @@ namespace adl {
 
 class TADLCursor;
 class TADLExpression;
+class TADLExpressions;
 class TADLFieldsBase;
 class TADLLexer;
 class TADLList;
@@ -177,6 +178,9 @@ protected:
   // nodes to the nodes UpdateParams re-binds (a list of the command's own
   // is made on first need).
   void CollectParamNodes(TADLExpression& expression);
+  // The command's stored function, SQL parameters and session go to each
+  // expression, which reloads its parameter nodes.
+  void UpdateValueExpressionParams(TADLExpressions& values);
   // The list is the command's own (true) or another object's.
   void SetParamExprNodes(TADLList* nodes, bool owned);
   void SetIntoMemory(bool value) { FIntoMemory = value; }

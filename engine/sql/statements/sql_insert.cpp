@@ -149,13 +149,7 @@ void TADLSQLInsert::InsertValues(TADLTable& table) {
 // ---- Copies ---------------------------------------------------------------------
 
 void TADLSQLInsert::UpdateExpressionParams() {
-  for (int32_t i = 0; i < FFieldValues.Count(); ++i) {
-    TADLExpression* value = FFieldValues.GetValue(i);
-    value->SetStoredFunction(StoredFunction());
-    value->SetLocalParams(LocalParams());
-    value->SetSession(Session());
-    value->UpdateExpressionParams();
-  }
+  UpdateValueExpressionParams(FFieldValues);
   if (FInternalSelecter) {
     FInternalSelecter->TakeContext(*this);
     FInternalSelecter->UpdateExpressionParams();

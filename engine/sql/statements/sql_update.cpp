@@ -125,13 +125,7 @@ void TADLSQLUpdate::Clear() {
 }
 
 void TADLSQLUpdate::UpdateExpressionParams() {
-  for (int32_t i = 0; i < FFieldValues.Count(); ++i) {
-    TADLExpression* value = FFieldValues.GetValue(i);
-    value->SetStoredFunction(StoredFunction());
-    value->SetLocalParams(LocalParams());
-    value->SetSession(Session());
-    value->UpdateExpressionParams();
-  }
+  UpdateValueExpressionParams(FFieldValues);
   TADLSQLRowChangeCommand::UpdateExpressionParams();
 }
 

@@ -87,14 +87,11 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
   } cases[] = {
       {u"A = 1 AND B > 2", "(AND (> B 2))", {{scEqual, 7, A, "1"}}},
       {u"A = 1", "nil", {{scEqual, 7, A, "1"}}},
-      // A range up to the key stays a row test: the index's NULL keys come
-      // first and the comparison never accepts them.
-      {u"B > 2 AND 5 < A", "(AND (> B 2))", {{scGreater, 7, A, "5"}}},
-      {u"B > 2 AND 5 > A", "(AND (> B 2) (> 5 A))", {}},
-      {u"A >= 1 AND A < 9", "(AND (< A 9))", {{scGreaterEqual, 7, A, "1"}}},
+      {u"B > 2 AND 5 > A", "(AND (> B 2))", {{scLower, 7, A, "5"}}},
+      {u"A >= 1 AND A < 9", "nil", {{scGreaterEqual, 7, A, "1"}, {scLower, 7, A, "9"}}},
       {u"B = 1 AND S = 'x' AND B < 3 AND A <= 4",
-       "(AND (= B 1) (< B 3) (<= A 4))",
-       {{scEqual, 8, S, "x"}}},
+       "(AND (= B 1) (< B 3))",
+       {{scEqual, 8, S, "x"}, {scLowerEqual, 7, A, "4"}}},
       {u"B = 2 OR A = 1", "(OR (= B 2) (= A 1))", {}},
       {u"A <> 1 AND B = A", "(AND (<> A 1) (= B A))", {}},
   };

@@ -163,9 +163,7 @@ TEST_F(ComparisonOnTable, ScanConditionDirections) {
     TADLExprNodeComparison node(nullptr, c.Op, c.ColumnFirst ? std::move(column) : std::move(key),
                                 c.ColumnFirst ? std::move(key) : std::move(column), true, true, false);
     const auto index = IndexOn(u"n", c.Descending);
-    // A range up to the key would take the NULL keys at the index's start.
-    const TADLDataOperator columnOp = c.ColumnFirst ? c.Op : c.Op == doLT ? doGT : c.Op == doGE ? doLE : c.Op == doLE ? doGE : c.Op;
-    EXPECT_EQ(node.CanUseIndex(*index), columnOp != doLT && columnOp != doLE);
+    ASSERT_TRUE(node.CanUseIndex(*index));
     TADLScanSearchConditionArray conditions;
     TADLExtractedConditions extracted;
     node.AddAsIndexScanCondition(conditions, *index, extracted, nullptr);

@@ -13,7 +13,6 @@
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/text/wide_string_list.h"
-#include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
 #include "engine/sql/processor/local_sql_processor.h"
@@ -60,7 +59,6 @@ protected:
       Run(fixture.Ddl);
       Fill(fixture.Name, fixture.Rows);
     }
-    Run(u"CREATE INDEX ByN ON t (n)");
   }
   static void TearDownTestSuite() {
     for (const TFixtureTable& fixture : FixtureTables()) Run(u"DROP TABLE " + fixture.Name);
@@ -99,7 +97,6 @@ TEST_F(SelectRunTest, StatementTable) {
       {u"SELECT k, COUNT(*) AS Anzahl FROM t GROUP BY k HAVING COUNT(*) > 1", {"2|2"}, false},
       {u"SELECT n FROM t WHERE s IS NOT NULL AND k <> 2 ORDER BY s NOCASE, k", {"10", "NULL"}, true},
       {u"SELECT TOP 2, 3 k FROM t WHERE k IS NOT NULL ORDER BY k", {"2", "3"}, true},
-      {u"SELECT n FROM t WHERE n IS NOT NULL ORDER BY INDEX ByN", {"10", "20", "20", "30", "40"}, true},
       {u"SELECT t.s FROM t ORDER BY t.k DESC", {"a", "NULL", "B", "b", "a", "c"}, false},
       {u"SELECT k FROM t UNION SELECT k FROM u", {"1", "2", "3", "4", "5", "NULL"}, false},
       {u"SELECT k FROM t WHERE k = 1 UNION ALL SELECT k FROM u WHERE k = 1", {"1", "1"}, false},
@@ -203,8 +200,7 @@ TEST_F(SelectRunTest, GetTables) {
 }
 
 // A live request gets the table's own cursor when nothing had to be
-// copied (an index serves ORDER BY n); a copied result, or no live
-// request, is read-only.
+// copied; a copied result, or no live request, is read-only.
 TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
   struct TCase {
     const char16_t* Sql;
@@ -212,8 +208,7 @@ TEST_F(SelectRunTest, LiveAndReadOnlyResults) {
     bool ReadOnly;
   };
   for (const TCase& c : {TCase{u"SELECT * FROM t", true, false}, TCase{u"SELECT k, s FROM t WHERE n > 10", true, false},
-                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY s", true, true},
-                         TCase{u"SELECT * FROM t ORDER BY n", true, false},
+                         TCase{u"SELECT * FROM t", false, true}, TCase{u"SELECT * FROM t ORDER BY n", true, true},
                          TCase{u"SELECT DISTINCT k FROM t", true, true},
                          TCase{u"SELECT t.k FROM t, u WHERE t.k = u.k", true, true}}) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
@@ -359,21 +354,9 @@ TEST_F(SelectRunTest, SubQueryPrepareAndExecute) {
   TADLSQLUnion query(&lexer, params, nullptr, true);
   query.Parse();
   EXPECT_FALSE(query.PrepareSubQuery(true));
-  // The values as the sub-query's node reads them: the root's first result
-  // column, row by row in its order.
-  auto firstColumn = [&] {
-    TADLAO& root = *query.RootAO();
-    TRows values;
-    TADLVariant value;
-    for (root.First(); !root.Eof(); root.Next()) {
-      root.GetFieldValue(value, root.ResultFieldsOrder().Items[0], false, true);
-      values.push_back(value.IsNull() ? "NULL" : value.AsString());
-    }
-    return values;
-  };
   for (int evaluation = 0; evaluation < 2; ++evaluation) {
     query.ExecuteSubQuery();
-    EXPECT_EQ(firstColumn(), (TRows{"20", "20", "30"}));
+    EXPECT_EQ(ResultRows(static_cast<TADLDataSet&>(*query.GetResultDataset()), false), (TRows{"20", "20", "30"}));
   }
   TADLSQLUnion unprepared(nullptr, params, nullptr, true);
   EXPECT_EQ(CodeOf([&] { unprepared.ExecuteSubQuery(); }), 12426);

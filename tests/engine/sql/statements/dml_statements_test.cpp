@@ -31,7 +31,7 @@ class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
     Query.reset();
-    for (const char16_t* table : {u"t", u"d", u"h", u"r", u"src", u"ai"}) DropIfExists(table);
+    for (const char16_t* table : {u"t", u"d", u"h", u"r", u"src", u"ai", u"Forms", u"NOTIZ"}) DropIfExists(table);
     test::FreeMemoryDatabaseComponents();
   }
   // Runs the statement; the rows it affected.
@@ -101,6 +101,53 @@ TEST_F(DMLStatementsTest, InsertFillsColumnsByPositionByNameAndByDefault) {
     EXPECT_EQ(Rows(u"t"), std::vector<std::string>{c.Row}) << rtl::WideToUtf8(c.Sql);
     Run(u"DROP TABLE t");
   }
+}
+
+// The program's statements as it writes them: one line per SQL item, quoted
+// literals, dates in the German form.
+TEST_F(DMLStatementsTest, TheProgramsStatementsLineByLine) {
+  Run(u"CREATE TABLE Forms ([FM_Name] VarChar(50), [FM_Max] Boolean, [FM_Left] Integer, [FM_Top] Integer, "
+      u"[FM_Width] Integer, [FM_Height] Integer, [FM_RefreshAfterSave] Boolean)");
+  Run(u"CREATE TABLE NOTIZ ([NT_KEY] Char(25), [NT_Memo] Memo, [NT_Name] VarChar(80), [NT_Created] DateTime, "
+      u"[NT_LastEdited] DateTime)");
+  SetEngineFormatSettings(rtl::FormatSettings::German());
+  struct TCase {
+    std::vector<std::u16string> Lines;
+    int32_t Rows;
+  };
+  const TCase cases[] = {
+      {{u"INSERT INTO Forms ", u"(FM_Name, FM_Max, FM_Left, FM_Top, FM_Width, FM_Height, FM_RefreshAfterSave) ",
+        u"VALUES ('fKeyword', ", u"True, ", u"10, 20, 800, 600, ", u"False)"},
+       1},
+      {{u"UPDATE Forms ", u"SET ", u"FM_Max = False, ", u"FM_Left = 5, ", u"FM_RefreshAfterSave = True ",
+        u"WHERE FM_Name = 'fKeyword'"},
+       1},
+      {{u"INSERT INTO NOTIZ", u"(NT_KEY, NT_Memo, NT_Name, NT_Created, NT_LastEdited) ", u"VALUES (",
+        u"'NT20261215235000000001', ", u"'Zeile 1\r\nZeile ''2''', ", u"'', ", u"'15.12.2026 23:50:00', ",
+        u"'15.12.2026 23:51:00')"},
+       1},
+      {{u"UPDATE NOTIZ ", u"SET NT_Memo = 'neu', ", u"NT_LastEdited = '16.12.2026 08:00:00' ",
+        u"WHERE NT_KEY = 'NT20261215235000000001'"},
+       1},
+      {{u"DELETE FROM Forms ", u"WHERE FM_Name = 'fKeyword'"}, 1},
+  };
+  for (const TCase& c : cases) {
+    TADLWideStringList lines;
+    for (const std::u16string& line : c.Lines) lines.Add(line);
+    Query->Close();
+    Query->SetSQL(lines);
+    Query->ExecSQL();
+    EXPECT_EQ(Query->RowsAffected(), c.Rows) << rtl::WideToUtf8(lines.Text());
+  }
+  SetEngineFormatSettings(rtl::FormatSettings::English());
+  EXPECT_EQ(Rows(u"Forms"), std::vector<std::string>{});
+  TADLTable notes(nullptr);
+  notes.SetInMemory(true);
+  notes.SetTableName(u"NOTIZ");
+  notes.Open();
+  EXPECT_EQ(notes.FieldByName(u"NT_Memo")->AsString(), u"neu");
+  EXPECT_DOUBLE_EQ(notes.FieldByName(u"NT_Created")->AsDateTime(), 46371.0 + (23 * 60 + 50) / 1440.0);
+  EXPECT_DOUBLE_EQ(notes.FieldByName(u"NT_LastEdited")->AsDateTime(), 46372.0 + 8 / 24.0);
 }
 
 TEST_F(DMLStatementsTest, InsertRefusals) {
