@@ -102,6 +102,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   CreateStatusBar();
   spnNotiz = Aligned<ui::TsPanel>(*this, nullptr, u"spnNotiz", ui::alRight, 344);
   spnNotiz->SetVisible(false);
+  smemNotiz = Aligned<ui::TsMemo>(*this, spnNotiz, u"smemNotiz", ui::alClient);
   spcMain = Aligned<ui::TsPageControl>(*this, nullptr, u"spcMain", ui::alClient);
   stbsMain = Place<ui::TsTabSheet>(*this, nullptr, u"stbsMain");
   stbsMain->SetPageControl(spcMain);

@@ -106,6 +106,7 @@ public:
   ui::TsPageControl* spcRibbon;
   ui::TsStatusBar* sStatusBar1;
   ui::TsPanel* spnNotiz;
+  ui::TsMemo* smemNotiz;
   ui::TsPageControl* spcMain;
   ui::TsTabSheet* stbsMain;
   ui::TsTabSheet* stbsSearch;
@@ -143,6 +144,13 @@ public:
   // ---- Published action handlers
   void actCloseProggiExecute(rtl::TPersistent* sender);
   void actCloseProggi2Execute(rtl::TPersistent* sender);
+  // The notes pane: F2 shows it (the text loaded, the keys that move
+  // through the lists handed to the memo) or hides it (the text saved).
+  void actNotizExecute(rtl::TPersistent* sender);
+  void actNotizClearExecute(rtl::TPersistent* sender);
+  void actNotizCopyExecute(rtl::TPersistent* sender);
+  void actNotizPasteExecute(rtl::TPersistent* sender);
+  void SaveNotiz();
 
   // Closes the knowledge base when it is open.
   void CloseDB();
@@ -151,6 +159,14 @@ private:
   // Opens the knowledge base; false, with the error shown and a close of
   // the window posted, when it cannot be opened.
   bool _OpenDB();
+  // The options from the program ini and the user's row (made from the
+  // template for a new user), the schema brought to the current release,
+  // the window placed and translated. Failures are shown and the window
+  // goes on with what was read.
+  void _ReadOptions();
+  void _CheckDBVersion();
+  // Writes the user's row back; a failure is shown.
+  void _SaveOptions();
 
   void CreateActions();
   void BindHandlers();

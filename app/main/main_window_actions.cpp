@@ -85,6 +85,10 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
   static const std::vector<THandlerEntry> handlers = {
       {u"actCloseProggiExecute", &TfMainWQT::actCloseProggiExecute},
       {u"actCloseProggi2Execute", &TfMainWQT::actCloseProggi2Execute},
+      {u"actNotizExecute", &TfMainWQT::actNotizExecute},
+      {u"actNotizClearExecute", &TfMainWQT::actNotizClearExecute},
+      {u"actNotizCopyExecute", &TfMainWQT::actNotizCopyExecute},
+      {u"actNotizPasteExecute", &TfMainWQT::actNotizPasteExecute},
   };
   return handlers;
 }

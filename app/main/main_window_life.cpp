@@ -16,6 +16,7 @@
 #include "engine/dataset/database/database.h"
 #include "rtl/base/exceptions.h"
 #include "ui/actions/action.h"
+#include "ui/controls/containers.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
 #include "ui/dragdrop/drop_file_target.h"
@@ -66,6 +67,7 @@ void TfMainWQT::FormActivate(rtl::TPersistent*) {
   if (!bStart || FActivated) return;
   FActivated = true;
   if (!_OpenDB()) return;
+  _ReadOptions();
   if (support::cf_GetComputerName() == sMakerComputerName) {
     sStatusBar1->SetPanelText(1, u"");
     sStatusBar1->SetPanelText(2, u"");
@@ -98,6 +100,8 @@ void TfMainWQT::CloseDB() {
 }
 
 void TfMainWQT::FormClose(rtl::TPersistent*, ui::TCloseAction&) {
+  if (dm_WQT->adldbWQT->Connected() && spnNotiz->Visible()) SaveNotiz();
+  if (dm_WQT->adldbWQT->Connected() && !rcOpt.sUsername.empty()) _SaveOptions();
   CloseDB();
   delete DropFileTargetMain;
   DropFileTargetMain = nullptr;

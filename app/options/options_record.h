@@ -16,6 +16,20 @@ struct TrcOptions {
   // row has been shown (1) or not (0).
   bool bVTS = false;
   int iVTSMsg = 0;
+  // The program ini lists a language; support mail through the desktop's
+  // mail program (true) or the simple route.
+  bool bLang = false;
+  bool bOLM = false;
+  // The schema release the program works with.
+  int iDBVersion = 0;
+  // The window at start: 0 maximised, 1 normal, 2 as at the last close.
+  int iStart = 0;
+  // The eBook file; the folder last used in the document file dialog.
+  std::u16string sEBK1;
+  std::u16string sOpenDialogPath;
+  // The language code ("DE", "EN") and the user whose options row is used.
+  std::u16string sLang;
+  std::u16string sUsername;
   // The language file in use; empty until the options are read.
   std::u16string sLangFile;
   // The program folder and the folders below it, each with its final "/".

@@ -19,6 +19,8 @@
 #include "support/scripted_dialogs.h"
 #include "ui/actions/action.h"
 #include "ui/actions/key_dispatch.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
 #include "ui/controls/image_list.h"
 #include "ui/controls/status_bar.h"
 #include "ui/grids/next_grid.h"
@@ -173,6 +175,26 @@ TEST_F(MainWindowTest, CtrlShiftDelDeletesACategoryNeverClearsTheNotes) {
   QTest::keyClick(ui::test::FocusTarget(*Window->nxgCat), Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(removed, 1);
   EXPECT_EQ(cleared, 0);
+}
+
+// F2 shows the notes pane with the stored text and hands Space to the
+// memo; F2 again hides it and saves the text in the one notes row.
+TEST_F(MainWindowTest, TheNotesPaneKeepsItsTextInOneRow) {
+  Make();
+  ui::test::ShowActive(*Window);
+  ASSERT_TRUE(Data->adldbWQT->TableExists(u"Notiz"));
+  QWidget* memo = ui::test::FocusTarget(*Window->smemNotiz);
+  QTest::keyClick(Window->Window(), Qt::Key_F2);
+  ASSERT_TRUE(Window->spnNotiz->Visible());
+  QTest::keyClicks(memo, QStringLiteral("it's a note"));
+  QTest::keyClick(memo, Qt::Key_F2);
+  EXPECT_FALSE(Window->spnNotiz->Visible());
+  Window->smemNotiz->SetCaption(u"");
+  QTest::keyClick(Window->Window(), Qt::Key_F2);
+  EXPECT_EQ(Window->smemNotiz->Caption(), u"it's a note");
+  QTest::keyClick(memo, Qt::Key_F2);
+  test::OpenKnowledgeBase kb(Folder->KnowledgeBase());
+  EXPECT_EQ(kb.Column({u"SELECT * FROM Notiz"}, u"NT_Memo"), std::vector<std::u16string>{u"it's a note"});
 }
 
 // The first activation opens the knowledge base; a later one (after any

@@ -17,6 +17,7 @@
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
 #include "app/main/main_window.h"
+#include "app/support/common/system_info.h"
 #include "support/program_folder.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/system/engine_init.h"
@@ -106,6 +107,17 @@ TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
     EXPECT_EQ(ui::Application(), application);
     EXPECT_FALSE(application->CursorRegistered(crCatDragCopy));
   }
+  // The first run brought the schema to its release and made the user's
+  // row; the second found both and added nothing.
+  test::EngineScope engine;
+  test::OpenKnowledgeBase kb(rtl::Utf8ToWide(folder + "/Data/TalvoWQ.adb"));
+  EXPECT_EQ(kb.Column({u"SELECT * FROM DBUpdate ORDER BY DU_Release"}, u"DU_Success"),
+            (std::vector<std::u16string>{u"True", u"True"}));
+  EXPECT_TRUE(kb.Database.TableExists(u"Notiz"));
+  EXPECT_EQ(kb.Column({u"SELECT * FROM Options WHERE OP_KEY <> '1'"}, u"OP_Username"),
+            std::vector<std::u16string>{support::cf_GetUserName()});
+  EXPECT_EQ(kb.Column({u"SELECT * FROM Options WHERE OP_KEY <> '1'"}, u"OP_OutlookMail"),
+            std::vector<std::u16string>{u"False"});
 }
 
 // Without a knowledge base the program shows one error box and ends.

@@ -1,0 +1,117 @@
+// The main window's options: read at the first activation, written back at
+// closing; the schema check that runs between.
+#include <memory>
+#include <utility>
+
+#include "app/data/data_module.h"
+#include "app/main/main_window.h"
+#include "app/options/options_row.h"
+#include "app/options/program_ini.h"
+#include "app/options/schema_upgrade.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "app/support/common/system_info.h"
+#include "app/support/language/form_translation.h"
+#include "app/support/language/language_file.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/collections/string_list.h"
+#include "rtl/db/field/field.h"
+#include "rtl/file/file_system.h"
+
+namespace app {
+
+void TfMainWQT::_ReadOptions() {
+  rcOpt.sUsername = support::cf_GetUserName();
+  const std::u16string interfaceLanguage = LanguageCodeFor(support::cf_GetUserLanguage());
+  auto languages = std::make_unique<rtl::TStringList>();
+  if (!ReadProgramIni(rcOpt.sPath, *languages)) return;
+  adl::TADLQuery& qryOpt = *dm_WQT->qryOpt;
+  try {
+    OpenStatement(qryOpt, {u"SELECT * FROM Options ", u"WHERE OP_Username = " + QuotedStr(rcOpt.sUsername)});
+    rcOpt.sLang = qryOpt.Eof() ? interfaceLanguage : qryOpt.FieldByName(u"OP_Lang")->AsString();
+  } catch (const rtl::Exception&) {
+    rcOpt.sLang = interfaceLanguage;
+  }
+  qryOpt.Close();
+  if (rcOpt.sLang.empty()) rcOpt.sLang = u"EN";
+  rcOpt.sLangFile = rcOpt.sPathLang + u"TalvoWQ_" + rcOpt.sLang + u".lng";
+  rcOpt.bLang = languages->Count() > 0;
+  rcOpt.slLang = std::move(languages);
+
+  rcOpt.iDBVersion = kCurrentDBRelease;
+  _CheckDBVersion();
+
+  try {
+    OpenUserOptionsRow(qryOpt, *dm_WQT->qryTmp, rcOpt.sUsername, interfaceLanguage, rcOpt.iDBVersion);
+    if (!qryOpt.Eof()) {
+      rcOpt.iStart = qryOpt.FieldByName(u"OP_Start")->AsInteger();
+      if (rcOpt.iStart == 0 || (rcOpt.iStart == 2 && qryOpt.FieldByName(u"OP_WinMax")->AsBoolean())) {
+        SetWindowState(ui::wsMaximized);
+      } else if (rcOpt.iStart == 1) {
+        SetWindowState(ui::wsNormal);
+      } else if (rcOpt.iStart == 2) {
+        SetWindowState(ui::wsNormal);
+        SetBounds(qryOpt.FieldByName(u"OP_WinLeft")->AsInteger(), qryOpt.FieldByName(u"OP_WinTop")->AsInteger(),
+                  qryOpt.FieldByName(u"OP_WinWidth")->AsInteger(), qryOpt.FieldByName(u"OP_WinHeight")->AsInteger());
+      }
+      iSkin = qryOpt.FieldByName(u"OP_iSkin")->AsInteger();
+      iStyle = qryOpt.FieldByName(u"OP_iStyle")->AsInteger();
+      rcOpt.sEBK1 = qryOpt.FieldByName(u"OP_EBK")->AsString();
+      rcOpt.sOpenDialogPath = qryOpt.FieldByName(u"OP_OpenDialogPath")->AsString();
+      rtl::TField* mail = qryOpt.FindField(u"OP_OutlookMail");
+      rcOpt.bOLM = mail != nullptr && mail->AsBoolean();
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"_ReadOptions",
+                          support::GetLangMessage(u"MsgErrorReadOptions1", rcOpt.sLangFile, false) + u"\r\n" +
+                              e.Message(),
+                          0);
+  }
+  qryOpt.Close();
+
+  if (rtl::FileExists(rcOpt.sLangFile)) {
+    support::TranslateForm(this, rcOpt.sLangFile, false);
+  } else {
+    support::MsgError(u"DEUTSCH: Die Sprachdatei \"" + rcOpt.sLangFile +
+                          u"\" konnte nicht gefunden werden! Bitte überprüfen Sie Ihren Programmordner.\r\n\r\n"
+                          u"ENGLISH: Can NOT find the language file \"" +
+                          rcOpt.sLangFile + u"\"! Please check your program folder.",
+                      0);
+  }
+}
+
+void TfMainWQT::_CheckDBVersion() {
+  // The releases run in order at once; their progress dialog is not shown.
+  TSchemaUpgrade upgrade(*dm_WQT->adldbWQT, *dm_WQT->qryTmp2);
+  for (int release : upgrade.ReleasesToRun()) upgrade.RunRelease(release);
+}
+
+void TfMainWQT::_SaveOptions() {
+  TUserOptions options;
+  options.Username = rcOpt.sUsername;
+  options.Lang = rcOpt.sLang;
+  options.Skin = iSkin;
+  options.Style = iStyle;
+  options.OutlookMail = rcOpt.bOLM;
+  options.OpenDialogPath = rcOpt.sOpenDialogPath;
+  options.EBook = rcOpt.sEBK1;
+  options.Start = rcOpt.iStart;
+  options.Maximised = WindowState() == ui::wsMaximized;
+  options.Height = Height();
+  options.Width = Width();
+  options.Top = Top();
+  options.Left = Left();
+  try {
+    SaveUserOptionsRow(*dm_WQT->qryOpt, options);
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"_SaveOptions",
+                          support::GetLangMessage(u"MsgErrorSaveOptions", rcOpt.sLangFile, false) + u"\r\n" +
+                              e.Message(),
+                          0);
+  }
+  dm_WQT->qryOpt->Close();
+}
+
+}  // namespace app
