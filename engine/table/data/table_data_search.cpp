@@ -16,6 +16,7 @@
 #include "engine/table/data/record_buffer_cache.h"
 #include "engine/table/data/scan_conditions.h"
 #include "engine/table/data/table_data.h"
+#include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index.h"
 #include "engine/table/manager/index_manager.h"
 #include "rtl/base/assert.h"
@@ -128,6 +129,23 @@ private:
     }
     return true;
   }
+  // A step in index order finds its place from the key of the record read
+  // before: the index's columns are read too. False when they cannot be
+  // named, so that the whole record is read.
+  bool MarkIndexColumnsRead(int32_t indexID) {
+    if (indexID == -1) return true;
+    const TADLIndexDef* def = FTable.IndexManager()->IndexDefs().GetDefByObjectId(indexID);
+    const TADLBaseFieldManager* fields = FTable.FieldManager();
+    if (def == nullptr || fields == nullptr) return false;
+    for (int32_t i = 0; i < def->ColumnCount(); ++i) {
+      const int32_t fieldNo = fields->FieldDefs().GetDefNumberByName(def->GetIndexColumn(i).FieldName());
+      if (fieldNo < 0) return false;
+      const auto index = static_cast<std::size_t>(fieldNo);
+      if (FFieldsRead.size() <= index) FFieldsRead.resize(index + 1, false);
+      FFieldsRead[index] = true;
+    }
+    return true;
+  }
   bool IsBound(int32_t i) const { return i == FBounds.StartNo || i == FBounds.EndNo; }
   TADLIndex& Index(int32_t indexID) { return FTable.IndexManager()->OpenIndex(indexID); }
   const TADLScanSearchCondition* EndCondition() const {
@@ -217,7 +235,7 @@ private:
     info.IndexID = FCursor.IndexID();
     info.RecordBuffer = FRecord;
     info.GetRecordMode = FRequest.GoForward ? grmNext : grmPrior;
-    if (FReadsSomeFields) info.FieldsRead = &FFieldsRead;
+    if (FReadsSomeFields && MarkIndexColumnsRead(info.IndexID)) info.FieldsRead = &FFieldsRead;
     if (FRequest.Restart) {
       info.FirstPosition = FRequest.GoForward;
       info.LastPosition = !FRequest.GoForward;

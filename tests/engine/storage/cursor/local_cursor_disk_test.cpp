@@ -441,5 +441,27 @@ TEST_F(LocalCursorDiskTest, AFilteredViewGivesWholeRecordsWhateverItsFilterReads
   }
 }
 
+// A filtered scan in index order steps from each record's key, which it
+// reads whatever its filter looks at: a cursor that stands on a record the
+// filter found steps on from it in key order after the filter is gone,
+// though another cursor's inserts changed the index meanwhile.
+TEST_F(LocalCursorDiskTest, AFilteredScanInIndexOrderKeepsEachRecordsKey) {
+  TADLLocalCursor& cursor = TableOf(u"T", {});
+  for (int32_t key = 1; key <= 60; ++key) Insert(cursor, key);
+  cursor.SetIndexName(u"ById");
+  cursor.ActivateFilters(u"Name = 'name 7' OR Name = 'name 40'", false, false);
+  EXPECT_EQ(cursor.GetRecordCount(), 2);
+  cursor.InternalFirst();
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  ASSERT_EQ(CurrentKey(cursor), 7);
+  cursor.DeactivateFilters();
+  TADLLocalCursor& other = NewCursor(u"T");
+  Open(other);
+  for (int32_t key = 100; key < 400; ++key) Insert(other, key);
+  std::vector<int32_t> keys;
+  for (int32_t i = 0; i < 3 && cursor.GetRecordBuffer(grmNext) == grrOK; ++i) keys.push_back(CurrentKey(cursor));
+  EXPECT_EQ(keys, (std::vector<int32_t>{8, 9, 10}));
+}
+
 }  // namespace
 }  // namespace adl
