@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/stream/memory_stream.h"
+#include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/system/engine_init.h"
 #include "engine/dataset/table/table.h"
