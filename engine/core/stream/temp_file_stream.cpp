@@ -98,8 +98,7 @@ int64_t TADLTempFileStream::Seek(int64_t offset, rtl::TSeekOrigin origin) {
 
 void TADLTempFileStream::SetSize(int64_t newSize) {
   if (!Encrypted()) {
-    FFileStream->SetSize(newSize);
-    FSize = FFileStream->Size();
+    SetFileLength(newSize);
   } else if (newSize > FSize) {
     GrowEncrypted(newSize);
   } else if (newSize < FSize) {
@@ -107,6 +106,23 @@ void TADLTempFileStream::SetSize(int64_t newSize) {
   }
   TrimCachedBlock();
   if (FPosition > FSize) FPosition = FSize;
+}
+
+void TADLTempFileStream::SetFileLength(int64_t newSize) {
+  if (newSize < FSize || newSize < 0) {
+    // Cut exactly: the bytes past the new end must read as zeros when the
+    // stream grows again.
+    FFileStream->SetSize(newSize);
+    FFileLength = newSize;
+  } else if (newSize > FFileLength) {
+    // Grown in doubling steps of whole blocks, so that a run of appends
+    // costs a system call per step rather than one per write; the file's
+    // bytes past FSize are never written and stay zero.
+    const int64_t length = (std::max({newSize, 2 * FFileLength, B}) + B - 1) / B * B;
+    FFileStream->SetSize(length);
+    FFileLength = length;
+  }
+  FSize = newSize;
 }
 
 void TADLTempFileStream::UseBlock(int64_t blockNo, bool load) {

@@ -10,7 +10,8 @@
 // block as one unit of its used length with a random 56-byte key of its
 // own, through the encryption layer (services/crypto_seam.h), for its
 // whole life. The file is deleted when the stream goes; nothing is written
-// back. Short block transfers raise 11697 (read) and 11698 (write). Not
+// back. Unencrypted, the file's length runs ahead of the stream's size in
+// growing steps (Size is the stream's own). Short block transfers raise 11697 (read) and 11698 (write). Not
 // thread-safe.
 #pragma once
 
@@ -53,6 +54,8 @@ private:
   // Stores the cached block; it is no longer pending.
   void WriteBlock();
   void WritePendingBlock();
+  // Unencrypted: the file is cut at a smaller size and grown in steps.
+  void SetFileLength(int64_t newSize);
   void GrowEncrypted(int64_t newSize);
   void ShrinkEncrypted(int64_t newSize);
   // Cuts the cached block to the content, or drops it when beyond.
@@ -64,6 +67,8 @@ private:
   int64_t FCachedBytes = 0;  // bytes past them in the cache are zero
   int64_t FPosition = 0;
   int64_t FSize = 0;
+  // The file's own length while unencrypted: at least FSize, zeros past it.
+  int64_t FFileLength = 0;
   int64_t FWriteCacheBlockNo = -1;  // -1, or the cached block
   TADLBufferCryptoKey FCryptoInfo;
   TADLMemoryBlock FTempBlock;  // the encrypted copy of a block being stored

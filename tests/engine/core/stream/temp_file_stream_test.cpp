@@ -67,8 +67,17 @@ Bytes Plain(const Bytes& stored) {
   return bytes;
 }
 
-Bytes FileBytes(const TADLTempFileStream& stream) {
+// The file's bytes up to the stream's size; a plain file may run ahead of
+// the stream as it grows, with zeros only.
+Bytes FileBytes(TADLTempFileStream& stream) {
   std::string bytes = ReadFileBytes(stream.FileName());
+  const auto size = static_cast<std::size_t>(stream.Size());
+  if (bytes.size() > size) {
+    EXPECT_FALSE(stream.Encrypted());
+    EXPECT_TRUE(std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(size), bytes.end(),
+                            [](char c) { return c == 0; }));
+    bytes.resize(size);
+  }
   return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -197,6 +206,7 @@ TEST_P(TempFileStream, BehavesLikeAByteVector) {
         model.resize(position);
     }
     ASSERT_EQ(stream.Size(), static_cast<int64_t>(model.size()));
+    FileBytes(stream);  // zeros past the end after every growth or cut
   }
   EXPECT_EQ(ReadAll(stream), model);
 }

@@ -250,6 +250,41 @@ TEST_F(TemporaryTableTest, BLOBValuesAppendItemsToTheBLOBFile) {
   EXPECT_EQ(ReadBLOB(table, cursor), "again");
 }
 
+// Values appended past the BLOB file's memory limit move it to disk, whose
+// file then grows in steps ahead of the values: every value, early or late,
+// reads back as written, and the file is never shorter than its content.
+TEST_F(TemporaryTableTest, BLOBValuesReadBackAcrossTheFilesGrowthSteps) {
+  const int64_t savedLimit = TemporaryRecordMemoryLimit();
+  SetTemporaryRecordMemoryLimit(0);
+  TADLTemporaryTableData& table = CreateTable();
+  uint8_t* record = Cursor().CurrentRecordBuffer();
+  std::vector<std::vector<uint8_t>> values;
+  std::vector<TADLTemporaryTableData::TBLOBItem> items;
+  std::vector<uint8_t> read;
+  for (int32_t i = 0; table.BLOBFile()->Size() < 6 * 1048576; ++i) {
+    std::vector<uint8_t> value(static_cast<std::size_t>(1 + (i * 7919) % 70000));
+    for (std::size_t j = 0; j < value.size(); ++j) value[j] = static_cast<uint8_t>(i * 31 + j * 7);
+    table.AppendBLOBValue(record, DataField, value);
+    TADLTemporaryTableData::TBLOBItem item;
+    ASSERT_TRUE(table.GetBLOBItem(record, DataField, item));
+    values.push_back(std::move(value));
+    items.push_back(item);
+    // An earlier value read between the appends.
+    table.ReadBLOBItem(items[items.size() / 2], DataField, read);
+    ASSERT_EQ(read, values[items.size() / 2]) << i;
+    if (!table.BLOBFile()->InMemory()) {
+      ASSERT_GE(static_cast<int64_t>(std::filesystem::file_size(table.BLOBFile()->FileName())),
+                table.BLOBFile()->Size());
+    }
+  }
+  SetTemporaryRecordMemoryLimit(savedLimit);
+  EXPECT_FALSE(table.BLOBFile()->InMemory());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    table.ReadBLOBItem(items[i], DataField, read);
+    ASSERT_EQ(read, values[i]) << i;
+  }
+}
+
 TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) {
   TADLTemporaryTableData& table = CreateTable();
   TTestCursor& second = NewCursor();
