@@ -19,6 +19,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,6 +152,9 @@ public:
   void actNotizCopyExecute(rtl::TPersistent* sender);
   void actNotizPasteExecute(rtl::TPersistent* sender);
   void SaveNotiz();
+  // Prints the visible list: on page 0 the category tree when it had the
+  // focus last (its Tag 99), else the entry list; on page 1 the keywords.
+  void actPrintExecute(rtl::TPersistent* sender);
 
   // Closes the knowledge base when it is open.
   void CloseDB();
@@ -167,6 +171,15 @@ private:
   void _CheckDBVersion();
   // Writes the user's row back; a failure is shown.
   void _SaveOptions();
+
+  void _PrintViewKL();
+  void _PrintViewCA();
+  void _PrintViewSU();
+  // One list print: title, heading and date prefix from the messages
+  // `stem` + 1, 2 and 3, the column heads from `stem` + 4 on.
+  using TListTableMaker = std::function<std::u16string(const std::vector<std::u16string>& heads)>;
+  void _PrintList(const std::u16string& functionName, std::u16string_view stem, int headCount,
+                  const TListTableMaker& makeTable);
 
   void CreateActions();
   void BindHandlers();

@@ -89,6 +89,7 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actNotizClearExecute", &TfMainWQT::actNotizClearExecute},
       {u"actNotizCopyExecute", &TfMainWQT::actNotizCopyExecute},
       {u"actNotizPasteExecute", &TfMainWQT::actNotizPasteExecute},
+      {u"actPrintExecute", &TfMainWQT::actPrintExecute},
   };
   return handlers;
 }
