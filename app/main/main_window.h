@@ -19,7 +19,6 @@
 // User-interface thread only.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -175,11 +174,6 @@ private:
   void _PrintViewKL();
   void _PrintViewCA();
   void _PrintViewSU();
-  // One list print: title, heading and date prefix from the messages
-  // `stem` + 1, 2 and 3, the column heads from `stem` + 4 on.
-  using TListTableMaker = std::function<std::u16string(const std::vector<std::u16string>& heads)>;
-  void _PrintList(const std::u16string& functionName, std::u16string_view stem, int headCount,
-                  const TListTableMaker& makeTable);
 
   void CreateActions();
   void BindHandlers();

@@ -1,12 +1,13 @@
 // The main window's list prints: the category tree, the entry list and the
 // keyword list, each as a table in the print template.
+#include <functional>
+
 #include "app/data/data_module.h"
 #include "app/main/main_window.h"
 #include "app/print/list_tables.h"
 #include "app/print/print_page.h"
 #include "app/support/language/language_file.h"
 #include "engine/dataset/query/query.h"
-#include "rtl/text/number_text.h"
 #include "ui/controls/page_control.h"
 #include "ui/grids/next_grid.h"
 
@@ -20,8 +21,33 @@ constexpr intptr_t kTreeFocusMark = 99;
 std::vector<TCategoryPrintRow> TreeRows(const ui::TNextGrid6& tree) {
   std::vector<TCategoryPrintRow> rows;
   rows.reserve(size_t(tree.RowCount()));
-  for (int row = 0; row < tree.RowCount(); ++row) rows.push_back({tree.Cell(0, row), tree.Level(row), tree.HasChildren(row)});
+  for (int row = 0; row < tree.RowCount(); ++row)
+    rows.push_back({tree.Cell(0, row), tree.Level(row), tree.HasChildren(row)});
   return rows;
+}
+
+// The messages of one list print.
+struct TListPrint {
+  std::u16string Function;  // named in its error boxes
+  std::u16string Title, Header, Date;
+  std::vector<std::u16string> Heads;
+};
+
+using TListTableMaker = std::function<std::u16string(const std::vector<std::u16string>& heads)>;
+
+// The window's print fields hold the texts while the list prints.
+void PrintList(TfMainWQT& window, const TListPrint& print, const TListTableMaker& makeTable) {
+  const auto message = [&](const std::u16string& id) {
+    return support::GetLangMessage(id, window.rcOpt.sLangFile, false);
+  };
+  window.sPrintTitle = message(print.Title);
+  window.sPrintHeader = message(print.Header);
+  window.sPrintDate = PrintDateText(message(print.Date));
+  std::vector<std::u16string> heads;
+  for (const std::u16string& id : print.Heads) heads.push_back(message(id));
+  PrintPage(window.rcOpt, print.Function, {window.sPrintTitle, window.sPrintHeader, window.sPrintDate, {}},
+            [&] { return window.sPrintTable = makeTable(heads); });
+  window.sPrintTable.clear();
 }
 
 }  // namespace
@@ -40,36 +66,27 @@ void TfMainWQT::actPrintExecute(rtl::TPersistent*) {
   }
 }
 
-void TfMainWQT::_PrintList(const std::u16string& functionName, std::u16string_view stem, int headCount,
-                           const TListTableMaker& makeTable) {
-  const auto message = [&](int number) {
-    return support::GetLangMessage(std::u16string(stem) + rtl::IntToStr(number), rcOpt.sLangFile, false);
-  };
-  sPrintTitle = message(1);
-  sPrintHeader = message(2);
-  sPrintDate = PrintDateText(message(3));
-  std::vector<std::u16string> heads;
-  for (int i = 0; i < headCount; ++i) heads.push_back(message(4 + i));
-  PrintPage(rcOpt, functionName, {sPrintTitle, sPrintHeader, sPrintDate, {}},
-            [&] { return sPrintTable = makeTable(heads); });
-  sPrintTable.clear();
-}
-
 void TfMainWQT::_PrintViewKL() {
-  _PrintList(u"_PrintViewKL", u"MsgPrintPrintKL", 6,
-             [this](const std::vector<std::u16string>& heads) { return EntryListTable(*dm_WQT->qryKL, heads); });
+  PrintList(*this,
+            {u"_PrintViewKL",
+             u"MsgPrintPrintKL1",
+             u"MsgPrintPrintKL2",
+             u"MsgPrintPrintKL3",
+             {u"MsgPrintPrintKL4", u"MsgPrintPrintKL5", u"MsgPrintPrintKL6", u"MsgPrintPrintKL7", u"MsgPrintPrintKL8",
+              u"MsgPrintPrintKL9"}},
+            [](const std::vector<std::u16string>& heads) { return EntryListTable(*dm_WQT->qryKL, heads); });
 }
 
 void TfMainWQT::_PrintViewCA() {
-  _PrintList(u"_PrintViewCA", u"MsgPrintPrintCA", 1, [this](const std::vector<std::u16string>& heads) {
-    return CategoryTreeTable(TreeRows(*nxgCat), heads[0]);
-  });
+  PrintList(
+      *this, {u"_PrintViewCA", u"MsgPrintPrintCA1", u"MsgPrintPrintCA2", u"MsgPrintPrintCA3", {u"MsgPrintPrintCA4"}},
+      [this](const std::vector<std::u16string>& heads) { return CategoryTreeTable(TreeRows(*nxgCat), heads[0]); });
 }
 
 void TfMainWQT::_PrintViewSU() {
-  _PrintList(u"_PrintViewSU", u"MsgPrintPrintSU", 1, [this](const std::vector<std::u16string>& heads) {
-    return KeywordListTable(*dm_WQT->qrySU, heads[0]);
-  });
+  PrintList(*this,
+            {u"_PrintViewSU", u"MsgPrintPrintSU1", u"MsgPrintPrintSU2", u"MsgPrintPrintSU3", {u"MsgPrintPrintSU4"}},
+            [](const std::vector<std::u16string>& heads) { return KeywordListTable(*dm_WQT->qrySU, heads[0]); });
 }
 
 }  // namespace app

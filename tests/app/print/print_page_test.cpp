@@ -54,7 +54,8 @@ TEST(PrintTemplate, PlaceholdersAreFilledInOrderOnePerLine) {
       {"title and heading share a line",
        {u"###@@@title ###@@@header", u"###@@@date", u"###@@@table"},
        {u"Titel ###@@@header", u"###@@@date", u"###@@@table"}},
-      {"no title placeholder", {u"###@@@header", u"###@@@date", u"###@@@table"},
+      {"no title placeholder",
+       {u"###@@@header", u"###@@@date", u"###@@@table"},
        {u"###@@@header", u"###@@@date", u"###@@@table"}},
       {"a placeholder above the one before",
        {u"###@@@date", u"###@@@title", u"###@@@header", u"###@@@table"},
@@ -109,7 +110,8 @@ protected:
   // A keyword list of `rows` rows.
   static std::u16string Keywords(int rows) {
     THtmlTable table({u"Schlagwort"});
-    for (int i = 1; i <= rows; ++i) table.AddRow({u"Schlagwort Nummer " + rtl::Utf8ToWide(std::to_string(i)) + u" & <mehr>"});
+    for (int i = 1; i <= rows; ++i)
+      table.AddRow({u"Schlagwort Nummer " + rtl::Utf8ToWide(std::to_string(i)) + u" & <mehr>"});
     return table.Text();
   }
 
@@ -131,11 +133,10 @@ TEST_F(PrintPageInAProgramFolder, ThePageIsWrittenShownPrintedAndDeletedAtClose)
     EXPECT_EQ(fBrowser->sStatusBar1->SimpleText(), Page());
     const std::string html = ReadFileBytes(Page());
     EXPECT_EQ(html.rfind("\xEF\xBB\xBF<!DOCTYPE html>\r\n", 0), 0u);
-    for (const char* part : {"<title>Schlagwortliste &amp; Co</title>\r\n",
-                             "<h1>Schlagw\xC3\xB6rter &lt;alle&gt;</h1>\r\n",
-                             "<p class=\"date\">Gedruckt am 16.12.2026 01:02:03</p>\r\n",
-                             "\r\n<table border=\"0\">\r\n  <thead>\r\n",
-                             "<td>Schlagwort Nummer 60 &amp; &lt;mehr&gt;</td>\r\n    </tr>\r\n  </tbody></table>\r\n</body>"})
+    for (const char* part :
+         {"<title>Schlagwortliste &amp; Co</title>\r\n", "<h1>Schlagw\xC3\xB6rter &lt;alle&gt;</h1>\r\n",
+          "<p class=\"date\">Gedruckt am 16.12.2026 01:02:03</p>\r\n", "\r\n<table border=\"0\">\r\n  <thead>\r\n",
+          "<td>Schlagwort Nummer 60 &amp; &lt;mehr&gt;</td>\r\n    </tr>\r\n  </tbody></table>\r\n</body>"})
       EXPECT_NE(html.find(part), std::string::npos) << part;
     EXPECT_EQ(html.find("###@@@"), std::string::npos);
     const std::u16string text = fBrowser->EmbeddedWB1->DocumentText();
@@ -165,8 +166,8 @@ TEST_F(PrintPageInAProgramFolder, ThePageIsWrittenShownPrintedAndDeletedAtClose)
     QTest::keyClick(modal, Qt::Key_Escape);
   });
   int tables = 0;
-  PrintPage(Options, u"_PrintViewSU", {u"Schlagwortliste & Co", u"Schlagwörter <alle>", PrintDateText(u"Gedruckt am"), {}},
-            [&] {
+  PrintPage(Options, u"_PrintViewSU",
+            {u"Schlagwortliste & Co", u"Schlagwörter <alle>", PrintDateText(u"Gedruckt am"), {}}, [&] {
               ++tables;
               return Keywords(60);
             });
