@@ -1,5 +1,6 @@
 #include "app/print/list_tables.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "app/print/html_table.h"

@@ -92,9 +92,11 @@ TEST_F(PrintPreviewWindow, ClosingDeletesOnlyAPageOfThePrintFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Page));
     WriteFileBytes(c.Page, "<p>Seite</p>");
+    // Escape pressed in the page itself, which the closing frees.
     Preview(c.Page, [](QWidget* modal) {
       EXPECT_TRUE(QTest::qWaitForWindowActive(modal));
-      QTest::keyClick(modal, Qt::Key_Escape);
+      fBrowser->EmbeddedWB1->SetFocus();
+      QTest::keyClick(ui::test::FocusTarget(*fBrowser->EmbeddedWB1), Qt::Key_Escape);
     });
     EXPECT_EQ(fs::exists(rtl::WideToUtf8(c.Page)), !c.Deleted);
   }
