@@ -61,9 +61,9 @@ void PrintPage(const TrcOptions& options, const std::u16string& functionName, co
     support::MsgErrorFunc(functionName, message(u"MsgErrorPrint"), 0);
     return;
   }
-  // The page is built in a list of its own: the hidden memo of the original
-  // design re-reads its whole text at every line, which a long list would
-  // make slow.
+  // The page is built in a list of its own rather than in the main window's
+  // hidden print memo, whose lines re-read the whole widget text at every
+  // access: a long list would make that slow.
   rtl::TStringList lines;
   ui::TApplication& application = *ui::Application();
   const ui::TCursor saved = application.ScreenCursor();
