@@ -80,6 +80,8 @@ bool TSchemaUpgrade::RunRelease(int release) {
   const rtl::TDateTime end = rtl::Now();
   const bool success = memo.empty();
   try {
+    // A release that failed before keeps one row: its key allows no second.
+    RunStatement({u"DELETE FROM DBUpdate ", u"WHERE DU_Release = " + Number(release)});
     RunStatement({u"INSERT INTO DBUpdate ", u"(DU_Release, DU_StartDate, DU_EndDate, DU_Success, DU_Memo) ",
                   u"VALUES ", u"(" + Number(release) + u", ", SqlDateTime(start) + u", ", SqlDateTime(end) + u", ",
                   SqlBool(success) + u", " + QuotedStr(memo) + u")"});

@@ -101,9 +101,11 @@ TEST_F(KnowledgeBaseRows, AFailedReleaseRunsAgainAndEveryStepCanRepeat) {
   // The next start: only 202 again, now successful; a second run of 200 on
   // the upgraded table and of 202 with Notiz present still succeed.
   upgrade.BeforeStep = nullptr;
-  KB.Exec({u"DELETE FROM DBUpdate WHERE DU_Release = 202"});
   ASSERT_EQ(upgrade.ReleasesToRun(), std::vector<int>{202});
   EXPECT_TRUE(upgrade.RunRelease(202));
+  // The failed run's row is replaced, not kept beside the new one.
+  EXPECT_EQ(Successes(), (std::vector<std::u16string>{u"True", u"True"}));
+  EXPECT_TRUE(upgrade.ReleasesToRun().empty());
   KB.Exec({u"DELETE FROM DBUpdate"});
   EXPECT_TRUE(upgrade.RunRelease(200));
   EXPECT_TRUE(upgrade.RunRelease(202));
