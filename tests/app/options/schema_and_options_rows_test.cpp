@@ -11,6 +11,7 @@
 #include "engine/dataset/system/format_settings.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/text/code_page.h"
+#include "rtl/text/format_settings.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
 
@@ -193,6 +194,9 @@ TEST(LanguageCode, FollowsTheInterfaceLanguagesName) {
   EXPECT_EQ(LanguageCodeFor(u"Deutsc"), u"EN");
   EXPECT_EQ(LanguageCodeFor(u"English"), u"EN");
   EXPECT_EQ(LanguageCodeFor(u""), u"EN");
+  EXPECT_EQ(FormatSettingsFor(u"DE").ShortDateFormat, rtl::FormatSettings::German().ShortDateFormat);
+  EXPECT_EQ(FormatSettingsFor(u"EN").DecimalSeparator, u'.');
+  EXPECT_EQ(FormatSettingsFor(u"FR").DecimalSeparator, u'.');
 }
 
 }  // namespace
