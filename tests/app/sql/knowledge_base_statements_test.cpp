@@ -205,9 +205,6 @@ TEST_F(HostileText, AsUserNameAndNote) {
   int users = 0;
   for (const std::u16string& text : HostileTexts()) {
     SCOPED_TRACE(rtl::WideToUtf8(text.substr(0, 40)));
-    // The engine still refuses a statement of several lines that holds the
-    // literal '?' ("Missing symbol ')'"); these statements come in lines.
-    if (text == u"?") continue;
     if (text.size() <= 100) {
       OpenUserOptionsRow(KB.Query, tmp, text, u"EN", kCurrentDBRelease);
       ASSERT_EQ(KB.Query.RecordCount(), 1);
