@@ -6,7 +6,6 @@
 #include <QColor>
 #include <QImage>
 #include <QWidget>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +27,9 @@
 #include "ui/grids/db_grid_column.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/menus/menu.h"
+#include "ui/skins/skin_manager.h"
+#include "rtl/text/number_text.h"
+#include "rtl/text/trim.h"
 
 namespace app {
 namespace {
@@ -72,6 +74,13 @@ double DifferingShare(const QImage& a, const QImage& b, int top, int height) {
   return all == 0 ? 0 : double(differing) / all;
 }
 
+// Closes the window (which writes the user's row back) and frees it.
+void CloseAndFree(TfMainWQT* window) {
+  window->Close();
+  QCoreApplication::processEvents();
+  if (ui::Application()->IsFormAlive(window)) delete window;
+}
+
 class TranslatedMainWindow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { Engine = new test::EngineScope; }
@@ -108,7 +117,7 @@ TEST_F(TranslatedMainWindow, EveryShownTextComesFromTheLanguageFile) {
     }
     TdmImg24Icons icons(nullptr);
     Tdm_WQT data(nullptr);
-    std::unique_ptr<TfMainWQT> window(ui::Application()->CreateForm<TfMainWQT>(folder.Path()));
+    auto* window = ui::Application()->CreateForm<TfMainWQT>(folder.Path());
     ui::test::ShowActive(*window);
     ASSERT_FALSE(window->bStart);
     EXPECT_EQ(window->rcOpt.sLang, c.Lang);
@@ -133,11 +142,69 @@ TEST_F(TranslatedMainWindow, EveryShownTextComesFromTheLanguageFile) {
       for (int x = 0; x < picture.width(); x += 4) colours.insert(picture.pixel(x, y));
     EXPECT_GT(colours.size(), 8u);
     pictures.push_back(picture.convertToFormat(QImage::Format_RGB32));
-    window->Close();
+    CloseAndFree(window);
   }
   // The menu bar along the top reads differently in the two languages.
   ASSERT_EQ(pictures.size(), 2u);
   EXPECT_GT(DifferingShare(pictures[0], pictures[1], 0, 24), 0.01);
+}
+
+// The user's row places the window, chooses the skin and enables the eBook
+// command at start; closing writes placement and skin back.
+TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
+  struct Case {
+    int Start;
+    bool WinMax;
+    ui::TWindowState State;
+    const char16_t* EBook;
+  };
+  const Case cases[] = {
+      {0, false, ui::wsMaximized, u""},
+      {1, true, ui::wsNormal, u"/books/it's.pdf"},
+      {2, true, ui::wsMaximized, u" "},
+      {2, false, ui::wsNormal, u"guide.pdf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Start * 10 + c.WinMax);
+    ui::test::ScriptedDialogs dialogs;
+    test::UpdateDialogDriver driver;
+    test::ProgramFolder folder;
+    const std::u16string user = QuotedStr(support::cf_GetUserName());
+    {
+      test::OpenKnowledgeBase kb(folder.KnowledgeBase());
+      kb.Exec({u"INSERT INTO Options (OP_KEY, OP_Username, OP_Lang, OP_Start, OP_WinMax, OP_WinLeft, OP_WinTop, ",
+               u"OP_WinWidth, OP_WinHeight, OP_iSkin, OP_iStyle, OP_bAC, OP_SkinNameAC, OP_SkinDirAC, OP_EBK) ",
+               u"VALUES ('OP_1', " + user + u", 'EN', " + rtl::IntToStr(c.Start) + u", " + SqlBool(c.WinMax) +
+                   u", 30, 40, 1000, 700, 4, 2, True, 'Notes Plastic (internal)', '/skins', " + QuotedStr(c.EBook) +
+                   u")"});
+    }
+    TdmImg24Icons icons(nullptr);
+    Tdm_WQT data(nullptr);
+    auto* window = ui::Application()->CreateForm<TfMainWQT>(folder.Path());
+    ui::test::ShowActive(*window);
+    EXPECT_EQ(window->WindowState(), c.State);
+    if (c.Start == 2 && !c.WinMax) {
+      EXPECT_EQ(window->Left(), 30);
+      EXPECT_EQ(window->Top(), 40);
+      EXPECT_EQ(window->Width(), 1000);
+      EXPECT_EQ(window->Height(), 700);
+    }
+    EXPECT_EQ(window->iSkin, 4);
+    EXPECT_EQ(window->iStyle, 2);
+    EXPECT_TRUE(window->sSkinManager1->Active());
+    EXPECT_EQ(window->sSkinManager1->SkinName(), u"Notes Plastic (internal)");
+    EXPECT_EQ(window->ActionByName(u"actEBK")->Enabled(), !rtl::Trim(c.EBook).empty());
+    window->sSkinManager1->SetActive(false);
+    CloseAndFree(window);
+    test::OpenKnowledgeBase kb(folder.KnowledgeBase());
+    const TSQLLines row{u"SELECT * FROM Options WHERE OP_Username = " + user};
+    EXPECT_EQ(kb.Column(row, u"OP_bAC"), std::vector<std::u16string>{u"False"});
+    EXPECT_EQ(kb.Column(row, u"OP_SkinDirAC"), std::vector<std::u16string>{u"/skins"});
+    EXPECT_EQ(kb.Column(row, u"OP_SkinNameAC"), std::vector<std::u16string>{u"Notes Plastic (internal)"});
+    EXPECT_EQ(kb.Column(row, u"OP_Start"), std::vector<std::u16string>{rtl::IntToStr(c.Start)});
+    EXPECT_EQ(kb.Column(row, u"OP_WinMax"), std::vector<std::u16string>{SqlBool(c.State == ui::wsMaximized)});
+    EXPECT_TRUE(dialogs.Boxes.empty());
+  }
 }
 
 }  // namespace
