@@ -5,6 +5,7 @@
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
+#include "app/forms/place.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
@@ -27,19 +28,7 @@ TfMainWQT* fMainWQT = nullptr;
 
 namespace {
 
-// A control of the window on `parent`, named, aligned or placed.
-template <typename T>
-T* Place(TfMainWQT& form, ui::TControl* parent, std::u16string_view name) {
-  T* control = rtl::TComponent::Create<T>(&form);
-  control->SetName(name);
-  if (parent != nullptr) {
-    control->SetParent(parent);
-  } else {
-    control->SetParent(&form);
-  }
-  return control;
-}
-
+// A control of the window on `parent`, named and aligned.
 template <typename T>
 T* Aligned(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, ui::TAlign align, int size = 0) {
   T* control = Place<T>(form, parent, name);

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/data/data_module.h"
+#include "app/forms/place.h"
 #include "app/main/main_window.h"
 #include "app/options/notes_store.h"
 #include "ui/actions/action.h"
@@ -22,34 +23,29 @@ constexpr std::u16string_view kKeysForTheMemo[] = {u"actPrior2", u"actNext2", u"
 // Hidden until F2: the title, the memo, and below it the buttons of the
 // memo's commands.
 void TfMainWQT::CreateNotesPane() {
-  const auto place = [this]<typename T>(T* control, ui::TControl* parent, std::u16string_view name, ui::TAlign align,
-                                        int size) {
-    control->SetName(name);
-    if (parent != nullptr) {
-      control->SetParent(parent);
-    } else {
-      control->SetParent(this);
-    }
-    control->SetBounds(0, 0, size, size);
-    control->SetAlign(align);
-    return control;
-  };
-  spnNotiz = place(Create<ui::TsPanel>(this), nullptr, u"spnNotiz", ui::alRight, 344);
+  spnNotiz = Place<ui::TsPanel>(*this, nullptr, u"spnNotiz");
+  spnNotiz->SetBounds(0, 0, 344, 344);
+  spnNotiz->SetAlign(ui::alRight);
   spnNotiz->SetVisible(false);
-  auto* title = place(Create<ui::TsLabel>(this), spnNotiz, u"slblNotizTop", ui::alTop, 28);
+  auto* title = Place<ui::TsLabel>(*this, spnNotiz, u"slblNotizTop");
+  title->SetBounds(0, 0, 28, 28);
+  title->SetAlign(ui::alTop);
   title->SetAlignment(ui::taCenter);
   title->SetCaption(u"_Merkzettel");
-  auto* bar = place(Create<ui::TsPanel>(this), spnNotiz, u"spnNotizBottom", ui::alBottom, 38);
+  auto* bar = Place<ui::TsPanel>(*this, spnNotiz, u"spnNotizBottom");
+  bar->SetBounds(0, 0, 38, 38);
+  bar->SetAlign(ui::alBottom);
   int left = 4;
   for (auto [name, action] : {std::pair{u"sspdbtnNotizClear", u"actNotizClear"},
                               {u"sspdbtnNotizCopy", u"actNotizCopy"}, {u"sspdbtnNotizPaste", u"actNotizPaste"}}) {
-    auto* button = place(Create<ui::TsSpeedButton>(this), bar, name, ui::alNone, 30);
+    auto* button = Place<ui::TsSpeedButton>(*this, bar, name);
     button->SetBounds(left, 4, 30, 30);
     button->SetAction(ActionByName(action));
     button->SetCaption(u"");
     left += 34;
   }
-  smemNotiz = place(Create<ui::TsMemo>(this), spnNotiz, u"smemNotiz", ui::alClient, 0);
+  smemNotiz = Place<ui::TsMemo>(*this, spnNotiz, u"smemNotiz");
+  smemNotiz->SetAlign(ui::alClient);
 }
 
 void TfMainWQT::actNotizExecute(rtl::TPersistent*) {

@@ -81,18 +81,7 @@ void CloseAndFree(TfMainWQT* window) {
   if (ui::Application()->IsFormAlive(window)) delete window;
 }
 
-class TranslatedMainWindow : public ::testing::Test {
-protected:
-  static void SetUpTestSuite() { Engine = new test::EngineScope; }
-  static void TearDownTestSuite() {
-    delete Engine;
-    Engine = nullptr;
-  }
-
-  static test::EngineScope* Engine;
-};
-
-test::EngineScope* TranslatedMainWindow::Engine = nullptr;
+class TranslatedMainWindow : public test::EngineSuite {};
 
 TEST_F(TranslatedMainWindow, EveryShownTextComesFromTheLanguageFile) {
   struct Case {

@@ -21,14 +21,8 @@
 namespace app {
 namespace {
 
-class SchemaCheck : public ::testing::Test {
+class SchemaCheck : public test::EngineSuite {
 protected:
-  static void SetUpTestSuite() { Engine = new test::EngineScope; }
-  static void TearDownTestSuite() {
-    delete Engine;
-    Engine = nullptr;
-  }
-
   std::u16string LangFile(std::u16string_view language) const {
     return Folder.Path() + u"/Lang/TalvoWQ_" + std::u16string(language) + u".lng";
   }
@@ -44,14 +38,11 @@ protected:
     CheckDBVersion(upgrade, LangFile(language), std::u16string(language));
   }
 
-  static test::EngineScope* Engine;
   ui::test::ScriptedDialogs Dialogs;
   test::ProgramFolder Folder;
   test::OpenKnowledgeBase KB{Folder.KnowledgeBase()};
   test::UpdateDialogDriver Driver;
 };
-
-test::EngineScope* SchemaCheck::Engine = nullptr;
 
 // An installed knowledge base has no log yet: both releases run in one
 // dialog that arms its timer, runs the work at the first event, closes at

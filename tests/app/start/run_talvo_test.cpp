@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/data/data_module.h"
@@ -65,17 +66,26 @@ struct TSeen {
   bool DragCursor = false;
 };
 
-// Waits (from inside the program's event loop) until the main window is up
-// and started, notes what it sees, and quits with Ctrl+Q.
-void QuitWithCtrlQ(TSeen& seen) {
+// Waits (from inside the program's event loop) until the main window is up,
+// started and active, and then runs `act` on it once.
+void WhenStarted(std::function<void(TfMainWQT& window)> act) {
   auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, &seen] {
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
     TfMainWQT* window = fMainWQT;
     if (window == nullptr || !window->Visible() || window->bStart) return;
     window->Window()->activateWindow();
     if (QApplication::activeWindow() != window->Window()) return;
     poll->stop();
     poll->deleteLater();
+    act(*window);
+  });
+  poll->start(10);
+}
+
+// Notes what the started program looks like and quits with Ctrl+Q.
+void QuitWithCtrlQ(TSeen& seen) {
+  WhenStarted([&seen](TfMainWQT& started) {
+    TfMainWQT* window = &started;
     seen.Shown = true;
     seen.Connected = dm_WQT != nullptr && dm_WQT->adldbWQT->Connected();
     seen.Started = adl::EngineStarted();
@@ -84,7 +94,6 @@ void QuitWithCtrlQ(TSeen& seen) {
     QWidget* focus = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window->Window();
     QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
   });
-  poll->start(10);
 }
 
 TEST(ProgramRun, InstallStepThenRunAndQuitTwice) {
@@ -143,14 +152,8 @@ TEST(ProgramRun, FirstSessionKeepsTheNoteAndThePlacement) {
   adl::test::TEnvironmentScope locale("LC_ALL", "en_US.UTF-8");
   adl::SetEngineFormatSettings(rtl::FormatSettings::German());
   bool done = false;
-  auto* poll = new QTimer(qApp);
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, &done] {
-    TfMainWQT* window = fMainWQT;
-    if (window == nullptr || !window->Visible() || window->bStart) return;
-    window->Window()->activateWindow();
-    if (QApplication::activeWindow() != window->Window()) return;
-    poll->stop();
-    poll->deleteLater();
+  WhenStarted([&done](TfMainWQT& started) {
+    TfMainWQT* window = &started;
     window->SetWindowState(ui::wsNormal);
     window->SetBounds(20, 30, 950, 640);
     QTest::keyClick(window->Window(), Qt::Key_F2);
@@ -162,7 +165,6 @@ TEST(ProgramRun, FirstSessionKeepsTheNoteAndThePlacement) {
     done = !window->spnNotiz->Visible();
     QTest::keyClick(window->Window(), Qt::Key_Q, Qt::ControlModifier);
   });
-  poll->start(10);
   EXPECT_EQ(RunTalvoWQ(rtl::Utf8ToWide(folder)), 0);
   EXPECT_TRUE(done);
   ASSERT_EQ(upgrade.Runs.size(), 1u);
