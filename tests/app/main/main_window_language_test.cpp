@@ -23,6 +23,7 @@
 #include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/controls/control.h"
+#include "ui/controls/edits.h"
 #include "ui/controls/title_bar.h"
 #include "ui/grids/db_grid_column.h"
 #include "ui/grids/next_db_grid.h"
@@ -139,7 +140,8 @@ TEST_F(TranslatedMainWindow, EveryShownTextComesFromTheLanguageFile) {
 }
 
 // The user's row places the window, chooses the skin and enables the eBook
-// command at start; closing writes placement and skin back.
+// command at start; closing writes placement and skin back, and the notes
+// when they are shown.
 TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
   struct Case {
     int Start;
@@ -184,6 +186,9 @@ TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
     EXPECT_EQ(window->sSkinManager1->SkinName(), u"Notes Plastic (internal)");
     EXPECT_EQ(window->ActionByName(u"actEBK")->Enabled(), !rtl::Trim(c.EBook).empty());
     window->sSkinManager1->SetActive(false);
+    // Closing with the notes shown keeps their text too.
+    window->actNotizExecute(nullptr);
+    window->smemNotiz->SetCaption(c.EBook);
     CloseAndFree(window);
     test::OpenKnowledgeBase kb(folder.KnowledgeBase());
     const TSQLLines row{u"SELECT * FROM Options WHERE OP_Username = " + user};
@@ -192,6 +197,7 @@ TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
     EXPECT_EQ(kb.Column(row, u"OP_SkinNameAC"), std::vector<std::u16string>{u"Notes Plastic (internal)"});
     EXPECT_EQ(kb.Column(row, u"OP_Start"), std::vector<std::u16string>{rtl::IntToStr(c.Start)});
     EXPECT_EQ(kb.Column(row, u"OP_WinMax"), std::vector<std::u16string>{SqlBool(c.State == ui::wsMaximized)});
+    EXPECT_EQ(kb.Column({u"SELECT * FROM Notiz"}, u"NT_Memo"), std::vector<std::u16string>{c.EBook});
     EXPECT_TRUE(dialogs.Boxes.empty());
   }
 }
