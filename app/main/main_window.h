@@ -42,6 +42,7 @@ class TStyleManager;
 class TsCheckBox;
 class TsMemo;
 class TsPageControl;
+class TsSkinManager;
 class TsPanel;
 class TsStatusBar;
 class TsTabSheet;
@@ -129,6 +130,9 @@ public:
   ui::TPopupMenu* pmSU;
   ui::TPopupMenu* pmNotiz;
   ui::TPopupMenu* pmMode;
+  // The skin pack's skin; its folder, name and active flag are kept in the
+  // user's options row.
+  ui::TsSkinManager* sSkinManager1;
 
   // The action of that name; nullptr for none.
   ui::TAction* ActionByName(std::u16string_view name) const;
@@ -157,6 +161,9 @@ public:
 
   // Closes the knowledge base when it is open.
   void CloseDB();
+  // The product title in the user's language: into the title bar's name
+  // item while a skin is active, else into the caption.
+  void SetWindowTitle();
 
 private:
   // Opens the knowledge base; false, with the error shown and a close of
@@ -188,6 +195,7 @@ private:
   void CreateEntryPage();
   void CreateKeywordPage();
   void CreateCategoryPanel(ui::TsPanel& left);
+  void CreateNotesPane();
 
   std::u16string FProgramFolder;
   int FRibbonPage = 1;  // the ribbon page shown last
