@@ -1,0 +1,99 @@
+// The second process of the SQL tests, started by fork and exec. It runs the
+// whole engine with the SQL layer's services and takes one line at a time
+// on stdin:
+//   engine_sql_helper <file> functions   connects a local session to the
+//                                        database file and answers "ready";
+//                                        on "go" it repeats, until the next
+//                                        line comes: replace the script of f
+//                                        by one of its two bodies (a + 1,
+//                                        a * 2), list the catalogue (which
+//                                        reloads it when the other process
+//                                        changed it) and run f(10). It
+//                                        answers "done <n>" with the number
+//                                        of unexpected outcomes: an error
+//                                        other than f missing, or a result
+//                                        other than 11 or 20.
+#include <poll.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "engine/core/error/exception.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/sql_params.h"
+#include "engine/core/value/variant.h"
+#include "engine/dataset/system/engine_init.h"
+#include "engine/sql/processor/sql_services.h"
+#include "engine/storage/session/local_session.h"
+#include "rtl/text/code_page.h"
+
+namespace {
+
+constexpr const char16_t* Bodies[] = {
+    u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;",
+    u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;",
+};
+
+bool LineWaiting() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return poll(&input, 1, 0) > 0;
+}
+
+// One round on f; the number of unexpected outcomes (0 or 1 each step).
+int Round(adl::TADLLocalSession& session, int round) {
+  int unexpected = 0;
+  try {
+    session.AlterStoredFunction(u"f", Bodies[round % 2]);
+  } catch (const adl::EADLException& e) {
+    unexpected += e.NativeError() != 12206;  // renamed or dropped just now
+  }
+  try {
+    adl::TADLWideStringList names;
+    adl::TADLWideStringList scripts;
+    session.GetStoredFunctions(names, scripts, false);
+    adl::TADLSQLParams params;
+    params.AddCreated()->SetAsInteger(10);
+    adl::TADLVariant result;
+    if (session.ExecuteStoredFunction(u"f", result, &params)) {
+      const int32_t value = result.AsInteger();
+      unexpected += value != 11 && value != 20;
+    }
+  } catch (const adl::EADLException&) {
+    ++unexpected;
+  }
+  return unexpected;
+}
+
+int Functions(const std::u16string& name) {
+  adl::TADLLocalSession session;
+  session.SetDatabaseFileNameUnicode(name);
+  session.SetConnected(true);
+  std::cout << "ready" << std::endl;
+  std::string line;
+  if (!std::getline(std::cin, line) || line != "go") return 2;
+  int unexpected = 0;
+  for (int round = 0; !LineWaiting(); ++round) unexpected += Round(session, round);
+  std::cout << "done " << unexpected << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  adl::EngineInit(adl::RegisterSQLServices);
+  int code = 2;
+  try {
+    const std::u16string name = rtl::Utf8ToWide(argv[1]);
+    if (std::string(argv[2]) == "functions") code = Functions(name);
+  } catch (const adl::EADLException& e) {
+    std::cout << "error " << e.NativeError() << std::endl;
+    code = 1;
+  } catch (const rtl::Exception& e) {
+    std::cout << "error " << rtl::WideToUtf8(e.Message()) << std::endl;
+    code = 1;
+  }
+  adl::EngineDone();
+  return code;
+}
