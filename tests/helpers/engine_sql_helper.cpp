@@ -3,16 +3,17 @@
 // on stdin:
 //   engine_sql_helper <file> functions   connects a local session to the
 //                                        database file and answers "ready";
-//                                        on "go" it repeats, until the next
-//                                        line comes: replace the script of f
-//                                        by one of its two bodies (a + 1,
-//                                        a * 2), list the catalogue (which
-//                                        reloads it when the other process
-//                                        changed it) and run f(10). It
-//                                        answers "done <n>" with the number
-//                                        of unexpected outcomes: an error
-//                                        other than f missing, or a result
-//                                        other than 11 or 20.
+//                                        on "go" it repeats, at least once
+//                                        and until the next line comes:
+//                                        replace the script of f by one of
+//                                        its two bodies (a + 1, a * 2), list
+//                                        the catalogue (which reloads it when
+//                                        the other process changed it) and
+//                                        run f(10). It answers "done <n>
+//                                        <rounds>" with the number of
+//                                        unexpected outcomes (an error other
+//                                        than f missing, or a result other
+//                                        than 11 or 20) and of rounds run.
 #include <poll.h>
 #include <unistd.h>
 
@@ -73,8 +74,11 @@ int Functions(const std::u16string& name) {
   std::string line;
   if (!std::getline(std::cin, line) || line != "go") return 2;
   int unexpected = 0;
-  for (int round = 0; !LineWaiting(); ++round) unexpected += Round(session, round);
-  std::cout << "done " << unexpected << std::endl;
+  int round = 0;
+  do {
+    unexpected += Round(session, round++);
+  } while (!LineWaiting());
+  std::cout << "done " << unexpected << " " << round << std::endl;
   return 0;
 }
 

@@ -142,7 +142,9 @@ void CallWhileTheFunctionChanges(test::TFunctionSession& runner, const TConnect&
   if (other != nullptr) other->Send("go");
   for (std::thread& caller : callers) caller.join();
   if (other != nullptr) {
-    EXPECT_EQ(other->Ask("stop"), "done 0");
+    // "done <unexpected outcomes> <rounds>".
+    const std::string answer = other->Ask("stop");
+    EXPECT_EQ(answer.rfind("done 0 ", 0), 0u) << answer;
   }
   stop = true;
   changer.join();
