@@ -85,18 +85,14 @@ int Functions(const std::u16string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) return 2;
+  if (argc != 3 || std::string(argv[2]) != "functions") return 2;
   adl::EngineInit(adl::RegisterSQLServices);
-  int code = 2;
+  int code = 1;
   try {
-    const std::u16string name = rtl::Utf8ToWide(argv[1]);
-    if (std::string(argv[2]) == "functions") code = Functions(name);
-  } catch (const adl::EADLException& e) {
-    std::cout << "error " << e.NativeError() << std::endl;
-    code = 1;
+    code = Functions(rtl::Utf8ToWide(argv[1]));
   } catch (const rtl::Exception& e) {
-    std::cout << "error " << rtl::WideToUtf8(e.Message()) << std::endl;
-    code = 1;
+    // The test reads this line where it waits for its answer.
+    std::cout << "error " << e.what() << std::endl;
   }
   adl::EngineDone();
   return code;

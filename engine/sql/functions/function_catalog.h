@@ -13,9 +13,10 @@
 // renamed or altered function is parsed again under its catalogue name on
 // its next use. Parsing a call needs only the called function's head, so
 // parsing a body never parses the bodies it calls: functions that call each
-// other parse one at a time, each call looked up when it runs. Parsed functions are shared with the calls that run them
-// (AcquireStoredFunction), so a drop, alter or load during a call only lets
-// go of the catalogue's hold.
+// other parse one at a time, each call looked up when it runs. Parsed
+// functions are shared with the calls that run them (AcquireStoredFunction),
+// so a drop, alter or load during a call only lets go of the catalogue's
+// hold.
 //
 // Thread-safety: the reader/writer lock (Lock) guards the entries; readers
 // that parse an entry on first use do it under a second lock so that each

@@ -261,6 +261,25 @@ void TDefinitionParser::ParseFunctionBody(TADLStoredFunction& function) {
   }
 }
 
+// One parse over lexer; its error becomes errorMessage (and nullptr).
+std::unique_ptr<TADLStoredFunction> TryParse(TADLBaseSession* session, TADLLexer& lexer, TToken& token,
+                                             bool alreadyAtCreate, bool withBody, std::u16string& errorMessage) {
+  errorMessage.clear();
+  try {
+    return TDefinitionParser(session, lexer, token).Parse(alreadyAtCreate, withBody);
+  } catch (const rtl::Exception& e) {
+    errorMessage = e.Message();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TADLStoredFunction> ParseScript(TADLBaseSession* session, std::u16string_view sqlScript,
+                                                std::u16string& errorMessage, bool withBody) {
+  TADLLexer lexer(sqlScript, nullptr);
+  TToken token;
+  return TryParse(session, lexer, token, false, withBody, errorMessage);
+}
+
 }  // namespace
 
 std::unique_ptr<TADLStoredFunction> ParseFunctionDefinition(bool alreadyAtCreate, TADLBaseSession* session,
@@ -268,38 +287,16 @@ std::unique_ptr<TADLStoredFunction> ParseFunctionDefinition(bool alreadyAtCreate
                                                             std::u16string& sqlScript,
                                                             std::u16string& errorMessage) {
   sqlScript.clear();
-  errorMessage.clear();
   // The statement's own text begins at its CREATE, the token before, also
   // where the statement stands inside a block that began the recording.
   const int32_t tokenNo = lexer.GetCurrentTokenNo();
   if (alreadyAtCreate && tokenNo > 0 && tokenNo <= lexer.CurrentCommand().NumTokens)
     lexer.StartSaveScriptAt(lexer.CurrentCommand().Tokens[static_cast<std::size_t>(tokenNo - 1)]);
-  std::unique_ptr<TADLStoredFunction> function;
-  try {
-    function = TDefinitionParser(session, lexer, token).Parse(alreadyAtCreate, true);
-  } catch (const rtl::Exception& e) {
-    errorMessage = e.Message();
-  }
+  std::unique_ptr<TADLStoredFunction> function =
+      TryParse(session, lexer, token, alreadyAtCreate, true, errorMessage);
   if (alreadyAtCreate) sqlScript = lexer.StopSaveScript(true);
   return function;
 }
-
-namespace {
-
-std::unique_ptr<TADLStoredFunction> ParseScript(TADLBaseSession* session, std::u16string_view sqlScript,
-                                                std::u16string& errorMessage, bool withBody) {
-  errorMessage.clear();
-  TADLLexer lexer(sqlScript, nullptr);
-  TToken token;
-  try {
-    return TDefinitionParser(session, lexer, token).Parse(false, withBody);
-  } catch (const rtl::Exception& e) {
-    errorMessage = e.Message();
-    return nullptr;
-  }
-}
-
-}  // namespace
 
 std::unique_ptr<TADLStoredFunction> ParseFunctionScript(TADLBaseSession* session, std::u16string_view sqlScript,
                                                         std::u16string& errorMessage) {

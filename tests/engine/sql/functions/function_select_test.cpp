@@ -168,12 +168,7 @@ TEST_F(FunctionSelectTest, CallsStayWholeWhileAnotherProcessChangesTheFunction) 
   TempDir dir;
   const std::u16string file = dir.File("stress.adb");
   TADLLocalSession session;
-  session.SetDatabaseFileNameUnicode(file);
-  session.Options().MaxSessionCount = 16;
-  session.Options().PageSize = 4096;
-  session.Options().ExtentPageCount = 8;
-  session.CreateDatabase();
-  session.SetConnected(true);
+  CreateDatabaseFile(session, file);
   RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;", &session);
   test::THelperProcess other(ADL_SQL_HELPER, {rtl::WideToUtf8(file), "functions"});
   ASSERT_EQ(other.Receive(), "ready");
