@@ -36,6 +36,15 @@ constexpr const char16_t* Bodies[] = {
     u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;",
 };
 
+// Lines are read byte by byte from the descriptor itself, so that nothing
+// waits in a buffer where LineWaiting cannot see it.
+std::string ReadLine() {
+  std::string line;
+  char c = 0;
+  while (read(STDIN_FILENO, &c, 1) == 1 && c != '\n') line.push_back(c);
+  return line;
+}
+
 bool LineWaiting() {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   return poll(&input, 1, 0) > 0;
@@ -71,8 +80,7 @@ int Functions(const std::u16string& name) {
   session.SetDatabaseFileNameUnicode(name);
   session.SetConnected(true);
   std::cout << "ready" << std::endl;
-  std::string line;
-  if (!std::getline(std::cin, line) || line != "go") return 2;
+  if (ReadLine() != "go") return 2;
   int unexpected = 0;
   int round = 0;
   do {
