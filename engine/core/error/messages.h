@@ -664,6 +664,13 @@ inline constexpr std::u16string_view SReadOnlyDatasetReturned =
 // before, which put values into the wrong columns; the text is ours).
 inline constexpr std::u16string_view SColumnValueCountMismatch =
     u"Error - %d columns, but %d values given";
+// A text a statement would store cut: longer than its column, or ending
+// early at a NUL character (both were cut silently before; the texts are
+// ours).
+inline constexpr std::u16string_view SValueTooLongForField =
+    u"Error - a value of %d characters is too long for field '%s' of %d characters";
+inline constexpr std::u16string_view STextHoldsNulCharacter =
+    u"Error - the text for field '%s' holds a NUL character, which would end it";
 
 // Sub-queries in expressions (the text is as stored).
 inline constexpr std::u16string_view SSubQueryWithoutArgument = u"Error parsing subquery - no argumnet passed";

@@ -269,6 +269,9 @@ void TADLVariant::ConvertWideStringToAnsiStringIfNotUnicode() {
   const std::u16string text =
       FIsBLOB ? WideUnits(FPData, FDataSize / 2) : LoadWideText(FPData, FDataSize);
   if (text.empty() || !rtl::FitsAnsiCodePage(text)) return;
+  // Characters after a NUL inside the text would be lost by the narrow copy,
+  // which ends at the NUL; the value stays whole.
+  if (!FIsBLOB && WideUnits(FPData, FDataSize / 2).find_last_not_of(u'\0') >= text.size()) return;
   Cast(FIsBLOB ? bftClob : bftChar);
 }
 

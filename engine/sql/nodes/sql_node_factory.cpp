@@ -11,11 +11,8 @@
 
 namespace adl {
 
-std::unique_ptr<TADLExprNode> TADLSQLLayerNodeFactory::ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer,
-                                                                     TADLDataOperator op, bool bNot,
-                                                                     std::unique_ptr<TADLExprNode> sourceNode,
-                                                                     TADLDataOperator comparisonOperator,
-                                                                     bool caseInsensitive, bool partialKey) {
+std::unique_ptr<TADLSQLUnion> TADLSQLLayerNodeFactory::ParseSubQueryCommand(TADLExpression* parentExpr,
+                                                                          TADLLexer& lexer) {
   TADLSQLDatabaseParams params;
   params.Session = parentExpr->Session();
   params.ParamsSet = true;
@@ -27,8 +24,17 @@ std::unique_ptr<TADLExprNode> TADLSQLLayerNodeFactory::ParseSubQuery(TADLExpress
   auto query = std::make_unique<TADLSQLUnion>(&lexer, params, parentExpr->StoredFunction(), true);
   query->Parse();
   if (const TADLSQLCommand* owner = parentExpr->SQLCommand()) query->TakeContext(*owner);
-  return std::make_unique<TADLExprNodeSubQuery>(parentExpr, op, std::move(query), bNot, std::move(sourceNode),
-                                                comparisonOperator, caseInsensitive, partialKey);
+  return query;
+}
+
+std::unique_ptr<TADLExprNode> TADLSQLLayerNodeFactory::ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer,
+                                                                     TADLDataOperator op, bool bNot,
+                                                                     std::unique_ptr<TADLExprNode> sourceNode,
+                                                                     TADLDataOperator comparisonOperator,
+                                                                     bool caseInsensitive, bool partialKey) {
+  return std::make_unique<TADLExprNodeSubQuery>(parentExpr, op, ParseSubQueryCommand(parentExpr, lexer), bNot,
+                                                std::move(sourceNode), comparisonOperator, caseInsensitive,
+                                                partialKey);
 }
 
 std::unique_ptr<TADLExprNode> TADLSQLLayerNodeFactory::CreateVariableNode(TADLExpression* parentExpr,

@@ -4,14 +4,21 @@
 // and a stored function's parameters) and stored-function calls.
 #pragma once
 
+#include <memory>
+
 #include "engine/expr/seams/sql_nodes.h"
 
 namespace adl {
 
+class TADLSQLUnion;
+
 class TADLSQLLayerNodeFactory : public TADLSQLNodeFactory {
 public:
-  // The SELECT with its set operations, in the parent expression's session,
-  // database and parameters; the lexer is left on the ")" that closes it.
+  // The query of a sub-query node: the SELECT with its set operations, in
+  // the parent expression's session, database, parameters and command
+  // context; the lexer is left on the ")" that closes it.
+  static std::unique_ptr<TADLSQLUnion> ParseSubQueryCommand(TADLExpression* parentExpr, TADLLexer& lexer);
+  // A TADLExprNodeSubQuery over ParseSubQueryCommand's query.
   std::unique_ptr<TADLExprNode> ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer, TADLDataOperator op,
                                               bool bNot, std::unique_ptr<TADLExprNode> sourceNode,
                                               TADLDataOperator comparisonOperator, bool caseInsensitive,

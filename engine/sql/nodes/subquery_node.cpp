@@ -1,5 +1,8 @@
 #include "engine/sql/nodes/subquery_node.h"
 
+#include <cstring>
+
+#include "engine/core/collections/pointer_list.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/dataset/table/table.h"
@@ -24,6 +27,14 @@ bool Satisfies(TADLDataOperator op, TADLCompareResult result) {
 
 bool InvolvesNull(TADLCompareResult result) {
   return result == cmprLeftNull || result == cmprRightNull || result == cmprBothNull;
+}
+
+// The same type, nullness and bytes.
+bool SameValue(const TADLVariant& a, const TADLVariant& b) {
+  if (a.DataType() != b.DataType() || a.IsNull() != b.IsNull()) return false;
+  if (a.IsNull()) return true;
+  return a.DataSize() == b.DataSize() &&
+         std::memcmp(a.PData(), b.PData(), static_cast<std::size_t>(a.DataSize())) == 0;
 }
 
 }  // namespace
@@ -52,6 +63,14 @@ TADLAO& TADLExprNodeSubQuery::RootAO(int32_t code) const {
 void TADLExprNodeSubQuery::Prepare() {
   if (FPrepared) return;
   FCorrelated = FQuery->PrepareSubQuery(FOperator == doSubQueryIN);
+  TADLList params(0, 16, 1024);
+  RootAO(12424).ExtractAllParameterNodes(params);
+  FParamNodes.clear();
+  FParamValues.clear();
+  for (int32_t i = 0; i < params.Count(); ++i) {
+    FParamNodes.push_back(static_cast<TADLExprNode*>(params.GetItem(i)));
+    FParamValues.push_back(std::make_unique<TADLVariant>());
+  }
   if (FOperator == doSubQuery) {
     TADLAO& root = RootAO(12422);
     FResultFieldNo = root.GetFirstResultFieldNo();
@@ -64,12 +83,27 @@ void TADLExprNodeSubQuery::Prepare() {
   FBaseType = AdvancedFieldTypeToBaseFieldType(FDataType);
   FValue.Clear(FBaseType);
   FPrepared = true;
-  if (FCorrelated) return;
+  if (!FCorrelated) RunUncorrelated();
+}
+
+void TADLExprNodeSubQuery::RunUncorrelated() {
+  for (std::size_t i = 0; i < FParamNodes.size(); ++i) {
+    const TADLVariant* value = FParamNodes[i]->GetDataValue();
+    if (value != nullptr) FParamValues[i]->Assign(value, true);
+  }
   FQuery->ExecuteSubQuery();
   if (FOperator == doSubQuery || FOperator == doSubQueryEXISTS) {
     Evaluate(false);
     FResult = TruthOfValue();
   }
+}
+
+bool TADLExprNodeSubQuery::ParamValuesChanged() const {
+  for (std::size_t i = 0; i < FParamNodes.size(); ++i) {
+    const TADLVariant* value = FParamNodes[i]->GetDataValue();
+    if (value != nullptr && !SameValue(*value, *FParamValues[i])) return true;
+  }
+  return false;
 }
 
 bool TADLExprNodeSubQuery::Correlated() {
@@ -89,6 +123,7 @@ void TADLExprNodeSubQuery::RunCorrelated() {
 
 TADLVariant* TADLExprNodeSubQuery::GetDataValue() {
   Prepare();
+  if (!FCorrelated && ParamValuesChanged()) RunUncorrelated();
   if (FCorrelated) {
     RunCorrelated();
     Evaluate(false);
@@ -100,6 +135,7 @@ TADLVariant* TADLExprNodeSubQuery::GetDataValue() {
 
 bool TADLExprNodeSubQuery::GetBooleanValue() {
   Prepare();
+  if (!FCorrelated && ParamValuesChanged()) RunUncorrelated();
   if (FCorrelated) {
     RunCorrelated();
     if (FOperator == doSubQuery) {
@@ -260,6 +296,8 @@ void TADLExprNodeSubQuery::Assign(const TADLExprNode* source) {
   FCorrelated = false;
   FDataType = aftUnknown;
   FResultDatasetFieldNo = -1;
+  FParamNodes.clear();
+  FParamValues.clear();
   FQuery.reset();
   if (subQuery->FQuery) {
     std::unique_ptr<TADLSQLCommand> copy =
@@ -281,6 +319,12 @@ void TADLExprNodeSubQuery::UpdateExpressionParams() {
     FQuery->UpdateExpressionParams();
   }
   TADLExprNode::UpdateExpressionParams();
+}
+
+void TADLExprNodeSubQuery::ExtractAllParameterNodes(TADLList& nodeList) {
+  TADLExprNode::ExtractAllParameterNodes(nodeList);
+  Prepare();
+  for (TADLExprNode* node : FParamNodes) nodeList.Add(node);
 }
 
 }  // namespace adl

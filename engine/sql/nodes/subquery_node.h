@@ -7,7 +7,9 @@
 // The node owns its query. It prepares on first use: the query's tree is
 // built and, unless it reads the enclosing query's columns (correlated), run
 // once and its result kept. A correlated query runs again at every
-// evaluation with the outer row's values. IN answers two-valued as the IN
+// evaluation with the outer row's values; an uncorrelated one runs again
+// when a parameter of its query has taken a new value since its last run
+// (a statement re-opened with new values). IN answers two-valued as the IN
 // list does (a NULL left operand finds nothing); ANY and ALL answer
 // three-valued as a value, NOT negating that answer, and as a condition
 // their truth. The left operand is the node's only child. One thread.
@@ -15,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/expr/node/expr_node.h"
 
@@ -45,6 +48,9 @@ public:
   // A copy of source's query and left operand, unprepared.
   void Assign(const TADLExprNode* source) override;
   void UpdateExpressionParams() override;
+  // The left operand's parameter nodes, then those of the query's tree
+  // (prepared for it).
+  void ExtractAllParameterNodes(TADLList& nodeList) override;
   bool IsCorrelatedSubQuery() const override;
 
   // Prepares when needed.
@@ -64,6 +70,10 @@ private:
   TADLExprNode* SourceNode() const { return Children.empty() ? nullptr : Children.front().get(); }
   // One run of a correlated query for the current outer row.
   void RunCorrelated();
+  // The run of an uncorrelated query whose answer is kept: again when its
+  // parameters have changed since the last one.
+  void RunUncorrelated();
+  bool ParamValuesChanged() const;
   void EvaluateIn();
   // ANY (all false) or ALL (all true) over the result rows, three-valued.
   void EvaluateQuantified(bool all, bool booleanOnly);
@@ -81,6 +91,10 @@ private:
   int32_t FResultFieldNo = -1;
   int32_t FResultDatasetFieldNo = -1;
   TADLDataOperator FComparisonOperator;
+  // The parameter nodes of the query's tree (owned by the tree) and their
+  // values at the last run.
+  std::vector<TADLExprNode*> FParamNodes;
+  std::vector<std::unique_ptr<TADLVariant>> FParamValues;
 };
 
 }  // namespace adl

@@ -129,6 +129,9 @@ public:
     TADLAO* Owner;
   };
   virtual void CollectExpressions(std::vector<TOwnedExpression>& expressions);
+  // Appends the parameter nodes of every expression of the subtree
+  // (sub-queries inside them included) to nodeList.
+  void ExtractAllParameterNodes(TADLList& nodeList);
   // On the root before its first execution: the parameter nodes of the whole
   // tree into ParamNodes; any makes the whole tree parametrized.
   void CollectParamNodes();

@@ -45,11 +45,15 @@ void TADLAO::CollectExpressions(std::vector<TOwnedExpression>& expressions) {
   if (FRightAO) FRightAO->CollectExpressions(expressions);
 }
 
-void TADLAO::CollectParamNodes() {
+void TADLAO::ExtractAllParameterNodes(TADLList& nodeList) {
   std::vector<TOwnedExpression> expressions;
   CollectExpressions(expressions);
+  for (const TOwnedExpression& owned : expressions) owned.Expression->ExtractAllParameterNodes(nodeList);
+}
+
+void TADLAO::CollectParamNodes() {
   if (!FParamNodes) FParamNodes.reset(NewNodeList());
-  for (const TOwnedExpression& owned : expressions) owned.Expression->ExtractAllParameterNodes(*FParamNodes);
+  ExtractAllParameterNodes(*FParamNodes);
   if (FParamNodes->Count() == 0) return;
   // Parametrized as a whole: see the file's comment.
   struct TMark {

@@ -33,7 +33,34 @@ std::string BlobBytes(const TADLVariant& value, rtl::TFieldType fieldType) {
   return std::string(static_cast<const char*>(value.PData()), static_cast<std::size_t>(std::max(size, 0)));
 }
 
+// Whether a text value's block holds a character after a NUL: its text
+// ends at the NUL. Zeros after the text's own terminator are none.
+bool HasNulInText(const TADLVariant& value) {
+  if (value.IsBlob() || (!value.IsStringDataType() && !value.IsWideStringDataType())) return false;
+  const auto* data = static_cast<const uint8_t*>(value.PData());
+  const auto end = static_cast<std::size_t>(std::max(value.DataSize(), 0));
+  const std::size_t width = value.IsWideStringDataType() ? 2 : 1;
+  const std::size_t nul = static_cast<std::size_t>(std::max(value.StrLen(), 0)) * width;
+  return std::any_of(data + std::min(nul, end), data + end, [](uint8_t byte) { return byte != 0; });
+}
+
+bool IsCharacterField(rtl::TFieldType type) {
+  return type == rtl::ftString || type == rtl::ftFixedChar || type == rtl::ftWideString ||
+         type == rtl::ftFixedWideChar;
+}
+
 }  // namespace
+
+void CheckValueFitsField(const TADLVariant& value, const rtl::TField& field) {
+  if (value.IsNull()) return;
+  if (HasNulInText(value)) throw EADLException(30360, msg::STextHoldsNulCharacter, {field.FieldName()});
+  if (!IsCharacterField(field.DataType())) return;
+  const int32_t length = value.IsStringDataType() || value.IsWideStringDataType()
+                             ? value.StrLen()
+                             : static_cast<int32_t>(value.AsWideString().size());
+  if (length > field.Size())
+    throw EADLException(30358, msg::SValueTooLongForField, {length, field.FieldName(), field.Size()});
+}
 
 void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
   if (value == nullptr) throw EADLException(30359, msg::SValueIsNull);
@@ -41,6 +68,7 @@ void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
     field.Clear();
     return;
   }
+  CheckValueFitsField(*value, field);
   switch (field.DataType()) {
     case rtl::ftDate:
       field.SetAsDateTime(value->AsTDate());

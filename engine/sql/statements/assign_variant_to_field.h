@@ -13,7 +13,12 @@ namespace adl {
 
 class TADLVariant;
 
-// 30359 "Value is Null" without a value.
+// 30359 "Value is Null" without a value; CheckValueFitsField's refusals.
 void AssignVariantToField(const TADLVariant* value, rtl::TField& field);
+
+// Refuses a value the field would not keep whole: 30358 for text longer
+// than a character field, 30360 for a text value with a NUL character
+// before its end (it would end there).
+void CheckValueFitsField(const TADLVariant& value, const rtl::TField& field);
 
 }  // namespace adl

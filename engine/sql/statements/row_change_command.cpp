@@ -4,8 +4,11 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/session/session.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/table/data/transaction.h"
+#include "engine/table/data/transaction_session.h"
 #include "rtl/db/defs/params.h"
 #include "rtl/db/dataset/data_set.h"
 
@@ -48,15 +51,29 @@ TADLDataSet& TADLSQLRowChangeCommand::SelectRows(std::u16string_view statementNa
   return *rows;
 }
 
-int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, const std::function<void()>& change) {
+int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, int32_t errorCode,
+                                                    const std::function<void()>& change) {
   std::vector<rtl::TBookmark> positions;
   for (rows.First(); !rows.Eof(); rows.Next()) positions.push_back(rows.GetBookmark());
   int32_t visited = 0;
-  for (const rtl::TBookmark& position : positions) {
-    if (!rows.BookmarkValid(position)) continue;
-    rows.GotoBookmark(position);
-    change();
-    ++visited;
+  try {
+    for (const rtl::TBookmark& position : positions) {
+      if (!rows.BookmarkValid(position)) continue;
+      rows.GotoBookmark(position);
+      change();
+      ++visited;
+    }
+  } catch (const rtl::Exception& e) {
+    // As the table layer does for a change it could not finish: the
+    // transaction's changes go, and it stays open until its owner ends it.
+    // One the table layer took back already has said so.
+    auto* transactionSession = dynamic_cast<TADLTransactionSession*>(Session());
+    TADLTransaction* transaction = transactionSession != nullptr ? transactionSession->CurrentTransaction() : nullptr;
+    if (visited == 0 || transaction == nullptr || transaction->IsFinished()) throw;
+    transaction->Rollback();
+    const auto* native = dynamic_cast<const EADLException*>(&e);
+    throw EADLException(native != nullptr ? native->NativeError() : errorCode, msg::SChangeFailedInTransaction,
+                        {TableName(), e.Message()});
   }
   return visited;
 }

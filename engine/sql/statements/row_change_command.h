@@ -4,7 +4,9 @@
 // own cursor, filtered), and changes the rows through that dataset: all at
 // once where the dataset can, else row by row over the record positions
 // collected before the first change, so that a change that moves a row
-// within the cursor's order never meets it again.
+// within the cursor's order never meets it again. Outside a transaction the
+// rows changed before a failure stay changed; inside one a failure part way
+// takes the whole transaction back, whichever way the rows were changed.
 //
 // Owns its internal SELECT; a statement without parameters frees it after
 // its run (it never runs again). One thread at a time.
@@ -42,7 +44,11 @@ protected:
   TADLDataSet& SelectRows(std::u16string_view statementName, bool& readOnly);
   // Visits the selected rows one by one, each at its position taken before
   // the first visit; rows gone meanwhile are skipped. The number visited.
-  int32_t ForEachSelectedRow(TADLDataSet& rows, const std::function<void()>& change);
+  // A change failing after others were made inside a transaction of the
+  // statement's session takes the transaction back (the statement's own
+  // changes cannot be taken back alone) and raises errorCode, or the
+  // failure's own code, saying so.
+  int32_t ForEachSelectedRow(TADLDataSet& rows, int32_t errorCode, const std::function<void()>& change);
   // After a run: a statement without parameters lets its SELECT go.
   void FinishRun();
 

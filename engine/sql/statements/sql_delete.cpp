@@ -20,7 +20,7 @@ void TADLSQLDelete::ExecSQL(bool, bool, bool& readOnly) {
       [&] {
         TADLDataSet& rows = SelectRows(u"DELETE", readOnly);
         if (rows.IsBeforeDeleteRecordAssigned() || rows.IsAfterDeleteRecordAssigned()) {
-          SetRowsAffected(ForEachSelectedRow(rows, [&] { rows.Delete(); }));
+          SetRowsAffected(ForEachSelectedRow(rows, 11898, [&] { rows.Delete(); }));
           return;
         }
         SetRowsAffected(rows.RecordCount());

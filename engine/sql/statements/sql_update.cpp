@@ -81,10 +81,12 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
       [&] {
         TADLDataSet& rows = SelectRows(u"UPDATE", readOnly);
         bool fastPath = !rows.IsBeforeUpdateRecordAssigned() && !rows.IsAfterUpdateRecordAssigned();
+        std::vector<const rtl::TField*> fields;
         for (int32_t i = 0; i < FFieldNames.Count(); ++i) {
           const rtl::TField* field = rows.FindField(FFieldNames.Strings(i));
           if (field == nullptr)
             throw EADLException(11590, msg::SCannotFindFieldInTable, {FFieldNames.Strings(i), TableName()});
+          fields.push_back(field);
           TADLExpression& value = *FFieldValues.GetValue(i);
           if (!value.IsConst() || (field->IsBlob() && !value.IsNullConst())) fastPath = false;
           // Every SET value reads the row through the root, which also
@@ -94,12 +96,15 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
         if (fastPath) {
           std::vector<std::unique_ptr<TADLVariant>> values = ComputeValues();
           std::vector<const TADLVariant*> pointers;
-          for (const auto& value : values) pointers.push_back(value.get());
+          for (std::size_t i = 0; i < values.size(); ++i) {
+            CheckValueFitsField(*values[i], *fields[i]);
+            pointers.push_back(values[i].get());
+          }
           SetRowsAffected(rows.RecordCount());
           rows.UpdateVisibleRecords(FFieldNames, pointers);
           return;
         }
-        SetRowsAffected(ForEachSelectedRow(rows, [&] {
+        SetRowsAffected(ForEachSelectedRow(rows, 11899, [&] {
           std::vector<std::unique_ptr<TADLVariant>> values = ComputeValues();
           rows.Edit();
           rtl::OnFailure(

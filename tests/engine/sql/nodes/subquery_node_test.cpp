@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/services/registry.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/sql/nodes/sql_node_factory.h"
 #include "engine/sql/statements/sql_union.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
@@ -113,6 +115,71 @@ TEST_F(SubQueryTest, CorrelatedSubQueriesInUpdateAndDelete) {
   EXPECT_EQ(Run(u"DELETE FROM w WHERE x IN (SELECT c - 1 FROM n)"), 2);
   EXPECT_EQ(Select(u"SELECT x, y FROM w"), (TRows{"3|1"}));
   Run(u"DROP TABLE w");
+}
+
+// A node that counts the answers it computes from a run of its query: for
+// EXISTS exactly one per run. Its copies (the operator tree's) count too.
+class TCountingSubQuery : public TADLExprNodeSubQuery {
+public:
+  TCountingSubQuery(int* runs, TADLExpression* parentExpr, TADLDataOperator op, std::unique_ptr<TADLSQLUnion> query,
+                    bool bNot, TNodePtr sourceNode, TADLDataOperator comparisonOperator, bool caseInsensitive,
+                    bool partialKey)
+      : TADLExprNodeSubQuery(parentExpr, op, std::move(query), bNot, std::move(sourceNode), comparisonOperator,
+                             caseInsensitive, partialKey),
+        FRuns(runs) {}
+  void Evaluate(bool booleanOnly) override {
+    ++*FRuns;
+    TADLExprNodeSubQuery::Evaluate(booleanOnly);
+  }
+  TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override {
+    return std::make_unique<TCountingSubQuery>(FRuns, parentExpr, doSubQuery, nullptr, false, nullptr, doEQ,
+                                               FCaseInsensitive, FPartialKey);
+  }
+
+private:
+  int* FRuns;
+};
+
+class TCountingNodeFactory : public TADLSQLLayerNodeFactory {
+public:
+  std::unique_ptr<TADLExprNode> ParseSubQuery(TADLExpression* parentExpr, TADLLexer& lexer, TADLDataOperator op,
+                                              bool bNot, std::unique_ptr<TADLExprNode> sourceNode,
+                                              TADLDataOperator comparisonOperator, bool caseInsensitive,
+                                              bool partialKey) override {
+    return std::make_unique<TCountingSubQuery>(&Runs, parentExpr, op, ParseSubQueryCommand(parentExpr, lexer), bNot,
+                                               std::move(sourceNode), comparisonOperator, caseInsensitive,
+                                               partialKey);
+  }
+  int Runs = 0;
+};
+
+// An uncorrelated EXISTS runs once for the whole outer query, a correlated
+// one once per outer row it is asked about.
+TEST_F(SubQueryTest, InnerRunsOfExists) {
+  Run(u"CREATE TABLE exo (x Integer)");
+  for (int x = 1; x <= 6; ++x) Run(u"INSERT INTO exo VALUES (" + rtl::AnsiToWide(std::to_string(x)) + u")");
+  auto owned = std::make_unique<TCountingNodeFactory>();
+  TCountingNodeFactory& factory = *owned;
+  TADLScopedService<TADLSQLNodeFactory> scope(std::move(owned));
+  struct TCase {
+    const char16_t* Sql;
+    TRows Rows;
+    int Runs;
+  };
+  const TCase cases[] = {
+      {u"SELECT x FROM exo WHERE EXISTS (SELECT c FROM n)", {"1", "2", "3", "4", "5", "6"}, 1},
+      {u"SELECT x FROM exo WHERE NOT EXISTS (SELECT c FROM e) AND x > 4", {"5", "6"}, 1},
+      {u"SELECT x, EXISTS (SELECT c FROM n WHERE c > 4) AS y FROM exo WHERE x < 3", {"1|True", "2|True"}, 1},
+      {u"SELECT x FROM exo WHERE EXISTS (SELECT c FROM n WHERE n.c = exo.x)", {"1", "5"}, 6},
+      {u"SELECT x FROM exo WHERE NOT EXISTS (SELECT c FROM n WHERE n.c = exo.x)", {"2", "3", "4", "6"}, 6},
+      {u"SELECT x, EXISTS (SELECT c FROM n WHERE n.c = exo.x) AS y FROM exo WHERE x < 3", {"1|True", "2|False"}, 2},
+  };
+  for (const TCase& c : cases) {
+    factory.Runs = 0;
+    EXPECT_EQ(Select(c.Sql), c.Rows) << rtl::WideToUtf8(c.Sql);
+    EXPECT_EQ(factory.Runs, c.Runs) << rtl::WideToUtf8(c.Sql);
+  }
+  Run(u"DROP TABLE exo");
 }
 
 TEST_F(SubQueryTest, BindingErrors) {

@@ -12,6 +12,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
+#include "engine/dataset/session/session.h"
 #include "engine/dataset/system/format_settings.h"
 #include "engine/dataset/table/table.h"
 #include "rtl/db/field/field.h"
@@ -20,6 +21,7 @@
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
 #include "support/raised_error.h"
+#include "support/temp_dir.h"
 
 namespace adl {
 namespace {
@@ -197,15 +199,41 @@ TEST_F(DMLStatementsTest, InsertFromSelect) {
 }
 
 // LASTAUTOINC names the table the way the statement does: the command's
-// database reaches the node.
+// database and session reach the node, for a memory table and for a disk
+// table of a database component in a session of its own.
 TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
-  Run(u"CREATE TABLE ai (id AutoInc, v Integer)");
-  Run(u"INSERT INTO ai (v) VALUES (5)");
-  TADLQuery query(nullptr);
-  query.SetInMemory(true);
-  query.SQL().SetText(u"INSERT INTO ai (v) VALUES (6); SELECT LASTAUTOINC(ai, id) AS n FROM ai WHERE v = 5");
-  query.Open();
-  EXPECT_EQ(test::ResultRows(query, false), std::vector<std::string>{"2"});
+  TempDir dir;
+  TADLSession session(nullptr);
+  session.SetSessionName("DMLSESSION");
+  TADLDatabase disk(nullptr);
+  disk.SetSessionName("DMLSESSION");
+  disk.SetDatabaseName("DMLDISK");
+  disk.SetDatabaseFileName(dir.File("dml.adb"));
+  disk.CreateDatabase();
+  disk.Open();
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "disk" : "memory");
+    TADLQuery query(nullptr);
+    if (onDisk) {
+      query.SetSessionName("DMLSESSION");
+      query.SetDatabaseName("DMLDISK");
+    } else {
+      query.SetInMemory(true);
+    }
+    const auto run = [&](std::u16string_view sql) {
+      query.Close();
+      query.SQL().SetText(sql);
+      query.ExecSQL();
+    };
+    run(u"CREATE TABLE ai (id AutoInc, v Integer)");
+    run(u"INSERT INTO ai (v) VALUES (5)");
+    query.Close();
+    query.SQL().SetText(u"INSERT INTO ai (v) VALUES (6); SELECT LASTAUTOINC(ai, id) AS n FROM ai WHERE v = 5");
+    query.Open();
+    EXPECT_EQ(test::ResultRows(query, false), std::vector<std::string>{"2"});
+    run(u"DROP TABLE ai");
+  }
+  disk.Close();
 }
 
 TEST_F(DMLStatementsTest, RegionalDateTimeTextIntoDateTimeColumns) {
@@ -243,16 +271,25 @@ TEST_F(DMLStatementsTest, HostileLiteralsAreStoredWhole) {
         u", " + c.Literal + u", " + c.Literal + u", " + c.Literal + u")");
   }
   Run(u"INSERT INTO h (n, m, wm) VALUES (99, '" + longText + u"', '" + longText + u"')");
+  // Texts as long as their columns.
+  const std::u16string fullNarrow(200, u'y');
+  const std::u16string fullWide(20, u'\u4E2D');
+  Run(u"INSERT INTO h (n, s, w) VALUES (98, '" + fullNarrow + u"', '" + fullWide + u"')");
   TADLTable table(nullptr);
   table.SetInMemory(true);
   table.SetTableName(u"h");
   table.Open();
-  EXPECT_EQ(table.RecordCount(), static_cast<int>(cases.size()) + 1);
+  EXPECT_EQ(table.RecordCount(), static_cast<int>(cases.size()) + 2);
   for (table.First(); !table.Eof(); table.Next()) {
     const int i = table.FieldByName(u"n")->AsInteger();
     if (i == 99) {
       EXPECT_EQ(table.FieldByName(u"m")->AsString(), longText);
       EXPECT_EQ(table.FieldByName(u"wm")->AsWideString(), longText);
+      continue;
+    }
+    if (i == 98) {
+      EXPECT_EQ(table.FieldByName(u"s")->AsString(), fullNarrow);
+      EXPECT_EQ(table.FieldByName(u"w")->AsWideString(), fullWide);
       continue;
     }
     const TCase& c = cases[static_cast<std::size_t>(i)];
@@ -261,6 +298,48 @@ TEST_F(DMLStatementsTest, HostileLiteralsAreStoredWhole) {
     // The narrow columns keep what the ANSI code page can carry.
     EXPECT_EQ(table.FieldByName(u"s")->AsString(), rtl::AnsiToWide(rtl::WideToAnsi(c.Stored))) << i;
   }
+}
+
+// Texts a column would keep only in part are refused, whichever statement
+// and path would store them: longer than the column, or holding a NUL
+// character (which reaches the statement from a line of the SQL text).
+TEST_F(DMLStatementsTest, TextsThatWouldBeCutAreRefused) {
+  Run(u"CREATE TABLE h (n Integer, s VarChar(200), w WideString(20), m Memo, wm WideMemo)");
+  Run(u"INSERT INTO h (n, s, w) VALUES (1, 'kept', 'kept')");
+  const std::u16string tooLong = u"'" + std::u16string(100000, u'x') + u"'";
+  const std::u16string justTooLong = u"'" + std::u16string(201, u'x') + u"'";
+  const std::u16string wideTooLong = u"'" + std::u16string(21, u'\u0416') + u"'";
+  const std::u16string withNul = std::u16string(u"'a") + char16_t(0) + u"b'";
+  struct TCase {
+    std::u16string Sql;
+    int32_t Code;
+  };
+  const TCase cases[] = {
+      {u"INSERT INTO h (n, s) VALUES (2, " + tooLong + u")", 30358},
+      {u"INSERT INTO h (n, s) VALUES (2, " + justTooLong + u")", 30358},
+      {u"INSERT INTO h (n, w) VALUES (2, " + wideTooLong + u")", 30358},
+      {u"INSERT INTO h (n, s) VALUES (2, 123 * 1000)", 0},
+      {u"UPDATE h SET s = " + tooLong, 30358},
+      {u"UPDATE h SET w = " + wideTooLong + u", n = n + 0", 30358},
+      {u"INSERT INTO h (n, s) VALUES (2, " + withNul + u")", 30360},
+      {u"INSERT INTO h (n, w) VALUES (2, " + withNul + u")", 30360},
+      {u"INSERT INTO h (n, m) VALUES (2, " + withNul + u")", 30360},
+      {u"INSERT INTO h (n, wm) VALUES (2, " + withNul + u")", 30360},
+      {u"UPDATE h SET s = " + withNul, 30360},
+      {u"UPDATE h SET wm = " + withNul, 30360},
+  };
+  for (const TCase& c : cases) {
+    Query->Close();
+    Query->SQL().Clear();
+    Query->SQL().Add(c.Sql);
+    const int32_t code = CodeOf([&] {
+      Query->ExecSQL();
+      throw EADLException(0, u"");
+    });
+    EXPECT_EQ(code, c.Code) << rtl::WideToUtf8(c.Sql.substr(0, 60));
+    if (c.Code == 0) Run(u"DELETE FROM h WHERE n = 2");
+  }
+  EXPECT_EQ(Rows(u"h"), std::vector<std::string>{"1|kept|kept|NULL|NULL"});
 }
 
 struct TChangeCase {
@@ -315,20 +394,45 @@ TEST_F(DMLStatementsTest, UpdateAndDeleteChangeTheSelectedRows) {
   }
 }
 
-// A change failing on the third row outside a transaction: the two rows
-// before it stay changed, the failing one is left as it was.
+// A change failing on the third row, whether the dataset changes the rows
+// at once or the statement row by row. Outside a transaction the two rows
+// before it stay changed and the failing one is left as it was; inside a
+// transaction of the statement's own session (that of the database
+// component the query runs on) the whole transaction is taken back, an
+// earlier statement's row with it, and the error says so.
 TEST_F(DMLStatementsTest, UpdateFailingOnItsThirdRow) {
-  CreateKeyedTable();
-  Run(u"CREATE UNIQUE INDEX un ON t (n)");
-  Run(u"INSERT INTO t VALUES (4, 'd', 45)");
-  std::u16string error;
-  try {
-    Run(u"UPDATE t SET n = n + 15 WHERE k < 4");
-  } catch (const rtl::Exception& e) {
-    error = e.Message();
+  for (const char16_t* sql : {u"UPDATE t SET s = 'y' WHERE k < 4", u"UPDATE t SET s = 'y', n = n + 0 WHERE k < 4"}) {
+    for (bool inTransaction : {false, true}) {
+      SCOPED_TRACE(rtl::WideToUtf8(sql) + (inTransaction ? " in a transaction" : " outside a transaction"));
+      TADLDatabase memory(nullptr);
+      memory.SetDatabaseName("MEMORY");
+      memory.SetInMemory(true);
+      memory.Open();
+      Run(u"CREATE TABLE t (k Integer, s VarChar(20), n Integer)");
+      Run(u"CREATE UNIQUE INDEX un ON t (s, n)");
+      for (const char16_t* row : {u"(1, 'a', 10)", u"(2, 'b', 20)", u"(3, 'c', 10)", u"(4, 'x', 20)"})
+        Run(u"INSERT INTO t VALUES " + std::u16string(row));
+      if (inTransaction) memory.StartTransaction();
+      Run(u"INSERT INTO t VALUES (5, 'e', 50)");
+      std::u16string error;
+      try {
+        Run(sql);
+      } catch (const rtl::Exception& e) {
+        error = e.Message();
+      }
+      EXPECT_NE(error.find(u"30320"), std::u16string::npos) << rtl::WideToUtf8(error);
+      const bool saysRolledBack = error.find(u"the transaction was rolled back") != std::u16string::npos;
+      EXPECT_EQ(saysRolledBack, inTransaction) << rtl::WideToUtf8(error);
+      // The program ends the transaction it started, as after any failure.
+      if (inTransaction) memory.Rollback();
+      EXPECT_EQ(Sorted(Rows(u"t")),
+                inTransaction ? (std::vector<std::string>{"1|a|10", "2|b|20", "3|c|10", "4|x|20"})
+                              : (std::vector<std::string>{"1|y|10", "2|y|20", "3|c|10", "4|x|20", "5|e|50"}));
+      Query->Close();
+      Run(u"DROP TABLE t");
+      memory.Close();
+    }
   }
-  EXPECT_NE(error.find(u"30320"), std::u16string::npos) << rtl::WideToUtf8(error);
-  EXPECT_EQ(Sorted(Rows(u"t")), (std::vector<std::string>{"1|a|25", "2|b|35", "3|c|30", "4|d|45"}));
 }
 
 TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
@@ -351,11 +455,15 @@ TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
 }
 
 // One query re-opened with new parameter values: each open answers for its
-// values, whether the rows were copied, handed out live, or come from a
-// set operation whose inner SELECT computes a parameter.
+// values, whether the rows were copied, handed out live, come from a set
+// operation whose inner SELECT computes a parameter, or are chosen by a
+// sub-query reading a parameter.
 TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
   Run(u"CREATE TABLE r (k Integer, v VarChar(10))");
   for (int k = 1; k <= 5; ++k) Run(u"INSERT INTO r VALUES (" + rtl::AnsiToWide(std::to_string(k)) + u", 'v')");
+  Run(u"CREATE TABLE src (x Integer)");
+  Run(u"INSERT INTO src VALUES (2)");
+  Run(u"INSERT INTO src VALUES (4)");
   struct TCase {
     const char16_t* Sql;
     bool Live;
@@ -367,6 +475,17 @@ TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
       {u"SELECT k + :p AS x FROM r WHERE k < 3", false, {{10, {"11", "12"}}, {20, {"21", "22"}}}},
       {u"SELECT :p AS x FROM r WHERE k = 1 UNION SELECT k FROM r WHERE k = 5", false,
        {{7, {"5", "7"}}, {8, {"5", "8"}}}},
+      {u"SELECT k FROM r WHERE k IN (SELECT x FROM src WHERE x > :p)", false,
+       {{1, {"2", "4"}}, {3, {"4"}}, {3, {"4"}}, {5, {}}, {0, {"2", "4"}}}},
+      {u"SELECT k, (SELECT COUNT(*) FROM src WHERE x < :p) AS c FROM r WHERE k = 1", false,
+       {{3, {"1|1"}}, {5, {"1|2"}}, {0, {"1|0"}}}},
+      {u"SELECT k FROM r WHERE NOT EXISTS (SELECT x FROM src WHERE x = :p) AND k < 3", false,
+       {{2, {}}, {3, {"1", "2"}}, {4, {}}}},
+      {u"SELECT k FROM r WHERE k > ALL (SELECT x FROM src WHERE x <= :p)", false,
+       {{2, {"3", "4", "5"}}, {4, {"5"}}}},
+      // Correlated, with a parameter beside the outer column.
+      {u"SELECT k FROM r WHERE EXISTS (SELECT x FROM src WHERE src.x = r.k + :p)", false,
+       {{0, {"2", "4"}}, {1, {"1", "3"}}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
@@ -383,6 +502,46 @@ TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
       EXPECT_EQ(test::ResultRows(query, true), rows) << value;
     }
     query.Close();
+  }
+}
+
+// A prepared UPDATE and DELETE run again with new values, the rows chosen
+// through a sub-query's parameter.
+TEST_F(DMLStatementsTest, ParameterisedChangesRunAgainWithNewValues) {
+  CreateKeyedTable();
+  Run(u"CREATE TABLE src (x Integer)");
+  Run(u"INSERT INTO src VALUES (1)");
+  Run(u"INSERT INTO src VALUES (3)");
+  struct TRun {
+    int V;
+    int P;
+    int32_t Rows;
+    std::vector<std::string> Contents;
+  };
+  TADLQuery update(nullptr);
+  update.SetInMemory(true);
+  update.SQL().SetText(u"UPDATE t SET n = :v WHERE k IN (SELECT x FROM src WHERE x > :p)");
+  update.Prepare();
+  for (const TRun& run : {TRun{5, 0, 2, {"1|a|5", "2|b|20", "3|c|5"}},
+                          {6, 2, 1, {"1|a|5", "2|b|20", "3|c|6"}},
+                          {7, 2, 1, {"1|a|5", "2|b|20", "3|c|7"}},
+                          {8, 3, 0, {"1|a|5", "2|b|20", "3|c|7"}}}) {
+    update.ParamByName(u"v")->SetAsInteger(run.V);
+    update.ParamByName(u"p")->SetAsInteger(run.P);
+    update.ExecSQL();
+    EXPECT_EQ(update.RowsAffected(), run.Rows) << run.V;
+    EXPECT_EQ(Sorted(Rows(u"t")), run.Contents) << run.V;
+  }
+  update.UnPrepare();
+  TADLQuery remove(nullptr);
+  remove.SetInMemory(true);
+  remove.SQL().SetText(u"DELETE FROM t WHERE k IN (SELECT x FROM src WHERE x >= :p)");
+  remove.Prepare();
+  for (const TRun& run : {TRun{0, 3, 1, {"1|a|5", "2|b|20"}}, {0, 1, 1, {"2|b|20"}}}) {
+    remove.ParamByName(u"p")->SetAsInteger(run.P);
+    remove.ExecSQL();
+    EXPECT_EQ(remove.RowsAffected(), run.Rows) << run.P;
+    EXPECT_EQ(Sorted(Rows(u"t")), run.Contents) << run.P;
   }
 }
 
