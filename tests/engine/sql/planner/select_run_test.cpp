@@ -463,6 +463,7 @@ TEST_F(SelectRunTest, ViewsInFrom) {
       {u"SELECT vt.k FROM vt WHERE vt.s = 'b'", {"2"}},
       // The view's WHERE and the statement's both hold.
       {u"SELECT vt.k FROM vt WHERE vt.s = 'a' OR vt.k = 3", {"3"}},
+      {u"SELECT kk FROM vcw WHERE ww <> 'two'", {"2", "5"}},
       {u"SELECT * FROM vv WHERE k > 1", {"2", "2"}},
       {u"SELECT v.k, u.w FROM VT v JOIN u ON u.k = v.k WHERE v.s = 'B'", {"2|two", "2|zwei"}},
       {u"SELECT kk FROM vc WHERE ww = 'one'", {"1"}},
