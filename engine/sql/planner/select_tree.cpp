@@ -157,8 +157,8 @@ private:
     for (int32_t i = 0; i < left.FieldCount(); ++i) {
       const TADLFieldLink& link = left.FieldLink(i);
       if (link.IsExpression || right.FieldExists(link.FieldName, u"", false, nullptr, false) == 0) continue;
-      if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return rtl::SameText(n, link.FieldName); }))
-        names.push_back(link.FieldName);
+      const auto same = [&](const std::u16string& name) { return rtl::SameText(name, link.FieldName); };
+      if (std::none_of(names.begin(), names.end(), same)) names.push_back(link.FieldName);
     }
     return names;
   }

@@ -208,7 +208,8 @@ TEST_F(ViewStatementsTest, CascadeTakesViewsOfViews) {
   EXPECT_EQ(CodeOf([&] { Run(u"DROP VIEW W"); }), 12625);
   const EADLException table = RaisedBy([&] { Run(u"DROP TABLE Base RESTRICT"); });
   EXPECT_EQ(table.NativeError(), 30250);
-  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos) << rtl::WideToUtf8(table.Message());
+  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos)
+      << rtl::WideToUtf8(table.Message());
   EXPECT_EQ(viewsLeft(), 3);
   Run(u"DROP VIEW V CASCADE");
   EXPECT_EQ(viewsLeft(), 0);
@@ -222,7 +223,8 @@ TEST_F(ViewStatementsTest, CascadeTakesViewsOfViews) {
 TEST_F(ViewStatementsTest, AViewReadingNoTableIsRefused) {
   const EADLException error = RaisedBy([&] { Run(u"CREATE VIEW Keys AS SELECT x.k FROM (SELECT k FROM [T a]]b]) x"); });
   EXPECT_EQ(error.NativeError(), 12570);
-  EXPECT_NE(error.Message().find(u"cannot create view 'Keys'"), std::u16string::npos) << rtl::WideToUtf8(error.Message());
+  EXPECT_NE(error.Message().find(u"cannot create view 'Keys'"), std::u16string::npos)
+      << rtl::WideToUtf8(error.Message());
   EXPECT_EQ(FindView(u"Keys"), nullptr);
 }
 
@@ -269,7 +271,8 @@ TEST(DiskViewStatements, ReferencedAndKeptViews) {
   EXPECT_EQ(CodeOf([&] { run(u"DROP VIEW W RESTRICT"); }), 12583);
   const EADLException table = RaisedBy([&] { run(u"DROP TABLE T"); });
   EXPECT_EQ(table.NativeError(), 30250);
-  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos) << rtl::WideToUtf8(table.Message());
+  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos)
+      << rtl::WideToUtf8(table.Message());
   // W read V and X read W: CASCADE takes both.
   run(u"DROP VIEW V CASCADE");
   EXPECT_EQ(database.Handle()->FindView(u"W"), nullptr);

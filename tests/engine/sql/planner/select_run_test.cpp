@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ protected:
   static void Fill(std::u16string_view name, const std::vector<TRows>& rows) { FillMemoryTable(name, rows); }
   // The rows the statement gives, in its order or sorted.
   static TRows Rows(std::u16string_view sql, bool sorted) { return ResultRows(*OpenMemoryQuery(sql), sorted); }
+  struct TStatementRows {
+    const char16_t* Sql;
+    TRows Rows;  // sorted unless ordered
+  };
+  static void ExpectRows(bool ordered, std::initializer_list<TStatementRows> cases) {
+    for (const TStatementRows& c : cases) {
+      SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+      EXPECT_EQ(Rows(c.Sql, !ordered), c.Rows);
+    }
+  }
 };
 
 TEST_F(SelectRunTest, StatementTable) {
@@ -332,10 +343,7 @@ TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
 TEST_F(SelectRunTest, AnEqualityWithinOneInputFiltersIt) {
   Run(u"CREATE TABLE p (a INTEGER, b INTEGER)");
   Fill(u"p", {{"1", "1"}, {"1", "2"}, {"2", "2"}, {"NULL", "NULL"}, {"3", "NULL"}});
-  const struct {
-    const char16_t* Sql;
-    TRows Rows;
-  } cases[] = {
+  ExpectRows(false, {
       {u"SELECT p.a, u.w FROM p JOIN u ON p.a = u.k AND p.a = p.b", {"1|one", "2|two", "2|zwei"}},
       {u"SELECT p.a, u.w FROM u JOIN p ON p.b = p.a AND u.k = p.a", {"1|one", "2|two", "2|zwei"}},
       {u"SELECT p.a, u.w FROM p, u WHERE p.a = u.k AND p.b = p.a", {"1|one", "2|two", "2|zwei"}},
@@ -344,11 +352,7 @@ TEST_F(SelectRunTest, AnEqualityWithinOneInputFiltersIt) {
       {u"SELECT COUNT(*) FROM p CROSS JOIN u WHERE u.k = u.k", {"20"}},
       {u"SELECT p.a, u.w FROM p LEFT JOIN u ON p.a = u.k AND u.k = u.k",
        {"1|one", "1|one", "2|two", "2|zwei", "3|NULL", "NULL|NULL"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
-    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
-  }
+  });
   Run(u"DROP TABLE p");
 }
 
@@ -357,25 +361,20 @@ TEST_F(SelectRunTest, AnEqualityWithinOneInputFiltersIt) {
 TEST_F(SelectRunTest, NaturalJoinsRunAsUsing) {
   Run(u"CREATE TABLE q (K INTEGER, s VARCHAR(10), x INTEGER)");
   Fill(u"q", {{"2", "b", "7"}, {"2", "B", "8"}, {"4", "a", "9"}, {"6", "z", "5"}, {"NULL", "c", "6"}});
-  const struct {
-    const char16_t* Sql;
-    TRows Rows;
-  } cases[] = {
+  ExpectRows(false, {
       {u"SELECT k, s, w FROM t NATURAL JOIN u", {"1|a|one", "2|B|two", "2|B|zwei", "2|b|two", "2|b|zwei"}},
       {u"SELECT k, s, w FROM t NATURAL INNER JOIN u WHERE w <> 'two'", {"1|a|one", "2|B|zwei", "2|b|zwei"}},
       {u"SELECT k, n, w FROM t NATURAL LEFT OUTER JOIN u WHERE n > 15",
        {"2|20|two", "2|20|two", "2|20|zwei", "2|20|zwei", "3|30|NULL", "NULL|40|NULL"}},
-      {u"SELECT k, n, w FROM t NATURAL RIGHT JOIN u WHERE n IS NULL OR n < 15", {"1|10|one", "5|NULL|five", "NULL|NULL|none"}},
-      {u"SELECT k, n, w FROM t NATURAL FULL JOIN u WHERE n IS NULL", {"4|NULL|NULL", "5|NULL|five", "NULL|NULL|none"}},
+      {u"SELECT k, n, w FROM t NATURAL RIGHT JOIN u WHERE n IS NULL OR n < 15",
+       {"1|10|one", "5|NULL|five", "NULL|NULL|none"}},
+      {u"SELECT k, n, w FROM t NATURAL FULL JOIN u WHERE n IS NULL",
+       {"4|NULL|NULL", "5|NULL|five", "NULL|NULL|none"}},
       // k and s in common: case-sensitive texts, a NULL matching nothing.
       {u"SELECT k, s, n, x FROM t NATURAL JOIN q", {"2|B|20|8", "2|b|20|7", "4|a|NULL|9"}},
       {u"SELECT COUNT(*) FROM u NATURAL JOIN (SELECT n FROM t) z", {"30"}},
       {u"SELECT COUNT(*) FROM (t NATURAL JOIN u) NATURAL JOIN q", {"4"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
-    EXPECT_EQ(Rows(c.Sql, true), c.Rows);
-  }
+  });
   Run(u"DROP TABLE q");
 }
 
@@ -385,19 +384,12 @@ TEST_F(SelectRunTest, NaturalJoinsRunAsUsing) {
 TEST_F(SelectRunTest, OrderByIndex) {
   Run(u"CREATE TABLE oi (k INTEGER, s VARCHAR(5)); CREATE INDEX Up ON oi (k); CREATE INDEX Down ON oi (s DESC)");
   Fill(u"oi", {{"3", "b"}, {"NULL", "d"}, {"1", "NULL"}, {"4", "a"}, {"2", "c"}});
-  const struct {
-    const char16_t* Sql;
-    TRows Rows;
-  } cases[] = {
+  ExpectRows(true, {
       {u"SELECT k, s FROM oi ORDER BY INDEX Up", {"NULL|d", "1|NULL", "2|c", "3|b", "4|a"}},
       {u"SELECT k, s FROM oi ORDER BY INDEX Down", {"NULL|d", "2|c", "3|b", "4|a", "1|NULL"}},
       {u"SELECT k * 10, s FROM oi WHERE k > 1 ORDER BY INDEX Down", {"20|c", "30|b", "40|a"}},
       {u"SELECT DISTINCT s FROM oi WHERE k < 4 ORDER BY INDEX Up", {"NULL", "c", "b"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
-    EXPECT_EQ(Rows(c.Sql, false), c.Rows);
-  }
+  });
   EXPECT_EQ(CodeOf([&] { Rows(u"SELECT k FROM oi ORDER BY INDEX Sideways", false); }), 11667);
   Run(u"DROP TABLE oi");
 }
