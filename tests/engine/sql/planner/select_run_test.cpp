@@ -341,26 +341,26 @@ TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
 // An equality of two columns of one join input is a filter on that input,
 // in ON or WHERE, never a join key; the keys pair columns of both inputs.
 TEST_F(SelectRunTest, AnEqualityWithinOneInputFiltersIt) {
-  Run(u"CREATE TABLE p (a INTEGER, b INTEGER)");
-  Fill(u"p", {{"1", "1"}, {"1", "2"}, {"2", "2"}, {"NULL", "NULL"}, {"3", "NULL"}});
+  Run(u"CREATE TABLE eqside (a INTEGER, b INTEGER)");
+  Fill(u"eqside", {{"1", "1"}, {"1", "2"}, {"2", "2"}, {"NULL", "NULL"}, {"3", "NULL"}});
   ExpectRows(false, {
-      {u"SELECT p.a, u.w FROM p JOIN u ON p.a = u.k AND p.a = p.b", {"1|one", "2|two", "2|zwei"}},
-      {u"SELECT p.a, u.w FROM u JOIN p ON p.b = p.a AND u.k = p.a", {"1|one", "2|two", "2|zwei"}},
-      {u"SELECT p.a, u.w FROM p, u WHERE p.a = u.k AND p.b = p.a", {"1|one", "2|two", "2|zwei"}},
-      {u"SELECT p.a, u.w FROM p LEFT JOIN u ON p.a = u.k WHERE p.a = p.b", {"1|one", "2|two", "2|zwei"}},
-      {u"SELECT COUNT(*) FROM p JOIN u ON p.a = p.b", {"10"}},
-      {u"SELECT COUNT(*) FROM p CROSS JOIN u WHERE u.k = u.k", {"20"}},
-      {u"SELECT p.a, u.w FROM p LEFT JOIN u ON p.a = u.k AND u.k = u.k",
+      {u"SELECT e.a, u.w FROM eqside e JOIN u ON e.a = u.k AND e.a = e.b", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM u JOIN eqside e ON e.b = e.a AND u.k = e.a", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM eqside e, u WHERE e.a = u.k AND e.b = e.a", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM eqside e LEFT JOIN u ON e.a = u.k WHERE e.a = e.b", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT COUNT(*) FROM eqside e JOIN u ON e.a = e.b", {"10"}},
+      {u"SELECT COUNT(*) FROM eqside e CROSS JOIN u WHERE u.k = u.k", {"20"}},
+      {u"SELECT e.a, u.w FROM eqside e LEFT JOIN u ON e.a = u.k AND u.k = u.k",
        {"1|one", "1|one", "2|two", "2|zwei", "3|NULL", "NULL|NULL"}},
   });
-  Run(u"DROP TABLE p");
+  Run(u"DROP TABLE eqside");
 }
 
 // NATURAL joins on the columns both inputs name (ignoring case), as USING
 // would: each kind of join, several common columns, none (a cross join).
 TEST_F(SelectRunTest, NaturalJoinsRunAsUsing) {
-  Run(u"CREATE TABLE q (K INTEGER, s VARCHAR(10), x INTEGER)");
-  Fill(u"q", {{"2", "b", "7"}, {"2", "B", "8"}, {"4", "a", "9"}, {"6", "z", "5"}, {"NULL", "c", "6"}});
+  Run(u"CREATE TABLE natq (K INTEGER, s VARCHAR(10), x INTEGER)");
+  Fill(u"natq", {{"2", "b", "7"}, {"2", "B", "8"}, {"4", "a", "9"}, {"6", "z", "5"}, {"NULL", "c", "6"}});
   ExpectRows(false, {
       {u"SELECT k, s, w FROM t NATURAL JOIN u", {"1|a|one", "2|B|two", "2|B|zwei", "2|b|two", "2|b|zwei"}},
       {u"SELECT k, s, w FROM t NATURAL INNER JOIN u WHERE w <> 'two'", {"1|a|one", "2|B|zwei", "2|b|zwei"}},
@@ -371,27 +371,28 @@ TEST_F(SelectRunTest, NaturalJoinsRunAsUsing) {
       {u"SELECT k, n, w FROM t NATURAL FULL JOIN u WHERE n IS NULL",
        {"4|NULL|NULL", "5|NULL|five", "NULL|NULL|none"}},
       // k and s in common: case-sensitive texts, a NULL matching nothing.
-      {u"SELECT k, s, n, x FROM t NATURAL JOIN q", {"2|B|20|8", "2|b|20|7", "4|a|NULL|9"}},
+      {u"SELECT k, s, n, x FROM t NATURAL JOIN natq", {"2|B|20|8", "2|b|20|7", "4|a|NULL|9"}},
       {u"SELECT COUNT(*) FROM u NATURAL JOIN (SELECT n FROM t) z", {"30"}},
-      {u"SELECT COUNT(*) FROM (t NATURAL JOIN u) NATURAL JOIN q", {"4"}},
+      {u"SELECT COUNT(*) FROM (t NATURAL JOIN u) NATURAL JOIN natq", {"4"}},
   });
-  Run(u"DROP TABLE q");
+  Run(u"DROP TABLE natq");
 }
 
 // ORDER BY INDEX reads the source along that index, ascending or
 // descending (NULLs first in the one, last in the other), also when the
 // result is a copy; an index the table lacks is refused.
 TEST_F(SelectRunTest, OrderByIndex) {
-  Run(u"CREATE TABLE oi (k INTEGER, s VARCHAR(5)); CREATE INDEX Up ON oi (k); CREATE INDEX Down ON oi (s DESC)");
-  Fill(u"oi", {{"3", "b"}, {"NULL", "d"}, {"1", "NULL"}, {"4", "a"}, {"2", "c"}});
+  Run(u"CREATE TABLE ordix (k INTEGER, s VARCHAR(5)); CREATE INDEX Up ON ordix (k); "
+      u"CREATE INDEX Down ON ordix (s DESC)");
+  Fill(u"ordix", {{"3", "b"}, {"NULL", "d"}, {"1", "NULL"}, {"4", "a"}, {"2", "c"}});
   ExpectRows(true, {
-      {u"SELECT k, s FROM oi ORDER BY INDEX Up", {"NULL|d", "1|NULL", "2|c", "3|b", "4|a"}},
-      {u"SELECT k, s FROM oi ORDER BY INDEX Down", {"NULL|d", "2|c", "3|b", "4|a", "1|NULL"}},
-      {u"SELECT k * 10, s FROM oi WHERE k > 1 ORDER BY INDEX Down", {"20|c", "30|b", "40|a"}},
-      {u"SELECT DISTINCT s FROM oi WHERE k < 4 ORDER BY INDEX Up", {"NULL", "c", "b"}},
+      {u"SELECT k, s FROM ordix ORDER BY INDEX Up", {"NULL|d", "1|NULL", "2|c", "3|b", "4|a"}},
+      {u"SELECT k, s FROM ordix ORDER BY INDEX Down", {"NULL|d", "2|c", "3|b", "4|a", "1|NULL"}},
+      {u"SELECT k * 10, s FROM ordix WHERE k > 1 ORDER BY INDEX Down", {"20|c", "30|b", "40|a"}},
+      {u"SELECT DISTINCT s FROM ordix WHERE k < 4 ORDER BY INDEX Up", {"NULL", "c", "b"}},
   });
-  EXPECT_EQ(CodeOf([&] { Rows(u"SELECT k FROM oi ORDER BY INDEX Sideways", false); }), 11667);
-  Run(u"DROP TABLE oi");
+  EXPECT_EQ(CodeOf([&] { Rows(u"SELECT k FROM ordix ORDER BY INDEX Sideways", false); }), 11667);
+  Run(u"DROP TABLE ordix");
 }
 
 // A parameterised SELECT is kept and re-run with the parameter's new value.
