@@ -1,5 +1,7 @@
 #include "engine/core/meta/view_defs.h"
 
+#include <vector>
+
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/core/text/wide_string_list.h"
@@ -75,9 +77,15 @@ bool TADLViewDefs::FindChildren(std::u16string_view name) const {
 }
 
 void TADLViewDefs::DeleteChildren(std::u16string_view name) {
-  const uint32_t crc = GetNameHashW(name, true);
-  for (int32_t i = Count() - 1; i >= 0; --i) {
-    if (GetDef(i)->FindChild(crc)) Delete(i);
+  // The hashes of the names whose readers go: the name, then each view
+  // deleted on the way, so that no view is left reading a deleted one.
+  std::vector<uint32_t> gone{GetNameHashW(name, true)};
+  for (std::size_t next = 0; next < gone.size(); ++next) {
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+      if (!GetDef(i)->FindChild(gone[next])) continue;
+      gone.push_back(GetNameHashW(GetDef(i)->Name(), true));
+      Delete(i);
+    }
   }
 }
 

@@ -72,7 +72,7 @@ public:
 
   // Whether some view reads a table or view of that name (by hash).
   bool FindChildren(std::u16string_view name) const;
-  // Removes every view that reads name; views reading those stay.
+  // Removes every view that reads name, and the views reading those.
   void DeleteChildren(std::u16string_view name);
 
   void LoadFromStream(rtl::TStream& stream) override;

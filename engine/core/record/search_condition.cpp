@@ -11,6 +11,7 @@ void TADLScanSearchCondition::Assign(const TADLScanSearchCondition& source) {
   KeyFieldCount = source.KeyFieldCount;
   IndexID = source.IndexID;
   Expression = source.Expression;
+  SkipsNullKeys = source.SkipsNullKeys;
 }
 
 void TADLScanSearchConditionArray::Append(std::unique_ptr<TADLScanSearchCondition> condition) {

@@ -27,6 +27,9 @@ public:
   int32_t KeyFieldCount = 0;              // leading index fields in use
   int32_t IndexID = -1;                   // ObjectID of the index, -1 for none
   TADLExpression* Expression = nullptr;   // records must satisfy it; not owned
+  // Taken from a comparison that holds for no NULL: the search leaves out
+  // the records whose key is NULL, and finds none for a NULL key value.
+  bool SkipsNullKeys = false;
 
   // The same buffer and expression, not copies of them.
   void Assign(const TADLScanSearchCondition& source);

@@ -50,6 +50,13 @@ bool FoundIn(TADLAOBase* ao, const TADLExprNodeField& field) {
   return ao != nullptr && ao->FieldExists(field.FieldName(), field.TableName(), true, nullptr, false) >= 1;
 }
 
+// The input a column belongs to: 1 or 2, the first when both have it (as
+// the join resolves the name), 0 for neither.
+int32_t InputOf(TADLAOBase* ao1, TADLAOBase* ao2, const TADLExprNodeField& field) {
+  if (FoundIn(ao1, field)) return 1;
+  return FoundIn(ao2, field) ? 2 : 0;
+}
+
 }  // namespace
 
 bool ComparisonHolds(TADLDataOperator op, TADLCompareResult r) {
@@ -142,7 +149,10 @@ bool TADLExprNodeComparison::IsJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) {
   auto* left = dynamic_cast<TADLExprNodeField*>(Children[0].get());
   auto* right = dynamic_cast<TADLExprNodeField*>(Children[1].get());
   if (left == nullptr || right == nullptr) return false;
-  return (FoundIn(ao1, *left) || FoundIn(ao2, *left)) && (FoundIn(ao1, *right) || FoundIn(ao2, *right));
+  // Two columns of one input only filter that input.
+  const int32_t leftInput = InputOf(ao1, ao2, *left);
+  const int32_t rightInput = InputOf(ao1, ao2, *right);
+  return leftInput != 0 && rightInput != 0 && leftInput != rightInput;
 }
 
 TADLExprNode::TNodePtr TADLExprNodeComparison::CreateEmptyCopy(TADLExpression* parentExpr) const {
@@ -194,6 +204,8 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
   const TADLDataOperator op = columnFirst ? FOperator : Mirrored(FOperator);
   TADLScanSearchCondition condition;
   condition.Condition = SearchConditionFor(op, indexDef.GetIndexColumn(0).Descending());
+  // Under three-valued logic no comparison holds for a NULL column.
+  condition.SkipsNullKeys = F3ValueLogic;
   const TADLVariant* keyValue = key->GetDataValue();
   if (keyValue == nullptr) throw EADLException(20055, msg::SPointerIsNil);
 

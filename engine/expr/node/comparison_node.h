@@ -37,7 +37,8 @@ public:
   bool GetBooleanValue() override;
   TADLAdvancedFieldType GetDataType() override { return aftBoolean; }
   int32_t GetDataSize() override { return 0; }
-  // An equality of a column of ao1 and a column of ao2.
+  // An equality of a column of ao1 and a column of ao2 (a name both have
+  // counts as ao1's).
   bool IsJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
   void Assign(const TADLExprNode* source) override;

@@ -125,7 +125,7 @@ void TADLAOTable::CreateResultTable() {
   TADLAO::CreateResultTable();
   // A sub-query's cursor may carry its own statement's filter already:
   // the conditions on its rows are tested here, row by row.
-  if (FFilterExpr == nullptr || FRestartMaterialization || FSubQuerySource) return;
+  if (FFilterExpr == nullptr || FRestartMaterialization || FSubQuerySource || SourceFiltered()) return;
   std::unique_ptr<TADLExpression> own = FFilterExpr->ExtractFilterConditionsAssignedToSourceDataset(this);
   if (own == nullptr) return;
   FSourceDataset->SetSQLFilter(std::move(own));
@@ -158,7 +158,7 @@ void TADLAOTable::Materialize() {
 
 bool TADLAOTable::DecideMaterialization() {
   if ((FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount || FDistinctApplied ||
-      !FResultTableName.empty() || (FSubQuerySource && FFilterExpr != nullptr))
+      !FResultTableName.empty() || ((FSubQuerySource || SourceFiltered()) && FFilterExpr != nullptr))
     return true;
   if (!HasOrderBy()) return false;
   auto* table = dynamic_cast<TADLTable*>(FSourceDataset);
@@ -174,6 +174,11 @@ bool TADLAOTable::DecideMaterialization() {
   if (index.empty()) return true;
   if (!FParametrized) FreeOrderByLists();
   return false;
+}
+
+bool TADLAOTable::SourceFiltered() const {
+  const TADLCursor* cursor = FSourceDataset != nullptr ? FSourceDataset->Handle() : nullptr;
+  return cursor != nullptr && cursor->SQLFilterExpression() != nullptr;
 }
 
 void TADLAOTable::CopySource() {

@@ -103,6 +103,10 @@ private:
   void CopySource();
   // The source (with projection and SQL filter) becomes the result.
   void HandOutLive();
+  // The source brings a filter of its own (a view opened as a table, its
+  // statement's WHERE), which a filter set on it would replace: ours is
+  // tested row by row instead.
+  bool SourceFiltered() const;
   // Gives back a held lock, on whatever dataset still has the cursor.
   void ReleaseLock() noexcept;
   // The source's open cursor when it is a table of its own (no temporary

@@ -1,6 +1,9 @@
 #include "engine/sql/planner/select_tree.h"
 
+#include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -11,6 +14,7 @@
 #include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/fields.h"
 #include "engine/sql/statements/sql_select.h"
+#include "rtl/text/text_case.h"
 
 namespace adl {
 namespace {
@@ -79,7 +83,7 @@ private:
       }
       TADLFields keys1, keys2;
       const bool keyed = TakeWhereKeys(*tree, *next, keys1, keys2) > 0;
-      tree = NewJoin(std::move(tree), std::move(next), keyed ? ajtInner : ajtCross, false, false, keys1, keys2);
+      tree = NewJoin(std::move(tree), std::move(next), keyed ? ajtInner : ajtCross, false, keys1, keys2);
     }
     return tree;
   }
@@ -99,15 +103,15 @@ private:
   }
 
   std::unique_ptr<TADLAO> NewJoin(std::unique_ptr<TADLAO> left, std::unique_ptr<TADLAO> right, TADLJoinType type,
-                                  bool natural, bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
+                                  bool isUsing, const TADLFields& keys1, const TADLFields& keys2) {
     // A join on the left of a left-deep chain is only scanned by the next
     // one, which reads it from start to end: its rows need no table.
     auto* leftJoin = dynamic_cast<TADLAOJoin*>(left.get());
     const bool scansLeft = type == ajtLeftOuter || type == ajtInner || type == ajtCross;
-    auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, natural,
+    auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, false,
                                              isUsing, &keys1, &keys2);
     join->SetCaseInsensitive(FCaseInsensitive);
-    if (leftJoin != nullptr && scansLeft && !natural && !isUsing) {
+    if (leftJoin != nullptr && scansLeft && !isUsing) {
       leftJoin->SetStreamed(true);
       join->ForceScanSide(true);
     }
@@ -146,6 +150,28 @@ private:
     return column;
   }
 
+  // The columns NATURAL joins on: the names both inputs have (ignoring
+  // case), each once, in the left input's order.
+  static std::vector<std::u16string> CommonColumnNames(TADLAO& left, TADLAO& right) {
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; i < left.FieldCount(); ++i) {
+      const TADLFieldLink& link = left.FieldLink(i);
+      if (link.IsExpression || right.FieldExists(link.FieldName, u"", false, nullptr, false) == 0) continue;
+      const auto same = [&](const std::u16string& name) { return rtl::SameText(name, link.FieldName); };
+      if (std::none_of(names.begin(), names.end(), same)) names.push_back(link.FieldName);
+    }
+    return names;
+  }
+
+  // The USING names, or for NATURAL the common columns.
+  static std::vector<std::u16string> UsingNames(const TADLTableReference& item, TADLAO& left, TADLAO& right) {
+    if (item.NaturalJoin) return CommonColumnNames(left, right);
+    std::vector<std::u16string> names;
+    for (int32_t i = 0; item.UsingFields != nullptr && i < item.UsingFields->Count(); ++i)
+      names.push_back(item.UsingFields->Strings(i));
+    return names;
+  }
+
   // whereKeys: WHERE equalities may become keys of inner and cross joins
   // here; not below the null-supplying side of an outer join, whose
   // NULL-extended rows WHERE must still see.
@@ -156,37 +182,41 @@ private:
         ItemTree(*item.LeftTable, whereKeys && type != ajtRightOuter && type != ajtFullOuter);
     std::unique_ptr<TADLAO> right =
         ItemTree(*item.RightTable, whereKeys && type != ajtLeftOuter && type != ajtFullOuter);
+    // NATURAL runs as USING over the common columns; without any it
+    // crosses its inputs.
+    const std::vector<std::u16string> usingNames = UsingNames(item, *left, *right);
+    const bool isUsing = !usingNames.empty();
+    if (item.NaturalJoin && !isUsing) type = ajtCross;
     // A WHERE that drops every NULL-extended row makes the outer join an
     // inner one, which may take keys and push its ON into both inputs.
     TADLExpression* where = S.SearchCondition();
-    if (whereKeys && !item.NaturalJoin && where != nullptr && !where->IsEmpty()) {
+    if (whereKeys && where != nullptr && !where->IsEmpty()) {
       if ((type == ajtLeftOuter && where->RejectsNullsOf(right.get(), left.get())) ||
           (type == ajtRightOuter && where->RejectsNullsOf(left.get(), right.get())))
         type = ajtInner;
     }
     TADLFields keys1, keys2;
-    const bool isUsing = item.UsingFields != nullptr;
-    if (!item.NaturalJoin && type != ajtCross) {
+    if (type != ajtCross) {
       if (isUsing) {
-        for (int32_t i = 0; i < item.UsingFields->Count(); ++i) {
-          keys1.Append(UsingColumn(*item.LeftTable, item.UsingFields->Strings(i)));
-          keys2.Append(UsingColumn(*item.RightTable, item.UsingFields->Strings(i)));
+        for (const std::u16string& name : usingNames) {
+          keys1.Append(UsingColumn(*item.LeftTable, name));
+          keys2.Append(UsingColumn(*item.RightTable, name));
         }
       } else if (item.SearchCondition) {
         item.SearchCondition->ExtractJoinConditions(left.get(), right.get(), keys1, keys2);
       }
     }
-    if (whereKeys && !item.NaturalJoin && !isUsing && !IsOuter(type) &&
-        TakeWhereKeys(*left, *right, keys1, keys2) > 0 && type == ajtCross)
+    if (whereKeys && !isUsing && !IsOuter(type) && TakeWhereKeys(*left, *right, keys1, keys2) > 0 &&
+        type == ajtCross)
       type = ajtInner;
     // An inner join on no equality at all is a cross join filtered by ON;
     // an outer join needs one.
-    if (!item.NaturalJoin && !isUsing && keys1.ItemCount() == 0) {
+    if (!isUsing && keys1.ItemCount() == 0) {
       if (type == ajtInner) type = ajtCross;
       if (IsOuter(type) && item.SearchCondition && !item.SearchCondition->IsEmpty())
         throw EADLException(12230, msg::SSearchConditionNotApplicable);
     }
-    std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, item.NaturalJoin, isUsing, keys1, keys2);
+    std::unique_ptr<TADLAO> join = NewJoin(std::move(left), std::move(right), type, isUsing, keys1, keys2);
     if (item.SearchCondition && !item.SearchCondition->IsEmpty()) {
       item.SearchCondition->ApplyFilterParts(join.get(), false, true, false, false);
       if (!item.SearchCondition->IsEmpty()) {

@@ -4,9 +4,10 @@
 // conjuncts moved into the operators that can evaluate them, then grouping,
 // TOP, the result columns, HAVING and ORDER BY on the root.
 //
-// Join keys come from USING, the equalities of ON and, for inner and cross
-// joins outside the null-supplying side of an outer join, the equalities
-// of WHERE between their two sides; comma items are joined on WHERE
+// Join keys come from USING (for NATURAL, the column names both inputs
+// have), the equalities of ON and, for inner and cross joins outside the
+// null-supplying side of an outer join, the equalities of WHERE between
+// their two sides (an equality within one side filters that side); comma items are joined on WHERE
 // equalities, or crossed. An outer join whose null-supplying side a WHERE
 // comparison with a value rejects is built as an inner join; a join that
 // the next join of the chain only scans passes its rows on unmaterialised.

@@ -10,6 +10,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/expression/scan_conditions.h"
 #include "engine/table/data/record_bitmap.h"
@@ -50,6 +51,56 @@ void BuildScanConditions(TADLCursor& cursor, TADLScanSearchConditionArray& condi
     conditions.AddCondition(limit);
   }
 }
+
+// The NULL-key bounds of a search's key conditions that skip NULL keys.
+// NULL keys sort first in an index (last in a descending one), so a range
+// open on that side would reach them: each such index gets the bound "key
+// is not NULL" (first column only). The bounds share one key buffer whose
+// fields are all NULL, held for the scan's time.
+class TNullKeyBounds {
+public:
+  explicit TNullKeyBounds(TADLCursor& cursor) : FCursor(cursor) {}
+  ~TNullKeyBounds() {
+    if (FNullKey != nullptr) FCursor.FreeRecordBuffer(FNullKey);
+  }
+  TNullKeyBounds(const TNullKeyBounds&) = delete;
+  TNullKeyBounds& operator=(const TNullKeyBounds&) = delete;
+
+  // Appends the bounds; false when some condition's own key value is NULL,
+  // which no record meets.
+  bool Add(TADLTableData& table, TADLScanSearchConditionArray& conditions) {
+    std::vector<int32_t> bounded;
+    for (int32_t i = 0, count = conditions.Count; i < count; ++i) {
+      const TADLScanSearchCondition& condition = *conditions.Items[static_cast<std::size_t>(i)];
+      if (!condition.SkipsNullKeys || !IsKeyCondition(condition)) continue;
+      const TADLIndexDef* def = table.IndexManager()->IndexDefs().GetDefByObjectId(condition.IndexID);
+      if (def == nullptr || def->ColumnCount() == 0) continue;
+      if (table.CompareRecordBuffersByIndex(condition.IndexID, condition.KeyRecordBuffer, NullKey(), 1) == 0)
+        return false;
+      if (std::find(bounded.begin(), bounded.end(), condition.IndexID) != bounded.end()) continue;
+      bounded.push_back(condition.IndexID);
+      TADLScanSearchCondition bound;
+      bound.Condition = def->GetIndexColumn(0).Descending() ? scLower : scGreater;
+      bound.KeyRecordBuffer = NullKey();
+      bound.KeyFieldCount = 1;
+      bound.IndexID = condition.IndexID;
+      conditions.AddCondition(bound);
+    }
+    return true;
+  }
+
+private:
+  uint8_t* NullKey() {
+    if (FNullKey == nullptr) {
+      FNullKey = FCursor.AllocateRecordBuffer();
+      FCursor.InternalInitKeyBuffer(FNullKey);
+    }
+    return FNullKey;
+  }
+
+  TADLCursor& FCursor;
+  uint8_t* FNullKey = nullptr;
+};
 
 // One scan of a search: its conditions, the chosen bounds and a scratch
 // record buffer from the table's cache, which the conditions' expressions
@@ -401,8 +452,9 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
   // What an index can serve leaves the expressions for the scan's time.
   TADLScanConditionsExtraction extraction(conditions, FIndexManager->IndexDefs());
+  TNullKeyBounds nullKeyBounds(cursor);
   bool found = false;
-  if (!NormalizeScanConditions(*this, conditions)) {
+  if (nullKeyBounds.Add(*this, conditions) && !NormalizeScanConditions(*this, conditions)) {
     const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
                                                        cursor.CurrentRecordID, goForward);
     TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});

@@ -340,13 +340,17 @@ TEST(ConstraintDefs, AssignCopiesEveryKindDeep) {
   EXPECT_EQ(static_cast<TADLConstraintDefUnique*>(copy.GetDef(2))->Columns[0].ColumnObjectID, 2);
 }
 
-TEST(ViewDefs, ChildrenByHashOneLevelDeep) {
+TEST(ViewDefs, ChildrenByHashAndTheirReaders) {
   auto children = List({u"Orders", u"Customers"});
   auto viewChildren = List({u"V_ORDERS"});
+  auto topChildren = List({u"v_top"});
+  auto others = List({u"Customers"});
   auto columns = List({u"A", u"B"});
   TADLViewDefs views;
   views.Add(std::make_unique<TADLViewDef>(u"V_Orders", u"select * from Orders", *children, columns.get(), true, u"c"));
   views.Add(std::make_unique<TADLViewDef>(u"V_Top", u"select * from V_Orders", *viewChildren, nullptr, false, u""));
+  views.Add(std::make_unique<TADLViewDef>(u"V_Peak", u"select * from V_Top", *topChildren, nullptr, false, u""));
+  views.Add(std::make_unique<TADLViewDef>(u"V_Customers", u"select * from Customers", *others, nullptr, false, u""));
   const TADLViewDef* view = views.GetDef(0);
   EXPECT_TRUE(view->WithCheckOption());
   EXPECT_EQ(view->ColumnNames().Count(), 2);
@@ -359,9 +363,10 @@ TEST(ViewDefs, ChildrenByHashOneLevelDeep) {
   EXPECT_TRUE(copy.FindChild(GetNameHashW(u"ORDERS", true)));
   EXPECT_EQ(copy.CreationDate(), view->CreationDate());
 
+  // The views of the deleted views go too, down the chain.
   views.DeleteChildren(u"orders");
-  ASSERT_EQ(views.Count(), 1);  // the view of the view stays
-  EXPECT_EQ(views.GetDef(0)->Name(), u"V_Top");
+  ASSERT_EQ(views.Count(), 1);
+  EXPECT_EQ(views.GetDef(0)->Name(), u"V_Customers");
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ protected:
   }
   ~ViewStatementsTest() override {
     // Views reading views stay when a table goes with its readers.
-    for (const char16_t* view : {u"`W``v`", u"W", u"V", u"[V ]]x]", u"Keys"}) Run(u"DROP VIEW IF EXISTS " + std::u16string(view));
+    for (const char16_t* view : {u"`W``v`", u"X", u"W", u"V", u"[V ]]x]", u"Keys"})
+      Run(u"DROP VIEW IF EXISTS " + std::u16string(view));
     Run(u"DROP TABLE [T a]]b]");
   }
   std::unique_ptr<TADLViewDef> FindView(std::u16string_view name) {
@@ -187,6 +188,46 @@ TEST_F(ViewStatementsTest, ViewsAreKeptAcrossAlterTable) {
   EXPECT_EQ(Rows(u"SELECT * FROM Keys"), (TRows{"1", "2", "3"}));
 }
 
+// CASCADE takes the views reading the dropped view or table and the views
+// reading those, down the whole chain; without it a view or table that a
+// view reads stays.
+TEST_F(ViewStatementsTest, CascadeTakesViewsOfViews) {
+  Run(u"CREATE TABLE Base (k INTEGER); INSERT INTO Base VALUES (1); INSERT INTO Base VALUES (2)");
+  const auto makeViews = [&] {
+    Run(u"CREATE VIEW V AS SELECT k FROM Base WHERE k > 1; CREATE VIEW W AS SELECT k FROM V; "
+        u"CREATE VIEW X AS SELECT k FROM W");
+  };
+  const auto viewsLeft = [&] {
+    int count = 0;
+    for (const char16_t* name : {u"V", u"W", u"X"}) count += FindView(name) != nullptr;
+    return count;
+  };
+  makeViews();
+  EXPECT_EQ(Rows(u"SELECT * FROM X"), TRows{"2"});
+  EXPECT_EQ(CodeOf([&] { Run(u"DROP VIEW V RESTRICT"); }), 12625);
+  EXPECT_EQ(CodeOf([&] { Run(u"DROP VIEW W"); }), 12625);
+  const EADLException table = RaisedBy([&] { Run(u"DROP TABLE Base RESTRICT"); });
+  EXPECT_EQ(table.NativeError(), 30250);
+  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos)
+      << rtl::WideToUtf8(table.Message());
+  EXPECT_EQ(viewsLeft(), 3);
+  Run(u"DROP VIEW V CASCADE");
+  EXPECT_EQ(viewsLeft(), 0);
+  makeViews();
+  Run(u"DROP TABLE Base CASCADE");
+  EXPECT_EQ(viewsLeft(), 0);
+}
+
+// A view must read a table of its database: a SELECT over a FROM
+// sub-query alone names none, and is refused without storing anything.
+TEST_F(ViewStatementsTest, AViewReadingNoTableIsRefused) {
+  const EADLException error = RaisedBy([&] { Run(u"CREATE VIEW Keys AS SELECT x.k FROM (SELECT k FROM [T a]]b]) x"); });
+  EXPECT_EQ(error.NativeError(), 12570);
+  EXPECT_NE(error.Message().find(u"cannot create view 'Keys'"), std::u16string::npos)
+      << rtl::WideToUtf8(error.Message());
+  EXPECT_EQ(FindView(u"Keys"), nullptr);
+}
+
 TEST_F(ViewStatementsTest, ViewsAreMadeAgainAfterTheViewsTheyRead) {
   Run(u"CREATE VIEW V AS SELECT k FROM [T a]]b]; CREATE VIEW W AS SELECT k FROM V");
   std::vector<std::unique_ptr<TADLViewDef>> views;
@@ -226,9 +267,21 @@ TEST(DiskViewStatements, ReferencedAndKeptViews) {
   EXPECT_EQ(CodeOf([&] { run(u"DROP VIEW V"); }), 12583);
   run(u"ALTER TABLE T ADD COLUMN (n INTEGER)");
   EXPECT_EQ(rows(u"SELECT * FROM W"), (TRows{"2"}));
+  run(u"CREATE VIEW X AS SELECT x FROM W");
+  EXPECT_EQ(CodeOf([&] { run(u"DROP VIEW W RESTRICT"); }), 12583);
+  const EADLException table = RaisedBy([&] { run(u"DROP TABLE T"); });
+  EXPECT_EQ(table.NativeError(), 30250);
+  EXPECT_NE(table.Message().find(u"referenced by some views"), std::u16string::npos)
+      << rtl::WideToUtf8(table.Message());
+  // W read V and X read W: CASCADE takes both.
   run(u"DROP VIEW V CASCADE");
-  // W read V, which went with CASCADE.
+  EXPECT_EQ(database.Handle()->FindView(u"W"), nullptr);
+  EXPECT_EQ(database.Handle()->FindView(u"X"), nullptr);
   RaisedBy([&] { rows(u"SELECT * FROM W"); });
+  run(u"CREATE VIEW V AS SELECT k FROM T; CREATE VIEW W AS SELECT k FROM V");
+  run(u"DROP TABLE T CASCADE");
+  EXPECT_EQ(database.Handle()->FindView(u"V"), nullptr);
+  EXPECT_EQ(database.Handle()->FindView(u"W"), nullptr);
   database.Close();
 }
 

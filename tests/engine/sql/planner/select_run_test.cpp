@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,16 @@ protected:
   static void Fill(std::u16string_view name, const std::vector<TRows>& rows) { FillMemoryTable(name, rows); }
   // The rows the statement gives, in its order or sorted.
   static TRows Rows(std::u16string_view sql, bool sorted) { return ResultRows(*OpenMemoryQuery(sql), sorted); }
+  struct TStatementRows {
+    const char16_t* Sql;
+    TRows Rows;  // sorted unless ordered
+  };
+  static void ExpectRows(bool ordered, std::initializer_list<TStatementRows> cases) {
+    for (const TStatementRows& c : cases) {
+      SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+      EXPECT_EQ(Rows(c.Sql, !ordered), c.Rows);
+    }
+  }
 };
 
 TEST_F(SelectRunTest, StatementTable) {
@@ -327,6 +338,63 @@ TEST_F(SelectRunTest, OuterJoinsAWhereRejectsRunInner) {
   }
 }
 
+// An equality of two columns of one join input is a filter on that input,
+// in ON or WHERE, never a join key; the keys pair columns of both inputs.
+TEST_F(SelectRunTest, AnEqualityWithinOneInputFiltersIt) {
+  Run(u"CREATE TABLE eqside (a INTEGER, b INTEGER)");
+  Fill(u"eqside", {{"1", "1"}, {"1", "2"}, {"2", "2"}, {"NULL", "NULL"}, {"3", "NULL"}});
+  ExpectRows(false, {
+      {u"SELECT e.a, u.w FROM eqside e JOIN u ON e.a = u.k AND e.a = e.b", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM u JOIN eqside e ON e.b = e.a AND u.k = e.a", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM eqside e, u WHERE e.a = u.k AND e.b = e.a", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT e.a, u.w FROM eqside e LEFT JOIN u ON e.a = u.k WHERE e.a = e.b", {"1|one", "2|two", "2|zwei"}},
+      {u"SELECT COUNT(*) FROM eqside e JOIN u ON e.a = e.b", {"10"}},
+      {u"SELECT COUNT(*) FROM eqside e CROSS JOIN u WHERE u.k = u.k", {"20"}},
+      {u"SELECT e.a, u.w FROM eqside e LEFT JOIN u ON e.a = u.k AND u.k = u.k",
+       {"1|one", "1|one", "2|two", "2|zwei", "3|NULL", "NULL|NULL"}},
+  });
+  Run(u"DROP TABLE eqside");
+}
+
+// NATURAL joins on the columns both inputs name (ignoring case), as USING
+// would: each kind of join, several common columns, none (a cross join).
+TEST_F(SelectRunTest, NaturalJoinsRunAsUsing) {
+  Run(u"CREATE TABLE natq (K INTEGER, s VARCHAR(10), x INTEGER)");
+  Fill(u"natq", {{"2", "b", "7"}, {"2", "B", "8"}, {"4", "a", "9"}, {"6", "z", "5"}, {"NULL", "c", "6"}});
+  ExpectRows(false, {
+      {u"SELECT k, s, w FROM t NATURAL JOIN u", {"1|a|one", "2|B|two", "2|B|zwei", "2|b|two", "2|b|zwei"}},
+      {u"SELECT k, s, w FROM t NATURAL INNER JOIN u WHERE w <> 'two'", {"1|a|one", "2|B|zwei", "2|b|zwei"}},
+      {u"SELECT k, n, w FROM t NATURAL LEFT OUTER JOIN u WHERE n > 15",
+       {"2|20|two", "2|20|two", "2|20|zwei", "2|20|zwei", "3|30|NULL", "NULL|40|NULL"}},
+      {u"SELECT k, n, w FROM t NATURAL RIGHT JOIN u WHERE n IS NULL OR n < 15",
+       {"1|10|one", "5|NULL|five", "NULL|NULL|none"}},
+      {u"SELECT k, n, w FROM t NATURAL FULL JOIN u WHERE n IS NULL",
+       {"4|NULL|NULL", "5|NULL|five", "NULL|NULL|none"}},
+      // k and s in common: case-sensitive texts, a NULL matching nothing.
+      {u"SELECT k, s, n, x FROM t NATURAL JOIN natq", {"2|B|20|8", "2|b|20|7", "4|a|NULL|9"}},
+      {u"SELECT COUNT(*) FROM u NATURAL JOIN (SELECT n FROM t) z", {"30"}},
+      {u"SELECT COUNT(*) FROM (t NATURAL JOIN u) NATURAL JOIN natq", {"4"}},
+  });
+  Run(u"DROP TABLE natq");
+}
+
+// ORDER BY INDEX reads the source along that index, ascending or
+// descending (NULLs first in the one, last in the other), also when the
+// result is a copy; an index the table lacks is refused.
+TEST_F(SelectRunTest, OrderByIndex) {
+  Run(u"CREATE TABLE ordix (k INTEGER, s VARCHAR(5)); CREATE INDEX Up ON ordix (k); "
+      u"CREATE INDEX Down ON ordix (s DESC)");
+  Fill(u"ordix", {{"3", "b"}, {"NULL", "d"}, {"1", "NULL"}, {"4", "a"}, {"2", "c"}});
+  ExpectRows(true, {
+      {u"SELECT k, s FROM ordix ORDER BY INDEX Up", {"NULL|d", "1|NULL", "2|c", "3|b", "4|a"}},
+      {u"SELECT k, s FROM ordix ORDER BY INDEX Down", {"NULL|d", "2|c", "3|b", "4|a", "1|NULL"}},
+      {u"SELECT k * 10, s FROM ordix WHERE k > 1 ORDER BY INDEX Down", {"20|c", "30|b", "40|a"}},
+      {u"SELECT DISTINCT s FROM ordix WHERE k < 4 ORDER BY INDEX Up", {"NULL", "c", "b"}},
+  });
+  EXPECT_EQ(CodeOf([&] { Rows(u"SELECT k FROM ordix ORDER BY INDEX Sideways", false); }), 11667);
+  Run(u"DROP TABLE ordix");
+}
+
 // A parameterised SELECT is kept and re-run with the parameter's new value.
 TEST_F(SelectRunTest, ParameterisedRerun) {
   TADLQuery query(nullptr);
@@ -379,11 +447,17 @@ TEST_F(SelectRunTest, ViewsInFrom) {
   columns.Add(u"ww");
   session.CreateView(u"vc", u"SELECT k, w FROM u", &columns, false, u"");
   session.CreateView(u"vh", u"SELECT [x;DROP TABLE t] AS [y]]z] FROM [a]]b]", nullptr, false, u"");
+  session.CreateView(u"vcw", u"SELECT k, w FROM u WHERE k > 1", &columns, false, u"");
+  session.CreateView(u"vv", u"SELECT k FROM vt WHERE k < 3", nullptr, false, u"");
   const struct {
     const char16_t* Sql;
     TRows Rows;
   } cases[] = {
       {u"SELECT vt.k FROM vt WHERE vt.s = 'b'", {"2"}},
+      // The view's WHERE and the statement's both hold.
+      {u"SELECT vt.k FROM vt WHERE vt.s = 'a' OR vt.k = 3", {"3"}},
+      {u"SELECT kk FROM vcw WHERE ww <> 'two'", {"2", "5"}},
+      {u"SELECT * FROM vv WHERE k > 1", {"2", "2"}},
       {u"SELECT v.k, u.w FROM VT v JOIN u ON u.k = v.k WHERE v.s = 'B'", {"2|two", "2|zwei"}},
       {u"SELECT kk FROM vc WHERE ww = 'one'", {"1"}},
       {u"SELECT [y]]z] FROM vh", {"9"}},
@@ -392,7 +466,7 @@ TEST_F(SelectRunTest, ViewsInFrom) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
     EXPECT_EQ(Rows(c.Sql, true), c.Rows);
   }
-  for (const char16_t* view : {u"vt", u"vc", u"vh"}) session.DropView(view, false);
+  for (const char16_t* view : {u"vv", u"vt", u"vc", u"vh", u"vcw"}) session.DropView(view, false);
   Run(u"DROP TABLE [a]]b]");
   EXPECT_EQ(Rows(u"SELECT COUNT(*) FROM t", false), TRows{"6"});
 }

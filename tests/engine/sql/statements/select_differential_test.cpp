@@ -1,7 +1,7 @@
 // Generated SELECT statements against SQLite over the same small tables
 // with NULLs, duplicates and case variants: WHERE with comparisons,
-// AND/OR/NOT, BETWEEN, IN lists and LIKE; every join type, USING, comma
-// joins and both nesting shapes of three tables; DISTINCT; TOP against
+// AND/OR/NOT, BETWEEN, IN lists and LIKE; every join type, USING, NATURAL,
+// comma joins and both nesting shapes of three tables; DISTINCT; TOP against
 // LIMIT/OFFSET; ORDER BY over every column; GROUP BY with HAVING; the set
 // operations; FROM sub-queries. An outer join's ON that reaches the
 // preserved side is refused by the engine (12230) and skipped in the
@@ -120,10 +120,7 @@ private:
       case 0:
         return Atom(AnyColumn(columns, false).Name + " " + Operators[op] + " " + Number());
       case 1:
-        // Not yet compared over joins: an equality of two columns from one
-        // side of a join is taken for a join key there (10334).
-        return Atom(AnyColumn(columns, false).Name + " " + Operators[FOverJoin && op == 0 ? 2 : op] + " " +
-                    AnyColumn(columns, false).Name);
+        return Atom(AnyColumn(columns, false).Name + " " + Operators[op] + " " + AnyColumn(columns, false).Name);
       case 2:
         return Atom(AnyColumn(columns, true).Name + " " + Operators[op] + " " + Text());
       case 3: {
@@ -206,16 +203,8 @@ private:
     return Query(ColumnsOf(table, ""), table.Name, table.Name);
   }
 
-  // Marks the statement being made as one over joins while it lives.
-  struct TOverJoin {
-    explicit TOverJoin(bool& flag) : Flag(flag) { Flag = true; }
-    ~TOverJoin() { Flag = false; }
-    bool& Flag;
-  };
-
   // t joined with u: the ON's extra conjunct may reach the preserved side.
   TStatement Join() {
-    const TOverJoin overJoin(FOverJoin);
     const TTable& t = Tables()[0];
     const TTable& u = Tables()[1];
     std::vector<TColumn> columns = ColumnsOf(t, "t");
@@ -225,11 +214,14 @@ private:
     if (type == 7) return Query(columns, "t, u", "t, u", "t.a = u.a");
     if (type == 6) return Query(columns, "t CROSS JOIN u", "t CROSS JOIN u");
     if (Chance(20)) {
-      // Joined on a common column, which is the left table's only. (NATURAL
-      // is not compared yet: the engine raises 10309 for the right table's
-      // links.)
-      std::erase_if(columns, [](const TColumn& column) { return column.Name == "u.a"; });
-      const std::string from = "t " + std::string(Chance(50) ? "" : "LEFT ") + "JOIN u USING (a)";
+      // Joined on common columns, which are the left table's only: USING
+      // (a), or NATURAL on id, a and s.
+      const bool natural = Chance(50);
+      std::erase_if(columns, [&](const TColumn& column) {
+        return column.Name == "u.a" || (natural && (column.Name == "u.id" || column.Name == "u.s"));
+      });
+      const std::string outer = Chance(50) ? "" : "LEFT ";
+      const std::string from = natural ? "t NATURAL " + outer + "JOIN u" : "t " + outer + "JOIN u USING (a)";
       return Query(columns, from, from);
     }
     // The extra conjunct: none, over u alone, over t alone, or over both.
@@ -245,7 +237,6 @@ private:
 
   // t, u and v joined left-deep or with the second join nested.
   TStatement ThreeTables() {
-    const TOverJoin overJoin(FOverJoin);
     std::vector<TColumn> columns = ColumnsOf(Tables()[0], "t");
     for (const TColumn& column : ColumnsOf(Tables()[1], "u")) columns.push_back(column);
     for (const TColumn& column : ColumnsOf(Tables()[2], "v")) columns.push_back(column);
@@ -334,7 +325,6 @@ private:
   }
 
   std::mt19937 FRandom;
-  bool FOverJoin = false;
 };
 
 class SelectDifferential : public ::testing::Test {
