@@ -54,7 +54,7 @@ constexpr int kRowAll = 2;
 // generated rows (wide texts, as the installed tables have them), and
 // SQLite's file of the same rows; made once, removed at the end.
 class TProgramFolder {
-public:
+ public:
   TProgramFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "adl-app-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -76,22 +76,7 @@ public:
     FBuilt = true;
   }
 
-private:
-  template <typename Write>
-  static void Append(TADLBaseSession& session, std::u16string_view table, int64_t rows, Write write) {
-    std::unique_ptr<TADLCursor> cursor = session.CreateCursor(table, false);
-    cursor->Flags().Exclusive = true;
-    cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    {
-      TADLRowAppender appender(dynamic_cast<TADLLocalCursor&>(*cursor));
-      for (int64_t i = 0; i < rows; ++i) {
-        appender.BeginRow();
-        write(appender, i);
-        appender.Post();
-      }
-    }
-    cursor->CloseTable();
-  }
+ private:
   // An empty text stays NULL, as the program's '' compares.
   static void Text(TADLRowAppender& appender, int32_t field, const std::string& text) {
     if (!text.empty()) appender.SetWideText(field, rtl::Utf8ToWide(text));
@@ -104,29 +89,32 @@ private:
     database.Open();
     TADLBaseSession& session = *database.Handle();
     const bench::TKnowledgeBaseRows& rows = FFiles.Rows();
-    Append(session, u"Category", rows.Size().Categories, [&](TADLRowAppender& appender, int64_t i) {
-      const bench::TKnowledgeCategory row = rows.Category(static_cast<int32_t>(i));
-      for (int32_t field = 0; const std::string* text : {&row.Key, &row.Name, &row.Parent1, &row.Parent2})
-        Text(appender, field++, *text);
-    });
-    Append(session, u"Suchbegriffe", rows.Size().Keywords, [&](TADLRowAppender& appender, int64_t i) {
-      const bench::TKnowledgeKeyword row = rows.Keyword(static_cast<int32_t>(i));
-      Text(appender, 0, row.Key);
-      Text(appender, 1, row.Name);
-    });
+    bench::TKnowledgeBaseFiles::AppendRows(
+        session, u"Category", rows.Size().Categories, [&](TADLRowAppender& appender, int64_t i) {
+          const bench::TKnowledgeCategory row = rows.Category(static_cast<int32_t>(i));
+          for (int32_t field = 0; const std::string* text : {&row.Key, &row.Name, &row.Parent1, &row.Parent2})
+            Text(appender, field++, *text);
+        });
+    bench::TKnowledgeBaseFiles::AppendRows(session, u"Suchbegriffe", rows.Size().Keywords,
+                                           [&](TADLRowAppender& appender, int64_t i) {
+                                             const bench::TKnowledgeKeyword row = rows.Keyword(static_cast<int32_t>(i));
+                                             Text(appender, 0, row.Key);
+                                             Text(appender, 1, row.Name);
+                                           });
     bench::TKnowledgeEntry entry;
-    Append(session, u"Knowledge", rows.Size().Entries, [&](TADLRowAppender& appender, int64_t i) {
-      rows.Entry(i, entry);
-      for (int32_t field = 0; const std::string* text : {&entry.Key, &entry.Name, &entry.Content, &entry.Source})
-        Text(appender, field++, *text);
-      appender.SetDateTime(4, entry.Captured);
-      appender.SetDateTime(5, entry.Changed);
-      for (int32_t field = 6; const std::string* text : {&entry.Address, &entry.EMail, &entry.Web})
-        Text(appender, field++, *text);
-      appender.SetInteger(9, entry.DocCount);
-      Text(appender, 10, entry.CategoryKey);
-      for (int32_t k = 0; k < 3; ++k) Text(appender, 11 + k, entry.KeywordKeys[k]);
-    });
+    bench::TKnowledgeBaseFiles::AppendRows(
+        session, u"Knowledge", rows.Size().Entries, [&](TADLRowAppender& appender, int64_t i) {
+          rows.Entry(i, entry);
+          for (int32_t field = 0; const std::string* text : {&entry.Key, &entry.Name, &entry.Content, &entry.Source})
+            Text(appender, field++, *text);
+          appender.SetDateTime(4, entry.Captured);
+          appender.SetDateTime(5, entry.Changed);
+          for (int32_t field = 6; const std::string* text : {&entry.Address, &entry.EMail, &entry.Web})
+            Text(appender, field++, *text);
+          appender.SetInteger(9, entry.DocCount);
+          Text(appender, 10, entry.CategoryKey);
+          for (int32_t k = 0; k < 3; ++k) Text(appender, 11 + k, entry.KeywordKeys[k]);
+        });
     database.Close();
   }
 
@@ -153,7 +141,7 @@ std::string AllEntriesSQL() {
 // The program as its start makes it, first activated; boxes are answered
 // by the scripted dialog service.
 class TProgram {
-public:
+ public:
   TProgram() {
     FIcons = std::make_unique<app::TdmImg24Icons>(nullptr);
     FData = std::make_unique<app::Tdm_WQT>(nullptr);
@@ -178,7 +166,7 @@ public:
 
   app::TfMainWQT* Window = nullptr;
 
-private:
+ private:
   ui::test::ScriptedDialogs FDialogs;
   std::unique_ptr<app::TdmImg24Icons> FIcons;
   std::unique_ptr<app::Tdm_WQT> FData;

@@ -165,6 +165,15 @@ public:
   // row of `sSelectKey` selected; with an empty key collapsed, the button
   // panel closed and the row of the entries without category selected.
   void _CreateCat(const std::u16string& sSelectKey);
+  // The tree's hidden columns (key, top-level ancestor, second-level
+  // parent) and its fixed rows above the categories.
+  static constexpr int kCatColKey = 1;
+  static constexpr int kCatColParent1 = 2;
+  static constexpr int kCatColParent2 = 3;
+  static constexpr int kCatRowSearchResults = 0;
+  static constexpr int kCatRowNotCategorized = 1;
+  static constexpr int kCatRowAll = 2;
+  static constexpr int kCatFixedRows = 3;
   void nxgCatEnter(rtl::TPersistent* sender);
   void nxgCatSelectQuery(rtl::TPersistent* sender, int row, bool& accept);
   void nxgCatSelect(rtl::TPersistent* sender, int row);

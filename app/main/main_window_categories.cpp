@@ -18,9 +18,6 @@
 namespace app {
 namespace {
 
-constexpr int kColKey = 1;
-constexpr int kColParent1 = 2;
-constexpr int kFixedRows = 3;
 constexpr int kAnswerYes = 6;
 
 // The row the selection moves to when `row` goes: the nearest row above
@@ -69,8 +66,8 @@ void TfMainWQT::actSubCatNewExecute(rtl::TPersistent*) {
     if (key.empty()) return;
     // Below a top-level row (or a fixed row, whose key is empty, which so
     // makes a top-level category) or below a second-level row.
-    const std::u16string selectedKey = nxgCat->Cell(kColKey, row);
-    const std::u16string parent1 = level == 0 ? selectedKey : nxgCat->Cell(kColParent1, row);
+    const std::u16string selectedKey = nxgCat->Cell(kCatColKey, row);
+    const std::u16string parent1 = level == 0 ? selectedKey : nxgCat->Cell(kCatColParent1, row);
     const std::u16string parent2 = level == 0 ? std::u16string() : selectedKey;
     ExecStatement(*dm_WQT->qryTmp, InsertSubCategoryStatement(key, name, parent1, parent2));
     _CreateCat(key);
@@ -92,7 +89,7 @@ void TfMainWQT::RenameCategory(bool subCategory) {
     support::MsgInfo(LangText(u"MsgCatRename1"), 0);
     return;
   }
-  if (!subCategory && row < kFixedRows) {
+  if (!subCategory && row < kCatFixedRows) {
     support::MsgErrorFunc(u"actCatRenameExecute", LangText(u"MsgErrorCatRename1"), 0);
     return;
   }
@@ -106,7 +103,7 @@ void TfMainWQT::RenameCategory(bool subCategory) {
     return;
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   try {
-    ExecStatement(*dm_WQT->qryTmp, RenameCategoryStatement(nxgCat->Cell(kColKey, row), name));
+    ExecStatement(*dm_WQT->qryTmp, RenameCategoryStatement(nxgCat->Cell(kCatColKey, row), name));
     nxgCat->SetCell(0, row, name);
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(subCategory ? u"actSubCatRenameExecute" : u"actCatRenameExecute",
@@ -121,7 +118,7 @@ void TfMainWQT::RemoveCategory(bool subCategory) {
   if (row < 0) return;
   const int level = nxgCat->Level(row);
   if (!subCategory) {
-    if (row < kFixedRows) {
+    if (row < kCatFixedRows) {
       support::MsgErrorFunc(u"actCatRemoveExecute", LangText(u"MsgErrorCatRemove1"), 0);
       return;
     }
@@ -150,7 +147,7 @@ void TfMainWQT::RemoveCategory(bool subCategory) {
   if (support::MsgQuestion(question, false, 0) != kAnswerYes) return;
 
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
-  const std::u16string key = nxgCat->Cell(kColKey, row);
+  const std::u16string key = nxgCat->Cell(kCatColKey, row);
   const char16_t* const function = subCategory ? u"actSubCatRemoveEexcute" : u"actCatRemoveExecute";
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   try {

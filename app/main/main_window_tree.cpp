@@ -19,14 +19,6 @@
 namespace app {
 namespace {
 
-// The tree's columns besides the name.
-constexpr int kColKey = 1;
-constexpr int kColParent1 = 2;
-constexpr int kColParent2 = 3;
-// The fixed rows.
-constexpr int kRowSearchResults = 0;
-constexpr int kRowNotCategorized = 1;
-constexpr int kRowAll = 2;
 // The category-button panel's height when open, and the toggle's icons.
 constexpr int kCatPanelOpenHeight = 161;
 constexpr int kIconHideButtons = 7;
@@ -53,14 +45,14 @@ void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
     nxgCat->ClearRows();
     for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
       nxgCat->SetCell(0, nxgCat->AddRow(), LangText(id));
-    nxgCat->SetRowStyle(kRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3));
+    nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3));
     int selected = -1;
     adl::TADLQuery& qryCat = *dm_WQT->qryCat;
     OpenStatement(qryCat, TopCategoriesStatement());
     for (qryCat.First(); !qryCat.Eof(); qryCat.Next()) {
       const int row = nxgCat->AddRow();
       AddCategoryRow(row, qryCat, u"", u"", sSelectKey, selected);
-      FillCatLevel2(row, nxgCat->Cell(kColKey, row), sSelectKey, selected);
+      FillCatLevel2(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
     }
     qryCat.Close();
     if (sSelectKey.empty()) {
@@ -69,7 +61,7 @@ void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
                                 toggle.Height());
       if (!bStart) actShowCatButtonsExecute(nullptr);
       nxgCat->CollapseAll();
-      nxgCat->SetSelectedRow(kRowNotCategorized);
+      nxgCat->SetSelectedRow(kCatRowNotCategorized);
       nxgCat->SetFocus();
     } else if (selected >= 0) {
       // The row shows: its ancestors open.
@@ -87,9 +79,9 @@ void TfMainWQT::AddCategoryRow(int row, adl::TADLQuery& query, const std::u16str
                                const std::u16string& parent2, const std::u16string& sSelectKey, int& selected) {
   const std::u16string key = query.FieldByName(u"CA_KEY")->AsString();
   nxgCat->SetCell(0, row, query.FieldByName(u"CA_Name")->AsString());
-  nxgCat->SetCell(kColKey, row, key);
-  nxgCat->SetCell(kColParent1, row, parent1);
-  nxgCat->SetCell(kColParent2, row, parent2);
+  nxgCat->SetCell(kCatColKey, row, key);
+  nxgCat->SetCell(kCatColParent1, row, parent1);
+  nxgCat->SetCell(kCatColParent2, row, parent2);
   if (!sSelectKey.empty() && key == sSelectKey) selected = row;
 }
 
@@ -100,7 +92,7 @@ void TfMainWQT::FillCatLevel2(int parent, const std::u16string& key, const std::
   for (qryTmp2.First(); !qryTmp2.Eof(); qryTmp2.Next()) {
     const int row = nxgCat->AddChildRow(parent);
     AddCategoryRow(row, qryTmp2, key, u"", sSelectKey, selected);
-    FillCatLevel3(row, nxgCat->Cell(kColKey, row), sSelectKey, selected);
+    FillCatLevel3(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
   }
   qryTmp2.Close();
 }
@@ -120,7 +112,7 @@ void TfMainWQT::nxgCatEnter(rtl::TPersistent*) { nxgCat->SetTag(99); }
 
 void TfMainWQT::nxgCatSelectQuery(rtl::TPersistent*, int row, bool& accept) {
   accept = true;
-  if (row > kRowSearchResults) {
+  if (row > kCatRowSearchResults) {
     // Leaving the results row ends the full-text state.
     if (rcOpt.bVTS) {
       rcOpt.bVTS = false;
@@ -145,18 +137,18 @@ void TfMainWQT::nxgCatSelect(rtl::TPersistent*, int row) {
   // The drop target lives from creation to closing.
   if (DropFileTargetMain != nullptr) DropFileTargetMain->SetTarget(nullptr);
   switch (row) {
-    case kRowSearchResults:
+    case kCatRowSearchResults:
       sCatSearchKey = kCatSearchFullText;
       return;  // the full-text search fills the list itself
-    case kRowNotCategorized:
+    case kCatRowNotCategorized:
       sCatSearchKey.clear();
       if (DropFileTargetMain != nullptr) DropFileTargetMain->SetTarget(ndbgKL);
       break;
-    case kRowAll:
+    case kCatRowAll:
       sCatSearchKey = kCatSearchAll;
       break;
     default:
-      sCatSearchKey = nxgCat->Cell(kColKey, row);
+      sCatSearchKey = nxgCat->Cell(kCatColKey, row);
   }
   SearchKL(nullptr, u"");
 }
