@@ -10,6 +10,7 @@
 #include "app/lists/replacement_category.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/table/table.h"
+#include "ui/controls/containers.h"
 #include "ui/dragdrop/drop_file_target.h"
 #include "list_window_fixture.h"
 #include "rtl/text/code_page.h"
@@ -62,6 +63,17 @@ TEST_F(CategoryTreeTest, OrderLevelsAndCells) {
   EXPECT_EQ(tree.SelectedRow(), 1);
   EXPECT_EQ(Window->sCatSearchKey, u"");
   EXPECT_EQ(ListedKeys(), (std::vector<std::u16string>{u"KL_4", u"KL_3"}));
+  // The button panel opens to its full height and closes to the toggle's.
+  ui::TControl& panel = *Window->spnMainLeftTop;
+  const int closed = dynamic_cast<ui::TControl&>(*Window->FindComponent(u"sbbtnTop")).Height();
+  EXPECT_EQ(panel.Height(), closed);
+  Action(u"actShowCatButtons").Execute();
+  EXPECT_EQ(panel.Height(), 161);
+  EXPECT_TRUE(Action(u"actShowCatButtons").Checked());
+  EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Lang(u"MsgCatButtonHide"));
+  Action(u"actShowCatButtons").Execute();
+  EXPECT_EQ(panel.Height(), closed);
+  EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Lang(u"MsgCatButtonShow"));
   Window->actAllExpandExecute(nullptr);
   EXPECT_TRUE(tree.Expanded(TreeRow(u"Alpha")));
   EXPECT_TRUE(tree.Expanded(TreeRow(u"\u00f6l")));
