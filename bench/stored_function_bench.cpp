@@ -29,7 +29,7 @@ namespace {
 constexpr int Rows = 100000;
 constexpr int Functions = 1000;
 
-// A memory database of its own (the built-in one has no catalogue) with a
+// A memory database of its own (the built-in one is shared) with a
 // table t of Rows rows and the function f.
 class TFunctionDatabase {
 public:

@@ -5,6 +5,7 @@
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
+#include "app/forms/place.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
@@ -18,6 +19,7 @@
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
+#include "ui/skins/skin_manager.h"
 #include "ui/skins/style_manager.h"
 
 namespace app {
@@ -26,19 +28,7 @@ TfMainWQT* fMainWQT = nullptr;
 
 namespace {
 
-// A control of the window on `parent`, named, aligned or placed.
-template <typename T>
-T* Place(TfMainWQT& form, ui::TControl* parent, std::u16string_view name) {
-  T* control = rtl::TComponent::Create<T>(&form);
-  control->SetName(name);
-  if (parent != nullptr) {
-    control->SetParent(parent);
-  } else {
-    control->SetParent(&form);
-  }
-  return control;
-}
-
+// A control of the window on `parent`, named and aligned.
 template <typename T>
 T* Aligned(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, ui::TAlign align, int size = 0) {
   T* control = Place<T>(form, parent, name);
@@ -69,8 +59,9 @@ void AddStatusPanels(ui::TsStatusBar& bar) {
 void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16string_view button,
                std::u16string_view action, ui::TsCheckBox& fromStart, std::u16string suffix) {
   box.SetBounds(8, 28, 200, 26);
-  box.SetBoundLabelCaption(u"_Suchbegriff:");
-  box.SetBoundLabelActive(true);
+  auto* caption = Place<ui::TsLabel>(form, &top, u"slblSearch" + suffix);
+  caption->SetCaption(u"_Suchbegriff:");
+  caption->SetBounds(8, 6, 200, 20);
   ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
   fromStart.SetCaption(u"_nur Wortanfang");
   fromStart.SetBounds(300, 31, 180, 22);
@@ -90,19 +81,20 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
     : ui::TForm(owner), FProgramFolder(std::move(programFolder)) {
   SetName(u"fMainWQT");
   SetCaption(u"Talvo Wayquill");
-  SetClientSize(962, 678);
   SetMinSize(933, 600);
   SetFont(u"Tahoma", 16);
   SetShowHint(true);
+  sSkinManager1 = Create<ui::TsSkinManager>(this);
+  sSkinManager1->SetName(u"sSkinManager1");
   CreateActions();
   CreateMenus();
+  // The designed client area lies below the menu bar.
+  SetClientSize(962, 678);
   CreateTitleBar();
   CreateToolbar();
   CreateRibbon();
   CreateStatusBar();
-  spnNotiz = Aligned<ui::TsPanel>(*this, nullptr, u"spnNotiz", ui::alRight, 344);
-  spnNotiz->SetVisible(false);
-  smemNotiz = Aligned<ui::TsMemo>(*this, spnNotiz, u"smemNotiz", ui::alClient);
+  CreateNotesPane();
   spcMain = Aligned<ui::TsPageControl>(*this, nullptr, u"spcMain", ui::alClient);
   stbsMain = Place<ui::TsTabSheet>(*this, nullptr, u"stbsMain");
   stbsMain->SetPageControl(spcMain);
@@ -123,6 +115,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 }
 
 TfMainWQT::~TfMainWQT() {
+  UnbindListEvents();
   if (fMainWQT == this) fMainWQT = nullptr;
 }
 

@@ -48,6 +48,7 @@ class TStyleManager;
 class TsCheckBox;
 class TsMemo;
 class TsPageControl;
+class TsSkinManager;
 class TsPanel;
 class TsStatusBar;
 class TsTabSheet;
@@ -135,6 +136,9 @@ public:
   ui::TPopupMenu* pmSU;
   ui::TPopupMenu* pmNotiz;
   ui::TPopupMenu* pmMode;
+  // The skin pack's skin; its folder, name and active flag are kept in the
+  // user's options row.
+  ui::TsSkinManager* sSkinManager1;
 
   // The action of that name; nullptr for none.
   ui::TAction* ActionByName(std::u16string_view name) const;
@@ -157,9 +161,15 @@ public:
   void actNotizCopyExecute(rtl::TPersistent* sender);
   void actNotizPasteExecute(rtl::TPersistent* sender);
   void SaveNotiz();
+  // Prints the visible list: on page 0 the category tree when it had the
+  // focus last (its Tag 99), else the entry list; on page 1 the keywords.
+  void actPrintExecute(rtl::TPersistent* sender);
 
   // Closes the knowledge base when it is open.
   void CloseDB();
+  // The product title in the user's language: into the title bar's name
+  // item while a skin is active, else into the caption.
+  void SetWindowTitle();
 
   // ---- The category tree (main_window_tree.cpp): rebuilt wholly, then the
   // row of `sSelectKey` selected; with an empty key collapsed, the button
@@ -246,6 +256,10 @@ private:
   // Writes the user's row back; a failure is shown.
   void _SaveOptions();
 
+  void _PrintViewKL();
+  void _PrintViewCA();
+  void _PrintViewSU();
+
   void CreateActions();
   void BindHandlers();
   void CreateMenus();
@@ -259,8 +273,11 @@ private:
   void CreateEntryPage();
   void CreateKeywordPage();
   void CreateCategoryPanel(ui::TsPanel& left);
-  // Binds the tree's and the lists' events (main_window_lists.cpp).
+  // Binds the tree's and the lists' events (main_window_lists.cpp); the
+  // unbinding keeps the controls, which outlive the window's own part, from
+  // calling into it while they are destroyed.
   void BindListEvents();
+  void UnbindListEvents();
   void AddCategoryRow(int row, adl::TADLQuery& query, const std::u16string& parent1, const std::u16string& parent2,
                       const std::u16string& sSelectKey, int& selected);
   void FillCatLevel2(int parent, const std::u16string& key, const std::u16string& sSelectKey, int& selected);
@@ -276,6 +293,7 @@ private:
   void ShowCounts(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
   void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
   void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
+  void CreateNotesPane();
 
   std::u16string FProgramFolder;
   int FRibbonPage = 1;  // the ribbon page shown last

@@ -113,6 +113,7 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actViewSearchwordsExecute", &TfMainWQT::actViewSearchwordsExecute},
       {u"actGrid6WriteSettingsExecute", &TfMainWQT::actGrid6WriteSettingsExecute},
       {u"actGrid6DeleteSettingsExecute", &TfMainWQT::actGrid6DeleteSettingsExecute},
+      {u"actPrintExecute", &TfMainWQT::actPrintExecute},
   };
   return handlers;
 }

@@ -89,6 +89,25 @@ void TfMainWQT::BindListEvents() {
   spcMain->OnChange = [this](rtl::TPersistent* sender) { spcMainChange(sender); };
 }
 
+void TfMainWQT::UnbindListEvents() {
+  nxgCat->OnEnter = nullptr;
+  nxgCat->OnSelectQuery = nullptr;
+  nxgCat->OnSelect = nullptr;
+  for (ui::TNextDBGrid6* grid : {ndbgKL, ndbgSU}) {
+    grid->OnClick = nullptr;
+    grid->OnSortRequest = nullptr;
+    grid->OnKeyUp = nullptr;
+    grid->OnVerticalScroll = nullptr;
+    grid->OnEnter = nullptr;
+    grid->OnResize = nullptr;
+  }
+  for (ui::TSearchBox* box : {sedtSearchKL, sedtSearchSU}) {
+    box->OnChange = nullptr;
+    box->OnInvokeSearch = nullptr;
+  }
+  spcMain->OnChange = nullptr;
+}
+
 // ---- Running the lists ---------------------------------------------------------
 
 void TfMainWQT::SearchKL(const rtl::TStringList* slVTS, const std::u16string& sDokJoin) {

@@ -7,6 +7,8 @@
 #include "app/main/main_window.h"
 #include "app/options/options_row.h"
 #include "app/options/program_ini.h"
+#include "app/options/product_title.h"
+#include "app/options/schema_update_dialog.h"
 #include "app/options/schema_upgrade.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
@@ -19,6 +21,10 @@
 #include "rtl/collections/string_list.h"
 #include "rtl/db/field/field.h"
 #include "rtl/file/file_system.h"
+#include "rtl/text/trim.h"
+#include "ui/actions/action.h"
+#include "ui/controls/title_bar.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app {
 
@@ -58,8 +64,13 @@ void TfMainWQT::_ReadOptions() {
       }
       iSkin = qryOpt.FieldByName(u"OP_iSkin")->AsInteger();
       iStyle = qryOpt.FieldByName(u"OP_iStyle")->AsInteger();
+      sSkinManager1->SetSkinDirectory(qryOpt.FieldByName(u"OP_SkinDirAC")->AsString());
+      sSkinManager1->SetActive(qryOpt.FieldByName(u"OP_bAC")->AsBoolean());
+      // A skin that cannot be loaded leaves the design skin in force.
+      sSkinManager1->SetSkinName(qryOpt.FieldByName(u"OP_SkinNameAC")->AsString());
       rcOpt.sEBK1 = qryOpt.FieldByName(u"OP_EBK")->AsString();
       rcOpt.sOpenDialogPath = qryOpt.FieldByName(u"OP_OpenDialogPath")->AsString();
+      ActionByName(u"actEBK")->SetEnabled(!rtl::Trim(rcOpt.sEBK1).empty());
       rtl::TField* mail = qryOpt.FindField(u"OP_OutlookMail");
       rcOpt.bOLM = mail != nullptr && mail->AsBoolean();
     }
@@ -73,6 +84,8 @@ void TfMainWQT::_ReadOptions() {
 
   if (rtl::FileExists(rcOpt.sLangFile)) {
     support::TranslateForm(this, rcOpt.sLangFile, false);
+    ActionByName(u"actShowCatButtons")
+        ->SetCaption(support::GetLangMessage(u"MsgCatButtonShow", rcOpt.sLangFile, false));
   } else {
     support::MsgError(u"DEUTSCH: Die Sprachdatei \"" + rcOpt.sLangFile +
                           u"\" konnte nicht gefunden werden! Bitte überprüfen Sie Ihren Programmordner.\r\n\r\n"
@@ -80,12 +93,21 @@ void TfMainWQT::_ReadOptions() {
                           rcOpt.sLangFile + u"\"! Please check your program folder.",
                       0);
   }
+  SetWindowTitle();
 }
 
 void TfMainWQT::_CheckDBVersion() {
-  // The releases run in order at once; their progress dialog is not shown.
   TSchemaUpgrade upgrade(*dm_WQT->adldbWQT, *dm_WQT->qryTmp2);
-  for (int release : upgrade.ReleasesToRun()) upgrade.RunRelease(release);
+  CheckDBVersion(upgrade, rcOpt.sLangFile, rcOpt.sLang);
+}
+
+void TfMainWQT::SetWindowTitle() {
+  const std::u16string title = ProductTitleFor(rcOpt.sLang);
+  if (sSkinManager1->Active()) {
+    sTitleBar1->Items(6).SetCaption(title);
+  } else {
+    SetCaption(title);
+  }
 }
 
 void TfMainWQT::_SaveOptions() {
@@ -98,6 +120,9 @@ void TfMainWQT::_SaveOptions() {
   options.OpenDialogPath = rcOpt.sOpenDialogPath;
   options.EBook = rcOpt.sEBK1;
   options.Start = rcOpt.iStart;
+  options.SkinName = sSkinManager1->SkinName();
+  options.SkinDir = sSkinManager1->SkinDirectory();
+  options.SkinActive = sSkinManager1->Active();
   options.Maximised = WindowState() == ui::wsMaximized;
   options.Height = Height();
   options.Width = Width();

@@ -5,6 +5,7 @@
 #include "app/support/common/record_keys.h"
 #include "engine/dataset/query/query.h"
 #include "rtl/db/field/field.h"
+#include "rtl/text/format_settings.h"
 #include "rtl/text/text_case.h"
 
 namespace app {
@@ -12,6 +13,10 @@ namespace app {
 std::u16string LanguageCodeFor(std::u16string_view languageName) {
   const std::u16string start = rtl::WideLowerCase(std::u16string(languageName.substr(0, 7)));
   return start == u"deutsch" ? u"DE" : u"EN";
+}
+
+const rtl::FormatSettings& FormatSettingsFor(std::u16string_view languageCode) {
+  return languageCode == u"DE" ? rtl::FormatSettings::German() : rtl::FormatSettings::English();
 }
 
 namespace {

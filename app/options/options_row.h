@@ -9,12 +9,19 @@
 namespace adl {
 class TADLQuery;
 }
+namespace rtl {
+struct FormatSettings;
+}
 
 namespace app {
 
 // "DE" for a user-interface language whose name begins "deutsch" (in any
 // case), "EN" otherwise.
 std::u16string LanguageCodeFor(std::u16string_view languageName);
+// The number and date texts of a language code: German for "DE", English
+// for every other code. Chosen once at start and kept for the whole run, so
+// that a date the program wrote reads back the same.
+const rtl::FormatSettings& FormatSettingsFor(std::u16string_view languageCode);
 
 // Opens `query` on the user's row. A new user gets a copy of the template
 // row written through `tmpQuery` first: release 202, mail through the

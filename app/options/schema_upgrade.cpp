@@ -80,6 +80,8 @@ bool TSchemaUpgrade::RunRelease(int release) {
   const rtl::TDateTime end = rtl::Now();
   const bool success = memo.empty();
   try {
+    // A release that failed before keeps one row: its key allows no second.
+    RunStatement({u"DELETE FROM DBUpdate ", u"WHERE DU_Release = " + Number(release)});
     RunStatement({u"INSERT INTO DBUpdate ", u"(DU_Release, DU_StartDate, DU_EndDate, DU_Success, DU_Memo) ",
                   u"VALUES ", u"(" + Number(release) + u", ", SqlDateTime(start) + u", ", SqlDateTime(end) + u", ",
                   SqlBool(success) + u", " + QuotedStr(memo) + u")"});
@@ -113,8 +115,10 @@ void TSchemaUpgrade::Do202(std::u16string& memo) {
     if (BeforeStep) BeforeStep(202);
     if (!FDatabase.TableExists(u"Notiz")) {
       try {
-        RunStatement({u"CREATE TABLE Notiz ", u"(", u"[NT_KEY] Char(25) NOT NULL, ", u"[NT_Memo] Memo, ",
-                      u"[NT_Name] Char(80), ", u"[NT_Created] DateTime, ", u"[NT_LastEdited] DateTime, ",
+        // Wide text, as the knowledge base's other memos: the note keeps
+        // every character the user types.
+        RunStatement({u"CREATE TABLE Notiz ", u"(", u"[NT_KEY] Char(25) NOT NULL, ", u"[NT_Memo] WideMemo, ",
+                      u"[NT_Name] WideString(80), ", u"[NT_Created] DateTime, ", u"[NT_LastEdited] DateTime, ",
                       u"PRIMARY KEY [IDX_PRIMARY] (NT_KEY) ", u")"});
       } catch (const rtl::Exception& e) {
         // Recorded too, so that the release runs again at the next start.

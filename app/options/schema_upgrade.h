@@ -35,7 +35,8 @@ public:
   // order; none (with the error shown) when the highest successful release
   // is one the program does not know.
   std::vector<int> ReleasesToRun();
-  // Runs the release's step and logs it; true when it recorded no failure.
+  // Runs the release's step and logs it, replacing the row of an earlier
+  // run; true when it recorded no failure.
   bool RunRelease(int release);
 
   // Called before a release's inner step; a test raises in it to make the

@@ -2,6 +2,7 @@
 
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
+#include "rtl/collections/string_list.h"
 
 namespace app {
 
@@ -10,9 +11,12 @@ void SetStatement(adl::TADLQuery& query, const TSQLLines& lines) {
   // No statement of the program carries parameters: a colon inside a
   // quoted value is text, never a parameter to be asked for.
   query.SetParamCheck(false);
-  adl::TADLWideStringList& sql = query.SQL();
-  sql.Clear();
-  for (const std::u16string& line : lines) sql.Add(line);
+  // The lines go in as one change: the query looks at its text after every
+  // change, and a part of a statement (an open parenthesis with a '?'
+  // literal in it) is refused where the whole is not.
+  rtl::TStringList text;
+  for (const std::u16string& line : lines) text.Add(line);
+  query.SQL().Assign(text);
 }
 
 void OpenStatement(adl::TADLQuery& query, const TSQLLines& lines) {

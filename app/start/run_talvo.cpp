@@ -5,11 +5,12 @@
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
 #include "app/main/main_window.h"
+#include "app/options/options_row.h"
+#include "app/support/common/system_info.h"
 #include "engine/dataset/system/engine_init.h"
 #include "engine/dataset/system/format_settings.h"
 #include "engine/sql/processor/sql_services.h"
 #include "rtl/base/scope_guard.h"
-#include "rtl/text/format_settings.h"
 #include "ui/application/application.h"
 
 namespace app {
@@ -40,9 +41,10 @@ char* ProgramArgv[] = {ProgramName, nullptr};
 }  // namespace
 
 int RunTalvoWQ(const std::u16string& programFolder) {
-  // The program writes and reads dates in its language's format; the engine
-  // takes the same settings before its first session.
-  adl::SetEngineFormatSettings(rtl::FormatSettings::German());
+  // The program writes and reads dates in the format of the user's
+  // language; the engine takes the same settings before its first session,
+  // and they stay for the run whatever language the options choose later.
+  adl::SetEngineFormatSettings(FormatSettingsFor(LanguageCodeFor(support::cf_GetUserLanguage())));
   adl::EngineInit(adl::RegisterSQLServices);
   return rtl::Finally(
       [&] {

@@ -51,6 +51,15 @@ public:
     RunSQL(u"@r := " + std::u16string(expression));
     return Variable(u"@r");
   }
+  // Makes a new database file and connects session to it.
+  static void CreateDatabaseFile(TADLLocalSession& session, const std::u16string& file) {
+    session.SetDatabaseFileNameUnicode(file);
+    session.Options().MaxSessionCount = 16;
+    session.Options().PageSize = 4096;
+    session.Options().ExtentPageCount = 8;
+    session.CreateDatabase();
+    session.SetConnected(true);
+  }
   TADLSQLStoredFunctionCatalog& Catalog() const {
     return static_cast<TADLSQLStoredFunctionCatalog&>(*Session.DatabaseData()->StoredFunctionsManager());
   }

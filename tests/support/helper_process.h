@@ -1,6 +1,7 @@
-// The storage tests' second process: the helper program started with fork
-// and exec (never a bare fork of a process that runs engine threads), with
-// its stdin and stdout as pipes, one line each way per step.
+// A test's second process: a helper program started with fork and exec
+// (never a bare fork of a process that runs engine threads), with its stdin
+// and stdout as pipes, one line each way per step. The storage tests' helper
+// is the default; the SQL tests name theirs.
 #pragma once
 
 #include <signal.h>
@@ -8,17 +9,21 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace adl::test {
 
 class THelperProcess {
 public:
-  explicit THelperProcess(std::vector<std::string> args) {
+#ifdef ADL_STORAGE_HELPER
+  explicit THelperProcess(std::vector<std::string> args) : THelperProcess(ADL_STORAGE_HELPER, std::move(args)) {}
+#endif
+  THelperProcess(std::string program, std::vector<std::string> args) {
     int toChild[2];
     int fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    args.insert(args.begin(), ADL_STORAGE_HELPER);
+    args.insert(args.begin(), std::move(program));
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

@@ -32,6 +32,16 @@ public:
   EngineScope& operator=(const EngineScope&) = delete;
 };
 
+// A test suite that runs with the engine started for all of its tests.
+class EngineSuite : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { Engine = std::make_unique<EngineScope>(); }
+  static void TearDownTestSuite() { Engine.reset(); }
+
+private:
+  static inline std::unique_ptr<EngineScope> Engine;
+};
+
 class ProgramFolder {
 public:
   explicit ProgramFolder(bool withKnowledgeBase = true) {

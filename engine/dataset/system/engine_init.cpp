@@ -21,12 +21,15 @@ int StartCount = 0;
 void StartLayers(const std::function<void()>& registerUpperServices) {
   InitEngineCore();
   RegisterEngineCryptoServices();
+  // Before the storage makes its built-in databases: the memory database
+  // takes its stored-function catalogue from the factory the SQL layer
+  // registers here.
+  if (registerUpperServices) registerUpperServices();
   InitTableEngine();
   InitStorageEngine();
   // In place of the storage's copier, registered by InitStorageEngine.
   RegisterTableRebuildCopier();
   RegisterExprTableFactory();
-  if (registerUpperServices) registerUpperServices();
   CreateSessionList();
 }
 

@@ -3,11 +3,13 @@
 //
 // Counted and thread-safe: the first EngineInit starts the layers, later
 // ones only count; the matching last EngineDone stops them. A start runs
-// InitEngineCore, RegisterEngineCryptoServices, InitTableEngine and
-// InitStorageEngine (the built-in databases "MEMORY" and "TEMP", the
-// storage cursors, the table copier), this layer's services, then
-// registerUpperServices (the layers above register their services there:
-// they are not known here), and makes the session list with "Default". The
+// InitEngineCore, RegisterEngineCryptoServices, registerUpperServices (the
+// layers above register their services there: they are not known here; it
+// runs before the built-in databases are made, which ask for the
+// stored-function catalogue), InitTableEngine and InitStorageEngine (the
+// built-in databases "MEMORY" and "TEMP", the storage cursors, the table
+// copier), this layer's services, and makes the session list with
+// "Default". The
 // stop closes every dataset and database component first, so that nothing
 // runs on a database the storage frees, then frees the sessions and stops
 // the layers in reverse.

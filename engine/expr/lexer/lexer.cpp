@@ -203,6 +203,7 @@ void TADLLexer::StartToken(char16_t c) {
   token.Text = std::u16string(1, c);
   token.LineNum = line;
   token.ColumnNum = column;
+  token.Position = FCurrentPos;
   FCurrentCommand.Tokens.push_back(std::move(token));
   FCurrentCommand.NumTokens = static_cast<int32_t>(FCurrentCommand.Tokens.size());
   FScan.TokenOpen = true;
@@ -398,6 +399,11 @@ void TADLLexer::StartSaveScript() {
   while (FSaveScriptStart < FSQLScriptLength &&
          (FSQL[static_cast<std::size_t>(FSaveScriptStart)] == u';' || IsBlank(FSQL[static_cast<std::size_t>(FSaveScriptStart)])))
     ++FSaveScriptStart;
+}
+
+void TADLLexer::StartSaveScriptAt(const TToken& token) {
+  FSaveScript = true;
+  FSaveScriptStart = token.Position;
 }
 
 std::u16string TADLLexer::StopSaveScript(bool getResult) {

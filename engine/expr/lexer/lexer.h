@@ -61,6 +61,9 @@ public:
   // blanks; StopSaveScript(true) returns it through the current position,
   // with a following ';' and CR included. Empty when not recording.
   void StartSaveScript();
+  // Records from token (one of this script's) on, in place of whatever was
+  // recorded so far: a statement nested in another keeps its own text.
+  void StartSaveScriptAt(const TToken& token);
   std::u16string StopSaveScript(bool getResult);
 
   // The current token is a comparison or a Boolean operator word (AND, OR,

@@ -51,6 +51,7 @@ struct TToken {
   TADLVariant* ParamValue = nullptr;
   int32_t LineNum = 0;  // 1-based position of the first character
   int32_t ColumnNum = 0;
+  int32_t Position = 0;  // offset of the first character in the script
 };
 
 // A reserved-word token of that word; any reserved word for rwNone.

@@ -42,12 +42,17 @@ uint32_t ScriptCRC(std::u16string_view script, bool upperCase) { return GetNameH
   throw EADLException(code, msg::SErrorParsingStoredFunction, {errorMessage, script});
 }
 
-// Parses script as the function named name (the catalogue's name wins over
-// the one the script writes); code with the parser's message when it fails.
+using TScriptParser = std::unique_ptr<TADLStoredFunction> (*)(TADLBaseSession*, std::u16string_view,
+                                                               std::u16string&);
+
+// Parses script (whole, or its head alone with ParseFunctionHead) as the
+// function named name (the catalogue's name wins over the one the script
+// writes); code with the parser's message when it fails.
 std::shared_ptr<TADLStoredFunction> ParseAs(TADLBaseSession* session, std::u16string_view name,
-                                            std::u16string_view script, int32_t code) {
+                                            std::u16string_view script, int32_t code,
+                                            TScriptParser parser = ParseFunctionScript) {
   std::u16string errorMessage;
-  std::unique_ptr<TADLStoredFunction> function = ParseFunctionScript(session, script, errorMessage);
+  std::unique_ptr<TADLStoredFunction> function = parser(session, script, errorMessage);
   if (!function) RaiseParseError(code, errorMessage, script);
   function->SetFunctionName(name);
   return function;
@@ -97,7 +102,10 @@ void TADLSQLStoredFunctionCatalog::CheckConsistency(int32_t firstCode) const {
 
 void TADLSQLStoredFunctionCatalog::CheckInvariants() const {
   ADL_ASSERT(FHeader.Count == static_cast<int32_t>(FEntries.size()));
-  for (const TEntry& entry : FEntries) ADL_ASSERT(!entry.Function || entry.Function->FunctionName() == entry.Name);
+  for (const TEntry& entry : FEntries) {
+    ADL_ASSERT(!entry.Function || entry.Function->FunctionName() == entry.Name);
+    ADL_ASSERT(!entry.Head || (entry.Head->FunctionName() == entry.Name && entry.Head->Commands().empty()));
+  }
 }
 
 int32_t TADLSQLStoredFunctionCatalog::FindFunctionIndex(std::u16string_view functionName) const {
@@ -115,16 +123,25 @@ bool TADLSQLStoredFunctionCatalog::IsParsed(int32_t index) const {
 std::shared_ptr<TADLStoredFunction> TADLSQLStoredFunctionCatalog::GetParsedFunction(int32_t index,
                                                                                     TADLBaseSession* session) {
   // Readers share the catalogue's lock: the parse lock makes one of them
-  // parse an entry and the others wait for it. A script whose body calls
-  // functions parses those on the same thread; the nesting guard stops a
-  // cycle of such calls.
+  // parse an entry and the others wait for it. The calls in the body are
+  // parsed against their functions' heads only (GetCallSignature), so no
+  // other body is parsed meanwhile, also when functions call each other.
   std::lock_guard<std::recursive_mutex> parse(FParseLock);
   TEntry& entry = FEntries[static_cast<std::size_t>(index)];
   if (!entry.Function) {
-    TADLStoredFunctionNesting nesting(entry.Name);
     entry.Function = ParseAs(session, entry.Name, entry.SQL, 12086);
+    entry.Head.reset();
   }
   return entry.Function;
+}
+
+std::shared_ptr<TADLStoredFunction> TADLSQLStoredFunctionCatalog::GetCallSignature(int32_t index,
+                                                                                   TADLBaseSession* session) {
+  std::lock_guard<std::recursive_mutex> parse(FParseLock);
+  TEntry& entry = FEntries[static_cast<std::size_t>(index)];
+  if (entry.Function) return entry.Function;
+  if (!entry.Head) entry.Head = ParseAs(session, entry.Name, entry.SQL, 12086, ParseFunctionHead);
+  return entry.Head;
 }
 
 std::shared_ptr<TADLStoredFunction> TADLSQLStoredFunctionCatalog::AcquireStoredFunction(
@@ -132,6 +149,13 @@ std::shared_ptr<TADLStoredFunction> TADLSQLStoredFunctionCatalog::AcquireStoredF
   TCatalogLock lock(*this, false);
   const int32_t index = FindFunctionIndex(functionName);
   return index >= 0 ? GetParsedFunction(index, session) : nullptr;
+}
+
+std::shared_ptr<TADLStoredFunction> TADLSQLStoredFunctionCatalog::AcquireCallSignature(
+    std::u16string_view functionName, TADLBaseSession* session) {
+  TCatalogLock lock(*this, false);
+  const int32_t index = FindFunctionIndex(functionName);
+  return index >= 0 ? GetCallSignature(index, session) : nullptr;
 }
 
 // ---- Public operations, each under the lock ------------------------------------
@@ -213,8 +237,9 @@ TADLStoredFunction* TADLSQLStoredFunctionCatalog::ParseStoredFunctionParams(TADL
   if (token.TokenType != tktString && token.TokenType != tktBracketedString &&
       token.TokenType != tktBackQuotedString)
     return nullptr;
-  // Held while its arguments are parsed against its parameter list.
-  const std::shared_ptr<TADLStoredFunction> function = AcquireStoredFunction(token.Text, &session);
+  // Held while its arguments are parsed against its parameter list; the
+  // call node looks the function up again when it runs.
+  const std::shared_ptr<TADLStoredFunction> function = AcquireCallSignature(token.Text, &session);
   if (!function) return nullptr;
   params = ParseCallArguments(&session, lexer, *function, token, parentFunction);
   return function.get();
@@ -331,6 +356,7 @@ void TADLSQLStoredFunctionCatalog::InternalAlterStoredFunctionRename(TADLBaseSes
   // Calls already running keep the old parsed form; the next use parses
   // the script under the new name.
   entry.Function.reset();
+  entry.Head.reset();
   AdvanceState();
 }
 
@@ -393,12 +419,13 @@ void TADLSQLStoredFunctionCatalog::Load(rtl::TStream& stream, bool skipHeader) {
       entry.Header = ReadHeader(reader);
       entry.Name = names.GetString(k);
       entry.SQL = scripts.GetString(k);
-      // A function parsed before is kept when its name and script are the
+      // What was parsed before is kept when its name and script are the
       // same (hashes first, then the texts).
       for (TEntry& old : kept)
-        if (old.Function && old.Header.NameCRC == entry.Header.NameCRC && old.Header.SQLCRC == entry.Header.SQLCRC &&
-            old.Name == entry.Name && old.SQL == entry.SQL) {
+        if ((old.Function || old.Head) && old.Header.NameCRC == entry.Header.NameCRC &&
+            old.Header.SQLCRC == entry.Header.SQLCRC && old.Name == entry.Name && old.SQL == entry.SQL) {
           entry.Function = std::move(old.Function);
+          entry.Head = std::move(old.Head);
           break;
         }
     }
@@ -416,16 +443,31 @@ std::unique_ptr<TADLStoredFunctionCatalog> TADLSQLStoredFunctionCatalogFactory::
   return std::make_unique<TADLSQLStoredFunctionCatalog>();
 }
 
-std::shared_ptr<TADLStoredFunction> AcquireStoredFunction(TADLBaseSession* session, std::u16string_view functionName) {
-  if (session == nullptr) return nullptr;
-  // The session's own lookup brings a disk database's copy up to date.
-  if (session->GetStoredFunctionByName(functionName) == nullptr) return nullptr;
+namespace {
+
+// The catalogue of session's database (behind a disk database's file);
+// nullptr when it has none.
+TADLSQLStoredFunctionCatalog* CatalogOf(TADLBaseSession* session) {
   auto* local = dynamic_cast<TADLLocalSession*>(session);
   TADLDatabaseData* databaseData = local != nullptr ? local->DatabaseData() : nullptr;
   TADLStoredFunctionManager* manager = databaseData != nullptr ? databaseData->StoredFunctionsManager() : nullptr;
   if (auto* disk = dynamic_cast<TADLDiskStoredFunctionManager*>(manager)) manager = &disk->Catalog();
-  auto* catalog = dynamic_cast<TADLSQLStoredFunctionCatalog*>(manager);
+  return dynamic_cast<TADLSQLStoredFunctionCatalog*>(manager);
+}
+
+}  // namespace
+
+std::shared_ptr<TADLStoredFunction> AcquireStoredFunction(TADLBaseSession* session, std::u16string_view functionName) {
+  if (session == nullptr) return nullptr;
+  // The session's own lookup brings a disk database's copy up to date.
+  if (session->GetStoredFunctionByName(functionName) == nullptr) return nullptr;
+  TADLSQLStoredFunctionCatalog* catalog = CatalogOf(session);
   return catalog != nullptr ? catalog->AcquireStoredFunction(functionName, session) : nullptr;
+}
+
+std::shared_ptr<TADLStoredFunction> AcquireCallSignature(TADLBaseSession* session, std::u16string_view functionName) {
+  TADLSQLStoredFunctionCatalog* catalog = CatalogOf(session);
+  return catalog != nullptr ? catalog->AcquireCallSignature(functionName, session) : nullptr;
 }
 
 }  // namespace adl

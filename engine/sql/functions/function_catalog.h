@@ -11,9 +11,12 @@
 //
 // Identity is the name: its upper-cased hash first, then the texts. A
 // renamed or altered function is parsed again under its catalogue name on
-// its next use. Parsed functions are shared with the calls that run them
-// (AcquireStoredFunction), so a drop, alter or load during a call only lets
-// go of the catalogue's hold.
+// its next use. Parsing a call needs only the called function's head, so
+// parsing a body never parses the bodies it calls: functions that call each
+// other parse one at a time, each call looked up when it runs. Parsed
+// functions are shared with the calls that run them (AcquireStoredFunction),
+// so a drop, alter or load during a call only lets go of the catalogue's
+// hold.
 //
 // Thread-safety: the reader/writer lock (Lock) guards the entries; readers
 // that parse an entry on first use do it under a second lock so that each
@@ -52,6 +55,12 @@ public:
   // longer parses.
   std::shared_ptr<TADLStoredFunction> AcquireStoredFunction(std::u16string_view functionName,
                                                             TADLBaseSession* session);
+  // What a call of that function is parsed and typed against, held for the
+  // caller: its parsed form, or while there is none its head alone
+  // (parameters and result, no statements), so that no body is parsed;
+  // nullptr when there is none. 12086 when the head does not parse.
+  std::shared_ptr<TADLStoredFunction> AcquireCallSignature(std::u16string_view functionName,
+                                                           TADLBaseSession* session);
 
   // ---- TADLStoredFunctionManager ----------------------------------------
   void CreateStoredFunction(TADLBaseSession& session, std::u16string_view sqlScript) override;
@@ -112,6 +121,9 @@ private:
     std::u16string SQL;
     TADLStoredFunctionHeader Header;
     std::shared_ptr<TADLStoredFunction> Function;  // nullptr until first use
+    // The script's head alone, parsed when a call of the function is parsed
+    // before the function itself; dropped once Function is there.
+    std::shared_ptr<TADLStoredFunction> Head;
   };
 
   // The lists hold Header().Count entries, else firstCode with the count.
@@ -120,6 +132,8 @@ private:
   // The entry's parsed function, parsed now when needed (12086); the caller
   // holds the catalogue's lock.
   std::shared_ptr<TADLStoredFunction> GetParsedFunction(int32_t index, TADLBaseSession* session);
+  // AcquireCallSignature under the caller's catalogue lock.
+  std::shared_ptr<TADLStoredFunction> GetCallSignature(int32_t index, TADLBaseSession* session);
   void AdvanceState() { ++FHeader.State; }
 
   TADLReadWriteThreadSyncByCriticalSections FThreadSync;
@@ -137,5 +151,8 @@ public:
 // The parsed function named functionName in session's database, held for
 // the caller; nullptr when the session's database has none of that name.
 std::shared_ptr<TADLStoredFunction> AcquireStoredFunction(TADLBaseSession* session, std::u16string_view functionName);
+// Its call signature (the catalogue's AcquireCallSignature) in session's
+// database: enough for a call's result type and size, parsing no body.
+std::shared_ptr<TADLStoredFunction> AcquireCallSignature(TADLBaseSession* session, std::u16string_view functionName);
 
 }  // namespace adl

@@ -61,7 +61,9 @@ public:
   TDefinitionParser(TADLBaseSession* session, TADLLexer& lexer, TToken& token)
       : FSession(session), FLexer(lexer), FToken(token) {}
 
-  std::unique_ptr<TADLStoredFunction> Parse(bool alreadyAtCreate);
+  // Without withBody the function ends after its VAR section: its
+  // parameters and result without statements.
+  std::unique_ptr<TADLStoredFunction> Parse(bool alreadyAtCreate, bool withBody);
 
 private:
   bool NextToken() { return FLexer.GetNextToken(FToken); }
@@ -88,7 +90,7 @@ private:
   int32_t FResultTypeSize = 0;
 };
 
-std::unique_ptr<TADLStoredFunction> TDefinitionParser::Parse(bool alreadyAtCreate) {
+std::unique_ptr<TADLStoredFunction> TDefinitionParser::Parse(bool alreadyAtCreate, bool withBody) {
   if (!alreadyAtCreate) {
     if (!FLexer.GetNextCommand()) throw EADLException(12021, msg::SBlankSQLCommand);
     if (!CurrentToken()) throw EADLException(12022, msg::SBlankSQLCommand);
@@ -112,7 +114,7 @@ std::unique_ptr<TADLStoredFunction> TDefinitionParser::Parse(bool alreadyAtCreat
   }
   auto function =
       std::make_unique<TADLStoredFunction>(std::move(name), std::move(FParams), paramCount, FResultType, FResultTypeSize);
-  ParseFunctionBody(*function);
+  if (withBody) ParseFunctionBody(*function);
   return function;
 }
 
@@ -259,6 +261,25 @@ void TDefinitionParser::ParseFunctionBody(TADLStoredFunction& function) {
   }
 }
 
+// One parse over lexer; its error becomes errorMessage (and nullptr).
+std::unique_ptr<TADLStoredFunction> TryParse(TADLBaseSession* session, TADLLexer& lexer, TToken& token,
+                                             bool alreadyAtCreate, bool withBody, std::u16string& errorMessage) {
+  errorMessage.clear();
+  try {
+    return TDefinitionParser(session, lexer, token).Parse(alreadyAtCreate, withBody);
+  } catch (const rtl::Exception& e) {
+    errorMessage = e.Message();
+    return nullptr;
+  }
+}
+
+std::unique_ptr<TADLStoredFunction> ParseScript(TADLBaseSession* session, std::u16string_view sqlScript,
+                                                std::u16string& errorMessage, bool withBody) {
+  TADLLexer lexer(sqlScript, nullptr);
+  TToken token;
+  return TryParse(session, lexer, token, false, withBody, errorMessage);
+}
+
 }  // namespace
 
 std::unique_ptr<TADLStoredFunction> ParseFunctionDefinition(bool alreadyAtCreate, TADLBaseSession* session,
@@ -266,23 +287,25 @@ std::unique_ptr<TADLStoredFunction> ParseFunctionDefinition(bool alreadyAtCreate
                                                             std::u16string& sqlScript,
                                                             std::u16string& errorMessage) {
   sqlScript.clear();
-  errorMessage.clear();
-  std::unique_ptr<TADLStoredFunction> function;
-  try {
-    function = TDefinitionParser(session, lexer, token).Parse(alreadyAtCreate);
-  } catch (const rtl::Exception& e) {
-    errorMessage = e.Message();
-  }
+  // The statement's own text begins at its CREATE, the token before, also
+  // where the statement stands inside a block that began the recording.
+  const int32_t tokenNo = lexer.GetCurrentTokenNo();
+  if (alreadyAtCreate && tokenNo > 0 && tokenNo <= lexer.CurrentCommand().NumTokens)
+    lexer.StartSaveScriptAt(lexer.CurrentCommand().Tokens[static_cast<std::size_t>(tokenNo - 1)]);
+  std::unique_ptr<TADLStoredFunction> function =
+      TryParse(session, lexer, token, alreadyAtCreate, true, errorMessage);
   if (alreadyAtCreate) sqlScript = lexer.StopSaveScript(true);
   return function;
 }
 
 std::unique_ptr<TADLStoredFunction> ParseFunctionScript(TADLBaseSession* session, std::u16string_view sqlScript,
                                                         std::u16string& errorMessage) {
-  TADLLexer lexer(sqlScript, nullptr);
-  TToken token;
-  std::u16string unused;
-  return ParseFunctionDefinition(false, session, lexer, token, unused, errorMessage);
+  return ParseScript(session, sqlScript, errorMessage, true);
+}
+
+std::unique_ptr<TADLStoredFunction> ParseFunctionHead(TADLBaseSession* session, std::u16string_view sqlScript,
+                                                      std::u16string& errorMessage) {
+  return ParseScript(session, sqlScript, errorMessage, false);
 }
 
 std::unique_ptr<TADLExpressions> ParseCallArguments(TADLBaseSession* session, TADLLexer& lexer,

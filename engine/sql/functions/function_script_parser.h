@@ -31,11 +31,17 @@ struct TToken;
 // when it is no valid definition.
 std::unique_ptr<TADLStoredFunction> ParseFunctionScript(TADLBaseSession* session, std::u16string_view sqlScript,
                                                         std::u16string& errorMessage);
+// The script's head and VAR section alone: a function with its parameters
+// and result but no statements, all a call's arguments are parsed against.
+// The body is neither parsed nor checked, so the functions it calls are not
+// looked at.
+std::unique_ptr<TADLStoredFunction> ParseFunctionHead(TADLBaseSession* session, std::u16string_view sqlScript,
+                                                      std::u16string& errorMessage);
 
 // With alreadyAtCreate the lexer stands on the FUNCTION or PROCEDURE word of
-// a running script that records its text, which sqlScript receives at the
-// end; otherwise the lexer is not positioned yet and starts at CREATE. The
-// lexer is left on the body's END.
+// a running script, just after CREATE; sqlScript receives the statement's
+// text from its CREATE through the body's END. Otherwise the lexer is not
+// positioned yet and starts at CREATE. The lexer is left on the body's END.
 std::unique_ptr<TADLStoredFunction> ParseFunctionDefinition(bool alreadyAtCreate, TADLBaseSession* session,
                                                             TADLLexer& lexer, TToken& token,
                                                             std::u16string& sqlScript,

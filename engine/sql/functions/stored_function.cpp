@@ -15,16 +15,22 @@ thread_local int32_t NestingDepth = 0;
 
 int32_t CountOf(const TADLSQLParams* params) { return params != nullptr ? params->Count() : 0; }
 
+// Counts one running call on this thread for its lifetime; 12045 for
+// functionName when MaxNestingDepth calls are open already.
+class TCallNesting {
+public:
+  explicit TCallNesting(std::u16string_view functionName) {
+    if (NestingDepth >= TADLStoredFunction::MaxNestingDepth)
+      throw EADLException(12045, msg::SStoredFunctionCallTooDeep,
+                          {std::u16string(functionName), TADLStoredFunction::MaxNestingDepth});
+    ++NestingDepth;
+  }
+  ~TCallNesting() { --NestingDepth; }
+  TCallNesting(const TCallNesting&) = delete;
+  TCallNesting& operator=(const TCallNesting&) = delete;
+};
+
 }  // namespace
-
-TADLStoredFunctionNesting::TADLStoredFunctionNesting(std::u16string_view functionName) {
-  if (NestingDepth >= TADLStoredFunction::MaxNestingDepth)
-    throw EADLException(12045, msg::SStoredFunctionCallTooDeep,
-                        {std::u16string(functionName), TADLStoredFunction::MaxNestingDepth});
-  ++NestingDepth;
-}
-
-TADLStoredFunctionNesting::~TADLStoredFunctionNesting() { --NestingDepth; }
 
 TADLStoredFunction::TADLStoredFunction(std::u16string functionName, std::unique_ptr<TADLSQLParams> params,
                                        int32_t paramCount, TADLBaseFieldType resultType, int32_t resultTypeSize)
@@ -77,7 +83,7 @@ void TADLStoredFunction::Execute(TADLBaseSession* session, TADLSQLParams* callPa
   if (CountOf(callParams) != CountOf(FParams.get()))
     throw EADLException(12114, msg::SInvalidFunctionParamCount,
                         {FFunctionName, CountOf(callParams), CountOf(FParams.get())});
-  TADLStoredFunctionNesting nesting(FFunctionName);
+  TCallNesting nesting(FFunctionName);
   for (const auto& command : FCommands) {
     std::unique_ptr<TADLSQLCommand> copy = command->MakeCopy(session, callParams);
     bool readOnly = true;

@@ -29,8 +29,8 @@ class TADLVariant;
 
 class TADLStoredFunction {
 public:
-  // How many calls (and parses of scripts that call functions) one thread
-  // may nest; deeper raises 12045 instead of running out of stack.
+  // How many calls one thread may nest; deeper raises 12045 instead of
+  // running out of stack.
   static constexpr int32_t MaxNestingDepth = 64;
 
   // Takes params (nullptr for none); appends the RESULT entry, a NULL of
@@ -77,17 +77,6 @@ private:
   std::unique_ptr<TADLSQLParams> FParams;
   std::vector<std::unique_ptr<TADLSQLCommand>> FCommands;
   int32_t FParamCount;
-};
-
-// Counts one nesting level of stored-function work on this thread (a call
-// running, or a catalogue script being parsed) for its lifetime; 12045 for
-// functionName when MaxNestingDepth levels are open already.
-class TADLStoredFunctionNesting {
-public:
-  explicit TADLStoredFunctionNesting(std::u16string_view functionName);
-  ~TADLStoredFunctionNesting();
-  TADLStoredFunctionNesting(const TADLStoredFunctionNesting&) = delete;
-  TADLStoredFunctionNesting& operator=(const TADLStoredFunctionNesting&) = delete;
 };
 
 }  // namespace adl

@@ -11,12 +11,15 @@
 namespace adl {
 namespace {
 
-// The function the node calls, held for the caller; code when none has the
-// name.
+using TLookup = std::shared_ptr<TADLStoredFunction> (*)(TADLBaseSession*, std::u16string_view);
+
+// The function the node calls, held for the caller: parsed to run it
+// (AcquireStoredFunction), or only as far as its result for the type and
+// size the parser asks for (AcquireCallSignature: the parse of one body
+// never parses another's); code when none has the name.
 std::shared_ptr<TADLStoredFunction> RequireFunction(TADLExpression* parentExpr, const std::u16string& name,
-                                                    int32_t code) {
-  std::shared_ptr<TADLStoredFunction> function =
-      AcquireStoredFunction(parentExpr != nullptr ? parentExpr->Session() : nullptr, name);
+                                                    int32_t code, TLookup lookup) {
+  std::shared_ptr<TADLStoredFunction> function = lookup(parentExpr != nullptr ? parentExpr->Session() : nullptr, name);
   if (!function) throw EADLException(code, msg::SCannotFindFunction, {name});
   return function;
 }
@@ -32,7 +35,8 @@ TADLExprNodeStoredFunction::~TADLExprNodeStoredFunction() = default;
 
 TADLVariant* TADLExprNodeStoredFunction::GetDataValue() {
   if (LParentExpr == nullptr) throw EADLException(12122, msg::SNilPointer);
-  const std::shared_ptr<TADLStoredFunction> function = RequireFunction(LParentExpr, FStoredFunctionName, 12472);
+  const std::shared_ptr<TADLStoredFunction> function =
+      RequireFunction(LParentExpr, FStoredFunctionName, 12472, AcquireStoredFunction);
   std::unique_ptr<TADLSQLParams> callParams = function->GetParams();
   const int32_t count = FParams ? FParams->Count() : 0;
   for (int32_t i = 0; callParams && i < count && i < callParams->Count(); ++i) {
@@ -48,11 +52,12 @@ TADLVariant* TADLExprNodeStoredFunction::GetDataValue() {
 }
 
 TADLAdvancedFieldType TADLExprNodeStoredFunction::GetDataType() {
-  return BaseFieldTypeToAdvancedFieldType(RequireFunction(LParentExpr, FStoredFunctionName, 12473)->ResultType());
+  return BaseFieldTypeToAdvancedFieldType(
+      RequireFunction(LParentExpr, FStoredFunctionName, 12473, AcquireCallSignature)->ResultType());
 }
 
 int32_t TADLExprNodeStoredFunction::GetDataSize() {
-  return RequireFunction(LParentExpr, FStoredFunctionName, 12474)->ResultTypeSize();
+  return RequireFunction(LParentExpr, FStoredFunctionName, 12474, AcquireCallSignature)->ResultTypeSize();
 }
 
 namespace {

@@ -38,6 +38,9 @@ void TADLCreateStoredFunction::Parse() {
   TADLLocalSession& session = LocalSessionOf(*this, 12102, 12106);
   std::unique_ptr<TADLStoredFunction> parsed;
   session.ParseStoredFunction(*Lexer(), Token, parsed, FSQLScript);
+  // Past the body's END, so that a statement around this one (an IF) goes
+  // on with what follows it.
+  ReadNextToken();
 }
 
 void TADLCreateStoredFunction::ExecSQL(bool, bool, bool&) {

@@ -17,6 +17,7 @@
 #include "engine/dataset/database/database.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
+#include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/actions/key_dispatch.h"
 #include "ui/controls/containers.h"
@@ -70,6 +71,8 @@ protected:
   std::unique_ptr<TdmImg24Icons> Icons;
   std::unique_ptr<Tdm_WQT> Data;
   TfMainWQT* Window = nullptr;
+  // The upgrade of each fresh knowledge base runs without waiting.
+  test::UpdateDialogDriver UpdateDriver;
 };
 
 test::EngineScope* MainWindowTest::Engine = nullptr;

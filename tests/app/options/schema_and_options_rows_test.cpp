@@ -11,6 +11,7 @@
 #include "engine/dataset/system/format_settings.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/text/code_page.h"
+#include "rtl/text/format_settings.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
 
@@ -101,9 +102,11 @@ TEST_F(KnowledgeBaseRows, AFailedReleaseRunsAgainAndEveryStepCanRepeat) {
   // The next start: only 202 again, now successful; a second run of 200 on
   // the upgraded table and of 202 with Notiz present still succeed.
   upgrade.BeforeStep = nullptr;
-  KB.Exec({u"DELETE FROM DBUpdate WHERE DU_Release = 202"});
   ASSERT_EQ(upgrade.ReleasesToRun(), std::vector<int>{202});
   EXPECT_TRUE(upgrade.RunRelease(202));
+  // The failed run's row is replaced, not kept beside the new one.
+  EXPECT_EQ(Successes(), (std::vector<std::u16string>{u"True", u"True"}));
+  EXPECT_TRUE(upgrade.ReleasesToRun().empty());
   KB.Exec({u"DELETE FROM DBUpdate"});
   EXPECT_TRUE(upgrade.RunRelease(200));
   EXPECT_TRUE(upgrade.RunRelease(202));
@@ -191,6 +194,9 @@ TEST(LanguageCode, FollowsTheInterfaceLanguagesName) {
   EXPECT_EQ(LanguageCodeFor(u"Deutsc"), u"EN");
   EXPECT_EQ(LanguageCodeFor(u"English"), u"EN");
   EXPECT_EQ(LanguageCodeFor(u""), u"EN");
+  EXPECT_EQ(FormatSettingsFor(u"DE").ShortDateFormat, rtl::FormatSettings::German().ShortDateFormat);
+  EXPECT_EQ(FormatSettingsFor(u"EN").DecimalSeparator, u'.');
+  EXPECT_EQ(FormatSettingsFor(u"FR").DecimalSeparator, u'.');
 }
 
 }  // namespace

@@ -185,12 +185,7 @@ TEST(FunctionCatalogDisk, FunctionsLastInTheDatabaseFile) {
   const std::u16string file = dir.File("functions.adb");
   {
     TADLLocalSession session;
-    session.SetDatabaseFileNameUnicode(file);
-    session.Options().MaxSessionCount = 16;
-    session.Options().PageSize = 4096;
-    session.Options().ExtentPageCount = 8;
-    session.CreateDatabase();
-    session.SetConnected(true);
+    test::TFunctionSession::CreateDatabaseFile(session, file);
     test::TFunctionSession runner("UNUSED");
     runner.RunSQL(u"CREATE FUNCTION twice(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;", &session);
     runner.RunSQL(u"CREATE PROCEDURE gone; BEGIN END; DROP PROCEDURE gone", &session);

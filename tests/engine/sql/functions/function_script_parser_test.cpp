@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,24 @@ TEST(FunctionScriptParser, RefusedDefinitionsReturnTheirCode) {
     EXPECT_EQ(ParseFunctionScript(nullptr, script, error), nullptr);
     EXPECT_EQ(CodeOfMessage(error), code) << rtl::WideToUtf8(error);
   }
+}
+
+// The head alone: parameters, variables and result as the whole parse
+// gives them, no statements, and a body that would not parse is not read;
+// a broken head still fails.
+TEST(FunctionScriptParser, TheHeadAloneLeavesTheBodyUnread) {
+  std::u16string error;
+  const std::u16string script = u"CREATE FUNCTION f(a: INTEGER = 1): VARCHAR(4); VAR x: INTEGER; BEGIN nosuch(a); END;";
+  EXPECT_EQ(ParseFunctionScript(nullptr, script, error), nullptr);
+  const std::unique_ptr<TADLStoredFunction> head = ParseFunctionHead(nullptr, script, error);
+  ASSERT_NE(head, nullptr) << rtl::WideToUtf8(error);
+  EXPECT_EQ(head->ParamCount(), 1);
+  EXPECT_EQ(EntriesOf(*head), (std::vector<TEntry>{{u"a", bftSignedInt32, false, u"1", 0},
+                                                   {u"x", bftUnknown, true, u"", 0},
+                                                   {u"RESULT", bftVarchar, true, u"", 4}}));
+  EXPECT_TRUE(head->Commands().empty());
+  EXPECT_EQ(ParseFunctionHead(nullptr, u"CREATE FUNCTION f(a: INTEGER): NOSUCH; BEGIN END;", error), nullptr);
+  EXPECT_EQ(CodeOfMessage(error), 12041);
 }
 
 }  // namespace

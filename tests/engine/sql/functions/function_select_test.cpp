@@ -2,10 +2,12 @@
 // database with a catalogue: a function per row gives what the expression
 // it wraps gives, on random rows; a quoted text equal to a function's name
 // compares as text; and calls from several threads stay whole while another
-// thread alters, renames, drops and re-creates the function.
+// thread alters, renames, drops and re-creates the function, in a memory
+// database and in a disk database that a second process changes too.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -16,12 +18,15 @@
 #include "engine/core/value/sql_params.h"
 #include "engine/dataset/query/query.h"
 #include "engine/sql/processor/local_sql_processor.h"
+#include "engine/storage/catalog/stored_function_file.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
 #include "support/function_session.h"
+#include "support/helper_process.h"
 #include "support/operator_result_rows.h"
 #include "support/raised_error.h"
 #include "support/soak.h"
+#include "support/temp_dir.h"
 
 namespace adl {
 namespace {
@@ -64,11 +69,16 @@ TEST_F(FunctionSelectTest, ACallPerRowEqualsTheExpressionItWraps) {
   RunSQL(u"DROP TABLE t");
 }
 
+// Connects a session to the database a stress runs in.
+using TConnect = std::function<void(TADLLocalSession&)>;
+
 // Eight threads call f in re-run statements (looked up at every call)
-// while another alters, renames, drops and re-creates it: each call gives
-// the old or the new body's result, or finds no function.
-TEST_F(FunctionSelectTest, CallsStayWholeWhileTheFunctionChanges) {
-  RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;");
+// while another alters, renames, drops and re-creates it, and, when given,
+// a second process replaces its script and reloads the catalogue: each call
+// gives the old or the new body's result, or finds no function. The
+// function f(a) = a + 1 exists when it starts.
+void CallWhileTheFunctionChanges(test::TFunctionSession& runner, const TConnect& connect,
+                                 test::THelperProcess* other) {
   const int calls = test::SoakSize(150, 5000);
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
@@ -77,9 +87,7 @@ TEST_F(FunctionSelectTest, CallsStayWholeWhileTheFunctionChanges) {
   for (int t = 0; t < 8; ++t) {
     callers.emplace_back([&] {
       TADLLocalSession session;
-      session.SetInMemory(true);
-      session.SetDatabaseName("FUNCSEL");
-      session.SetConnected(true);
+      connect(session);
       TADLLocalSQLProcessor processor(nullptr, false);
       session.SetDatabaseParams(processor.DefaultDatabaseParams());
       processor.SQLParams().AddCreated()->SetName(u"p");
@@ -102,35 +110,75 @@ TEST_F(FunctionSelectTest, CallsStayWholeWhileTheFunctionChanges) {
     });
   }
   TADLLocalSession writer;
-  writer.SetInMemory(true);
-  writer.SetDatabaseName("FUNCSEL");
-  writer.SetConnected(true);
+  connect(writer);
   std::thread changer([&] {
     while (ready < 8) std::this_thread::yield();
     int step = 0;
     while (!stop) {
-      switch (step++ % 4) {
-        case 0:
-          RunSQL(u"ALTER FUNCTION f 'CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;'", &writer);
-          break;
-        case 1:
-          RunSQL(u"ALTER FUNCTION f RENAME TO g", &writer);
-          RunSQL(u"ALTER FUNCTION g RENAME TO f", &writer);
-          break;
-        case 2:
-          RunSQL(u"DROP FUNCTION f", &writer);
-          RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;", &writer);
-          break;
-        default:
-          writer.GetStoredFunctionByName(u"f");
+      try {
+        switch (step++ % 4) {
+          case 0:
+            runner.RunSQL(u"ALTER FUNCTION f 'CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;'",
+                          &writer);
+            break;
+          case 1:
+            runner.RunSQL(u"ALTER FUNCTION f RENAME TO g", &writer);
+            runner.RunSQL(u"ALTER FUNCTION g RENAME TO f", &writer);
+            break;
+          case 2:
+            runner.RunSQL(u"DROP FUNCTION f", &writer);
+            runner.RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;", &writer);
+            break;
+          default:
+            writer.GetStoredFunctionByName(u"f");
+            writer.FindStoredFunction(u"f");  // a disk database reloads here
+        }
+      } catch (const EADLException&) {
+        ++failures;
       }
     }
   });
+  while (ready < 8) std::this_thread::yield();
+  if (other != nullptr) other->Send("go");
   for (std::thread& caller : callers) caller.join();
+  if (other != nullptr) {
+    // "done <unexpected outcomes> <rounds>".
+    const std::string answer = other->Ask("stop");
+    EXPECT_EQ(answer.rfind("done 0 ", 0), 0u) << answer;
+  }
   stop = true;
   changer.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(FunctionSelectTest, CallsStayWholeWhileTheFunctionChanges) {
+  RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;");
+  CallWhileTheFunctionChanges(*this, [](TADLLocalSession& session) {
+    session.SetInMemory(true);
+    session.SetDatabaseName("FUNCSEL");
+    session.SetConnected(true);
+  }, nullptr);
   Catalog().CheckInvariants();
+}
+
+// The same in a disk database, while a second process changes f's script
+// and reloads the catalogue; this process reloads it after each change the
+// other made.
+TEST_F(FunctionSelectTest, CallsStayWholeWhileAnotherProcessChangesTheFunction) {
+  TempDir dir;
+  const std::u16string file = dir.File("stress.adb");
+  TADLLocalSession session;
+  CreateDatabaseFile(session, file);
+  RunSQL(u"CREATE FUNCTION f(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;", &session);
+  test::THelperProcess other(ADL_SQL_HELPER, {rtl::WideToUtf8(file), "functions"});
+  ASSERT_EQ(other.Receive(), "ready");
+  CallWhileTheFunctionChanges(*this, [&](TADLLocalSession& caller) {
+    caller.SetDatabaseFileNameUnicode(file);
+    caller.SetConnected(true);
+  }, &other);
+  EXPECT_EQ(other.Finish(), 0);
+  auto& manager = dynamic_cast<TADLDiskStoredFunctionManager&>(*session.DatabaseData()->StoredFunctionsManager());
+  static_cast<TADLSQLStoredFunctionCatalog&>(manager.Catalog()).CheckInvariants();
 }
 
 }  // namespace

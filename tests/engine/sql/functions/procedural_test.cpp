@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/stream/memory_stream.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "rtl/db/defs/params.h"
 #include "rtl/text/code_page.h"
@@ -179,6 +180,54 @@ TEST_F(ProceduralTest, RecursionStopsAtTheNestingLimit) {
   // The session still runs calls afterwards.
   RunSQL(u"ALTER FUNCTION r 'CREATE FUNCTION r(n: INTEGER): INTEGER; BEGIN RESULT := n * 2; END;'");
   EXPECT_EQ(Evaluate(u"r(4)"), u"8");
+}
+
+// A CREATE inside a block or an IF keeps its own text, from its CREATE
+// through the body's END, which the catalogue parses again.
+TEST_F(ProceduralTest, ANestedCreateKeepsItsOwnText) {
+  const std::u16string script = u"CREATE FUNCTION succ(a: INTEGER): INTEGER; BEGIN RESULT := a + 1; END;\r\n";
+  for (const auto& [before, after] : std::vector<std::pair<std::u16string, std::u16string>>{
+           {u"BEGIN\r\n", u"END"}, {u"IF 1 = 1 THEN ", u""}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(before));
+    RunSQL(before + script + after);
+    EXPECT_EQ(Catalog().FindStoredFunction(u"succ"), script);
+    EXPECT_EQ(Evaluate(u"succ(1)"), u"2");
+    RunSQL(u"DROP FUNCTION succ");
+  }
+}
+
+// Parsing a call needs the called function's head only, so two functions
+// that call each other parse one at a time also when neither is parsed yet
+// (after a reload).
+TEST_F(ProceduralTest, FunctionsCallingEachOtherRunAfterAReload) {
+  RunSQL(u"CREATE FUNCTION g(n: INTEGER): INTEGER; BEGIN RESULT := 0; END;");
+  RunSQL(u"CREATE FUNCTION f(n: INTEGER): INTEGER; BEGIN IF n > 0 THEN RESULT := g(n - 1) + 1 ELSE RESULT := 0; END;");
+  RunSQL(u"ALTER FUNCTION g 'CREATE FUNCTION g(n: INTEGER): INTEGER;"
+         u" BEGIN IF n > 0 THEN RESULT := f(n - 1) + 10 ELSE RESULT := 0; END;'");
+  EXPECT_EQ(Evaluate(u"f(3)"), u"12");
+  TADLMemoryStream stream;
+  Catalog().Save(stream, false);
+  Catalog().Clear();
+  stream.Seek(0, rtl::soBeginning);
+  Catalog().Load(stream, false);
+  ASSERT_FALSE(Catalog().IsParsed(0));
+  ASSERT_FALSE(Catalog().IsParsed(1));
+  EXPECT_EQ(Evaluate(u"f(3)"), u"12");
+  EXPECT_EQ(Evaluate(u"g(4)"), u"22");
+  Catalog().CheckInvariants();
+}
+
+// The built-in memory database has its catalogue from the engine's start.
+TEST_F(ProceduralTest, TheBuiltInMemoryDatabaseKeepsFunctions) {
+  TADLLocalSession memory;
+  memory.SetInMemory(true);
+  memory.SetDatabaseName("MEMORY");
+  memory.SetConnected(true);
+  RunSQL(u"CREATE FUNCTION twice(a: INTEGER): INTEGER; BEGIN RESULT := a * 2; END;", &memory);
+  RunSQL(u"@r := twice(21)", &memory);
+  EXPECT_EQ(memory.SessionVariables()->GetParamByName(u"@r")->AsInteger(), 42);
+  RunSQL(u"DROP FUNCTION twice", &memory);
+  EXPECT_EQ(memory.FindStoredFunction(u"twice"), u"");
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+// Building the program's forms in code: a control made with the form as its
+// owner, named, and put on its parent control or on the form itself.
+#pragma once
+
+#include <string_view>
+
+#include "ui/controls/control.h"
+#include "ui/forms/form.h"
+
+namespace app {
+
+template <typename T>
+T* Place(ui::TForm& form, ui::TControl* parent, std::u16string_view name) {
+  T* control = rtl::TComponent::Create<T>(&form);
+  control->SetName(name);
+  if (parent != nullptr) {
+    control->SetParent(parent);
+  } else {
+    control->SetParent(&form);
+  }
+  return control;
+}
+
+}  // namespace app
