@@ -137,7 +137,6 @@ public:
     }
   }
 
-private:
   // Appends rows to an engine table through one row appender; write(appender, i) sets row i.
   template <typename Write>
   static void AppendRows(TADLBaseSession& session, std::u16string_view table, int64_t rows, Write write) {
@@ -154,6 +153,8 @@ private:
     }
     cursor->CloseTable();
   }
+
+private:
   static void SetText(TADLRowAppender& appender, int32_t field, const std::string& text) {
     if (text.empty())
       appender.SetNull(field);

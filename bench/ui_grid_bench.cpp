@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_application.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/text/number_text.h"
 #include "support/memory_data_set.h"
@@ -19,15 +20,7 @@
 
 namespace {
 
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "talvo_bench";
-  static char* argv[] = {name, nullptr};
-  static const std::unique_ptr<ui::TApplication> application = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return std::make_unique<ui::TApplication>(argc, argv);
-  }();
-}
+using adl::bench::EnsureApplication;
 
 // A dataset of `rows` records (ID, NAME) with names in a scrambled order.
 std::unique_ptr<rtl::testing::TMemoryDataSet> MakeDataSet(int rows) {

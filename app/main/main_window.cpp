@@ -107,6 +107,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   smemPrint = Place<ui::TsMemo>(*this, stbsTemp, u"smemPrint");
   smemPrint->SetVisible(false);
   BindHandlers();
+  BindListEvents();
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
   OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
   OnClose = [this](rtl::TPersistent* sender, ui::TCloseAction& action) { FormClose(sender, action); };
@@ -114,6 +115,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 }
 
 TfMainWQT::~TfMainWQT() {
+  UnbindListEvents();
   if (fMainWQT == this) fMainWQT = nullptr;
 }
 
@@ -293,11 +295,6 @@ void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
   nxgCat->AddColumn(u"", 80, false);
   nxgCat->SetTreeColumn(0);
   nxgCat->SetHeaderVisible(false);
-  // The three fixed rows above the categories: search results, entries
-  // without category, all entries. Their texts come from the language file.
-  for (const char16_t* text : {u"Suchergebnisse", u"Ohne Kategorie", u"Alle Eintr\u00e4ge"})
-    nxgCat->SetCell(0, nxgCat->AddRow(), text);
-  nxgCat->SetRowStyle(0, true, QColor(0xe3, 0xe3, 0xe3));
 }
 
 // Page 1: the keyword list.

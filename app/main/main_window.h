@@ -19,6 +19,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@
 #include "app/options/options_record.h"
 #include "ui/application/application.h"
 #include "ui/forms/form.h"
+#include "ui/grids/db_grid_column.h"
+
+namespace adl {
+class TADLQuery;
+}
 
 namespace ui {
 class TAction;
@@ -165,6 +171,78 @@ public:
   // item while a skin is active, else into the caption.
   void SetWindowTitle();
 
+  // ---- The category tree (main_window_tree.cpp): rebuilt wholly, then the
+  // row of `sSelectKey` selected; with an empty key collapsed, the button
+  // panel closed and the row of the entries without category selected.
+  void _CreateCat(const std::u16string& sSelectKey);
+  // The tree's hidden columns (key, top-level ancestor, second-level
+  // parent) and its fixed rows above the categories.
+  static constexpr int kCatColKey = 1;
+  static constexpr int kCatColParent1 = 2;
+  static constexpr int kCatColParent2 = 3;
+  static constexpr int kCatRowSearchResults = 0;
+  static constexpr int kCatRowNotCategorized = 1;
+  static constexpr int kCatRowAll = 2;
+  static constexpr int kCatFixedRows = 3;
+  void nxgCatEnter(rtl::TPersistent* sender);
+  void nxgCatSelectQuery(rtl::TPersistent* sender, int row, bool& accept);
+  void nxgCatSelect(rtl::TPersistent* sender, int row);
+  void actAllExpandExecute(rtl::TPersistent* sender);
+  void actAllCompressExecute(rtl::TPersistent* sender);
+  void actShowCatButtonsExecute(rtl::TPersistent* sender);
+  // New, rename and delete (main_window_categories.cpp); the Sub commands
+  // work on the second and third levels.
+  void actCatNewExecute(rtl::TPersistent* sender);
+  void actCatRenameExecute(rtl::TPersistent* sender);
+  void actCatRemoveExecute(rtl::TPersistent* sender);
+  void actSubCatNewExecute(rtl::TPersistent* sender);
+  void actSubCatRenameExecute(rtl::TPersistent* sender);
+  void actSubCatRemoveExecute(rtl::TPersistent* sender);
+
+  // ---- The entry and keyword lists (main_window_lists.cpp).
+  // Runs the entry list for the category filter sCatSearchKey: with
+  // full-text condition lines (and a documents join, or '') as the
+  // full-text search hands them in, else with the quick search on the
+  // sorted column. The last full-text lines and join are kept: a run
+  // without lines while "SEARCH" is the filter repeats them (and lists
+  // nothing before the first full-text search). A statement the engine
+  // rejects is raised to the caller, the list left closed.
+  void SearchKL(const rtl::TStringList* slVTS, const std::u16string& sDokJoin);
+  void SearchSU();
+  void RefreshActivePage();
+  void ShowCountsKL();
+  void ShowCountsSU();
+  // iList 0 the entry list, 1 the keyword list; iOp 0 first, 1 prior,
+  // 2 next, 3 last; the four navigation actions follow the new row.
+  void MoveRecord(uint16_t iList, uint16_t iOp);
+  void LoadGridLayoutKL(bool bStandard);
+  void LoadGridLayoutSU(bool bStandard);
+  void actRefreshExecute(rtl::TPersistent* sender);
+  void actSearchKLExecute(rtl::TPersistent* sender);
+  void actSearchSUExecute(rtl::TPersistent* sender);
+  void actFirstExecute(rtl::TPersistent* sender);
+  void actPriorExecute(rtl::TPersistent* sender);
+  void actNextExecute(rtl::TPersistent* sender);
+  void actLastExecute(rtl::TPersistent* sender);
+  void actPrior2Execute(rtl::TPersistent* sender);
+  void actPrior3Execute(rtl::TPersistent* sender);
+  void actNext2Execute(rtl::TPersistent* sender);
+  void actNext3Execute(rtl::TPersistent* sender);
+  void actViewWQTExecute(rtl::TPersistent* sender);
+  void actViewSearchwordsExecute(rtl::TPersistent* sender);
+  void actGrid6WriteSettingsExecute(rtl::TPersistent* sender);
+  void actGrid6DeleteSettingsExecute(rtl::TPersistent* sender);
+  // Grid events: a click sets the navigation actions from the row and shows
+  // the counts; a sort request names the column in the status bar.
+  void ndbgKLClick(rtl::TPersistent* sender);
+  void ndbgSUClick(rtl::TPersistent* sender);
+  void ndbgKLSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
+  void ndbgSUSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
+  void spcMainChange(rtl::TPersistent* sender);
+
+  // The text of a message of the language file in use.
+  std::u16string LangText(const std::u16string& id) const;
+
 private:
   // Opens the knowledge base; false, with the error shown and a close of
   // the window posted, when it cannot be opened.
@@ -195,11 +273,36 @@ private:
   void CreateEntryPage();
   void CreateKeywordPage();
   void CreateCategoryPanel(ui::TsPanel& left);
+  // Binds the tree's and the lists' events (main_window_lists.cpp); the
+  // unbinding keeps the controls, which outlive the window's own part, from
+  // calling into it while they are destroyed.
+  void BindListEvents();
+  void UnbindListEvents();
+  void AddCategoryRow(int row, adl::TADLQuery& query, const std::u16string& parent1, const std::u16string& parent2,
+                      const std::u16string& sSelectKey, int& selected);
+  void FillCatLevel2(int parent, const std::u16string& key, const std::u16string& sSelectKey, int& selected);
+  void FillCatLevel3(int parent, const std::u16string& key, const std::u16string& sSelectKey, int& selected);
+  // The tree's selected row when the command may work on it (the tree not
+  // empty); -1 otherwise.
+  int SelectedCategoryRow() const;
+  void RenameCategory(bool subCategory);
+  void RemoveCategory(bool subCategory);
+  // Enables the navigation actions for `row` of a list of `count` records
+  // (row -1: none).
+  void SetNavigation(int row, int count);
+  void ShowCounts(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
+  void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
+  void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
   void CreateNotesPane();
 
   std::u16string FProgramFolder;
   int FRibbonPage = 1;  // the ribbon page shown last
   bool FActivated = false;  // the first activation has begun
+  // The last full-text condition lines and documents join, repeated by a
+  // run of the entry list without lines while "SEARCH" is the filter.
+  std::vector<std::u16string> FLastVTS;
+  std::u16string FLastDokJoin;
+  bool FHasVTS = false;
 };
 
 extern TfMainWQT* fMainWQT;

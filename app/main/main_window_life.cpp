@@ -68,6 +68,22 @@ void TfMainWQT::FormActivate(rtl::TPersistent*) {
   FActivated = true;
   if (!_OpenDB()) return;
   _ReadOptions();
+  for (auto [name, load] : {std::pair{u"LoadGridLayoutKL", &TfMainWQT::LoadGridLayoutKL},
+                            {u"LoadGridLayoutSU", &TfMainWQT::LoadGridLayoutSU}}) {
+    try {
+      (this->*load)(false);
+    } catch (const rtl::Exception& e) {
+      support::MsgErrorFunc(name, e.Message(), 0);
+    }
+  }
+  // The tree lists the categories with the row of the entries without
+  // category selected, which runs the entry list.
+  _CreateCat(u"");
+  try {
+    actViewWQTExecute(nullptr);
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"actViewWQTExecute", e.Message(), 0);
+  }
   if (support::cf_GetComputerName() == sMakerComputerName) {
     sStatusBar1->SetPanelText(1, u"");
     sStatusBar1->SetPanelText(2, u"");

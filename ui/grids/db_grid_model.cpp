@@ -152,6 +152,7 @@ QVariant TDBGridModel::ValueOf(const TDBGridColumn& column) {
 }
 
 void TDBGridModel::ReadCurrent(int row) {
+  ++FRecordsRead;
   CachedRow cached;
   cached.Bookmark = FGrid.DataSet()->GetBookmark();
   cached.Values.reserve(std::size_t(FGrid.ColumnCount()));

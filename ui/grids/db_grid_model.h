@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,8 @@ public:
   // Reads one key per record and reorders the display rows.
   void Sort(int column, bool descending);
   bool Sorted() const { return !FOrder.empty(); }
+  // The records read from the dataset for display so far.
+  int64_t RecordsRead() const { return FRecordsRead; }
   // Columns were added or changed.
   void ColumnsChanged();
 
@@ -76,6 +79,7 @@ private:
   std::unique_ptr<rtl::TDataLink> FLink;
   int FRowCount = 0;
   int FPageRows = 20;
+  int64_t FRecordsRead = 0;
   bool FReading = false;  // the model itself moves the dataset
   std::unordered_map<int, CachedRow> FCache;
   // When sorted: display row -> record index, record index -> display row,

@@ -274,6 +274,8 @@ std::u16string TNextDBGrid6::CellText(int column, int row) const {
   return FromQString(FModel->CellText(column, row));
 }
 
+int64_t TNextDBGrid6::RecordsRead() const { return FModel->RecordsRead(); }
+
 TDBGridColumn* TNextDBGrid6::SearchColumn() const {
   TDBGridColumn* sorted = SortedColumn();
   if (sorted != nullptr && sorted->IncrementalSearch) return sorted;

@@ -85,6 +85,9 @@ public:
   void SelectLast();
   // The text shown in a cell (reads the row when it is not cached).
   std::u16string CellText(int column, int row) const;
+  // The records read from the dataset for display since the grid was made
+  // (what painting and scrolling cost).
+  int64_t RecordsRead() const;
 
   // --- Incremental search: typed characters add to the text searched for
   // until no key came for this long (by rtl::GetTickCount); it is searched

@@ -163,6 +163,21 @@ void TNextGrid6::ClearRows() {
   Tree()->clear();
 }
 
+void TNextGrid6::DeleteRow(int row) {
+  QTreeWidgetItem* item = Item(row);
+  if (item->childCount() > 0) throw rtl::Exception(u"A tree row with children cannot be deleted");
+  if (item == Tree()->currentItem() || row == SelectedRow()) {
+    // Cleared first, so that the view moves neither selection nor current
+    // row to a neighbour on its own.
+    FSettingSelection = true;
+    Tree()->clearSelection();
+    Tree()->setCurrentItem(nullptr);
+    FSettingSelection = false;
+  }
+  FRows.erase(FRows.begin() + row);
+  delete item;
+}
+
 int TNextGrid6::Level(int row) const {
   int level = 0;
   for (const QTreeWidgetItem* item = Item(row)->parent(); item != nullptr; item = item->parent()) ++level;

@@ -51,6 +51,10 @@ public:
   int AddChildRow(int parent);
   int RowCount() const { return static_cast<int>(FRows.size()); }
   void ClearRows();
+  // Removes a row without children; a selection on it is cleared without
+  // events (the caller selects the row it wants). Raises rtl::Exception for
+  // a row with children.
+  void DeleteRow(int row);
   int Level(int row) const;
   // -1 for a top-level row.
   int Parent(int row) const;

@@ -90,7 +90,6 @@ TEST_F(MainWindowPrint, CtrlPPrintsTheListByPageAndTheTreesFocusMark) {
     SCOPED_TRACE(rtl::WideToUtf8(heading));
     ASSERT_FALSE(heading.empty());
     Window->spcMain->SetActivePageIndex(c.Page);
-    tree.SetTag(c.TreeTag);
     std::u16string shown;
     ui::test::WhenModal([&](QWidget* modal) {
       shown = fBrowser->EmbeddedWB1->DocumentText();
@@ -98,6 +97,9 @@ TEST_F(MainWindowPrint, CtrlPPrintsTheListByPageAndTheTreesFocusMark) {
       QTest::keyClick(modal, Qt::Key_Escape);
     });
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window->Window()));
+    // Set once the window is active again: the focus coming back to the
+    // tree marks it.
+    tree.SetTag(c.TreeTag);
     QTest::keyClick(Window->Window(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_NE(shown.find(heading), std::u16string::npos) << rtl::WideToUtf8(shown);
     EXPECT_NE(shown.find(c.Cell), std::u16string::npos) << rtl::WideToUtf8(shown);

@@ -5,9 +5,12 @@
 // touching anything else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/lists/category_statements.h"
+#include "app/lists/list_statements.h"
 #include "app/options/notes_store.h"
 #include "app/options/options_row.h"
 #include "app/options/schema_upgrade.h"
@@ -191,6 +194,51 @@ TEST_F(HostileText, StoredByUpdate) {
     KB.Exec({u"UPDATE Knowledge ", u"SET ", u"KL_Name = " + QuotedStr(name) + u", ",
              u"KL_Inhalt = " + QuotedStr(text) + u" ", u"WHERE KL_KEY = " + QuotedStr(key)});
   });
+}
+
+// The entry list's quick search, as the main window writes it, finds each
+// stored text's entry and nothing else, at the start and anywhere.
+TEST_F(HostileText, FoundByTheQuickSearch) {
+  StoreEach([&](const std::u16string& key, const std::u16string& name, const std::u16string& text) {
+    Insert(key, name, text);
+  });
+  int n = 0;
+  for (const std::u16string& text : HostileTexts()) {
+    const std::u16string key = u"KL_" + rtl::Utf8ToWide(std::to_string(++n));
+    if (text.size() > 80) continue;
+    SCOPED_TRACE(rtl::WideToUtf8(text));
+    for (bool fromStart : {false, true}) {
+      TEntryListRequest request;
+      request.CatSearchKey = kCatSearchAll;
+      request.SortField = u"KL_Name";
+      request.QuickText = rtl::WideLowerCase(text);
+      request.FromStart = fromStart;
+      EXPECT_EQ(KB.Column(EntryListStatement(request), u"KL_KEY"), std::vector<std::u16string>{key});
+    }
+  }
+}
+
+// Category names as the new and rename commands write them.
+TEST_F(HostileText, CategoryNamesByInsertAndRename) {
+  KB.Exec({u"INSERT INTO Category ", u"(CA_KEY, CA_Name) ", u"VALUES ('CA_S', 'Bleibt')"});
+  int n = 0;
+  for (const std::u16string& text : HostileTexts()) {
+    if (text.size() > 80) continue;
+    SCOPED_TRACE(rtl::WideToUtf8(text));
+    const std::u16string key = u"CA_" + rtl::Utf8ToWide(std::to_string(++n));
+    KB.Exec(InsertCategoryStatement(key, text));
+    const TSQLLines byKey = {u"SELECT * FROM Category ", u"WHERE CA_KEY = " + QuotedStr(key)};
+    EXPECT_EQ(KB.Column(byKey, u"CA_Name"), std::vector<std::u16string>{text});
+    // Found at the top level, its parents compare equal to ''.
+    const std::vector<std::u16string> tops = KB.Column(TopCategoriesStatement(), u"CA_KEY");
+    EXPECT_NE(std::find(tops.begin(), tops.end(), key), tops.end());
+    KB.Exec(RenameCategoryStatement(key, text + u"'"));
+    EXPECT_EQ(KB.Column(byKey, u"CA_Name"), std::vector<std::u16string>{text + u"'"});
+  }
+  EXPECT_EQ(Count(u"Category"), 1 + n);
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Category ", u"WHERE CA_KEY = 'CA_S'"}, u"CA_Name"),
+            std::vector<std::u16string>{u"Bleibt"});
+  EXPECT_EQ(Count(u"Knowledge"), 0);
 }
 
 // Each hostile text as a user's name (made from the template, saved, found

@@ -164,6 +164,9 @@ TEST_F(DBGridTest, ReadsOnlyThePaintedWindowEachRowOnceAndQuietly) {
   const int visible = grid->View()->viewport()->height() / grid->RowHeight() + 1;
   EXPECT_LE(ds.RecordsRead, 2 * visible + 10);
   EXPECT_GT(ds.RecordsRead, 0);
+  // The grid's own count of records read for display agrees.
+  EXPECT_GT(grid->RecordsRead(), 0);
+  EXPECT_LE(grid->RecordsRead(), ds.RecordsRead);
   QScrollBar* bar = grid->View()->verticalScrollBar();
   while (bar->value() < bar->maximum()) {
     bar->setValue(bar->value() + bar->pageStep());
@@ -172,6 +175,8 @@ TEST_F(DBGridTest, ReadsOnlyThePaintedWindowEachRowOnceAndQuietly) {
   EXPECT_EQ(grid->CellText(1, kRows - 1), u"row 10000");
   // Every row once, plus a positioning read per window.
   EXPECT_LE(ds.RecordsRead, kRows + kRows / visible * 4);
+  EXPECT_GE(grid->RecordsRead(), kRows);
+  EXPECT_LE(grid->RecordsRead(), ds.RecordsRead);
   EXPECT_EQ(ds.RecNo(), 1);  // painting leaves the cursor where it was
   grid->SortByColumn(1, ui::skDescending);
   grid->View()->viewport()->repaint();

@@ -119,4 +119,27 @@ TEST_F(TreeGridTest, TheQueryVetoesMouseKeyAndProgramSelection) {
   EXPECT_EQ(tree->SelectedRow(), -1);
 }
 
+// Deleting the selected row clears the selection without events and moves
+// no selection to a neighbour; the rows after it move up; a row with
+// children stays.
+TEST_F(TreeGridTest, DeletingARowLeavesTheSelectionToTheCaller) {
+  tree->ExpandAll();
+  ui::test::ShowActive(form);
+  tree->SetSelectedRow(2);
+  queries.clear();
+  selected.clear();
+  tree->DeleteRow(2);
+  EXPECT_EQ(tree->SelectedRow(), -1);
+  EXPECT_TRUE(queries.empty());
+  EXPECT_TRUE(selected.empty());
+  ASSERT_EQ(tree->RowCount(), 5);
+  EXPECT_EQ(tree->Cell(0, 2), u"A2");
+  EXPECT_FALSE(tree->HasChildren(1));
+  EXPECT_EQ(tree->Parent(4), 3);
+  EXPECT_THROW(tree->DeleteRow(0), rtl::Exception);
+  EXPECT_EQ(tree->RowCount(), 5);
+  tree->SetSelectedRow(4);
+  EXPECT_EQ(selected, std::vector<int>{4});
+}
+
 }  // namespace

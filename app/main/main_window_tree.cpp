@@ -1,0 +1,172 @@
+// The main window's category tree: three fixed rows (full-text results,
+// entries without category, all entries) above the categories in three
+// levels, each level in name order. Selecting a row sets the entry list's
+// category filter and runs the list.
+#include "app/data/data_module.h"
+#include "app/lists/category_statements.h"
+#include "app/lists/list_statements.h"
+#include "app/main/main_window.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/db/field/field.h"
+#include "ui/actions/action.h"
+#include "ui/controls/containers.h"
+#include "ui/dragdrop/drop_file_target.h"
+#include "ui/grids/next_db_grid.h"
+#include "ui/grids/next_grid.h"
+
+namespace app {
+namespace {
+
+// The category-button panel's height when open, and the toggle's icons.
+constexpr int kCatPanelOpenHeight = 161;
+constexpr int kIconHideButtons = 7;
+constexpr int kIconShowButtons = 8;
+
+// The hourglass for as long as the object lives.
+class THourGlass {
+public:
+  THourGlass() : FSaved(ui::Application()->ScreenCursor()) { ui::Application()->SetScreenCursor(ui::crHourGlass); }
+  ~THourGlass() { ui::Application()->SetScreenCursor(FSaved); }
+  THourGlass(const THourGlass&) = delete;
+  THourGlass& operator=(const THourGlass&) = delete;
+
+private:
+  ui::TCursor FSaved;
+};
+
+}  // namespace
+
+void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
+  THourGlass hourGlass;
+  ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
+  try {
+    nxgCat->ClearRows();
+    for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
+      nxgCat->SetCell(0, nxgCat->AddRow(), LangText(id));
+    nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3));
+    int selected = -1;
+    adl::TADLQuery& qryCat = *dm_WQT->qryCat;
+    OpenStatement(qryCat, TopCategoriesStatement());
+    for (qryCat.First(); !qryCat.Eof(); qryCat.Next()) {
+      const int row = nxgCat->AddRow();
+      AddCategoryRow(row, qryCat, u"", u"", sSelectKey, selected);
+      FillCatLevel2(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
+    }
+    qryCat.Close();
+    if (sSelectKey.empty()) {
+      ui::TControl& toggle = *dynamic_cast<ui::TControl*>(FindComponent(u"sbbtnTop"));
+      spnMainLeftTop->SetBounds(spnMainLeftTop->Left(), spnMainLeftTop->Top(), spnMainLeftTop->Width(),
+                                toggle.Height());
+      if (!bStart) actShowCatButtonsExecute(nullptr);
+      nxgCat->CollapseAll();
+      nxgCat->SetSelectedRow(kCatRowNotCategorized);
+      nxgCat->SetFocus();
+    } else if (selected >= 0) {
+      // The row shows: its ancestors open.
+      for (int parent = nxgCat->Parent(selected); parent >= 0; parent = nxgCat->Parent(parent))
+        nxgCat->SetExpanded(parent, true);
+      nxgCat->SetSelectedRow(selected);
+    }
+  } catch (const rtl::Exception& e) {
+    ui::Application()->SetScreenCursor(ui::crDefault);
+    support::MsgErrorFunc(u"_CreateCat", LangText(u"MsgErrorCatCreate") + u"\r\n" + e.Message(), 0);
+  }
+}
+
+void TfMainWQT::AddCategoryRow(int row, adl::TADLQuery& query, const std::u16string& parent1,
+                               const std::u16string& parent2, const std::u16string& sSelectKey, int& selected) {
+  const std::u16string key = query.FieldByName(u"CA_KEY")->AsString();
+  nxgCat->SetCell(0, row, query.FieldByName(u"CA_Name")->AsString());
+  nxgCat->SetCell(kCatColKey, row, key);
+  nxgCat->SetCell(kCatColParent1, row, parent1);
+  nxgCat->SetCell(kCatColParent2, row, parent2);
+  if (!sSelectKey.empty() && key == sSelectKey) selected = row;
+}
+
+void TfMainWQT::FillCatLevel2(int parent, const std::u16string& key, const std::u16string& sSelectKey,
+                              int& selected) {
+  adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
+  OpenStatement(qryTmp2, SecondLevelCategoriesStatement(key));
+  for (qryTmp2.First(); !qryTmp2.Eof(); qryTmp2.Next()) {
+    const int row = nxgCat->AddChildRow(parent);
+    AddCategoryRow(row, qryTmp2, key, u"", sSelectKey, selected);
+    FillCatLevel3(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
+  }
+  qryTmp2.Close();
+}
+
+void TfMainWQT::FillCatLevel3(int parent, const std::u16string& key, const std::u16string& sSelectKey,
+                              int& selected) {
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  OpenStatement(qryTmp, ThirdLevelCategoriesStatement(key));
+  for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
+    const int row = nxgCat->AddChildRow(parent);
+    AddCategoryRow(row, qryTmp, qryTmp.FieldByName(u"CA_Parent1")->AsString(), key, sSelectKey, selected);
+  }
+  qryTmp.Close();
+}
+
+void TfMainWQT::nxgCatEnter(rtl::TPersistent*) { nxgCat->SetTag(99); }
+
+void TfMainWQT::nxgCatSelectQuery(rtl::TPersistent*, int row, bool& accept) {
+  accept = true;
+  if (row > kCatRowSearchResults) {
+    // Leaving the results row ends the full-text state.
+    if (rcOpt.bVTS) {
+      rcOpt.bVTS = false;
+      rcOpt.iVTSMsg = 0;
+    }
+  } else if (!rcOpt.bVTS) {
+    // The results row belongs to the full-text search window: the hint is
+    // shown at every other refusal.
+    accept = false;
+    if (rcOpt.iVTSMsg == 0) {
+      support::MsgInfo(LangText(u"MsgCatOnlyFTS"), 0);
+      rcOpt.iVTSMsg = 1;
+    } else {
+      rcOpt.iVTSMsg = 0;
+    }
+  }
+  iMouseX = -1000000;
+  iMouseY = -1000000;
+}
+
+void TfMainWQT::nxgCatSelect(rtl::TPersistent*, int row) {
+  // The drop target lives from creation to closing.
+  if (DropFileTargetMain != nullptr) DropFileTargetMain->SetTarget(nullptr);
+  switch (row) {
+    case kCatRowSearchResults:
+      sCatSearchKey = kCatSearchFullText;
+      return;  // the full-text search fills the list itself
+    case kCatRowNotCategorized:
+      sCatSearchKey.clear();
+      if (DropFileTargetMain != nullptr) DropFileTargetMain->SetTarget(ndbgKL);
+      break;
+    case kCatRowAll:
+      sCatSearchKey = kCatSearchAll;
+      break;
+    default:
+      sCatSearchKey = nxgCat->Cell(kCatColKey, row);
+  }
+  SearchKL(nullptr, u"");
+}
+
+void TfMainWQT::actAllExpandExecute(rtl::TPersistent*) { nxgCat->ExpandAll(); }
+
+void TfMainWQT::actAllCompressExecute(rtl::TPersistent*) { nxgCat->CollapseAll(); }
+
+void TfMainWQT::actShowCatButtonsExecute(rtl::TPersistent*) {
+  ui::TAction& action = *ActionByName(u"actShowCatButtons");
+  ui::TControl& toggle = *dynamic_cast<ui::TControl*>(FindComponent(u"sbbtnTop"));
+  const bool open = spnMainLeftTop->Height() > toggle.Height();
+  spnMainLeftTop->SetBounds(spnMainLeftTop->Left(), spnMainLeftTop->Top(), spnMainLeftTop->Width(),
+                            open ? toggle.Height() : kCatPanelOpenHeight);
+  action.SetChecked(!open);
+  action.SetImageIndex(open ? kIconShowButtons : kIconHideButtons);
+  action.SetCaption(LangText(open ? u"MsgCatButtonShow" : u"MsgCatButtonHide"));
+  ui::Application()->ProcessMessages();
+}
+
+}  // namespace app

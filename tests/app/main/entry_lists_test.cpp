@@ -1,0 +1,246 @@
+// The main window's entry and keyword lists on a small knowledge base: what
+// each tree row and quick search lists, the counts and the navigation
+// actions, sorting, the full-text row, the pages and the grid layouts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/query/query.h"
+#include "list_window_fixture.h"
+#include "rtl/collections/string_list.h"
+#include "rtl/file/ini_file.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/number_text.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/page_control.h"
+#include "ui/controls/status_bar.h"
+#include "ui/menus/menu.h"
+
+namespace app {
+namespace {
+
+using EntryListsTest = test::ListWindowTest;
+
+// First, Prior, Next, Last.
+using TNavigation = std::vector<bool>;
+
+TNavigation Navigation(TfMainWQT& window) {
+  TNavigation enabled;
+  for (const char16_t* name : {u"actFirst", u"actPrior", u"actNext", u"actLast"})
+    enabled.push_back(window.ActionByName(name)->Enabled());
+  return enabled;
+}
+
+std::vector<std::u16string> Reversed(std::vector<std::u16string> keys) { return {keys.rbegin(), keys.rend()}; }
+
+TEST_F(EntryListsTest, EmptyAndSingleListsTurnNavigationOff) {
+  for (const char16_t* row : {u"2 Zwei", u"\u00f6l"}) {
+    SCOPED_TRACE(rtl::WideToUtf8(row));
+    SelectTreeRow(row);
+    const bool empty = std::u16string_view(row) == u"2 Zwei";
+    EXPECT_EQ(Window->sStatusBarKL->PanelText(0), empty ? u"0" : u"1");
+    EXPECT_EQ(Window->sStatusBarKL->PanelText(1), empty ? u"0" : u"1");
+    EXPECT_EQ(Navigation(*Window), TNavigation(4, false));
+    Window->ndbgKLClick(nullptr);
+    EXPECT_EQ(Navigation(*Window), TNavigation(4, false));
+  }
+}
+
+// Each move selects its row and sets the four actions; so does a click.
+TEST_F(EntryListsTest, MovingAndClickingSetTheNavigation) {
+  Window->nxgCat->SetSelectedRow(2);
+  ui::TNextDBGrid6& grid = *Window->ndbgKL;
+  ASSERT_EQ(grid.RowCount(), 7);
+  EXPECT_EQ(Navigation(*Window), (TNavigation{false, false, true, true}));
+  struct TMove {
+    const char16_t* Action;
+    int Row;
+    TNavigation Enabled;
+  };
+  for (const TMove& m : {TMove{u"actNext", 1, {true, true, true, true}}, TMove{u"actLast", 6, {true, true, false, false}},
+                         TMove{u"actNext2", 6, {true, true, false, false}}, TMove{u"actPrior3", 5, {true, true, true, true}},
+                         TMove{u"actFirst", 0, {false, false, true, true}}, TMove{u"actPrior2", 0, {false, false, true, true}},
+                         TMove{u"actNext3", 1, {true, true, true, true}}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(m.Action));
+    Action(m.Action).Execute();
+    EXPECT_EQ(grid.SelectedRow(), m.Row);
+    EXPECT_EQ(Navigation(*Window), m.Enabled);
+  }
+  // Another list number does nothing.
+  Window->MoveRecord(2, 3);
+  EXPECT_EQ(grid.SelectedRow(), 1);
+  struct TClick {
+    int Row;
+    TNavigation Enabled;
+  };
+  for (const TClick& c : {TClick{6, {true, true, false, false}}, TClick{0, {false, false, true, true}},
+                          TClick{3, {true, true, true, true}}}) {
+    grid.SetSelectedRow(c.Row);
+    Window->ndbgKLClick(nullptr);
+    EXPECT_EQ(Navigation(*Window), c.Enabled) << c.Row;
+    EXPECT_EQ(Window->sStatusBarKL->PanelText(0), rtl::IntToStr(c.Row + 1));
+    EXPECT_EQ(Window->sStatusBarKL->PanelText(1), u"7");
+  }
+}
+
+// The list's ORDER BY and the grid's own sort of the same column agree on
+// umlauts, case and digits: both use the root collation.
+TEST_F(EntryListsTest, OrderByAgreesWithTheHeaderSort) {
+  Window->nxgCat->SetSelectedRow(2);
+  ui::TNextDBGrid6& grid = *Window->ndbgKL;
+  EXPECT_EQ(ListedKeys(), test::ListFixtureEntriesByName());
+  grid.SortByColumn(0, ui::skAscending);
+  EXPECT_EQ(ListedKeys(), test::ListFixtureEntriesByName());
+  grid.SortByColumn(0, ui::skDescending);
+  EXPECT_EQ(ListedKeys(), Reversed(test::ListFixtureEntriesByName()));
+  // The next run orders by the grid's sort.
+  Window->actRefreshExecute(nullptr);
+  EXPECT_EQ(ListedKeys(), Reversed(test::ListFixtureEntriesByName()));
+  EXPECT_EQ(Data->qryKL->SQL().Strings(Data->qryKL->SQL().Count() - 1), u"ORDER BY KL_Name DESC");
+}
+
+// A sort request names the column in panel 3; searching then filters on
+// that column, here the category's name.
+TEST_F(EntryListsTest, SortRequestAndQuickSearchOnTheSortedColumn) {
+  Window->nxgCat->SetSelectedRow(2);
+  ui::TNextDBGrid6& grid = *Window->ndbgKL;
+  grid.HeaderClicked(5);
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
+            Lang(u"MsgKLSort") + u" " + grid.Columns(5)->Header() + u" " + Lang(u"MsgSortAsc"));
+  grid.HeaderClicked(5);
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
+            Lang(u"MsgKLSort") + u" " + grid.Columns(5)->Header() + u" " + Lang(u"MsgSortDesc"));
+  Window->sedtSearchKL->SetCaption(u"ALP");
+  EXPECT_EQ(Window->sedtSearchKL->Caption(), u"alp");
+  Window->actSearchKLExecute(nullptr);
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFilterON"));
+  std::vector<std::u16string> keys = ListedKeys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, (std::vector<std::u16string>{u"KL_1", u"KL_6", u"KL_7"}));
+  EXPECT_EQ(Data->qryKL->SQL().Strings(6), u"WHERE Lower(CA_Name) LIKE '%alp%'");
+}
+
+// Quick texts are written as quoted literals; with the entries without
+// category the condition is the quick part and the empty category.
+TEST_F(EntryListsTest, QuickSearchTexts) {
+  struct TCase {
+    int TreeRow;
+    const char16_t* Text;
+    bool FromStart;
+    std::vector<std::u16string> Keys;
+  };
+  for (const TCase& c : {TCase{2, u"re", true, {u"KL_1", u"KL_2"}}, TCase{2, u"er", true, {}},
+                         TCase{2, u"er", false, {u"KL_4"}}, TCase{1, u"e", false, {u"KL_4", u"KL_3"}}, TCase{2, u"o'b", false, {u"KL_5"}},
+                         TCase{2, u"'", false, {u"KL_5"}}, TCase{2, u"') OR ('1' = '1", false, {}},
+                         TCase{2, u"  ", false, test::ListFixtureEntriesByName()}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Text));
+    Window->nxgCat->SetSelectedRow(c.TreeRow);
+    Window->sedtSearchKL->SetCaption(c.Text);
+    Window->sckbSearchFromStartKL->SetChecked(c.FromStart);
+    Window->ActionByName(u"actSearchKL")->Execute();
+    EXPECT_EQ(ListedKeys(), c.Keys);
+  }
+  EXPECT_TRUE(Dialogs->Boxes.empty());
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(2), u"");
+  // With no sorted column the quick search runs on the name.
+  Window->ndbgKL->Columns(0)->SetSorted(false);
+  ASSERT_EQ(Window->ndbgKL->SortedColumn(), nullptr);
+  Window->sedtSearchKL->SetCaption(u"zeb");
+  Window->actSearchKLExecute(nullptr);
+  EXPECT_EQ(ListedKeys(), std::vector<std::u16string>{u"KL_3"});
+}
+
+// The results row: nothing before the first full-text search; after one,
+// a refresh or quick search repeats its lines instead of failing.
+TEST_F(EntryListsTest, TheResultsRowRepeatsTheLastFullTextSearch) {
+  Window->rcOpt.bVTS = true;
+  Window->nxgCat->SetSelectedRow(0);
+  ASSERT_EQ(Window->sCatSearchKey, u"SEARCH");
+  Window->actRefreshExecute(nullptr);
+  EXPECT_TRUE(ListedKeys().empty());
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(1), u"0");
+  rtl::TStringList lines;
+  lines.Add(u"(k.SU_KEY1 = 'SU_1')");
+  lines.Add(u" OR (k.SU_KEY3 = 'SU_3')");
+  Window->SearchKL(&lines, u"");
+  std::vector<std::u16string> expected = {u"KL_1", u"KL_7"};
+  std::vector<std::u16string> keys = ListedKeys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFTS"));
+  Window->sedtSearchKL->SetCaption(u"zeb");
+  Window->actSearchKLExecute(nullptr);
+  Window->actRefreshExecute(nullptr);
+  keys = ListedKeys();
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(keys, expected);
+  EXPECT_TRUE(Dialogs->Boxes.empty());
+  // The document columns show only with a documents join.
+  EXPECT_FALSE(Window->ndbgKL->Columns(7)->Visible());
+  Window->SearchKL(&lines, u"INNER JOIN Documents d ON d.KL_KEY = k.KL_KEY ");
+  EXPECT_TRUE(Window->ndbgKL->Columns(7)->Visible());
+  EXPECT_EQ(ListedKeys(), std::vector<std::u16string>{u"KL_1"});
+}
+
+TEST_F(EntryListsTest, KeywordPage) {
+  auto menuEnabled = [&](const char16_t* name) {
+    return dynamic_cast<ui::TMenuItem&>(*Window->FindComponent(name)).Enabled();
+  };
+  EXPECT_TRUE(menuEnabled(u"miWQT1"));
+  EXPECT_FALSE(menuEnabled(u"miKeywords2"));
+  Action(u"actViewSearchwords").Execute();
+  EXPECT_EQ(Window->spcMain->ActivePageIndex(), 1);
+  EXPECT_FALSE(menuEnabled(u"miWQT2"));
+  EXPECT_TRUE(menuEnabled(u"miKeywords1"));
+  ui::TNextDBGrid6& grid = *Window->ndbgSU;
+  ASSERT_EQ(grid.RowCount(), 4);
+  EXPECT_EQ(grid.CellText(0, 0), u"\u00e4hnlich");
+  EXPECT_EQ(Window->sStatusBarSU->PanelText(1), u"4");
+  Action(u"actLast").Execute();
+  EXPECT_EQ(grid.SelectedRow(), 3);
+  EXPECT_EQ(Window->ndbgKL->SelectedRow(), 0);
+  Window->sedtSearchSU->SetCaption(u"A");
+  Window->sckbSearchFromStartSU->SetChecked(true);
+  Action(u"actSearchSU").Execute();
+  ASSERT_EQ(grid.RowCount(), 1);
+  EXPECT_EQ(grid.CellText(0, 0), u"Apfel");
+  EXPECT_EQ(Window->sStatusBarSU->PanelText(2), u"Filter EIN");
+  // Back on the entry page the list is not run again.
+  Action(u"actViewWQT").Execute();
+  EXPECT_EQ(Window->spcMain->ActivePageIndex(), 0);
+  EXPECT_TRUE(menuEnabled(u"miWQT1"));
+  EXPECT_EQ(ListedKeys(), (std::vector<std::u16string>{u"KL_4", u"KL_3"}));
+}
+
+// Saving writes the grid's own section; deleting it brings the standard
+// layout back at once.
+TEST_F(EntryListsTest, GridLayouts) {
+  ui::TNextDBGrid6& grid = *Window->ndbgKL;
+  grid.Columns(1)->SetWidth(333);
+  grid.HeaderClicked(2);
+  Action(u"actGrid6WriteSettings").Execute();
+  {
+    rtl::TMemIniFile ini(Window->rcOpt.sPathGrid);
+    EXPECT_EQ(ini.ReadString(u"ndbgKL", u"ColWidth1", u""), u"333");
+  }
+  grid.Columns(1)->SetWidth(50);
+  Window->LoadGridLayoutKL(false);
+  EXPECT_EQ(grid.Columns(1)->Width(), 333);
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
+            Lang(u"MsgKLSort") + u" " + grid.Columns(2)->Header() + u" " + Lang(u"MsgSortAsc"));
+  Action(u"actGrid6DeleteSettings").Execute();
+  EXPECT_EQ(grid.Columns(1)->Width(), 250);
+  EXPECT_TRUE(grid.Columns(0)->Sorted());
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
+            Lang(u"MsgKLSort") + u" " + grid.Columns(0)->Header() + u" " + Lang(u"MsgSortAsc"));
+  rtl::TMemIniFile ini(Window->rcOpt.sPathGrid);
+  EXPECT_FALSE(ini.SectionExists(u"ndbgKL"));
+  EXPECT_TRUE(ini.SectionExists(u"ndbgKLStd"));
+}
+
+}  // namespace
+}  // namespace app
