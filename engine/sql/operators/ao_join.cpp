@@ -1,17 +1,46 @@
 #include "engine/sql/operators/ao_join.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/table.h"
+#include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
+namespace {
+
+// What one index lookup costs against reading one row of a side whole:
+// looking up pays when the scanned rows times this stay below the rows
+// both sides hold.
+constexpr int64_t LookupCost = 4;
+
+// The rows a child is expected to deliver: a join not materialised yields
+// at least those of the side it keeps whole.
+int64_t ExpectedRows(TADLAO& child) {
+  if (child.IsMaterialized() || !child.IsJoin()) return child.RecordCount();
+  switch (child.JoinType()) {
+    case ajtLeftOuter:
+      return ExpectedRows(*child.Left());
+    case ajtRightOuter:
+      return ExpectedRows(*child.Right());
+    case ajtCross:
+      return ExpectedRows(*child.Left()) * ExpectedRows(*child.Right());
+    default:
+      return std::max(ExpectedRows(*child.Left()), ExpectedRows(*child.Right()));
+  }
+}
+
+}  // namespace
+
 TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
                        std::unique_ptr<TADLAO> rightAO, TADLJoinType joinType, bool isNatural, bool isUsing,
                        const TADLFields* fieldList1, const TADLFields* fieldList2)
@@ -67,10 +96,19 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
     }
   }
   if (FFields1.ItemCount < 1) throw EADLException(10333, msg::SEmptyFieldList, {FFields1.ItemCount});
-  for (int32_t k = 0; k < FFields1.ItemCount; ++k) FKey.push_back(std::make_unique<TADLVariant>());
+  for (int32_t k = 0; k < FFields1.ItemCount; ++k) {
+    FKey.push_back(std::make_unique<TADLVariant>());
+    FLookupRowKey.push_back(std::make_unique<TADLVariant>());
+  }
 }
 
-TADLAOJoin::~TADLAOJoin() = default;
+TADLAOJoin::~TADLAOJoin() {
+  try {
+    EndLookups();
+  } catch (const rtl::Exception&) {
+    // The table goes with its leaf; nothing is left to restore.
+  }
+}
 
 void TADLAOJoin::AddPair(int32_t field1, int32_t field2) {
   FFields1.Append(field1);
@@ -230,6 +268,17 @@ void TADLAOJoin::InternalFirst() {
     SkipRejectedRows();
     return;
   }
+  PlanScan();
+  if (FLookupTable == nullptr) BuildSearchTable();
+  FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
+  Scanned().First();
+  Advance(true);
+  SkipRejectedRows();
+}
+
+void TADLAOJoin::PlanScan() {
+  EndLookups();
+  FLookedUp = false;
   if (FJoinType == ajtLeftOuter)
     FScanLeft = true;
   else if (FJoinType == ajtRightOuter)
@@ -237,11 +286,102 @@ void TADLAOJoin::InternalFirst() {
   else if (!FForcedScan)
     // The smaller side is the one kept in memory.
     FScanLeft = Left()->RecordCount() >= Right()->RecordCount();
-  BuildSearchTable();
-  FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
-  Scanned().First();
-  Advance(true);
-  SkipRejectedRows();
+  if (!FIndexLookups || FJoinType == ajtFullOuter) return;
+  const int64_t left = ExpectedRows(*Left()), right = ExpectedRows(*Right());
+  auto pays = [](int64_t scanned, int64_t searched) { return scanned * LookupCost < scanned + searched; };
+  if (FJoinType == ajtInner && !FForcedScan) {
+    // The smaller side is scanned, the other looked up.
+    const bool scanLeft = left <= right;
+    if (!pays(scanLeft ? left : right, scanLeft ? right : left) || !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft))
+      return;
+    FScanLeft = scanLeft;
+  } else if (!pays(FScanLeft ? left : right, FScanLeft ? right : left) || !FindLookup(Searched(), !FScanLeft)) {
+    return;
+  }
+  FLookedUp = true;
+  FLookupPreviousIndex = FLookupTable->IndexName();
+  FLookupTable->SetIndexName(FLookupIndex);
+}
+
+bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
+  auto* leaf = dynamic_cast<TADLAOTable*>(&searched);
+  TADLTable* table = leaf != nullptr ? leaf->LookupTable() : nullptr;
+  if (table == nullptr || table->Handle() == nullptr) return false;
+  const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
+  const TADLIntegerArray& others = leftSide ? FFields2 : FFields1;
+  for (int32_t k = 0; k < fields.ItemCount; ++k) {
+    const auto pair = static_cast<std::size_t>(k);
+    const TADLFieldLink& column = searched.FieldLink(Link(fields.Items[pair]).FieldNo);
+    const TADLFieldLink& scanned = Link(others.Items[pair]);
+    // The range is set through the column's field: the scanned value must
+    // fit it unchanged.
+    const TADLBaseFieldType type = AdvancedFieldTypeToBaseFieldType(column.FieldType);
+    if (type != FKeyTypes[pair] || AdvancedFieldTypeToBaseFieldType(scanned.FieldType) != type ||
+        scanned.FieldSize > column.FieldSize)
+      continue;
+    TADLWideStringList names, anyOrder;
+    names.Add(column.FieldName);
+    anyOrder.Add(u"");
+    std::u16string index = table->FindIndex(names, &anyOrder, &anyOrder);
+    if (index.empty()) continue;
+    FLookupTable = table;
+    FLookupIndex = std::move(index);
+    FLookupPair = pair;
+    return true;
+  }
+  return false;
+}
+
+void TADLAOJoin::EndLookups() {
+  if (FLookupTable == nullptr) return;
+  TADLTable& table = *std::exchange(FLookupTable, nullptr);
+  table.CancelRange();
+  table.SetIndexName(FLookupPreviousIndex);
+}
+
+bool TADLAOJoin::FirstMatch() {
+  if (FLookupTable == nullptr) {
+    FindMatches();
+    FMatchPos = 0;
+    if (FMatches.empty()) return false;
+    ShowSearched(FMatches[0]);
+    return true;
+  }
+  uint64_t hash = 0;
+  FOnMatch = false;
+  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
+  const rtl::Variant value = FKey[FLookupPair]->AsVariant();
+  FLookupTable->SetRange({value}, {value});
+  // SetRange moves to the range's start only when the range changed.
+  FLookupTable->First();
+  FOnMatch = SkipToLookedUpMatch();
+  return FOnMatch;
+}
+
+bool TADLAOJoin::NextMatch() {
+  if (FLookupTable == nullptr) {
+    if (++FMatchPos >= FMatches.size()) return false;
+    ShowSearched(FMatches[FMatchPos]);
+    return true;
+  }
+  if (!FOnMatch) return false;
+  FLookupTable->Next();
+  FOnMatch = SkipToLookedUpMatch();
+  return FOnMatch;
+}
+
+bool TADLAOJoin::SkipToLookedUpMatch() {
+  // The range holds the rows whose leading index column sorts equal to the
+  // key's: a case-blind index admits more, the other pairs may differ.
+  uint64_t hash = 0;
+  for (TADLTable& table = *FLookupTable; !table.Eof(); table.Next()) {
+    if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, hash)) continue;
+    bool equal = true;
+    for (std::size_t k = 0; equal && k < FKey.size(); ++k)
+      equal = FLookupRowKey[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
+    if (equal) return true;
+  }
+  return false;
 }
 
 void TADLAOJoin::InternalNext() {
@@ -276,16 +416,14 @@ void TADLAOJoin::Step() {
 void TADLAOJoin::Advance(bool fresh) {
   while (!FScanningRestRecords) {
     if (!fresh) {
-      if (++FMatchPos < FMatches.size()) {
-        ShowSearched(FMatches[FMatchPos]);
-        return;
-      }
+      if (NextMatch()) return;
       Scanned().Next();
     }
     fresh = false;
     if (Scanned().Eof()) {
       if (FJoinType != ajtFullOuter) {
         FEof = true;
+        EndLookups();
         return;
       }
       // The searched rows that matched nothing follow, the scanned side NULL.
@@ -296,12 +434,7 @@ void TADLAOJoin::Advance(bool fresh) {
       break;
     }
     SetSearchedNull(false);
-    FindMatches();
-    FMatchPos = 0;
-    if (!FMatches.empty()) {
-      ShowSearched(FMatches[0]);
-      return;
-    }
+    if (FirstMatch()) return;
     if (FOuterJoin) {
       SetSearchedNull(true);
       return;
