@@ -79,8 +79,10 @@ public:
     row.Key = DocumentKey(d);
     row.EntryKey = EntryKey(entry);
     row.Name = Capitalised(Word(Mix(100, d))) + " " + std::to_string(d) + ".pdf";
-    for (uint64_t w = 0, words = 5 + Mix(101, d) % 6; w < words; ++w)
-      row.Description += (w > 0 ? " " : "") + Word(Mix(102 + w, d));
+    for (uint64_t w = 0, words = 5 + Mix(101, d) % 6; w < words; ++w) {
+      if (w > 0) row.Description += ' ';
+      row.Description += Word(Mix(102 + w, d));
+    }
     return row;
   }
 

@@ -21,10 +21,11 @@ namespace {
 // What one index lookup costs against reading one row of a side whole:
 // looking up pays when the scanned rows times this stay below the rows
 // both sides hold.
-constexpr int64_t LookupCost = 4;
+constexpr int64_t LookupCost = 2;
 
-// The rows a child is expected to deliver: a join not materialised yields
-// at least those of the side it keeps whole.
+// The rows a child is expected to deliver: an outer join not materialised
+// yields at least those of the side it keeps whole; an inner one is taken
+// to be as selective as its smaller side.
 int64_t ExpectedRows(TADLAO& child) {
   if (child.IsMaterialized() || !child.IsJoin()) return child.RecordCount();
   switch (child.JoinType()) {
@@ -34,6 +35,8 @@ int64_t ExpectedRows(TADLAO& child) {
       return ExpectedRows(*child.Right());
     case ajtCross:
       return ExpectedRows(*child.Left()) * ExpectedRows(*child.Right());
+    case ajtInner:
+      return std::min(ExpectedRows(*child.Left()), ExpectedRows(*child.Right()));
     default:
       return std::max(ExpectedRows(*child.Left()), ExpectedRows(*child.Right()));
   }
@@ -261,13 +264,15 @@ void TADLAOJoin::InternalFirst() {
   SetRightAONull(false);
   FEof = false;
   FScanningRestRecords = false;
-  Left()->First();
-  Right()->First();
   if (FDekart) {
+    Left()->First();
+    Right()->First();
     FEof = Left()->Eof() || Right()->Eof();
     SkipRejectedRows();
     return;
   }
+  // Each side is started once: a streamed child's start is its whole
+  // set-up.
   PlanScan();
   if (FLookupTable == nullptr) BuildSearchTable();
   FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
@@ -392,6 +397,41 @@ void TADLAOJoin::InternalNext() {
 void TADLAOJoin::SkipRejectedRows() {
   if (!FStreamed || FFilterExpr == nullptr) return;
   while (!FEof && !IsRecordAccepted()) Step();
+}
+
+TADLAOTable* TADLAOJoin::OrderingLeaf() {
+  // An inner join scans the side the plan picks unless a parent fixed it.
+  const bool scansLeft = FJoinType == ajtLeftOuter || FDekart || (FInnerJoin && FForcedScan && FScanLeft);
+  if (!scansLeft || IsMaterialized()) return nullptr;
+  if (auto* join = dynamic_cast<TADLAOJoin*>(Left())) return join->OrderingLeaf();
+  return dynamic_cast<TADLAOTable*>(Left());
+}
+
+void TADLAOJoin::BeforeRootExecute() {
+  FOrderFromLeaf = false;
+  if (FParametrized || !HasOrderBy() || IsTopSet() || FDistinctApplied || !FResultTableName.empty()) return;
+  TADLAOTable* leaf = OrderingLeaf();
+  if (leaf == nullptr || leaf->IsSubQuery() || leaf->SystemTable()) return;
+  auto* table = dynamic_cast<TADLTable*>(leaf->ResultDataset());
+  if (table == nullptr || table->Handle() == nullptr) return;
+  // Each sort column must be a visible column read from the leaf: the
+  // sorting would otherwise also drop the columns only sorted by.
+  TADLWideStringList names;
+  for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p) {
+    const int32_t fieldNo = FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)];
+    const int32_t position = FResultFieldsOrder->IndexOf(fieldNo);
+    if (position < 0 || (FResultFieldCount > 0 && position >= FResultFieldCount)) return;
+    const TADLFieldLink* link = &Link(fieldNo);
+    while (!link->IsExpression && link->AO != nullptr && link->AO != leaf) link = &link->AO->FieldLink(link->FieldNo);
+    if (link->IsExpression || link->AO != leaf) return;
+    names.Add(leaf->FieldLink(link->FieldNo).FieldName);
+  }
+  const std::u16string index =
+      table->FindIndex(names, FResultIndexAscDescFieldsList.get(), FResultIndexCaseInsFieldsList.get());
+  if (index.empty()) return;
+  leaf->SetOrderBy({}, index);
+  FreeOrderByLists();
+  FOrderFromLeaf = true;
 }
 
 void TADLAOJoin::Materialize() {

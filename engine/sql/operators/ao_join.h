@@ -28,6 +28,7 @@
 
 namespace adl {
 
+class TADLAOTable;
 class TADLFields;
 class TADLVariant;
 
@@ -72,6 +73,12 @@ public:
   void SetStreamed(bool value) { FStreamed = value; }
   bool Streamed() const { return FStreamed; }
   void Materialize() override;
+  // A root whose rows come in the order of the table leaf at the start of
+  // its left-scanning chain, when that table has an index serving the
+  // ORDER BY, reads the leaf by that index and needs no sort of its own.
+  void BeforeRootExecute() override;
+  // Whether the last run took its order from the leaf's index.
+  bool OrderFromLeaf() const { return FOrderFromLeaf; }
 
   // Chooses the scanned side instead of the plan (tests compare both).
   void ForceScanSide(bool scanLeft) {
@@ -111,6 +118,9 @@ private:
   void Step();
   // A streamed join moves past the rows its filter rejects.
   void SkipRejectedRows();
+  // The leaf whose order this join's rows keep: its left input's when it
+  // always scans the left side; nullptr when none.
+  TADLAOTable* OrderingLeaf();
   TADLAO& Scanned() { return FScanLeft ? *Left() : *Right(); }
   TADLAO& Searched() { return FScanLeft ? *Right() : *Left(); }
   void SetScannedNull(bool value);
@@ -144,6 +154,7 @@ private:
   // Lookup mode: the table, its index's name, the pair whose column leads
   // it, the searched row's key read for comparison, and whether the
   // current scanned row stands on a match.
+  bool FOrderFromLeaf = false;
   bool FIndexLookups = true;
   bool FLookedUp = false;
   TADLTable* FLookupTable = nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,50 @@ TEST_F(LookupJoinTest, RowsEqualTheHashPlans) {
     EXPECT_EQ(planned.Rows, hashed.Rows);
     if (!c.Rows.empty()) {
       EXPECT_EQ(planned.Rows, c.Rows);
+    }
+  }
+}
+
+// A root left join ordered by a column of its scanned table's index reads
+// that table by the index and sorts nothing; descending (no index serves
+// it) or by the other side's column, it sorts. Either way the order holds.
+TEST_F(LookupJoinTest, OrderTakenFromTheScannedTablesIndex) {
+  const struct {
+    const char* Name;
+    TADLSortSpecification Order;
+    bool FromLeaf;
+  } cases[] = {
+      {"indexed column", {u"LjEntry", u"Txt"}, true},
+      {"descending", {u"LjEntry", u"Txt", -1, true}, false},
+      {"the other side's column", {u"LjGroup", u"Name"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto entryKeys = Columns(u"LjEntry", {u"Grp"});
+    auto groupKeys = Columns(u"LjGroup", {u"Grp"});
+    TADLAOJoin join(nullptr, nullptr, Leaf(u"LjEntry"), Leaf(u"LjGroup"), ajtLeftOuter, false, false, entryKeys.get(),
+                    groupKeys.get());
+    std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Txt"), Column(u"LjGroup", u"Name")};
+    join.SetResultFields(select, false);
+    join.SetOrderBy(std::span(&c.Order, 1), u"");
+    join.Execute(true);
+    join.CheckInvariants();
+    EXPECT_EQ(join.OrderFromLeaf(), c.FromLeaf);
+    const TLookupRows rows = ResultRows(*join.ResultDataset(), false);
+    ASSERT_EQ(rows.size(), 39u);
+    TLookupRows sorted = rows;
+    const bool byTxt = c.Order.ColumnName == u"Txt";
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+      const std::string x = byTxt ? a.substr(0, a.find('|')) : a.substr(a.find('|') + 1);
+      const std::string y = byTxt ? b.substr(0, b.find('|')) : b.substr(b.find('|') + 1);
+      return c.Order.Descending ? y < x : x < y;
+    });
+    if (byTxt) {
+      EXPECT_EQ(rows, sorted);
+    } else {
+      // Ties keep no particular order: compare the sort keys only.
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].substr(rows[i].find('|')), sorted[i].substr(sorted[i].find('|')));
     }
   }
 }
