@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/text/wide_string_list.h"
@@ -23,22 +24,27 @@ namespace {
 // both sides hold.
 constexpr int64_t LookupCost = 2;
 
-// The rows a child is expected to deliver: an outer join not materialised
-// yields at least those of the side it keeps whole; an inner one is taken
-// to be as selective as its smaller side.
+// The rows a child is expected to deliver, -1 when only a pass over a
+// filtered table would tell: an outer join not materialised yields at
+// least those of the side it keeps whole; an inner one is taken to be as
+// selective as its smaller side.
 int64_t ExpectedRows(TADLAO& child) {
+  if (auto* leaf = dynamic_cast<TADLAOTable*>(&child)) {
+    TADLCursor* cursor = leaf->SourceDatasetCursor();
+    if (cursor != nullptr && cursor->SQLFilterExpression() != nullptr) return -1;
+  }
   if (child.IsMaterialized() || !child.IsJoin()) return child.RecordCount();
+  const int64_t left = ExpectedRows(*child.Left());
+  const int64_t right = ExpectedRows(*child.Right());
   switch (child.JoinType()) {
     case ajtLeftOuter:
-      return ExpectedRows(*child.Left());
+      return left;
     case ajtRightOuter:
-      return ExpectedRows(*child.Right());
-    case ajtCross:
-      return ExpectedRows(*child.Left()) * ExpectedRows(*child.Right());
-    case ajtInner:
-      return std::min(ExpectedRows(*child.Left()), ExpectedRows(*child.Right()));
+      return right;
     default:
-      return std::max(ExpectedRows(*child.Left()), ExpectedRows(*child.Right()));
+      if (left < 0 || right < 0) return -1;
+      if (child.JoinType() == ajtCross) return left * right;
+      return child.JoinType() == ajtInner ? std::min(left, right) : std::max(left, right);
   }
 }
 
@@ -105,13 +111,9 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
   }
 }
 
-TADLAOJoin::~TADLAOJoin() {
-  try {
-    EndLookups();
-  } catch (const rtl::Exception&) {
-    // The table goes with its leaf; nothing is left to restore.
-  }
-}
+// A looked-up table left restricted (a TOP ended the scan early) goes with
+// its leaf, which materialising may have freed already.
+TADLAOJoin::~TADLAOJoin() = default;
 
 void TADLAOJoin::AddPair(int32_t field1, int32_t field2) {
   FFields1.Append(field1);
@@ -284,24 +286,26 @@ void TADLAOJoin::InternalFirst() {
 void TADLAOJoin::PlanScan() {
   EndLookups();
   FLookedUp = false;
-  if (FJoinType == ajtLeftOuter)
-    FScanLeft = true;
-  else if (FJoinType == ajtRightOuter)
-    FScanLeft = false;
-  else if (!FForcedScan)
-    // The smaller side is the one kept in memory.
-    FScanLeft = Left()->RecordCount() >= Right()->RecordCount();
-  if (!FIndexLookups || FJoinType == ajtFullOuter) return;
-  const int64_t left = ExpectedRows(*Left()), right = ExpectedRows(*Right());
-  auto pays = [](int64_t scanned, int64_t searched) { return scanned * LookupCost < scanned + searched; };
-  if (FJoinType == ajtInner && !FForcedScan) {
-    // The smaller side is scanned, the other looked up.
+  auto pays = [](int64_t scanned, int64_t searched) {
+    return scanned >= 0 && searched >= 0 && scanned * LookupCost < scanned + searched;
+  };
+  const bool lookups = FIndexLookups && FJoinType != ajtFullOuter;
+  if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FForcedScan) {
+    if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter) FScanLeft = FJoinType == ajtLeftOuter;
+    // Counting a filtered side would cost a pass of its own: an estimate
+    // decides.
+    if (!lookups || !pays(ExpectedRows(Scanned()), ExpectedRows(Searched())) || !FindLookup(Searched(), !FScanLeft))
+      return;
+  } else {
+    // The smaller side is the one kept in memory, or the one scanned when
+    // the other is looked up.
+    const int64_t left = Left()->RecordCount(), right = Right()->RecordCount();
+    FScanLeft = left >= right;
     const bool scanLeft = left <= right;
-    if (!pays(scanLeft ? left : right, scanLeft ? right : left) || !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft))
+    if (!lookups || !pays(scanLeft ? left : right, scanLeft ? right : left) ||
+        !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft))
       return;
     FScanLeft = scanLeft;
-  } else if (!pays(FScanLeft ? left : right, FScanLeft ? right : left) || !FindLookup(Searched(), !FScanLeft)) {
-    return;
   }
   FLookedUp = true;
   FLookupPreviousIndex = FLookupTable->IndexName();

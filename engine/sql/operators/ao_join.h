@@ -151,10 +151,10 @@ private:
   std::size_t FRestPos = 0;
   std::vector<std::unique_ptr<TADLVariant>> FKey;
   std::unique_ptr<TADLVariant> FValue;
-  // Lookup mode: the table, its index's name, the pair whose column leads
-  // it, the searched row's key read for comparison, and whether the
-  // current scanned row stands on a match.
   bool FOrderFromLeaf = false;
+  // Lookup mode: the table, its index's name (and the one it had), the
+  // pair whose column leads it, the searched row's key read for
+  // comparison, and whether the current scanned row stands on a match.
   bool FIndexLookups = true;
   bool FLookedUp = false;
   TADLTable* FLookupTable = nullptr;

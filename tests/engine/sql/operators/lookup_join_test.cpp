@@ -124,6 +124,22 @@ TEST_F(LookupJoinTest, RowsEqualTheHashPlans) {
   }
 }
 
+// A TOP ends the scan while the table is still restricted; the join and
+// its leaves then go without touching it again.
+TEST_F(LookupJoinTest, TopEndsTheLookupsEarly) {
+  auto entryKeys = Columns(u"LjEntry", {u"Grp"});
+  auto groupKeys = Columns(u"LjGroup", {u"Grp"});
+  auto join = std::make_unique<TADLAOJoin>(nullptr, nullptr, Leaf(u"LjEntry"), Leaf(u"LjGroup"), ajtInner, false,
+                                           false, entryKeys.get(), groupKeys.get());
+  std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Id")};
+  join->SetResultFields(select, false);
+  join->SetTopRowCount(-1, 1);
+  join->Execute(true);
+  EXPECT_TRUE(join->LookedUp());
+  EXPECT_EQ(ResultRows(*join->ResultDataset(), true).size(), 1u);
+  join.reset();
+}
+
 // A root left join ordered by a column of its scanned table's index reads
 // that table by the index and sorts nothing; descending (no index serves
 // it) or by the other side's column, it sorts. Either way the order holds.
