@@ -2,7 +2,8 @@
 // engine and into an SQLite file, in a temporary folder removed at the end:
 // the tables Category, Suchbegriffe, Knowledge and Documents with the same
 // columns, primary keys on the record keys and secondary indexes on
-// Knowledge's KL_Name and CA_KEY, and the rows of TKnowledgeBaseRows.
+// Knowledge's KL_Name and CA_KEY, and the rows of TKnowledgeBaseRows
+// (documents included).
 // The engine's rows are appended through the fast row path of a cursor of
 // the database component's session; SQLite's through a prepared INSERT in
 // one transaction. Build needs the engine started; the files outlive it.
@@ -207,6 +208,11 @@ private:
       SetText(appender, 10, entry.CategoryKey);
       for (int32_t k = 0; k < 3; ++k) SetText(appender, 11 + k, entry.KeywordKeys[k]);
     });
+    AppendRows(session, u"Documents", FRows.Documents(), [&](TADLRowAppender& appender, int64_t d) {
+      const TKnowledgeDocument row = FRows.Document(d);
+      for (int32_t field = 0; const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Description})
+        SetText(appender, field++, *text);
+    });
     std::unique_ptr<TADLCursor> knowledge = session.CreateCursor(u"Knowledge", false);
     knowledge->Flags().Exclusive = true;
     knowledge->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
@@ -251,6 +257,10 @@ private:
       sqlite3_bind_int(statement, FColumn++, entry.DocCount);
       Bind(statement, entry.CategoryKey);
       for (const std::string& key : entry.KeywordKeys) Bind(statement, key);
+    });
+    Insert(db, 3, FRows.Documents(), [&](sqlite3_stmt* statement, int64_t d) {
+      const TKnowledgeDocument row = FRows.Document(d);
+      for (const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Description}) Bind(statement, *text);
     });
     Exec(db, "COMMIT");
     for (const auto& [name, column] : KnowledgeIndexes())

@@ -1,7 +1,8 @@
 // The rows of a generated knowledge base, the same for the engine and for
-// SQLite: categories in a three-level tree, keywords, and entries of about
+// SQLite: categories in a three-level tree, keywords, entries of about
 // 60 words with 0 to 3 keywords, a few without category and a few whose
-// category key names no category. Every row is made from its number alone
+// category key names no category, and documents: every third entry has
+// one to three, as its KL_DocCount says. Every row is made from its number alone
 // (no state carried from row to row), so a benchmark can make any row again,
 // or rows past the last one for its inserts and updates.
 //
@@ -35,6 +36,10 @@ struct TKnowledgeKeyword {
   std::string Key, Name;
 };
 
+struct TKnowledgeDocument {
+  std::string Key, EntryKey, Name, Description;
+};
+
 struct TKnowledgeEntry {
   std::string Key, Name, Content, Source, Address, EMail, Web;
   // Days since 1899-12-30, and the same instant as "yyyy-mm-dd hh:nn:ss".
@@ -53,6 +58,33 @@ public:
   static std::string CategoryKey(int64_t i) { return Numbered("CA_", i, 6); }
   static std::string KeywordKey(int64_t i) { return Numbered("SU_", i, 6); }
   static std::string EntryKey(int64_t i) { return Numbered("KL_", i, 9); }
+  static std::string DocumentKey(int64_t d) { return Numbered("DO_", d, 9); }
+
+  // Entries 0, 3, 6, ... have documents: one, two, three, one, ... of them.
+  static int32_t DocumentCount(int64_t entry) {
+    return entry % 3 == 0 ? static_cast<int32_t>(entry / 3 % 3) + 1 : 0;
+  }
+  // All entries' documents together; numbered in entry order from 0.
+  int64_t Documents() const {
+    int64_t count = FSize.Entries / DocumentCycle * DocumentsPerCycle;
+    for (int64_t i = FSize.Entries - FSize.Entries % DocumentCycle; i < FSize.Entries; ++i) count += DocumentCount(i);
+    return count;
+  }
+  // Document d: its entry follows from its number, since every nine
+  // entries hold six documents (one, two and three).
+  TKnowledgeDocument Document(int64_t d) const {
+    const int64_t cycle = d / DocumentsPerCycle, place = d % DocumentsPerCycle;
+    const int64_t entry = cycle * DocumentCycle + (place == 0 ? 0 : place < 3 ? 3 : 6);
+    TKnowledgeDocument row;
+    row.Key = DocumentKey(d);
+    row.EntryKey = EntryKey(entry);
+    row.Name = Capitalised(Word(Mix(100, d))) + " " + std::to_string(d) + ".pdf";
+    for (uint64_t w = 0, words = 5 + Mix(101, d) % 6; w < words; ++w) {
+      if (w > 0) row.Description += ' ';
+      row.Description += Word(Mix(102 + w, d));
+    }
+    return row;
+  }
 
   // A tenth of the categories are top-level, three tenths second-level and
   // the rest third-level, each under a parent of the level above.
@@ -98,7 +130,7 @@ public:
     row.Changed = row.Captured + static_cast<double>(Mix(91, i) % 365);
     row.CapturedText = DateTimeText(row.Captured);
     row.ChangedText = DateTimeText(row.Changed);
-    row.DocCount = static_cast<int32_t>(Mix(92, i) % 4);
+    row.DocCount = DocumentCount(i);
     const uint64_t category = Mix(93, i) % 100;
     row.CategoryKey = category < 5 ? std::string() : category < 6 ? CategoryKey(FSize.Categories + 7)
                                                   : CategoryKey(static_cast<int64_t>(Mix(94, i) % FSize.Categories));
@@ -120,6 +152,8 @@ public:
   }
 
 private:
+  static constexpr int64_t DocumentCycle = 9, DocumentsPerCycle = 6;
+
   static std::string Numbered(const char* prefix, int64_t i, int digits) {
     char text[32];
     std::snprintf(text, sizeof text, "%s%0*lld", prefix, digits, static_cast<long long>(i));

@@ -1,17 +1,55 @@
 #include "engine/sql/operators/ao_join.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/table.h"
+#include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
+namespace {
+
+// What one index lookup costs against reading one row of a side whole:
+// looking up pays when the scanned rows times this stay below the rows
+// both sides hold.
+constexpr int64_t LookupCost = 2;
+
+// The rows a child is expected to deliver, -1 when only a pass over a
+// filtered table would tell: an outer join not materialised yields at
+// least those of the side it keeps whole; an inner one is taken to be as
+// selective as its smaller side.
+int64_t ExpectedRows(TADLAO& child) {
+  if (auto* leaf = dynamic_cast<TADLAOTable*>(&child)) {
+    TADLCursor* cursor = leaf->SourceDatasetCursor();
+    if (cursor != nullptr && cursor->SQLFilterExpression() != nullptr) return -1;
+  }
+  if (child.IsMaterialized() || !child.IsJoin()) return child.RecordCount();
+  const int64_t left = ExpectedRows(*child.Left());
+  const int64_t right = ExpectedRows(*child.Right());
+  switch (child.JoinType()) {
+    case ajtLeftOuter:
+      return left;
+    case ajtRightOuter:
+      return right;
+    default:
+      if (left < 0 || right < 0) return -1;
+      if (child.JoinType() == ajtCross) return left * right;
+      return child.JoinType() == ajtInner ? std::min(left, right) : std::max(left, right);
+  }
+}
+
+}  // namespace
+
 TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
                        std::unique_ptr<TADLAO> rightAO, TADLJoinType joinType, bool isNatural, bool isUsing,
                        const TADLFields* fieldList1, const TADLFields* fieldList2)
@@ -67,9 +105,14 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
     }
   }
   if (FFields1.ItemCount < 1) throw EADLException(10333, msg::SEmptyFieldList, {FFields1.ItemCount});
-  for (int32_t k = 0; k < FFields1.ItemCount; ++k) FKey.push_back(std::make_unique<TADLVariant>());
+  for (int32_t k = 0; k < FFields1.ItemCount; ++k) {
+    FKey.push_back(std::make_unique<TADLVariant>());
+    FLookupRowKey.push_back(std::make_unique<TADLVariant>());
+  }
 }
 
+// A looked-up table left restricted (a TOP ended the scan early) goes with
+// its leaf, which materialising may have freed already.
 TADLAOJoin::~TADLAOJoin() = default;
 
 void TADLAOJoin::AddPair(int32_t field1, int32_t field2) {
@@ -223,25 +266,131 @@ void TADLAOJoin::InternalFirst() {
   SetRightAONull(false);
   FEof = false;
   FScanningRestRecords = false;
-  Left()->First();
-  Right()->First();
   if (FDekart) {
+    Left()->First();
+    Right()->First();
     FEof = Left()->Eof() || Right()->Eof();
     SkipRejectedRows();
     return;
   }
-  if (FJoinType == ajtLeftOuter)
-    FScanLeft = true;
-  else if (FJoinType == ajtRightOuter)
-    FScanLeft = false;
-  else if (!FForcedScan)
-    // The smaller side is the one kept in memory.
-    FScanLeft = Left()->RecordCount() >= Right()->RecordCount();
-  BuildSearchTable();
+  // Each side is started once: a streamed child's start is its whole
+  // set-up.
+  PlanScan();
+  if (FLookupTable == nullptr) BuildSearchTable();
   FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
   Scanned().First();
   Advance(true);
   SkipRejectedRows();
+}
+
+void TADLAOJoin::PlanScan() {
+  EndLookups();
+  FLookedUp = false;
+  auto pays = [](int64_t scanned, int64_t searched) {
+    return scanned >= 0 && searched >= 0 && scanned * LookupCost < scanned + searched;
+  };
+  const bool lookups = FIndexLookups && FJoinType != ajtFullOuter;
+  if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FForcedScan) {
+    if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter) FScanLeft = FJoinType == ajtLeftOuter;
+    // Counting a filtered side would cost a pass of its own: an estimate
+    // decides.
+    if (!lookups || !pays(ExpectedRows(Scanned()), ExpectedRows(Searched())) || !FindLookup(Searched(), !FScanLeft))
+      return;
+  } else {
+    // The smaller side is the one kept in memory, or the one scanned when
+    // the other is looked up.
+    const int64_t left = Left()->RecordCount(), right = Right()->RecordCount();
+    FScanLeft = left >= right;
+    const bool scanLeft = left <= right;
+    if (!lookups || !pays(scanLeft ? left : right, scanLeft ? right : left) ||
+        !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft))
+      return;
+    FScanLeft = scanLeft;
+  }
+  FLookedUp = true;
+  FLookupPreviousIndex = FLookupTable->IndexName();
+  FLookupTable->SetIndexName(FLookupIndex);
+}
+
+bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
+  auto* leaf = dynamic_cast<TADLAOTable*>(&searched);
+  TADLTable* table = leaf != nullptr ? leaf->LookupTable() : nullptr;
+  if (table == nullptr || table->Handle() == nullptr) return false;
+  const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
+  const TADLIntegerArray& others = leftSide ? FFields2 : FFields1;
+  for (int32_t k = 0; k < fields.ItemCount; ++k) {
+    const auto pair = static_cast<std::size_t>(k);
+    const TADLFieldLink& column = searched.FieldLink(Link(fields.Items[pair]).FieldNo);
+    const TADLFieldLink& scanned = Link(others.Items[pair]);
+    // The range is set through the column's field: the scanned value must
+    // fit it unchanged.
+    const TADLBaseFieldType type = AdvancedFieldTypeToBaseFieldType(column.FieldType);
+    if (type != FKeyTypes[pair] || AdvancedFieldTypeToBaseFieldType(scanned.FieldType) != type ||
+        scanned.FieldSize > column.FieldSize)
+      continue;
+    TADLWideStringList names, anyOrder;
+    names.Add(column.FieldName);
+    anyOrder.Add(u"");
+    std::u16string index = table->FindIndex(names, &anyOrder, &anyOrder);
+    if (index.empty()) continue;
+    FLookupTable = table;
+    FLookupIndex = std::move(index);
+    FLookupPair = pair;
+    return true;
+  }
+  return false;
+}
+
+void TADLAOJoin::EndLookups() {
+  if (FLookupTable == nullptr) return;
+  TADLTable& table = *std::exchange(FLookupTable, nullptr);
+  table.CancelRange();
+  table.SetIndexName(FLookupPreviousIndex);
+}
+
+bool TADLAOJoin::FirstMatch() {
+  if (FLookupTable == nullptr) {
+    FindMatches();
+    FMatchPos = 0;
+    if (FMatches.empty()) return false;
+    ShowSearched(FMatches[0]);
+    return true;
+  }
+  uint64_t hash = 0;
+  FOnMatch = false;
+  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
+  const rtl::Variant value = FKey[FLookupPair]->AsVariant();
+  FLookupTable->SetRange({value}, {value});
+  // SetRange moves to the range's start only when the range changed.
+  FLookupTable->First();
+  FOnMatch = SkipToLookedUpMatch();
+  return FOnMatch;
+}
+
+bool TADLAOJoin::NextMatch() {
+  if (FLookupTable == nullptr) {
+    if (++FMatchPos >= FMatches.size()) return false;
+    ShowSearched(FMatches[FMatchPos]);
+    return true;
+  }
+  if (!FOnMatch) return false;
+  FLookupTable->Next();
+  FOnMatch = SkipToLookedUpMatch();
+  return FOnMatch;
+}
+
+bool TADLAOJoin::SkipToLookedUpMatch() {
+  // The range holds the rows whose leading index column sorts equal to the
+  // key's: a case-blind index admits more, the other pairs may differ.
+  uint64_t hash = 0;
+  for (TADLTable& table = *FLookupTable; !table.Eof(); table.Next()) {
+    if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, hash)) continue;
+    bool equal = true;
+    for (std::size_t k = 0; equal && k < FKey.size(); ++k)
+      equal = FLookupRowKey[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
+    if (equal) return true;
+  }
+  return false;
 }
 
 void TADLAOJoin::InternalNext() {
@@ -252,6 +401,41 @@ void TADLAOJoin::InternalNext() {
 void TADLAOJoin::SkipRejectedRows() {
   if (!FStreamed || FFilterExpr == nullptr) return;
   while (!FEof && !IsRecordAccepted()) Step();
+}
+
+TADLAOTable* TADLAOJoin::OrderingLeaf() {
+  // An inner join scans the side the plan picks unless a parent fixed it.
+  const bool scansLeft = FJoinType == ajtLeftOuter || FDekart || (FInnerJoin && FForcedScan && FScanLeft);
+  if (!scansLeft || IsMaterialized()) return nullptr;
+  if (auto* join = dynamic_cast<TADLAOJoin*>(Left())) return join->OrderingLeaf();
+  return dynamic_cast<TADLAOTable*>(Left());
+}
+
+void TADLAOJoin::BeforeRootExecute() {
+  FOrderFromLeaf = false;
+  if (FParametrized || !HasOrderBy() || IsTopSet() || FDistinctApplied || !FResultTableName.empty()) return;
+  TADLAOTable* leaf = OrderingLeaf();
+  if (leaf == nullptr || leaf->IsSubQuery() || leaf->SystemTable()) return;
+  auto* table = dynamic_cast<TADLTable*>(leaf->ResultDataset());
+  if (table == nullptr || table->Handle() == nullptr) return;
+  // Each sort column must be a visible column read from the leaf: the
+  // sorting would otherwise also drop the columns only sorted by.
+  TADLWideStringList names;
+  for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p) {
+    const int32_t fieldNo = FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)];
+    const int32_t position = FResultFieldsOrder->IndexOf(fieldNo);
+    if (position < 0 || (FResultFieldCount > 0 && position >= FResultFieldCount)) return;
+    const TADLFieldLink* link = &Link(fieldNo);
+    while (!link->IsExpression && link->AO != nullptr && link->AO != leaf) link = &link->AO->FieldLink(link->FieldNo);
+    if (link->IsExpression || link->AO != leaf) return;
+    names.Add(leaf->FieldLink(link->FieldNo).FieldName);
+  }
+  const std::u16string index =
+      table->FindIndex(names, FResultIndexAscDescFieldsList.get(), FResultIndexCaseInsFieldsList.get());
+  if (index.empty()) return;
+  leaf->SetOrderBy({}, index);
+  FreeOrderByLists();
+  FOrderFromLeaf = true;
 }
 
 void TADLAOJoin::Materialize() {
@@ -276,16 +460,14 @@ void TADLAOJoin::Step() {
 void TADLAOJoin::Advance(bool fresh) {
   while (!FScanningRestRecords) {
     if (!fresh) {
-      if (++FMatchPos < FMatches.size()) {
-        ShowSearched(FMatches[FMatchPos]);
-        return;
-      }
+      if (NextMatch()) return;
       Scanned().Next();
     }
     fresh = false;
     if (Scanned().Eof()) {
       if (FJoinType != ajtFullOuter) {
         FEof = true;
+        EndLookups();
         return;
       }
       // The searched rows that matched nothing follow, the scanned side NULL.
@@ -296,12 +478,7 @@ void TADLAOJoin::Advance(bool fresh) {
       break;
     }
     SetSearchedNull(false);
-    FindMatches();
-    FMatchPos = 0;
-    if (!FMatches.empty()) {
-      ShowSearched(FMatches[0]);
-      return;
-    }
+    if (FirstMatch()) return;
     if (FOuterJoin) {
       SetSearchedNull(true);
       return;

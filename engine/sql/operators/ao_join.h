@@ -7,13 +7,19 @@
 // rows are keyed by their join values (converted to the pair's common type)
 // in a hash table, and each row of the scanned side looks its matches up
 // there, comparing values where hashes agree; the searched result is then
-// positioned on each match. A NULL join value never matches. A full join
-// emits, after the scan, the searched rows that matched nothing.
+// positioned on each match. When the searched side is a base table handed
+// out live with an index led by one of its join columns, and scanning the
+// other side with one index lookup per row is cheaper than reading both
+// sides whole, each scanned row instead restricts that table to its value
+// by a range and walks it, comparing the remaining pairs; an inner join
+// then scans the smaller side. A NULL join value never matches. A full
+// join emits, after the scan, the searched rows that matched nothing.
 // Owns its children; used by one thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +28,7 @@
 
 namespace adl {
 
+class TADLAOTable;
 class TADLFields;
 class TADLVariant;
 
@@ -66,12 +73,22 @@ public:
   void SetStreamed(bool value) { FStreamed = value; }
   bool Streamed() const { return FStreamed; }
   void Materialize() override;
+  // A root whose rows come in the order of the table leaf at the start of
+  // its left-scanning chain, when that table has an index serving the
+  // ORDER BY, reads the leaf by that index and needs no sort of its own.
+  void BeforeRootExecute() override;
+  // Whether the last run took its order from the leaf's index.
+  bool OrderFromLeaf() const { return FOrderFromLeaf; }
 
   // Chooses the scanned side instead of the plan (tests compare both).
   void ForceScanSide(bool scanLeft) {
     FForcedScan = true;
     FScanLeft = scanLeft;
   }
+  // Whether the last run looked the searched rows up by an index; forbidding
+  // it keeps the hash table (tests compare both).
+  bool LookedUp() const { return FLookedUp; }
+  void SetIndexLookups(bool allowed) { FIndexLookups = allowed; }
 
 private:
   void AddPair(int32_t field1, int32_t field2);
@@ -81,12 +98,29 @@ private:
   void BuildSearchTable();
   void FindMatches();
   void ShowSearched(std::size_t row);
+  // The index plan for side searched: its live table with the index chosen
+  // and the pair it serves; false when there is none.
+  bool FindLookup(TADLAO& searched, bool leftSide);
+  // Picks the scanned side and whether the searched one is looked up.
+  void PlanScan();
+  // Lets the looked-up table go unrestricted.
+  void EndLookups();
+  // Positions the searched side on the scanned row's first match, or on
+  // the next one; false when there is none.
+  bool FirstMatch();
+  bool NextMatch();
+  // Lookup mode: moves the table forward to the first row, from where it
+  // stands, whose join values equal the key.
+  bool SkipToLookedUpMatch();
   // Moves to the next row of the join; fresh: the scanned side stands on a
   // row not yet looked up.
   void Advance(bool fresh);
   void Step();
   // A streamed join moves past the rows its filter rejects.
   void SkipRejectedRows();
+  // The leaf whose order this join's rows keep: its left input's when it
+  // always scans the left side; nullptr when none.
+  TADLAOTable* OrderingLeaf();
   TADLAO& Scanned() { return FScanLeft ? *Left() : *Right(); }
   TADLAO& Searched() { return FScanLeft ? *Right() : *Left(); }
   void SetScannedNull(bool value);
@@ -117,6 +151,18 @@ private:
   std::size_t FRestPos = 0;
   std::vector<std::unique_ptr<TADLVariant>> FKey;
   std::unique_ptr<TADLVariant> FValue;
+  bool FOrderFromLeaf = false;
+  // Lookup mode: the table, its index's name (and the one it had), the
+  // pair whose column leads it, the searched row's key read for
+  // comparison, and whether the current scanned row stands on a match.
+  bool FIndexLookups = true;
+  bool FLookedUp = false;
+  TADLTable* FLookupTable = nullptr;
+  std::u16string FLookupIndex;
+  std::u16string FLookupPreviousIndex;
+  std::size_t FLookupPair = 0;
+  std::vector<std::unique_ptr<TADLVariant>> FLookupRowKey;
+  bool FOnMatch = false;
 };
 
 }  // namespace adl

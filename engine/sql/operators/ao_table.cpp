@@ -117,6 +117,11 @@ int64_t TADLAOTable::InternalRecordCount() {
   return (FIsMaterialized || FSourceDataset == nullptr ? FResultDataset.get() : FSourceDataset)->RecordCount();
 }
 
+TADLTable* TADLAOTable::LookupTable() const {
+  if (!FLive || FSubQuerySource || FSystemTable || FSubQuery || FParametrized) return nullptr;
+  return dynamic_cast<TADLTable*>(FResultDataset.get());
+}
+
 TADLCursor* TADLAOTable::SourceDatasetCursor() { return FSourceDataset != nullptr ? FSourceDataset->Handle() : nullptr; }
 
 // ---- Materialisation -------------------------------------------------------------

@@ -89,6 +89,10 @@ public:
   bool TableLocked() const { return FTableLocked; }
   bool MaterializationRequired() const { return FMaterializationRequired; }
   bool IsSubQuery() const { return FSubQuerySource; }
+  // The base table itself when the leaf hands it out live, so a parent may
+  // position it by one of its indexes; nullptr for a copy, a sub-query, a
+  // table listing or a tree that runs again.
+  TADLTable* LookupTable() const;
 
   // The base's, and: a live leaf's result is its source; a copied one has
   // let its source and lock go; temporary tables are never locked.

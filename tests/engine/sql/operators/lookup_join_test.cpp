@@ -1,0 +1,208 @@
+// The join over live memory tables that looks the searched rows up by an
+// index: for each join type, the rows equal those of the hash plan, and the
+// index is used exactly where the plan says it pays (a small scanned side
+// against a large indexed one), never for a full join or for keys wider
+// than the indexed column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/sql/operators/ao_join.h"
+#include "engine/sql/operators/ao_table.h"
+#include "engine/sql/operators/fields.h"
+#include "support/memory_queries.h"
+#include "support/operator_result_rows.h"
+
+namespace adl::test {
+namespace {
+
+using TLookupRows = std::vector<std::string>;
+
+// Many entries against few groups. Entries: Grp 'g1' three times, 'G1'
+// (another key under the case-blind index), 'g2', a dangling 'g9' and
+// NULL, then filler rows of 'g3'. Groups: 'g1', 'g2', 'g4' (no entry) and
+// NULL. Num pairs with an entry's Id for the two-column join.
+class LookupJoinTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    RunMemorySQL(u"CREATE TABLE LjEntry (Id Integer NOT NULL, Grp Char(10), Txt Char(10), PRIMARY KEY (Id))");
+    RunMemorySQL(u"CREATE INDEX LjEntryGrp ON LjEntry (Grp NOCASE)");
+    RunMemorySQL(u"CREATE INDEX LjEntryTxt ON LjEntry (Txt)");
+    RunMemorySQL(u"CREATE TABLE LjGroup (Grp Char(10), Name Char(10), Num Integer, Txt Char(20))");
+    std::vector<std::vector<std::string>> entries = {{"1", "g1", "1"}, {"2", "G1", "2"}, {"3", "g1", "3"},
+                                                     {"4", "g2", "4"}, {"5", "g9", "5"}, {"6", "NULL", "6"},
+                                                     {"7", "g1", "7"}};
+    for (int id = 8; id < 40; ++id) entries.push_back({std::to_string(id), "g3", std::to_string(id)});
+    FillMemoryTable(u"LjEntry", entries);
+    FillMemoryTable(u"LjGroup", {{"g1", "one", "3", "1"}, {"g2", "two", "4", "4"}, {"g4", "four", "9", "9"},
+                                 {"NULL", "none", "1", "6"}});
+  }
+  static void TearDownTestSuite() {
+    RunMemorySQL(u"DROP TABLE LjEntry");
+    RunMemorySQL(u"DROP TABLE LjGroup");
+  }
+
+  static std::unique_ptr<TADLAO> Leaf(std::u16string_view table) {
+    return std::make_unique<TADLAOTable>(nullptr, nullptr, "", "", table, u"", u"", nullptr, true, false, false);
+  }
+  static TADLSelectListItem Column(std::u16string table, std::u16string name) {
+    TADLSelectListItem item;
+    item.TableName = std::move(table);
+    item.FieldName = std::move(name);
+    return item;
+  }
+  static std::unique_ptr<TADLFields> Columns(std::u16string table, const std::vector<std::u16string>& names) {
+    auto list = std::make_unique<TADLFields>();
+    for (const std::u16string& name : names) list->Append(Column(table, name));
+    return list;
+  }
+
+  struct TRun {
+    TLookupRows Rows;
+    bool LookedUp;
+  };
+  // The join of the entries (left unless swapped) with the groups on the
+  // named columns, its rows sorted.
+  static TRun Join(TADLJoinType type, bool swapped, const std::vector<std::u16string>& entryColumns,
+                   const std::vector<std::u16string>& groupColumns, bool lookups) {
+    auto entryKeys = Columns(u"LjEntry", entryColumns);
+    auto groupKeys = Columns(u"LjGroup", groupColumns);
+    TADLAOJoin join(nullptr, nullptr, swapped ? Leaf(u"LjGroup") : Leaf(u"LjEntry"),
+                    swapped ? Leaf(u"LjEntry") : Leaf(u"LjGroup"), type, false, false,
+                    swapped ? groupKeys.get() : entryKeys.get(), swapped ? entryKeys.get() : groupKeys.get());
+    join.SetIndexLookups(lookups);
+    std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Id"), Column(u"LjGroup", u"Name")};
+    join.SetResultFields(select, false);
+    join.Execute(true);
+    join.CheckInvariants();
+    return {ResultRows(*join.ResultDataset(), true), join.LookedUp()};
+  }
+};
+
+TEST_F(LookupJoinTest, RowsEqualTheHashPlans) {
+  const TLookupRows inner = {"1|one", "3|one", "4|two", "7|one"};
+  const struct {
+    const char* Name;
+    TADLJoinType Type;
+    bool Swapped;
+    std::vector<std::u16string> EntryColumns, GroupColumns;
+    bool LooksUp;
+    TLookupRows Rows;  // empty: only compared with the hash plan
+  } cases[] = {
+      // The groups are scanned, the entries looked up by the case-blind
+      // index: 'G1' is in its range but is no match.
+      {"inner", ajtInner, false, {u"Grp"}, {u"Grp"}, true, inner},
+      {"inner, groups left", ajtInner, true, {u"Grp"}, {u"Grp"}, true, inner},
+      {"groups left join entries", ajtLeftOuter, true, {u"Grp"}, {u"Grp"}, true,
+       {"1|one", "3|one", "4|two", "7|one", "NULL|four", "NULL|none"}},
+      {"entries right join groups", ajtRightOuter, false, {u"Grp"}, {u"Grp"}, true,
+       {"1|one", "3|one", "4|two", "7|one", "NULL|four", "NULL|none"}},
+      // The index serves the first pair; the second decides.
+      {"two pairs", ajtInner, false, {u"Grp", u"Id"}, {u"Grp", u"Num"}, true, {"3|one", "4|two"}},
+      {"two pairs, the first served by the primary key", ajtInner, false, {u"Id", u"Grp"}, {u"Num", u"Grp"}, true, {"3|one", "4|two"}},
+      // The entries are scanned: looking the groups up does not pay, nor
+      // may a full join look up.
+      {"entries left join groups", ajtLeftOuter, false, {u"Grp"}, {u"Grp"}, false, {}},
+      {"full", ajtFullOuter, true, {u"Grp"}, {u"Grp"}, false, {}},
+      // The groups' Txt is wider than the entries' indexed one.
+      {"wider key", ajtInner, false, {u"Txt"}, {u"Txt"}, false, {"1|one", "4|two", "6|none", "9|four"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun hashed = Join(c.Type, c.Swapped, c.EntryColumns, c.GroupColumns, false);
+    const TRun planned = Join(c.Type, c.Swapped, c.EntryColumns, c.GroupColumns, true);
+    EXPECT_FALSE(hashed.LookedUp);
+    EXPECT_EQ(planned.LookedUp, c.LooksUp);
+    EXPECT_EQ(planned.Rows, hashed.Rows);
+    if (!c.Rows.empty()) {
+      EXPECT_EQ(planned.Rows, c.Rows);
+    }
+  }
+}
+
+// A TOP ends the scan while the table is still restricted; the join and
+// its leaves then go without touching it again.
+TEST_F(LookupJoinTest, TopEndsTheLookupsEarly) {
+  auto entryKeys = Columns(u"LjEntry", {u"Grp"});
+  auto groupKeys = Columns(u"LjGroup", {u"Grp"});
+  auto join = std::make_unique<TADLAOJoin>(nullptr, nullptr, Leaf(u"LjEntry"), Leaf(u"LjGroup"), ajtInner, false,
+                                           false, entryKeys.get(), groupKeys.get());
+  std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Id")};
+  join->SetResultFields(select, false);
+  join->SetTopRowCount(-1, 1);
+  join->Execute(true);
+  EXPECT_TRUE(join->LookedUp());
+  EXPECT_EQ(ResultRows(*join->ResultDataset(), true).size(), 1u);
+  join.reset();
+}
+
+// A root left join ordered by a column of its scanned table's index reads
+// that table by the index and sorts nothing; descending (no index serves
+// it) or by the other side's column, it sorts. Either way the order holds.
+TEST_F(LookupJoinTest, OrderTakenFromTheScannedTablesIndex) {
+  const struct {
+    const char* Name;
+    TADLSortSpecification Order;
+    bool FromLeaf;
+  } cases[] = {
+      {"indexed column", {u"LjEntry", u"Txt"}, true},
+      {"descending", {u"LjEntry", u"Txt", -1, true}, false},
+      {"the other side's column", {u"LjGroup", u"Name"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto entryKeys = Columns(u"LjEntry", {u"Grp"});
+    auto groupKeys = Columns(u"LjGroup", {u"Grp"});
+    TADLAOJoin join(nullptr, nullptr, Leaf(u"LjEntry"), Leaf(u"LjGroup"), ajtLeftOuter, false, false, entryKeys.get(),
+                    groupKeys.get());
+    std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Txt"), Column(u"LjGroup", u"Name")};
+    join.SetResultFields(select, false);
+    join.SetOrderBy(std::span(&c.Order, 1), u"");
+    join.Execute(true);
+    join.CheckInvariants();
+    EXPECT_EQ(join.OrderFromLeaf(), c.FromLeaf);
+    const TLookupRows rows = ResultRows(*join.ResultDataset(), false);
+    ASSERT_EQ(rows.size(), 39u);
+    TLookupRows sorted = rows;
+    const bool byTxt = c.Order.ColumnName == u"Txt";
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+      const std::string x = byTxt ? a.substr(0, a.find('|')) : a.substr(a.find('|') + 1);
+      const std::string y = byTxt ? b.substr(0, b.find('|')) : b.substr(b.find('|') + 1);
+      return c.Order.Descending ? y < x : x < y;
+    });
+    if (byTxt) {
+      EXPECT_EQ(rows, sorted);
+    } else {
+      // Ties keep no particular order: compare the sort keys only.
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].substr(rows[i].find('|')), sorted[i].substr(sorted[i].find('|')));
+    }
+  }
+}
+
+// The program's statements over the same tables: a category-like filter
+// turns the outer join inner and looks the entries up; the result, also on
+// a second run, is the one without the index.
+TEST_F(LookupJoinTest, StatementsGiveTheSameRowsTwice) {
+  auto column = [](std::u16string_view sql) {
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+    TLookupRows values;
+    for (query->First(); !query->Eof(); query->Next())
+      values.push_back(rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()) + "|" +
+                       rtl::WideToAnsi(query->FieldByName(u"Name")->AsString()));
+    return values;
+  };
+  const std::u16string filtered =
+      u"SELECT e.Id, g.Name FROM LjEntry e LEFT JOIN LjGroup g ON g.Grp = e.Grp WHERE g.Grp = 'g1' ORDER BY e.Id";
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(column(filtered), (TLookupRows{"1|one", "3|one", "7|one"}));
+  EXPECT_EQ(column(u"SELECT e.Id, g.Name FROM LjGroup g LEFT JOIN LjEntry e ON e.Grp = g.Grp WHERE g.Num > 3 "
+                   u"ORDER BY g.Name, e.Id"),
+            (TLookupRows{"|four", "4|two"}));
+}
+
+}  // namespace
+}  // namespace adl::test
