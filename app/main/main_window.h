@@ -19,6 +19,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <QColor>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -239,6 +240,9 @@ public:
   void ndbgKLSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
   void ndbgSUSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
   void spcMainChange(rtl::TPersistent* sender);
+  // The three views' cell colour: while a skin is applied, cells not painted
+  // selected take the skin's global colour, as skinned grid columns do.
+  void GridCellColor(QColor& color, bool selected) const;
 
   // The text of a message of the language file in use.
   std::u16string LangText(const std::u16string& id) const;

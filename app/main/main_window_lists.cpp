@@ -21,6 +21,7 @@
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app {
 namespace {
@@ -86,7 +87,17 @@ void TfMainWQT::BindListEvents() {
     list.Box->OnInvokeSearch = [this, action = list.Search](rtl::TPersistent*) { ActionByName(action)->Execute(); };
   }
   ndbgSU->OnResize = [this](rtl::TPersistent*) { ndbgSU->Columns(0)->SetWidth(ndbgSU->Width() - 20); };
+  auto cellColor = [this](rtl::TPersistent*, int, int, QColor& color, bool selected) {
+    GridCellColor(color, selected);
+  };
+  ndbgKL->OnCellColor = cellColor;
+  ndbgSU->OnCellColor = cellColor;
+  nxgCat->OnCellColor = cellColor;
   spcMain->OnChange = [this](rtl::TPersistent* sender) { spcMainChange(sender); };
+}
+
+void TfMainWQT::GridCellColor(QColor& color, bool selected) const {
+  if (!selected && sSkinManager1->Active()) color = sSkinManager1->GlobalColor();
 }
 
 void TfMainWQT::UnbindListEvents() {
@@ -100,7 +111,9 @@ void TfMainWQT::UnbindListEvents() {
     grid->OnVerticalScroll = nullptr;
     grid->OnEnter = nullptr;
     grid->OnResize = nullptr;
+    grid->OnCellColor = nullptr;
   }
+  nxgCat->OnCellColor = nullptr;
   for (ui::TSearchBox* box : {sedtSearchKL, sedtSearchSU}) {
     box->OnChange = nullptr;
     box->OnInvokeSearch = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
 #include "ui/menus/menu.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app {
 namespace {
@@ -240,6 +241,27 @@ TEST_F(EntryListsTest, GridLayouts) {
   rtl::TMemIniFile ini(Window->rcOpt.sPathGrid);
   EXPECT_FALSE(ini.SectionExists(u"ndbgKL"));
   EXPECT_TRUE(ini.SectionExists(u"ndbgKLStd"));
+}
+
+// Without a skin the views keep their own colours; with one, every cell not
+// painted selected takes the skin's global colour, in all three views.
+TEST_F(EntryListsTest, CellsTakeTheSkinsGlobalColour) {
+  const QColor own(Qt::white), selectedOwn(Qt::blue);
+  auto painted = [](const auto& handler, const QColor& given, bool selected) {
+    QColor color = given;
+    handler(nullptr, 0, 0, color, selected);
+    return color;
+  };
+  EXPECT_EQ(painted(Window->ndbgKL->OnCellColor, own, false), own);
+  ui::TsSkinManager& skins = *Window->sSkinManager1;
+  ASSERT_TRUE(skins.SetSkinName(ui::TsSkinManager::InternalSkinName(1)));
+  skins.SetActive(true);
+  ASSERT_NE(skins.GlobalColor(), own);
+  EXPECT_EQ(painted(Window->ndbgKL->OnCellColor, own, false), skins.GlobalColor());
+  EXPECT_EQ(painted(Window->ndbgSU->OnCellColor, own, false), skins.GlobalColor());
+  EXPECT_EQ(painted(Window->nxgCat->OnCellColor, own, false), skins.GlobalColor());
+  EXPECT_EQ(painted(Window->ndbgKL->OnCellColor, selectedOwn, true), selectedOwn);
+  skins.SetActive(false);
 }
 
 }  // namespace
