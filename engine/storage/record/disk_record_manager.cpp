@@ -647,9 +647,59 @@ bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
     }
   } catch (const rtl::Exception&) {
     if (FRepair && info.GetRecordMode != grmCurrent) return false;
-    throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
-                        {LTableData->StorageTableName(), info.SessionID, info.RecordID.PageNo,
-                         int32_t{info.RecordID.PageItemNo}});
+    RaiseRecordReadError(info.SessionID, info.RecordID, values);
+  }
+  return true;
+}
+
+void TADLDiskRecordManager::RaiseRecordReadError(int32_t sessionID, const TADLRecordID& recordID,
+                                                 bool values) const {
+  throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
+                      {LTableData->StorageTableName(), sessionID, recordID.PageNo, int32_t{recordID.PageItemNo}});
+}
+
+// The steps of GetRecordBuffer from the first record on, without finding the
+// page again for each row: a page's first slot is read from any page the map
+// names, its further slots only from a row page of this table; a page that
+// cannot be read, or a row-start page without rows, ends the pass.
+bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer,
+                                           const std::vector<bool>* fieldsRead, TRecordVisitor& visitor) {
+  if (FLargeRows || FRepair) return false;
+  FTablePageMapsManager.SetSkipUnreadable(false);
+  const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
+  const std::span<uint8_t> record = RecordSpan(recordBuffer);
+  // A failing step of the page map or page read is the step's grrError.
+  const auto nextPage = [&](std::optional<int32_t> after) -> int32_t {
+    try {
+      return after ? FTablePageMapsManager.GetNextRowBeginPageNo(sessionID, *after)
+                   : FTablePageMapsManager.GetFirstRowBeginPageNo(sessionID);
+    } catch (const rtl::Exception&) {
+      return -1;
+    }
+  };
+  for (int32_t pageNo = nextPage(std::nullopt); pageNo != -1; pageNo = nextPage(pageNo)) {
+    std::optional<TADLHeldPage> page;
+    try {
+      page.emplace(LTableData->StoragePages(), GetRowPage(sessionID, pageNo, false));
+    } catch (const rtl::Exception&) {
+      return true;
+    }
+    const bool ofTable = IsRowPageOfTable(*page->Page());
+    uint16_t slot = FindRecordSlot(*page->Page(), 0, true);
+    if (slot == NoRecordSlot) return true;
+    for (; slot != NoRecordSlot; slot = ofTable ? FindRecordSlot(*page->Page(), slot + 1, true) : NoRecordSlot) {
+      const TADLRecordID recordID{pageNo, slot};
+      try {
+        const std::span<const uint8_t> row = SmallRow(*page->Page(), recordID);
+        if (values)
+          DiskRecordToRecordBuffer(sessionID, row, record, fieldsRead);
+        else
+          std::copy(row.begin(), row.end(), record.begin());
+      } catch (const rtl::Exception&) {
+        RaiseRecordReadError(sessionID, recordID, values);
+      }
+      visitor.Visit(recordID);
+    }
   }
   return true;
 }
