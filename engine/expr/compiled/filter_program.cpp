@@ -1,6 +1,7 @@
 #include "engine/expr/compiled/filter_program.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <typeinfo>
 
@@ -551,7 +552,9 @@ bool TADLFilterProgram::IntegerOperationResult(int32_t operationIndex, TADLDataO
     if (operation.RightColumn < 0 && rightType != bftSignedInt64)
       FSlots[static_cast<std::size_t>(operation.RightSlot)]->Cast(bftSignedInt64);
     type = bftSignedInt64;
-    result = b == -1 ? 0 : a % b;
+    // The same remainder; the 32-bit division is the faster.
+    const bool narrow = a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX;
+    result = b == -1 ? 0 : narrow ? static_cast<int32_t>(a) % static_cast<int32_t>(b) : a % b;
     return true;
   }
   type = GetCompatibleBaseFieldType(leftType, rightType);

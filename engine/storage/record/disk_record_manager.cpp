@@ -168,26 +168,53 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       view.SetFieldNull(fieldNo, true);
       continue;
     }
-    if (view.IsFieldNull(fieldNo)) continue;
-    const TADLFieldDef& field = *defs.GetDef(fieldNo);
-    const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
-    if (IsBLOBFieldType(field.BaseFieldType())) {
-      // Only the reference: the value is read when a stream opens on it.
-      const std::span<uint8_t> slot = view.FieldBytes(field);
-      TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
-      SetBLOBSlotModified(slot, false);
-    } else if (IsVarcharFieldType(field.BaseFieldType())) {
-      try {
-        Values().ReadFieldValue(sessionID, fieldNo, view, row);
-      } catch (const rtl::Exception&) {
-        if (!FRepair) throw;
-        view.SetFieldNull(fieldNo, true);
-      }
-    } else {
-      CheckFieldSizes(field, 10520);
-      const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
-      std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+  }
+}
+
+TADLDiskRecordManager::TRowReadPlan TADLDiskRecordManager::MakeRowReadPlan(const std::vector<bool>* fieldsRead) const {
+  const TADLFieldDefs& defs = FieldDefs();
+  TRowReadPlan plan;
+  plan.UnreadFields.assign(static_cast<std::size_t>(NullBitmapSize(defs.Count())), 0);
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const auto index = static_cast<std::size_t>(fieldNo);
+    if (fieldsRead == nullptr || (index < fieldsRead->size() && (*fieldsRead)[index]))
+      plan.Fields.push_back(fieldNo);
+    else
+      plan.UnreadFields[index / 8] |= static_cast<uint8_t>(1u << (fieldNo % 8));
+  }
+  return plan;
+}
+
+void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
+                                                     std::span<uint8_t> record, const TRowReadPlan& plan) {
+  const TADLRecordView view(record, FieldDefs());
+  // The unread fields' null bits are set with the bitmap's copy.
+  for (std::size_t i = 0; i < plan.UnreadFields.size(); ++i) record[i] = row[i] | plan.UnreadFields[i];
+  for (const int32_t fieldNo : plan.Fields)
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+}
+
+void TADLDiskRecordManager::ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row,
+                                      const TADLRecordView& view) {
+  const TADLFieldDef& field = *FieldDefs().GetDef(fieldNo);
+  const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
+  if (IsBLOBFieldType(field.BaseFieldType())) {
+    // Only the reference: the value is read when a stream opens on it.
+    const std::span<uint8_t> slot = view.FieldBytes(field);
+    TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
+    SetBLOBSlotModified(slot, false);
+  } else if (IsVarcharFieldType(field.BaseFieldType())) {
+    try {
+      Values().ReadFieldValue(sessionID, fieldNo, view, row);
+    } catch (const rtl::Exception&) {
+      if (!FRepair) throw;
+      view.SetFieldNull(fieldNo, true);
     }
+  } else {
+    CheckFieldSizes(field, 10520);
+    const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
+    std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
   }
 }
 
@@ -668,6 +695,7 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
   FTablePageMapsManager.SetSkipUnreadable(false);
   const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
   const std::span<uint8_t> record = RecordSpan(recordBuffer);
+  const TRowReadPlan plan = MakeRowReadPlan(fieldsRead);
   // A failing step of the page map or page read is the step's grrError.
   const auto nextPage = [&](std::optional<int32_t> after) -> int32_t {
     try {
@@ -692,7 +720,7 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
       try {
         const std::span<const uint8_t> row = SmallRow(*page->Page(), recordID);
         if (values)
-          DiskRecordToRecordBuffer(sessionID, row, record, fieldsRead);
+          DiskRecordToRecordBuffer(sessionID, row, record, plan);
         else
           std::copy(row.begin(), row.end(), record.begin());
       } catch (const rtl::Exception&) {

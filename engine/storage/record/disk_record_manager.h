@@ -119,6 +119,18 @@ private:
   // look at); the others become NULL.
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const std::vector<bool>* fieldsRead = nullptr);
+  // The fields a pass of many rows reads (fieldsRead as above), worked out
+  // once for all of them.
+  struct TRowReadPlan {
+    std::vector<int32_t> Fields;        // the fields read, in order
+    std::vector<uint8_t> UnreadFields;  // the null bits of the others
+  };
+  TRowReadPlan MakeRowReadPlan(const std::vector<bool>* fieldsRead) const;
+  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
+                                const TRowReadPlan& plan);
+  // A non-NULL field of the stored row into the record: a BLOB's reference,
+  // a varchar's value, else the bytes.
+  void ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row, const TADLRecordView& view);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
