@@ -1,6 +1,7 @@
 #include "engine/storage/record/disk_record_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -519,8 +520,19 @@ uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t fro
   // looks for the first free slot of a page filled from its start.
   const uint8_t noneSought = isFree ? 0x00 : 0xFF;
   const int32_t byteEntry = forward ? 0 : 7;
+  const uint64_t noneSoughtWord = isFree ? 0 : ~uint64_t{0};
   for (int32_t slot = forward ? from : std::min(from, FRecordsPerPage - 1); slot >= 0 && slot < FRecordsPerPage;
        slot += step) {
+    // Forward, eight such bytes are passed at once: a page of small rows
+    // has hundreds of slots.
+    if (forward && slot % 64 == 0 && slot + 64 <= FRecordsPerPage) {
+      uint64_t word = 0;
+      std::memcpy(&word, bitmap.data() + slot / 8, sizeof word);
+      if (word == noneSoughtWord) {
+        slot += 63;
+        continue;
+      }
+    }
     if (slot % 8 == byteEntry && bitmap[static_cast<std::size_t>(slot / 8)] == noneSought) {
       slot += 7 * step;
       continue;
