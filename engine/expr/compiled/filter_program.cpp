@@ -1,6 +1,7 @@
 #include "engine/expr/compiled/filter_program.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <typeinfo>
 
@@ -92,6 +93,29 @@ void StoreIntegerResult(TADLVariant& value, TADLBaseFieldType type, int64_t resu
   StoreInteger(value, result);
 }
 
+// A column of a cursor whose record bytes the program can read.
+bool ReadsInPlace(const TADLExprNode* node) {
+  if (!IsA<TADLExprNodeField>(node)) return false;
+  const auto* field = static_cast<const TADLExprNodeField*>(node);
+  const TADLCursor* cursor = field->Cursor();
+  return cursor != nullptr && field->AO() == nullptr && !field->IsBlob() && field->FieldNo() >= 0 &&
+         field->FieldNo() / 8 < cursor->KeyBufferSize();
+}
+
+bool IsIntegerColumn(const TADLExprNode* node) {
+  if (!ReadsInPlace(node)) return false;
+  const auto* field = static_cast<const TADLExprNodeField*>(node);
+  return IsIntegerFieldType(field->BaseFieldType()) && field->FieldSize() >= FixedValueSize(field->BaseFieldType());
+}
+
+bool IsIntegerArithmetic(const TADLExprNode* node) {
+  if (!IsA<TADLExprNodeArithmetic>(node) || node->ChildrenCount() != 2) return false;
+  const TADLDataOperator op = node->Operator();
+  const TADLExprNode* left = node->Child(0);
+  return (op == doADD || op == doSUB || op == doMUL || op == doMOD) && node->Child(1) != nullptr &&
+         (IsIntegerColumn(left) || IsA<TADLExprNodeConst>(left) || IsIntegerArithmetic(left));
+}
+
 }  // namespace
 
 TADLFilterProgram::TADLFilterProgram(TADLExprNode& root) : LRoot(&root) {
@@ -169,6 +193,32 @@ bool TADLFilterProgram::CompileComparison(TADLExprNode* node) {
     return false;
   ++FCompiledNodes;
   if (CompileIntegerComparison(node, left, right, comparison->TrueFalseNullLogic())) return true;
+  // An integer operation against a constant: a guard step answers from the
+  // operation's 64-bit result and jumps over the general steps after it.
+  const bool operationFirst = IsIntegerArithmetic(left) && IsA<TADLExprNodeConst>(right);
+  TADLExprNode* operation = operationFirst ? left : right;
+  TADLExprNode* constant = operationFirst ? right : left;
+  if (IsIntegerArithmetic(operation) && IsA<TADLExprNodeConst>(constant)) {
+    ++FCompiledNodes;  // the constant
+    const int32_t operands = CompileIntegerOperands(operation);
+    const int32_t guard = Emit({.Code = opCompareIntegerOperation,
+                                .Operator = op,
+                                .ColumnFirst = operationFirst,
+                                .A = operands,
+                                .B = NewSlot(&constant->Value()),
+                                .Node = operation});
+    const int32_t value = EmitIntegerArithmetic(operation, operands);
+    const int32_t constantSlot = FSteps[static_cast<std::size_t>(guard)].B;
+    Emit({.Code = opCompare,
+          .Operator = op,
+          .TrueFalseNullLogic = comparison->TrueFalseNullLogic(),
+          .CaseInsensitive = node->CaseInsensitive(),
+          .PartialKey = node->PartialKey(),
+          .A = operationFirst ? value : constantSlot,
+          .B = operationFirst ? constantSlot : value});
+    FSteps[static_cast<std::size_t>(guard)].Target = static_cast<int32_t>(FSteps.size());
+    return true;
+  }
   const int32_t a = CompileValue(left);
   const int32_t b = CompileValue(right);
   Emit({.Code = opCompare,
@@ -316,33 +366,6 @@ bool TADLFilterProgram::CompileLikePrefix(TADLExprNode* node) {
   return true;
 }
 
-namespace {
-
-// A column of a cursor whose record bytes the program can read.
-bool ReadsInPlace(const TADLExprNode* node) {
-  if (!IsA<TADLExprNodeField>(node)) return false;
-  const auto* field = static_cast<const TADLExprNodeField*>(node);
-  const TADLCursor* cursor = field->Cursor();
-  return cursor != nullptr && field->AO() == nullptr && !field->IsBlob() && field->FieldNo() >= 0 &&
-         field->FieldNo() / 8 < cursor->KeyBufferSize();
-}
-
-bool IsIntegerColumn(const TADLExprNode* node) {
-  if (!ReadsInPlace(node)) return false;
-  const auto* field = static_cast<const TADLExprNodeField*>(node);
-  return IsIntegerFieldType(field->BaseFieldType()) && field->FieldSize() >= FixedValueSize(field->BaseFieldType());
-}
-
-bool IsIntegerArithmetic(const TADLExprNode* node) {
-  if (!IsA<TADLExprNodeArithmetic>(node) || node->ChildrenCount() != 2) return false;
-  const TADLDataOperator op = node->Operator();
-  const TADLExprNode* left = node->Child(0);
-  return (op == doADD || op == doSUB || op == doMUL || op == doMOD) && node->Child(1) != nullptr &&
-         (IsIntegerColumn(left) || IsA<TADLExprNodeConst>(left) || IsIntegerArithmetic(left));
-}
-
-}  // namespace
-
 int32_t TADLFilterProgram::ColumnOf(TADLExprNode* node) {
   if (!ReadsInPlace(node)) return -1;
   auto* field = static_cast<TADLExprNodeField*>(node);
@@ -416,6 +439,15 @@ int32_t TADLFilterProgram::CompileArithmetic(TADLExprNode* node) {
 // the first is taken, as the node does) fails at no other point: the first
 // computes without failing.
 int32_t TADLFilterProgram::CompileIntegerArithmetic(TADLExprNode* node) {
+  return EmitIntegerArithmetic(node, CompileIntegerOperands(node));
+}
+
+int32_t TADLFilterProgram::EmitIntegerArithmetic(TADLExprNode* node, int32_t operands) {
+  Emit({.Code = opIntegerArithmetic, .Operator = node->Operator(), .A = operands, .Node = node});
+  return NewSlot(&node->Value());
+}
+
+int32_t TADLFilterProgram::CompileIntegerOperands(TADLExprNode* node) {
   ++FCompiledNodes;
   TIntegerOperation operation{.LeftColumn = -1, .LeftSlot = -1, .RightColumn = -1, .RightSlot = -1};
   const auto operand = [&](TADLExprNode* child, int32_t& column, int32_t& slot) {
@@ -429,11 +461,7 @@ int32_t TADLFilterProgram::CompileIntegerArithmetic(TADLExprNode* node) {
   operand(node->Child(0), operation.LeftColumn, operation.LeftSlot);
   operand(node->Child(1), operation.RightColumn, operation.RightSlot);
   FIntegerOperations.push_back(operation);
-  Emit({.Code = opIntegerArithmetic,
-        .Operator = node->Operator(),
-        .A = static_cast<int32_t>(FIntegerOperations.size()) - 1,
-        .Node = node});
-  return NewSlot(&node->Value());
+  return static_cast<int32_t>(FIntegerOperations.size()) - 1;
 }
 
 // ---- Running ---------------------------------------------------------------------
@@ -509,35 +537,42 @@ bool TADLFilterProgram::IntegerOperand(int32_t column, int32_t slot, int64_t& va
 // result of the 64-bit wrapping operation, kept to the type's low-order bits
 // (a narrow type's overflow and a remainder by zero raise on the general
 // way below).
-void TADLFilterProgram::RunIntegerArithmetic(const TStep& step) {
-  const TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(step.A)];
-  TADLVariant& value = step.Node->Value();
+bool TADLFilterProgram::IntegerOperationResult(int32_t operationIndex, TADLDataOperator op, int64_t& result,
+                                               TADLBaseFieldType& type) {
+  const TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(operationIndex)];
   int64_t a = 0;
   int64_t b = 0;
   TADLBaseFieldType leftType = bftUnknown;
   TADLBaseFieldType rightType = bftUnknown;
-  if (IntegerOperand(operation.LeftColumn, operation.LeftSlot, a, leftType) &&
-      IntegerOperand(operation.RightColumn, operation.RightSlot, b, rightType)) {
-    if (step.Operator == doMOD) {
-      if (b != 0) {
-        if (operation.RightColumn < 0 && rightType != bftSignedInt64)
-          FSlots[static_cast<std::size_t>(operation.RightSlot)]->Cast(bftSignedInt64);
-        StoreIntegerResult(value, bftSignedInt64, b == -1 ? 0 : a % b);
-        return;
-      }
-    } else {
-      const TADLBaseFieldType common = GetCompatibleBaseFieldType(leftType, rightType);
-      if (IsIntegerFieldType(common) && FitsIntegerType(common, a) && FitsIntegerType(common, b)) {
-        const auto ua = static_cast<uint64_t>(a);
-        const auto ub = static_cast<uint64_t>(b);
-        const auto result =
-            static_cast<int64_t>(step.Operator == doADD ? ua + ub : step.Operator == doSUB ? ua - ub : ua * ub);
-        if (!IsNarrowInteger(common) || FitsIntegerType(common, result)) {
-          StoreIntegerResult(value, common, result);
-          return;
-        }
-      }
-    }
+  if (!IntegerOperand(operation.LeftColumn, operation.LeftSlot, a, leftType) ||
+      !IntegerOperand(operation.RightColumn, operation.RightSlot, b, rightType))
+    return false;
+  if (op == doMOD) {
+    if (b == 0) return false;
+    if (operation.RightColumn < 0 && rightType != bftSignedInt64)
+      FSlots[static_cast<std::size_t>(operation.RightSlot)]->Cast(bftSignedInt64);
+    type = bftSignedInt64;
+    // The same remainder; the 32-bit division is the faster.
+    const bool narrow = a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX;
+    result = b == -1 ? 0 : narrow ? static_cast<int32_t>(a) % static_cast<int32_t>(b) : a % b;
+    return true;
+  }
+  type = GetCompatibleBaseFieldType(leftType, rightType);
+  if (!IsIntegerFieldType(type) || !FitsIntegerType(type, a) || !FitsIntegerType(type, b)) return false;
+  const auto ua = static_cast<uint64_t>(a);
+  const auto ub = static_cast<uint64_t>(b);
+  result = static_cast<int64_t>(op == doADD ? ua + ub : op == doSUB ? ua - ub : ua * ub);
+  return !IsNarrowInteger(type) || FitsIntegerType(type, result);
+}
+
+void TADLFilterProgram::RunIntegerArithmetic(const TStep& step) {
+  const TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(step.A)];
+  TADLVariant& value = step.Node->Value();
+  int64_t result = 0;
+  TADLBaseFieldType type = bftUnknown;
+  if (IntegerOperationResult(step.A, step.Operator, result, type)) {
+    StoreIntegerResult(value, type, result);
+    return;
   }
   const auto operand = [&](int32_t column, int32_t slot) {
     return column >= 0 ? LoadColumn(FColumns[static_cast<std::size_t>(column)])
@@ -548,6 +583,24 @@ void TADLFilterProgram::RunIntegerArithmetic(const TStep& step) {
   Present(right);
   ApplyArithmetic(value, step.Operator, right);
   if (step.Operator == doADD) value.SetMaxStrLen(0);
+}
+
+// The comparison as opCompare would make it of the value that
+// opIntegerArithmetic stores, which is left unstored.
+bool TADLFilterProgram::RunCompareIntegerOperation(const TStep& step, bool& acc) {
+  const TADLVariant* constant = FSlots[static_cast<std::size_t>(step.B)];
+  int64_t result = 0;
+  int64_t stored = 0;
+  TADLBaseFieldType type = bftUnknown;
+  TADLCompareResult r;
+  if (!IntegerOperationResult(step.A, step.Node->Operator(), result, type) || !StoredInteger(*constant, stored))
+    return false;
+  const bool ordered =
+      step.ColumnFirst
+          ? OrderIntegersInCommonType(GetCompatibleBaseFieldType(type, constant->DataType()), result, stored, r)
+          : OrderIntegersInCommonType(GetCompatibleBaseFieldType(constant->DataType(), type), stored, result, r);
+  if (ordered) acc = ComparisonHolds(step.Operator, r);
+  return ordered;
 }
 
 bool TADLFilterProgram::Run() {
@@ -629,6 +682,9 @@ bool TADLFilterProgram::Run() {
       case opIntegerArithmetic:
         RunIntegerArithmetic(step);
         break;
+      case opCompareIntegerOperation:
+        if (RunCompareIntegerOperation(step, acc)) i = static_cast<std::size_t>(step.Target) - 1;
+        break;
       case opChangeCase: {
         TADLVariant& value = step.Node->Value();
         if (LoadStringOperand(value, *Present(FSlots[static_cast<std::size_t>(step.A)])))
@@ -668,10 +724,17 @@ void TADLFilterProgram::CheckInvariants() const {
       case opIntegerArithmetic:
         ADL_ASSERT(step.Node != nullptr && step.A >= 0 && step.A < static_cast<int32_t>(FIntegerOperations.size()));
         break;
+      case opCompareIntegerOperation:
+        ADL_ASSERT(step.Node != nullptr && step.A >= 0 && step.A < static_cast<int32_t>(FIntegerOperations.size()));
+        ADL_ASSERT(step.Target == i + 3 && step.Target <= steps);
+        break;
       default:
         break;
     }
-    if (step.Code == opIntegerArithmetic) continue;
+    if (step.Code == opIntegerArithmetic || step.Code == opCompareIntegerOperation) {
+      ADL_ASSERT(step.B < slots);
+      continue;
+    }
     if (step.Code == opColumn || step.Code == opCompareInteger || step.Code == opLikePrefix)
       ADL_ASSERT(step.A >= 0 && step.A < static_cast<int32_t>(FColumns.size()));
     else

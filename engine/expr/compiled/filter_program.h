@@ -11,7 +11,8 @@
 // Typed steps read the record's bytes directly: an integer column compared
 // with an integer constant, an 8-bit text column against a LIKE pattern that
 // is a prefix, and + - * % of two integers (columns, constants or such
-// results), whose result is written over its node's value in place; each
+// results), whose result is written over its node's value in place (and
+// not at all when the operation is compared with a constant); each
 // takes the general way for any operand or outcome it does not serve (NULL,
 // other types, a narrow type's range left, a remainder by zero). Every other node (sub-queries, variables,
 // stored functions, aggregates, columns of an operator, CASE, the other
@@ -103,6 +104,9 @@ private:
     opArithmetic,       // the value of Node op= slot A
     opArithmeticEnd,
     opIntegerArithmetic,  // the value of Node = integer operation A, else as above
+    // Acc = integer operation A of Node op constant slot B and to Target,
+    // else on to the opIntegerArithmetic and opCompare that follow
+    opCompareIntegerOperation,
     opChangeCase,       // the value of Node = UPPER / LOWER of slot A
     opNot,
     opSetTrue,
@@ -117,7 +121,9 @@ private:
     bool TrueFalseNullLogic = false;
     bool CaseInsensitive = false;
     bool PartialKey = false;
-    bool ColumnFirst = true;  // opCompareInteger: the column is the left operand
+    // opCompareInteger, opCompareIntegerOperation: the column or operation
+    // is the left operand
+    bool ColumnFirst = true;
     // opCompareInteger: the constant's type the common type was found for.
     TADLBaseFieldType ConstantType = bftUnknown;
     int32_t A = -1;
@@ -173,6 +179,10 @@ private:
   // -1 when node is no two-operand + - * % whose first operand is an
   // integer column, a constant or itself such an operation.
   int32_t CompileIntegerArithmetic(TADLExprNode* node);
+  // The operand steps of such an operation; its index in FIntegerOperations.
+  int32_t CompileIntegerOperands(TADLExprNode* node);
+  // The operation's step; the slot of its value.
+  int32_t EmitIntegerArithmetic(TADLExprNode* node, int32_t operands);
   // A column whose bytes the program can read: bound to a cursor, no BLOB;
   // -1 otherwise, else its index in FColumns.
   int32_t ColumnOf(TADLExprNode* node);
@@ -189,6 +199,12 @@ private:
   bool RunCompareInteger(const TStep& step);
   bool RunLikePrefix(const TStep& step);
   void RunIntegerArithmetic(const TStep& step);
+  // The 64-bit result of operation operationIndex with op and the type it
+  // is stored in; false when the general way must compute it.
+  bool IntegerOperationResult(int32_t operationIndex, TADLDataOperator op, int64_t& result,
+                              TADLBaseFieldType& type);
+  // False when the general steps after the guard are to run.
+  bool RunCompareIntegerOperation(const TStep& step, bool& acc);
   // The integer an operand holds, read in place; false for NULL, another
   // type or no buffer.
   bool IntegerOperand(int32_t column, int32_t slot, int64_t& value, TADLBaseFieldType& type) const;

@@ -1,6 +1,7 @@
 #include "engine/storage/record/disk_record_manager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -168,26 +169,53 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       view.SetFieldNull(fieldNo, true);
       continue;
     }
-    if (view.IsFieldNull(fieldNo)) continue;
-    const TADLFieldDef& field = *defs.GetDef(fieldNo);
-    const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
-    if (IsBLOBFieldType(field.BaseFieldType())) {
-      // Only the reference: the value is read when a stream opens on it.
-      const std::span<uint8_t> slot = view.FieldBytes(field);
-      TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
-      SetBLOBSlotModified(slot, false);
-    } else if (IsVarcharFieldType(field.BaseFieldType())) {
-      try {
-        Values().ReadFieldValue(sessionID, fieldNo, view, row);
-      } catch (const rtl::Exception&) {
-        if (!FRepair) throw;
-        view.SetFieldNull(fieldNo, true);
-      }
-    } else {
-      CheckFieldSizes(field, 10520);
-      const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
-      std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+  }
+}
+
+TADLDiskRecordManager::TRowReadPlan TADLDiskRecordManager::MakeRowReadPlan(const std::vector<bool>* fieldsRead) const {
+  const TADLFieldDefs& defs = FieldDefs();
+  TRowReadPlan plan;
+  plan.UnreadFields.assign(static_cast<std::size_t>(NullBitmapSize(defs.Count())), 0);
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const auto index = static_cast<std::size_t>(fieldNo);
+    if (fieldsRead == nullptr || (index < fieldsRead->size() && (*fieldsRead)[index]))
+      plan.Fields.push_back(fieldNo);
+    else
+      plan.UnreadFields[index / 8] |= static_cast<uint8_t>(1u << (fieldNo % 8));
+  }
+  return plan;
+}
+
+void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
+                                                     std::span<uint8_t> record, const TRowReadPlan& plan) {
+  const TADLRecordView view(record, FieldDefs());
+  // The unread fields' null bits are set with the bitmap's copy.
+  for (std::size_t i = 0; i < plan.UnreadFields.size(); ++i) record[i] = row[i] | plan.UnreadFields[i];
+  for (const int32_t fieldNo : plan.Fields)
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+}
+
+void TADLDiskRecordManager::ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row,
+                                      const TADLRecordView& view) {
+  const TADLFieldDef& field = *FieldDefs().GetDef(fieldNo);
+  const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
+  if (IsBLOBFieldType(field.BaseFieldType())) {
+    // Only the reference: the value is read when a stream opens on it.
+    const std::span<uint8_t> slot = view.FieldBytes(field);
+    TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
+    SetBLOBSlotModified(slot, false);
+  } else if (IsVarcharFieldType(field.BaseFieldType())) {
+    try {
+      Values().ReadFieldValue(sessionID, fieldNo, view, row);
+    } catch (const rtl::Exception&) {
+      if (!FRepair) throw;
+      view.SetFieldNull(fieldNo, true);
     }
+  } else {
+    CheckFieldSizes(field, 10520);
+    const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
+    std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
   }
 }
 
@@ -492,8 +520,19 @@ uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t fro
   // looks for the first free slot of a page filled from its start.
   const uint8_t noneSought = isFree ? 0x00 : 0xFF;
   const int32_t byteEntry = forward ? 0 : 7;
+  const uint64_t noneSoughtWord = isFree ? 0 : ~uint64_t{0};
   for (int32_t slot = forward ? from : std::min(from, FRecordsPerPage - 1); slot >= 0 && slot < FRecordsPerPage;
        slot += step) {
+    // Forward, eight such bytes are passed at once: a page of small rows
+    // has hundreds of slots.
+    if (forward && slot % 64 == 0 && slot + 64 <= FRecordsPerPage) {
+      uint64_t word = 0;
+      std::memcpy(&word, bitmap.data() + slot / 8, sizeof word);
+      if (word == noneSoughtWord) {
+        slot += 63;
+        continue;
+      }
+    }
     if (slot % 8 == byteEntry && bitmap[static_cast<std::size_t>(slot / 8)] == noneSought) {
       slot += 7 * step;
       continue;
@@ -647,9 +686,60 @@ bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
     }
   } catch (const rtl::Exception&) {
     if (FRepair && info.GetRecordMode != grmCurrent) return false;
-    throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
-                        {LTableData->StorageTableName(), info.SessionID, info.RecordID.PageNo,
-                         int32_t{info.RecordID.PageItemNo}});
+    RaiseRecordReadError(info.SessionID, info.RecordID, values);
+  }
+  return true;
+}
+
+void TADLDiskRecordManager::RaiseRecordReadError(int32_t sessionID, const TADLRecordID& recordID,
+                                                 bool values) const {
+  throw EADLException(values ? 10519 : 10518, msg::SErrorLoadingRecord,
+                      {LTableData->StorageTableName(), sessionID, recordID.PageNo, int32_t{recordID.PageItemNo}});
+}
+
+// The steps of GetRecordBuffer from the first record on, without finding the
+// page again for each row: a page's first slot is read from any page the map
+// names, its further slots only from a row page of this table; a page that
+// cannot be read, or a row-start page without rows, ends the pass.
+bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer,
+                                           const std::vector<bool>* fieldsRead, TRecordVisitor& visitor) {
+  if (FLargeRows || FRepair) return false;
+  FTablePageMapsManager.SetSkipUnreadable(false);
+  const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
+  const std::span<uint8_t> record = RecordSpan(recordBuffer);
+  const TRowReadPlan plan = MakeRowReadPlan(fieldsRead);
+  // A failing step of the page map or page read is the step's grrError.
+  const auto nextPage = [&](std::optional<int32_t> after) -> int32_t {
+    try {
+      return after ? FTablePageMapsManager.GetNextRowBeginPageNo(sessionID, *after)
+                   : FTablePageMapsManager.GetFirstRowBeginPageNo(sessionID);
+    } catch (const rtl::Exception&) {
+      return -1;
+    }
+  };
+  for (int32_t pageNo = nextPage(std::nullopt); pageNo != -1; pageNo = nextPage(pageNo)) {
+    std::optional<TADLHeldPage> page;
+    try {
+      page.emplace(LTableData->StoragePages(), GetRowPage(sessionID, pageNo, false));
+    } catch (const rtl::Exception&) {
+      return true;
+    }
+    const bool ofTable = IsRowPageOfTable(*page->Page());
+    uint16_t slot = FindRecordSlot(*page->Page(), 0, true);
+    if (slot == NoRecordSlot) return true;
+    for (; slot != NoRecordSlot; slot = ofTable ? FindRecordSlot(*page->Page(), slot + 1, true) : NoRecordSlot) {
+      const TADLRecordID recordID{pageNo, slot};
+      try {
+        const std::span<const uint8_t> row = SmallRow(*page->Page(), recordID);
+        if (values)
+          DiskRecordToRecordBuffer(sessionID, row, record, plan);
+        else
+          std::copy(row.begin(), row.end(), record.begin());
+      } catch (const rtl::Exception&) {
+        RaiseRecordReadError(sessionID, recordID, values);
+      }
+      visitor.Visit(recordID);
+    }
   }
   return true;
 }

@@ -78,6 +78,10 @@ public:
   // record deleted since. In repair a step passes the pages, page maps and
   // rows it cannot read and stops at the next record it can.
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
+  // Small rows outside a repair: every row of a row page is read under one
+  // hold of the page, and the visitor runs while the page is held.
+  bool ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* fieldsRead,
+                      TRecordVisitor& visitor) override;
   // Within a read batch: a small row's page object and row line.
   void FetchRecordAhead(int32_t sessionID, const TADLRecordID& recordID) override;
   // The rows on the row-start pages before the record's, plus 1.
@@ -115,6 +119,18 @@ private:
   // look at); the others become NULL.
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const std::vector<bool>* fieldsRead = nullptr);
+  // The fields a pass of many rows reads (fieldsRead as above), worked out
+  // once for all of them.
+  struct TRowReadPlan {
+    std::vector<int32_t> Fields;        // the fields read, in order
+    std::vector<uint8_t> UnreadFields;  // the null bits of the others
+  };
+  TRowReadPlan MakeRowReadPlan(const std::vector<bool>* fieldsRead) const;
+  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
+                                const TRowReadPlan& plan);
+  // A non-NULL field of the stored row into the record: a BLOB's reference,
+  // a varchar's value, else the bytes.
+  void ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row, const TADLRecordView& view);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
@@ -159,6 +175,8 @@ private:
   // from, the page left held in held for the row's read; false (nothing
   // held) when the general step is to be taken. Not in a repair.
   bool StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held);
+  // A record's read failed: 10518, or 10519 with varchar or BLOB fields.
+  [[noreturn]] void RaiseRecordReadError(int32_t sessionID, const TADLRecordID& recordID, bool values) const;
   // One navigation step and the record's read; false when a repair could
   // not read the record found (the step is to be made again from it).
   bool ReadNavigatedRecord(TADLNavigationInfo& info);

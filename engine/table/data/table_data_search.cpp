@@ -20,6 +20,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index.h"
 #include "engine/table/manager/index_manager.h"
+#include "engine/table/manager/record_manager.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/scope_guard.h"
 
@@ -287,6 +288,9 @@ private:
     info.RecordBuffer = FRecord;
     info.GetRecordMode = FRequest.GoForward ? grmNext : grmPrior;
     if (FReadsSomeFields && MarkIndexColumnsRead(info.IndexID)) info.FieldsRead = &FFieldsRead;
+    if (bitmap != nullptr && FRequest.Restart && FRequest.GoForward && info.IndexID == -1 && !FCursor.FilterRecord &&
+        ReadAllRecordsInto(*bitmap, info.FieldsRead))
+      return false;
     if (FRequest.Restart) {
       info.FirstPosition = FRequest.GoForward;
       info.LastPosition = !FRequest.GoForward;
@@ -303,6 +307,23 @@ private:
       }
       bitmap->ShowRecord(info.RecordID);
     }
+  }
+
+  // A bitmap's fill in storage order through the store's own pass, where it
+  // has one: each match shown as it is read.
+  bool ReadAllRecordsInto(TADLRecordBitmap& bitmap, const std::vector<bool>* fieldsRead) {
+    struct TShowMatches final : TADLBaseRecordManager::TRecordVisitor {
+      TShowMatches(TRecordScan& scan, TADLRecordBitmap& bitmap) : Scan(scan), Bitmap(bitmap) {}
+      void Visit(const TADLRecordID& recordID) override {
+        if (Scan.IsRecordMatchingConditions()) Bitmap.ShowRecord(recordID);
+      }
+      TRecordScan& Scan;
+      TADLRecordBitmap& Bitmap;
+    } show(*this, bitmap);
+    TADLBaseRecordManager* records = FTable.RecordManager();
+    if (records == nullptr || FTable.Repair()) return false;
+    records->SetRepair(false);
+    return records->ReadAllRecords(FSessionID, FRecord, fieldsRead, show);
   }
 
   bool IndexOrderScan(TADLRecordID& found) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/record/record_id.h"
 
@@ -52,6 +53,24 @@ public:
   // its work on the one before. A hint: it changes nothing and may do
   // nothing, which the base does.
   virtual void FetchRecordAhead(int32_t /*sessionID*/, const TADLRecordID& /*recordID*/) {}
+  // Told of each record of a whole pass (ReadAllRecords) right after its
+  // read.
+  class TRecordVisitor {
+  public:
+    virtual void Visit(const TADLRecordID& recordID) = 0;
+
+  protected:
+    ~TRecordVisitor() = default;
+  };
+  // Reads every record in physical order from the first into recordBuffer
+  // (fieldsRead as in TADLNavigationInfo), visiting each; the pass ends
+  // where a step of GetRecordBuffer would give no record. False, with
+  // nothing read, when the store has no faster pass than those steps, which
+  // the base has not.
+  virtual bool ReadAllRecords(int32_t /*sessionID*/, uint8_t* /*recordBuffer*/,
+                              const std::vector<bool>* /*fieldsRead*/, TRecordVisitor& /*visitor*/) {
+    return false;
+  }
   // The approximate 1-based position of the record in physical order.
   virtual int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) = 0;
   // The records of a table stream; the base reads and writes nothing.

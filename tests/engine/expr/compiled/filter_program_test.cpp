@@ -118,6 +118,10 @@ TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
       u"I * 3 = N", u"N + I = 10", u"(N % 4) * 3 = 3", u"(N + 1) % 2 = 0", u"((N - I) * 2) % 3 > 0", u"5 % N = 0",
       u"7 - N > 0", u"N % I = 0", u"I % N = 1", u"N + NULL IS NULL", u"NULL % N IS NULL", u"N * 2.5 > 5",
       u"N + S = 7", u"(N * N) % L = 0", u"V * 2147483647 > 0",
+      // An integer operation against a constant on either side, of a wider
+      // type, of another kind, NULL, or a parameter.
+      u"3 = N % 7", u"-1 >= N - 5", u"N + 2147483647 = 2147483652", u"I * I < 2147483648", u"N % 7 = 3.0",
+      u"N % 7 = '3'", u"N % 7 = NULL", u"NULL <> N * 2", u"N % 7 = :P", u"(N + 1) % 2 <> 0", u"I + 1 < 32768",
       // UPPER and LOWER, wide and 8-bit; conditions of values.
       u"UPPER(S) = 'AB'", u"LOWER(W) = 'a\u0436b'", u"B", u"NOT B", u"N", u"S", u"B = TRUE",
       u"B IS TRUE", u"N IS NULL OR S IS NOT NULL",

@@ -441,6 +441,40 @@ TEST_F(LocalCursorDiskTest, AFilteredViewGivesWholeRecordsWhateverItsFilterReads
   }
 }
 
+// A filtered count reads the rows of each row page in one pass: pages
+// emptied by deletes and holes between rows are passed, and every row of
+// every page is met, with and without value fields.
+TEST_F(LocalCursorDiskTest, AFilteredCountMeetsEveryRowOfEveryPage) {
+  for (const bool withBLOB : {true, false}) {
+    TADLLocalCursor& cursor = NewCursor(withBLOB ? u"WITHBLOB" : u"PLAIN");
+    CreateAndOpen(cursor, withBLOB);
+    constexpr int32_t count = 900;
+    for (int32_t key = 1; key <= count; ++key) Insert(cursor, key);
+    const auto deleted = [](int32_t key) { return key % 5 == 0 || (key >= 100 && key < 400) || key == count; };
+    cursor.ActivateFilters(u"Id % 5 = 0 OR (Id >= 100 AND Id < 400) OR Id = 900", false, false);
+    cursor.DeleteVisibleRecords();
+    cursor.DeactivateFilters();
+    const struct {
+      const char16_t* Filter;
+      std::function<bool(int32_t)> Holds;
+    } cases[] = {
+        {u"Id % 3 = 1", [](int32_t key) { return key % 3 == 1; }},
+        {u"Name LIKE 'name 4%'", [](int32_t key) { return NameOf(key).starts_with("name 4"); }},
+        {u"Id < 3 OR Id > 880", [](int32_t key) { return key < 3 || key > 880; }},
+    };
+    for (const auto& c : cases) {
+      std::vector<int32_t> expected;
+      for (int32_t key = 1; key <= count; ++key)
+        if (!deleted(key) && c.Holds(key)) expected.push_back(key);
+      cursor.ActivateFilters(c.Filter, false, false);
+      EXPECT_EQ(cursor.GetRecordCount(), static_cast<int64_t>(expected.size())) << rtl::WideToUtf8(c.Filter);
+      EXPECT_EQ(Keys(cursor), expected) << rtl::WideToUtf8(c.Filter);
+      cursor.DeactivateFilters();
+    }
+    cursor.CheckInvariants();
+  }
+}
+
 // A filtered scan in index order steps from each record's key, which it
 // reads whatever its filter looks at: a cursor that stands on a record the
 // filter found steps on from it in key order after the filter is gone,
