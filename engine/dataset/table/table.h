@@ -276,6 +276,12 @@ public:
   // reference (10918 for an empty table); both valid until the dataset
   // moves.
   TADLConstRecordView CurrentRecordView();
+  // Removes every row of an open temporary table that no other cursor
+  // shares, leaving it open on the same cursor with its fields and
+  // definitions; false, with nothing done, for any other table (a
+  // temporary table goes with its last cursor, so it cannot be emptied
+  // closed).
+  bool EmptyOpenTemporaryTable();
   TADLRecordReader CurrentRecordReader();
 
 protected:

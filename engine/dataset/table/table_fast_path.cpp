@@ -3,6 +3,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/dataset/table/table.h"
 #include "engine/storage/cursor/local_cursor.h"
+#include "engine/table/data/table_data.h"
 
 namespace adl {
 namespace {
@@ -21,6 +22,19 @@ TADLLocalCursor& LocalCursorOf(TADLTable& table) {
 
 std::unique_ptr<TADLRowAppender> TADLTable::RowAppender() {
   return std::make_unique<TADLRowAppender>(LocalCursorOf(*this));
+}
+
+bool TADLTable::EmptyOpenTemporaryTable() {
+  if (!Active() || State() != rtl::dsBrowse || !Temporary()) return false;
+  auto* cursor = dynamic_cast<TADLLocalCursor*>(Handle());
+  if (cursor == nullptr || !cursor->IsTemporaryTable()) return false;
+  TADLTableData* data = cursor->TableData();
+  if (data == nullptr || data->CursorList().size() != 1) return false;
+  data->EmptyTable(*cursor, true);
+  // A bitmap of the old rows must not filter the new ones.
+  cursor->DisableRecordBitmap();
+  First();
+  return true;
 }
 
 TADLConstRecordView TADLTable::CurrentRecordView() {

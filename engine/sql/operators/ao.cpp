@@ -7,6 +7,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/query/query.h"
+#include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/node/expr_node.h"
 #include "engine/storage/cursor/row_appender.h"

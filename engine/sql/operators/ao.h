@@ -253,6 +253,10 @@ protected:
   // A new result table with no definitions, for this operator's result or
   // a copy of it.
   std::unique_ptr<TADLTable> NewResultTable(bool intoTarget) const;
+  // A re-execution's old result: kept to be emptied and filled again by the
+  // next materialisation when it is a plain temporary table (no sort index,
+  // projection or copy of its own), else let go.
+  void KeepSpareResultTable(std::unique_ptr<TADLDataSet> result);
 
   bool FIsRootAO = false;
   bool FIsAOTable = false;
@@ -323,12 +327,20 @@ private:
   // the columns defined so far.
   std::u16string UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined);
   void CheckFieldNo(int32_t fieldNo, int32_t code) const;
+  // The spare result table emptied as this fill's result; false when there
+  // is none or it cannot be emptied in place.
+  bool ReuseSpareResultTable();
+  // The fast row path's appender on a temporary result table.
+  void StartAppending(TADLTable& table);
 
   // The result table of this materialisation exists (a failure deletes it).
   bool FResultTableCreated = false;
   bool FFastRowPath = true;
   // The result table's column names, in result order.
   std::vector<std::u16string> FStoredColumnNames;
+  // The last fill's temporary result table, while a re-execution waits to
+  // fill it again.
+  std::unique_ptr<TADLTable> FSpareResultTable;
   // While a temporary result table is filled on the fast path.
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;

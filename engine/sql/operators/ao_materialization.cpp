@@ -96,7 +96,43 @@ std::u16string TADLAO::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs&
   return unique;
 }
 
+void TADLAO::KeepSpareResultTable(std::unique_ptr<TADLDataSet> result) {
+  FSpareResultTable.reset();
+  TADLTable* table = ResultTable(result.get());
+  if (table == nullptr || !table->Temporary() || table->Handle() == nullptr || table->IsProjectionSet() ||
+      HasOrderBy() || FTopApplied || FDistinctApplied || !FResultTableName.empty())
+    return;
+  static_cast<void>(result.release());
+  FSpareResultTable.reset(table);
+}
+
+bool TADLAO::ReuseSpareResultTable() {
+  std::unique_ptr<TADLTable> spare = std::move(FSpareResultTable);
+  // The columns, their stored names and the links' display names are
+  // those of the fill that made the table: the tree is the same, so the
+  // column count must be too.
+  const auto columns = static_cast<std::size_t>(FResultFieldsOrder->ItemCount);
+  if (spare == nullptr || FResultDataset != nullptr || static_cast<std::size_t>(spare->FieldCount()) != columns ||
+      FStoredColumnNames.size() != columns || !spare->EmptyOpenTemporaryTable())
+    return false;
+  TADLTable& table = *spare;
+  FResultDataset = std::move(spare);
+  FResultTableCreated = true;
+  StartAppending(table);
+  return true;
+}
+
+void TADLAO::StartAppending(TADLTable& table) {
+  // A temporary table takes whole rows from the appender, its indexes
+  // built once when first read.
+  if (FFastRowPath && table.Temporary()) {
+    FRowAppender = table.RowAppender();
+    FCastValue = std::make_unique<TADLVariant>();
+  }
+}
+
 void TADLAO::CreateResultTable() {
+  if (ReuseSpareResultTable()) return;
   TADLTable* table = ResultTable(FResultDataset.get());
   if (table == nullptr) {
     FResultDataset = NewResultTable(!FResultTableName.empty() && !FApplyTopWillCopyToResultTable);
@@ -150,12 +186,7 @@ void TADLAO::CreateResultTable() {
   table->CreateTable();
   FResultTableCreated = true;
   table->Open();
-  // A temporary table takes whole rows from the appender, its indexes
-  // built once when first read.
-  if (FFastRowPath && table->Temporary()) {
-    FRowAppender = table->RowAppender();
-    FCastValue = std::make_unique<TADLVariant>();
-  }
+  StartAppending(*table);
 }
 
 bool TADLAO::IsUniqueByRecordHash() {

@@ -89,9 +89,10 @@ void TADLAO::SaveMaterializationData() {
 
 void TADLAO::RestoreMaterializationData() {
   FIsMaterialized = false;
-  // The next fill makes a new result table; a cursor handed out on the old
-  // one keeps it until it closes.
-  FResultDataset.reset();
+  // The next fill empties the old result table and fills it again where it
+  // can, else makes a new one; a cursor handed out on the old one keeps it
+  // until it closes.
+  KeepSpareResultTable(std::move(FResultDataset));
   FFieldLinks = FSavedFieldLinks;
 }
 

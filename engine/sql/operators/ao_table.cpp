@@ -291,8 +291,12 @@ void TADLAOTable::RestoreMaterializationData() {
   FIsMaterialized = false;
   FFieldLinks = FSavedFieldLinks;
   // A copied leaf kept its source: it becomes the result again and is copied
-  // anew; the old copy goes (a cursor handed out on it keeps its table).
-  if (!FLive && FDetachedSource) FResultDataset = std::move(FDetachedSource);
+  // anew, into the old copy emptied where it can be (a cursor handed out on
+  // it keeps its table).
+  if (!FLive && FDetachedSource) {
+    KeepSpareResultTable(std::move(FResultDataset));
+    FResultDataset = std::move(FDetachedSource);
+  }
   TADLCursor* cursor = SourceDatasetCursor();
   if (cursor == nullptr) return;
   // The cursor still owns the filter it was given; binding it again makes

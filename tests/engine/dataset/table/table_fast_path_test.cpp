@@ -5,6 +5,7 @@
 // and the active record read in place holds the fields' values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -251,6 +252,40 @@ TEST_F(TableFastPathTest, NeedsAnOpenTableWithARecord) {
   EXPECT_TRUE(table.CurrentRecordView().Bytes().empty());
   table.Close();
   maker.reset();
+  table.SetDBFlag(TestFlag, false);
+}
+
+// Emptied in place only while no other cursor shares the table; the same
+// cursor then takes new rows, its indexes built afresh from them alone.
+TEST_F(TableFastPathTest, EmptiesAnOpenTemporaryTableItAloneHolds) {
+  TADLTable table(nullptr);
+  std::unique_ptr<TADLCursor> maker = MakeResultTable(table);
+  EXPECT_FALSE(table.EmptyOpenTemporaryTable());
+  table.Open();
+  {
+    std::unique_ptr<TADLRowAppender> appender = table.RowAppender();
+    for (int32_t i = 0; i < 40; ++i) AppendFast(*appender, {i});
+  }
+  table.SetIndexName(u"ById");
+  table.First();
+  EXPECT_FALSE(table.EmptyOpenTemporaryTable());
+  EXPECT_EQ(table.RecordCount(), 40);
+  maker.reset();
+  TADLCursor* cursor = table.Handle();
+  ASSERT_TRUE(table.EmptyOpenTemporaryTable());
+  EXPECT_EQ(table.Handle(), cursor);
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_TRUE(table.Eof());
+  {
+    std::unique_ptr<TADLRowAppender> appender = table.RowAppender();
+    for (int32_t i = 100; i < 103; ++i) AppendFast(*appender, {i});
+  }
+  std::vector<int32_t> ids;
+  for (table.First(); !table.Eof(); table.Next()) ids.push_back(table.Fields()->Fields(cId)->AsInteger());
+  std::vector<int32_t> expected{TRow{100}.Id(), TRow{101}.Id(), TRow{102}.Id()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ids, expected);
+  table.Close();
   table.SetDBFlag(TestFlag, false);
 }
 

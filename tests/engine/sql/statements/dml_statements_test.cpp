@@ -473,6 +473,9 @@ TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
       {u"SELECT k FROM r WHERE k > :p ORDER BY k", false, {{3, {"4", "5"}}, {3, {"4", "5"}}, {1, {"2", "3", "4", "5"}}}},
       {u"SELECT k, v FROM r WHERE k = :p", true, {{2, {"2|v"}}, {4, {"4|v"}}, {9, {}}}},
       {u"SELECT k + :p AS x FROM r WHERE k < 3", false, {{10, {"11", "12"}}, {20, {"21", "22"}}}},
+      // A copied result emptied and filled again: shrinking, empty, growing.
+      {u"SELECT k, v FROM r WHERE k >= :p", false,
+       {{4, {"4|v", "5|v"}}, {9, {}}, {1, {"1|v", "2|v", "3|v", "4|v", "5|v"}}, {5, {"5|v"}}}},
       {u"SELECT :p AS x FROM r WHERE k = 1 UNION SELECT k FROM r WHERE k = 5", false,
        {{7, {"5", "7"}}, {8, {"5", "8"}}}},
       {u"SELECT k FROM r WHERE k IN (SELECT x FROM src WHERE x > :p)", false,
