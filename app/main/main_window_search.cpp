@@ -8,7 +8,7 @@ namespace app {
 void TfMainWQT::actFTSExecute(rtl::TPersistent*) {
   // One search window at a time: it holds the tree and the commands.
   if (fFTS != nullptr) {
-    fFTS->Show();
+    BringToFront(*fFTS);
     return;
   }
   SetHeldCommandsEnabled(*this, false);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <QWidget>
+
 #include "app/data/data_module.h"
 #include "app/forms/place.h"
 #include "app/lists/category_statements.h"
@@ -55,6 +57,12 @@ rtl::TDateTime TypedDate(const ui::TsDateEdit& edit) {
 std::u16string Text(const TfMainWQT& main, const char16_t* id) { return main.LangText(id); }
 
 }  // namespace
+
+void BringToFront(ui::TForm& form) {
+  // Raised where it stands: showing it again would centre it anew.
+  form.Window()->raise();
+  form.Window()->activateWindow();
+}
 
 void SetHeldCommandsEnabled(TfMainWQT& main, bool enabled) {
   for (const char16_t* name : kHeldActions) main.ActionByName(name)->SetEnabled(enabled);
@@ -295,9 +303,10 @@ void TfFTS::FormActivate(rtl::TPersistent*) {
   main.nxgCat->SetEnabled(false);
   ui::Application()->ProcessMessages();
   actFTSNewExecute(nullptr);
-  Show();
-  sedtKLName->SetFocus();
+  // Cleared first: bringing the window to the front activates it again.
   bStart = false;
+  BringToFront(*this);
+  sedtKLName->SetFocus();
 }
 
 void TfFTS::ReadPlacement() {
@@ -431,7 +440,7 @@ void TfFTS::actFTSStartExecute(rtl::TPersistent*) {
     rtl::TStringList lines;
     for (const std::u16string& line : conditions.Lines) lines.Add(line);
     fMainWQT->SearchKL(&lines, conditions.DocJoin);
-    fMainWQT->Show();
+    BringToFront(*fMainWQT);
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"actFTSStartExecute", Text(*fMainWQT, u"MsgErrorStartSearch") + u"\r\n" + e.Message(), 0);
   }

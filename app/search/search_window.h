@@ -145,5 +145,7 @@ extern TfFTS* fFTS;
 // holds: the second and third navigation pairs, the grid-layout actions and
 // the grid-layout label.
 void SetHeldCommandsEnabled(TfMainWQT& main, bool enabled);
+// Raises the form above the others and gives it the keyboard, where it is.
+void BringToFront(ui::TForm& form);
 
 }  // namespace app
