@@ -161,9 +161,13 @@ void TfFTS::CreateControls() {
   for (int i = 0; i < 3; ++i) {
     auto* list = Place<ui::TsComboBox>(*this, nullptr, u"scbKLKey" + std::u16string(1, char16_t(u'1' + i)));
     list->SetStyle(ui::csDropDownList);
-    list->SetBounds(kEditLeft + i * 180, 232, 140, kRowHeight);
+    list->SetBounds(kEditLeft + i * 184, 232, 136, kRowHeight);
     *keywordLists[i] = list;
-    if (i > 0) label(u"slblKLKeyOR" + std::u16string(1, char16_t(u'0' + i)), u"_ODER", kEditLeft + i * 180 - 38, 232);
+    if (i > 0) {
+      ui::TsLabel* orLabel =
+          label(u"slblKLKeyOR" + std::u16string(1, char16_t(u'0' + i)), u"_ODER", kEditLeft + i * 184 - 44, 232);
+      orLabel->SetBounds(orLabel->Left(), orLabel->Top(), 40, 18);
+    }
   }
   sedtFTSAdr = edit(u"sedtFTSAdr", 268, kMaxText, u"maximal 100 Zeichen");
   label(u"slblFTSAdr", u"_Adresse:", kLabelLeft, 268);
@@ -186,7 +190,7 @@ void TfFTS::CreateControls() {
     *dateLists[i] = list;
     *dateEdits[i] = date;
   }
-  label(u"slblFTSCreatedAND", u"_UND", kEditLeft + 200, 376);
+  label(u"slblFTSCreatedAND", u"_UND", kEditLeft + 200, 376)->SetBounds(kEditLeft + 200, 380, 60, 18);
   scbFTSCreated2->SetEnabled(false);
   sdedtFTSCreated2->SetEnabled(false);
   srgDocs = Place<ui::TsRadioGroup>(*this, nullptr, u"srgDocs");
