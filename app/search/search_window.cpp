@@ -143,12 +143,28 @@ void TfFTS::CreateControls() {
   slblTitleFTSWQT->SetFont(u"Segoe UI", 18);
   slblFTSSaveLabel = label(u"slblFTSSaveLabel", u"_Gespeicherte Suche:", kLabelLeft, 56);
   slblFTSSaveName = label(u"slblFTSSaveName", u"", kEditLeft, 56);
-  label(u"slblKLName", u"_Bezeichnung:", kLabelLeft, 88);
-  sedtKLName = edit(u"sedtKLName", 88, kMaxName, u"maximal 80 Zeichen");
-  label(u"slblKLQuelle", u"_Quelle:", kLabelLeft, 124);
-  sedtKLQuelle = edit(u"sedtKLQuelle", 124, kMaxSource, u"maximal 200 Zeichen");
-  label(u"slblFTSDesc", u"_Beschreibung:", kLabelLeft, 160);
-  sedtFTSDesc = edit(u"sedtFTSDesc", 160, kMaxText, u"maximal 100 Zeichen");
+  struct TTextRow {
+    const char16_t* Label;
+    const char16_t* Caption;
+    const char16_t* Edit;
+    int Top;
+    int MaxLength;
+    const char16_t* Hint;
+    ui::TsEdit** Field;
+    ui::TsLabel** LabelField = nullptr;
+  };
+  const auto textRows = [&](std::initializer_list<TTextRow> rows) {
+    for (const TTextRow& row : rows) {
+      ui::TsLabel* l = label(row.Label, row.Caption, kLabelLeft, row.Top);
+      if (row.LabelField != nullptr) *row.LabelField = l;
+      *row.Field = edit(row.Edit, row.Top, row.MaxLength, row.Hint);
+    }
+  };
+  textRows({{u"slblKLName", u"_Bezeichnung:", u"sedtKLName", 88, kMaxName, u"maximal 80 Zeichen", &sedtKLName},
+            {u"slblKLQuelle", u"_Quelle:", u"sedtKLQuelle", 124, kMaxSource, u"maximal 200 Zeichen",
+             &sedtKLQuelle},
+            {u"slblFTSDesc", u"_Beschreibung:", u"sedtFTSDesc", 160, kMaxText, u"maximal 100 Zeichen",
+             &sedtFTSDesc}});
   label(u"slblKLCat", u"_Kategorie:", kLabelLeft, 196);
   sedtKLCat = edit(u"sedtKLCat", 196, kMaxText, u"");
   sedtKLCat->SetBounds(kEditLeft, 196, kEditWidth - 32, kRowHeight);
@@ -169,12 +185,9 @@ void TfFTS::CreateControls() {
       orLabel->SetBounds(orLabel->Left(), orLabel->Top(), 40, 18);
     }
   }
-  sedtFTSAdr = edit(u"sedtFTSAdr", 268, kMaxText, u"maximal 100 Zeichen");
-  label(u"slblFTSAdr", u"_Adresse:", kLabelLeft, 268);
-  sedtKLMail = edit(u"sedtKLMail", 304, kMaxText, u"");
-  label(u"slblKLMail", u"_E-Mail-Adresse:", kLabelLeft, 304);
-  sedtKLInet = edit(u"sedtKLInet", 340, kMaxText, u"");
-  label(u"slblKLInet", u"_Internet:", kLabelLeft, 340);
+  textRows({{u"slblFTSAdr", u"_Adresse:", u"sedtFTSAdr", 268, kMaxText, u"maximal 100 Zeichen", &sedtFTSAdr},
+            {u"slblKLMail", u"_E-Mail-Adresse:", u"sedtKLMail", 304, kMaxText, u"", &sedtKLMail},
+            {u"slblKLInet", u"_Internet:", u"sedtKLInet", 340, kMaxText, u"", &sedtKLInet}});
   label(u"slblFTSCreated", u"_Erstelltdatum:", kLabelLeft, 376);
   ui::TsComboBox** dateLists[] = {&scbFTSCreated1, &scbFTSCreated2};
   ui::TsDateEdit** dateEdits[] = {&sdedtFTSCreated1, &sdedtFTSCreated2};
@@ -199,10 +212,10 @@ void TfFTS::CreateControls() {
   for (const char16_t* item : {u"_egal", u"_enth\u00e4lt Dokumente", u"_enth\u00e4lt keine Dokumente"})
     srgDocs->Items().Add(item);
   srgDocs->SetItemIndex(dcAny);
-  slblFTSDokname = label(u"slblFTSDokname", u"_Dokumentname:", kLabelLeft, 516);
-  sedtFTSDokname = edit(u"sedtFTSDokname", 516, kMaxDocText, u"");
-  slblFTSDokdesc = label(u"slblFTSDokdesc", u"_Dok.-Beschreibung:", kLabelLeft, 552);
-  sedtFTSDokdesc = edit(u"sedtFTSDokdesc", 552, kMaxDocText, u"");
+  textRows({{u"slblFTSDokname", u"_Dokumentname:", u"sedtFTSDokname", 516, kMaxDocText, u"", &sedtFTSDokname,
+             &slblFTSDokname},
+            {u"slblFTSDokdesc", u"_Dok.-Beschreibung:", u"sedtFTSDokdesc", 552, kMaxDocText, u"", &sedtFTSDokdesc,
+             &slblFTSDokdesc}});
   for (ui::TControl* control : std::initializer_list<ui::TControl*>{slblFTSDokname, sedtFTSDokname, slblFTSDokdesc,
                                                                     sedtFTSDokdesc})
     control->SetEnabled(false);

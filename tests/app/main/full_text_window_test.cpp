@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../main/list_window_fixture.h"
+#include "list_window_fixture.h"
 #include "app/search/search_window.h"
 #include "app/sql/sql_values.h"
 #include "rtl/time/date_time.h"

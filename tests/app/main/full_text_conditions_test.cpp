@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../main/list_window_fixture.h"
+#include "list_window_fixture.h"
 #include "app/search/search_conditions.h"
 #include "app/sql/sql_values.h"
 #include "engine/dataset/system/format_settings.h"
@@ -20,7 +20,9 @@ namespace {
 using TLines = std::vector<std::u16string>;
 using TKeys = std::vector<std::u16string>;
 
-rtl::TDateTime Day(int year, int month, int day) { return rtl::EncodeDate(uint16_t(year), uint16_t(month), uint16_t(day)); }
+rtl::TDateTime Day(int year, int month, int day) {
+  return rtl::EncodeDate(uint16_t(year), uint16_t(month), uint16_t(day));
+}
 
 // The list fixture with the fields only the full-text search reads.
 class SearchConditionsTest : public test::ListWindowTest {
