@@ -14,7 +14,8 @@ std::u16string CategoryPart(const TEntryListRequest& request) {
   if (key.empty()) return u"c.CA_KEY = " + QuotedStr(u"");
   if (key == kCatSearchAll) return {};
   if (key != kCatSearchFullText) return u"c.CA_KEY = " + QuotedStr(key);
-  if (request.FullTextLines == nullptr || request.FullTextLines->empty()) return std::u16string(kNoRow);
+  // A full-text search without conditions lists every entry.
+  if (request.FullTextLines == nullptr) return std::u16string(kNoRow);
   std::u16string joined;
   for (const std::u16string& line : *request.FullTextLines) {
     if (!joined.empty()) joined += u"\r\n";

@@ -45,8 +45,9 @@ struct TEntryListRequest {
 // "%" + text + "%" anywhere.
 std::u16string QuickSearchCondition(std::u16string_view field, std::u16string_view text, bool fromStart);
 
-// The entry list. "SEARCH" without full-text lines lists nothing (the
-// condition is false) instead of leaving a WHERE with nothing after it.
+// The entry list. "SEARCH" without a full-text request lists nothing (the
+// condition is false); a full-text request without lines has no WHERE and
+// lists every entry.
 TSQLLines EntryListStatement(const TEntryListRequest& request);
 
 // The keyword list, filtered by the quick text (trimmed, lower case; empty

@@ -165,6 +165,8 @@ public:
   // Prints the visible list: on page 0 the category tree when it had the
   // focus last (its Tag 99), else the entry list; on page 1 the keywords.
   void actPrintExecute(rtl::TPersistent* sender);
+  // Opens the full-text search window, or brings the open one to the front.
+  void actFTSExecute(rtl::TPersistent* sender);
 
   // Closes the knowledge base when it is open.
   void CloseDB();

@@ -114,6 +114,7 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actGrid6WriteSettingsExecute", &TfMainWQT::actGrid6WriteSettingsExecute},
       {u"actGrid6DeleteSettingsExecute", &TfMainWQT::actGrid6DeleteSettingsExecute},
       {u"actPrintExecute", &TfMainWQT::actPrintExecute},
+      {u"actFTSExecute", &TfMainWQT::actFTSExecute},
   };
   return handlers;
 }

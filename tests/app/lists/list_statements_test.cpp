@@ -115,7 +115,7 @@ std::vector<TEntryCase> EntryCases() {
        FullText(kFullText),
        {u"WHERE (k.SU_KEY1 = 'SU_1')\r\n OR \r\n(k.SU_KEY1 = 'SU_3')\r\n OR (k.SU_KEY3 = 'SU_3')"},
        {u"KL_1", u"KL_4", u"KL_7"}},
-      {"full-text search without lines lists nothing", FullText(kNoLines), {u"WHERE k.KL_KEY IS NULL"}, {}},
+      {"full-text search without lines lists every entry", FullText(kNoLines), {}, test::ListFixtureEntriesByName()},
       {"the results row before any full-text search",
        Request(u"SEARCH", u"KL_Name", false, u"re"),
        {u"WHERE (Lower(KL_Name) LIKE '%re%') AND (k.KL_KEY IS NULL)", u"ORDER BY KL_Name"},

@@ -1,0 +1,579 @@
+#include "app/search/search_window.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include <QWidget>
+
+#include "app/data/data_module.h"
+#include "app/forms/place.h"
+#include "app/lists/category_statements.h"
+#include "app/main/main_window.h"
+#include "app/options/product_title.h"
+#include "app/sql/sql_values.h"
+#include "app/support/language/form_translation.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/db/field/field.h"
+#include "rtl/file/file_system.h"
+#include "rtl/text/trim.h"
+#include "ui/actions/action.h"
+#include "ui/base/shortcut.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/status_bar.h"
+#include "ui/grids/next_db_grid.h"
+#include "ui/grids/next_grid.h"
+
+namespace app {
+
+TfFTS* fFTS = nullptr;
+
+namespace {
+
+constexpr int kPanelFilter = 2;
+// The picker panel's place on the window.
+constexpr int kCatPanelLeft = 160;
+constexpr int kCatPanelTop = 260;
+// The main window's commands that would leave the results row.
+constexpr const char16_t* kHeldActions[] = {u"actPrior2", u"actNext2", u"actNext3", u"actPrior3",
+                                            u"actGrid6DeleteSettings", u"actGrid6WriteSettings"};
+constexpr std::u16string_view kHeldLabel = u"slblDGWQ";
+
+// The date the field holds; 0 for none or a date not yet complete.
+rtl::TDateTime TypedDate(const ui::TsDateEdit& edit) {
+  try {
+    return edit.Date();
+  } catch (const rtl::EConvertError&) {
+    return 0;
+  }
+}
+
+std::u16string Text(const TfMainWQT& main, const char16_t* id) { return main.LangText(id); }
+
+}  // namespace
+
+void BringToFront(ui::TForm& form) {
+  // Raised where it stands: showing it again would centre it anew.
+  form.Window()->raise();
+  form.Window()->activateWindow();
+}
+
+void SetHeldCommandsEnabled(TfMainWQT& main, bool enabled) {
+  for (const char16_t* name : kHeldActions) main.ActionByName(name)->SetEnabled(enabled);
+  if (auto* label = dynamic_cast<ui::TControl*>(main.FindComponent(kHeldLabel))) label->SetEnabled(enabled);
+}
+
+TfFTS::TfFTS(rtl::TComponent* owner) : ui::TForm(owner) {
+  SetName(u"fFTS");
+  SetBorderStyle(ui::bsDialog);
+  SetPosition(ui::poMainFormCenter);
+  SetClientSize(704, 662);
+  SetShowHint(true);
+  CreateActions();
+  CreateControls();
+  BindChanges();
+  OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
+  OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
+  OnCloseQuery = [this](rtl::TPersistent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+  OnClose = [this](rtl::TPersistent* sender, ui::TCloseAction& action) { FormClose(sender, action); };
+  fFTS = this;
+}
+
+TfFTS::~TfFTS() {
+  if (fFTS == this) fFTS = nullptr;
+}
+
+void TfFTS::CreateActions() {
+  ActionListFTS = Create<ui::TActionList>(this);
+  ActionListFTS->SetName(u"ActionListFTS");
+  const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string_view key) {
+    auto* a = Create<ui::TAction>(this);
+    a->SetName(name);
+    a->SetCategory(u"FTS");
+    a->SetCaption(std::move(caption));
+    a->SetShortCut(ui::TextToShortCut(key));
+    a->SetActionList(ActionListFTS);
+    return a;
+  };
+  actFTSNew = action(u"actFTSNew", u"_Neu", u"Ctrl+Shift+N");
+  actFTSNew->OnExecute = [this](rtl::TPersistent* sender) { actFTSNewExecute(sender); };
+  // Opening and saving named searches belong to the saved searches.
+  actFTSOpen = action(u"actFTSOpen", u"_\u00d6ffnen", u"Ctrl+Shift+O");
+  actFTSSave = action(u"actFTSSave", u"_Speichern", u"Ctrl+Shift+S");
+  actFTSSave->SetEnabled(false);
+  actFTSCancel = action(u"actFTSCancel", u"_Schliessen", u"Esc");
+  actFTSCancel->OnExecute = [this](rtl::TPersistent* sender) { actFTSCancelExecute(sender); };
+  actFTSStart = action(u"actFTSStart", u"_Suchen", u"");
+  actFTSStart->OnExecute = [this](rtl::TPersistent* sender) { actFTSStartExecute(sender); };
+}
+
+void TfFTS::CreateControls() {
+  constexpr int kLabelLeft = 16;
+  constexpr int kEditLeft = 160;
+  constexpr int kEditWidth = 520;
+  constexpr int kRowHeight = 24;
+  const auto label = [this](std::u16string_view name, std::u16string caption, int left, int top) {
+    auto* l = Place<ui::TsLabel>(*this, nullptr, name);
+    l->SetCaption(std::move(caption));
+    l->SetBounds(left, top + 4, kEditLeft - kLabelLeft - 8, 18);
+    return l;
+  };
+  const auto edit = [this](std::u16string_view name, int top, int maxLength, std::u16string hint) {
+    auto* e = Place<ui::TsEdit>(*this, nullptr, name);
+    e->SetBounds(kEditLeft, top, kEditWidth, kRowHeight);
+    e->SetMaxLength(maxLength);
+    e->SetHint(std::move(hint));
+    return e;
+  };
+  const auto button = [this](std::u16string_view name, ui::TAction* action, int left, int top) {
+    auto* b = Place<ui::TsBitBtn>(*this, nullptr, name);
+    b->SetBounds(left, top, 120, 30);
+    b->SetAction(action);
+  };
+  auto* title = Place<ui::TsPanel>(*this, nullptr, u"spnTitleFTS");
+  title->SetBounds(0, 0, 704, 48);
+  slblTitleFTSWQT = Place<ui::TsLabel>(*this, title, u"slblTitleFTSWQT");
+  slblTitleFTSWQT->SetBounds(kLabelLeft, 12, 400, 24);
+  slblTitleFTSWQT->SetFont(u"Segoe UI", 18);
+  slblFTSSaveLabel = label(u"slblFTSSaveLabel", u"_Gespeicherte Suche:", kLabelLeft, 56);
+  slblFTSSaveName = label(u"slblFTSSaveName", u"", kEditLeft, 56);
+  struct TTextRow {
+    const char16_t* Label;
+    const char16_t* Caption;
+    const char16_t* Edit;
+    int Top;
+    int MaxLength;
+    const char16_t* Hint;
+    ui::TsEdit** Field;
+    ui::TsLabel** LabelField = nullptr;
+  };
+  const auto textRows = [&](std::initializer_list<TTextRow> rows) {
+    for (const TTextRow& row : rows) {
+      ui::TsLabel* l = label(row.Label, row.Caption, kLabelLeft, row.Top);
+      if (row.LabelField != nullptr) *row.LabelField = l;
+      *row.Field = edit(row.Edit, row.Top, row.MaxLength, row.Hint);
+    }
+  };
+  textRows({{u"slblKLName", u"_Bezeichnung:", u"sedtKLName", 88, kMaxName, u"maximal 80 Zeichen", &sedtKLName},
+            {u"slblKLQuelle", u"_Quelle:", u"sedtKLQuelle", 124, kMaxSource, u"maximal 200 Zeichen",
+             &sedtKLQuelle},
+            {u"slblFTSDesc", u"_Beschreibung:", u"sedtFTSDesc", 160, kMaxText, u"maximal 100 Zeichen",
+             &sedtFTSDesc}});
+  label(u"slblKLCat", u"_Kategorie:", kLabelLeft, 196);
+  sedtKLCat = edit(u"sedtKLCat", 196, kMaxText, u"");
+  sedtKLCat->SetBounds(kEditLeft, 196, kEditWidth - 32, kRowHeight);
+  sedtKLCat->SetReadOnly(true);
+  sspdbtnKLSelectCat = Place<ui::TsSpeedButton>(*this, nullptr, u"sspdbtnKLSelectCat");
+  sspdbtnKLSelectCat->SetCaption(u"...");
+  sspdbtnKLSelectCat->SetBounds(kEditLeft + kEditWidth - 28, 196, 28, kRowHeight);
+  label(u"slblKLKey", u"_Schlagw\u00f6rter:", kLabelLeft, 232);
+  ui::TsComboBox** keywordLists[] = {&scbKLKey1, &scbKLKey2, &scbKLKey3};
+  for (int i = 0; i < 3; ++i) {
+    auto* list = Place<ui::TsComboBox>(*this, nullptr, u"scbKLKey" + std::u16string(1, char16_t(u'1' + i)));
+    list->SetStyle(ui::csDropDownList);
+    list->SetBounds(kEditLeft + i * 184, 232, 136, kRowHeight);
+    *keywordLists[i] = list;
+    if (i > 0) {
+      ui::TsLabel* orLabel =
+          label(u"slblKLKeyOR" + std::u16string(1, char16_t(u'0' + i)), u"_ODER", kEditLeft + i * 184 - 44, 232);
+      orLabel->SetBounds(orLabel->Left(), orLabel->Top(), 40, 18);
+    }
+  }
+  textRows({{u"slblFTSAdr", u"_Adresse:", u"sedtFTSAdr", 268, kMaxText, u"maximal 100 Zeichen", &sedtFTSAdr},
+            {u"slblKLMail", u"_E-Mail-Adresse:", u"sedtKLMail", 304, kMaxText, u"", &sedtKLMail},
+            {u"slblKLInet", u"_Internet:", u"sedtKLInet", 340, kMaxText, u"", &sedtKLInet}});
+  label(u"slblFTSCreated", u"_Erstelltdatum:", kLabelLeft, 376);
+  ui::TsComboBox** dateLists[] = {&scbFTSCreated1, &scbFTSCreated2};
+  ui::TsDateEdit** dateEdits[] = {&sdedtFTSCreated1, &sdedtFTSCreated2};
+  for (int i = 0; i < 2; ++i) {
+    const std::u16string n(1, char16_t(u'1' + i));
+    auto* list = Place<ui::TsComboBox>(*this, nullptr, u"scbFTSCreated" + n);
+    list->SetStyle(ui::csDropDownList);
+    for (std::u16string_view op : kDateOperators) list->Items().Add(std::u16string(op));
+    list->SetItemIndex(0);
+    list->SetBounds(kEditLeft + i * 270, 376, 60, kRowHeight);
+    auto* date = Place<ui::TsDateEdit>(*this, nullptr, u"sdedtFTSCreated" + n);
+    date->SetBounds(kEditLeft + 66 + i * 270, 376, 120, kRowHeight);
+    *dateLists[i] = list;
+    *dateEdits[i] = date;
+  }
+  label(u"slblFTSCreatedAND", u"_UND", kEditLeft + 200, 376)->SetBounds(kEditLeft + 200, 380, 60, 18);
+  scbFTSCreated2->SetEnabled(false);
+  sdedtFTSCreated2->SetEnabled(false);
+  srgDocs = Place<ui::TsRadioGroup>(*this, nullptr, u"srgDocs");
+  srgDocs->SetCaption(u"_zugeordnete Dokumente");
+  srgDocs->SetBounds(kEditLeft, 412, kEditWidth, 92);
+  for (const char16_t* item : {u"_egal", u"_enth\u00e4lt Dokumente", u"_enth\u00e4lt keine Dokumente"})
+    srgDocs->Items().Add(item);
+  srgDocs->SetItemIndex(dcAny);
+  textRows({{u"slblFTSDokname", u"_Dokumentname:", u"sedtFTSDokname", 516, kMaxDocText, u"", &sedtFTSDokname,
+             &slblFTSDokname},
+            {u"slblFTSDokdesc", u"_Dok.-Beschreibung:", u"sedtFTSDokdesc", 552, kMaxDocText, u"", &sedtFTSDokdesc,
+             &slblFTSDokdesc}});
+  for (ui::TControl* control : std::initializer_list<ui::TControl*>{slblFTSDokname, sedtFTSDokname, slblFTSDokdesc,
+                                                                    sedtFTSDokdesc})
+    control->SetEnabled(false);
+  button(u"sbbtnFTSNew", actFTSNew, 16, 612);
+  button(u"sbbtnFTSOpen", actFTSOpen, 144, 612);
+  button(u"sbbtnFTSSave", actFTSSave, 272, 612);
+  button(u"sbbtnFTSStart", actFTSStart, 432, 612);
+  button(u"sbbtnFTSCancel", actFTSCancel, 568, 612);
+  // The category picker, over the conditions while it is shown.
+  spnCat = Place<ui::TsPanel>(*this, nullptr, u"spnCat");
+  spnCat->SetBounds(kCatPanelLeft, kCatPanelTop, 400, 300);
+  nxgCat2 = Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
+  nxgCat2->SetBounds(4, 4, 392, 252);
+  nxgCat2->AddColumn(u"", 360);
+  for (int i = 0; i < 3; ++i) nxgCat2->AddColumn(u"", 0, false);
+  nxgCat2->SetTreeColumn(0);
+  nxgCat2->SetHeaderVisible(false);
+  sbbtnCatOK = Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatOK");
+  sbbtnCatOK->SetCaption(u"OK");
+  sbbtnCatOK->SetBounds(188, 262, 100, 30);
+  sbbtnCatCancel = Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatCancel");
+  sbbtnCatCancel->SetCaption(u"_Abbrechen");
+  sbbtnCatCancel->SetBounds(292, 262, 100, 30);
+  spnCat->SetVisible(false);
+  sspdbtnKLSelectCat->OnClick = [this](rtl::TPersistent* sender) { sspdbtnKLSelectCatClick(sender); };
+  sbbtnCatOK->OnClick = [this](rtl::TPersistent* sender) { sbbtnCatOKClick(sender); };
+  sbbtnCatCancel->OnClick = [this](rtl::TPersistent* sender) { sbbtnCatCancelClick(sender); };
+}
+
+void TfFTS::BindChanges() {
+  for (ui::TsEdit* edit : {sedtKLName, sedtKLQuelle, sedtFTSDesc, sedtKLCat, sedtFTSAdr, sedtKLMail, sedtKLInet,
+                           sedtFTSDokname, sedtFTSDokdesc})
+    edit->OnChange = [this](rtl::TPersistent*) { Changed(); };
+  scbKLKey1->OnChange = [this](rtl::TPersistent*) { KeywordChanged(*scbKLKey1, sSUKey1); };
+  scbKLKey2->OnChange = [this](rtl::TPersistent*) { KeywordChanged(*scbKLKey2, sSUKey2); };
+  scbKLKey3->OnChange = [this](rtl::TPersistent*) { KeywordChanged(*scbKLKey3, sSUKey3); };
+  for (ui::TsDateEdit* date : {sdedtFTSCreated1, sdedtFTSCreated2})
+    date->OnChange = [this](rtl::TPersistent*) { DateChanged(); };
+  scbFTSCreated1->OnChange = [this](rtl::TPersistent*) {
+    if (scbFTSCreated1->ItemIndex() == 0) sdedtFTSCreated1->SetDate(0);
+    DateChanged();
+  };
+  scbFTSCreated2->OnChange = [this](rtl::TPersistent*) {
+    if (scbFTSCreated2->ItemIndex() == 0) sdedtFTSCreated2->SetDate(0);
+    Changed();
+  };
+  srgDocs->OnClick = [this](rtl::TPersistent*) { DocsChanged(); };
+}
+
+void TfFTS::Changed() {
+  bChanged = true;
+  actFTSSave->SetEnabled(true);
+  actFTSStart->SetEnabled(true);
+}
+
+void TfFTS::KeywordChanged(ui::TsComboBox& list, std::u16string& key) {
+  const int index = list.ItemIndex();
+  key = index >= 0 && index < slKeywords2.Count() ? slKeywords2.Strings(index) : u"";
+  Changed();
+}
+
+void TfFTS::DateChanged() {
+  // The second date only bounds a first one.
+  const bool range = TypedDate(*sdedtFTSCreated1) > 0 && scbFTSCreated1->ItemIndex() > 0;
+  scbFTSCreated2->SetEnabled(range);
+  sdedtFTSCreated2->SetEnabled(range);
+  Changed();
+}
+
+void TfFTS::DocsChanged() {
+  const bool withDocs = srgDocs->ItemIndex() == dcWithDocs;
+  for (ui::TControl* control : std::initializer_list<ui::TControl*>{slblFTSDokname, sedtFTSDokname, slblFTSDokdesc,
+                                                                    sedtFTSDokdesc})
+    control->SetEnabled(withDocs);
+  Changed();
+}
+
+// ---- Life -------------------------------------------------------------------------
+
+void TfFTS::FormCreate(rtl::TPersistent*) {
+  const TrcOptions& options = fMainWQT->rcOpt;
+  if (!options.sLangFile.empty() && rtl::FileExists(options.sLangFile))
+    support::TranslateForm(this, options.sLangFile, false);
+  SetCaption(ProductTitleFor(options.sLang));
+  slblTitleFTSWQT->SetCaption(Text(*fMainWQT, u"MsgAppFTS"));
+  bStart = true;
+  bFormSaved = false;
+}
+
+void TfFTS::FormActivate(rtl::TPersistent*) {
+  if (!bStart) return;
+  sFormName = u"fFTS";
+  ReadPlacement();
+  _ReadKeywords();
+  _ReadCat();
+  slblFTSSaveLabel->SetVisible(false);
+  slblFTSSaveName->SetVisible(false);
+  TfMainWQT& main = *fMainWQT;
+  main.rcOpt.bVTS = true;
+  main.rcOpt.iVTSMsg = 0;
+  main.nxgCat->SetSelectedRow(TfMainWQT::kCatRowSearchResults);
+  main.nxgCat->SetEnabled(false);
+  ui::Application()->ProcessMessages();
+  actFTSNewExecute(nullptr);
+  // Cleared first: bringing the window to the front activates it again.
+  bStart = false;
+  BringToFront(*this);
+  sedtKLName->SetFocus();
+}
+
+void TfFTS::ReadPlacement() {
+  adl::TADLQuery& qryFM = *dm_WQT->qryFM;
+  try {
+    OpenStatement(qryFM, {u"SELECT * FROM Forms ", u"WHERE FM_Name = " + QuotedStr(sFormName)});
+    if (qryFM.RecordCount() == 1) {
+      bFormSaved = true;
+      if (qryFM.FieldByName(u"FM_Max")->AsBoolean()) {
+        SetWindowState(ui::wsMaximized);
+      } else {
+        SetWindowState(ui::wsNormal);
+        // The border is fixed: the window never becomes smaller than made.
+        const int width = std::max(qryFM.FieldByName(u"FM_Width")->AsInteger(), Width());
+        const int height = std::max(qryFM.FieldByName(u"FM_Height")->AsInteger(), Height());
+        SetBounds(qryFM.FieldByName(u"FM_Left")->AsInteger(), qryFM.FieldByName(u"FM_Top")->AsInteger(), width,
+                  height);
+      }
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"TfFTS.FormActivate", Text(*fMainWQT, u"MsgFTSReadForm") + u"\r\n" + e.Message(), 0);
+  }
+  qryFM.Close();
+}
+
+void TfFTS::WritePlacement() {
+  adl::TADLQuery& qryFM = *dm_WQT->qryFM;
+  const bool maximised = WindowState() == ui::wsMaximized;
+  TSQLLines lines;
+  if (bFormSaved) {
+    lines = {u"UPDATE Forms ",
+             u"SET ",
+             u"FM_Max = " + SqlBool(maximised) + u", ",
+             u"FM_Left = " + SqlInt(Left()) + u", ",
+             u"FM_Top = " + SqlInt(Top()) + u", ",
+             u"FM_Width = " + SqlInt(Width()) + u", ",
+             u"FM_Height = " + SqlInt(Height()) + u" ",
+             u"WHERE FM_Name = " + QuotedStr(sFormName)};
+  } else {
+    lines = {u"INSERT INTO Forms ",
+             u"(FM_Name, FM_Max, FM_Left, FM_Top, FM_Width, FM_Height) ",
+             u"VALUES (" + QuotedStr(sFormName) + u", ",
+             SqlBool(maximised) + u", ",
+             SqlInt(Left()) + u", " + SqlInt(Top()) + u", " + SqlInt(Width()) + u", ",
+             SqlInt(Height()),
+             u")"};
+  }
+  try {
+    ExecStatement(qryFM, lines);
+    bFormSaved = true;
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"TfFTS.FormCloseQuery", Text(*fMainWQT, u"MsgFTSSaveForm") + u"\r\n" + e.Message(), 0);
+  }
+}
+
+void TfFTS::FormCloseQuery(rtl::TPersistent*, bool& canClose) {
+  // A window that never came up has no place worth keeping.
+  if (!sFormName.empty()) WritePlacement();
+  canClose = true;
+}
+
+void TfFTS::FormClose(rtl::TPersistent*, ui::TCloseAction& action) {
+  ReleaseMainWindow();
+  action = ui::caFree;
+}
+
+void TfFTS::ReleaseMainWindow() {
+  if (fMainWQT == nullptr || !ui::Application()->IsFormAlive(fMainWQT)) return;
+  TfMainWQT& main = *fMainWQT;
+  main.rcOpt.bVTS = false;
+  main.rcOpt.iVTSMsg = 0;
+  main.sStatusBarKL->SetPanelText(kPanelFilter, u"");
+  main.nxgCat->SetEnabled(true);
+  main.nxgCat->SetSelectedRow(TfMainWQT::kCatRowNotCategorized);
+  SetHeldCommandsEnabled(main, true);
+}
+
+// ---- Commands --------------------------------------------------------------------
+
+void TfFTS::actFTSNewExecute(rtl::TPersistent*) {
+  slblFTSSaveName->SetCaption(u"");
+  slblFTSSaveName->SetVisible(false);
+  slblFTSSaveLabel->SetVisible(false);
+  for (ui::TsEdit* edit : {sedtKLName, sedtKLQuelle, sedtFTSDesc, sedtKLCat, sedtFTSAdr, sedtKLMail, sedtKLInet,
+                           sedtFTSDokname, sedtFTSDokdesc})
+    edit->SetCaption(u"");
+  sCatKey.clear();
+  for (ui::TsComboBox* list : {scbKLKey1, scbKLKey2, scbKLKey3}) list->SetItemIndex(-1);
+  sSUKey1.clear();
+  sSUKey2.clear();
+  sSUKey3.clear();
+  scbFTSCreated1->SetItemIndex(0);
+  scbFTSCreated2->SetItemIndex(0);
+  sdedtFTSCreated1->SetDate(0);
+  sdedtFTSCreated2->SetDate(0);
+  srgDocs->SetItemIndex(dcAny);
+  DocsChanged();
+  bChanged = false;
+  actFTSSave->SetEnabled(false);
+  actFTSStart->SetEnabled(false);
+}
+
+void TfFTS::actFTSCancelExecute(rtl::TPersistent*) { Close(); }
+
+TFullTextSearch TfFTS::Conditions() const {
+  TFullTextSearch search;
+  search.Name = sedtKLName->Caption();
+  search.Source = sedtKLQuelle->Caption();
+  search.Content = sedtFTSDesc->Caption();
+  search.CatKey = sCatKey;
+  const ui::TsComboBox* lists[] = {scbKLKey1, scbKLKey2, scbKLKey3};
+  const std::u16string* keys[] = {&sSUKey1, &sSUKey2, &sSUKey3};
+  for (int i = 0; i < 3; ++i)
+    if (lists[i]->ItemIndex() > 0) search.KeywordKeys[size_t(i)] = *keys[i];
+  search.Address = sedtFTSAdr->Caption();
+  search.Mail = sedtKLMail->Caption();
+  search.Web = sedtKLInet->Caption();
+  search.Operator1 = scbFTSCreated1->ItemIndex();
+  if (search.Operator1 > 0) search.Date1 = sdedtFTSCreated1->Date();
+  search.Operator2 = scbFTSCreated2->ItemIndex();
+  if (search.Date1 > 0 && search.Operator2 > 0) search.Date2 = sdedtFTSCreated2->Date();
+  search.Docs = srgDocs->ItemIndex();
+  search.DocName = sedtFTSDokname->Caption();
+  search.DocDesc = sedtFTSDokdesc->Caption();
+  return search;
+}
+
+void TfFTS::actFTSStartExecute(rtl::TPersistent*) {
+  try {
+    const TFullTextConditions conditions = BuildFullTextConditions(Conditions());
+    rtl::TStringList lines;
+    for (const std::u16string& line : conditions.Lines) lines.Add(line);
+    fMainWQT->SearchKL(&lines, conditions.DocJoin);
+    BringToFront(*fMainWQT);
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"actFTSStartExecute", Text(*fMainWQT, u"MsgErrorStartSearch") + u"\r\n" + e.Message(), 0);
+  }
+}
+
+// ---- Keywords and categories -------------------------------------------------------
+
+void TfFTS::_ReadKeywords() {
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  slKeywords.Clear();
+  slKeywords2.Clear();
+  slKeywords.Add(u"");
+  slKeywords2.Add(u"");
+  try {
+    OpenStatement(qryTmp, {u"SELECT * FROM Suchbegriffe ", u"ORDER BY SU_Name"});
+    if (!qryTmp.IsEmpty()) {
+      for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
+        slKeywords.Add(qryTmp.FieldByName(u"SU_Name")->AsString());
+        slKeywords2.Add(qryTmp.FieldByName(u"SU_KEY")->AsString());
+      }
+      for (ui::TsComboBox* list : {scbKLKey1, scbKLKey2, scbKLKey3}) {
+        list->Items().Assign(slKeywords);
+        list->SetItemIndex(0);
+      }
+      ui::Application()->ProcessMessages();
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"_ReadKeywords", Text(*fMainWQT, u"MsgErrorReadWQSU") + u"\r\n" + e.Message(), 0);
+  }
+  qryTmp.Close();
+}
+
+void TfFTS::AddCatRows(int parent, int level, const std::u16string& key, const std::u16string& top, int& selected) {
+  adl::TADLQuery& query = level == 0 ? *dm_WQT->qryCat : level == 1 ? *dm_WQT->qryTmp2 : *dm_WQT->qryTmp;
+  OpenStatement(query, level == 0   ? TopCategoriesStatement()
+                       : level == 1 ? SecondLevelCategoriesStatement(key)
+                                    : ThirdLevelCategoriesStatement(key));
+  for (query.First(); !query.Eof(); query.Next()) {
+    const int row = parent < 0 ? nxgCat2->AddRow() : nxgCat2->AddChildRow(parent);
+    const std::u16string rowKey = query.FieldByName(u"CA_KEY")->AsString();
+    nxgCat2->SetCell(0, row, query.FieldByName(u"CA_Name")->AsString());
+    nxgCat2->SetCell(kCatColKey, row, rowKey);
+    nxgCat2->SetCell(kCatColParent1, row, level == 2 ? query.FieldByName(u"CA_Parent1")->AsString() : top);
+    nxgCat2->SetCell(kCatColParent2, row, level == 2 ? key : u"");
+    if (!sCatKey.empty() && rowKey == sCatKey) selected = row;
+    if (level < 2) AddCatRows(row, level + 1, rowKey, level == 0 ? rowKey : key, selected);
+  }
+  query.Close();
+}
+
+void TfFTS::_ReadCat() {
+  ui::TApplication& application = *ui::Application();
+  const ui::TCursor saved = application.ScreenCursor();
+  application.SetScreenCursor(ui::crHourGlass);
+  ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat2);
+  rtl::Finally(
+      [&] {
+        nxgCat2->ClearRows();
+        for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
+          nxgCat2->SetCell(0, nxgCat2->AddRow(), Text(*fMainWQT, id));
+        int selected = -1;
+        try {
+          AddCatRows(-1, 0, u"", u"", selected);
+        } catch (const rtl::Exception& e) {
+          application.SetScreenCursor(ui::crDefault);
+          support::MsgErrorFunc(u"_ReadCat", Text(*fMainWQT, u"MsgErrorReadWQCat") + u"\r\n" + e.Message(), 0);
+        }
+        nxgCat2->ExpandAll();
+        if (sCatKey.empty()) {
+          nxgCat2->SetSelectedRow(0);
+        } else if (selected >= 0) {
+          nxgCat2->SetSelectedRow(selected);
+        }
+      },
+      [&] { application.SetScreenCursor(saved); });
+}
+
+void TfFTS::_DoCat() {
+  sedtKLCat->SetCaption(u"");
+  adl::TADLQuery& qrySE = *dm_WQT->qrySE;
+  adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
+  try {
+    OpenStatement(qrySE, {u"SELECT * FROM Category ", u"WHERE CA_KEY = " + QuotedStr(sCatKey)});
+    if (!qrySE.IsEmpty()) {
+      std::u16string path = qrySE.FieldByName(u"CA_Name")->AsString();
+      // The ancestors in front, nearest first.
+      for (const char16_t* parentField : {u"CA_Parent2", u"CA_Parent1"}) {
+        const std::u16string parent = qrySE.FieldByName(parentField)->AsString();
+        if (rtl::Trim(parent).empty()) continue;
+        OpenStatement(qryTmp2, {u"SELECT CA_Name FROM Category ", u"WHERE CA_KEY = " + QuotedStr(parent)});
+        if (!qryTmp2.IsEmpty()) path = qryTmp2.FieldByName(u"CA_Name")->AsString() + u" --> " + path;
+        qryTmp2.Close();
+      }
+      sedtKLCat->SetCaption(path);
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"_DoCat", Text(*fMainWQT, u"MsgErrorReadWQCat2") + u"\r\n" + e.Message(), 0);
+  }
+  qrySE.Close();
+  qryTmp2.Close();
+}
+
+void TfFTS::sspdbtnKLSelectCatClick(rtl::TPersistent*) {
+  _ReadCat();
+  spnCat->SetBounds(kCatPanelLeft, kCatPanelTop, spnCat->Width(), spnCat->Height());
+  spnCat->SetVisible(true);
+  nxgCat2->SetFocus();
+}
+
+void TfFTS::sbbtnCatOKClick(rtl::TPersistent*) {
+  const int row = nxgCat2->SelectedRow();
+  sCatKey = row >= 0 ? nxgCat2->Cell(kCatColKey, row) : u"";
+  _DoCat();
+  spnCat->SetVisible(false);
+}
+
+void TfFTS::sbbtnCatCancelClick(rtl::TPersistent*) { spnCat->SetVisible(false); }
+
+}  // namespace app

@@ -1,0 +1,151 @@
+// TfFTS: the full-text search window. The user sets conditions on the
+// entries' fields; Search hands the condition lines (search_conditions.h)
+// to the main window's entry list, which lists the hits under the tree's
+// search-results row. The window is modeless and frees itself when closed;
+// while it is open the main tree is held, disabled, on that row, and the
+// main window's commands that would move away from it are disabled.
+//
+// Its first activation places it from its row in Forms, fills the keyword
+// lists and takes hold of the tree; closing writes the placement back and
+// gives the tree and the commands back. There is at most one such window:
+// fFTS while it lives.
+//
+// User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "app/search/search_conditions.h"
+#include "rtl/collections/string_list.h"
+#include "ui/forms/form.h"
+
+namespace ui {
+class TAction;
+class TActionList;
+class TNextGrid6;
+class TsBitBtn;
+class TsComboBox;
+class TsDateEdit;
+class TsEdit;
+class TsLabel;
+class TsPanel;
+class TsRadioGroup;
+class TsSpeedButton;
+}  // namespace ui
+
+namespace app {
+
+class TfMainWQT;
+
+class TfFTS : public ui::TForm {
+public:
+  explicit TfFTS(rtl::TComponent* owner);
+  ~TfFTS() override;
+  const char* ClassName() const override { return "TfFTS"; }
+
+  // The maximum lengths of the text conditions.
+  static constexpr int kMaxName = 80;
+  static constexpr int kMaxSource = 200;
+  static constexpr int kMaxText = 100;
+  static constexpr int kMaxDocText = 80;
+
+  // ---- Fields
+  bool bStart = true;
+  bool bFormSaved = false;
+  bool bChanged = false;
+  std::u16string sFormName;
+  std::u16string sCatKey;
+  std::u16string sSUKey1;
+  std::u16string sSUKey2;
+  std::u16string sSUKey3;
+  std::u16string sTmpKey;
+  // Keyword names and, at the same positions, their keys; the first entry
+  // of each is empty (no keyword).
+  rtl::TStringList slKeywords;
+  rtl::TStringList slKeywords2;
+
+  // ---- Components (owned by the window)
+  ui::TsLabel* slblTitleFTSWQT;
+  ui::TsLabel* slblFTSSaveLabel;
+  ui::TsLabel* slblFTSSaveName;
+  ui::TsEdit* sedtKLName;
+  ui::TsEdit* sedtKLQuelle;
+  ui::TsEdit* sedtFTSDesc;
+  ui::TsEdit* sedtKLCat;
+  ui::TsSpeedButton* sspdbtnKLSelectCat;
+  ui::TsComboBox* scbKLKey1;
+  ui::TsComboBox* scbKLKey2;
+  ui::TsComboBox* scbKLKey3;
+  ui::TsEdit* sedtFTSAdr;
+  ui::TsEdit* sedtKLMail;
+  ui::TsEdit* sedtKLInet;
+  ui::TsComboBox* scbFTSCreated1;
+  ui::TsDateEdit* sdedtFTSCreated1;
+  ui::TsComboBox* scbFTSCreated2;
+  ui::TsDateEdit* sdedtFTSCreated2;
+  ui::TsRadioGroup* srgDocs;
+  ui::TsLabel* slblFTSDokname;
+  ui::TsEdit* sedtFTSDokname;
+  ui::TsLabel* slblFTSDokdesc;
+  ui::TsEdit* sedtFTSDokdesc;
+  ui::TsPanel* spnCat;
+  ui::TNextGrid6* nxgCat2;
+  ui::TsBitBtn* sbbtnCatOK;
+  ui::TsBitBtn* sbbtnCatCancel;
+  ui::TActionList* ActionListFTS;
+  ui::TAction* actFTSNew;
+  ui::TAction* actFTSOpen;
+  ui::TAction* actFTSSave;
+  ui::TAction* actFTSCancel;
+  ui::TAction* actFTSStart;
+
+  // The picker tree's hidden columns.
+  static constexpr int kCatColKey = 1;
+  static constexpr int kCatColParent1 = 2;
+  static constexpr int kCatColParent2 = 3;
+
+  void FormCreate(rtl::TPersistent* sender);
+  void FormActivate(rtl::TPersistent* sender);
+  void FormCloseQuery(rtl::TPersistent* sender, bool& canClose);
+  void FormClose(rtl::TPersistent* sender, ui::TCloseAction& action);
+  void actFTSNewExecute(rtl::TPersistent* sender);
+  void actFTSCancelExecute(rtl::TPersistent* sender);
+  void actFTSStartExecute(rtl::TPersistent* sender);
+  void sspdbtnKLSelectCatClick(rtl::TPersistent* sender);
+  void sbbtnCatOKClick(rtl::TPersistent* sender);
+  void sbbtnCatCancelClick(rtl::TPersistent* sender);
+
+  void _ReadKeywords();
+  void _ReadCat();
+  void _DoCat();
+
+  // The conditions as the controls show them; a date field holding a
+  // partial date raises rtl::EConvertError.
+  TFullTextSearch Conditions() const;
+
+private:
+  void CreateControls();
+  void CreateActions();
+  void BindChanges();
+  // Any change of a condition.
+  void Changed();
+  void KeywordChanged(ui::TsComboBox& list, std::u16string& key);
+  void DateChanged();
+  void DocsChanged();
+  void ReadPlacement();
+  void WritePlacement();
+  void AddCatRows(int parent, int level, const std::u16string& key, const std::u16string& top, int& selected);
+  // Gives the main window back what the window held.
+  void ReleaseMainWindow();
+};
+
+extern TfFTS* fFTS;
+
+// Enables or disables the main window's commands the open search window
+// holds: the second and third navigation pairs, the grid-layout actions and
+// the grid-layout label.
+void SetHeldCommandsEnabled(TfMainWQT& main, bool enabled);
+// Raises the form above the others and gives it the keyboard, where it is.
+void BringToFront(ui::TForm& form);
+
+}  // namespace app
