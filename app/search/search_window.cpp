@@ -233,6 +233,9 @@ void TfFTS::CreateControls() {
   for (int i = 0; i < 3; ++i) nxgCat2->AddColumn(u"", 0, false);
   nxgCat2->SetTreeColumn(0);
   nxgCat2->SetHeaderVisible(false);
+  nxgCat2->OnCellColor = [](rtl::TPersistent*, int, int, QColor& color, bool selected) {
+    if (fMainWQT != nullptr) fMainWQT->GridCellColor(color, selected);
+  };
   sbbtnCatOK = Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatOK");
   sbbtnCatOK->SetCaption(u"OK");
   sbbtnCatOK->SetBounds(188, 262, 100, 30);

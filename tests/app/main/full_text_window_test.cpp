@@ -17,6 +17,8 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/status_bar.h"
+#include "ui/grids/next_grid.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app::fts_window_test {
 namespace {
@@ -153,6 +155,19 @@ TEST_F(SearchWindowTest, PickersSetKeysAndTrackChanges) {
   EXPECT_TRUE(fts.sedtFTSDokdesc->Enabled());
   ui::test::Grab(fts, QStringLiteral("fts_window.png"));
   EXPECT_TRUE(Dialogs->Boxes.empty());
+}
+
+// While a skin is applied the category picker paints cells not selected in
+// the skin's global colour, as the main window's tree does.
+TEST_F(SearchWindowTest, CategoryPickerCellsTakeTheSkinsGlobalColour) {
+  TfFTS& fts = Open();
+  ui::TsSkinManager& skins = *Window->sSkinManager1;
+  ASSERT_TRUE(skins.SetSkinName(ui::TsSkinManager::InternalSkinName(1)));
+  skins.SetActive(true);
+  QColor color(Qt::white);
+  fts.nxgCat2->OnCellColor(nullptr, 0, 0, color, false);
+  EXPECT_EQ(color, skins.GlobalColor());
+  skins.SetActive(false);
 }
 
 TEST_F(SearchWindowTest, HostileTextInEachFieldFindsItsEntry) {
