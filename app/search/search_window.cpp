@@ -14,6 +14,7 @@
 #include "app/support/language/form_translation.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
+#include "engine/dataset/system/format_settings.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/field/field.h"
@@ -199,6 +200,9 @@ void TfFTS::CreateControls() {
     list->SetItemIndex(0);
     list->SetBounds(kEditLeft + i * 270, 376, 60, kRowHeight);
     auto* date = Place<ui::TsDateEdit>(*this, nullptr, u"sdedtFTSCreated" + n);
+    // Typed in the program's short date format, the one the condition's
+    // date literal is written and cast in.
+    date->SetDateFormat(adl::EngineFormatSettings());
     date->SetBounds(kEditLeft + 66 + i * 270, 376, 120, kRowHeight);
     *dateLists[i] = list;
     *dateEdits[i] = date;

@@ -69,23 +69,47 @@ bool TsDirectoryEdit::Browse() {
   return true;
 }
 
-TsDateEdit::TsDateEdit(rtl::TComponent* owner) : TsEdit(owner) { Edit()->setInputMask(QStringLiteral("99.99.9999;_")); }
+TsDateEdit::TsDateEdit(rtl::TComponent* owner) : TsEdit(owner) { SetDateFormat(rtl::FormatSettings::German()); }
+
+void TsDateEdit::SetDateFormat(const rtl::FormatSettings& settings) {
+  std::u16string order;
+  for (char16_t c : settings.ShortDateFormat)
+    if ((c == u'd' || c == u'M' || c == u'y') && order.find(c) == std::u16string::npos) order += c;
+  if (order.size() != 3) throw rtl::EConvertError(u"'" + settings.ShortDateFormat + u"' is not a date format");
+  FOrder = order;
+  FSeparator = settings.DateSeparator;
+  // A separator that is a mask character of its own is escaped.
+  const QString separator = QStringLiteral("AaNnXx90Dd#HhBb><![]{}\\").contains(QChar(FSeparator))
+                                ? QStringLiteral("\\") + QChar(FSeparator)
+                                : QString(QChar(FSeparator));
+  QStringList fields;
+  for (char16_t field : FOrder) fields << (field == u'y' ? QStringLiteral("9999") : QStringLiteral("99"));
+  Edit()->clear();
+  Edit()->setInputMask(fields.join(separator) + QStringLiteral(";_"));
+}
 
 rtl::TDateTime TsDateEdit::Date() const {
   const QString text = Edit()->text();
   QString digits = text;
-  digits.remove(u'.');
+  digits.remove(QChar(FSeparator));
   if (digits.trimmed().isEmpty()) return 0;
-  const QStringList parts = text.split(u'.');
-  bool okDay = false, okMonth = false, okYear = false;
-  const int day = parts.value(0).trimmed().toInt(&okDay);
-  const int month = parts.value(1).trimmed().toInt(&okMonth);
-  const int year = parts.value(2).trimmed().toInt(&okYear);
-  rtl::TDateTime date = 0;
-  if (!okDay || !okMonth || !okYear || parts.value(2).trimmed().size() != 4 ||
-      !rtl::TryEncodeDate(uint16_t(year), uint16_t(month), uint16_t(day), date)) {
-    throw rtl::EConvertError(u"'" + FromQString(text) + u"' is not a valid date");
+  const QStringList parts = text.split(QChar(FSeparator));
+  int day = 0, month = 0, year = 0;
+  bool ok = parts.size() == 3;
+  for (int i = 0; ok && i < 3; ++i) {
+    const QString part = parts[i].trimmed();
+    const int value = part.toInt(&ok);
+    switch (FOrder[i]) {
+      case u'd': day = value; break;
+      case u'M': month = value; break;
+      default:
+        year = value;
+        ok = ok && part.size() == 4;
+    }
   }
+  rtl::TDateTime date = 0;
+  if (!ok || !rtl::TryEncodeDate(uint16_t(year), uint16_t(month), uint16_t(day), date))
+    throw rtl::EConvertError(u"'" + FromQString(text) + u"' is not a valid date");
   return date;
 }
 
@@ -96,7 +120,12 @@ void TsDateEdit::SetDate(rtl::TDateTime date) {
   }
   uint16_t year = 0, month = 0, day = 0;
   rtl::DecodeDate(date, year, month, day);
-  Edit()->setText(QStringLiteral("%1.%2.%3").arg(day, 2, 10, QChar(u'0')).arg(month, 2, 10, QChar(u'0')).arg(year, 4, 10, QChar(u'0')));
+  QStringList fields;
+  for (char16_t field : FOrder) {
+    if (field == u'y') fields << QStringLiteral("%1").arg(year, 4, 10, QChar(u'0'));
+    else fields << QStringLiteral("%1").arg(field == u'd' ? day : month, 2, 10, QChar(u'0'));
+  }
+  Edit()->setText(fields.join(QChar(FSeparator)));
 }
 
 TsMemo::TsMemo(rtl::TComponent* owner) : TControl(owner, new QPlainTextEdit) {

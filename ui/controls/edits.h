@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "rtl/collections/string_list.h"
+#include "rtl/text/format_settings.h"
 #include "rtl/time/date_time.h"
 #include "ui/controls/control.h"
 
@@ -66,10 +67,17 @@ class TsDateEdit : public TsEdit {
 public:
   explicit TsDateEdit(rtl::TComponent* owner);
   const char* ClassName() const override { return "TsDateEdit"; }
+  // The order of day, month and year and their separator follow the
+  // settings' short date format (German until set); the mask is emptied.
+  void SetDateFormat(const rtl::FormatSettings& settings);
   // 0 while the mask is empty; raises EConvertError for a partial or
   // impossible date.
   rtl::TDateTime Date() const;
   void SetDate(rtl::TDateTime date);
+
+private:
+  std::u16string FOrder = u"dMy";  // the fields as the text shows them
+  char16_t FSeparator = u'.';
 };
 
 class TsMemo : public TControl {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "list_window_fixture.h"
+#include "engine/dataset/system/format_settings.h"
+#include "rtl/time/date_time_text.h"
 #include "app/search/search_window.h"
 #include "app/sql/sql_values.h"
 #include "rtl/time/date_time.h"
@@ -142,6 +144,8 @@ TEST_F(SearchWindowTest, PickersSetKeysAndTrackChanges) {
   // operator clears the date and closes it again.
   fts.scbFTSCreated1->SetItemIndex(4);
   fts.sdedtFTSCreated1->SetDate(rtl::EncodeDate(2018, 1, 1));
+  // The field shows the date as the condition writes it.
+  EXPECT_EQ(fts.sdedtFTSCreated1->Text(), rtl::DateToStr(rtl::EncodeDate(2018, 1, 1), adl::EngineFormatSettings()));
   EXPECT_TRUE(fts.sdedtFTSCreated2->Enabled());
   EXPECT_TRUE(fts.scbFTSCreated2->Enabled());
   fts.scbFTSCreated1->SetItemIndex(0);

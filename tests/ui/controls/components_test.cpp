@@ -213,6 +213,16 @@ TEST(Components, StatusBarPanelsGaugeAndDateEdit) {
   EXPECT_THROW(date->Date(), rtl::EConvertError);
   QTest::keyClicks(date->Widget(), QStringLiteral("1999"));
   EXPECT_EQ(date->Date(), rtl::EncodeDate(1999, 12, 31));
+  // In the English short date format the month comes first, after "/".
+  date->SetDateFormat(rtl::FormatSettings::English());
+  EXPECT_EQ(date->Date(), 0);
+  date->SetDate(rtl::EncodeDate(2026, 12, 24));
+  EXPECT_EQ(date->Text(), u"12/24/2026");
+  date->SetDate(0);
+  QTest::keyClicks(date->Widget(), QStringLiteral("0229202"));
+  EXPECT_THROW(date->Date(), rtl::EConvertError);
+  QTest::keyClicks(date->Widget(), QStringLiteral("4"));
+  EXPECT_EQ(date->Date(), rtl::EncodeDate(2024, 2, 29));
 }
 
 TEST(Components, TimerRestartsWhenIntervalOrEnabledIsSet) {
