@@ -13,8 +13,13 @@ namespace {
 
 constexpr int64_t MinimumCapacity = 1024;
 
-// The growth and release step for a block of `capacity` bytes.
+// The release step for a block of `capacity` bytes.
 int64_t ReallocStep(int64_t capacity) { return capacity == 4 ? 1020 : CalcReallocDelta(capacity); }
+
+// The growth step: at least half the capacity, so that a stream filled to
+// many megabytes is reallocated a few dozen times rather than once per
+// fixed band step.
+int64_t GrowthStep(int64_t capacity) { return std::max(ReallocStep(capacity), capacity / 2); }
 
 }  // namespace
 
@@ -75,7 +80,7 @@ void TADLMemoryStream::SetSize(int64_t newSize) {
   } else if (newSize <= FBufferSize) {
     ++FFastReallocCount;
   } else {
-    FReallocDelta = std::max(ReallocStep(FBufferSize), newSize - FBufferSize);
+    FReallocDelta = std::max(GrowthStep(FBufferSize), newSize - FBufferSize);
     int64_t capacity = (FBufferSize + FReallocDelta + 3) / 4 * 4;
     FReallocDelta = capacity - FBufferSize;
     Reallocate(capacity);

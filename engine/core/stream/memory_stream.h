@@ -1,8 +1,9 @@
 // TADLMemoryStream: a stream over one block of the engine memory manager.
 //
-// The block grows by CalcReallocDelta steps (capacity a multiple of 4) and
-// keeps its spare room when it shrinks by less than one step, so repeated
-// small size changes do not reallocate. Bytes between the old end and a
+// The block grows by CalcReallocDelta steps or by half its capacity,
+// whichever is more, or straight to the size asked (capacity a multiple of
+// 4), and keeps its spare room when it shrinks by less than one
+// CalcReallocDelta step, so repeated small size changes do not reallocate. Bytes between the old end and a
 // write or size beyond it are not cleared. The buffer is zeroed before it is
 // freed while encryption is in use. Not thread-safe.
 #pragma once

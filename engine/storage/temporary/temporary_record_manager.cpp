@@ -30,6 +30,43 @@ constexpr int Read = 1;
 
 constexpr int64_t MaxRecordNo = (int64_t{1} << 48) - 1;
 
+// Zero runs shorter than this stay in the literal around them: a pair of
+// lengths costs at least two bytes.
+constexpr int64_t MinZeroRun = 4;
+
+uint8_t* PutLength(uint8_t* to, uint64_t value) {
+  while (value >= 0x80) {
+    *to++ = static_cast<uint8_t>(value | 0x80);
+    value >>= 7;
+  }
+  *to++ = static_cast<uint8_t>(value);
+  return to;
+}
+
+const uint8_t* GetLength(const uint8_t* from, int64_t& value) {
+  uint64_t result = 0;
+  for (int shift = 0;; shift += 7) {
+    const uint8_t byte = *from++;
+    result |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  value = static_cast<int64_t>(result);
+  return from;
+}
+
+// The first zero run of MinZeroRun or more bytes from `from` on, or one
+// that reaches the end; `end` when there is none.
+const uint8_t* NextZeroRun(const uint8_t* from, const uint8_t* end) {
+  while (from < end) {
+    from = static_cast<const uint8_t*>(std::memchr(from, 0, static_cast<std::size_t>(end - from)));
+    if (from == nullptr) return end;
+    const uint8_t* run = from;
+    while (from < end && *from == 0) ++from;
+    if (from - run >= MinZeroRun || from == end) return run;
+  }
+  return end;
+}
+
 }  // namespace
 
 // ---- Buffers ----------------------------------------------------------------
@@ -56,14 +93,69 @@ bool TADLTemporaryRecordManager::TryAddBuffer() {
     ReleaseTemporaryRecordMemory(bytes);
     return false;
   }
-  FAllocatedRecordCount += FAllocRecordsBy;
+  FLastBufferUsed = 0;
   return true;
 }
 
-uint8_t* TADLTemporaryRecordManager::RecordInBuffer(int64_t recordNo) const {
-  ADL_ASSERT(recordNo >= 0 && recordNo < FAllocatedRecordCount);
-  return FBufferList[static_cast<std::size_t>(recordNo / FAllocRecordsBy)].Data() +
-         (recordNo % FAllocRecordsBy) * FRecordBufferSize;
+int64_t TADLTemporaryRecordManager::PackRecord(const uint8_t* record) {
+  const uint8_t* at = record;
+  const uint8_t* end = record + FRecordBufferSize;
+  uint8_t* out = FPacked.data();
+  uint8_t* const outEnd = out + FRecordBufferSize;
+  // Two lengths of at most 10 bytes each.
+  constexpr int64_t PairRoom = 20;
+  while (at < end) {
+    const uint8_t* literal = at;
+    while (literal < end && *literal == 0) ++literal;
+    const uint8_t* literalEnd = NextZeroRun(literal, end);
+    if (outEnd - out <= PairRoom + (literalEnd - literal)) return 0;
+    out = PutLength(out, static_cast<uint64_t>(literal - at));
+    out = PutLength(out, static_cast<uint64_t>(literalEnd - literal));
+    std::memcpy(out, literal, static_cast<std::size_t>(literalEnd - literal));
+    out += literalEnd - literal;
+    at = literalEnd;
+  }
+  return out - FPacked.data();
+}
+
+void TADLTemporaryRecordManager::UnpackRecord(const uint8_t* packed, uint8_t* record) const {
+  uint8_t* at = record;
+  uint8_t* const end = record + FRecordBufferSize;
+  while (at < end) {
+    int64_t zeros = 0;
+    int64_t literal = 0;
+    packed = GetLength(GetLength(packed, zeros), literal);
+    ADL_ASSERT(zeros >= 0 && literal >= 0 && zeros + literal <= end - at);
+    std::memset(at, 0, static_cast<std::size_t>(zeros));
+    at += zeros;
+    std::memcpy(at, packed, static_cast<std::size_t>(literal));
+    at += literal;
+    packed += literal;
+  }
+}
+
+bool TADLTemporaryRecordManager::CacheRecord(const uint8_t* recordBuffer) {
+  if (FPacked.empty()) FPacked.resize(static_cast<std::size_t>(FRecordBufferSize));
+  const int64_t packedLength = PackRecord(recordBuffer);
+  const int64_t length = packedLength > 0 ? packedLength : FRecordBufferSize;
+  if (FBufferList.empty() || BufferBytes() - FLastBufferUsed < length) {
+    if (!TryAddBuffer()) return false;
+  }
+  FPlaces.push_back({FLastBufferUsed, static_cast<int32_t>(FBufferList.size() - 1), static_cast<int32_t>(length)});
+  uint8_t* to = FBufferList.back().Data() + FLastBufferUsed;
+  std::memcpy(to, packedLength > 0 ? FPacked.data() : recordBuffer, static_cast<std::size_t>(length));
+  FLastBufferUsed += length;
+  ++FCachedRecordCount;
+  return true;
+}
+
+void TADLTemporaryRecordManager::CopyCachedRecord(int64_t recordNo, uint8_t* buffer) const {
+  const TRecordPlace& place = FPlaces[static_cast<std::size_t>(recordNo)];
+  const uint8_t* stored = FBufferList[static_cast<std::size_t>(place.Buffer)].Data() + place.Offset;
+  if (place.Length == FRecordBufferSize)
+    std::memcpy(buffer, stored, static_cast<std::size_t>(FRecordBufferSize));
+  else
+    UnpackRecord(stored, buffer);
 }
 
 TADLSpillFile& TADLTemporaryRecordManager::SpillFile() {
@@ -86,10 +178,11 @@ TADLTemporaryRecordManager::~TADLTemporaryRecordManager() { Clear(); }
 
 void TADLTemporaryRecordManager::Clear() noexcept {
   FBufferList.clear();
+  FPlaces.clear();
   FTempPageFile.reset();
   FRecordCount = 0;
   FCachedRecordCount = 0;
-  FAllocatedRecordCount = 0;
+  FLastBufferUsed = 0;
   FTempPageRecordCount = 0;
 }
 
@@ -108,10 +201,7 @@ TADLRecordID TADLTemporaryRecordManager::RecordIDOf(int64_t recordNo) {
 bool TADLTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t /*sessionID*/) {
   if (FRecordCount >= MaxRecordNo) return false;
   try {
-    if (FTempPageRecordCount == 0 && (FCachedRecordCount < FAllocatedRecordCount || TryAddBuffer())) {
-      std::memcpy(RecordInBuffer(FCachedRecordCount), recordBuffer, static_cast<std::size_t>(FRecordBufferSize));
-      ++FCachedRecordCount;
-    } else {
+    if (FTempPageRecordCount > 0 || !CacheRecord(recordBuffer)) {
       SpillFile().Append(recordBuffer, FRecordBufferSize);
       ++FTempPageRecordCount;
     }
@@ -128,7 +218,7 @@ bool TADLTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& 
 bool TADLTemporaryRecordManager::ReadRecord(uint8_t* buffer, int64_t recordNo) {
   if (recordNo < 0 || recordNo >= FRecordCount) return false;
   if (recordNo < FCachedRecordCount) {
-    std::memcpy(buffer, RecordInBuffer(recordNo), static_cast<std::size_t>(FRecordBufferSize));
+    CopyCachedRecord(recordNo, buffer);
     return true;
   }
   if (!FTempPageFile) return false;
@@ -192,11 +282,13 @@ void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream) {
   SaveScalarToStream(FRecordsPerPage, stream, RecordsPerPageCodes[Write]);
   SaveScalarToStream(FPageSize, stream, PageSizeCodes[Write]);
   SaveScalarToStream(FAllocRecordsBy, stream, AllocRecordsByCodes[Write]);
-  for (int64_t first = 0; first < FCachedRecordCount; first += FAllocRecordsBy) {
-    const int64_t remaining = FRecordCount - first;
-    const int64_t count = std::min<int64_t>(remaining, FAllocRecordsBy);
+  std::vector<uint8_t> record(static_cast<std::size_t>(FRecordBufferSize));
+  for (int64_t recordNo = 0; recordNo < FCachedRecordCount; ++recordNo) {
+    // The codes of a buffer of AllocRecordsBy records: the last one's own.
+    const int64_t remaining = FRecordCount - recordNo / FAllocRecordsBy * FAllocRecordsBy;
     const int32_t code = remaining > FAllocRecordsBy ? FullBufferCodes[Write] : LastBufferCodes[Write];
-    StreamWriteBuffer(RecordInBuffer(first), count * FRecordBufferSize, stream, code);
+    CopyCachedRecord(recordNo, record.data());
+    StreamWriteBuffer(record.data(), FRecordBufferSize, stream, code);
   }
   if (FTempPageRecordCount > 0) FTempPageFile->CopyTo(stream);
 }
@@ -227,19 +319,21 @@ void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {
   Clear();
   FRecordsPerPage = recordsPerPage;
   FPageSize = pageSize;
+  std::vector<uint8_t> record(static_cast<std::size_t>(FRecordBufferSize));
   while (FRecordCount < recordCount) {
     const int64_t remaining = recordCount - FRecordCount;
-    if (!TryAddBuffer()) {
-      SpillFile().AppendFrom(stream, remaining * FRecordBufferSize);
+    const int32_t code =
+        recordCount - FRecordCount / FAllocRecordsBy * FAllocRecordsBy > FAllocRecordsBy ? FullBufferCodes[Read]
+                                                                                          : LastBufferCodes[Read];
+    StreamReadBuffer(record.data(), FRecordBufferSize, stream, code);
+    if (!CacheRecord(record.data())) {
+      SpillFile().Append(record.data(), FRecordBufferSize);
+      SpillFile().AppendFrom(stream, (remaining - 1) * FRecordBufferSize);
       FTempPageRecordCount = remaining;
       FRecordCount = recordCount;
       return;
     }
-    const int64_t count = std::min<int64_t>(remaining, FAllocRecordsBy);
-    const int32_t code = remaining > FAllocRecordsBy ? FullBufferCodes[Read] : LastBufferCodes[Read];
-    StreamReadBuffer(RecordInBuffer(FRecordCount), count * FRecordBufferSize, stream, code);
-    FRecordCount += count;
-    FCachedRecordCount = FRecordCount;
+    ++FRecordCount;
   }
 }
 
@@ -248,10 +342,15 @@ void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {
 void TADLTemporaryRecordManager::CheckInvariants() const {
   ADL_ASSERT(FRecordBufferSize > 0 && FAllocRecordsBy > 0);
   ADL_ASSERT(FCachedRecordCount + FTempPageRecordCount == FRecordCount);
-  ADL_ASSERT(FCachedRecordCount >= 0 && FCachedRecordCount <= FAllocatedRecordCount);
-  ADL_ASSERT(FAllocatedRecordCount == static_cast<int64_t>(FBufferList.size()) * FAllocRecordsBy);
-  // Records spill only once the buffers are full.
-  ADL_ASSERT(FTempPageRecordCount == 0 || FCachedRecordCount == FAllocatedRecordCount);
+  ADL_ASSERT(FCachedRecordCount == static_cast<int64_t>(FPlaces.size()));
+  ADL_ASSERT(FLastBufferUsed >= 0 && FLastBufferUsed <= BufferBytes());
+  for (const TRecordPlace& place : FPlaces) {
+    ADL_ASSERT(place.Buffer >= 0 && static_cast<std::size_t>(place.Buffer) < FBufferList.size());
+    ADL_ASSERT(place.Length > 0 && place.Length <= FRecordBufferSize);
+    ADL_ASSERT(place.Offset >= 0 && place.Offset + place.Length <= BufferBytes());
+  }
+  // Records spill only once a buffer could not be had.
+  ADL_ASSERT(FTempPageRecordCount == 0 || FCachedRecordCount == 0 || !FBufferList.empty());
   ADL_ASSERT(FTempPageRecordCount == 0 ||
              (FTempPageFile && FTempPageFile->Size() == FTempPageRecordCount * FRecordBufferSize));
 }

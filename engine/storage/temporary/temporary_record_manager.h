@@ -1,24 +1,31 @@
 // TADLTemporaryRecordManager: the records of a temporary table, insert only.
 //
-// Record n (0-based, in insertion order) lies in memory buffers of
-// AllocRecordsBy records each while n < CachedRecordCount, at
-// (n mod AllocRecordsBy) × RecordBufferSize of buffer n div AllocRecordsBy;
-// every later record lies in the spill file at (n − CachedRecordCount) ×
-// RecordBufferSize. A new buffer is taken while no record has spilled and
+// Records (numbered from 0 in insertion order) go into memory buffers of
+// AllocRecordsBy × RecordBufferSize bytes while no record has spilled and
 // the process-wide budget for temporary records (record_memory_budget.h)
-// has room for it and the memory manager gives it; once one record has
-// spilled, every later one spills too. The spill file (spill_file.h) is
-// created on first need and deleted when the records go; a spilled record
-// is read with one small read of its own bytes.
+// has room for a new buffer and the memory manager gives it; once one
+// record has spilled, every later one spills too. In a buffer a record is
+// kept packed, its runs of zero bytes left out (the unused ends of
+// fixed-width text fields are most of a wide result row), or as it is when
+// packing would not make it shorter; a record that no longer fits the last
+// buffer starts the next. Record n − CachedRecordCount of the spilled ones
+// lies in the spill file (spill_file.h) at that number × RecordBufferSize;
+// the file is created on first need and deleted when the records go, and a
+// spilled record is read with one small read of its own bytes.
+//
+// Packed form: pairs of a zero run's length and a literal's length, each a
+// base-128 number (low 7 bits first), the literal's bytes after the pair,
+// until the record's size is reached.
 //
 // A record id holds n as a 48-bit unsigned number: the low 32 bits in
 // PageNo, the high 16 in PageItemNo.
 //
 // Stream form, little-endian: RecordBufferSize (4), RecordCount (8),
 // RecordsPerPage (4), PageSize (4), AllocRecordsBy (4), then the
-// RecordCount records back to back in number order. Loading checks the
-// record size and buffer step against this manager's (the table's), the
-// record count against the bytes left, and raises the read codes.
+// RecordCount records unpacked, back to back in number order. Loading
+// checks the record size and buffer step against this manager's (the
+// table's), the record count against the bytes left, and raises the read
+// codes.
 //
 // Reads never raise: a record that cannot be read answers false (grrError).
 // Not thread-safe: the temporary table serialises its use.
@@ -63,14 +70,15 @@ public:
   int32_t PageSize() const { return FPageSize; }
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
   int64_t CachedRecordCount() const { return FCachedRecordCount; }
-  int64_t AllocatedRecordCount() const { return FAllocatedRecordCount; }
+  // The room of the buffers in unpacked records.
+  int64_t AllocatedRecordCount() const { return static_cast<int64_t>(FBufferList.size()) * FAllocRecordsBy; }
   int64_t TempPageRecordCount() const { return FTempPageRecordCount; }
   // nullptr until the first record spills.
   TADLSpillFile* TempPageFile() const { return FTempPageFile.get(); }
 
-  // The counts add up (cached + spilled = records, cached within the
-  // buffers' room), the buffers' room is theirs, and the spill file holds
-  // exactly the spilled records.
+  // The counts add up (cached + spilled = records), every cached record
+  // lies within its buffer, spilling began only once buffers ran out, and
+  // the spill file holds exactly the spilled records.
   void CheckInvariants() const;
 
 private:
@@ -88,10 +96,25 @@ private:
     int64_t FSize;
   };
 
+  // Where a cached record lies: Length == RecordBufferSize for one kept
+  // as it is, less for a packed one.
+  struct TRecordPlace {
+    int64_t Offset;
+    int32_t Buffer;
+    int32_t Length;
+  };
+
   int64_t BufferBytes() const { return int64_t{FAllocRecordsBy} * FRecordBufferSize; }
   // Appends a buffer when the budget and the memory manager give one.
   bool TryAddBuffer();
-  uint8_t* RecordInBuffer(int64_t recordNo) const;
+  // Puts the record into the buffers, packed when that is shorter; false,
+  // storing nothing, when it needs a buffer that cannot be had.
+  bool CacheRecord(const uint8_t* recordBuffer);
+  // The packed form of record into FPacked; its length, or 0 when it would
+  // not be shorter than the record.
+  int64_t PackRecord(const uint8_t* record);
+  void UnpackRecord(const uint8_t* packed, uint8_t* record) const;
+  void CopyCachedRecord(int64_t recordNo, uint8_t* buffer) const;
   TADLSpillFile& SpillFile();
   // Frees the buffers and the spill file and zeroes the counts; raises
   // nothing.
@@ -100,11 +123,14 @@ private:
   int32_t FRecordsPerPage;
   int32_t FPageSize;
   int64_t FCachedRecordCount = 0;
-  int64_t FAllocatedRecordCount = 0;
+  // Bytes used of the last buffer.
+  int64_t FLastBufferUsed = 0;
   int64_t FTempPageRecordCount = 0;
   std::unique_ptr<TADLSpillFile> FTempPageFile;
   int32_t FAllocRecordsBy;
   std::vector<TRecordBlock> FBufferList;
+  std::vector<TRecordPlace> FPlaces;  // of the cached records, by number
+  std::vector<uint8_t> FPacked;       // the record being packed
 };
 
 }  // namespace adl

@@ -37,6 +37,18 @@ TEST(MemoryStream, CapacityGrowsBySteps) {
   EXPECT_EQ(std::memcmp(stream.Buffer(), "0123456789", 10), 0);
 }
 
+TEST(MemoryStream, LargeCapacityGrowsByHalfItself) {
+  TADLMemoryStream stream;
+  stream.SetSize(int64_t{8} << 20);
+  EXPECT_EQ(stream.BufferSize(), int64_t{8} << 20);
+  // The band step at 8 MB is 1 MB; half the capacity is more.
+  stream.SetSize((int64_t{8} << 20) + 1);
+  EXPECT_EQ(stream.BufferSize(), int64_t{12} << 20);
+  // A request beyond that is taken as it is.
+  stream.SetSize(int64_t{30} << 20);
+  EXPECT_EQ(stream.BufferSize(), int64_t{30} << 20);
+}
+
 TEST(MemoryStream, WritingPastTheEndGrows) {
   TADLMemoryStream stream;
   stream.SetPosition(3000);

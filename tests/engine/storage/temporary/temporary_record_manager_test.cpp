@@ -213,6 +213,78 @@ TEST(TemporaryRecordManagerTest, StreamHoldsTheRecordsInNumberOrderAndLoadsBack)
   }
 }
 
+// Records of 300 bytes, mostly zero in several shapes: record n is shape
+// n mod 7 with n's low byte stamped where the shape has data.
+constexpr int32_t PackedRecordSize = 300;
+
+std::vector<uint8_t> PackableRecord(int64_t n) {
+  std::vector<uint8_t> bytes(PackedRecordSize, 0);
+  const auto stamp = static_cast<uint8_t>(n | 1);
+  auto fill = [&](int32_t from, int32_t to) {
+    for (int32_t i = from; i < to; ++i) bytes[i] = static_cast<uint8_t>(stamp + i);
+  };
+  switch (n % 7) {
+    case 0:  // all zero
+      break;
+    case 1:  // data at both ends, a zero run of more than 127 between
+      fill(0, 10);
+      fill(290, 300);
+      break;
+    case 2:  // short zero runs inside the data stay literal
+      fill(20, 60);
+      bytes[30] = bytes[31] = bytes[32] = 0;
+      break;
+    case 3:  // ends in data after a long run
+      fill(299, 300);
+      break;
+    case 4:  // no zeros at all: kept as it is
+      fill(0, 300);
+      for (uint8_t& byte : bytes) byte |= 1;
+      break;
+    case 5:  // zeros every other byte: packing would not be shorter
+      for (int32_t i = 0; i < 300; i += 2) bytes[i] = stamp;
+      break;
+    default:  // one byte
+      bytes[150] = stamp;
+  }
+  return bytes;
+}
+
+TEST(TemporaryRecordManagerTest, PackedRecordsReadBackAndShareBuffers) {
+  TScopedRecordBudget budget(1000);
+  TADLTemporaryRecordManager records(PackedRecordSize, 10, 100);
+  constexpr int64_t Count = 700;
+  for (int64_t n = 0; n < Count; ++n) {
+    std::vector<uint8_t> bytes = PackableRecord(n);
+    TADLRecordID id;
+    ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1));
+  }
+  records.CheckInvariants();
+  // Two in seven are kept whole: 200 of them, two buffers' worth, with
+  // the packed ones in the room left.
+  EXPECT_EQ(records.CachedRecordCount(), Count);
+  EXPECT_LE(records.AllocatedRecordCount(), 300);
+  std::vector<uint8_t> buffer(PackedRecordSize);
+  for (int64_t n = Count - 1; n >= 0; --n) {
+    buffer.assign(PackedRecordSize, 0xEE);
+    ASSERT_TRUE(records.ReadRecord(buffer.data(), n));
+    ASSERT_EQ(buffer, PackableRecord(n)) << n;
+  }
+  // The stream holds them unpacked; loading packs them again.
+  const std::vector<uint8_t> bytes = Saved(records);
+  ASSERT_EQ(bytes.size(), 24u + Count * PackedRecordSize);
+  for (int64_t n : {0, 1, 4, 5, 699})
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24 + n * PackedRecordSize,
+                                   bytes.begin() + 24 + (n + 1) * PackedRecordSize),
+              PackableRecord(n))
+        << n;
+  TADLTemporaryRecordManager loaded(PackedRecordSize, 10, 100);
+  Load(loaded, bytes);
+  loaded.CheckInvariants();
+  EXPECT_EQ(loaded.AllocatedRecordCount(), records.AllocatedRecordCount());
+  EXPECT_EQ(Saved(loaded), bytes);
+}
+
 TEST(TemporaryRecordManagerTest, DamagedStreamsAreRefusedWithTheReadCodes) {
   TScopedRecordBudget budget(5);
   TADLTemporaryRecordManager records(RecordSize, 10, 1000);
