@@ -232,6 +232,7 @@ void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
 void TADLAOJoin::BuildSearchTable() {
   FSearchKeys.clear();
   FSearchIndex.clear();
+  FNextSameHash.clear();
   FHeldValues.clear();
   TADLAO& searched = Searched();
   ADL_ASSERT(searched.IsMaterialized());
@@ -241,10 +242,14 @@ void TADLAOJoin::BuildSearchTable() {
     std::vector<std::unique_ptr<TADLVariant>> key;
     for (int32_t k = 0; k < FFields1.ItemCount; ++k) key.push_back(std::make_unique<TADLVariant>());
     uint64_t hash = 0;
-    if (ReadKey(searched, leftSide, key, hash))
-      FSearchIndex.emplace(hash, FSearchKeys.size());
-    else
+    const std::size_t row = FSearchKeys.size();
+    FNextSameHash.push_back(NoRow);
+    if (ReadKey(searched, leftSide, key, hash)) {
+      const auto [it, added] = FSearchIndex.try_emplace(hash, row, row);
+      if (!added) FNextSameHash[std::exchange(it->second.second, row)] = row;
+    } else {
       key.clear();
+    }
     FSearchKeys.push_back(std::move(key));
     for (int32_t i = 0; i < FFieldCount; ++i)
       if (FHeldSlot[static_cast<std::size_t>(i)] >= 0)
@@ -256,16 +261,15 @@ void TADLAOJoin::FindMatches() {
   FMatches.clear();
   uint64_t hash = 0;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return;
-  auto [first, last] = FSearchIndex.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    const auto& stored = FSearchKeys[it->second];
+  const auto found = FSearchIndex.find(hash);
+  if (found == FSearchIndex.end()) return;
+  for (std::size_t row = found->second.first; row != NoRow; row = FNextSameHash[row]) {
+    const auto& stored = FSearchKeys[row];
     bool equal = true;
     for (std::size_t k = 0; equal && k < FKey.size(); ++k)
       equal = stored[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
-    if (equal) FMatches.push_back(it->second);
+    if (equal) FMatches.push_back(row);
   }
-  // The searched side's order, whatever the hash table's.
-  std::sort(FMatches.begin(), FMatches.end());
 }
 
 void TADLAOJoin::ShowSearched(std::size_t row) {

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/collections/containers.h"
@@ -149,15 +150,17 @@ private:
   bool FEof = true;
   // The pairs' common storage types.
   std::vector<TADLBaseFieldType> FKeyTypes;
-  // The searched side: each row's join values (empty when one is NULL) and
-  // the rows by key hash.
+  // The searched side: each row's join values (empty when one is NULL);
+  // per key hash its first and last row, and per row the next one of the
+  // same hash, so that a hash's rows come in the searched side's order.
+  static constexpr std::size_t NoRow = SIZE_MAX;
   std::vector<std::vector<std::unique_ptr<TADLVariant>>> FSearchKeys;
-  std::unordered_multimap<uint64_t, std::size_t> FSearchIndex;
+  std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> FSearchIndex;
+  std::vector<std::size_t> FNextSameHash;
   std::vector<bool> FMatched;
   // Per join field, its place in a held row (-1: not held); the held rows,
   // FHeldCount values each, in the searched side's order; the searched row
   // the join stands on and the one the searched result stands on.
-  static constexpr std::size_t NoRow = SIZE_MAX;
   std::vector<int32_t> FHeldSlot;
   std::size_t FHeldCount = 0;
   std::deque<TADLVariant> FHeldValues;
