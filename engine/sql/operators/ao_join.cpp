@@ -156,16 +156,35 @@ int32_t TADLAOJoin::FieldExists(std::u16string_view fieldName, std::u16string_vi
 }
 
 void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) {
-  // The shared column of NATURAL or USING exists once, on the left; a row
-  // of the right side alone takes its value from the right.
-  if (!IsMaterialized() && FLeftAONull && (FIsNatural || FUsing)) {
-    const int32_t k = FFields1.IndexOf(fieldNo);
-    if (k >= 0) {
-      TADLAO::GetFieldValue(value, FFields2.Items[static_cast<std::size_t>(k)], copy, true);
-      return;
+  if (!IsMaterialized()) {
+    // The shared column of NATURAL or USING exists once, on the left; a row
+    // of the right side alone takes its value from the right.
+    if (FLeftAONull && (FIsNatural || FUsing)) {
+      const int32_t k = FFields1.IndexOf(fieldNo);
+      if (k >= 0) {
+        fieldNo = FFields2.Items[static_cast<std::size_t>(k)];
+        accessToHidden = true;
+      }
     }
+    if (ReadHeld(value, fieldNo, copy)) return;
   }
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
+}
+
+bool TADLAOJoin::ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy) {
+  if (FSearchedRow == NoRow || fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= FHeldSlot.size()) return false;
+  const bool searchedNull = FScanLeft ? FRightAONull : FLeftAONull;
+  if (FAllFieldsNull || searchedNull || Link(fieldNo).AO != &Searched()) return false;
+  const int32_t slot = FHeldSlot[static_cast<std::size_t>(fieldNo)];
+  if (slot < 0) {
+    if (FPositionedRow != FSearchedRow) {
+      Searched().ResultDataset()->SetRecNo(static_cast<int>(FSearchedRow + 1));
+      FPositionedRow = FSearchedRow;
+    }
+    return false;
+  }
+  value.Assign(&FHeldValues[FSearchedRow * FHeldCount + static_cast<std::size_t>(slot)], copy);
+  return true;
 }
 
 int64_t TADLAOJoin::InternalRecordCount() {
@@ -196,20 +215,45 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
   return true;
 }
 
+void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
+  FHeldSlot.assign(static_cast<std::size_t>(FFieldCount), -1);
+  FHeldCount = 0;
+  // BLOB columns stay in the searched result: holding them would copy
+  // whole memos.
+  for (int32_t i = 0; i < FFieldCount; ++i) {
+    const TADLFieldLink& link = Link(i);
+    if (link.AO != &searched || link.IsExpression || link.IsHidden ||
+        IsBLOBFieldType(AdvancedFieldTypeToBaseFieldType(link.FieldType)))
+      continue;
+    FHeldSlot[static_cast<std::size_t>(i)] = static_cast<int32_t>(FHeldCount++);
+  }
+}
+
 void TADLAOJoin::BuildSearchTable() {
   FSearchKeys.clear();
   FSearchIndex.clear();
+  FNextSameHash.clear();
+  FHeldValues.clear();
   TADLAO& searched = Searched();
+  ADL_ASSERT(searched.IsMaterialized());
+  ChooseHeldFields(searched);
   const bool leftSide = !FScanLeft;
   for (searched.First(); !searched.Eof(); searched.Next()) {
     std::vector<std::unique_ptr<TADLVariant>> key;
     for (int32_t k = 0; k < FFields1.ItemCount; ++k) key.push_back(std::make_unique<TADLVariant>());
     uint64_t hash = 0;
-    if (ReadKey(searched, leftSide, key, hash))
-      FSearchIndex.emplace(hash, FSearchKeys.size());
-    else
+    const std::size_t row = FSearchKeys.size();
+    FNextSameHash.push_back(NoRow);
+    if (ReadKey(searched, leftSide, key, hash)) {
+      const auto [it, added] = FSearchIndex.try_emplace(hash, row, row);
+      if (!added) FNextSameHash[std::exchange(it->second.second, row)] = row;
+    } else {
       key.clear();
+    }
     FSearchKeys.push_back(std::move(key));
+    for (int32_t i = 0; i < FFieldCount; ++i)
+      if (FHeldSlot[static_cast<std::size_t>(i)] >= 0)
+        searched.GetFieldValue(FHeldValues.emplace_back(), Link(i).FieldNo, true, true);
   }
 }
 
@@ -217,21 +261,19 @@ void TADLAOJoin::FindMatches() {
   FMatches.clear();
   uint64_t hash = 0;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return;
-  auto [first, last] = FSearchIndex.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    const auto& stored = FSearchKeys[it->second];
+  const auto found = FSearchIndex.find(hash);
+  if (found == FSearchIndex.end()) return;
+  for (std::size_t row = found->second.first; row != NoRow; row = FNextSameHash[row]) {
+    const auto& stored = FSearchKeys[row];
     bool equal = true;
     for (std::size_t k = 0; equal && k < FKey.size(); ++k)
       equal = stored[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
-    if (equal) FMatches.push_back(it->second);
+    if (equal) FMatches.push_back(row);
   }
-  // The searched side's order, whatever the hash table's.
-  std::sort(FMatches.begin(), FMatches.end());
 }
 
 void TADLAOJoin::ShowSearched(std::size_t row) {
-  ADL_ASSERT(Searched().IsMaterialized());
-  Searched().ResultDataset()->SetRecNo(static_cast<int>(row + 1));
+  FSearchedRow = row;
   if (FJoinType == ajtFullOuter && !FScanningRestRecords) FMatched[row] = true;
 }
 
@@ -276,6 +318,8 @@ void TADLAOJoin::InternalFirst() {
   // Each side is started once: a streamed child's start is its whole
   // set-up.
   PlanScan();
+  FSearchedRow = NoRow;
+  FPositionedRow = NoRow;
   if (FLookupTable == nullptr) BuildSearchTable();
   FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
   Scanned().First();

@@ -6,8 +6,10 @@
 // The join runs once both children have materialised: the searched side's
 // rows are keyed by their join values (converted to the pair's common type)
 // in a hash table, and each row of the scanned side looks its matches up
-// there, comparing values where hashes agree; the searched result is then
-// positioned on each match. When the searched side is a base table handed
+// there, comparing values where hashes agree. The searched side's visible
+// columns are held beside the keys, so that a match is read without
+// repositioning the searched result; any other column positions it on
+// demand. When the searched side is a base table handed
 // out live with an index led by one of its join columns, and scanning the
 // other side with one index lookup per row is cheaper than reading both
 // sides whole, each scanned row instead restricts that table to its value
@@ -18,9 +20,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/core/collections/containers.h"
@@ -96,8 +100,14 @@ private:
   // pairs' types; false when one is NULL.
   bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t& hash);
   void BuildSearchTable();
+  // Marks which of the join's fields are held per searched row.
+  void ChooseHeldFields(TADLAO& searched);
   void FindMatches();
   void ShowSearched(std::size_t row);
+  // Reads a searched column of the matched row from the held values; false
+  // when the field is not one (the searched result is then positioned on
+  // the row for the caller to read it there).
+  bool ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy);
   // The index plan for side searched: its live table with the index chosen
   // and the pair it serves; false when there is none.
   bool FindLookup(TADLAO& searched, bool leftSide);
@@ -140,11 +150,22 @@ private:
   bool FEof = true;
   // The pairs' common storage types.
   std::vector<TADLBaseFieldType> FKeyTypes;
-  // The searched side: each row's join values (empty when one is NULL) and
-  // the rows by key hash.
+  // The searched side: each row's join values (empty when one is NULL);
+  // per key hash its first and last row, and per row the next one of the
+  // same hash, so that a hash's rows come in the searched side's order.
+  static constexpr std::size_t NoRow = SIZE_MAX;
   std::vector<std::vector<std::unique_ptr<TADLVariant>>> FSearchKeys;
-  std::unordered_multimap<uint64_t, std::size_t> FSearchIndex;
+  std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> FSearchIndex;
+  std::vector<std::size_t> FNextSameHash;
   std::vector<bool> FMatched;
+  // Per join field, its place in a held row (-1: not held); the held rows,
+  // FHeldCount values each, in the searched side's order; the searched row
+  // the join stands on and the one the searched result stands on.
+  std::vector<int32_t> FHeldSlot;
+  std::size_t FHeldCount = 0;
+  std::deque<TADLVariant> FHeldValues;
+  std::size_t FSearchedRow = NoRow;
+  std::size_t FPositionedRow = NoRow;
   std::vector<std::size_t> FMatches;
   std::size_t FMatchPos = 0;
   bool FScanningRestRecords = false;

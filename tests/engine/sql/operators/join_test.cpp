@@ -132,6 +132,36 @@ TEST(Join, Cross) {
   EXPECT_EQ(RowsOf(empty, {TableColumn(u"L", u"Id")}), TRows{});
 }
 
+// Matches in no particular order of the searched rows: each row reads its
+// own match's values, the held text column and the memo read from the
+// searched result alike.
+TEST(Join, MatchedColumnsPerRow) {
+  auto left = [] {
+    return std::make_unique<TTestLeafAO>(u"L", u"", std::vector<TTestColumn>{{u"Id", aftInteger}, {u"K", aftInteger}},
+                                         TTextRows{{"1", "2"}, {"2", "1"}, {"3", "9"}, {"4", "2"}, {"5", "1"}});
+  };
+  auto right = [] {
+    return std::make_unique<TTestLeafAO>(
+        u"R", u"", std::vector<TTestColumn>{{u"K", aftInteger}, {u"V", aftString, 10}, {u"M", aftMemo}},
+        TTextRows{{"1", "a", "memo a"}, {"2", "b", "memo b"}, {"2", "c", "NULL"}, {"8", "d", "memo d"}});
+  };
+  const TRows matched = {"1|b|memo b", "1|c|NULL", "2|a|memo a", "4|b|memo b", "4|c|NULL", "5|a|memo a"};
+  for (const TADLJoinType type : {ajtInner, ajtLeftOuter, ajtFullOuter}) {
+    for (const bool scanLeft : {true, false}) {
+      SCOPED_TRACE(std::to_string(type) + (scanLeft ? " scanning left" : " scanning right"));
+      auto first = List({TableColumn(u"L", u"K")});
+      auto second = List({TableColumn(u"R", u"K")});
+      TADLAOJoin join(nullptr, nullptr, left(), right(), type, false, false, first.get(), second.get());
+      if (type != ajtLeftOuter) join.ForceScanSide(scanLeft);
+      TRows rows = matched;
+      if (type != ajtInner) rows.push_back("3|NULL|NULL");
+      if (type == ajtFullOuter) rows.push_back("NULL|d|memo d");
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(RowsOf(join, {TableColumn(u"L", u"Id"), TableColumn(u"R", u"V"), TableColumn(u"R", u"M")}), rows);
+    }
+  }
+}
+
 // The shared column exists once and, for a row of the right side alone,
 // holds the right value.
 TEST(Join, NaturalAndUsing) {
