@@ -14,7 +14,7 @@
 #include "app/forms/modal_form.h"
 #include "app/forms/new_cat_form.h"
 #include "app/forms/place.h"
-#include "app/main/list_window_fixture.h"
+#include "list_window_fixture.h"
 #include "rtl/db/dataset/data_set.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
