@@ -90,33 +90,33 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
   spnTopMFPBE2 = Place<ui::TsPanel>(*this, nullptr, u"spnTopMFPBE2");
   spnTopMFPBE2->SetBounds(0, 33, kDesignClientWidth, 38);
   spnTopMFPBE2->SetAlign(ui::alTop);
-  const auto button = [this](std::u16string_view name, ui::TAction* a, int left) {
-    auto* b = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, name);
-    b->SetBounds(left, 2, kButtonWidth, kButtonWidth);
-    b->SetAction(a);
+  // Left, each button followed by its separator; right, each separator
+  // followed by its button.
+  const struct {
+    std::u16string_view Button;
+    ui::TAction* Action;
+    std::u16string_view BevelName;
+    ui::TsBevel** Bevel;
+    int Left;
+    bool BevelFirst;
+  } tools[] = {
+      {u"sbtnMFNew", actMFNew, u"sbvNew", &sbvNew, 4, false},
+      {u"sbtnMFCopy", actMFCopy, u"sbvCopy", &sbvCopy, 44, false},
+      {u"sbtnMFPaste", actMFPaste, u"sbvPaste", &sbvPaste, 84, false},
+      {u"sbtnMFPrint", actMFPrint, u"sbvPrint", &sbvPrint, 124, false},
+      {u"sbtnMFFirst", actMFFirst, u"sbvFirst", &sbvFirst, 555, true},
+      {u"sbtnMFPrior", actMFPrior, u"sbvPrior", &sbvPrior, 595, true},
+      {u"sbtnMFNext", actMFNext, u"sbvNext", &sbvNext, 635, true},
+      {u"sbtnMFLast", actMFLast, u"sbvLast", &sbvLast, 675, true},
   };
-  const auto bevel = [this](std::u16string_view name, int left) {
-    auto* b = Place<ui::TsBevel>(*this, spnTopMFPBE2, name);
-    b->SetBounds(left, 4, 2, 30);
-    return b;
-  };
-  button(u"sbtnMFNew", actMFNew, 4);
-  sbvNew = bevel(u"sbvNew", 40);
-  button(u"sbtnMFCopy", actMFCopy, 44);
-  sbvCopy = bevel(u"sbvCopy", 80);
-  button(u"sbtnMFPaste", actMFPaste, 84);
-  sbvPaste = bevel(u"sbvPaste", 120);
-  button(u"sbtnMFPrint", actMFPrint, 124);
-  sbvPrint = bevel(u"sbvPrint", 160);
+  for (const auto& tool : tools) {
+    auto* b = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, tool.Button);
+    b->SetBounds(tool.BevelFirst ? tool.Left + 4 : tool.Left, 2, kButtonWidth, kButtonWidth);
+    b->SetAction(tool.Action);
+    *tool.Bevel = Place<ui::TsBevel>(*this, spnTopMFPBE2, tool.BevelName);
+    (*tool.Bevel)->SetBounds(tool.BevelFirst ? tool.Left : tool.Left + 36, 4, 2, 30);
+  }
   sbvPrint->SetVisible(false);
-  sbvFirst = bevel(u"sbvFirst", 555);
-  button(u"sbtnMFFirst", actMFFirst, 559);
-  sbvPrior = bevel(u"sbvPrior", 595);
-  button(u"sbtnMFPrior", actMFPrior, 599);
-  sbvNext = bevel(u"sbvNext", 635);
-  button(u"sbtnMFNext", actMFNext, 639);
-  sbvLast = bevel(u"sbvLast", 675);
-  button(u"sbtnMFLast", actMFLast, 679);
 
   spnMFBottom = Place<ui::TsPanel>(*this, nullptr, u"spnMFBottom");
   spnMFBottom->SetBounds(0, kDesignClientHeight - 44, kDesignClientWidth, 44);
@@ -255,29 +255,19 @@ void TModalFormVorlageWQT::actMFPasteExecute(rtl::TPersistent*) { support::MsgIn
 
 void TModalFormVorlageWQT::actMFNewExecute(rtl::TPersistent*) { sTmpKey.clear(); }
 
-void TModalFormVorlageWQT::actMFFirstExecute(rtl::TPersistent*) {
+void TModalFormVorlageWQT::Navigate(void (rtl::TDataSet::*move)()) {
   if (dsTmp == nullptr) return;
-  dsTmp->First();
+  (dsTmp->*move)();
   actRefreshLabelsExecute(nullptr);
 }
 
-void TModalFormVorlageWQT::actMFPriorExecute(rtl::TPersistent*) {
-  if (dsTmp == nullptr) return;
-  dsTmp->Prior();
-  actRefreshLabelsExecute(nullptr);
-}
+void TModalFormVorlageWQT::actMFFirstExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::First); }
 
-void TModalFormVorlageWQT::actMFNextExecute(rtl::TPersistent*) {
-  if (dsTmp == nullptr) return;
-  dsTmp->Next();
-  actRefreshLabelsExecute(nullptr);
-}
+void TModalFormVorlageWQT::actMFPriorExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Prior); }
 
-void TModalFormVorlageWQT::actMFLastExecute(rtl::TPersistent*) {
-  if (dsTmp == nullptr) return;
-  dsTmp->Last();
-  actRefreshLabelsExecute(nullptr);
-}
+void TModalFormVorlageWQT::actMFNextExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Next); }
+
+void TModalFormVorlageWQT::actMFLastExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Last); }
 
 void TModalFormVorlageWQT::ResetTags() {
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->SetTag(0);

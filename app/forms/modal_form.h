@@ -126,6 +126,8 @@ protected:
 private:
   void ReadPlacement();
   void WritePlacement();
+  // Moves dsTmp (when there is one) and shows where it stands.
+  void Navigate(void (rtl::TDataSet::*move)());
 };
 
 // The mark of the field Copy and Paste act on.

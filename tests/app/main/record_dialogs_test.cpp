@@ -242,6 +242,9 @@ TEST_F(RecordDialogTest, ReplacementCategoryReturnsTheChoice) {
            if (d.nxgCat2->Cell(1, r) == u"CA_T5") row = r;
          }
          d.nxgCat2->SetSelectedRow(row);
+#ifdef ADL_TEST_ARTIFACTS
+         ui::test::Grab(d, QStringLiteral("replacement_category.png"));
+#endif
          d.actMFOK->Execute();
        },
        u"CA_T5"},
