@@ -32,14 +32,14 @@ TfNewCat::TfNewCat(rtl::TComponent* owner, const TrcOptions& options) : TModalFo
   sgbNewCat = Place<ui::TsGroupBox>(*this, spnMFClient, u"sgbNewCat");
   sgbNewCat->SetAlign(ui::alClient);
   srgNewCat = Place<ui::TsRadioGroup>(*this, sgbNewCat, u"srgNewCat");
-  srgNewCat->SetBounds(8, 16, 690, 50);
+  srgNewCat->SetBounds(8, 8, 690, 80);
   srgNewCat->SetCaption(u"_Für alle Dokumente der gelöschten Kategorie");
   srgNewCat->Items().Add(u"_auf \"Nicht kategorisiert\" setzen");
   srgNewCat->Items().Add(u"_eine andere Kategorie zuweisen");
   srgNewCat->SetItemIndex(kItemNotCategorized);
   srgNewCat->OnClick = [this](rtl::TPersistent* sender) { srgNewCatClick(sender); };
   nxgCat2 = Place<ui::TNextGrid6>(*this, sgbNewCat, u"nxgCat2");
-  nxgCat2->SetBounds(8, 72, 690, 160);
+  nxgCat2->SetBounds(8, 96, 690, 150);
   AddCategoryColumns(*nxgCat2);
   nxgCat2->SetEnabled(false);
   fNewCat = this;
