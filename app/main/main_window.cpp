@@ -5,7 +5,9 @@
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
+#include "app/forms/new_cat_form.h"
 #include "app/forms/place.h"
+#include "app/lists/category_tree_fill.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
@@ -84,6 +86,8 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   SetMinSize(933, 600);
   SetFont(u"Tahoma", 16);
   SetShowHint(true);
+  FReplacementChooser = std::make_unique<TNewCatChooser>(rcOpt);
+  FReplacementScope = std::make_unique<TScopedReplacementChooser>(*FReplacementChooser);
   sSkinManager1 = Create<ui::TsSkinManager>(this);
   sSkinManager1->SetName(u"sSkinManager1");
   CreateActions();
@@ -289,12 +293,7 @@ void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
   ActionButton<ui::TsButton>(*this, top2, u"sbtnAllExpand", u"actAllExpand", 4, 4, 180, 28);
   ActionButton<ui::TsButton>(*this, top2, u"sbtnAllCompress", u"actAllCompress", 190, 4, 180, 28);
   nxgCat = Aligned<ui::TNextGrid6>(*this, &left, u"nxgCat", ui::alClient);
-  nxgCat->AddColumn(u"", 370);
-  nxgCat->AddColumn(u"", 120, false);
-  nxgCat->AddColumn(u"", 80, false);
-  nxgCat->AddColumn(u"", 80, false);
-  nxgCat->SetTreeColumn(0);
-  nxgCat->SetHeaderVisible(false);
+  AddCategoryColumns(*nxgCat);
 }
 
 // Page 1: the keyword list.

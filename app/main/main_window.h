@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/lists/replacement_category.h"
 #include "app/options/options_record.h"
 #include "ui/application/application.h"
 #include "ui/forms/form.h"
@@ -284,10 +285,6 @@ private:
   // calling into it while they are destroyed.
   void BindListEvents();
   void UnbindListEvents();
-  void AddCategoryRow(int row, adl::TADLQuery& query, const std::u16string& parent1, const std::u16string& parent2,
-                      const std::u16string& sSelectKey, int& selected);
-  void FillCatLevel2(int parent, const std::u16string& key, const std::u16string& sSelectKey, int& selected);
-  void FillCatLevel3(int parent, const std::u16string& key, const std::u16string& sSelectKey, int& selected);
   // The tree's selected row when the command may work on it (the tree not
   // empty); -1 otherwise.
   int SelectedCategoryRow() const;
@@ -302,6 +299,10 @@ private:
   void CreateNotesPane();
 
   std::u16string FProgramFolder;
+  // The replacement-category dialog answers the category delete's question
+  // while the window lives.
+  std::unique_ptr<TReplacementCategoryChooser> FReplacementChooser;
+  std::unique_ptr<TScopedReplacementChooser> FReplacementScope;
   int FRibbonPage = 1;  // the ribbon page shown last
   bool FActivated = false;  // the first activation has begun
   // The last full-text condition lines and documents join, repeated by a

@@ -3,13 +3,12 @@
 // levels, each level in name order. Selecting a row sets the entry list's
 // category filter and runs the list.
 #include "app/data/data_module.h"
-#include "app/lists/category_statements.h"
+#include "app/lists/category_tree_fill.h"
 #include "app/lists/list_statements.h"
 #include "app/main/main_window.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
 #include "rtl/base/exceptions.h"
-#include "rtl/db/field/field.h"
 #include "ui/actions/action.h"
 #include "ui/controls/containers.h"
 #include "ui/dragdrop/drop_file_target.h"
@@ -46,15 +45,7 @@ void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
     for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
       nxgCat->SetCell(0, nxgCat->AddRow(), LangText(id));
     nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3));
-    int selected = -1;
-    adl::TADLQuery& qryCat = *dm_WQT->qryCat;
-    OpenStatement(qryCat, TopCategoriesStatement());
-    for (qryCat.First(); !qryCat.Eof(); qryCat.Next()) {
-      const int row = nxgCat->AddRow();
-      AddCategoryRow(row, qryCat, u"", u"", sSelectKey, selected);
-      FillCatLevel2(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
-    }
-    qryCat.Close();
+    const int selected = AppendCategoryRows(*nxgCat, *dm_WQT->qryCat, *dm_WQT->qryTmp2, *dm_WQT->qryTmp, sSelectKey);
     if (sSelectKey.empty()) {
       ui::TControl& toggle = *dynamic_cast<ui::TControl*>(FindComponent(u"sbbtnTop"));
       spnMainLeftTop->SetBounds(spnMainLeftTop->Left(), spnMainLeftTop->Top(), spnMainLeftTop->Width(),
@@ -73,39 +64,6 @@ void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
     ui::Application()->SetScreenCursor(ui::crDefault);
     support::MsgErrorFunc(u"_CreateCat", LangText(u"MsgErrorCatCreate") + u"\r\n" + e.Message(), 0);
   }
-}
-
-void TfMainWQT::AddCategoryRow(int row, adl::TADLQuery& query, const std::u16string& parent1,
-                               const std::u16string& parent2, const std::u16string& sSelectKey, int& selected) {
-  const std::u16string key = query.FieldByName(u"CA_KEY")->AsString();
-  nxgCat->SetCell(0, row, query.FieldByName(u"CA_Name")->AsString());
-  nxgCat->SetCell(kCatColKey, row, key);
-  nxgCat->SetCell(kCatColParent1, row, parent1);
-  nxgCat->SetCell(kCatColParent2, row, parent2);
-  if (!sSelectKey.empty() && key == sSelectKey) selected = row;
-}
-
-void TfMainWQT::FillCatLevel2(int parent, const std::u16string& key, const std::u16string& sSelectKey,
-                              int& selected) {
-  adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
-  OpenStatement(qryTmp2, SecondLevelCategoriesStatement(key));
-  for (qryTmp2.First(); !qryTmp2.Eof(); qryTmp2.Next()) {
-    const int row = nxgCat->AddChildRow(parent);
-    AddCategoryRow(row, qryTmp2, key, u"", sSelectKey, selected);
-    FillCatLevel3(row, nxgCat->Cell(kCatColKey, row), sSelectKey, selected);
-  }
-  qryTmp2.Close();
-}
-
-void TfMainWQT::FillCatLevel3(int parent, const std::u16string& key, const std::u16string& sSelectKey,
-                              int& selected) {
-  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
-  OpenStatement(qryTmp, ThirdLevelCategoriesStatement(key));
-  for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) {
-    const int row = nxgCat->AddChildRow(parent);
-    AddCategoryRow(row, qryTmp, qryTmp.FieldByName(u"CA_Parent1")->AsString(), key, sSelectKey, selected);
-  }
-  qryTmp.Close();
 }
 
 void TfMainWQT::nxgCatEnter(rtl::TPersistent*) { nxgCat->SetTag(99); }

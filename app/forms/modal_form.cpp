@@ -1,0 +1,299 @@
+#include "app/forms/modal_form.h"
+
+#include "app/data/data_module.h"
+#include "app/forms/place.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "app/support/language/form_translation.h"
+#include "app/support/language/language_file.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+#include "rtl/file/file_system.h"
+#include "rtl/text/number_text.h"
+#include "ui/actions/action.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/labels.h"
+
+namespace app {
+namespace {
+
+constexpr int kDesignClientWidth = 717;
+constexpr int kDesignClientHeight = 365;
+constexpr int kButtonWidth = 34;
+
+
+}  // namespace
+
+TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOptions& options)
+    : ui::TForm(owner), FOptions(options) {
+  SetBorderStyle(ui::bsDialog);
+  SetPosition(ui::poMainFormCenter);
+  SetMinSize(700, 250);
+  SetClientSize(kDesignClientWidth, kDesignClientHeight);
+  SetShowHint(true);
+
+  ActionList1 = Create<ui::TActionList>(this);
+  ActionList1->SetName(u"ActionList1");
+  const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string hint,
+                             std::u16string_view key, void (TModalFormVorlageWQT::*handler)(rtl::TPersistent*)) {
+    auto* a = Create<ui::TAction>(this);
+    a->SetName(name);
+    a->SetCategory(u"ModalForm");
+    a->SetCaption(std::move(caption));
+    a->SetHint(std::move(hint));
+    a->SetShortCut(ui::TextToShortCut(key));
+    a->SetActionList(ActionList1);
+    // Bound through the virtual handler, so that a dialog's override runs.
+    a->OnExecute = [this, handler](rtl::TPersistent* sender) { (this->*handler)(sender); };
+    return a;
+  };
+  using F = TModalFormVorlageWQT;
+  actMFCancel = action(u"actMFCancel", u"_Abbrechen", u"_verwirft alle Änderungen und schließt das Fenster", u"Esc",
+                       &F::actMFCancelExecute);
+  actMFOK = action(u"actMFOK", u"_Speichern", u"_speichert alle Änderungen", u"Ctrl+S", &F::actMFOKExecute);
+  actMFPrint = action(u"actMFPrint", u"_Drucken", u"_Ausdruck des Datenblattes", u"Ctrl+P", &F::actMFPrintExecute);
+  actMFPrint->SetEnabled(false);
+  actMFPrint->SetVisible(false);
+  actMFCopy = action(u"actMFCopy", u"_Kopieren", u"_kopiert den markierten Text in die Zwischenablage", u"Ctrl+C",
+                     &F::actMFCopyExecute);
+  actMFPaste = action(u"actMFPaste", u"_Einfügen", u"_fügt den Inhalt der Zwischenablage in das aktuelle Feld ein",
+                      u"Ctrl+V", &F::actMFPasteExecute);
+  actMFNew = action(u"actMFNew", u"_Neu", u"_erstellt einen neuen Datensatz", u"Ctrl+N", &F::actMFNewExecute);
+  actMFFirst = action(u"actMFFirst", u"_Erster", u"_springt zum ersten Datensatz in der aktuellen Sortierung",
+                      u"Ctrl+Home", &F::actMFFirstExecute);
+  actMFPrior = action(u"actMFPrior", u"_Voriger", u"_springt zum vorigen Datensatz in der aktuellen Sortierung",
+                      u"Ctrl+Left", &F::actMFPriorExecute);
+  actMFNext = action(u"actMFNext", u"_Nächster", u"_springt zum nächsten Datensatz in der aktuellen Sortierung",
+                     u"Ctrl+Right", &F::actMFNextExecute);
+  actMFLast = action(u"actMFLast", u"_Letzter", u"_springt zum letzten Datensatz in der aktuellen Sortierung",
+                     u"Ctrl+End", &F::actMFLastExecute);
+  actRefreshLabels = action(u"actRefreshLabels", u"_Datensatzanzeige", u"", u"", &F::actRefreshLabelsExecute);
+
+  spnTitleMFWQT = Place<ui::TsPanel>(*this, nullptr, u"spnTitleMFWQT");
+  spnTitleMFWQT->SetBounds(0, 0, kDesignClientWidth, 33);
+  spnTitleMFWQT->SetAlign(ui::alTop);
+  slblTitleMFWQT = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblTitleMFWQT");
+  slblTitleMFWQT->SetBounds(10, 8, 500, 18);
+  slblMFRecordNo = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordNo");
+  slblMFRecordNo->SetBounds(560, 8, 70, 18);
+  slblMFRecordNo->SetAlignment(ui::taRightJustify);
+  slblMFRecordNo->SetCaption(u"0");
+  slblMFRecordCount = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordCount");
+  slblMFRecordCount->SetBounds(636, 8, 70, 18);
+  slblMFRecordCount->SetCaption(u"/ 0");
+
+  spnTopMFPBE2 = Place<ui::TsPanel>(*this, nullptr, u"spnTopMFPBE2");
+  spnTopMFPBE2->SetBounds(0, 33, kDesignClientWidth, 38);
+  spnTopMFPBE2->SetAlign(ui::alTop);
+  // Left, each button followed by its separator; right, each separator
+  // followed by its button.
+  const struct {
+    std::u16string_view Button;
+    ui::TAction* Action;
+    std::u16string_view BevelName;
+    ui::TsBevel** Bevel;
+    int Left;
+    bool BevelFirst;
+  } tools[] = {
+      {u"sbtnMFNew", actMFNew, u"sbvNew", &sbvNew, 4, false},
+      {u"sbtnMFCopy", actMFCopy, u"sbvCopy", &sbvCopy, 44, false},
+      {u"sbtnMFPaste", actMFPaste, u"sbvPaste", &sbvPaste, 84, false},
+      {u"sbtnMFPrint", actMFPrint, u"sbvPrint", &sbvPrint, 124, false},
+      {u"sbtnMFFirst", actMFFirst, u"sbvFirst", &sbvFirst, 555, true},
+      {u"sbtnMFPrior", actMFPrior, u"sbvPrior", &sbvPrior, 595, true},
+      {u"sbtnMFNext", actMFNext, u"sbvNext", &sbvNext, 635, true},
+      {u"sbtnMFLast", actMFLast, u"sbvLast", &sbvLast, 675, true},
+  };
+  for (const auto& tool : tools) {
+    auto* b = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, tool.Button);
+    b->SetBounds(tool.BevelFirst ? tool.Left + 4 : tool.Left, 2, kButtonWidth, kButtonWidth);
+    b->SetAction(tool.Action);
+    *tool.Bevel = Place<ui::TsBevel>(*this, spnTopMFPBE2, tool.BevelName);
+    (*tool.Bevel)->SetBounds(tool.BevelFirst ? tool.Left : tool.Left + 36, 4, 2, 30);
+  }
+  sbvPrint->SetVisible(false);
+
+  spnMFBottom = Place<ui::TsPanel>(*this, nullptr, u"spnMFBottom");
+  spnMFBottom->SetBounds(0, kDesignClientHeight - 44, kDesignClientWidth, 44);
+  spnMFBottom->SetAlign(ui::alBottom);
+  slblPflichtfeld = Place<ui::TsLabel>(*this, spnMFBottom, u"slblPflichtfeld");
+  slblPflichtfeld->SetBounds(10, 14, 120, 18);
+  slblPflichtfeld->SetCaption(u"* - _Pflichtfeld");
+  sckbRefreshAfterSave = Place<ui::TsCheckBox>(*this, spnMFBottom, u"sckbRefreshAfterSave");
+  sckbRefreshAfterSave->SetBounds(140, 12, 330, 22);
+  sckbRefreshAfterSave->SetCaption(u"_Grid nach dem Speichern sofort aktualisieren");
+  sbtnMFOK = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFOK");
+  sbtnMFOK->SetBounds(487, 8, 110, 29);
+  sbtnMFOK->SetAction(actMFOK);
+  sbtnMFCancel = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFCancel");
+  sbtnMFCancel->SetBounds(603, 8, 110, 29);
+  sbtnMFCancel->SetAction(actMFCancel);
+
+  spnMFClient = Place<ui::TsPanel>(*this, nullptr, u"spnMFClient");
+  spnMFClient->SetBounds(0, 71, kDesignClientWidth, kDesignClientHeight - 71 - 44);
+  spnMFClient->SetAlign(ui::alClient);
+
+  OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
+  OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
+  OnCloseQuery = [this](rtl::TPersistent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+}
+
+std::u16string TModalFormVorlageWQT::LangText(const std::u16string& id) const {
+  return support::GetLangMessage(id, FOptions.sLangFile, false);
+}
+
+void TModalFormVorlageWQT::FormCreate(rtl::TPersistent*) {
+  bTmpStart = true;
+  bFormSaved = false;
+  bRefreshQuery = false;
+  sFormName.clear();
+  // The product's name reads the same in every interface language.
+  SetAddedTitle(u"Talvo Wayquill");
+}
+
+void TModalFormVorlageWQT::TranslateDialog(const std::u16string& titleId) {
+  if (!FOptions.sLangFile.empty() && rtl::FileExists(FOptions.sLangFile))
+    support::TranslateForm(this, FOptions.sLangFile, false);
+  slblTitleMFWQT->SetCaption(LangText(titleId));
+}
+
+void TModalFormVorlageWQT::FormActivate(rtl::TPersistent*) {
+  if (!sFormName.empty()) ReadPlacement();
+  actRefreshLabelsExecute(nullptr);
+}
+
+void TModalFormVorlageWQT::ReadPlacement() {
+  adl::TADLQuery& qryFM = *dm_WQT->qryFM;
+  try {
+    OpenStatement(qryFM, {u"SELECT * FROM Forms ", u"WHERE FM_Name = " + QuotedStr(sFormName)});
+    // The name is the table's key; should it ever occur twice, the first
+    // row counts and closing updates every row of the name.
+    if (!qryFM.IsEmpty()) {
+      qryFM.First();
+      bFormSaved = true;
+      if (qryFM.FieldByName(u"FM_Max")->AsBoolean()) {
+        SetWindowState(ui::wsMaximized);
+      } else {
+        SetWindowState(ui::wsNormal);
+        const int width = qryFM.FieldByName(u"FM_Width")->AsInteger();
+        const int height = qryFM.FieldByName(u"FM_Height")->AsInteger();
+        SetBounds(qryFM.FieldByName(u"FM_Left")->AsInteger(), qryFM.FieldByName(u"FM_Top")->AsInteger(),
+                  width >= Width() ? width : Width(), height >= Height() ? height : Height());
+      }
+      sckbRefreshAfterSave->SetChecked(qryFM.FieldByName(u"FM_RefreshAfterSave")->AsBoolean());
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"TModalFormVorlageWQT.FormActivate", LangText(u"MsgModalWQ3") + u"\r\n" + e.Message(), 0);
+  }
+  qryFM.Close();
+}
+
+void TModalFormVorlageWQT::FormCloseQuery(rtl::TPersistent*, bool& canClose) {
+  if (!sFormName.empty()) WritePlacement();
+  canClose = true;
+}
+
+void TModalFormVorlageWQT::WritePlacement() {
+  adl::TADLQuery& qryFM = *dm_WQT->qryFM;
+  const bool maximized = WindowState() == ui::wsMaximized;
+  const bool refresh = sckbRefreshAfterSave->Checked();
+  const std::u16string name = QuotedStr(sFormName);
+  try {
+    if (bFormSaved) {
+      ExecStatement(qryFM, {u"UPDATE Forms ", u"SET ", u"FM_Max = " + SqlBool(maximized) + u", ",
+                            u"FM_Left = " + SqlInt(Left()) + u", ", u"FM_Top = " + SqlInt(Top()) + u", ",
+                            u"FM_Width = " + SqlInt(Width()) + u", ", u"FM_Height = " + SqlInt(Height()) + u", ",
+                            u"FM_RefreshAfterSave = " + SqlBool(refresh) + u" ", u"WHERE FM_Name = " + name});
+    } else {
+      ExecStatement(qryFM, {u"INSERT INTO Forms ",
+                            u"(FM_Name, FM_Max, FM_Left, FM_Top, FM_Width, FM_Height, FM_RefreshAfterSave) ",
+                            u"VALUES (" + name + u", ", SqlBool(maximized) + u", ",
+                            SqlInt(Left()) + u", " + SqlInt(Top()) + u", " + SqlInt(Width()) + u", ",
+                            SqlInt(Height()) + u", ", SqlBool(refresh), u")"});
+      // A second close of the same dialog updates the row it wrote.
+      bFormSaved = true;
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"TModalFormVorlageWQT.FormCloseQuery", LangText(u"MsgModalWQ4") + u"\r\n" + e.Message(),
+                          0);
+  }
+  qryFM.Close();
+}
+
+void TModalFormVorlageWQT::actRefreshLabelsExecute(rtl::TPersistent*) {
+  bool navigate = false;
+  if (dsTmp != nullptr) {
+    const int count = dsTmp->RecordCount();
+    slblMFRecordNo->SetCaption(dsTmp->IsEmpty() ? u"0" : rtl::IntToStr(dsTmp->RecNo()));
+    slblMFRecordCount->SetCaption(u"/ " + rtl::IntToStr(count));
+    navigate = count != 1;
+  }
+  for (ui::TAction* a : {actMFFirst, actMFPrior, actMFNext, actMFLast}) a->SetEnabled(navigate);
+}
+
+void TModalFormVorlageWQT::actMFOKExecute(rtl::TPersistent*) {
+  if (sckbRefreshAfterSave->Checked()) {
+    if (OnRefreshList) OnRefreshList();
+    actRefreshLabelsExecute(nullptr);
+  } else {
+    bRefreshQuery = true;
+  }
+}
+
+void TModalFormVorlageWQT::actMFCancelExecute(rtl::TPersistent*) { Close(); }
+
+void TModalFormVorlageWQT::actMFPrintExecute(rtl::TPersistent*) {}
+
+void TModalFormVorlageWQT::actMFCopyExecute(rtl::TPersistent*) { support::MsgInfo(LangText(u"MsgModalWQ1"), 0); }
+
+void TModalFormVorlageWQT::actMFPasteExecute(rtl::TPersistent*) { support::MsgInfo(LangText(u"MsgModalWQ2"), 0); }
+
+void TModalFormVorlageWQT::actMFNewExecute(rtl::TPersistent*) { sTmpKey.clear(); }
+
+void TModalFormVorlageWQT::Navigate(void (rtl::TDataSet::*move)()) {
+  if (dsTmp == nullptr) return;
+  (dsTmp->*move)();
+  actRefreshLabelsExecute(nullptr);
+}
+
+void TModalFormVorlageWQT::actMFFirstExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::First); }
+
+void TModalFormVorlageWQT::actMFPriorExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Prior); }
+
+void TModalFormVorlageWQT::actMFNextExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Next); }
+
+void TModalFormVorlageWQT::actMFLastExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::Last); }
+
+void TModalFormVorlageWQT::ResetTags() {
+  for (int i = 0; i < ComponentCount(); ++i) Components(i)->SetTag(0);
+}
+
+void TModalFormVorlageWQT::ClipboardOnMarkedField(bool paste, std::initializer_list<const char*> kinds) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    rtl::TComponent* c = Components(i);
+    if (c->Tag() != kClipboardFieldTag) continue;
+    const std::string kind = c->ClassName();
+    bool handled = false;
+    for (const char* k : kinds) {
+      if (kind != k) continue;
+      if (auto* edit = dynamic_cast<ui::TsEdit*>(c)) {
+        paste ? edit->PasteFromClipboard() : edit->CopyToClipboard();
+        edit->SetFocus();
+        handled = true;
+      } else if (auto* memo = dynamic_cast<ui::TsMemo*>(c)) {
+        paste ? memo->PasteFromClipboard() : memo->CopyToClipboard();
+        memo->SetFocus();
+        handled = true;
+      }
+    }
+    if (handled) return;
+    paste ? TModalFormVorlageWQT::actMFPasteExecute(nullptr) : TModalFormVorlageWQT::actMFCopyExecute(nullptr);
+  }
+}
+
+}  // namespace app
