@@ -110,6 +110,9 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   CreateKeywordPage();
   smemPrint = Place<ui::TsMemo>(*this, stbsTemp, u"smemPrint");
   smemPrint->SetVisible(false);
+  ndbgKL->SetPopupMenu(pmKL);
+  ndbgSU->SetPopupMenu(pmSU);
+  smemNotiz->SetPopupMenu(pmNotiz);
   BindHandlers();
   BindListEvents();
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };

@@ -1,6 +1,8 @@
 #include "ui/controls/control.h"
 
+#include <QAbstractScrollArea>
 #include <QEvent>
+#include <QMenu>
 #include <QLabel>
 #include <QVariant>
 
@@ -8,6 +10,7 @@
 #include "ui/base/fonts.h"
 #include "ui/base/qt_text.h"
 #include "ui/forms/form.h"
+#include "ui/menus/menu.h"
 
 namespace ui {
 
@@ -120,6 +123,21 @@ void TControl::SetParent(TForm* form) {
   if (FBoundLabel) FBoundLabel->setParent(FWidget->parentWidget());
   WatchParent(FWidget->parentWidget());
   PlaceBoundLabel();
+}
+
+void TControl::SetPopupMenu(TPopupMenu* menu) {
+  FPopupMenu = menu;
+  FPopupWatch = menu != nullptr ? menu->Menu() : nullptr;
+  FWidget->setContextMenuPolicy(menu != nullptr ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+  QObject::disconnect(FWidget, &QWidget::customContextMenuRequested, nullptr, nullptr);
+  if (menu == nullptr) return;
+  QObject::connect(FWidget, &QWidget::customContextMenuRequested, FWidget, [this](const QPoint& at) {
+    if (FPopupWatch.isNull()) return;
+    // Scroll areas report the position in their viewport.
+    auto* area = qobject_cast<QAbstractScrollArea*>(FWidget.data());
+    const QPoint global = (area != nullptr ? area->viewport() : FWidget.data())->mapToGlobal(at);
+    FPopupMenu->Popup(global.x(), global.y());
+  });
 }
 
 void TControl::SetVisible(bool visible) {

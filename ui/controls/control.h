@@ -21,6 +21,7 @@
 namespace ui {
 
 class TForm;
+class TPopupMenu;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -71,6 +72,10 @@ public:
   std::u16string BoundLabelCaption() const;
   void SetBoundLabelCaption(const std::u16string& caption);
 
+  // The menu a right click on the control opens (not owned; nullptr for none).
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* menu);
+
   TAction* Action() const { return FActionLink.Action(); }
   void SetAction(TAction* action) { FActionLink.Set(action); }
   bool BoundToAction() const { return Action() != nullptr; }
@@ -106,6 +111,8 @@ private:
   std::u16string FHint;
   bool FVisible = true;
   TAlign FAlign = alNone;
+  TPopupMenu* FPopupMenu = nullptr;
+  QPointer<QObject> FPopupWatch;  // the menu's own widget: gone with the menu
   TActionLink FActionLink{*this};
 };
 

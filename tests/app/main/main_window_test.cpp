@@ -24,6 +24,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/image_list.h"
 #include "ui/controls/status_bar.h"
+#include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
 #include "ui/shell/shell_open.h"
@@ -165,6 +166,10 @@ TEST_F(MainWindowTest, MenusShowTheirActions) {
   }
   EXPECT_TRUE(item(u"miWQTLine1").IsLine());
   EXPECT_EQ(Window->pmKL->Items()->Count(), 11);
+  // The context menus of the two lists and the notes.
+  EXPECT_EQ(Window->ndbgKL->PopupMenu(), Window->pmKL);
+  EXPECT_EQ(Window->ndbgSU->PopupMenu(), Window->pmSU);
+  EXPECT_EQ(Window->smemNotiz->PopupMenu(), Window->pmNotiz);
 }
 
 TEST_F(MainWindowTest, CtrlShiftDelDeletesACategoryNeverClearsTheNotes) {

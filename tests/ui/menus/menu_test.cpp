@@ -7,6 +7,7 @@
 
 #include "support/form_driver.h"
 #include "ui/forms/form.h"
+#include "ui/controls/edits.h"
 #include "ui/menus/menu.h"
 
 namespace {
@@ -123,6 +124,35 @@ TEST(Menus, TheExtraLineDependsOnTheListsFirstItem) {
   EXPECT_EQ(Texts(file->SubMenu()), (QStringList{"Talvo Wayquill", "Eintrag"}));
   EXPECT_EQ(Texts(entries->SubMenu()), QStringList{"Neu"});
   EXPECT_EQ(Texts(view->SubMenu()), QStringList{"Stichworte"});
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on a control opens its context menu; a control whose menu is
+// gone, or that has none, opens nothing.
+TEST(Menus, AControlsContextMenuOpensOnRequest) {
+  ui::TForm form(nullptr);
+  auto* memo = TComponent::Create<ui::TsMemo>(&form);
+  memo->SetParent(&form);
+  auto* popup = TComponent::Create<ui::TPopupMenu>(&form);
+  Item(form, popup->Items(), u"Leeren");
+  int popups = 0;
+  popup->OnPopup = [&](rtl::TPersistent*) { ++popups; };
+  ui::test::ShowActive(form);
+  memo->SetPopupMenu(popup);
+  EXPECT_EQ(memo->PopupMenu(), popup);
+  emit memo->Widget()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(popups, 1);
+  EXPECT_TRUE(popup->Menu()->isVisible());
+  popup->Menu()->hide();
+  memo->SetPopupMenu(nullptr);
+  EXPECT_EQ(memo->Widget()->contextMenuPolicy(), Qt::DefaultContextMenu);
+  memo->SetPopupMenu(popup);
+  delete popup;
+  emit memo->Widget()->customContextMenuRequested(QPoint(5, 5));
+  EXPECT_EQ(popups, 1);
 }
 
 }  // namespace
