@@ -10,7 +10,6 @@
 #include "rtl/db/field/field.h"
 #include "ui/actions/action.h"
 #include "ui/application/application.h"
-#include "ui/base/shortcut.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/labels.h"
@@ -32,22 +31,12 @@ TfFTSSaved::TfFTSSaved(rtl::TComponent* owner, const TrcOptions& options) : TMod
   SetPosition(ui::poOwnerFormCenter);
   SetMinSize(kDesignClientWidth, 250);
   SetClientSize(kDesignClientWidth, kDesignClientHeight);
-  const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string hint,
-                             std::u16string_view key) {
-    auto* a = Create<ui::TAction>(this);
-    a->SetName(name);
-    a->SetCategory(u"ModalForm");
-    a->SetCaption(std::move(caption));
-    a->SetHint(std::move(hint));
-    a->SetShortCut(ui::TextToShortCut(key));
-    a->SetActionList(ActionList1);
-    a->SetEnabled(false);
-    return a;
-  };
-  actTakeIt = action(u"actTakeIt", u"_\u00dcbernehmen", u"\u00fcbernimmt die gespeicherte Suche in das Suchformular",
-                     u"");
+  actTakeIt = AddAction(u"actTakeIt", u"_\u00dcbernehmen",
+                        u"\u00fcbernimmt die gespeicherte Suche in das Suchformular", u"");
+  actTakeIt->SetEnabled(false);
   actTakeIt->OnExecute = [this](rtl::TPersistent* sender) { actTakeItExecute(sender); };
-  actDelete = action(u"actDelete", u"_L\u00f6schen", u"_l\u00f6scht den markierten Eintrag", u"Ctrl+Del");
+  actDelete = AddAction(u"actDelete", u"_L\u00f6schen", u"_l\u00f6scht den markierten Eintrag", u"Ctrl+Del");
+  actDelete->SetEnabled(false);
   actDelete->OnExecute = [this](rtl::TPersistent* sender) { actDeleteExecute(sender); };
 
   // The frame's buttons keep to the right edge of the narrower dialog.
@@ -56,7 +45,7 @@ TfFTSSaved::TfFTSSaved(rtl::TComponent* owner, const TrcOptions& options) : TMod
   sbbtnTakeIt->SetBounds(kDesignClientWidth - 230, 8, 110, 29);
   sbbtnTakeIt->SetAction(actTakeIt);
   sbbtnDelete = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnDelete");
-  sbbtnDelete->SetBounds(4, 2, 34, 34);
+  sbbtnDelete->SetBounds(4, 2, 110, 34);
   sbbtnDelete->SetAction(actDelete);
 
   slvOpen = Place<ui::TsListView>(*this, spnMFClient, u"slvOpen");
@@ -82,10 +71,7 @@ void TfFTSSaved::FormActivate(rtl::TPersistent* sender) {
   if (!bTmpStart) return;
   sFormName = u"fFTSSaved";
   TModalFormVorlageWQT::FormActivate(sender);
-  for (ui::TAction* a : {actMFNew, actMFCopy, actMFPaste, actMFPrint, actMFFirst, actMFPrior, actMFNext, actMFLast})
-    a->SetVisible(false);
-  for (ui::TsBevel* b : {sbvNew, sbvCopy, sbvPaste, sbvPrint, sbvFirst, sbvPrior, sbvNext, sbvLast})
-    b->SetVisible(false);
+  HideRecordCommands();
   actMFOK->SetEnabled(false);
   actMFOK->SetVisible(false);
   sckbRefreshAfterSave->SetChecked(false);

@@ -111,7 +111,13 @@ void TsListView::SetSubItem(int item, int subItem, const std::u16string& text) {
 
 void TsListView::DeleteItem(int item) {
   Check(item);
-  delete View()->takeTopLevelItem(item);
+  QTreeWidget* view = View();
+  // Qt would hand the selection on to a neighbour; the others keep theirs.
+  QList<QTreeWidgetItem*> kept = view->selectedItems();
+  kept.removeAll(view->topLevelItem(item));
+  delete view->takeTopLevelItem(item);
+  view->clearSelection();
+  for (QTreeWidgetItem* other : kept) other->setSelected(true);
 }
 
 bool TsListView::MultiSelect() const { return View()->selectionMode() == QAbstractItemView::ExtendedSelection; }

@@ -242,45 +242,6 @@ TEST_F(HostileText, CategoryNamesByInsertAndRename) {
   EXPECT_EQ(Count(u"Knowledge"), 0);
 }
 
-// Each hostile text as a user's name (made from the template, saved, found
-// again by the name) and as the note; nothing else is touched.
-TEST_F(HostileText, AsUserNameAndNote) {
-  TSchemaUpgrade upgrade(KB.Database, KB.Query);
-  for (int release : upgrade.ReleasesToRun()) ASSERT_TRUE(upgrade.RunRelease(release));
-  // Keys made a second apart differ.
-  adl::test::TFakeNow now(rtl::EncodeDate(2024, 3, 1), 1000);
-  adl::TADLQuery tmp(nullptr);
-  tmp.SetDatabaseName("TESTKB");
-  int users = 0;
-  for (const std::u16string& text : HostileTexts()) {
-    SCOPED_TRACE(rtl::WideToUtf8(text.substr(0, 40)));
-    if (text.size() <= 100) {
-      OpenUserOptionsRow(KB.Query, tmp, text, u"EN", kCurrentDBRelease);
-      ASSERT_EQ(KB.Query.RecordCount(), 1);
-      EXPECT_EQ(KB.Query.FieldByName(u"OP_Username")->AsString(), text);
-      KB.Query.Close();
-      TUserOptions options;
-      options.Username = text;
-      options.Lang = u"DE";
-      options.EBook = text;
-      options.Left = ++users;
-      SaveUserOptionsRow(KB.Query, options);
-      const TSQLLines row{u"SELECT * FROM Options ", u"WHERE OP_Username = " + QuotedStr(text)};
-      EXPECT_EQ(KB.Column(row, u"OP_EBK"), std::vector<std::u16string>{text});
-      EXPECT_EQ(KB.Column(row, u"OP_WinLeft"), std::vector<std::u16string>{rtl::IntToStr(users)});
-    }
-    SaveNotiz(KB.Query, text, u"");
-    std::u16string memo;
-    ReadNotiz(KB.Query, memo, u"");
-    EXPECT_EQ(memo, text);
-  }
-  EXPECT_EQ(Count(u"Options"), 1 + users);
-  EXPECT_EQ(Count(u"Notiz"), 1);
-  EXPECT_EQ(KB.Column({u"SELECT * FROM Options ", u"WHERE OP_KEY = '1'"}, u"OP_EBK"), std::vector<std::u16string>{u""});
-  EXPECT_EQ(Count(u"Knowledge"), 0);
-}
-
-
 // Each hostile text as a saved search's name and every text it keeps:
 // saved, listed, opened equal, saved again in place; then deleted, and no
 // other row is touched.
@@ -322,6 +283,44 @@ TEST_F(HostileText, AsSavedSearchNameAndTexts) {
   EXPECT_EQ(KB.Column(SavedSearchesStatement(), u"SE_KEY"), std::vector<std::u16string>{sentinelKey});
   EXPECT_EQ(Count(u"Knowledge"), 0);
   EXPECT_EQ(Count(u"Category"), 0);
+}
+
+// Each hostile text as a user's name (made from the template, saved, found
+// again by the name) and as the note; nothing else is touched.
+TEST_F(HostileText, AsUserNameAndNote) {
+  TSchemaUpgrade upgrade(KB.Database, KB.Query);
+  for (int release : upgrade.ReleasesToRun()) ASSERT_TRUE(upgrade.RunRelease(release));
+  // Keys made a second apart differ.
+  adl::test::TFakeNow now(rtl::EncodeDate(2024, 3, 1), 1000);
+  adl::TADLQuery tmp(nullptr);
+  tmp.SetDatabaseName("TESTKB");
+  int users = 0;
+  for (const std::u16string& text : HostileTexts()) {
+    SCOPED_TRACE(rtl::WideToUtf8(text.substr(0, 40)));
+    if (text.size() <= 100) {
+      OpenUserOptionsRow(KB.Query, tmp, text, u"EN", kCurrentDBRelease);
+      ASSERT_EQ(KB.Query.RecordCount(), 1);
+      EXPECT_EQ(KB.Query.FieldByName(u"OP_Username")->AsString(), text);
+      KB.Query.Close();
+      TUserOptions options;
+      options.Username = text;
+      options.Lang = u"DE";
+      options.EBook = text;
+      options.Left = ++users;
+      SaveUserOptionsRow(KB.Query, options);
+      const TSQLLines row{u"SELECT * FROM Options ", u"WHERE OP_Username = " + QuotedStr(text)};
+      EXPECT_EQ(KB.Column(row, u"OP_EBK"), std::vector<std::u16string>{text});
+      EXPECT_EQ(KB.Column(row, u"OP_WinLeft"), std::vector<std::u16string>{rtl::IntToStr(users)});
+    }
+    SaveNotiz(KB.Query, text, u"");
+    std::u16string memo;
+    ReadNotiz(KB.Query, memo, u"");
+    EXPECT_EQ(memo, text);
+  }
+  EXPECT_EQ(Count(u"Options"), 1 + users);
+  EXPECT_EQ(Count(u"Notiz"), 1);
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Options ", u"WHERE OP_KEY = '1'"}, u"OP_EBK"), std::vector<std::u16string>{u""});
+  EXPECT_EQ(Count(u"Knowledge"), 0);
 }
 
 }  // namespace
