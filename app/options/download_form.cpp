@@ -122,28 +122,28 @@ TfDownload::TfDownload(rtl::TComponent* owner)
   slblDLNote2->SetWordWrap(true);
   slblDLNote2->SetVisible(false);
   smemDL = Place<ui::TsMemo>(*this, nullptr, u"smemDL");
-  smemDL->SetBounds(16, 196, 541, 150);
+  smemDL->SetBounds(16, 196, 541, 126);
   smemDL->SetReadOnly(true);
   smemDL->SetVisible(false);
   srgDL1 = Place<ui::TsRadioGroup>(*this, nullptr, u"srgDL1");
-  srgDL1->SetBounds(16, 356, 260, 64);
+  srgDL1->SetBounds(16, 332, 260, 84);
   srgDL1->SetCaption(u"Herunterladen");
   srgDL1->Items().Add(u"Zip-Datei");
   srgDL1->Items().Add(u"7z-Datei");
   srgDL1->SetItemIndex(kZipItem);
   srgDL1->SetVisible(false);
   sbbtnDLDownload = Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLDownload");
-  sbbtnDLDownload->SetBounds(292, 372, 160, 32);
+  sbbtnDLDownload->SetBounds(292, 360, 160, 32);
   sbbtnDLDownload->SetAction(actDLDownload);
   slblDL2 = Place<ui::TsLabel>(*this, nullptr, u"slblDL2");
-  slblDL2->SetBounds(16, 428, 541, 40);
+  slblDL2->SetBounds(16, 424, 541, 50);
   slblDL2->SetWordWrap(true);
   slblDL2->SetCaption(
       u"Hinweise: Die heruntergeladene Datei wird im Programm-Unterordner \"Update\" gespeichert. "
       u"Bitte sichern Sie VOR dem Start der Updatedatei Ihren Programmordner!");
   slblDL2->SetVisible(false);
   sbbtnDLClose = Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLClose");
-  sbbtnDLClose->SetBounds(437, 476, 120, 32);
+  sbbtnDLClose->SetBounds(437, 478, 120, 30);
   sbbtnDLClose->SetAction(actDLClose);
 
   const auto client = [this](std::u16string_view name, bool cookies) {
