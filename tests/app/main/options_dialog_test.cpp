@@ -3,6 +3,7 @@
 #include <QTest>
 #include <functional>
 
+#include "app/options/download_form.h"
 #include "app/options/options_form.h"
 #include "list_window_fixture.h"
 #include "app/support/language/language_file.h"
@@ -113,6 +114,26 @@ TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslate
     EXPECT_EQ(d.scbSprache->Items().Count(), 0);
     d.actOptCancel->Execute();
   });
+}
+
+TEST_F(OptionsDialogTest, UpdateCommandChecksThisProgramsSectionInTheUsersLanguage) {
+  bool ran = false;
+  ui::test::WhenModal([&](QWidget*) {
+    ran = true;
+    auto& dialog = dynamic_cast<TfDownload&>(*ui::Application()->FindComponent(u"fDownload"));
+    dialog.Window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.bStartDL; }));
+    EXPECT_EQ(dialog.sProggi, u"TALVOWQ");
+    EXPECT_EQ(dialog.sLangFile, Window->rcOpt.sLangFile);
+    EXPECT_EQ(dialog.sPath, Window->rcOpt.sPath);
+    EXPECT_EQ(dialog.sInfoURL, kUpdateInfoAddress);
+    EXPECT_EQ(dialog.actDLCheck->Caption(),
+              Window->rcOpt.sLang == u"DE" ? u"Prüfe auf Updates" : u"Check for updates");
+    dialog.actDLClose->Execute();
+  });
+  Action(u"actCheckForUpdates").Execute();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ui::Application()->FindComponent(u"fDownload"), nullptr);
 }
 
 }  // namespace
