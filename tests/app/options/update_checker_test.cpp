@@ -11,9 +11,9 @@
 #include "app/options/download_form.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/format_settings.h"
-#include "rtl/time/date_time_text.h"
 #include "support/environment_scope.h"
 #include "support/form_driver.h"
+#include "support/loopback_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/actions/action.h"
@@ -24,7 +24,6 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/timer.h"
 #include "ui/net/http_client.h"
-#include "ui/net/loopback_server.h"
 #include "ui/shell/shell_open.h"
 
 namespace {
