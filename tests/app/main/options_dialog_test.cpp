@@ -12,9 +12,19 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/lists.h"
 #include "ui/menus/menu.h"
+#include "ui/shell/shell_open.h"
 
 namespace app::test {
 namespace {
+
+class OptionsLinkShell : public ui::TShellService {
+public:
+  bool OpenUrl(const QUrl& url) override {
+    Opened.push_back(url.toString());
+    return true;
+  }
+  QStringList Opened;
+};
 
 class OptionsDialogTest : public ListWindowTest {
 protected:
@@ -107,13 +117,24 @@ TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCa
 }
 
 TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslated) {
+  OptionsLinkShell shell;
+  const ui::TScopedShellService scope(shell);
+  Window->rcOpt.sLang = u"EN";
   Window->rcOpt.bLang = false;
   OpenOptions([](TfOptWQT& d) {
     EXPECT_FALSE(d.sgbSprache->Visible());
     EXPECT_EQ(d.sgbSprache->Caption(), u"_Sprache");
     EXPECT_EQ(d.scbSprache->Items().Count(), 0);
+    d.slblOptEBooks2Click(nullptr);
     d.actOptCancel->Execute();
   });
+  // The eBook page: German without a language list, else by the language.
+  Window->rcOpt.bLang = true;
+  OpenOptions([](TfOptWQT& d) {
+    d.slblOptEBooks2Click(nullptr);
+    d.actOptCancel->Execute();
+  });
+  EXPECT_EQ(shell.Opened, (QStringList{ui::ToQString(kEBookPageDE), ui::ToQString(kEBookPageEN)}));
 }
 
 TEST_F(OptionsDialogTest, UpdateCommandChecksThisProgramsSectionInTheUsersLanguage) {
