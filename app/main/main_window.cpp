@@ -124,7 +124,6 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 
 TfMainWQT::~TfMainWQT() {
   UnbindListEvents();
-  UnbindRecordEvents();
   if (fMainWQT == this) fMainWQT = nullptr;
 }
 

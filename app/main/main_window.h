@@ -21,6 +21,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,8 @@ class TsTitleBar;
 }  // namespace ui
 
 namespace app {
+
+class TfWQT;
 
 // The computer on which the status bar leaves out the maker's notice and
 // web address.
@@ -268,6 +271,14 @@ public:
   // One new entry named after the first file, one document per file.
   void DropFileTargetMainDrop(rtl::TPersistent* sender, const std::vector<std::u16string>& files,
                               ui::TDropEffect effect);
+  // ---- The entry editor (main_window_entries.cpp): New and Open on the
+  // entry page; a double click or Enter on the entry list opens its row.
+  // Open without a row shows "MsgWQOpen". The list is refreshed after the
+  // editor closed when the editor asks for it.
+  void NewKL();
+  void OpenKL();
+  void ndbgKLDblClick(rtl::TPersistent* sender);
+  void ndbgKLKeyDown(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift);
 
   // The text of a message of the language file in use.
   std::u16string LangText(const std::u16string& id) const;
@@ -307,9 +318,9 @@ private:
   // calling into it while they are destroyed.
   void BindListEvents();
   void UnbindListEvents();
-  // Double click and Enter on the keyword grid open the keyword.
+  // Double click and Enter on the keyword grid open the keyword; the list
+  // events' unbinding clears them.
   void BindRecordEvents();
-  void UnbindRecordEvents();
   // The drop's work; the caller resets bImport whatever happens.
   void DropFiles(const std::vector<std::u16string>& files);
   // The tree's selected row when the command may work on it (the tree not
@@ -324,6 +335,10 @@ private:
   void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
   void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
   void CreateNotesPane();
+  // Creates the entry editor, lets `prepare` set it up, shows it modally and
+  // frees it; then refreshes the list when the editor asked for it.
+  void ShowEntryEditor(const std::function<void(TfWQT&)>& prepare);
+  void BindEntryEditorEvents();
 
   std::u16string FProgramFolder;
   // The replacement-category dialog answers the category delete's question

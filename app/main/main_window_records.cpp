@@ -39,11 +39,29 @@ const std::u16string kCRLF = u"\r\n";
 }  // namespace
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
-  if (spcMain->ActivePageIndex() == kPageKeywords) NewSU();
+  switch (spcMain->ActivePageIndex()) {
+    case kPageEntries:
+      NewKL();
+      break;
+    case kPageKeywords:
+      NewSU();
+      break;
+    default:
+      break;
+  }
 }
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
-  if (spcMain->ActivePageIndex() == kPageKeywords) OpenSU();
+  switch (spcMain->ActivePageIndex()) {
+    case kPageEntries:
+      OpenKL();
+      break;
+    case kPageKeywords:
+      OpenSU();
+      break;
+    default:
+      break;
+  }
 }
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
@@ -98,11 +116,6 @@ void TfMainWQT::BindRecordEvents() {
   ndbgSU->OnKeyDown = [this](rtl::TPersistent*, int& key, Qt::KeyboardModifiers) {
     if (!bStart && (key == Qt::Key_Return || key == Qt::Key_Enter)) OpenSU();
   };
-}
-
-void TfMainWQT::UnbindRecordEvents() {
-  ndbgSU->OnDblClick = nullptr;
-  ndbgSU->OnKeyDown = nullptr;
 }
 
 // ---- Deleting -------------------------------------------------------------------
