@@ -117,6 +117,9 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actFTSExecute", &TfMainWQT::actFTSExecute},
       {u"actOptionsExecute", &TfMainWQT::actOptionsExecute},
       {u"actCheckForUpdatesExecute", &TfMainWQT::actCheckForUpdatesExecute},
+      {u"actNewExecute", &TfMainWQT::actNewExecute},
+      {u"actOpenExecute", &TfMainWQT::actOpenExecute},
+      {u"actDeleteExecute", &TfMainWQT::actDeleteExecute},
   };
   return handlers;
 }
