@@ -123,6 +123,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 
 TfMainWQT::~TfMainWQT() {
   UnbindListEvents();
+  sSkinManager1->OnAfterChange = nullptr;
   if (fMainWQT == this) fMainWQT = nullptr;
 }
 
@@ -210,7 +211,8 @@ void TfMainWQT::CreateRibbon() {
   // the page shown before stays.
   spcRibbon->OnChange = [this](rtl::TPersistent*) {
     if (spcRibbon->ActivePageIndex() != 0) {
-      FRibbonPage = spcRibbon->ActivePageIndex();
+      bool allow = true;
+      spcRibbonPageChanging(spcRibbon->ActivePageIndex(), allow);
       return;
     }
     spcRibbon->SetActivePageIndex(FRibbonPage);

@@ -1,0 +1,138 @@
+#include "app/about/about_form.h"
+
+#include <utility>
+
+#include "app/forms/place.h"
+#include "app/install/program_folder.h"
+#include "app/support/messages/message_boxes.h"
+#include "ui/actions/action.h"
+#include "ui/application/application.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/image_view.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/list_view.h"
+#include "ui/shell/shell_open.h"
+
+namespace app {
+namespace {
+
+template <typename T>
+T* At(TfAbout& form, ui::TControl* parent, std::u16string_view name, int left, int top, int width, int height) {
+  T* control = Place<T>(form, parent, name);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+// The hand over a text that opens something, the arrow again off it.
+void PointsWhenHovered(ui::TControl& control) {
+  control.OnMouseEnter = [](rtl::TPersistent*) { ui::Application()->SetScreenCursor(ui::crHandPoint); };
+  control.OnMouseLeave = [](rtl::TPersistent*) { ui::Application()->SetScreenCursor(ui::crArrow); };
+}
+
+}  // namespace
+
+TfAbout::TfAbout(rtl::TComponent* owner, std::u16string programFolder)
+    : ui::TForm(owner), FProgramFolder(std::move(programFolder)) {
+  SetName(u"fAbout");
+  SetBorderStyle(ui::bsDialog);
+  SetPosition(ui::poMainFormCenter);
+  SetClientSize(839, 429);
+  SetFont(u"Tahoma", 14);
+  SetShowHint(true);
+  ActionList1 = Create<ui::TActionList>(this);
+  ActionList1->SetName(u"ActionList1");
+  actAboutClose = Create<ui::TAction>(this);
+  actAboutClose->SetName(u"actAboutClose");
+  actAboutClose->SetCaption(u"OK");
+  actAboutClose->SetShortCut(ui::TextToShortCut(u"Esc"));
+  actAboutClose->SetActionList(ActionList1);
+  actAboutClose->OnExecute = [this](rtl::TPersistent* sender) { actAboutCloseExecute(sender); };
+
+  spnLeft = At<ui::TsPanel>(*this, nullptr, u"spnLeft", 0, 0, 300, 429);
+  slblVersionLizenz = At<ui::TsLabel>(*this, spnLeft, u"slblVersionLizenz", 12, 12, 276, 64);
+  slblVersionLizenz->SetWordWrap(true);
+  slblURL = At<ui::TsLabel>(*this, spnLeft, u"slblURL", 12, 80, 276, 20);
+  slblURL->SetCaption(u"https://www.example.com/");
+  slblURL->OnClick = [this](rtl::TPersistent* sender) { slblURLClick(sender); };
+  swlblTrans = At<ui::TsWebLabel>(*this, spnLeft, u"swlblTrans", 12, 104, 276, 20);
+  swlblTrans->OnClick = [this](rtl::TPersistent* sender) { swlblTransClick(sender); };
+  ievAbout = At<ui::TImageView>(*this, spnLeft, u"ievAbout", 97, 132, 105, 105);
+  sbbtnHistory = At<ui::TsBitBtn>(*this, spnLeft, u"sbbtnHistory", 12, 250, 276, 32);
+  sbbtnHistory->SetCaption(u"_Komplette Programm-Historie anzeigen");
+  sbbtnHistory->OnClick = [this](rtl::TPersistent* sender) { sbbtnHistoryClick(sender); };
+  ievAbout2 = At<ui::TImageView>(*this, spnLeft, u"ievAbout2", 100, 300, 100, 50);
+
+  spnRight = At<ui::TsPanel>(*this, nullptr, u"spnRight", 300, 0, 539, 429);
+  sgbName = At<ui::TsGroupBox>(*this, spnRight, u"sgbName", 8, 8, 523, 110);
+  sgbName->SetCaption(u"Programm");
+  slblProgname = At<ui::TsLabel>(*this, sgbName, u"slblProgname", 10, 22, 503, 80);
+  slblProgname->SetWordWrap(true);
+  sgbThanks = At<ui::TsGroupBox>(*this, spnRight, u"sgbThanks", 8, 124, 523, 244);
+  slvCompo = At<ui::TsListView>(*this, sgbThanks, u"slvCompo", 10, 22, 503, 212);
+  slvCompo->SetHint(u"bei Doppelklick auf eine Zeile mit einer URL wird diese ge\u00f6ffnet");
+  for (const char16_t* column : {u"Name", u"Autor", u"FW/OS"}) slvCompo->AddColumn(column, 150);
+  slvCompo->OnDblClick = [this](rtl::TPersistent* sender) { slvCompoDblClick(sender); };
+  slblHint = At<ui::TsLabel>(*this, spnRight, u"slblHint", 8, 380, 260, 20);
+  slblHint->SetCaption(u"FW/OS = Freeware / Open Source");
+  slblHint2 = At<ui::TsLabel>(*this, spnRight, u"slblHint2", 8, 400, 260, 20);
+  slblHint2->SetCaption(u"; * only for Freeware");
+  sbtnOK = At<ui::TsButton>(*this, spnRight, u"sbtnOK", 431, 384, 100, 32);
+  sbtnOK->SetAction(actAboutClose);
+
+  // Over the whole box while shown.
+  spnTrans = At<ui::TsPanel>(*this, nullptr, u"spnTrans", 0, 0, 839, 429);
+  auto* top = At<ui::TsPanel>(*this, spnTrans, u"spnTransTop", 0, 0, 839, 28);
+  slblESC = At<ui::TsLabel>(*this, top, u"slblESC", 805, 4, 30, 20);
+  slblESC->SetCaption(u"X ");
+  slblESC->OnClick = [this](rtl::TPersistent* sender) { slblESCClick(sender); };
+  smemTranslations = At<ui::TsMemo>(*this, spnTrans, u"smemTranslations", 0, 28, 839, 401);
+  smemTranslations->SetReadOnly(true);
+  spnTrans->SetVisible(false);
+  for (ui::TControl* link : {static_cast<ui::TControl*>(slblURL), static_cast<ui::TControl*>(swlblTrans),
+                             static_cast<ui::TControl*>(slblESC)})
+    PointsWhenHovered(*link);
+
+  OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
+  OnShow = [this](rtl::TPersistent* sender) { FormShow(sender); };
+}
+
+void TfAbout::FormCreate(rtl::TPersistent*) {
+  slblVersionLizenz->SetCaption(u"");
+  slblProgname->SetCaption(u"");
+  sDBPath = WithTrailingSlash(FProgramFolder);
+}
+
+void TfAbout::FormShow(rtl::TPersistent*) { sbtnOK->SetFocus(); }
+
+void TfAbout::actAboutCloseExecute(rtl::TPersistent*) {
+  if (spnTrans->Visible()) {
+    spnTrans->SetVisible(false);
+  } else {
+    Close();
+  }
+}
+
+void TfAbout::slvCompoDblClick(rtl::TPersistent*) {
+  const int row = slvCompo->ItemIndex();
+  if (row < 0) return;
+  const std::u16string address = slvCompo->SubItem(row, 0);
+  // A failed opening of an address is not reported.
+  if (!address.empty()) ui::ShellOpen(address);
+}
+
+void TfAbout::slblURLClick(rtl::TPersistent*) { ui::ShellOpen(slblURL->Caption()); }
+
+void TfAbout::sbbtnHistoryClick(rtl::TPersistent*) {
+  if (!ui::ShellOpen(sHistory)) support::MsgError(u"Es ist ein Fehler aufgetreten", 0);
+}
+
+void TfAbout::swlblTransClick(rtl::TPersistent*) {
+  spnTrans->SetVisible(!spnTrans->Visible());
+  if (spnTrans->Visible()) spnTrans->Widget()->raise();
+}
+
+void TfAbout::slblESCClick(rtl::TPersistent*) { spnTrans->SetVisible(false); }
+
+}  // namespace app
