@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -233,6 +234,8 @@ TEST_F(StyledWindowTest, PicturesOfTheThreeStylesInBothLanguages) {
       // The ribbon and the title bar are shown with a skin, the classic
       // menu without.
       Make(lang, style, style == 1 ? 1 : 6);
+      // The bands are laid out anew once the events of the change have run.
+      QTest::qWait(50);
       const QString name = QString::fromStdU16String(u"main_window_" + std::u16string(lang) + u"_style" +
                                                      rtl::IntToStr(style) + u".png");
       const QImage picture(ui::test::Grab(*Window, name));
