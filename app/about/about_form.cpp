@@ -51,26 +51,26 @@ TfAbout::TfAbout(rtl::TComponent* owner, std::u16string programFolder)
   actAboutClose->OnExecute = [this](rtl::TPersistent* sender) { actAboutCloseExecute(sender); };
 
   spnLeft = At<ui::TsPanel>(*this, nullptr, u"spnLeft", 0, 0, 300, 429);
-  slblVersionLizenz = At<ui::TsLabel>(*this, spnLeft, u"slblVersionLizenz", 12, 12, 276, 64);
+  slblVersionLizenz = At<ui::TsLabel>(*this, spnLeft, u"slblVersionLizenz", 12, 8, 276, 84);
   slblVersionLizenz->SetWordWrap(true);
-  slblURL = At<ui::TsLabel>(*this, spnLeft, u"slblURL", 12, 80, 276, 20);
+  slblURL = At<ui::TsLabel>(*this, spnLeft, u"slblURL", 12, 96, 276, 20);
   slblURL->SetCaption(u"https://www.example.com/");
   slblURL->OnClick = [this](rtl::TPersistent* sender) { slblURLClick(sender); };
-  swlblTrans = At<ui::TsWebLabel>(*this, spnLeft, u"swlblTrans", 12, 104, 276, 20);
+  swlblTrans = At<ui::TsWebLabel>(*this, spnLeft, u"swlblTrans", 12, 120, 276, 20);
   swlblTrans->OnClick = [this](rtl::TPersistent* sender) { swlblTransClick(sender); };
-  ievAbout = At<ui::TImageView>(*this, spnLeft, u"ievAbout", 97, 132, 105, 105);
-  sbbtnHistory = At<ui::TsBitBtn>(*this, spnLeft, u"sbbtnHistory", 12, 250, 276, 32);
+  ievAbout = At<ui::TImageView>(*this, spnLeft, u"ievAbout", 97, 148, 105, 105);
+  sbbtnHistory = At<ui::TsBitBtn>(*this, spnLeft, u"sbbtnHistory", 12, 264, 276, 32);
   sbbtnHistory->SetCaption(u"_Komplette Programm-Historie anzeigen");
   sbbtnHistory->OnClick = [this](rtl::TPersistent* sender) { sbbtnHistoryClick(sender); };
-  ievAbout2 = At<ui::TImageView>(*this, spnLeft, u"ievAbout2", 100, 300, 100, 50);
+  ievAbout2 = At<ui::TImageView>(*this, spnLeft, u"ievAbout2", 100, 310, 100, 50);
 
   spnRight = At<ui::TsPanel>(*this, nullptr, u"spnRight", 300, 0, 539, 429);
-  sgbName = At<ui::TsGroupBox>(*this, spnRight, u"sgbName", 8, 8, 523, 110);
+  sgbName = At<ui::TsGroupBox>(*this, spnRight, u"sgbName", 8, 8, 523, 136);
   sgbName->SetCaption(u"Programm");
-  slblProgname = At<ui::TsLabel>(*this, sgbName, u"slblProgname", 10, 22, 503, 80);
+  slblProgname = At<ui::TsLabel>(*this, sgbName, u"slblProgname", 10, 22, 503, 106);
   slblProgname->SetWordWrap(true);
-  sgbThanks = At<ui::TsGroupBox>(*this, spnRight, u"sgbThanks", 8, 124, 523, 244);
-  slvCompo = At<ui::TsListView>(*this, sgbThanks, u"slvCompo", 10, 22, 503, 212);
+  sgbThanks = At<ui::TsGroupBox>(*this, spnRight, u"sgbThanks", 8, 150, 523, 222);
+  slvCompo = At<ui::TsListView>(*this, sgbThanks, u"slvCompo", 10, 22, 503, 190);
   slvCompo->SetHint(u"bei Doppelklick auf eine Zeile mit einer URL wird diese ge\u00f6ffnet");
   for (const char16_t* column : {u"Name", u"Autor", u"FW/OS"}) slvCompo->AddColumn(column, 150);
   slvCompo->OnDblClick = [this](rtl::TPersistent* sender) { slvCompoDblClick(sender); };

@@ -135,15 +135,16 @@ TEST_F(AboutBoxTest, APictureShowsOnlyWhenItsFileIsThere) {
   EXPECT_FALSE(bare.ievAbout->Visible());
   EXPECT_FALSE(bare.ievAbout2->Visible());
   delete Box;
-  QImage image(32, 32, QImage::Format_ARGB32);
-  image.fill(Qt::darkCyan);
-  ASSERT_TRUE(image.save(QString::fromStdString(Dir.Path() + "/TalvoWQ.ico"), "ICO"));
-  ASSERT_TRUE(image.save(QString::fromStdString(Dir.Path() + "/Talvo_3_1.png"), "PNG"));
+  // The pictures the build draws for the program folder.
+  for (const char* name : {"/TalvoWQ.ico", "/Talvo_3_1.png"})
+    std::filesystem::copy_file(std::string(ADL_DOC_FOLDER) + name, Dir.Path() + name);
   TfAboutWQT& shown = Make();
   EXPECT_TRUE(shown.ievAbout->Visible());
   EXPECT_TRUE(shown.ievAbout->HasPicture());
   EXPECT_TRUE(shown.ievAbout2->Visible());
   EXPECT_TRUE(shown.ievAbout2->HasPicture());
+  ui::test::ShowActive(shown);
+  EXPECT_FALSE(QImage(ui::test::Grab(shown, QStringLiteral("about_box_DE.png"))).isNull());
 }
 
 TEST_F(AboutBoxTest, EscClosesTheTranslatorsPanelBeforeTheBox) {
