@@ -21,4 +21,13 @@ T* Place(ui::TForm& form, ui::TControl* parent, std::u16string_view name) {
   return control;
 }
 
+// The same, with its bounds on the parent.
+template <typename T>
+T* PlaceAt(ui::TForm& form, ui::TControl* parent, std::u16string_view name, int left, int top, int width,
+           int height) {
+  T* control = Place<T>(form, parent, name);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 }  // namespace app
