@@ -30,6 +30,7 @@
 #include "ui/menus/menu.h"
 #include "ui/skins/skin_dialog.h"
 #include "ui/skins/skin_manager.h"
+#include "ui/shell/shell_open.h"
 #include "ui/skins/style_manager.h"
 
 namespace app {
@@ -43,6 +44,15 @@ public:
     return false;
   }
   int Runs = 0;
+};
+
+class StyleShell : public ui::TShellService {
+public:
+  bool OpenUrl(const QUrl& url) override {
+    Opened.push_back(url.toString().toStdString());
+    return true;
+  }
+  std::vector<std::string> Opened;
 };
 
 class StyledWindowTest : public test::EngineSuite {
@@ -224,6 +234,20 @@ TEST_F(StyledWindowTest, RibbonPagesCarryTheRibbonTabSkin) {
   EXPECT_TRUE(Window->spnRibbon->Visible());
   for (int i = 0; i < Window->spcRibbon->PageCount(); ++i)
     EXPECT_EQ(Window->spcRibbon->Pages(i)->TabSkin(), i == 3 ? ui::TabSkinRibbonTab : ui::TabSkinTransparent);
+}
+
+TEST_F(StyledWindowTest, TheSkinPageInTheUsersLanguageOpensAfterYes) {
+  StyleShell shell;
+  ui::TScopedShellService scope(shell);
+  Make(u"DE", 2, 6);
+  Dialogs.BoxAnswers = {ui::mrNo, ui::mrYes};
+  Action(u"actSkinDownload").Execute();
+  EXPECT_TRUE(shell.Opened.empty());
+  Action(u"actSkinDownload").Execute();
+  EXPECT_EQ(shell.Opened, std::vector<std::string>{"https://www.example.com/de/skins.html"});
+  ASSERT_EQ(Dialogs.Boxes.size(), 2u);
+  EXPECT_EQ(Dialogs.Boxes[0].Text, Window->LangText(u"MsgSkinDL1") + u" " + ui::TsSkinManager::Version() +
+                                       u"\r\n" + Window->LangText(u"MsgSkinDL2"));
 }
 
 TEST_F(StyledWindowTest, PicturesOfTheThreeStylesInBothLanguages) {
