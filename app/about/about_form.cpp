@@ -36,12 +36,8 @@ TfAbout::TfAbout(rtl::TComponent* owner, std::u16string programFolder)
   SetShowHint(true);
   ActionList1 = Create<ui::TActionList>(this);
   ActionList1->SetName(u"ActionList1");
-  actAboutClose = Create<ui::TAction>(this);
-  actAboutClose->SetName(u"actAboutClose");
-  actAboutClose->SetCaption(u"OK");
-  actAboutClose->SetShortCut(ui::TextToShortCut(u"Esc"));
-  actAboutClose->SetActionList(ActionList1);
-  actAboutClose->OnExecute = [this](rtl::TPersistent* sender) { actAboutCloseExecute(sender); };
+  actAboutClose = PlaceAction(*this, *ActionList1, u"actAboutClose", u"OK", u"Esc",
+                              [this](rtl::TPersistent* sender) { actAboutCloseExecute(sender); });
 
   spnLeft = PlaceAt<ui::TsPanel>(*this, nullptr, u"spnLeft", 0, 0, 300, 429);
   slblVersionLizenz = PlaceAt<ui::TsLabel>(*this, spnLeft, u"slblVersionLizenz", 12, 8, 276, 84);

@@ -41,13 +41,7 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
   ActionList1->SetName(u"ActionList1");
   const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string hint,
                              std::u16string_view key, void (TModalFormVorlageWQT::*handler)(rtl::TPersistent*)) {
-    auto* a = Create<ui::TAction>(this);
-    a->SetName(name);
-    a->SetCategory(u"ModalForm");
-    a->SetCaption(std::move(caption));
-    a->SetHint(std::move(hint));
-    a->SetShortCut(ui::TextToShortCut(key));
-    a->SetActionList(ActionList1);
+    ui::TAction* a = AddAction(name, std::move(caption), std::move(hint), key);
     // Bound through the virtual handler, so that a dialog's override runs.
     a->OnExecute = [this, handler](rtl::TPersistent* sender) { (this->*handler)(sender); };
     return a;
@@ -141,6 +135,25 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
   OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
   OnCloseQuery = [this](rtl::TPersistent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+}
+
+ui::TAction* TModalFormVorlageWQT::AddAction(std::u16string_view name, std::u16string caption, std::u16string hint,
+                                             std::u16string_view shortCut) {
+  auto* a = Create<ui::TAction>(this);
+  a->SetName(name);
+  a->SetCategory(u"ModalForm");
+  a->SetCaption(std::move(caption));
+  a->SetHint(std::move(hint));
+  a->SetShortCut(ui::TextToShortCut(shortCut));
+  a->SetActionList(ActionList1);
+  return a;
+}
+
+void TModalFormVorlageWQT::HideRecordCommands() {
+  for (ui::TAction* a : {actMFNew, actMFCopy, actMFPaste, actMFPrint, actMFFirst, actMFPrior, actMFNext, actMFLast})
+    a->SetVisible(false);
+  for (ui::TsBevel* b : {sbvNew, sbvCopy, sbvPaste, sbvPrint, sbvFirst, sbvPrior, sbvNext, sbvLast})
+    b->SetVisible(false);
 }
 
 std::u16string TModalFormVorlageWQT::LangText(const std::u16string& id) const {

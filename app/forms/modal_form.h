@@ -111,6 +111,12 @@ public:
   std::u16string LangText(const std::u16string& id) const;
 
 protected:
+  // An action in ActionList1, of category "ModalForm", without a handler.
+  ui::TAction* AddAction(std::u16string_view name, std::u16string caption, std::u16string hint,
+                         std::u16string_view shortCut);
+  // Hides the tool band's record commands (New, Copy, Paste, Print and the
+  // navigation) with their separators, for a dialog that edits no record.
+  void HideRecordCommands();
   // Tag 0 on every component the dialog owns.
   void ResetTags();
   // Copy (or, with `paste`, Paste) on the field marked with Tag 23: only a

@@ -58,10 +58,7 @@ void TfNewCat::FormActivate(rtl::TPersistent* sender) {
   if (!bTmpStart) return;
   sFormName = u"fNewCat";
   TModalFormVorlageWQT::FormActivate(sender);
-  for (ui::TAction* a : {actMFNew, actMFCopy, actMFPaste, actMFPrint, actMFFirst, actMFPrior, actMFNext, actMFLast})
-    a->SetVisible(false);
-  for (ui::TsBevel* b : {sbvNew, sbvCopy, sbvPaste, sbvPrint, sbvFirst, sbvPrior, sbvNext, sbvLast})
-    b->SetVisible(false);
+  HideRecordCommands();
   actMFCancel->SetEnabled(false);
   actMFCancel->SetVisible(false);
   spnTopMFPBE2->SetVisible(false);

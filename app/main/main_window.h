@@ -169,6 +169,14 @@ public:
   // Opens the full-text search window, or brings the open one to the front.
   void actFTSExecute(rtl::TPersistent* sender);
 
+  // ---- Settings and update check (main_window_settings.cpp): the options
+  // dialog and the update checker, each shown modally; ApplyLanguage
+  // translates the window into the language now in rcOpt and sets again
+  // the texts the translation does not reach.
+  void actOptionsExecute(rtl::TPersistent* sender);
+  void actCheckForUpdatesExecute(rtl::TPersistent* sender);
+  void ApplyLanguage();
+
   // Closes the knowledge base when it is open.
   void CloseDB();
   // The product title in the user's language: into the title bar's name
@@ -345,6 +353,9 @@ private:
   void SetNavigation(int row, int count);
   void ShowCounts(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
   void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
+  // The sort and filter texts of a list's status bar, again from the
+  // language file in use.
+  void RetranslateListStatus(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
   void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
   void CreateNotesPane();
 

@@ -131,6 +131,8 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actEBKExecute", &TfMainWQT::actEBKExecute},
       {u"actAboutExecute", &TfMainWQT::actAboutExecute},
       {u"actSendSupportMailExecute", &TfMainWQT::actSendSupportMailExecute},
+      {u"actOptionsExecute", &TfMainWQT::actOptionsExecute},
+      {u"actCheckForUpdatesExecute", &TfMainWQT::actCheckForUpdatesExecute},
   };
   return handlers;
 }

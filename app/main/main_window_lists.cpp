@@ -258,6 +258,15 @@ void TfMainWQT::ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int c
                                    LangText(kind == ui::skDescending ? u"MsgSortDesc" : u"MsgSortAsc"));
 }
 
+void TfMainWQT::RetranslateListStatus(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar) {
+  for (int i = 0; i < grid.ColumnCount(); ++i) {
+    if (!grid.Columns(i)->Sorted()) continue;
+    ShowSortText(grid, bar, i, grid.Columns(i)->SortKind());
+    break;
+  }
+  if (!bar.PanelText(kPanelFilter).empty()) bar.SetPanelText(kPanelFilter, LangText(u"MsgSearchFilterON"));
+}
+
 void TfMainWQT::ndbgKLSortQuery(rtl::TPersistent*, int column, ui::TSortKind kind) {
   ShowSortText(*ndbgKL, *sStatusBarKL, column, kind);
 }

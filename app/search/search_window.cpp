@@ -10,6 +10,7 @@
 #include "app/lists/category_statements.h"
 #include "app/main/main_window.h"
 #include "app/options/product_title.h"
+#include "app/search/saved_searches_form.h"
 #include "app/sql/sql_values.h"
 #include "app/support/language/form_translation.h"
 #include "app/support/messages/message_boxes.h"
@@ -28,6 +29,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/lists.h"
 #include "ui/controls/status_bar.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 
@@ -104,9 +106,10 @@ void TfFTS::CreateActions() {
   };
   actFTSNew = action(u"actFTSNew", u"_Neu", u"Ctrl+Shift+N");
   actFTSNew->OnExecute = [this](rtl::TPersistent* sender) { actFTSNewExecute(sender); };
-  // Opening and saving named searches belong to the saved searches.
   actFTSOpen = action(u"actFTSOpen", u"_\u00d6ffnen", u"Ctrl+Shift+O");
+  actFTSOpen->OnExecute = [this](rtl::TPersistent* sender) { actFTSOpenExecute(sender); };
   actFTSSave = action(u"actFTSSave", u"_Speichern", u"Ctrl+Shift+S");
+  actFTSSave->OnExecute = [this](rtl::TPersistent* sender) { actFTSSaveExecute(sender); };
   actFTSSave->SetEnabled(false);
   actFTSCancel = action(u"actFTSCancel", u"_Schliessen", u"Esc");
   actFTSCancel->OnExecute = [this](rtl::TPersistent* sender) { actFTSCancelExecute(sender); };
@@ -411,6 +414,8 @@ void TfFTS::ReleaseMainWindow() {
 // ---- Commands --------------------------------------------------------------------
 
 void TfFTS::actFTSNewExecute(rtl::TPersistent*) {
+  // A new search is no longer the saved one: saving it never changes that.
+  sTmpKey.clear();
   slblFTSSaveName->SetCaption(u"");
   slblFTSSaveName->SetVisible(false);
   slblFTSSaveLabel->SetVisible(false);
@@ -468,6 +473,128 @@ void TfFTS::actFTSStartExecute(rtl::TPersistent*) {
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"actFTSStartExecute", Text(*fMainWQT, u"MsgErrorStartSearch") + u"\r\n" + e.Message(), 0);
   }
+}
+
+// ---- Saved searches ----------------------------------------------------------------
+
+void TfFTS::ShowSavedName(const std::u16string& name) {
+  slblFTSSaveName->SetCaption(name);
+  slblFTSSaveName->SetVisible(true);
+  slblFTSSaveLabel->SetVisible(true);
+}
+
+TSavedSearch TfFTS::SavedSearch(const std::u16string& name) const {
+  TSavedSearch s;
+  s.Name = name;
+  s.CatKey = sCatKey;
+  s.KeywordKeys = {sSUKey1, sSUKey2, sSUKey3};
+  s.KeywordPositions = {scbKLKey1->ItemIndex(), scbKLKey2->ItemIndex(), scbKLKey3->ItemIndex()};
+  s.KLName = sedtKLName->Caption();
+  s.KLInhalt = sedtFTSDesc->Caption();
+  s.KLQuelle = sedtKLQuelle->Caption();
+  s.Date1 = TypedDate(*sdedtFTSCreated1);
+  s.Date2 = TypedDate(*sdedtFTSCreated2);
+  s.Operator1 = scbFTSCreated1->ItemIndex();
+  s.Operator2 = scbFTSCreated2->ItemIndex();
+  s.Address = sedtFTSAdr->Caption();
+  s.Mail = sedtKLMail->Caption();
+  s.Web = sedtKLInet->Caption();
+  s.Docs = srgDocs->ItemIndex();
+  s.DocName = sedtFTSDokname->Caption();
+  s.DocDesc = sedtFTSDokdesc->Caption();
+  return s;
+}
+
+void TfFTS::actFTSSaveExecute(rtl::TPersistent*) {
+  const std::u16string inUse = slblFTSSaveName->Caption();
+  std::u16string name = inUse;
+  if (!ui::InputQuery(Text(*fMainWQT, u"MsgErrorSaveSearchPrompt"), Text(*fMainWQT, u"MsgErrorSaveSearchFillInName"),
+                      name))
+    return;
+  if (name.size() > kSavedSearchNameMax) {
+    // Never half of a surrogate pair at the end.
+    const char16_t last = name[kSavedSearchNameMax - 1];
+    const bool split = last >= 0xD800 && last <= 0xDBFF;
+    name.resize(kSavedSearchNameMax - (split ? 1 : 0));
+    support::MsgInfo(Text(*fMainWQT, u"MsgInfoSaveSearchCut"), 0);
+  }
+  if (rtl::Trim(name).empty()) {
+    support::MsgError(Text(*fMainWQT, u"MsgErrorSaveSearchFillInName"), 0);
+    return;
+  }
+  // Under the name in use the search in use is updated; under any other
+  // name the conditions become a new saved search.
+  std::u16string key = name == inUse ? sTmpKey : u"";
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  try {
+    if (SaveSearch(qryTmp, SavedSearch(name), rtl::Date(), key) == TSaveSearchResult::NameTaken) {
+      support::MsgError(Text(*fMainWQT, u"MsgErrorSaveSearchNameExists"), 0);
+    } else {
+      // Only a search that was written becomes the one in use.
+      sTmpKey = key;
+      ShowSavedName(name);
+    }
+  } catch (const rtl::EAbort&) {
+    // Reported where it was raised.
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"actFTSSaveExecute", Text(*fMainWQT, u"MsgErrorSaveSearch") + u"\r\n" + e.Message(), 0);
+  }
+  qryTmp.Close();
+  actFTSSave->SetEnabled(false);
+  bChanged = false;
+}
+
+void TfFTS::actFTSOpenExecute(rtl::TPersistent*) {
+  const std::u16string key = ChooseSavedSearch(fMainWQT->rcOpt);
+  if (key == TfFTSSaved::kCancelled) return;
+  if (rtl::Trim(key).empty()) {
+    support::MsgErrorFunc(u"slvOpenDblClick", Text(*fMainWQT, u"MsgErrorNoKey"), 0);
+    return;
+  }
+  _OpenSearch(key);
+}
+
+void TfFTS::_OpenSearch(const std::u16string& key) {
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  try {
+    TSavedSearch s;
+    if (!LoadSavedSearch(qryTmp, key, s)) {
+      support::MsgErrorFunc(u"_OpenSearch", Text(*fMainWQT, u"MsgErrorFTSNoRecord") + u" " + key, 0);
+    } else {
+      // The key goes with the name it is shown under.
+      sTmpKey = key;
+      ShowSavedName(s.Name);
+      sCatKey = s.CatKey;
+      sedtKLName->SetCaption(s.KLName);
+      sedtFTSDesc->SetCaption(s.KLInhalt);
+      sedtKLQuelle->SetCaption(s.KLQuelle);
+      _DoCat();
+      sdedtFTSCreated1->SetDate(s.Date1);
+      sdedtFTSCreated2->SetDate(s.Date2);
+      sedtFTSAdr->SetCaption(s.Address);
+      sedtKLMail->SetCaption(s.Mail);
+      sedtKLInet->SetCaption(s.Web);
+      srgDocs->SetItemIndex(s.Docs);
+      DocsChanged();
+      sedtFTSDokname->SetCaption(s.DocName);
+      sedtFTSDokdesc->SetCaption(s.DocDesc);
+      scbFTSCreated1->SetItemIndex(s.Operator1);
+      DateChanged();
+      scbFTSCreated2->SetItemIndex(s.Operator2);
+      ui::TsComboBox* lists[] = {scbKLKey1, scbKLKey2, scbKLKey3};
+      for (std::size_t i = 0; i < 3; ++i) lists[i]->SetItemIndex(s.KeywordPositions[i]);
+      // The stored keys are searched, whatever the lists show now.
+      sSUKey1 = s.KeywordKeys[0];
+      sSUKey2 = s.KeywordKeys[1];
+      sSUKey3 = s.KeywordKeys[2];
+      bChanged = false;
+      actFTSStart->SetEnabled(true);
+      actFTSSave->SetEnabled(false);
+    }
+  } catch (const rtl::Exception& e) {
+    support::MsgErrorFunc(u"_OpenSearch", Text(*fMainWQT, u"MsgErrorGeneral") + u"\r\n" + e.Message(), 0);
+  }
+  qryTmp.Close();
 }
 
 // ---- Keywords and categories -------------------------------------------------------

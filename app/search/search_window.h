@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "app/search/saved_search_store.h"
 #include "app/search/search_conditions.h"
 #include "rtl/collections/string_list.h"
 #include "ui/forms/form.h"
@@ -58,6 +59,7 @@ public:
   std::u16string sSUKey1;
   std::u16string sSUKey2;
   std::u16string sSUKey3;
+  // Key of the saved search in use (opened or saved here); empty after New.
   std::u16string sTmpKey;
   // Keyword names and, at the same positions, their keys; the first entry
   // of each is empty (no keyword).
@@ -109,6 +111,8 @@ public:
   void FormCloseQuery(rtl::TPersistent* sender, bool& canClose);
   void FormClose(rtl::TPersistent* sender, ui::TCloseAction& action);
   void actFTSNewExecute(rtl::TPersistent* sender);
+  void actFTSOpenExecute(rtl::TPersistent* sender);
+  void actFTSSaveExecute(rtl::TPersistent* sender);
   void actFTSCancelExecute(rtl::TPersistent* sender);
   void actFTSStartExecute(rtl::TPersistent* sender);
   void sspdbtnKLSelectCatClick(rtl::TPersistent* sender);
@@ -118,10 +122,14 @@ public:
   void _ReadKeywords();
   void _ReadCat();
   void _DoCat();
+  // Loads the saved search of `key` into the conditions.
+  void _OpenSearch(const std::u16string& key);
 
   // The conditions as the controls show them; a date field holding a
   // partial date raises rtl::EConvertError.
   TFullTextSearch Conditions() const;
+  // The conditions as a saved search keeps them, under `name`.
+  TSavedSearch SavedSearch(const std::u16string& name) const;
 
 private:
   void CreateControls();
@@ -132,6 +140,8 @@ private:
   void KeywordChanged(ui::TsComboBox& list, std::u16string& key);
   void DateChanged();
   void DocsChanged();
+  // The saved search in use, by name, above the conditions.
+  void ShowSavedName(const std::u16string& name);
   void ReadPlacement();
   void WritePlacement();
   void AddCatRows(int parent, int level, const std::u16string& key, const std::u16string& top, int& selected);

@@ -44,6 +44,7 @@ TsListView::TsListView(rtl::TComponent* owner) : TControl(owner, new TListViewWi
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setAllColumnsShowFocus(true);
   QObject::connect(view, &QTreeWidget::itemDoubleClicked, view, [this] { Fire(OnDblClick); });
+  QObject::connect(view, &QTreeWidget::itemSelectionChanged, view, [this] { Fire(OnSelectItem); });
 }
 
 QTreeWidget* TsListView::View() const { return static_cast<QTreeWidget*>(Widget()); }
@@ -116,6 +117,17 @@ std::u16string TsListView::SubItem(int item, int subItem) const {
 void TsListView::SetSubItem(int item, int subItem, const std::u16string& text) {
   Check(item);
   View()->topLevelItem(item)->setText(subItem + 1, ToQString(text));
+}
+
+void TsListView::DeleteItem(int item) {
+  Check(item);
+  QTreeWidget* view = View();
+  // Qt would hand the selection on to a neighbour; the others keep theirs.
+  QList<QTreeWidgetItem*> kept = view->selectedItems();
+  kept.removeAll(view->topLevelItem(item));
+  delete view->takeTopLevelItem(item);
+  view->clearSelection();
+  for (QTreeWidgetItem* other : kept) other->setSelected(true);
 }
 
 bool TsListView::MultiSelect() const { return View()->selectionMode() == QAbstractItemView::ExtendedSelection; }

@@ -1,6 +1,7 @@
 // TsListView in report style: columns with headers (which can be hidden),
 // items with a caption and sub-items, whole-row selection of one or (with
-// MultiSelect) several items and their count, double click and keys.
+// MultiSelect) several items and their count, a notice when the selection
+// changes, double click and keys.
 #pragma once
 
 #include <string>
@@ -35,6 +36,8 @@ public:
   std::u16string Caption(int item) const;
   std::u16string SubItem(int item, int subItem) const;
   void SetSubItem(int item, int subItem, const std::u16string& text);
+  // Raises rtl::Exception "List index out of bounds (n)" outside.
+  void DeleteItem(int item);
 
   bool MultiSelect() const;
   void SetMultiSelect(bool value);
@@ -44,6 +47,8 @@ public:
   // The first selected item; -1 when none.
   int ItemIndex() const;
 
+  // After the selection changed, by the user or the program.
+  rtl::TNotifyEvent OnSelectItem;
   TKeyEvent OnKeyDown;
   // Called by the view only.
   void KeyDown(int& key, Qt::KeyboardModifiers shift);

@@ -14,6 +14,7 @@
 #include "app/options/notes_store.h"
 #include "app/options/options_row.h"
 #include "app/options/schema_upgrade.h"
+#include "app/search/saved_search_store.h"
 #include "app/sql/sql_values.h"
 #include "engine/dataset/system/format_settings.h"
 #include "rtl/db/field/field.h"
@@ -239,6 +240,49 @@ TEST_F(HostileText, CategoryNamesByInsertAndRename) {
   EXPECT_EQ(KB.Column({u"SELECT * FROM Category ", u"WHERE CA_KEY = 'CA_S'"}, u"CA_Name"),
             std::vector<std::u16string>{u"Bleibt"});
   EXPECT_EQ(Count(u"Knowledge"), 0);
+}
+
+// Each hostile text as a saved search's name and every text it keeps:
+// saved, listed, opened equal, saved again in place; then deleted, and no
+// other row is touched.
+TEST_F(HostileText, AsSavedSearchNameAndTexts) {
+  TSavedSearch sentinel;
+  sentinel.Name = u"Bleibt";
+  std::u16string sentinelKey;
+  ASSERT_EQ(SaveSearch(KB.Query, sentinel, rtl::EncodeDate(2024, 3, 1), sentinelKey), TSaveSearchResult::Inserted);
+  for (const std::u16string& text : HostileTexts()) {
+    if (text.size() > kSavedSearchNameMax) continue;
+    SCOPED_TRACE(rtl::WideToUtf8(text));
+    TSavedSearch search;
+    search.Name = text;
+    search.CatKey = u"CA_1";
+    search.KeywordKeys = {u"SU_1", u"", u"SU_3"};
+    search.KeywordPositions = {2, -1, 0};
+    for (std::u16string* field : {&search.KLName, &search.KLInhalt, &search.KLQuelle, &search.Address, &search.Mail,
+                                  &search.Web, &search.DocName, &search.DocDesc})
+      *field = text;
+    search.Date1 = rtl::EncodeDate(2018, 12, 31);
+    search.Operator1 = 2;
+    search.Docs = 1;
+    std::u16string key;
+    ASSERT_EQ(SaveSearch(KB.Query, search, rtl::EncodeDate(2024, 3, 2), key), TSaveSearchResult::Inserted);
+    const std::vector<std::u16string> keys = KB.Column(SavedSearchesStatement(), u"SE_KEY");
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end());
+    TSavedSearch opened;
+    ASSERT_TRUE(LoadSavedSearch(KB.Query, key, opened));
+    EXPECT_TRUE(opened == search);
+    search.KLName = text + u"'";
+    EXPECT_EQ(SaveSearch(KB.Query, search, rtl::EncodeDate(2024, 3, 3), key), TSaveSearchResult::Updated);
+    ASSERT_TRUE(LoadSavedSearch(KB.Query, key, opened));
+    EXPECT_EQ(opened.KLName, text + u"'");
+    std::u16string other;
+    EXPECT_EQ(SaveSearch(KB.Query, search, rtl::EncodeDate(2024, 3, 3), other), TSaveSearchResult::NameTaken);
+    DeleteSavedSearch(KB.Query, key);
+    EXPECT_FALSE(LoadSavedSearch(KB.Query, key, opened));
+  }
+  EXPECT_EQ(KB.Column(SavedSearchesStatement(), u"SE_KEY"), std::vector<std::u16string>{sentinelKey});
+  EXPECT_EQ(Count(u"Knowledge"), 0);
+  EXPECT_EQ(Count(u"Category"), 0);
 }
 
 // Each hostile text as a user's name (made from the template, saved, found

@@ -48,8 +48,19 @@ TEST(ListView, ReportRowsSelectWholeAndCountSeveral) {
   ui::test::Key(form, u"slvFiles", Qt::Key_Return);
   EXPECT_EQ(enters, 1);
   list->SetMultiSelect(false);
+  int selections = 0;
+  list->OnSelectItem = [&](rtl::TPersistent*) { ++selections; };
   list->SetSelected(1, true);
   EXPECT_EQ(list->SelCount(), 1);
+  EXPECT_GE(selections, 1);
+  // Deleting the selected item leaves the others in order and none selected.
+  selections = 0;
+  list->DeleteItem(1);
+  EXPECT_EQ(list->ItemCount(), 2);
+  EXPECT_EQ(list->Caption(1), u"c.txt");
+  EXPECT_EQ(list->SelCount(), 0);
+  EXPECT_GE(selections, 1);
+  EXPECT_THROW(list->DeleteItem(2), rtl::Exception);
 }
 
 }  // namespace

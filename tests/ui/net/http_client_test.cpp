@@ -8,7 +8,7 @@
 #include <QSslSocket>
 #include <string>
 
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 #include "support/temp_dir.h"
 #include "ui/actions/action.h"
 #include "ui/base/qt_text.h"

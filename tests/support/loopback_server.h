@@ -1,4 +1,4 @@
-// An HTTP/1.1 server on 127.0.0.1 for the HTTP client's tests, plain
+// An HTTP/1.1 server on 127.0.0.1 for tests that fetch over HTTP, plain
 // (QTcpServer) or TLS (QSslServer with a fixture certificate). It records
 // each request's line and headers and lets the test answer it; it runs on
 // the test's thread, inside the client's local event loop.

@@ -1,0 +1,161 @@
+// The options dialog opened by the main window's command: what OK, Cancel
+// and a change of language do to the window's options and texts.
+#include <QTest>
+#include <functional>
+
+#include "app/options/download_form.h"
+#include "app/options/options_form.h"
+#include "list_window_fixture.h"
+#include "app/support/language/language_file.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/lists.h"
+#include "ui/menus/menu.h"
+#include "ui/shell/shell_open.h"
+
+namespace app::test {
+namespace {
+
+class OptionsLinkShell : public ui::TShellService {
+public:
+  bool OpenUrl(const QUrl& url) override {
+    Opened.push_back(url.toString());
+    return true;
+  }
+  QStringList Opened;
+};
+
+class OptionsDialogTest : public ListWindowTest {
+protected:
+  // Runs the options command; `whileOpen` drives the dialog once it is up
+  // and must close it.
+  void OpenOptions(const std::function<void(TfOptWQT&)>& whileOpen) {
+    bool ran = false;
+    ui::test::WhenModal([&](QWidget*) {
+      ran = true;
+      auto& dialog = dynamic_cast<TfOptWQT&>(*ui::Application()->FindComponent(u"fOptWQT"));
+      dialog.Window()->activateWindow();
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.bOptStart; }));
+      whileOpen(dialog);
+      if (dialog.Visible()) dialog.Close();
+    });
+    Action(u"actOptions").Execute();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ui::Application()->FindComponent(u"fOptWQT"), nullptr);
+  }
+  void StartWith(std::u16string eBook, int start, bool outlook) {
+    Window->rcOpt.sEBK1 = std::move(eBook);
+    Window->rcOpt.iStart = start;
+    Window->rcOpt.bOLM = outlook;
+    Action(u"actEBK").SetEnabled(!Window->rcOpt.sEBK1.empty());
+  }
+  std::u16string Message(const char16_t* id, const char* lang) {
+    return support::GetLangMessage(id, Window->rcOpt.sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(lang) + u".lng", false);
+  }
+};
+
+TEST_F(OptionsDialogTest, OkTakesOverOnlyTouchedSettings) {
+  StartWith(u"/books/talvo.pdf", 2, true);
+  OpenOptions([](TfOptWQT& d) {
+    EXPECT_EQ(d.sedtPathEBook1->Text(), u"/books/talvo.pdf");
+    EXPECT_EQ(d.srgProgStart->ItemIndex(), 2);
+    EXPECT_TRUE(d.sckbOLM->Checked());
+    EXPECT_FALSE(d.bOptChanged);
+    d.actOptOK->Execute();
+  });
+  EXPECT_EQ(Window->rcOpt.sEBK1, u"/books/talvo.pdf");
+  EXPECT_EQ(Window->rcOpt.iStart, 2);
+  EXPECT_TRUE(Window->rcOpt.bOLM);
+  EXPECT_TRUE(Action(u"actEBK").Enabled());
+
+  // A cleared path with OK: the eBook command goes off with it.
+  OpenOptions([](TfOptWQT& d) {
+    ui::test::Key(d, u"sckbOLM", Qt::Key_Space);
+    d.sedtPathEBook1->SetText(u"   ");
+    d.actOptOK->Execute();
+  });
+  EXPECT_EQ(Window->rcOpt.sEBK1, u"   ");
+  EXPECT_FALSE(Window->rcOpt.bOLM);
+  EXPECT_FALSE(Action(u"actEBK").Enabled());
+
+  // Touched but cancelled: nothing is taken over.
+  OpenOptions([](TfOptWQT& d) {
+    d.sedtPathEBook1->SetText(u"/books/other.epub");
+    ui::test::Key(d, u"sckbOLM", Qt::Key_Space);
+    d.actOptCancel->Execute();
+  });
+  EXPECT_EQ(Window->rcOpt.sEBK1, u"   ");
+  EXPECT_FALSE(Window->rcOpt.bOLM);
+  EXPECT_FALSE(Action(u"actEBK").Enabled());
+}
+
+TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCancel) {
+  const bool german = Window->rcOpt.sLang == u"DE";
+  const char* other = german ? "EN" : "DE";
+  // A sorted list shows its sort text, which the change must carry over.
+  Window->ndbgKL->SortByColumn(0, ui::skAscending);
+  Window->ndbgKLSortQuery(nullptr, 0, ui::skAscending);
+  OpenOptions([&](TfOptWQT& d) {
+    EXPECT_TRUE(d.sgbSprache->Visible());
+    const int index = d.scbSprache->ItemIndex();
+    EXPECT_TRUE(index >= 0 && Window->rcOpt.slLang->Names(index) == Window->rcOpt.sLang);
+    d.scbSprache->SetItemIndex(Window->rcOpt.slLang->IndexOfName(rtl::Utf8ToWide(other)));
+    EXPECT_EQ(Window->rcOpt.sLang, rtl::Utf8ToWide(other));
+    EXPECT_EQ(d.sgbSprache->Caption(), german ? u"Language" : u"Sprache");
+    EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Message(u"MsgCatButtonShow", other));
+    EXPECT_EQ(Window->nxgCat->Cell(0, TfMainWQT::kCatRowAll), Message(u"MsgCatAll", other));
+    EXPECT_EQ(Window->sStatusBarKL->PanelText(3).rfind(Message(u"MsgKLSort", other) + u" ", 0), 0u);
+    ui::test::Grab(d, "options_dialog.png");
+    d.actOptCancel->Execute();
+  });
+  EXPECT_EQ(Window->rcOpt.sLang, rtl::Utf8ToWide(other));
+  EXPECT_EQ(Window->rcOpt.sLangFile, Window->rcOpt.sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(other) + u".lng");
+  EXPECT_EQ(Window->LangText(u"MsgCatAll"), Message(u"MsgCatAll", other));
+  const auto& menuItem = dynamic_cast<ui::TMenuItem&>(*Window->FindComponent(u"miShowHideCat1"));
+  EXPECT_EQ(menuItem.Caption(), Message(u"MsgCatButtonShow", other));
+}
+
+TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslated) {
+  OptionsLinkShell shell;
+  const ui::TScopedShellService scope(shell);
+  Window->rcOpt.sLang = u"EN";
+  Window->rcOpt.bLang = false;
+  OpenOptions([](TfOptWQT& d) {
+    EXPECT_FALSE(d.sgbSprache->Visible());
+    EXPECT_EQ(d.sgbSprache->Caption(), u"_Sprache");
+    EXPECT_EQ(d.scbSprache->Items().Count(), 0);
+    d.slblOptEBooks2Click(nullptr);
+    d.actOptCancel->Execute();
+  });
+  // The eBook page: German without a language list, else by the language.
+  Window->rcOpt.bLang = true;
+  OpenOptions([](TfOptWQT& d) {
+    d.slblOptEBooks2Click(nullptr);
+    d.actOptCancel->Execute();
+  });
+  EXPECT_EQ(shell.Opened, (QStringList{ui::ToQString(kEBookPageDE), ui::ToQString(kEBookPageEN)}));
+}
+
+TEST_F(OptionsDialogTest, UpdateCommandChecksThisProgramsSectionInTheUsersLanguage) {
+  bool ran = false;
+  ui::test::WhenModal([&](QWidget*) {
+    ran = true;
+    auto& dialog = dynamic_cast<TfDownload&>(*ui::Application()->FindComponent(u"fDownload"));
+    dialog.Window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.bStartDL; }));
+    EXPECT_EQ(dialog.sProggi, u"TALVOWQ");
+    EXPECT_EQ(dialog.sLangFile, Window->rcOpt.sLangFile);
+    EXPECT_EQ(dialog.sPath, Window->rcOpt.sPath);
+    EXPECT_EQ(dialog.sInfoURL, kUpdateInfoAddress);
+    EXPECT_EQ(dialog.actDLCheck->Caption(),
+              Window->rcOpt.sLang == u"DE" ? u"Prüfe auf Updates" : u"Check for updates");
+    dialog.actDLClose->Execute();
+  });
+  Action(u"actCheckForUpdates").Execute();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ui::Application()->FindComponent(u"fDownload"), nullptr);
+}
+
+}  // namespace
+}  // namespace app::test
