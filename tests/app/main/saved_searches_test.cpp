@@ -17,6 +17,7 @@
 #include "rtl/text/number_text.h"
 #include "rtl/time/date_time.h"
 #include "support/fake_now.h"
+#include "ui/controls/buttons.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
