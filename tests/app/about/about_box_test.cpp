@@ -20,6 +20,7 @@
 #include "rtl/text/code_page.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
+#include "support/shell_recorder.h"
 #include "support/temp_dir.h"
 #include "ui/application/application.h"
 #include "ui/controls/buttons.h"
@@ -28,19 +29,9 @@
 #include "ui/controls/image_view.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
-#include "ui/shell/shell_open.h"
 
 namespace app {
 namespace {
-
-class AboutShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
-  }
-  std::vector<std::string> Opened;
-};
 
 class AboutBoxTest : public ::testing::Test {
 protected:
@@ -65,8 +56,7 @@ protected:
 
   TempDir Dir;
   TrcOptions Options;
-  AboutShell Shell;
-  ui::TScopedShellService ShellScope{Shell};
+  ui::test::ShellRecorder Shell;
   ui::test::ScriptedDialogs Dialogs;
   TfAboutWQT* Box = nullptr;
 };

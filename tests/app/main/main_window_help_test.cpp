@@ -11,29 +11,19 @@
 
 #include "app/about/about_wqt_form.h"
 #include "list_window_fixture.h"
+#include "support/shell_recorder.h"
 #include "rtl/text/code_page.h"
 #include "ui/controls/status_bar.h"
-#include "ui/shell/shell_open.h"
 
 namespace app {
 namespace {
-
-class HelpShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
-  }
-  std::vector<std::string> Opened;
-};
 
 class HelpCommandsTest : public test::ListWindowTest {
 protected:
   std::string DocFolder() { return rtl::WideToUtf8(Window->rcOpt.sPathDoc); }
   void Write(const std::string& path) { std::ofstream(path) << "%PDF-1.4\n"; }
 
-  HelpShell Shell;
-  ui::TScopedShellService ShellScope{Shell};
+  ui::test::ShellRecorder Shell;
 };
 
 TEST_F(HelpCommandsTest, TheQuickStartGuideInTheUsersLanguageElseInEnglish) {

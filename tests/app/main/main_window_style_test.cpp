@@ -21,6 +21,7 @@
 #include "support/form_driver.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
+#include "support/shell_recorder.h"
 #include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/controls/containers.h"
@@ -30,7 +31,6 @@
 #include "ui/menus/menu.h"
 #include "ui/skins/skin_dialog.h"
 #include "ui/skins/skin_manager.h"
-#include "ui/shell/shell_open.h"
 #include "ui/skins/style_manager.h"
 
 namespace app {
@@ -44,15 +44,6 @@ public:
     return false;
   }
   int Runs = 0;
-};
-
-class StyleShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
-  }
-  std::vector<std::string> Opened;
 };
 
 class StyledWindowTest : public test::EngineSuite {
@@ -237,8 +228,7 @@ TEST_F(StyledWindowTest, RibbonPagesCarryTheRibbonTabSkin) {
 }
 
 TEST_F(StyledWindowTest, TheSkinPageInTheUsersLanguageOpensAfterYes) {
-  StyleShell shell;
-  ui::TScopedShellService scope(shell);
+  ui::test::ShellRecorder shell;
   Make(u"DE", 2, 6);
   Dialogs.BoxAnswers = {ui::mrNo, ui::mrYes};
   Action(u"actSkinDownload").Execute();
