@@ -24,6 +24,15 @@ T* Place(ui::TForm& form, ui::TControl* parent, std::u16string_view name) {
   return control;
 }
 
+// The same, with its bounds on the parent.
+template <typename T>
+T* PlaceAt(ui::TForm& form, ui::TControl* parent, std::u16string_view name, int left, int top, int width,
+           int height) {
+  T* control = Place<T>(form, parent, name);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 // An action of the form, in `list`, running `handler`.
 inline ui::TAction* PlaceAction(ui::TForm& form, ui::TActionList& list, std::u16string_view name,
                                 std::u16string caption, std::u16string_view shortCut, rtl::TNotifyEvent handler) {

@@ -124,6 +124,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 
 TfMainWQT::~TfMainWQT() {
   UnbindListEvents();
+  sSkinManager1->OnAfterChange = nullptr;
   if (fMainWQT == this) fMainWQT = nullptr;
 }
 
@@ -211,7 +212,8 @@ void TfMainWQT::CreateRibbon() {
   // the page shown before stays.
   spcRibbon->OnChange = [this](rtl::TPersistent*) {
     if (spcRibbon->ActivePageIndex() != 0) {
-      FRibbonPage = spcRibbon->ActivePageIndex();
+      bool allow = true;
+      spcRibbonPageChanging(spcRibbon->ActivePageIndex(), allow);
       return;
     }
     spcRibbon->SetActivePageIndex(FRibbonPage);

@@ -287,6 +287,46 @@ public:
   void OpenKL();
   void ndbgKLDblClick(rtl::TPersistent* sender);
   void ndbgKLKeyDown(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift);
+  // ---- Program style and skin (main_window_style.cpp). ApplyStyle shows
+  // the bands of iStyle (1 menu and tool band, 2 ribbon, 3 title bar only),
+  // ApplySkin puts iSkin in force (1 none, 2-5 the visual styles, 6 and 7
+  // the built-in skins, 8 a skin picked in the skin dialog); both keep the
+  // style actions' checks and status panel 3 in step. Other values change
+  // nothing.
+  void ApplyStyle();
+  void ApplySkin();
+  // Copies the style menu pmMode into miStyle1 and miStyle2; run once.
+  void BuildStyleMenus();
+  void actModeMenuExecute(rtl::TPersistent* sender);
+  void actModeRibbonExecute(rtl::TPersistent* sender);
+  void actModeITSEExecute(rtl::TPersistent* sender);
+  void actModeNoSkinExecute(rtl::TPersistent* sender);
+  void actModeMetro1Execute(rtl::TPersistent* sender);
+  void actModeMetro2Execute(rtl::TPersistent* sender);
+  void actModeMetro3Execute(rtl::TPersistent* sender);
+  void actModeMetro4Execute(rtl::TPersistent* sender);
+  void actModeAC1Execute(rtl::TPersistent* sender);
+  void actModeAC2Execute(rtl::TPersistent* sender);
+  void actModeACSelectExecute(rtl::TPersistent* sender);
+  void actSkinDownloadExecute(rtl::TPersistent* sender);
+  // After every change of the skin manager's look: the grids recoloured
+  // and, once started, the tree rebuilt on its selected row.
+  void sSkinManager1AfterChange(rtl::TPersistent* sender);
+  // The heading drawn atop a drop-down list whose first item is
+  // `firstItem`: the product title for the entry sub-menus while skinned,
+  // else none.
+  std::u16string sSkinManager1GetMenuExtraLineData(const ui::TMenuItem* firstItem) const;
+  // Makes ribbon page `newPage` the active one with the ribbon tab skin.
+  void spcRibbonPageChanging(int newPage, bool& allowChange);
+
+  // ---- Help, eBook, about, support mail (main_window_help.cpp)
+  void actHelpExecute(rtl::TPersistent* sender);
+  void actEBKExecute(rtl::TPersistent* sender);
+  void actAboutExecute(rtl::TPersistent* sender);
+  void actSendSupportMailExecute(rtl::TPersistent* sender);
+  // Opens a document or web page with the desktop; a refused or failed
+  // opening shows the general error box.
+  void OpenWithShell(const std::u16string& target);
 
   // The text of a message of the language file in use.
   std::u16string LangText(const std::u16string& id) const;
@@ -314,6 +354,15 @@ private:
   void FillMainMenu(ui::TMenuItem& root, int number);
   ui::TMenuItem* AddMenuItem(ui::TMenuItem& parent, std::u16string_view name, std::u16string_view actionName);
   ui::TMenuItem* AddSubMenu(ui::TMenuItem& parent, std::u16string name, std::u16string caption);
+  // The designed style menu pmMode (main_window_style.cpp).
+  void CreateStyleMenu();
+  void SetSkinChoice(int skin);
+  // Status panel 3: the style, and the skin when there is one.
+  void ShowStyleAndSkin();
+  // The key of the tree's selected row; empty when none or a fixed row.
+  std::u16string SelectedCategoryKey() const;
+  // The full-text results row (row 0) set apart from the categories.
+  void StyleSearchRow();
   void CreateTitleBar();
   void CreateToolbar();
   void CreateRibbon();

@@ -115,6 +115,22 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actGrid6DeleteSettingsExecute", &TfMainWQT::actGrid6DeleteSettingsExecute},
       {u"actPrintExecute", &TfMainWQT::actPrintExecute},
       {u"actFTSExecute", &TfMainWQT::actFTSExecute},
+      {u"actModeMenuExecute", &TfMainWQT::actModeMenuExecute},
+      {u"actModeRibbonExecute", &TfMainWQT::actModeRibbonExecute},
+      {u"actModeITSEExecute", &TfMainWQT::actModeITSEExecute},
+      {u"actModeNoSkinExecute", &TfMainWQT::actModeNoSkinExecute},
+      {u"actModeMetro1Execute", &TfMainWQT::actModeMetro1Execute},
+      {u"actModeMetro2Execute", &TfMainWQT::actModeMetro2Execute},
+      {u"actModeMetro3Execute", &TfMainWQT::actModeMetro3Execute},
+      {u"actModeMetro4Execute", &TfMainWQT::actModeMetro4Execute},
+      {u"actModeAC1Execute", &TfMainWQT::actModeAC1Execute},
+      {u"actModeAC2Execute", &TfMainWQT::actModeAC2Execute},
+      {u"actModeACSelectExecute", &TfMainWQT::actModeACSelectExecute},
+      {u"actSkinDownloadExecute", &TfMainWQT::actSkinDownloadExecute},
+      {u"actHelpExecute", &TfMainWQT::actHelpExecute},
+      {u"actEBKExecute", &TfMainWQT::actEBKExecute},
+      {u"actAboutExecute", &TfMainWQT::actAboutExecute},
+      {u"actSendSupportMailExecute", &TfMainWQT::actSendSupportMailExecute},
       {u"actOptionsExecute", &TfMainWQT::actOptionsExecute},
       {u"actCheckForUpdatesExecute", &TfMainWQT::actCheckForUpdatesExecute},
       {u"actNewExecute", &TfMainWQT::actNewExecute},
@@ -252,8 +268,8 @@ void TfMainWQT::CreateMenus() {
   for (auto [name, action] : {std::pair{u"pmNotizClear", u"actNotizClear"}, {u"pmNotizCopy", u"actNotizCopy"},
                               {u"pmNotizPaste", u"actNotizPaste"}, {u"pmNotizShowHide", u"actNotiz"}})
     AddMenuItem(*pmNotiz->Items(), name, action);
-  // The styles and skins are added when the options are read.
   pmMode = newPopup(u"pmMode");
+  CreateStyleMenu();
   SetMenu(mnMain);
 }
 

@@ -20,7 +20,6 @@
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
 #include "ui/dragdrop/drop_file_target.h"
-#include "ui/shell/shell_open.h"
 #include "ui/skins/style_manager.h"
 
 namespace app {
@@ -83,6 +82,8 @@ void TfMainWQT::FormActivate(rtl::TPersistent*) {
   // The tree lists the categories with the row of the entries without
   // category selected, which runs the entry list.
   _CreateCat(u"");
+  ApplyStyle();
+  ApplySkin();
   try {
     actViewWQTExecute(nullptr);
   } catch (const rtl::Exception& e) {
@@ -128,8 +129,6 @@ void TfMainWQT::FormClose(rtl::TPersistent*, ui::TCloseAction&) {
   rcOpt.slLang.reset();
   smTmp.reset();
 }
-
-void TfMainWQT::sStatusBar1Click(rtl::TPersistent*) { ui::ShellOpen(std::u16string(kMakerWebAddress)); }
 
 void TfMainWQT::sStatusBar1MouseEnter(rtl::TPersistent*) {
   crSave = ui::Application()->ScreenCursor();

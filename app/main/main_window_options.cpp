@@ -24,6 +24,7 @@
 #include "rtl/text/trim.h"
 #include "ui/actions/action.h"
 #include "ui/controls/title_bar.h"
+#include "ui/menus/menu.h"
 #include "ui/skins/skin_manager.h"
 
 namespace app {
@@ -86,6 +87,9 @@ void TfMainWQT::_ReadOptions() {
     support::TranslateForm(this, rcOpt.sLangFile, false);
     ActionByName(u"actShowCatButtons")
         ->SetCaption(support::GetLangMessage(u"MsgCatButtonShow", rcOpt.sLangFile, false));
+    auto* styles = dynamic_cast<ui::TMenuItem*>(FindComponent(u"miProgStyle1"));
+    styles->SetCaption(LangText(u"MsgSubMenuItemPSCaption"));
+    styles->SetHint(LangText(u"MsgSubMenuItemPSHint"));
   } else {
     support::MsgError(u"DEUTSCH: Die Sprachdatei \"" + rcOpt.sLangFile +
                           u"\" konnte nicht gefunden werden! Bitte überprüfen Sie Ihren Programmordner.\r\n\r\n"
@@ -94,6 +98,7 @@ void TfMainWQT::_ReadOptions() {
                       0);
   }
   SetWindowTitle();
+  BuildStyleMenus();
 }
 
 void TfMainWQT::_CheckDBVersion() {

@@ -44,7 +44,7 @@ void TfMainWQT::_CreateCat(const std::u16string& sSelectKey) {
     nxgCat->ClearRows();
     for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
       nxgCat->SetCell(0, nxgCat->AddRow(), LangText(id));
-    nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3));
+    StyleSearchRow();
     const int selected = AppendCategoryRows(*nxgCat, *dm_WQT->qryCat, *dm_WQT->qryTmp2, *dm_WQT->qryTmp, sSelectKey);
     if (sSelectKey.empty()) {
       ui::TControl& toggle = *dynamic_cast<ui::TControl*>(FindComponent(u"sbbtnTop"));

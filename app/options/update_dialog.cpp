@@ -7,16 +7,6 @@
 #include "ui/controls/timer.h"
 
 namespace app {
-namespace {
-
-template <typename T>
-T* PlaceAt(TfUpdate& form, ui::TControl* parent, std::u16string_view name, int left, int top, int width, int height) {
-  T* control = Place<T>(form, parent, name);
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-}  // namespace
 
 TfUpdate::TfUpdate(rtl::TComponent* owner) : ui::TForm(owner) {
   SetName(u"fUpdate");

@@ -70,6 +70,16 @@ void TsListView::SetColumnCaption(int column, const std::u16string& caption) {
   View()->headerItem()->setText(column, ToQString(caption));
 }
 
+int TsListView::ColumnWidth(int column) const {
+  CheckColumn(column);
+  return View()->columnWidth(column);
+}
+
+void TsListView::SetColumnWidth(int column, int width) {
+  CheckColumn(column);
+  View()->setColumnWidth(column, width);
+}
+
 bool TsListView::ShowColumnHeaders() const { return !View()->isHeaderHidden(); }
 void TsListView::SetShowColumnHeaders(bool value) { View()->setHeaderHidden(!value); }
 

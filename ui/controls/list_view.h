@@ -23,6 +23,8 @@ public:
   // Raise rtl::Exception "List index out of bounds (n)" outside.
   std::u16string ColumnCaption(int column) const;
   void SetColumnCaption(int column, const std::u16string& caption);
+  int ColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
   bool ShowColumnHeaders() const;
   void SetShowColumnHeaders(bool value);
 

@@ -50,19 +50,33 @@ QLabel* TsStatusBar::Panel(int index) const { return FPanels.at(size_t(index)); 
 int TsStatusBar::AddPanel(const std::u16string& text, int width, TAlignment alignment) {
   auto* panel = new QLabel(ToQString(text), Widget());
   panel->setFrameShape(QFrame::StyledPanel);
-  panel->setFixedWidth(width);
   panel->setAlignment(AlignmentOf(alignment));
   panel->setVisible(!FSimplePanel);
   auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
   layout->insertWidget(layout->count() - 1, panel);
+  layout->setStretch(layout->count() - 1, 0);
   FPanels.push_back(panel);
+  if (PanelCount() > 1) SetPanelWidth(PanelCount() - 2, PanelWidth(PanelCount() - 2));
+  SetPanelWidth(PanelCount() - 1, width);
   return PanelCount() - 1;
 }
 
 std::u16string TsStatusBar::PanelText(int index) const { return FromQString(Panel(index)->text()); }
 void TsStatusBar::SetPanelText(int index, const std::u16string& text) { Panel(index)->setText(ToQString(text)); }
 int TsStatusBar::PanelWidth(int index) const { return Panel(index)->minimumWidth(); }
-void TsStatusBar::SetPanelWidth(int index, int width) { Panel(index)->setFixedWidth(width); }
+void TsStatusBar::SetPanelWidth(int index, int width) {
+  QLabel* panel = Panel(index);
+  auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
+  if (index + 1 < PanelCount()) {
+    panel->setFixedWidth(width);
+    layout->setStretchFactor(panel, 0);
+    return;
+  }
+  // The last panel reaches to the end of the bar, at least its width wide.
+  panel->setMinimumWidth(width);
+  panel->setMaximumWidth(QWIDGETSIZE_MAX);
+  layout->setStretchFactor(panel, 1);
+}
 void TsStatusBar::SetPanelAlignment(int index, TAlignment alignment) {
   Panel(index)->setAlignment(AlignmentOf(alignment));
 }

@@ -166,7 +166,7 @@ TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
       kb.Exec({u"INSERT INTO Options (OP_KEY, OP_Username, OP_Lang, OP_Start, OP_WinMax, OP_WinLeft, OP_WinTop, ",
                u"OP_WinWidth, OP_WinHeight, OP_iSkin, OP_iStyle, OP_bAC, OP_SkinNameAC, OP_SkinDirAC, OP_EBK) ",
                u"VALUES ('OP_1', " + user + u", 'EN', " + rtl::IntToStr(c.Start) + u", " + SqlBool(c.WinMax) +
-                   u", 30, 40, 1000, 700, 4, 2, True, 'Notes Plastic (internal)', '/skins', " + QuotedStr(c.EBook) +
+                   u", 30, 40, 1000, 700, 7, 2, True, 'Notes Plastic (internal)', '/skins', " + QuotedStr(c.EBook) +
                    u")"});
     }
     TdmImg24Icons icons(nullptr);
@@ -180,7 +180,7 @@ TEST_F(TranslatedMainWindow, TheUsersRowIsAppliedAndWrittenBack) {
       EXPECT_EQ(window->Width(), 1000);
       EXPECT_EQ(window->Height(), 700);
     }
-    EXPECT_EQ(window->iSkin, 4);
+    EXPECT_EQ(window->iSkin, 7);
     EXPECT_EQ(window->iStyle, 2);
     EXPECT_TRUE(window->sSkinManager1->Active());
     EXPECT_EQ(window->sSkinManager1->SkinName(), u"Notes Plastic (internal)");
