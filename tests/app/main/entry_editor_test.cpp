@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QUrl>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "rtl/time/date_time.h"
 #include "support/fake_now.h"
 #include "support/hostile_texts.h"
+#include "support/recording_shell.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
@@ -318,16 +318,6 @@ TEST_F(EntryEditorTest, TheListOpensItsCurrentRow) {
   EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgWQOpen")});
 }
 
-// Records what the desktop was asked to open.
-class TRecordingShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
-  }
-  std::vector<std::string> Opened;
-};
-
 // The web target: http and https as given, no scheme after "http://",
 // any other scheme refused (empty). The mail target is "mailto:" and the
 // address, which can add no header fields of its own.
@@ -364,7 +354,7 @@ TEST(EntryEditorTargets, MailAndWebAddresses) {
 }
 
 TEST_F(EntryEditorTest, MailAndWebButtonsOpenOnlyWhatTheyMay) {
-  TRecordingShell shell;
+  ui::test::RecordingShell shell;
   ui::TScopedShellService scope(shell);
   Edit([&](TfWQT& d) {
     EXPECT_FALSE(d.actOpenMail->Enabled());
