@@ -1,5 +1,6 @@
-// A shell service for tests: records every address the desktop was asked to
-// open and reports each as opened. Install it with ui::TScopedShellService.
+// A shell service for tests: while it lives it stands in for the desktop,
+// records every address it is asked to open (fully encoded text) instead of
+// opening it, and reports `Succeeds`.
 #pragma once
 
 #include <QUrl>
@@ -12,11 +13,16 @@ namespace ui::test {
 
 class RecordingShell : public ui::TShellService {
 public:
+  RecordingShell() : FScope(*this) {}
   bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
+    Opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+    return Succeeds;
   }
   std::vector<std::string> Opened;
+  bool Succeeds = true;
+
+private:
+  ui::TScopedShellService FScope;
 };
 
 }  // namespace ui::test

@@ -20,7 +20,7 @@
 #include "rtl/text/code_page.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
-#include "support/shell_recorder.h"
+#include "support/recording_shell.h"
 #include "support/temp_dir.h"
 #include "ui/application/application.h"
 #include "ui/controls/buttons.h"
@@ -56,7 +56,7 @@ protected:
 
   TempDir Dir;
   TrcOptions Options;
-  ui::test::ShellRecorder Shell;
+  ui::test::RecordingShell Shell;
   ui::test::ScriptedDialogs Dialogs;
   TfAboutWQT* Box = nullptr;
 };

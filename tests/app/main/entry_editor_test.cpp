@@ -355,7 +355,6 @@ TEST(EntryEditorTargets, MailAndWebAddresses) {
 
 TEST_F(EntryEditorTest, MailAndWebButtonsOpenOnlyWhatTheyMay) {
   ui::test::RecordingShell shell;
-  ui::TScopedShellService scope(shell);
   Edit([&](TfWQT& d) {
     EXPECT_FALSE(d.actOpenMail->Enabled());
     EXPECT_FALSE(d.actOpenINet->Enabled());

@@ -11,7 +11,7 @@
 
 #include "app/about/about_wqt_form.h"
 #include "list_window_fixture.h"
-#include "support/shell_recorder.h"
+#include "support/recording_shell.h"
 #include "rtl/text/code_page.h"
 #include "ui/controls/status_bar.h"
 
@@ -23,7 +23,7 @@ protected:
   std::string DocFolder() { return rtl::WideToUtf8(Window->rcOpt.sPathDoc); }
   void Write(const std::string& path) { std::ofstream(path) << "%PDF-1.4\n"; }
 
-  ui::test::ShellRecorder Shell;
+  ui::test::RecordingShell Shell;
 };
 
 TEST_F(HelpCommandsTest, TheQuickStartGuideInTheUsersLanguageElseInEnglish) {

@@ -21,7 +21,7 @@
 #include "support/form_driver.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
-#include "support/shell_recorder.h"
+#include "support/recording_shell.h"
 #include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/controls/containers.h"
@@ -228,7 +228,7 @@ TEST_F(StyledWindowTest, RibbonPagesCarryTheRibbonTabSkin) {
 }
 
 TEST_F(StyledWindowTest, TheSkinPageInTheUsersLanguageOpensAfterYes) {
-  ui::test::ShellRecorder shell;
+  ui::test::RecordingShell shell;
   Make(u"DE", 2, 6);
   Dialogs.BoxAnswers = {ui::mrNo, ui::mrYes};
   Action(u"actSkinDownload").Execute();

@@ -240,7 +240,6 @@ TEST_F(MainWindowTest, MissingKnowledgeBaseClosesTheWindow) {
 
 TEST_F(MainWindowTest, StatusBarLinkAndTheMakersComputer) {
   RecordingShell shell;
-  ui::TScopedShellService scope(shell);
   Make();
   ui::test::ShowActive(*Window);
   ui::TsStatusBar& bar = *Window->sStatusBar1;

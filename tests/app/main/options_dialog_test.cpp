@@ -7,6 +7,7 @@
 #include "app/options/options_form.h"
 #include "list_window_fixture.h"
 #include "app/support/language/language_file.h"
+#include "support/recording_shell.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
@@ -16,15 +17,6 @@
 
 namespace app::test {
 namespace {
-
-class OptionsLinkShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString());
-    return true;
-  }
-  QStringList Opened;
-};
 
 class OptionsDialogTest : public ListWindowTest {
 protected:
@@ -117,8 +109,7 @@ TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCa
 }
 
 TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslated) {
-  OptionsLinkShell shell;
-  const ui::TScopedShellService scope(shell);
+  ui::test::RecordingShell shell;
   Window->rcOpt.sLang = u"EN";
   Window->rcOpt.bLang = false;
   OpenOptions([](TfOptWQT& d) {
@@ -134,7 +125,7 @@ TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslate
     d.slblOptEBooks2Click(nullptr);
     d.actOptCancel->Execute();
   });
-  EXPECT_EQ(shell.Opened, (QStringList{ui::ToQString(kEBookPageDE), ui::ToQString(kEBookPageEN)}));
+  EXPECT_EQ(shell.Opened, (std::vector<std::string>{ui::ToQString(kEBookPageDE).toStdString(), ui::ToQString(kEBookPageEN).toStdString()}));
 }
 
 TEST_F(OptionsDialogTest, UpdateCommandChecksThisProgramsSectionInTheUsersLanguage) {

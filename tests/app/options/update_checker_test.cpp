@@ -16,6 +16,7 @@
 #include "support/loopback_server.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_dir.h"
+#include "support/recording_shell.h"
 #include "ui/actions/action.h"
 #include "ui/application/application.h"
 #include "ui/base/qt_text.h"
@@ -29,15 +30,6 @@
 namespace {
 
 using app::TfDownload;
-
-class UpdCheckRecordingShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url);
-    return true;
-  }
-  std::vector<QUrl> Opened;
-};
 
 const QByteArray kArchive = QByteArray("PK\x03\x04 an update archive", 22).repeated(500);
 
@@ -124,8 +116,7 @@ protected:
   ui::test::TLoopbackServer Server{"server"};
   std::map<QByteArray, QByteArray> Served;
   ui::test::ScriptedDialogs Dialogs;
-  UpdCheckRecordingShell Shell;
-  ui::TScopedShellService ShellScope{Shell};
+  ui::test::RecordingShell Shell;
   TfDownload* Dialog = nullptr;
 };
 

@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_shell.h"
 #include "support/temp_dir.h"
 #include "ui/base/qt_text.h"
 #include "ui/controls/labels.h"
 #include "ui/shell/mail_to.h"
 
 namespace {
-
-// Records what would have been opened.
-class TRecordingShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString(QUrl::FullyEncoded));
-    return Succeeds;
-  }
-  std::vector<QString> Opened;
-  bool Succeeds = true;
-};
 
 class ShellOpenTest : public ::testing::Test {
 protected:
@@ -37,8 +27,7 @@ protected:
   std::u16string Path(const char* name) const { return Folder.File(name); }
 
   TempDir Folder;
-  TRecordingShell Recorder;
-  ui::TScopedShellService Scope{Recorder};
+  ui::test::RecordingShell Recorder;
 };
 
 TEST_F(ShellOpenTest, OpensOnlyFilesAndWebAndMailAddresses) {
@@ -76,7 +65,7 @@ TEST_F(ShellOpenTest, OpensOnlyFilesAndWebAndMailAddresses) {
     SCOPED_TRACE(ui::ToQString(c.Target).toStdString());
     Recorder.Opened.clear();
     EXPECT_EQ(ui::ShellOpen(c.Target), !c.Opens.isEmpty());
-    EXPECT_EQ(Recorder.Opened, c.Opens.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.Opens});
+    EXPECT_EQ(Recorder.Opened, c.Opens.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{c.Opens.toStdString()});
   }
 }
 
@@ -96,7 +85,7 @@ TEST_F(ShellOpenTest, MailToEncodesEveryPartAndGoesThroughTheShell) {
   EXPECT_EQ(ui::MailToAddress({u"support@example.com"}, u"", u""), u"mailto:support@example.com");
 
   EXPECT_TRUE(ui::MailTo(recipients, u"Hi & bye?", u"Zeile 1\nÄ=x&cc=evil@example.com\r\nend"));
-  EXPECT_EQ(Recorder.Opened, std::vector<QString>{ui::ToQString(expected)});
+  EXPECT_EQ(Recorder.Opened, std::vector<std::string>{ui::ToQString(expected).toStdString()});
 }
 
 TEST_F(ShellOpenTest, AWebLabelOpensAddressesButNoFiles) {
@@ -105,7 +94,7 @@ TEST_F(ShellOpenTest, AWebLabelOpensAddressesButNoFiles) {
   EXPECT_TRUE(label.OpenURL());
   label.SetURL(Path("note.txt"));
   EXPECT_FALSE(label.OpenURL());
-  EXPECT_EQ(Recorder.Opened, std::vector<QString>{"https://example.com/"});
+  EXPECT_EQ(Recorder.Opened, std::vector<std::string>{"https://example.com/"});
 }
 
 }  // namespace

@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "rtl/collections/string_list.h"
+#include "support/recording_shell.h"
 #include "ui/shell/shell_open.h"
 
 namespace {
 
 using app::support::SendMailMAPI;
 using app::support::SendMailOutlook;
-
-// Records the addresses the desktop would have opened.
-class TRecordingShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString(QUrl::FullyEncoded).toStdString());
-    return Succeeds;
-  }
-  std::vector<std::string> Opened;
-  bool Succeeds = true;
-};
 
 rtl::TStringList Lines(std::initializer_list<const char16_t*> lines) {
   rtl::TStringList list;
@@ -32,8 +22,7 @@ rtl::TStringList Lines(std::initializer_list<const char16_t*> lines) {
 
 class SupportMailTest : public ::testing::Test {
 protected:
-  TRecordingShell Recorder;
-  ui::TScopedShellService Scope{Recorder};
+  ui::test::RecordingShell Recorder;
 };
 
 TEST_F(SupportMailTest, BothRoutesOpenOneMailtoWithEveryRecipientLine) {
