@@ -46,6 +46,13 @@ TADLSearchCondition SearchConditionFor(TADLDataOperator op, bool descending) {
   }
 }
 
+// The key of an index scan on the column: keyValue alone in a cleared key
+// buffer of the column's cursor.
+void WriteKey(TADLCursor& cursor, const TADLExprNodeField& field, const TADLVariant& keyValue, uint8_t* keyBuffer) {
+  cursor.InternalInitKeyBuffer(keyBuffer);
+  cursor.SetFieldValue(keyValue, field.FieldNo(), true, keyBuffer);
+}
+
 bool FoundIn(TADLAOBase* ao, const TADLExprNodeField& field) {
   return ao != nullptr && ao->FieldExists(field.FieldName(), field.TableName(), true, nullptr, false) >= 1;
 }
@@ -211,8 +218,7 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
 
   // The record owns the buffer from the start, so a failure below frees it.
   TADLExtractedCondition extracted(cursor->AllocateRecordBuffer(), this, expression);
-  cursor->InternalInitKeyBuffer(extracted.KeyRecordBuffer);
-  cursor->SetFieldValue(*keyValue, field->FieldNo(), true, extracted.KeyRecordBuffer);
+  WriteKey(*cursor, *field, *keyValue, extracted.KeyRecordBuffer);
   condition.KeyRecordBuffer = extracted.KeyRecordBuffer;
   condition.KeyFieldCount = 1;
   condition.IndexID = indexDef.ObjectID();
@@ -222,6 +228,18 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
     extractedConditionsInfo.reserve(extractedConditionsInfo.size() * 2 + 4);
   scanConditions.AddCondition(condition);
   extractedConditionsInfo.push_back(std::move(extracted));
+}
+
+void TADLExprNodeComparison::WriteIndexKey(uint8_t* keyRecordBuffer) {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* key = nullptr;
+  FindColumnAndKey(field, key);
+  if (field == nullptr || key == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  TADLCursor* cursor = field->Cursor();
+  if (cursor == nullptr) throw EADLException(20054, msg::SPointerIsNil);
+  const TADLVariant* keyValue = key->GetDataValue();
+  if (keyValue == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  WriteKey(*cursor, *field, *keyValue, keyRecordBuffer);
 }
 
 bool TADLExprNodeComparison::IsIncompatible() {
