@@ -78,6 +78,9 @@ private:
   // The column and the constant-like operand among the children (the later
   // one where both are of a kind); either may be none.
   void FindColumnAndKey(TADLExprNodeField*& field, TADLExprNode*& key) const;
+  // The same, both required, and the column's cursor; 20055 / 20054
+  // "Pointer is nil".
+  TADLCursor& KeyOperands(TADLExprNodeField*& field, TADLExprNode*& key) const;
 
   bool F3ValueLogic = false;
   TADLExprNode* FNode1 = nullptr;
