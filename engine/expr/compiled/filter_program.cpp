@@ -28,6 +28,17 @@ namespace adl {
 
 namespace {
 
+// a % divisor for a and divisor in 1 .. 2^32 - 1 (a from 0), given
+// inverse = 2^64 / divisor rounded up (wrapping to 0 for 1): the fraction
+// a / divisor sits in the low 64 bits of inverse * a, and its product with
+// divisor carries the remainder out of them, exactly for every such pair.
+uint32_t RemainderByInverse(uint32_t a, uint32_t divisor, uint64_t inverse) {
+  const uint64_t fraction = inverse * a;
+  return static_cast<uint32_t>((static_cast<unsigned __int128>(fraction) * divisor) >> 64);
+}
+
+uint64_t InverseOf(uint32_t divisor) { return UINT64_MAX / divisor + 1; }
+
 // Exactly of class T: a subclass of a layer above may evaluate otherwise.
 template <typename T>
 bool IsA(const TADLExprNode* node) {
@@ -539,7 +550,7 @@ bool TADLFilterProgram::IntegerOperand(int32_t column, int32_t slot, int64_t& va
 // way below).
 bool TADLFilterProgram::IntegerOperationResult(int32_t operationIndex, TADLDataOperator op, int64_t& result,
                                                TADLBaseFieldType& type) {
-  const TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(operationIndex)];
+  TIntegerOperation& operation = FIntegerOperations[static_cast<std::size_t>(operationIndex)];
   int64_t a = 0;
   int64_t b = 0;
   TADLBaseFieldType leftType = bftUnknown;
@@ -552,9 +563,20 @@ bool TADLFilterProgram::IntegerOperationResult(int32_t operationIndex, TADLDataO
     if (operation.RightColumn < 0 && rightType != bftSignedInt64)
       FSlots[static_cast<std::size_t>(operation.RightSlot)]->Cast(bftSignedInt64);
     type = bftSignedInt64;
-    // The same remainder; the 32-bit division is the faster.
+    // The same remainder; the 32-bit division is the faster, and by a
+    // constant a multiplication faster still.
     const bool narrow = a >= INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX;
-    result = b == -1 ? 0 : narrow ? static_cast<int32_t>(a) % static_cast<int32_t>(b) : a % b;
+    if (operation.Divisor != b) {
+      operation.Divisor = b;
+      operation.DivisorRepeats = false;
+    } else if (!operation.DivisorRepeats && b > 0 && b <= INT32_MAX) {
+      operation.DivisorRepeats = true;
+      operation.DivisorInverse = InverseOf(static_cast<uint32_t>(b));
+    }
+    if (operation.DivisorRepeats && a >= 0 && a <= INT32_MAX)
+      result = RemainderByInverse(static_cast<uint32_t>(a), static_cast<uint32_t>(b), operation.DivisorInverse);
+    else
+      result = b == -1 ? 0 : narrow ? static_cast<int32_t>(a) % static_cast<int32_t>(b) : a % b;
     return true;
   }
   type = GetCompatibleBaseFieldType(leftType, rightType);

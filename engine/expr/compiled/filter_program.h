@@ -160,6 +160,12 @@ private:
     int32_t LeftSlot;
     int32_t RightColumn;
     int32_t RightSlot;
+    // A remainder: the divisor of the last record and, once the next one
+    // divides by it again (a constant), its inverse, so that each record's
+    // remainder is a multiplication.
+    int64_t Divisor = 0;
+    bool DivisorRepeats = false;
+    uint64_t DivisorInverse = 0;
   };
 
   struct TConstant {

@@ -1,5 +1,7 @@
 #include "engine/expr/expression/expression.h"
 
+#include <algorithm>
+
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -13,6 +15,7 @@
 #include "engine/expr/node/comparison_node.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/compiled/filter_program.h"
+#include "engine/expr/expression/kept_index_conditions.h"
 #include "engine/expr/node/field_node.h"
 #include "engine/expr/node/logical_node.h"
 #include "engine/expr/parser/expression_parser.h"
@@ -66,6 +69,7 @@ void TADLExpression::TreeChanged() {
 
 void TADLExpression::SetRootExprNode(TNodePtr root) {
   TreeChanged();
+  FKeptIndexConditions.reset();
   FRootExprNode = std::move(root);
 }
 
@@ -146,6 +150,7 @@ void TADLExpression::MoveAndNodesToRoot() {
 
 void TADLExpression::StartLocate(TADLCursor* cursor, bool caseInsensitive, bool partialKey) {
   TreeChanged();
+  FKeptIndexConditions.reset();
   FRootExprNode.reset();
   LCursor = cursor;
   F3ValueLogic = false;
@@ -212,22 +217,37 @@ TADLExprNode* LocateConstant(TADLExprNode* node) {
 
 }  // namespace
 
+TADLExprNode* TADLExpression::LocateComparison(int32_t index) const {
+  int32_t heldBefore = 0;
+  if (FKeptIndexConditions)
+    for (const TADLExtractedCondition& lifted : FKeptIndexConditions->Lifted) {
+      // A lifted root was the only comparison.
+      const int32_t position = std::max(lifted.Position, 0);
+      if (position == index) return lifted.Node;
+      if (position < index) ++heldBefore;
+    }
+  const int32_t inTree = index - heldBefore;
+  return inTree < ConjunctCount() ? Conjunct(inTree) : nullptr;
+}
+
 bool TADLExpression::ReplaceLocateKeyValues(const rtl::Variant& keyValues) {
   TADLExprNode* root = FRootExprNode.get();
-  if (root == nullptr) return false;
-  const bool single = LocateConstant(root) != nullptr;
-  if (!single && (dynamic_cast<TADLExprNodeBoolean*>(root) == nullptr || root->Operator() != doAND)) return false;
-  const int32_t count = single ? 1 : root->ChildrenCount();
+  const int32_t held = FKeptIndexConditions ? static_cast<int32_t>(FKeptIndexConditions->Lifted.size()) : 0;
+  if (root == nullptr && held == 0) return false;
+  const bool single = root != nullptr && LocateConstant(root) != nullptr;
+  if (root != nullptr && !single && !IsAndNode(root)) return false;
+  const int32_t count = held + ConjunctCount();
   if (count == 0 || count != KeyValueCount(keyValues)) return false;
-  for (int32_t i = 0; i < count && !single; ++i)
-    if (LocateConstant(root->Child(i)) == nullptr) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (LocateConstant(LocateComparison(i)) == nullptr) return false;
   for (int32_t i = 0; i < count; ++i) {
-    TADLVariant& value = LocateConstant(single ? root : root->Child(i))->Value();
+    TADLVariant& value = LocateConstant(LocateComparison(i))->Value();
     value.Clear(bftUnknown);
     value.SetAsVariant(KeyValue(keyValues, i));
     value.ConvertWideStringToAnsiStringIfNotUnicode();
   }
-  root->AdjustConstantTypes();
+  if (root != nullptr) root->AdjustConstantTypes();
+  for (int32_t i = 0; i < held; ++i) FKeptIndexConditions->Lifted[static_cast<std::size_t>(i)].Node->AdjustConstantTypes();
   return true;
 }
 

@@ -44,6 +44,7 @@ class TADLFieldsBase;
 class TADLFilterProgram;
 class TADLIndexDef;
 class TADLIndexDefs;
+struct TADLKeptIndexConditions;
 class TADLLexer;
 class TADLList;
 class TADLScanSearchConditionArray;
@@ -208,6 +209,17 @@ public:
   // freed.
   void ExtractIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
                                   TADLExtractedConditions& extractedConditionsInfo);
+  // With keep set (a cursor's Locate, asked again and again with other
+  // values), the comparisons ExtractIndexScanConditions lifts stay out of
+  // the tree between searches, held here with their key buffers: a later
+  // extraction over the same index definitions only writes the comparisons'
+  // current values into those buffers and appends the same key conditions,
+  // recording nothing. ReplaceLocateKeyValues reaches the held comparisons.
+  // When the definitions have changed, or a key value cannot be written,
+  // the held comparisons go back first (on a failure through
+  // extractedConditionsInfo, as a failed extraction's do). Clearing keep
+  // puts them back into the tree.
+  void SetKeepsIndexScanConditions(bool keep);
   // Moves the conjuncts that the base-table operator's source dataset alone
   // can evaluate into a new expression with this one's settings, bound to
   // that dataset's cursor; nullptr when none moves.
@@ -282,6 +294,17 @@ private:
   bool TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
                                              TADLScanSearchConditionArray& scanConditions,
                                              TADLExtractedConditions& extractedConditionsInfo);
+  // ExtractIndexScanConditions without keeping.
+  void LiftIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                               TADLExtractedConditions& extractedConditionsInfo);
+  // The same for an expression that keeps its lifted comparisons.
+  void AppendKeptIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                                     TADLExtractedConditions& extractedConditionsInfo);
+  // Puts the held comparisons back into the tree and frees their buffers.
+  void ReturnKeptIndexScanConditions();
+  // The i-th comparison of a Locate tree as it was built, a held one at its
+  // former place; nullptr when there is no such conjunct.
+  TADLExprNode* LocateComparison(int32_t index) const;
   // Takes this expression's recorded comparisons out of the tree; each
   // record owns its node from then on. 20059 for one not among the
   // conjuncts.
@@ -317,6 +340,10 @@ private:
   // The tree compiled for GetResult; none until it is asked for twice.
   std::unique_ptr<TADLFilterProgram> FProgram;
   bool FTreeAnswered = false;
+  bool FKeepsIndexScanConditions = false;
+  // The comparisons lifted and held while keeping; none before the first
+  // extraction.
+  std::unique_ptr<TADLKeptIndexConditions> FKeptIndexConditions;
 };
 
 }  // namespace adl

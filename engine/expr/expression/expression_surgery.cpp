@@ -6,12 +6,15 @@
 #include "engine/expr/expression/expression.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/search_condition.h"
+#include "engine/expr/expression/kept_index_conditions.h"
+#include "engine/expr/expression/scan_conditions.h"
 #include "engine/expr/node/comparison_node.h"
 #include "engine/expr/node/const_node.h"
 #include "engine/expr/node/field_node.h"
@@ -145,6 +148,62 @@ bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, c
 void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
                                                 TADLScanSearchConditionArray& scanConditions,
                                                 TADLExtractedConditions& extractedConditionsInfo) {
+  if (FKeepsIndexScanConditions)
+    AppendKeptIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+  else
+    LiftIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+}
+
+void TADLExpression::SetKeepsIndexScanConditions(bool keep) {
+  if (!keep) ReturnKeptIndexScanConditions();
+  FKeepsIndexScanConditions = keep;
+}
+
+void TADLExpression::AppendKeptIndexScanConditions(const TADLIndexDefs& indexDefs,
+                                                   TADLScanSearchConditionArray& scanConditions,
+                                                   TADLExtractedConditions& extractedConditionsInfo) {
+  TreeChanged();
+  if (FKeptIndexConditions && !FKeptIndexConditions->LiftedFor(indexDefs)) ReturnKeptIndexScanConditions();
+  if (!FKeptIndexConditions) {
+    auto kept = std::make_unique<TADLKeptIndexConditions>();
+    kept->Remember(indexDefs);
+    const int32_t firstCondition = scanConditions.Count;
+    const std::size_t firstRecord = extractedConditionsInfo.size();
+    // A failure leaves the records with the caller, who puts them back.
+    LiftIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+    for (int32_t i = firstCondition; i < scanConditions.Count; ++i)
+      kept->Conditions.push_back(*scanConditions.Items[static_cast<std::size_t>(i)]);
+    const auto first = extractedConditionsInfo.begin() + static_cast<std::ptrdiff_t>(firstRecord);
+    kept->Lifted.assign(std::make_move_iterator(first), std::make_move_iterator(extractedConditionsInfo.end()));
+    extractedConditionsInfo.erase(first, extractedConditionsInfo.end());
+    FKeptIndexConditions = std::move(kept);
+    return;
+  }
+  TADLKeptIndexConditions& kept = *FKeptIndexConditions;
+  extractedConditionsInfo.reserve(extractedConditionsInfo.size() + kept.Lifted.size());
+  try {
+    for (TADLExtractedCondition& lifted : kept.Lifted)
+      static_cast<TADLExprNodeComparison*>(lifted.Node)->WriteIndexKey(lifted.KeyRecordBuffer);
+  } catch (...) {
+    // Returned with the search's own records, as a failed lift's are.
+    for (TADLExtractedCondition& lifted : kept.Lifted) extractedConditionsInfo.push_back(std::move(lifted));
+    FKeptIndexConditions.reset();
+    throw;
+  }
+  for (const TADLScanSearchCondition& condition : kept.Conditions) scanConditions.AddCondition(condition);
+}
+
+void TADLExpression::ReturnKeptIndexScanConditions() {
+  if (!FKeptIndexConditions) return;
+  TADLExtractedConditions lifted = std::move(FKeptIndexConditions->Lifted);
+  FKeptIndexConditions.reset();
+  TreeChanged();
+  ReturnConditionsToExpressions(lifted);
+}
+
+void TADLExpression::LiftIndexScanConditions(const TADLIndexDefs& indexDefs,
+                                             TADLScanSearchConditionArray& scanConditions,
+                                             TADLExtractedConditions& extractedConditionsInfo) {
   TreeChanged();
   const bool conjunction = IsAndNode(FRootExprNode.get());
   for (int32_t i = 0; i < ConjunctCount(); ++i) {

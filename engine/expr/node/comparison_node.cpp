@@ -46,6 +46,20 @@ TADLSearchCondition SearchConditionFor(TADLDataOperator op, bool descending) {
   }
 }
 
+// 20055 "Pointer is nil" for a key operand without a value.
+const TADLVariant& KeyValueOf(TADLExprNode& key) {
+  const TADLVariant* value = key.GetDataValue();
+  if (value == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  return *value;
+}
+
+// The key of an index scan on the column: keyValue alone in a cleared key
+// buffer of the column's cursor.
+void WriteKey(TADLCursor& cursor, const TADLExprNodeField& field, const TADLVariant& keyValue, uint8_t* keyBuffer) {
+  cursor.InternalInitKeyBuffer(keyBuffer);
+  cursor.SetFieldValue(keyValue, field.FieldNo(), true, keyBuffer);
+}
+
 bool FoundIn(TADLAOBase* ao, const TADLExprNodeField& field) {
   return ao != nullptr && ao->FieldExists(field.FieldName(), field.TableName(), true, nullptr, false) >= 1;
 }
@@ -194,10 +208,7 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
                                                      TADLExpression* expression) {
   TADLExprNodeField* field = nullptr;
   TADLExprNode* key = nullptr;
-  FindColumnAndKey(field, key);
-  if (field == nullptr || key == nullptr) throw EADLException(20055, msg::SPointerIsNil);
-  TADLCursor* cursor = field->Cursor();
-  if (cursor == nullptr) throw EADLException(20054, msg::SPointerIsNil);
+  TADLCursor* cursor = &KeyOperands(field, key);
   if (indexDef.ColumnCount() == 0) throw EADLException(20057, msg::SInvalidIndexForSearch);
 
   const bool columnFirst = !Children.empty() && Children[0].get() == field;
@@ -206,13 +217,11 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
   condition.Condition = SearchConditionFor(op, indexDef.GetIndexColumn(0).Descending());
   // Under three-valued logic no comparison holds for a NULL column.
   condition.SkipsNullKeys = F3ValueLogic;
-  const TADLVariant* keyValue = key->GetDataValue();
-  if (keyValue == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  const TADLVariant& keyValue = KeyValueOf(*key);
 
   // The record owns the buffer from the start, so a failure below frees it.
   TADLExtractedCondition extracted(cursor->AllocateRecordBuffer(), this, expression);
-  cursor->InternalInitKeyBuffer(extracted.KeyRecordBuffer);
-  cursor->SetFieldValue(*keyValue, field->FieldNo(), true, extracted.KeyRecordBuffer);
+  WriteKey(*cursor, *field, keyValue, extracted.KeyRecordBuffer);
   condition.KeyRecordBuffer = extracted.KeyRecordBuffer;
   condition.KeyFieldCount = 1;
   condition.IndexID = indexDef.ObjectID();
@@ -222,6 +231,21 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
     extractedConditionsInfo.reserve(extractedConditionsInfo.size() * 2 + 4);
   scanConditions.AddCondition(condition);
   extractedConditionsInfo.push_back(std::move(extracted));
+}
+
+void TADLExprNodeComparison::WriteIndexKey(uint8_t* keyRecordBuffer) {
+  TADLExprNodeField* field = nullptr;
+  TADLExprNode* key = nullptr;
+  TADLCursor& cursor = KeyOperands(field, key);
+  WriteKey(cursor, *field, KeyValueOf(*key), keyRecordBuffer);
+}
+
+TADLCursor& TADLExprNodeComparison::KeyOperands(TADLExprNodeField*& field, TADLExprNode*& key) const {
+  FindColumnAndKey(field, key);
+  if (field == nullptr || key == nullptr) throw EADLException(20055, msg::SPointerIsNil);
+  TADLCursor* cursor = field->Cursor();
+  if (cursor == nullptr) throw EADLException(20054, msg::SPointerIsNil);
+  return *cursor;
 }
 
 bool TADLExprNodeComparison::IsIncompatible() {

@@ -57,6 +57,10 @@ public:
   // index for search".
   void AddAsIndexScanCondition(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,
                                TADLExtractedConditions& extractedConditionsInfo, TADLExpression* expression);
+  // Writes the comparison's current key value into keyRecordBuffer as
+  // AddAsIndexScanCondition does into its own buffer (a key condition kept
+  // between searches). 20055 / 20054 "Pointer is nil".
+  void WriteIndexKey(uint8_t* keyRecordBuffer);
   // An equality of a string column with a longer constant: never true.
   bool IsIncompatible();
 
@@ -74,6 +78,9 @@ private:
   // The column and the constant-like operand among the children (the later
   // one where both are of a kind); either may be none.
   void FindColumnAndKey(TADLExprNodeField*& field, TADLExprNode*& key) const;
+  // The same, both required, and the column's cursor; 20055 / 20054
+  // "Pointer is nil".
+  TADLCursor& KeyOperands(TADLExprNodeField*& field, TADLExprNode*& key) const;
 
   bool F3ValueLogic = false;
   TADLExprNode* FNode1 = nullptr;

@@ -414,6 +414,9 @@ TADLExpression& TADLLocalCursor::LocateSearch(std::u16string_view keyFields, con
   search = {};
   auto expression = std::make_unique<TADLExpression>(Session(), nullptr);
   expression->ParseForLocate(this, keyFields, keyValues, caseInsensitive, partialKey);
+  // Asked again with other values, it bounds the scan by the same key
+  // conditions without lifting them anew.
+  expression->SetKeepsIndexScanConditions(true);
   search = {std::move(expression), std::u16string(keyFields), effectiveCase, partialKey, Session()};
   return *search.Expression;
 }

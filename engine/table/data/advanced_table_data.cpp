@@ -111,7 +111,7 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
         if (newlyInTransaction) ++FTransactionCount;
       } else if (FTransactionSessionID != sessionID && bWriteMode) {
         throw EADLException(11943, msg::SAnotherTransactionWriting,
-                            {TableName(), BoolText(InMemory()), FTransactionSessionID, sessionID});
+                            {TableName(), BoolText(InMemory()), FTransactionSessionID.load(), sessionID});
       }
     }
   }
@@ -944,10 +944,7 @@ void TADLAdvancedTableData::RaiseRecordLockRefused(int32_t errorCode, int32_t se
 
 // ---- Properties ------------------------------------------------------------
 
-int32_t TADLAdvancedTableData::TransactionSessionID() const {
-  TADLThreadSyncGuard guard(FTransactionSync, true);
-  return FTransactionSessionID;
-}
+int32_t TADLAdvancedTableData::TransactionSessionID() const { return FTransactionSessionID.load(); }
 
 uint32_t TADLAdvancedTableData::TransactionCount() const {
   TADLThreadSyncGuard guard(FTransactionSync, true);

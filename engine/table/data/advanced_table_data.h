@@ -22,6 +22,7 @@
 // kinds create.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -253,7 +254,9 @@ private:
   bool FIsTableOpened = false;
   mutable TADLReadWriteThreadSyncBySingleCriticalSection FTransactionSync;
   uint32_t FTransactionCount = 0;
-  int32_t FTransactionSessionID = -1;
+  // Changed under FTransactionSync; read without it by TransactionSessionID,
+  // asked with every change a session makes.
+  std::atomic<int32_t> FTransactionSessionID{-1};
   std::unique_ptr<TADLTableLockManager> FLockManager;
   // The state record as storage holds it, while known (see NoteStoredState):
   // what a commit's slot on the file's board names as its start.

@@ -167,12 +167,26 @@ void RemoveDuplicateScanConditions(TADLTableData& table, TADLScanSearchCondition
 
 bool NormalizeScanConditions(TADLTableData& table, TADLScanSearchConditionArray& conditions) {
   std::vector<int32_t> indexIDs;
+  int32_t keyConditions = 0;
+  int32_t keyConditionNo = -1;
   for (int32_t i = 0; i < conditions.Count; ++i) {
     const TADLScanSearchCondition& condition = Item(conditions, i);
     // Any expression that can never hold answers the whole search.
     if (condition.Expression != nullptr && condition.Expression->IsIncompatible()) return true;
-    if (IsKeyCondition(condition) && std::find(indexIDs.begin(), indexIDs.end(), condition.IndexID) == indexIDs.end())
+    if (!IsKeyCondition(condition)) continue;
+    if (keyConditions++ == 0) keyConditionNo = i;
+    if (std::find(indexIDs.begin(), indexIDs.end(), condition.IndexID) == indexIDs.end())
       indexIDs.push_back(condition.IndexID);
+  }
+  // A lone key condition folds with nothing: it moves to the front, the
+  // others keep their order, and no copy is made (a search per Locate or key
+  // check).
+  if (keyConditions <= 1) {
+    if (keyConditionNo > 0) {
+      const auto first = conditions.Items.begin();
+      std::rotate(first, first + keyConditionNo, first + keyConditionNo + 1);
+    }
+    return false;
   }
   TADLScanSearchConditionArray normal;
   for (const int32_t indexID : indexIDs) {

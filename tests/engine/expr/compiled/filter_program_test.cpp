@@ -112,6 +112,10 @@ TEST(FilterProgramTest, FocusedCasesAnswerAsTheTree) {
       u"N = '5'", u"N + 1 > 10", u"N * N > 0", u"I + I > 0", u"N / 0 = 1", u"-N < 0", u"N - 1 = 4",
       // Remainders: by zero, by -1, of NULL, of text and of fractions.
       u"N % 7 = 3", u"N % 0 = 1", u"L % -1 = 0", u"N % NULL IS NULL", u"V % 2.5 = 1", u"S % 2 = 0", u"-N % 3 < 0",
+      // Remainders by the same divisor row after row, at the edges of the
+      // divided and the divisor, and by a divisor that changes.
+      u"N % 1 = 0", u"N % 2147483647 = 5", u"2147483647 % (N + 1) = 1", u"L % 3 = 1", u"N % 65536 = N",
+      u"(N + 2147483600) % 641 = 7", u"-N % 5 = -2", u"N % (N % 4 + 1) = 0",
       // Integer + - * % in place: 32- and 64-bit wrap, 16-bit overflow,
       // mixed widths, NULL operands, nested operations, a constant first.
       u"N * N > 0", u"N + 2147483647 < 0", u"L * L = 0", u"L - L = 0", u"I * I > 0", u"I + I > 0", u"I - 32767 < 0",

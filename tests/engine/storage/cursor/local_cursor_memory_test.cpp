@@ -291,6 +291,9 @@ TEST_F(LocalCursorMemoryTest, RepeatedLocatesAnswerAsFirstOnes) {
       {u"Id;Name", Variant::FromArray({Variant(4), Variant("NAME 4")}), true, false},
       {u"Id", Variant::FromArray({Variant(1), Variant(2)}), false, false},
       {u"Id", Variant(2), false, false},          {u"Id", Variant(1), false, false},
+      {u"Id", Variant("x"), false, false},        {u"Id", Variant(4), false, false},
+      {u"Name;Id", Variant::FromArray({Variant("name 2"), Variant(2)}), false, false},
+      {u"Name;Id", Variant::FromArray({Variant("name 2"), Variant(3)}), false, false},
   };
   // The key found (-1: none) and the code raised (0: none).
   const auto locate = [](TADLLocalCursor& on, const auto& c, int32_t& key) -> int32_t {
@@ -303,7 +306,7 @@ TEST_F(LocalCursorMemoryTest, RepeatedLocatesAnswerAsFirstOnes) {
     }
     return 0;
   };
-  for (int32_t round = 0; round < 2; ++round) {
+  for (int32_t round = 0; round < 4; ++round) {
     for (const auto& c : cases) {
       TADLLocalCursor& fresh = NewCursor(u"T");
       Open(fresh);
@@ -314,10 +317,22 @@ TEST_F(LocalCursorMemoryTest, RepeatedLocatesAnswerAsFirstOnes) {
       EXPECT_EQ(key, expected) << rtl::WideToUtf8(c.Fields);
       fresh.CloseTable();
     }
-    // Changed definitions: the search is made anew over them.
-    if (round > 0) break;
-    TADLIndexDefs indexes;
-    cursor.AddIndex(test::AddIndex(indexes, u"ByName", {u"Name"}));
+    // Definitions changed by another cursor (an index added, then the one
+    // the last searches used dropped), then by this one: the search is made
+    // anew over them.
+    if (round < 2) {
+      TADLLocalCursor& other = NewCursor(u"T");
+      Open(other);
+      TADLIndexDefs indexes;
+      if (round == 0)
+        other.AddIndex(test::AddIndex(indexes, u"ByName", {u"Name"}));
+      else
+        other.DeleteIndex(u"ByName");
+      other.CloseTable();
+    } else if (round == 2) {
+      TADLIndexDefs indexes;
+      cursor.AddIndex(test::AddIndex(indexes, u"ByNameAndId", {u"Name", u"Id"}));
+    }
   }
 }
 
