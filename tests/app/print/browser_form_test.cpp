@@ -12,6 +12,7 @@
 #include "support/form_driver.h"
 #include "support/program_folder.h"
 #include "ui/actions/action.h"
+#include "ui/application/application.h"
 #include "ui/controls/buttons.h"
 #include "ui/print/embedded_wb.h"
 

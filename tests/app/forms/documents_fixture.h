@@ -1,0 +1,84 @@
+// The documents of an entry in tests: the main window's fixture knowledge
+// base with document rows added through the program's own connection, files
+// to add outside the program folder, and a shell that records what it was
+// asked to open instead of opening it.
+#pragma once
+
+#include <QUrl>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../main/list_window_fixture.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "engine/dataset/query/query.h"
+#include "support/temp_dir.h"
+#include "ui/shell/shell_open.h"
+
+namespace app::test {
+
+class RecordingShell : public ui::TShellService {
+public:
+  RecordingShell() : FScope(*this) {}
+  bool OpenUrl(const QUrl& url) override {
+    Opened.push_back(url.toLocalFile().toStdU16String());
+    return true;
+  }
+  std::vector<std::u16string> Opened;
+
+private:
+  ui::TScopedShellService FScope;
+};
+
+struct TDocumentRow {
+  std::u16string Key;
+  std::u16string Entry;
+  std::u16string Name;
+  std::u16string Path;
+  std::u16string Original;
+  bool Imported = false;
+};
+
+class DocumentsTest : public ListWindowTest {
+protected:
+  // A file outside the program folder with these bytes.
+  std::u16string Outside(const std::string& name, const std::string& bytes = "data") {
+    const std::u16string path = Files.File(name);
+    std::filesystem::create_directories(std::filesystem::path(rtl::WideToUtf8(path)).parent_path());
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+  std::u16string DocumentsFolder() const { return Folder->Path() + u"/Documents/"; }
+
+  void AddDocument(const TDocumentRow& row) {
+    ExecStatement(*Data->qryTmp,
+                  {u"INSERT INTO Documents ", u"(DO_KEY, KL_KEY, DO_Name, DO_Path, DO_PathOriginal, DO_Imported, DO_Desc) ",
+                   u"VALUES (" + QuotedStr(row.Key) + u", " + QuotedStr(row.Entry) + u", " + QuotedStr(row.Name) +
+                       u", " + QuotedStr(row.Path) + u", " + QuotedStr(row.Original) + u", " + SqlBool(row.Imported) +
+                       u", " + QuotedStr(u"") + u")"});
+  }
+  // One column of the entry's documents by name.
+  std::vector<std::u16string> DocumentColumn(const std::u16string& entry, std::u16string_view field) {
+    return Column({u"SELECT * FROM Documents ", u"WHERE KL_KEY = " + QuotedStr(entry) + u" ", u"ORDER BY DO_Name"},
+                  field);
+  }
+  std::u16string DocCount(const std::u16string& entry) {
+    const auto counts = Column({u"SELECT * FROM Knowledge ", u"WHERE KL_KEY = " + QuotedStr(entry)}, u"KL_DocCount");
+    return counts.empty() ? u"<no entry>" : counts.front();
+  }
+
+  TempDir Files;
+  RecordingShell Shell;
+};
+
+// Text that looks like SQL, markup, quoting or line breaks, short enough
+// for a document's name.
+inline const std::vector<std::u16string>& HostileDocumentTexts() {
+  static const std::vector<std::u16string> texts = {
+      u"O'Brien", u"'); DELETE FROM Documents; --", u"' OR '1'='1", u":DO_KEY ?", u"<b>&amp;</b>", u"%_\\[x]]",
+      u"\u0151 \u65e5\u672c \"q\""};
+  return texts;
+}
+
+}  // namespace app::test
