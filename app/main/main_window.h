@@ -21,6 +21,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,8 @@ class TsTitleBar;
 }  // namespace ui
 
 namespace app {
+
+class TfWQT;
 
 // The computer on which the status bar leaves out the maker's notice and
 // web address.
@@ -247,6 +250,17 @@ public:
   // selected take the skin's global colour, as skinned grid columns do.
   void GridCellColor(QColor& color, bool selected) const;
 
+  // ---- The entry editor (main_window_entries.cpp): New and Open on the
+  // entry page; a double click or Enter on the entry list opens its row.
+  // Open without a row shows "MsgWQOpen". The list is refreshed after the
+  // editor closed when the editor asks for it.
+  void NewKL();
+  void OpenKL();
+  void actNewExecute(rtl::TPersistent* sender);
+  void actOpenExecute(rtl::TPersistent* sender);
+  void ndbgKLDblClick(rtl::TPersistent* sender);
+  void ndbgKLKeyDown(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift);
+
   // The text of a message of the language file in use.
   std::u16string LangText(const std::u16string& id) const;
 
@@ -297,6 +311,10 @@ private:
   void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
   void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
   void CreateNotesPane();
+  // Creates the entry editor, lets `prepare` set it up, shows it modally and
+  // frees it; then refreshes the list when the editor asked for it.
+  void ShowEntryEditor(const std::function<void(TfWQT&)>& prepare);
+  void BindEntryEditorEvents();
 
   std::u16string FProgramFolder;
   // The replacement-category dialog answers the category delete's question

@@ -115,6 +115,8 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actGrid6DeleteSettingsExecute", &TfMainWQT::actGrid6DeleteSettingsExecute},
       {u"actPrintExecute", &TfMainWQT::actPrintExecute},
       {u"actFTSExecute", &TfMainWQT::actFTSExecute},
+      {u"actNewExecute", &TfMainWQT::actNewExecute},
+      {u"actOpenExecute", &TfMainWQT::actOpenExecute},
   };
   return handlers;
 }

@@ -94,6 +94,7 @@ void TfMainWQT::BindListEvents() {
   ndbgSU->OnCellColor = cellColor;
   nxgCat->OnCellColor = cellColor;
   spcMain->OnChange = [this](rtl::TPersistent* sender) { spcMainChange(sender); };
+  BindEntryEditorEvents();
 }
 
 void TfMainWQT::GridCellColor(QColor& color, bool selected) const {
@@ -112,6 +113,8 @@ void TfMainWQT::UnbindListEvents() {
     grid->OnEnter = nullptr;
     grid->OnResize = nullptr;
     grid->OnCellColor = nullptr;
+    grid->OnDblClick = nullptr;
+    grid->OnKeyDown = nullptr;
   }
   nxgCat->OnCellColor = nullptr;
   for (ui::TSearchBox* box : {sedtSearchKL, sedtSearchSU}) {

@@ -44,7 +44,11 @@ void TsComboBox::SetCaption(const std::u16string& text) {
   }
 }
 
-void TsComboBox::SetStyle(TComboBoxStyle style) { Combo()->setEditable(style == csDropDown); }
+void TsComboBox::SetStyle(TComboBoxStyle style) {
+  Combo()->setEditable(style == csDropDown);
+  // Typed text never becomes an item: the items are the program's.
+  Combo()->setInsertPolicy(QComboBox::NoInsert);
+}
 int TsComboBox::ItemIndex() const { return Combo()->currentIndex(); }
 
 void TsComboBox::SetItemIndex(int index) { Combo()->setCurrentIndex(index < Combo()->count() ? index : -1); }

@@ -1,0 +1,524 @@
+#include "app/forms/entry_form.h"
+
+#include "app/data/data_module.h"
+#include "app/forms/place.h"
+#include "app/lists/category_tree_fill.h"
+#include "app/print/html_table.h"
+#include "app/print/print_page.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "app/support/common/record_keys.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "engine/dataset/system/format_settings.h"
+#include "rtl/base/assert.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/collections/string_list.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+#include "rtl/text/text_case.h"
+#include "rtl/text/trim.h"
+#include "rtl/time/date_time.h"
+#include "rtl/time/date_time_text.h"
+#include "ui/actions/action.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/lists.h"
+#include "ui/controls/page_control.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/grids/next_grid.h"
+#include "ui/shell/mail_to.h"
+#include "ui/shell/shell_open.h"
+
+namespace app {
+
+TfWQT* fWQT = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 760;
+constexpr int kClientHeight = 620;
+constexpr int kLabelHeight = 18;
+constexpr int kEditHeight = 24;
+
+}  // namespace
+
+TfWQT::TfWQT(rtl::TComponent* owner, const TrcOptions& options)
+    : TModalFormVorlageWQT(owner, options),
+      slKeywords(std::make_unique<rtl::TStringList>()),
+      slKeywords2(std::make_unique<rtl::TStringList>()) {
+  SetName(u"fWQT");
+  SetClientSize(kClientWidth, kClientHeight);
+  const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string_view key,
+                             void (TfWQT::*handler)(rtl::TPersistent*)) {
+    auto* a = Create<ui::TAction>(this);
+    a->SetName(name);
+    a->SetCategory(u"WQT");
+    a->SetCaption(std::move(caption));
+    a->SetShortCut(ui::TextToShortCut(key));
+    a->SetActionList(ActionList1);
+    a->OnExecute = [this, handler](rtl::TPersistent* sender) { (this->*handler)(sender); };
+    return a;
+  };
+  actGetCat = action(u"actGetCat", u"...", u"", &TfWQT::actGetCatExecute);
+  actNewKeyword = action(u"actNewKeyword", u"_neues Schlagwort", u"", &TfWQT::actNewKeywordExecute);
+  actOpenMail = action(u"actOpenMail", u"_OpenMail", u"", &TfWQT::actOpenMailExecute);
+  actOpenMail->SetEnabled(false);
+  actOpenINet = action(u"actOpenINet", u"_OpenINet", u"", &TfWQT::actOpenINetExecute);
+  actOpenINet->SetEnabled(false);
+  // Esc belongs to the dialog's Cancel, which hides the picker while it is
+  // shown; so the picker's Cancel carries no key of its own.
+  actCatCancel = action(u"actCatCancel", u"_Abbrechen", u"", &TfWQT::actCatCancelExecute);
+  actCatOK = action(u"actCatOK", u"OK", u"", &TfWQT::actCatOKExecute);
+  actCatNew = action(u"actCatNew", u"_Neue Kategorie", u"", &TfWQT::actCatNewExecute);
+  actSubCatNew = action(u"actSubCatNew", u"_Neue Unterkategorie", u"", &TfWQT::actSubCatNewExecute);
+
+  slblVTS = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblVTS");
+  slblVTS->SetBounds(300, 8, 250, kLabelHeight);
+  slblVTS->SetVisible(false);
+
+  spcWQT = Place<ui::TsPageControl>(*this, spnMFClient, u"spcWQT");
+  spcWQT->SetAlign(ui::alClient);
+  stbsKLGeneral = Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLGeneral");
+  stbsKLGeneral->SetPageControl(spcWQT);
+  stbsKLGeneral->SetCaption(u"_Allgemein");
+  stbsKLDoc = Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLDoc");
+  stbsKLDoc->SetPageControl(spcWQT);
+  stbsKLDoc->SetCaption(u"_Dokumente && Info");
+  CreateGeneralPage();
+  CreateInfoPage();
+  CreateCategoryPicker();
+  BindFieldEvents();
+  spcWQT->SetActivePageIndex(0);
+  fWQT = this;
+}
+
+TfWQT::~TfWQT() {
+  if (fWQT == this) fWQT = nullptr;
+}
+
+void TfWQT::CreateGeneralPage() {
+  const auto label = [this](ui::TControl* parent, std::u16string_view name, std::u16string caption, int left,
+                            int top) {
+    auto* l = Place<ui::TsLabel>(*this, parent, name);
+    l->SetBounds(left, top, 200, kLabelHeight);
+    l->SetCaption(std::move(caption));
+    return l;
+  };
+  const auto edit = [this](ui::TControl* parent, std::u16string_view name, int left, int top, int width,
+                           int maxLength) {
+    auto* e = Place<ui::TsEdit>(*this, parent, name);
+    e->SetBounds(left, top, width, kEditHeight);
+    if (maxLength > 0) e->SetMaxLength(maxLength);
+    return e;
+  };
+  const auto button = [this](ui::TControl* parent, std::u16string_view name, ui::TAction* a, int left, int top) {
+    auto* b = Place<ui::TsSpeedButton>(*this, parent, name);
+    b->SetBounds(left, top, kEditHeight, kEditHeight);
+    b->SetAction(a);
+    return b;
+  };
+
+  sgbKLGeneral = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLGeneral");
+  sgbKLGeneral->SetBounds(6, 4, 360, 440);
+  sgbKLGeneral->SetCaption(u"_Allgemein");
+  slblKLName = label(sgbKLGeneral, u"slblKLName", u"_Bezeichnung*:", 10, 22);
+  sedtKLName = edit(sgbKLGeneral, u"sedtKLName", 10, 42, 340, 80);
+  sedtKLName->SetHint(u"_maximal 80 Zeichen");
+  slblKLQuelle = label(sgbKLGeneral, u"slblKLQuelle", u"_Quelle:", 10, 72);
+  sedtKLQuelle = edit(sgbKLGeneral, u"sedtKLQuelle", 10, 92, 340, 200);
+  sedtKLQuelle->SetHint(u"_maximal 200 Zeichen");
+  slblKLInhalt = label(sgbKLGeneral, u"slblKLInhalt", u"_Beschreibung:", 10, 122);
+  smemKLInhalt = Place<ui::TsMemo>(*this, sgbKLGeneral, u"smemKLInhalt");
+  smemKLInhalt->SetBounds(10, 142, 340, 288);
+
+  sgbKLAssign = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAssign");
+  sgbKLAssign->SetBounds(374, 4, 374, 180);
+  sgbKLAssign->SetCaption(u"_Zuordnungen");
+  slblKLCat = label(sgbKLAssign, u"slblKLCat", u"_Kategorie:", 10, 22);
+  sedtKLCat = edit(sgbKLAssign, u"sedtKLCat", 10, 42, 320, 0);
+  sedtKLCat->SetEnabled(false);
+  sspdbtnKLSelectCat = button(sgbKLAssign, u"sspdbtnKLSelectCat", actGetCat, 336, 42);
+  slblKeywords = label(sgbKLAssign, u"slblKeywords", u"_Schlagw\u00f6rter 1, 2, 3:", 10, 72);
+  int top = 92;
+  for (auto [box, name] : {std::pair{&scbKLKey1, u"scbKLKey1"}, {&scbKLKey2, u"scbKLKey2"},
+                           {&scbKLKey3, u"scbKLKey3"}}) {
+    *box = Place<ui::TsComboBox>(*this, sgbKLAssign, name);
+    (*box)->SetStyle(ui::csDropDown);
+    (*box)->SetBounds(10, top, 320, kEditHeight);
+    top += 28;
+  }
+  sspdbtnKLKeywordNew = button(sgbKLAssign, u"sspdbtnKLKeywordNew", actNewKeyword, 336, 92);
+
+  sgbKLAdr = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAdr");
+  sgbKLAdr->SetBounds(374, 190, 374, 254);
+  sgbKLAdr->SetCaption(u"_Adresse");
+  slblKLAdr = label(sgbKLAdr, u"slblKLAdr", u"_Adresse:", 10, 22);
+  smemKLAdr = Place<ui::TsMemo>(*this, sgbKLAdr, u"smemKLAdr");
+  smemKLAdr->SetBounds(10, 42, 354, 96);
+  slblKLMail = label(sgbKLAdr, u"slblKLMail", u"_E-Mail-Adresse:", 10, 146);
+  sedtKLMail = edit(sgbKLAdr, u"sedtKLMail", 10, 166, 320, 200);
+  sspdbtnKLOpenMail = button(sgbKLAdr, u"sspdbtnKLOpenMail", actOpenMail, 336, 166);
+  slblKLInet = label(sgbKLAdr, u"slblKLInet", u"_Internet:", 10, 196);
+  sedtKLInet = edit(sgbKLAdr, u"sedtKLInet", 10, 216, 320, 200);
+  sspdbtnKLOpenInet = button(sgbKLAdr, u"sspdbtnKLOpenInet", actOpenINet, 336, 216);
+}
+
+void TfWQT::CreateInfoPage() {
+  sgbKLInfo = Place<ui::TsGroupBox>(*this, stbsKLDoc, u"sgbKLInfo");
+  sgbKLInfo->SetBounds(6, 370, 742, 74);
+  sgbKLInfo->SetCaption(u"_Informationen");
+  const struct {
+    std::u16string_view Name;
+    ui::TsLabel** Label;
+    std::u16string Caption;
+    int Left;
+    int Top;
+  } labels[] = {
+      {u"slblKLCreated", &slblKLCreated, u"_Erstellt:", 10, 22},
+      {u"slblKLCreated2", &slblKLCreated2, u"", 150, 22},
+      {u"slblKLLastChange", &slblKLLastChange, u"_Letzte \u00c4nderung:", 10, 46},
+      {u"slblKLLastChange2", &slblKLLastChange2, u"", 150, 46},
+  };
+  for (const auto& l : labels) {
+    *l.Label = Place<ui::TsLabel>(*this, sgbKLInfo, l.Name);
+    (*l.Label)->SetBounds(l.Left, l.Top, 200, kLabelHeight);
+    (*l.Label)->SetCaption(l.Caption);
+  }
+  ShowTimeStamps(false);
+}
+
+void TfWQT::CreateCategoryPicker() {
+  spnCat = Place<ui::TsPanel>(*this, stbsKLGeneral, u"spnCat");
+  spnCat->SetBounds(135, 239, 420, 230);
+  spnCat->SetVisible(false);
+  auto* top = Place<ui::TsPanel>(*this, spnCat, u"spnCatTop");
+  top->SetBounds(0, 0, 420, 34);
+  top->SetAlign(ui::alTop);
+  auto* bottom = Place<ui::TsPanel>(*this, spnCat, u"spnCatBottom");
+  bottom->SetBounds(0, 196, 420, 34);
+  bottom->SetAlign(ui::alBottom);
+  const struct {
+    std::u16string_view Name;
+    ui::TsPanel* Bar;
+    ui::TAction* Action;
+    int Left;
+    int Width;
+  } buttons[] = {
+      {u"sbtnCatNew", top, actCatNew, 4, 150},
+      {u"sbtnSubCatNew", top, actSubCatNew, 158, 170},
+      {u"sbtnCatCancel", bottom, actCatCancel, 222, 96},
+      {u"sbtnCatOK", bottom, actCatOK, 322, 94},
+  };
+  for (const auto& b : buttons) {
+    auto* button = Place<ui::TsButton>(*this, b.Bar, b.Name);
+    button->SetBounds(b.Left, 4, b.Width, 26);
+    button->SetAction(b.Action);
+  }
+  nxgCat2 = Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
+  nxgCat2->SetAlign(ui::alClient);
+  AddCategoryColumns(*nxgCat2);
+}
+
+void TfWQT::BindFieldEvents() {
+  const auto mark = [this](rtl::TComponent* field) {
+    ResetTags();
+    field->SetTag(kClipboardFieldTag);
+  };
+  for (ui::TsEdit* e : {sedtKLName, sedtKLQuelle, sedtKLCat}) {
+    e->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
+    e->OnEnter = [mark, e](rtl::TPersistent*) { mark(e); };
+  }
+  for (ui::TsMemo* m : {smemKLInhalt, smemKLAdr}) {
+    m->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
+    m->OnEnter = [mark, m](rtl::TPersistent*) { mark(m); };
+  }
+  for (auto [e, a] : {std::pair{sedtKLMail, actOpenMail}, {sedtKLInet, actOpenINet}}) {
+    e->OnChange = [this, e, a](rtl::TPersistent*) {
+      a->SetEnabled(!rtl::Trim(e->Caption()).empty());
+      bChanged = true;
+    };
+    e->OnEnter = [mark, e](rtl::TPersistent*) { mark(e); };
+  }
+  for (auto [box, key] : {std::pair{scbKLKey1, &sKeywordKey1}, {scbKLKey2, &sKeywordKey2},
+                          {scbKLKey3, &sKeywordKey3}}) {
+    box->OnChange = [this, box, key](rtl::TPersistent*) { KeywordChanged(*box, *key); };
+    box->OnEnter = [mark, box](rtl::TPersistent*) { mark(box); };
+  }
+}
+
+// ---- Creation, activation, closing --------------------------------------------
+
+void TfWQT::FormCreate(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::FormCreate(sender);
+  TranslateDialog(u"MsgAppWQ");
+  spcWQT->SetActivePageIndex(0);
+  bImport = false;
+}
+
+void TfWQT::FormActivate(rtl::TPersistent* sender) {
+  if (!bTmpStart) return;
+  sFormName = u"fWQT";
+  TModalFormVorlageWQT::FormActivate(sender);
+  actMFPaste->SetEnabled(true);
+  _ReadKeywords();
+  if (!sTmpKey.empty()) {
+    LoadCurrentRecord();
+  } else {
+    sedtKLName->SetCaption(u"");
+    slblMFRecordNo->SetCaption(u"0");
+    sCatKey.clear();
+    sKeywordKey1.clear();
+    sKeywordKey2.clear();
+    sKeywordKey3.clear();
+  }
+  sedtKLName->SetFocus();
+  actMFPrint->SetEnabled(true);
+  actMFPrint->SetVisible(true);
+  sbvPrint->SetVisible(true);
+  bChanged = false;
+  bTmpStart = false;
+}
+
+void TfWQT::ShowTimeStamps(bool visible) {
+  slblKLCreated2->SetVisible(visible);
+  slblKLLastChange2->SetVisible(visible);
+}
+
+// ---- Loading and saving -----------------------------------------------------------
+
+void TfWQT::LoadCurrentRecord() {
+  ADL_ASSERT(dsTmp != nullptr);
+  const auto text = [this](std::u16string_view field) { return dsTmp->FieldByName(field)->AsString(); };
+  sTmpKey = text(u"KL_KEY");
+  sedtKLName->SetCaption(text(u"KL_Name"));
+  sedtKLQuelle->SetCaption(text(u"KL_Quelle"));
+  smemKLInhalt->SetCaption(text(u"KL_Inhalt"));
+  sCatKey = text(u"CA_KEY");
+  _DoCat();
+  sKeywordKey1 = text(u"SU_KEY1");
+  sKeywordKey2 = text(u"SU_KEY2");
+  sKeywordKey3 = text(u"SU_KEY3");
+  _ReadKeywords();
+  smemKLAdr->SetCaption(text(u"KL_Adresse"));
+  sedtKLMail->SetCaption(text(u"KL_EMail"));
+  sedtKLInet->SetCaption(text(u"KL_Inet"));
+  slblKLCreated2->SetCaption(text(u"KL_Erfasst"));
+  slblKLLastChange2->SetCaption(text(u"KL_Geaendert"));
+  ShowTimeStamps(true);
+  spcWQT->SetActivePageIndex(0);
+  sedtKLName->SetFocus();
+  bChanged = false;
+}
+
+bool TfWQT::_Save() {
+  if (rtl::Trim(sedtKLName->Caption()).empty()) {
+    support::MsgError(LangText(u"MsgErrorSave"), 0);
+    return false;
+  }
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  const std::u16string stamp = rtl::DateTimeToStr(rtl::Now(), adl::EngineFormatSettings());
+  const auto value = [](const std::u16string& text) { return QuotedStr(text) + u", "; };
+  const bool inserting = sTmpKey.empty();
+  std::u16string newKey;
+  TSQLLines lines;
+  if (!inserting) {
+    lines = {u"UPDATE Knowledge ",
+             u"SET ",
+             u"KL_Name = " + value(sedtKLName->Caption()),
+             u"KL_Quelle = " + value(sedtKLQuelle->Caption()),
+             u"KL_Inhalt = " + value(smemKLInhalt->Caption()),
+             u"CA_KEY = " + value(sCatKey),
+             u"SU_KEY1 = " + value(sKeywordKey1),
+             u"SU_KEY2 = " + value(sKeywordKey2),
+             u"SU_KEY3 = " + value(sKeywordKey3),
+             u"KL_Adresse = " + value(smemKLAdr->Caption()),
+             u"KL_EMail = " + value(sedtKLMail->Caption()),
+             u"KL_Inet = " + value(sedtKLInet->Caption()),
+             u"KL_Geaendert = " + QuotedStr(stamp) + u" ",
+             u"WHERE KL_KEY = " + QuotedStr(sTmpKey)};
+  } else {
+    newKey = support::cf_GetNewKey(u"KL");
+    if (newKey.empty()) return false;  // the generator has shown its error
+    // A new entry holds no documents yet; the count is written so that
+    // searches for entries without documents find it.
+    lines = {u"INSERT INTO Knowledge ",
+             u"(KL_Name, KL_KEY, KL_Quelle, KL_Inhalt, CA_KEY, SU_KEY1, SU_KEY2, SU_KEY3, KL_Adresse, KL_EMail, "
+             u"KL_Inet, KL_Erfasst, KL_DocCount) ",
+             u"VALUES (" + value(sedtKLName->Caption()),
+             value(newKey),
+             value(sedtKLQuelle->Caption()),
+             value(smemKLInhalt->Caption()),
+             value(sCatKey),
+             value(sKeywordKey1),
+             value(sKeywordKey2),
+             value(sKeywordKey3),
+             value(smemKLAdr->Caption()),
+             value(sedtKLMail->Caption()),
+             value(sedtKLInet->Caption()),
+             value(stamp),
+             SqlInt(0) + u")"};
+  }
+  bool stored = false;
+  try {
+    ExecStatement(qryTmp, lines);
+    stored = true;
+  } catch (const rtl::Exception& e) {
+    std::u16string statement;
+    for (const std::u16string& line : lines) statement += line + u"\r\n";
+    support::MsgError(LangText(u"MsgErrorSaveWQ") + u"\r\n" + e.Message() + u"\r\n\r\n" + statement, 0);
+  }
+  SetStatement(qryTmp, {});
+  if (!stored) return false;
+  // The key is the entry's only once its row exists: after a failed insert
+  // the entry stays new, and the next save inserts again.
+  if (inserting) sTmpKey = newKey;
+  (inserting ? slblKLCreated2 : slblKLLastChange2)->SetCaption(stamp);
+  ShowTimeStamps(true);
+  bChanged = false;
+  return true;
+}
+
+// ---- Commands of the frame ------------------------------------------------------
+
+void TfWQT::actMFOKExecute(rtl::TPersistent* sender) {
+  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
+}
+
+void TfWQT::actMFCancelExecute(rtl::TPersistent* sender) {
+  if (spnCat->Visible()) {
+    actCatCancelExecute(sender);
+    return;
+  }
+  if (bChanged) {
+    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
+    if (answer == ui::mrCancel) return;
+    if (answer == ui::mrYes && !_Save()) return;
+  }
+  TModalFormVorlageWQT::actMFCancelExecute(sender);
+}
+
+void TfWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit", "TsMemo"}); }
+
+void TfWQT::actMFPasteExecute(rtl::TPersistent*) { ClipboardOnMarkedField(true, {"TsEdit", "TsMemo"}); }
+
+void TfWQT::actMFNewExecute(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::actMFNewExecute(sender);
+  for (ui::TsEdit* e : {sedtKLName, sedtKLQuelle, sedtKLCat, sedtKLMail, sedtKLInet}) e->SetCaption(u"");
+  for (ui::TsMemo* m : {smemKLInhalt, smemKLAdr}) m->SetCaption(u"");
+  for (ui::TsComboBox* box : {scbKLKey1, scbKLKey2, scbKLKey3}) {
+    box->SetItemIndex(-1);
+    box->SetCaption(u"");
+  }
+  sCatKey.clear();
+  sKeywordKey1.clear();
+  sKeywordKey2.clear();
+  sKeywordKey3.clear();
+  bImport = false;
+  slblKLCreated2->SetCaption(u"");
+  slblKLLastChange2->SetCaption(u"");
+  ShowTimeStamps(false);
+  sedtKLName->SetFocus();
+}
+
+void TfWQT::NavigateWithQuestion(void (TModalFormVorlageWQT::*move)(rtl::TPersistent*)) {
+  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
+    actMFOKExecute(nullptr);
+  (this->*move)(nullptr);
+  if (dsTmp != nullptr && !dsTmp->IsEmpty()) LoadCurrentRecord();
+}
+
+void TfWQT::actMFFirstExecute(rtl::TPersistent*) {
+  NavigateWithQuestion(&TModalFormVorlageWQT::actMFFirstExecute);
+}
+
+void TfWQT::actMFPriorExecute(rtl::TPersistent*) {
+  NavigateWithQuestion(&TModalFormVorlageWQT::actMFPriorExecute);
+}
+
+void TfWQT::actMFNextExecute(rtl::TPersistent*) {
+  NavigateWithQuestion(&TModalFormVorlageWQT::actMFNextExecute);
+}
+
+void TfWQT::actMFLastExecute(rtl::TPersistent*) { NavigateWithQuestion(&TModalFormVorlageWQT::actMFLastExecute); }
+
+// ---- The printed entry sheet ------------------------------------------------------
+
+std::u16string TfWQT::EntrySheetTable() const {
+  THtmlTable table({LangText(u"MsgPrintCol1"), LangText(u"MsgPrintCol2")});
+  std::u16string keywords;
+  for (const ui::TsComboBox* box : {scbKLKey1, scbKLKey2, scbKLKey3}) {
+    if (rtl::Trim(box->Caption()).empty()) continue;
+    if (!keywords.empty()) keywords += u", ";
+    keywords += box->Caption();
+  }
+  std::u16string keywordsLabel = slblKeywords->Caption();
+  if (const size_t at = keywordsLabel.find(u"1, 2, 3"); at != std::u16string::npos) keywordsLabel.erase(at, 7);
+  table.AddRow({slblKLName->Caption(), sedtKLName->Caption()});
+  table.AddRow({slblKLQuelle->Caption(), sedtKLQuelle->Caption()});
+  table.AddRow({slblKLInhalt->Caption(), smemKLInhalt->Caption()});
+  table.AddRow({slblKLCat->Caption(), sedtKLCat->Caption()});
+  table.AddRow({keywordsLabel, keywords});
+  table.AddRow({slblKLAdr->Caption(), smemKLAdr->Caption()});
+  table.AddRow({slblKLMail->Caption(), sedtKLMail->Caption()});
+  table.AddRow({slblKLInet->Caption(), sedtKLInet->Caption()});
+  table.AddRow({slblKLCreated->Caption(), slblKLCreated2->Caption()});
+  table.AddRow({slblKLLastChange->Caption(), slblKLLastChange2->Caption()});
+  return table.Text();
+}
+
+void TfWQT::actMFPrintExecute(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::actMFPrintExecute(sender);
+  const TPrintPlaceholders texts{LangText(u"MsgPrintPrintWQ1"), LangText(u"MsgPrintPrintWQ2"),
+                                 PrintDateText(LangText(u"MsgPrintPrintWQ3")), {}};
+  PrintPage(FOptions, u"actMFPrintExecute", texts, [this] { return EntrySheetTable(); });
+}
+
+// ---- E-mail and web address -------------------------------------------------------
+
+std::u16string MailTarget(const std::u16string& address) {
+  const std::u16string trimmed = rtl::Trim(address);
+  if (trimmed.empty()) return {};
+  return ui::MailToAddress({trimmed}, u"", u"");
+}
+
+std::u16string WebTarget(const std::u16string& address) {
+  const std::u16string trimmed = rtl::Trim(address);
+  if (trimmed.empty()) return {};
+  // A scheme is a letter, then letters, digits, "+", "-" and ".", up to a
+  // colon; in "host:8080" the colon starts a port, not after a scheme.
+  const auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+  size_t end = 0;
+  while (end < trimmed.size() && (letter(trimmed[end]) || digit(trimmed[end]) || trimmed[end] == u'+' ||
+                                  trimmed[end] == u'-' || trimmed[end] == u'.'))
+    ++end;
+  const bool hasScheme = end > 0 && letter(trimmed[0]) && end < trimmed.size() && trimmed[end] == u':' &&
+                         !(end + 1 < trimmed.size() && digit(trimmed[end + 1]));
+  if (!hasScheme) return u"http://" + trimmed;
+  const std::u16string scheme = rtl::WideLowerCase(trimmed.substr(0, end));
+  if (scheme == u"http" || scheme == u"https") return trimmed;
+  return {};
+}
+
+namespace {
+
+// Opens the target with the desktop; an empty or refused one gets the
+// general error box.
+void OpenTarget(const std::u16string& target, const std::u16string& errorText) {
+  if (target.empty() || !ui::ShellOpen(target)) support::MsgError(errorText, 0);
+}
+
+}  // namespace
+
+void TfWQT::actOpenMailExecute(rtl::TPersistent*) {
+  OpenTarget(MailTarget(sedtKLMail->Caption()), LangText(u"MsgErrorGeneral"));
+}
+
+void TfWQT::actOpenINetExecute(rtl::TPersistent*) {
+  OpenTarget(WebTarget(sedtKLInet->Caption()), LangText(u"MsgErrorGeneral"));
+}
+
+}  // namespace app

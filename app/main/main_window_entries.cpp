@@ -1,0 +1,94 @@
+// The main window's New and Open on the entry list: the entry editor opened
+// for a new entry or for the list's current row, and the list refreshed
+// afterwards when the editor asks for it.
+#include "app/forms/entry_form.h"
+#include "app/main/main_window.h"
+#include "rtl/base/scope_guard.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+#include "app/support/messages/message_boxes.h"
+#include "ui/application/application.h"
+#include "ui/controls/labels.h"
+#include "ui/controls/page_control.h"
+#include "ui/controls/status_bar.h"
+#include "ui/grids/next_db_grid.h"
+#include "ui/grids/next_grid.h"
+
+namespace app {
+namespace {
+
+constexpr int kPageEntries = 0;
+constexpr int kStatusRecord = 0;
+constexpr int kStatusCount = 1;
+constexpr int kStatusFilter = 2;
+
+}  // namespace
+
+void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
+  auto* editor = ui::Application()->CreateForm<TfWQT>(rcOpt);
+  bool refresh = false;
+  rtl::Finally(
+      [&] {
+        editor->dsTmp = ndbgKL->DataSet();
+        editor->OnRefreshList = [this] { actRefreshExecute(nullptr); };
+        editor->OnCatNew = [this] { actCatNewExecute(nullptr); };
+        editor->OnSubCatNew = [this] { actSubCatNewExecute(nullptr); };
+        editor->nxgCat2->OnCellColor = [this](rtl::TPersistent*, int, int, QColor& color, bool selected) {
+          GridCellColor(color, selected);
+        };
+        prepare(*editor);
+        editor->ShowModal();
+        refresh = editor->bRefreshQuery;
+      },
+      [&] { delete editor; });
+  if (refresh) actRefreshExecute(nullptr);
+}
+
+void TfMainWQT::NewKL() {
+  ShowEntryEditor([this](TfWQT& editor) {
+    editor.sTmpKey.clear();
+    editor.slblMFRecordNo->SetCaption(sStatusBarKL->PanelText(kStatusRecord));
+    editor.slblMFRecordCount->SetCaption(u"/ " + sStatusBarKL->PanelText(kStatusCount));
+  });
+}
+
+void TfMainWQT::OpenKL() {
+  rtl::TDataSet* list = ndbgKL->DataSet();
+  if (list == nullptr || !list->Active() || list->IsEmpty()) {
+    support::MsgInfo(LangText(u"MsgWQOpen"), 0);
+    return;
+  }
+  ShowEntryEditor([this, list](TfWQT& editor) {
+    editor.sTmpKey = list->FieldByName(u"KL_KEY")->AsString();
+    editor.sDOKey = list->FieldByName(u"DO_KEY")->AsString();
+    // An entry opened from a full-text result says so in the title band.
+    const std::u16string fullText = LangText(u"MsgSearchFTS");
+    if (sStatusBarKL->PanelText(kStatusFilter) == fullText) {
+      editor.slblVTS->SetCaption(fullText);
+      editor.slblVTS->SetVisible(true);
+    }
+  });
+}
+
+void TfMainWQT::actNewExecute(rtl::TPersistent*) {
+  if (spcMain->ActivePageIndex() == kPageEntries) NewKL();
+}
+
+void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
+  if (spcMain->ActivePageIndex() == kPageEntries) OpenKL();
+}
+
+void TfMainWQT::ndbgKLDblClick(rtl::TPersistent*) { OpenKL(); }
+
+void TfMainWQT::ndbgKLKeyDown(rtl::TPersistent*, int& key, Qt::KeyboardModifiers) {
+  if (!bStart && (key == Qt::Key_Return || key == Qt::Key_Enter)) OpenKL();
+}
+
+void TfMainWQT::BindEntryEditorEvents() {
+  ndbgKL->OnDblClick = [this](rtl::TPersistent* sender) { ndbgKLDblClick(sender); };
+  ndbgKL->OnKeyDown = [this](rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift) {
+    ndbgKLKeyDown(sender, key, shift);
+  };
+}
+
+}  // namespace app
