@@ -115,6 +115,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   smemNotiz->SetPopupMenu(pmNotiz);
   BindHandlers();
   BindListEvents();
+  BindRecordEvents();
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
   OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
   OnClose = [this](rtl::TPersistent* sender, ui::TCloseAction& action) { FormClose(sender, action); };

@@ -30,6 +30,7 @@
 #include "app/lists/replacement_category.h"
 #include "app/options/options_record.h"
 #include "ui/application/application.h"
+#include "ui/dragdrop/drop_file_target.h"
 #include "ui/forms/form.h"
 #include "ui/grids/db_grid_column.h"
 
@@ -40,7 +41,6 @@ class TADLQuery;
 namespace ui {
 class TAction;
 class TActionList;
-class TDropFileTarget;
 class TMainMenu;
 class TMenuItem;
 class TNextDBGrid6;
@@ -250,14 +250,33 @@ public:
   // selected take the skin's global colour, as skinned grid columns do.
   void GridCellColor(QColor& color, bool selected) const;
 
+  // ---- Entry and keyword commands, file drop (main_window_records.cpp).
+  // New, Open and Delete act on the list of the visible page: entries on
+  // page 0, keywords on page 1.
+  void actNewExecute(rtl::TPersistent* sender);
+  void actOpenExecute(rtl::TPersistent* sender);
+  void actDeleteExecute(rtl::TPersistent* sender);
+  // The keyword editor for a new keyword, or for the keyword list's current
+  // row; the list is refreshed afterwards when the dialog asks for it.
+  void NewSU();
+  void OpenSU();
+  // Deletes the current entry with its documents in one transaction; its
+  // imported copies are deleted once that is committed.
+  void _DeleteKL();
+  // Deletes the current keyword; entries keep their keys to it.
+  void _DeleteSU();
+  // Files dragged onto the entry grid while the entries without category
+  // are listed: Ctrl imports copies, otherwise the files are linked.
+  void DropFileTargetMainDragOver(rtl::TPersistent* sender, Qt::KeyboardModifiers shift, ui::TDropEffect& effect);
+  // One new entry named after the first file, one document per file.
+  void DropFileTargetMainDrop(rtl::TPersistent* sender, const std::vector<std::u16string>& files,
+                              ui::TDropEffect effect);
   // ---- The entry editor (main_window_entries.cpp): New and Open on the
   // entry page; a double click or Enter on the entry list opens its row.
   // Open without a row shows "MsgWQOpen". The list is refreshed after the
   // editor closed when the editor asks for it.
   void NewKL();
   void OpenKL();
-  void actNewExecute(rtl::TPersistent* sender);
-  void actOpenExecute(rtl::TPersistent* sender);
   void ndbgKLDblClick(rtl::TPersistent* sender);
   void ndbgKLKeyDown(rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift);
 
@@ -299,6 +318,11 @@ private:
   // calling into it while they are destroyed.
   void BindListEvents();
   void UnbindListEvents();
+  // Double click and Enter on the keyword grid open the keyword; the list
+  // events' unbinding clears them.
+  void BindRecordEvents();
+  // The drop's work; the caller resets bImport whatever happens.
+  void DropFiles(const std::vector<std::u16string>& files);
   // The tree's selected row when the command may work on it (the tree not
   // empty); -1 otherwise.
   int SelectedCategoryRow() const;

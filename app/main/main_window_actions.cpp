@@ -117,6 +117,7 @@ const std::vector<TfMainWQT::THandlerEntry>& TfMainWQT::PublishedHandlers() {
       {u"actFTSExecute", &TfMainWQT::actFTSExecute},
       {u"actNewExecute", &TfMainWQT::actNewExecute},
       {u"actOpenExecute", &TfMainWQT::actOpenExecute},
+      {u"actDeleteExecute", &TfMainWQT::actDeleteExecute},
   };
   return handlers;
 }

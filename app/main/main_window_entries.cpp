@@ -17,7 +17,6 @@
 namespace app {
 namespace {
 
-constexpr int kPageEntries = 0;
 constexpr int kStatusRecord = 0;
 constexpr int kStatusCount = 1;
 constexpr int kStatusFilter = 2;
@@ -68,14 +67,6 @@ void TfMainWQT::OpenKL() {
       editor.slblVTS->SetVisible(true);
     }
   });
-}
-
-void TfMainWQT::actNewExecute(rtl::TPersistent*) {
-  if (spcMain->ActivePageIndex() == kPageEntries) NewKL();
-}
-
-void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
-  if (spcMain->ActivePageIndex() == kPageEntries) OpenKL();
 }
 
 void TfMainWQT::ndbgKLDblClick(rtl::TPersistent*) { OpenKL(); }

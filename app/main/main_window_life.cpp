@@ -57,6 +57,10 @@ void TfMainWQT::FormCreate(rtl::TPersistent*) {
   // Bound to the entry grid while the entries without category are listed.
   DropFileTargetMain = Create<ui::TDropFileTarget>(this);
   DropFileTargetMain->SetName(u"DropFileTargetMain");
+  DropFileTargetMain->OnDragOver = [this](rtl::TPersistent* sender, Qt::KeyboardModifiers shift,
+                                          ui::TDropEffect& effect) { DropFileTargetMainDragOver(sender, shift, effect); };
+  DropFileTargetMain->OnDrop = [this](rtl::TPersistent* sender, const std::vector<std::u16string>& files,
+                                      ui::TDropEffect effect) { DropFileTargetMainDrop(sender, files, effect); };
   bStart = true;
   bImport = false;
 }

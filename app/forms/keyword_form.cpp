@@ -1,0 +1,169 @@
+#include "app/forms/keyword_form.h"
+
+#include "app/data/data_module.h"
+#include "app/forms/place.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "app/support/common/record_keys.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+#include "rtl/text/trim.h"
+#include "ui/actions/action.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/labels.h"
+
+namespace app {
+
+TfSU* fSU = nullptr;
+
+namespace {
+
+constexpr int kMaxKeywordLength = 80;
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+
+}  // namespace
+
+TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
+  SetName(u"fSU");
+  SetCaption(u"fSchlagwort");
+  slblSUName = Place<ui::TsLabel>(*this, spnMFClient, u"slblSUName");
+  slblSUName->SetBounds(16, 24, 120, 18);
+  slblSUName->SetCaption(u"_Schlagwort*:");
+  sedtSUName = Place<ui::TsEdit>(*this, spnMFClient, u"sedtSUName");
+  sedtSUName->SetBounds(140, 20, 560, 24);
+  sedtSUName->SetMaxLength(kMaxKeywordLength);
+  sedtSUName->SetHint(u"_maximal 80 Zeichen");
+  sedtSUName->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
+  sedtSUName->OnEnter = [this](rtl::TPersistent*) {
+    ResetTags();
+    sedtSUName->SetTag(kClipboardFieldTag);
+  };
+  fSU = this;
+}
+
+TfSU::~TfSU() {
+  if (fSU == this) fSU = nullptr;
+}
+
+void TfSU::FormCreate(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::FormCreate(sender);
+  TranslateDialog(u"MsgAppSU");
+}
+
+void TfSU::FormActivate(rtl::TPersistent* sender) {
+  if (!bTmpStart) return;
+  sFormName = u"fSU";
+  TModalFormVorlageWQT::FormActivate(sender);
+  actMFPaste->SetEnabled(true);
+  if (!sTmpKey.empty() && dsTmp != nullptr && !dsTmp->IsEmpty()) {
+    sedtSUName->SetCaption(dsTmp->FieldByName(u"SU_Name")->AsString());
+  } else {
+    sedtSUName->SetCaption(u"");
+    slblMFRecordNo->SetCaption(u"0");
+  }
+  sedtSUName->SetFocus();
+  bChanged = false;
+  bTmpStart = false;
+}
+
+void TfSU::LoadCurrentRecord() {
+  if (dsTmp == nullptr || dsTmp->IsEmpty()) return;
+  sTmpKey = dsTmp->FieldByName(u"SU_KEY")->AsString();
+  sedtSUName->SetCaption(dsTmp->FieldByName(u"SU_Name")->AsString());
+  sedtSUName->SetFocus();
+  bChanged = false;
+}
+
+bool TfSU::_Save() {
+  const std::u16string name = sedtSUName->Caption();
+  if (rtl::Trim(name).empty()) {
+    support::MsgErrorFunc(u"_Save", LangText(u"MsgErrorSave"), 0);
+    return false;
+  }
+  adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
+  TSQLLines statement;
+  bool inserting = false;
+  if (!sTmpKey.empty()) {
+    statement = {u"UPDATE Suchbegriffe ", u"SET ", u"SU_Name = " + QuotedStr(name) + u" ",
+                 u"WHERE SU_KEY = " + QuotedStr(sTmpKey)};
+  } else {
+    sTmpKey = support::cf_GetNewKey(u"SU");
+    // Without a key nothing can be stored; the generator has told why.
+    if (sTmpKey.empty()) return false;
+    inserting = true;
+    statement = {u"INSERT INTO Suchbegriffe ", u"(SU_Name, SU_KEY) ",
+                 u"VALUES (" + QuotedStr(name) + u", ", QuotedStr(sTmpKey) + u")"};
+  }
+  bool saved = false;
+  try {
+    ExecStatement(qryTmp, statement);
+    saved = true;
+    bChanged = false;
+  } catch (const rtl::Exception& e) {
+    // The key of a failed insert names no row: kept, the next save would
+    // update nothing and report success.
+    if (inserting) sTmpKey.clear();
+    support::MsgErrorFunc(
+        u"_Save", LangText(u"MsgErrorSaveSU") + u"\r\n" + e.Message() + u"\r\n\r\n" + qryTmp.SQL().Text(), 0);
+  }
+  SetStatement(qryTmp, {});
+  return saved;
+}
+
+void TfSU::actMFOKExecute(rtl::TPersistent* sender) {
+  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
+}
+
+void TfSU::actMFCancelExecute(rtl::TPersistent* sender) {
+  if (bChanged) {
+    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
+    if (answer == kAnswerYes) {
+      if (!_Save()) return;
+    } else if (answer != kAnswerNo) {
+      return;
+    }
+  }
+  TModalFormVorlageWQT::actMFCancelExecute(sender);
+}
+
+void TfSU::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit"}); }
+
+void TfSU::actMFPasteExecute(rtl::TPersistent*) { ClipboardOnMarkedField(true, {"TsEdit"}); }
+
+void TfSU::actMFNewExecute(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::actMFNewExecute(sender);
+  sedtSUName->SetCaption(u"");
+  sedtSUName->SetFocus();
+}
+
+template <typename TMove>
+void TfSU::NavigateTo(TMove move) {
+  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == kAnswerYes)
+    actMFOKExecute(nullptr);
+  move();
+  LoadCurrentRecord();
+}
+
+void TfSU::actMFFirstExecute(rtl::TPersistent* s) {
+  NavigateTo([&] { TModalFormVorlageWQT::actMFFirstExecute(s); });
+}
+
+void TfSU::actMFPriorExecute(rtl::TPersistent* s) {
+  NavigateTo([&] { TModalFormVorlageWQT::actMFPriorExecute(s); });
+}
+
+void TfSU::actMFNextExecute(rtl::TPersistent* s) {
+  NavigateTo([&] { TModalFormVorlageWQT::actMFNextExecute(s); });
+}
+
+void TfSU::actMFLastExecute(rtl::TPersistent* s) {
+  NavigateTo([&] { TModalFormVorlageWQT::actMFLastExecute(s); });
+}
+
+}  // namespace app
