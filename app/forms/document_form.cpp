@@ -215,10 +215,13 @@ void TfDOWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false
 
 void TfDOWQT::actMFPasteExecute(rtl::TPersistent*) { ClipboardOnMarkedField(true, {"TsEdit", "TsMemo"}); }
 
+std::u16string DocumentOpenPath(bool imported, const std::u16string& copyPath, const std::u16string& original) {
+  return imported && !rtl::Trim(copyPath).empty() ? copyPath : original;
+}
+
 void TfDOWQT::actDOOpenDocExecute(rtl::TPersistent*) {
-  // The copy when there is one, else the file where it was added from.
-  std::u16string path = sckbDOImported->Checked() ? slblDOImport2->Caption() : u"";
-  if (rtl::Trim(path).empty()) path = slblDOOriginal2->Caption();
+  const std::u16string path =
+      DocumentOpenPath(sckbDOImported->Checked(), slblDOImport2->Caption(), slblDOOriginal2->Caption());
   if (!ui::ShellOpen(path)) support::MsgError(LangText(u"MsgErrorGeneral"), 0);
 }
 

@@ -73,4 +73,8 @@ private:
 // The dialog while it is open; nullptr otherwise.
 extern TfDOWQT* fDOWQT;
 
+// The file a document opens: its imported copy when it has one, else the
+// file it was added from (also when the copy failed).
+std::u16string DocumentOpenPath(bool imported, const std::u16string& copyPath, const std::u16string& original);
+
 }  // namespace app

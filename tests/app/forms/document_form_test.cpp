@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,15 +47,14 @@ protected:
     dialog->dsTmp = Data->qryDO;
     dialog->OnRefreshList = [this, dialog] { ListOn(dialog->sTmpKey); };
     bool ran = false;
-    ui::test::WhenModal([&](QWidget*) {
-      ran = true;
-      dialog->Window()->activateWindow();
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->bTmpStart; }));
-      whileOpen(*dialog);
-      // Closing without asking.
-      dialog->bChanged = false;
-      dialog->Close();
-    });
+    test::WhenReady([&] { return dialog->Window()->isVisible() && !dialog->bTmpStart; },
+                    [&] {
+                      ran = true;
+                      whileOpen(*dialog);
+                      // Closing without asking.
+                      dialog->bChanged = false;
+                      dialog->Close();
+                    });
     dialog->ShowModal();
     delete dialog;
     EXPECT_TRUE(ran);
@@ -183,15 +181,12 @@ TEST_F(DocumentDialog, SheetPrintsTheTextsAsShownEscaped) {
     d.sedtDOName->SetCaption(u"<b>fett</b> & 'so'");
     d.smemDODesc->SetCaption(u"Zeile 1\r\nZeile 2");
     // The dialog is modal already: wait for the preview above it.
-    auto* poll = new QTimer(d.Window());
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-      if (fBrowser == nullptr || !fBrowser->Window()->isVisible()) return;
-      poll->stop();
-      page = fBrowser->EmbeddedWB1->DocumentText();
-      source = ReadFileBytes(Window->rcOpt.sPath + u"Print/Print.html");
-      fBrowser->Close();
-    });
-    poll->start(5);
+    test::WhenReady([] { return fBrowser != nullptr && fBrowser->Window()->isVisible(); },
+                    [&] {
+                      page = fBrowser->EmbeddedWB1->DocumentText();
+                      source = ReadFileBytes(Window->rcOpt.sPath + u"Print/Print.html");
+                      fBrowser->Close();
+                    });
     d.actMFPrint->Execute();
   });
   // Shown as typed, because it went into the page escaped.

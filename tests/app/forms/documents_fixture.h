@@ -4,8 +4,11 @@
 // asked to open instead of opening it.
 #pragma once
 
+#include <QApplication>
+#include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,20 @@ public:
 private:
   ui::TScopedShellService FScope;
 };
+
+// Runs `act` from the event loop once `ready` holds. A form's first
+// activation may run a nested event loop of its own; polling, unlike a
+// wait, never blocks inside it.
+inline void WhenReady(std::function<bool()> ready, std::function<void()> act) {
+  auto* poll = new QTimer(qApp);
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), act = std::move(act)] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    act();
+  });
+  poll->start(5);
+}
 
 struct TDocumentRow {
   std::u16string Key;
