@@ -115,9 +115,10 @@ void TfWQT::CreateGeneralPage() {
     if (maxLength > 0) e->SetMaxLength(maxLength);
     return e;
   };
-  const auto button = [this](ui::TControl* parent, std::u16string_view name, ui::TAction* a, int left, int top) {
+  const auto button = [this](ui::TControl* parent, std::u16string_view name, ui::TAction* a, int left, int top,
+                             int width) {
     auto* b = Place<ui::TsSpeedButton>(*this, parent, name);
-    b->SetBounds(left, top, kEditHeight, kEditHeight);
+    b->SetBounds(left, top, width, kEditHeight);
     b->SetAction(a);
     return b;
   };
@@ -141,17 +142,17 @@ void TfWQT::CreateGeneralPage() {
   slblKLCat = label(sgbKLAssign, u"slblKLCat", u"_Kategorie:", 10, 22);
   sedtKLCat = edit(sgbKLAssign, u"sedtKLCat", 10, 42, 320, 0);
   sedtKLCat->SetEnabled(false);
-  sspdbtnKLSelectCat = button(sgbKLAssign, u"sspdbtnKLSelectCat", actGetCat, 336, 42);
+  sspdbtnKLSelectCat = button(sgbKLAssign, u"sspdbtnKLSelectCat", actGetCat, 336, 42, kEditHeight);
   slblKeywords = label(sgbKLAssign, u"slblKeywords", u"_Schlagw\u00f6rter 1, 2, 3:", 10, 72);
   int top = 92;
   for (auto [box, name] : {std::pair{&scbKLKey1, u"scbKLKey1"}, {&scbKLKey2, u"scbKLKey2"},
                            {&scbKLKey3, u"scbKLKey3"}}) {
     *box = Place<ui::TsComboBox>(*this, sgbKLAssign, name);
     (*box)->SetStyle(ui::csDropDown);
-    (*box)->SetBounds(10, top, 320, kEditHeight);
+    (*box)->SetBounds(10, top, 230, kEditHeight);
     top += 28;
   }
-  sspdbtnKLKeywordNew = button(sgbKLAssign, u"sspdbtnKLKeywordNew", actNewKeyword, 336, 92);
+  sspdbtnKLKeywordNew = button(sgbKLAssign, u"sspdbtnKLKeywordNew", actNewKeyword, 246, 92, 118);
 
   sgbKLAdr = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAdr");
   sgbKLAdr->SetBounds(374, 190, 374, 254);
@@ -160,11 +161,11 @@ void TfWQT::CreateGeneralPage() {
   smemKLAdr = Place<ui::TsMemo>(*this, sgbKLAdr, u"smemKLAdr");
   smemKLAdr->SetBounds(10, 42, 354, 96);
   slblKLMail = label(sgbKLAdr, u"slblKLMail", u"_E-Mail-Adresse:", 10, 146);
-  sedtKLMail = edit(sgbKLAdr, u"sedtKLMail", 10, 166, 320, 200);
-  sspdbtnKLOpenMail = button(sgbKLAdr, u"sspdbtnKLOpenMail", actOpenMail, 336, 166);
+  sedtKLMail = edit(sgbKLAdr, u"sedtKLMail", 10, 166, 230, 200);
+  sspdbtnKLOpenMail = button(sgbKLAdr, u"sspdbtnKLOpenMail", actOpenMail, 246, 166, 118);
   slblKLInet = label(sgbKLAdr, u"slblKLInet", u"_Internet:", 10, 196);
-  sedtKLInet = edit(sgbKLAdr, u"sedtKLInet", 10, 216, 320, 200);
-  sspdbtnKLOpenInet = button(sgbKLAdr, u"sspdbtnKLOpenInet", actOpenINet, 336, 216);
+  sedtKLInet = edit(sgbKLAdr, u"sedtKLInet", 10, 216, 230, 200);
+  sspdbtnKLOpenInet = button(sgbKLAdr, u"sspdbtnKLOpenInet", actOpenINet, 246, 216, 118);
 }
 
 void TfWQT::CreateInfoPage() {
@@ -430,26 +431,30 @@ void TfWQT::actMFNewExecute(rtl::TPersistent* sender) {
   sedtKLName->SetFocus();
 }
 
-void TfWQT::NavigateWithQuestion(void (TModalFormVorlageWQT::*move)(rtl::TPersistent*)) {
+void TfWQT::NavigateWithQuestion(const std::function<void()>& move) {
   if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
     actMFOKExecute(nullptr);
-  (this->*move)(nullptr);
+  move();
   if (dsTmp != nullptr && !dsTmp->IsEmpty()) LoadCurrentRecord();
 }
 
-void TfWQT::actMFFirstExecute(rtl::TPersistent*) {
-  NavigateWithQuestion(&TModalFormVorlageWQT::actMFFirstExecute);
+// The base steps are called by name: through a member pointer they would
+// reach these overrides again.
+void TfWQT::actMFFirstExecute(rtl::TPersistent* sender) {
+  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFFirstExecute(sender); });
 }
 
-void TfWQT::actMFPriorExecute(rtl::TPersistent*) {
-  NavigateWithQuestion(&TModalFormVorlageWQT::actMFPriorExecute);
+void TfWQT::actMFPriorExecute(rtl::TPersistent* sender) {
+  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFPriorExecute(sender); });
 }
 
-void TfWQT::actMFNextExecute(rtl::TPersistent*) {
-  NavigateWithQuestion(&TModalFormVorlageWQT::actMFNextExecute);
+void TfWQT::actMFNextExecute(rtl::TPersistent* sender) {
+  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFNextExecute(sender); });
 }
 
-void TfWQT::actMFLastExecute(rtl::TPersistent*) { NavigateWithQuestion(&TModalFormVorlageWQT::actMFLastExecute); }
+void TfWQT::actMFLastExecute(rtl::TPersistent* sender) {
+  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFLastExecute(sender); });
+}
 
 // ---- The printed entry sheet ------------------------------------------------------
 

@@ -154,7 +154,7 @@ private:
   // The keyword box's change: its key follows the item its text names.
   void KeywordChanged(ui::TsComboBox& box, std::u16string& key);
   // Asks to save pending changes, then moves dsTmp and loads its row.
-  void NavigateWithQuestion(void (TModalFormVorlageWQT::*move)(rtl::TPersistent*));
+  void NavigateWithQuestion(const std::function<void()>& move);
   void ShowTimeStamps(bool visible);
 
   std::unique_ptr<TEntryDocumentsPage> FDocuments;

@@ -63,6 +63,9 @@ void TsPageControl::ShowTabs() {
     if (i == FActive) FTabs->setCurrentIndex(tab);
   }
   FTabs->setVisible(FTabs->count() > 0);
+  // A tab bar filled while its window is not shown yet does not tell the
+  // layout that its height changed; without this it keeps a height of 0.
+  FTabs->updateGeometry();
   FSyncing = false;
 }
 

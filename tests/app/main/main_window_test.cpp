@@ -27,19 +27,13 @@
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
+#include "support/recording_shell.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {
 namespace {
 
-class RecordingShell : public ui::TShellService {
-public:
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toString().toStdString());
-    return true;
-  }
-  std::vector<std::string> Opened;
-};
+using ui::test::RecordingShell;
 
 class MainWindowTest : public ::testing::Test {
 protected:

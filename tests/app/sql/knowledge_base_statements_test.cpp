@@ -21,6 +21,7 @@
 #include "rtl/text/text_case.h"
 #include "rtl/time/date_time.h"
 #include "support/fake_now.h"
+#include "support/hostile_texts.h"
 #include "support/program_folder.h"
 
 namespace app {
@@ -116,22 +117,7 @@ TEST_F(KnowledgeBaseStatements, DateTimesAsTextInTheProgramsSettings) {
   }
 }
 
-// Text that looks like SQL, parameters, patterns, quoting or line breaks.
-const std::vector<std::u16string>& HostileTexts() {
-  static const std::vector<std::u16string> texts = {u"O'Brien",
-                                                    u"'); DELETE FROM Knowledge; --",
-                                                    u"' OR '1'='1",
-                                                    u":KL_KEY",
-                                                    u"?",
-                                                    u"[x]]",
-                                                    u"%_\\",
-                                                    u"\"",
-                                                    u"/* x */",
-                                                    u"a\r\nb\tc",
-                                                    u"\u0151 \u65e5\u672c",
-                                                    std::u16string(4000, u'x') + u"'"};
-  return texts;
-}
+using test::HostileTexts;
 
 // Each hostile text is stored (by `store`, under a key of its own, into the
 // name and the memo column; the long one into the memo only), read back
