@@ -88,14 +88,18 @@ TEST_F(DocumentDialog, UpdatesNameAndDescriptionOnlyAndRefusesABlankName) {
     EXPECT_EQ(Stored(u"DO_A", u"DO_Name"), u"Alpha");
     EXPECT_TRUE(d.bChanged);
 
-    for (const std::u16string& text : test::HostileDocumentTexts()) {
-      SCOPED_TRACE(rtl::WideToUtf8(text));
-      d.sedtDOName->SetCaption(text);
-      d.smemDODesc->SetCaption(text + u"\r\nzweite Zeile");
+    // The name takes the one-line texts, the description every one.
+    const std::vector<std::u16string> names = test::HostileNames();
+    for (size_t i = 0; i < test::HostileTexts().size(); ++i) {
+      const std::u16string& text = test::HostileTexts()[i];
+      const std::u16string name = names[i % names.size()];
+      SCOPED_TRACE(rtl::WideToUtf8(text.substr(0, 40)));
+      d.sedtDOName->SetCaption(name);
+      d.smemDODesc->SetCaption(text);
       d.actMFOK->Execute();
       EXPECT_FALSE(d.bChanged);
-      EXPECT_EQ(Stored(u"DO_A", u"DO_Name"), text);
-      EXPECT_EQ(Stored(u"DO_A", u"DO_Desc"), text + u"\r\nzweite Zeile");
+      EXPECT_EQ(Stored(u"DO_A", u"DO_Name"), name);
+      EXPECT_EQ(Stored(u"DO_A", u"DO_Desc"), text);
     }
     EXPECT_EQ(Dialogs->Boxes.size(), 1u);
     // Without the refresh box the opener re-reads its list afterwards.
@@ -166,7 +170,7 @@ TEST_F(DocumentDialog, OpensTheCopyElseTheOriginal) {
       EXPECT_TRUE(Shell.Opened.empty());
       EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgErrorGeneral")});
     } else {
-      EXPECT_EQ(Shell.Opened, std::vector<std::u16string>{c.Opened});
+      EXPECT_EQ(Shell.Opened, std::vector<std::string>{FileUrl(c.Opened)});
       EXPECT_TRUE(Dialogs->Boxes.empty());
     }
   }

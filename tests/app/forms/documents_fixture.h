@@ -1,6 +1,6 @@
 // The documents of an entry in tests: the main window's fixture knowledge
 // base with document rows added through the program's own connection, files
-// to add outside the program folder, and a shell that records what it was
+// to add outside the program folder, and the shell that records what it was
 // asked to open instead of opening it.
 #pragma once
 
@@ -16,23 +16,12 @@
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "engine/dataset/query/query.h"
+#include "support/hostile_texts.h"
+#include "support/recording_shell.h"
 #include "support/temp_dir.h"
 #include "ui/shell/shell_open.h"
 
 namespace app::test {
-
-class RecordingShell : public ui::TShellService {
-public:
-  RecordingShell() : FScope(*this) {}
-  bool OpenUrl(const QUrl& url) override {
-    Opened.push_back(url.toLocalFile().toStdU16String());
-    return true;
-  }
-  std::vector<std::u16string> Opened;
-
-private:
-  ui::TScopedShellService FScope;
-};
 
 // Runs `act` from the event loop once `ready` holds. A form's first
 // activation may run a nested event loop of its own; polling, unlike a
@@ -85,17 +74,23 @@ protected:
     return counts.empty() ? u"<no entry>" : counts.front();
   }
 
+  // What the shell was asked to open, as the address of a local file.
+  static std::string FileUrl(const std::u16string& path) {
+    return QUrl::fromLocalFile(QString::fromStdU16String(path)).toString().toStdString();
+  }
+
   TempDir Files;
-  RecordingShell Shell;
+  ui::test::RecordingShell Shell;
+  ui::TScopedShellService ShellScope{Shell};
 };
 
-// Text that looks like SQL, markup, quoting or line breaks, short enough
-// for a document's name.
-inline const std::vector<std::u16string>& HostileDocumentTexts() {
-  static const std::vector<std::u16string> texts = {
-      u"O'Brien", u"'); DELETE FROM Documents; --", u"' OR '1'='1", u":DO_KEY ?", u"<b>&amp;</b>", u"%_\\[x]]",
-      u"\u0151 \u65e5\u672c \"q\""};
-  return texts;
+// The texts of the shared hostile table that fit a document's name: one
+// line, at most 80 characters.
+inline std::vector<std::u16string> HostileNames() {
+  std::vector<std::u16string> names;
+  for (const std::u16string& text : HostileTexts())
+    if (text.size() <= 80 && text.find_first_of(u"\r\n") == std::u16string::npos) names.push_back(text);
+  return names;
 }
 
 }  // namespace app::test

@@ -100,7 +100,7 @@ TEST_F(EntryDocumentsPage, AddLinksOrImportsAndKeepsTheCount) {
     EXPECT_EQ(Dialogs->OpenRequests.back().InitialDir, Files.File("in"));
     // Hostile names typed at the prompt.
     page.sckbKLImport->SetChecked(false);
-    for (const std::u16string& name : test::HostileDocumentTexts()) {
+    for (const std::u16string& name : test::HostileNames()) {
       Dialogs->TextAnswers = {readme, name};
       page.actDOAdd->Execute();
     }
@@ -111,8 +111,8 @@ TEST_F(EntryDocumentsPage, AddLinksOrImportsAndKeepsTheCount) {
                              {u"README_1", "readme"}})
     EXPECT_EQ(Bytes(docs + copy), bytes) << rtl::WideToUtf8(copy);
   const std::vector<std::u16string> names = DocumentColumn(u"KL_3", u"DO_Name");
-  ASSERT_EQ(names.size(), 5 + test::HostileDocumentTexts().size());
-  for (const std::u16string& name : test::HostileDocumentTexts())
+  ASSERT_EQ(names.size(), 5 + test::HostileNames().size());
+  for (const std::u16string& name : test::HostileNames())
     EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << rtl::WideToUtf8(name);
   EXPECT_EQ(Column({u"SELECT * FROM Documents WHERE DO_Imported = True ORDER BY DO_Path"}, u"DO_Path"),
             (std::vector<std::u16string>{docs + u"a_1.txt", docs + u"a.txt", docs + u"README", docs + u"README_1"}));
@@ -135,7 +135,7 @@ TEST_F(EntryDocumentsPage, AFailedCopyIsStoredAsImportAndOpensItsOriginal) {
     EXPECT_NE(Dialogs->Boxes[0].Text.find(a), std::u16string::npos);
     page.actDOOpen->Execute();
   });
-  EXPECT_EQ(Shell.Opened, std::vector<std::u16string>{a});
+  EXPECT_EQ(Shell.Opened, std::vector<std::string>{FileUrl(a)});
   EXPECT_EQ(DocumentColumn(u"KL_3", u"DO_Imported"), std::vector<std::u16string>{u"True"});
   EXPECT_EQ(DocumentColumn(u"KL_3", u"DO_Path"), std::vector<std::u16string>{u""});
   EXPECT_EQ(DocCount(u"KL_3"), u"1");
