@@ -19,6 +19,7 @@
 
 #include "app/forms/document_form.h"
 #include "app/forms/entry_form.h"
+#include "app/print/browser_form.h"
 #include "documents_fixture.h"
 #include "rtl/db/field/field.h"
 #include "ui/controls/buttons.h"
@@ -26,6 +27,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/page_control.h"
 #include "ui/grids/next_db_grid.h"
+#include "ui/print/embedded_wb.h"
 
 namespace app {
 namespace {
@@ -297,6 +299,24 @@ TEST_F(EntryDocumentsPage, TheOpenersDocumentKeyHoldsForItsEntryOnly) {
         EXPECT_EQ(Listed(page), std::vector<std::u16string>{u"Plan.pdf"});
       },
       u"DO_1");
+}
+
+TEST_F(EntryDocumentsPage, TheEntrySheetListsTheDocuments) {
+  const std::u16string copy = DocumentsFolder() + u"Angebot <1>.pdf";
+  AddDocument({u"DO_S1", u"KL_3", u"Angebot", copy, Files.File("Angebot.pdf"), true});
+  AddDocument({u"DO_S2", u"KL_3", u"Plan & Co", u"", Files.File("Plan.pdf"), false});
+  std::u16string page;
+  Edit(u"KL_3", [&](TfWQT& editor, TEntryDocumentsPage&) {
+    test::WhenReady([] { return fBrowser != nullptr && fBrowser->Window()->isVisible(); },
+                    [&] {
+                      page = fBrowser->EmbeddedWB1->DocumentText();
+                      fBrowser->Close();
+                    });
+    editor.actMFPrint->Execute();
+  });
+  EXPECT_NE(page.find(Lang(u"MsgPrintDocs") + u"\nAngebot"), std::u16string::npos) << rtl::WideToUtf8(page);
+  EXPECT_NE(page.find(u"Angebot: " + copy), std::u16string::npos);
+  EXPECT_NE(page.find(u"Plan & Co: " + Files.File("Plan.pdf")), std::u16string::npos);
 }
 
 TEST_F(EntryDocumentsPage, Screenshot) {
