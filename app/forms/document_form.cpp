@@ -181,34 +181,28 @@ void TfDOWQT::actMFCancelExecute(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::actMFCancelExecute(sender);
 }
 
-void TfDOWQT::OfferSaveBeforeMoving() {
+void TfDOWQT::MoveAsking(const std::function<void()>& move) {
   // Whatever the answer, and whether the save worked, the move follows.
   if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
     actMFOKExecute(nullptr);
+  move();
+  LoadCurrentRecord();
 }
 
 void TfDOWQT::actMFFirstExecute(rtl::TPersistent* sender) {
-  OfferSaveBeforeMoving();
-  TModalFormVorlageWQT::actMFFirstExecute(sender);
-  LoadCurrentRecord();
+  MoveAsking([&] { TModalFormVorlageWQT::actMFFirstExecute(sender); });
 }
 
 void TfDOWQT::actMFPriorExecute(rtl::TPersistent* sender) {
-  OfferSaveBeforeMoving();
-  TModalFormVorlageWQT::actMFPriorExecute(sender);
-  LoadCurrentRecord();
+  MoveAsking([&] { TModalFormVorlageWQT::actMFPriorExecute(sender); });
 }
 
 void TfDOWQT::actMFNextExecute(rtl::TPersistent* sender) {
-  OfferSaveBeforeMoving();
-  TModalFormVorlageWQT::actMFNextExecute(sender);
-  LoadCurrentRecord();
+  MoveAsking([&] { TModalFormVorlageWQT::actMFNextExecute(sender); });
 }
 
 void TfDOWQT::actMFLastExecute(rtl::TPersistent* sender) {
-  OfferSaveBeforeMoving();
-  TModalFormVorlageWQT::actMFLastExecute(sender);
-  LoadCurrentRecord();
+  MoveAsking([&] { TModalFormVorlageWQT::actMFLastExecute(sender); });
 }
 
 void TfDOWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit", "TsMemo"}); }

@@ -10,6 +10,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/forms/modal_form.h"
@@ -66,8 +67,9 @@ private:
   void LoadCurrentRecord();
   void ShowRow(bool withKey);
   void ClearFields();
-  // Before a move: offers to save pending changes.
-  void OfferSaveBeforeMoving();
+  // Offers to save pending changes, then runs the base move `move` and
+  // shows the row it reached.
+  void MoveAsking(const std::function<void()>& move);
 };
 
 // The dialog while it is open; nullptr otherwise.

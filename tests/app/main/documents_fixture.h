@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../main/list_window_fixture.h"
+#include "list_window_fixture.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "engine/dataset/query/query.h"
