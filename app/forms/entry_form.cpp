@@ -45,7 +45,7 @@ constexpr int kEditHeight = 24;
 
 }  // namespace
 
-TfWQT::TfWQT(rtl::TComponent* owner, const TrcOptions& options)
+TfWQT::TfWQT(rtl::TComponent* owner, TrcOptions& options)
     : TModalFormVorlageWQT(owner, options),
       slKeywords(std::make_unique<rtl::TStringList>()),
       slKeywords2(std::make_unique<rtl::TStringList>()) {
@@ -88,6 +88,7 @@ TfWQT::TfWQT(rtl::TComponent* owner, const TrcOptions& options)
   stbsKLDoc->SetPageControl(spcWQT);
   stbsKLDoc->SetCaption(u"_Dokumente && Info");
   CreateGeneralPage();
+  FDocuments = std::make_unique<TEntryDocumentsPage>(*this, *stbsKLDoc, options);
   CreateInfoPage();
   CreateCategoryPicker();
   BindFieldEvents();
@@ -256,7 +257,6 @@ void TfWQT::FormCreate(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::FormCreate(sender);
   TranslateDialog(u"MsgAppWQ");
   spcWQT->SetActivePageIndex(0);
-  bImport = false;
 }
 
 void TfWQT::FormActivate(rtl::TPersistent* sender) {
@@ -265,6 +265,7 @@ void TfWQT::FormActivate(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   _ReadKeywords();
+  FDocuments->SetOpenerDocument(sTmpKey, sDOKey);
   if (!sTmpKey.empty()) {
     LoadCurrentRecord();
   } else {
@@ -274,6 +275,7 @@ void TfWQT::FormActivate(rtl::TPersistent* sender) {
     sKeywordKey1.clear();
     sKeywordKey2.clear();
     sKeywordKey3.clear();
+    FDocuments->ShowEntry();
   }
   sedtKLName->SetFocus();
   actMFPrint->SetEnabled(true);
@@ -306,6 +308,7 @@ void TfWQT::LoadCurrentRecord() {
   smemKLAdr->SetCaption(text(u"KL_Adresse"));
   sedtKLMail->SetCaption(text(u"KL_EMail"));
   sedtKLInet->SetCaption(text(u"KL_Inet"));
+  FDocuments->ShowEntry();
   slblKLCreated2->SetCaption(text(u"KL_Erfasst"));
   slblKLLastChange2->SetCaption(text(u"KL_Geaendert"));
   ShowTimeStamps(true);
@@ -375,7 +378,11 @@ bool TfWQT::_Save() {
   if (!stored) return false;
   // The key is the entry's only once its row exists: after a failed insert
   // the entry stays new, and the next save inserts again.
-  if (inserting) sTmpKey = newKey;
+  if (inserting) {
+    sTmpKey = newKey;
+    // The saved entry can take documents now.
+    FDocuments->QueryDO(u"");
+  }
   (inserting ? slblKLCreated2 : slblKLLastChange2)->SetCaption(stamp);
   ShowTimeStamps(true);
   bChanged = false;
@@ -417,7 +424,7 @@ void TfWQT::actMFNewExecute(rtl::TPersistent* sender) {
   sKeywordKey1.clear();
   sKeywordKey2.clear();
   sKeywordKey3.clear();
-  bImport = false;
+  FDocuments->ShowEntry();
   slblKLCreated2->SetCaption(u"");
   slblKLLastChange2->SetCaption(u"");
   ShowTimeStamps(false);
@@ -469,6 +476,9 @@ std::u16string TfWQT::EntrySheetTable() const {
   table.AddRow({slblKLAdr->Caption(), smemKLAdr->Caption()});
   table.AddRow({slblKLMail->Caption(), sedtKLMail->Caption()});
   table.AddRow({slblKLInet->Caption(), sedtKLInet->Caption()});
+  const std::vector<std::u16string> documents = FDocuments->SheetLines();
+  for (size_t i = 0; i < documents.size(); ++i)
+    table.AddRow({i == 0 ? LangText(u"MsgPrintDocs") : u"", documents[i]});
   table.AddRow({slblKLCreated->Caption(), slblKLCreated2->Caption()});
   table.AddRow({slblKLLastChange->Caption(), slblKLLastChange2->Caption()});
   return table.Text();

@@ -3,7 +3,8 @@
 // source, content, the category (picked from a tree panel and shown as its
 // path "A --> B --> C"), three keyword boxes completing over the keyword
 // names, address, e-mail and web address with buttons that open them. The
-// second page shows when the entry was made and last changed.
+// second page lists the entry's documents (entry_documents_page.h) and shows
+// when the entry was made and last changed.
 //
 // Opening (see modal_form.h): sTmpKey is the entry's key or empty for a new
 // one, dsTmp the entry list whose rows carry every Knowledge column. Save
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "app/forms/entry_documents_page.h"
 #include "app/forms/modal_form.h"
 
 namespace rtl {
@@ -38,13 +40,14 @@ namespace app {
 
 class TfWQT : public TModalFormVorlageWQT {
 public:
-  TfWQT(rtl::TComponent* owner, const TrcOptions& options);
+  // The documents page remembers the folder of the file last added in the
+  // options.
+  TfWQT(rtl::TComponent* owner, TrcOptions& options);
   ~TfWQT() override;
   const char* ClassName() const override { return "TfWQT"; }
 
   // The fields differ from the stored entry.
   bool bChanged = false;
-  bool bImport = false;
   // The keyword names of the boxes and their keys, in the same order; entry
   // 0 of both is empty (no keyword).
   std::unique_ptr<rtl::TStringList> slKeywords;
@@ -128,6 +131,11 @@ public:
   void actCatNewExecute(rtl::TPersistent* sender);
   void actSubCatNewExecute(rtl::TPersistent* sender);
 
+  // The page "_Dokumente && Info": the entry's documents.
+  TEntryDocumentsPage& Documents() { return *FDocuments; }
+  // Re-reads the entry's documents, standing on `sTmpDOKey`.
+  void QueryDO(const std::u16string& sTmpDOKey) { FDocuments->QueryDO(sTmpDOKey); }
+
   // Copies the current row of dsTmp into the fields.
   void LoadCurrentRecord();
   // Stores the entry; false (with the error shown) when it was not stored.
@@ -149,6 +157,7 @@ private:
   void NavigateWithQuestion(const std::function<void()>& move);
   void ShowTimeStamps(bool visible);
 
+  std::unique_ptr<TEntryDocumentsPage> FDocuments;
   // The keyword boxes are being filled: their change events leave the keys.
   bool FFillingKeywords = false;
 };

@@ -1,0 +1,239 @@
+#include "app/forms/document_form.h"
+
+#include "app/data/data_module.h"
+#include "app/forms/place.h"
+#include "app/print/html_table.h"
+#include "app/print/print_page.h"
+#include "app/sql/sql_values.h"
+#include "app/sql/statement.h"
+#include "app/support/messages/message_boxes.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/base/exceptions.h"
+#include "rtl/db/dataset/data_set.h"
+#include "rtl/db/field/field.h"
+#include "rtl/text/trim.h"
+#include "ui/actions/action.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/edits.h"
+#include "ui/controls/labels.h"
+#include "ui/dialogs/dialog_service.h"
+#include "ui/shell/shell_open.h"
+
+namespace app {
+
+TfDOWQT* fDOWQT = nullptr;
+
+namespace {
+
+constexpr int kNameLength = 80;
+constexpr int kLabelLeft = 10;
+constexpr int kFieldLeft = 150;
+constexpr int kFieldWidth = 550;
+
+}  // namespace
+
+TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
+  SetName(u"fDOWQT");
+
+  actDOOpenDoc = Create<ui::TAction>(this);
+  actDOOpenDoc->SetName(u"actDOOpenDoc");
+  actDOOpenDoc->SetCategory(u"ModalForm");
+  actDOOpenDoc->SetCaption(u"_\u00d6ffnen");
+  actDOOpenDoc->SetHint(u"_\u00d6ffnet das Dokument");
+  actDOOpenDoc->SetShortCut(ui::TextToShortCut(u"Ctrl+O"));
+  actDOOpenDoc->SetActionList(ActionList1);
+  actDOOpenDoc->OnExecute = [this](rtl::TPersistent* sender) { actDOOpenDocExecute(sender); };
+  // After the Print button and its separator.
+  sbbtnOpenDocument = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnOpenDocument");
+  sbbtnOpenDocument->SetBounds(164, 2, 80, 34);
+  sbbtnOpenDocument->SetAction(actDOOpenDoc);
+
+  const auto label = [this](std::u16string_view name, int top, std::u16string caption) {
+    auto* l = Place<ui::TsLabel>(*this, spnMFClient, name);
+    l->SetBounds(kLabelLeft, top, kFieldLeft - kLabelLeft - 6, 20);
+    l->SetCaption(caption);
+    return l;
+  };
+  const auto shown = [this](std::u16string_view name, int top) {
+    auto* l = Place<ui::TsLabel>(*this, spnMFClient, name);
+    l->SetBounds(kFieldLeft, top, kFieldWidth, 20);
+    l->SetEnabled(false);
+    return l;
+  };
+  slblDOName = label(u"slblDOName", 12, u"_Bezeichnung*:");
+  sedtDOName = Place<ui::TsEdit>(*this, spnMFClient, u"sedtDOName");
+  sedtDOName->SetBounds(kFieldLeft, 10, kFieldWidth, 24);
+  sedtDOName->SetMaxLength(kNameLength);
+  slblDODesc = label(u"slblDODesc", 44, u"_Beschreibung:");
+  smemDODesc = Place<ui::TsMemo>(*this, spnMFClient, u"smemDODesc");
+  smemDODesc->SetBounds(kFieldLeft, 42, kFieldWidth, 96);
+  slblDOOrigPath = label(u"slblDOOrigPath", 148, u"_Pfad zum Original:");
+  slblDOOriginal2 = shown(u"slblDOOriginal2", 148);
+  sckbDOImported = Place<ui::TsCheckBox>(*this, spnMFClient, u"sckbDOImported");
+  sckbDOImported->SetBounds(kFieldLeft, 172, 200, 22);
+  sckbDOImported->SetCaption(u"_Importiert");
+  sckbDOImported->SetEnabled(false);
+  slblDOImport = label(u"slblDOImport", 198, u"_Importpfad:");
+  slblDOImport2 = shown(u"slblDOImport2", 198);
+  slblDODate1 = label(u"slblDODate1", 222, u"_Hinzugef\u00fcgt:");
+  slblDODate2 = shown(u"slblDODate2", 222);
+
+  for (ui::TControl* field : {static_cast<ui::TControl*>(sedtDOName), static_cast<ui::TControl*>(smemDODesc)}) {
+    field->OnEnter = [this, field](rtl::TPersistent*) {
+      ResetTags();
+      field->SetTag(kClipboardFieldTag);
+    };
+  }
+  sedtDOName->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
+  smemDODesc->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
+  fDOWQT = this;
+}
+
+TfDOWQT::~TfDOWQT() {
+  if (fDOWQT == this) fDOWQT = nullptr;
+}
+
+void TfDOWQT::FormCreate(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::FormCreate(sender);
+  TranslateDialog(u"MsgAppDO");
+}
+
+void TfDOWQT::FormActivate(rtl::TPersistent* sender) {
+  if (!bTmpStart) return;
+  sFormName = u"fDO";
+  TModalFormVorlageWQT::FormActivate(sender);
+  actMFPaste->SetEnabled(true);
+  actMFNew->SetEnabled(false);
+  actMFNew->SetHint(LangText(u"MsgDONoNew"));
+  if (!sTmpKey.empty() && dsTmp != nullptr && !dsTmp->IsEmpty()) {
+    ShowRow(false);
+  } else {
+    ClearFields();
+    slblMFRecordNo->SetCaption(u"0");
+  }
+  sedtDOName->SetFocus();
+  actMFPrint->SetEnabled(true);
+  actMFPrint->SetVisible(true);
+  sbvPrint->SetVisible(true);
+  bChanged = false;
+  bTmpStart = false;
+}
+
+void TfDOWQT::ShowRow(bool withKey) {
+  const auto text = [this](std::u16string_view field) { return dsTmp->FieldByName(field)->AsString(); };
+  if (withKey) sTmpKey = text(u"DO_KEY");
+  sedtDOName->SetCaption(text(u"DO_Name"));
+  smemDODesc->SetCaption(text(u"DO_Desc"));
+  slblDOOriginal2->SetCaption(text(u"DO_PathOriginal"));
+  slblDOImport2->SetCaption(text(u"DO_Path"));
+  sckbDOImported->SetChecked(dsTmp->FieldByName(u"DO_Imported")->AsBoolean());
+  slblDODate2->SetCaption(text(u"DO_Date"));
+}
+
+void TfDOWQT::ClearFields() {
+  sedtDOName->SetCaption(u"");
+  smemDODesc->SetCaption(u"");
+  for (ui::TsLabel* l : {slblDOOriginal2, slblDOImport2, slblDODate2}) l->SetCaption(u"");
+  sckbDOImported->SetChecked(false);
+}
+
+void TfDOWQT::LoadCurrentRecord() {
+  if (dsTmp == nullptr || dsTmp->IsEmpty()) return;
+  ShowRow(true);
+  sedtDOName->SetFocus();
+  bChanged = false;
+}
+
+bool TfDOWQT::_Save() {
+  if (rtl::Trim(sedtDOName->Caption()).empty()) {
+    support::MsgErrorFunc(u"_Save", LangText(u"MsgErrorSave"), 0);
+    return false;
+  }
+  adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
+  const TSQLLines lines = {u"UPDATE Documents ", u"SET ", u"DO_Name = " + QuotedStr(sedtDOName->Caption()) + u", ",
+                           u"DO_Desc = " + QuotedStr(smemDODesc->Caption()) + u" ",
+                           u"WHERE DO_KEY = " + QuotedStr(sTmpKey)};
+  bool saved = false;
+  try {
+    ExecStatement(qryTmp2, lines);
+    saved = true;
+    bChanged = false;
+  } catch (const rtl::Exception& e) {
+    std::u16string statement;
+    for (const std::u16string& line : lines) statement += line + u"\r\n";
+    support::MsgErrorFunc(u"_Save", LangText(u"MsgErrorSaveDO") + u"\r\n" + e.Message() + u"\r\n\r\n" + statement, 0);
+  }
+  SetStatement(qryTmp2, {});
+  return saved;
+}
+
+void TfDOWQT::actMFOKExecute(rtl::TPersistent* sender) {
+  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
+}
+
+void TfDOWQT::actMFCancelExecute(rtl::TPersistent* sender) {
+  if (bChanged) {
+    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
+    if (answer == ui::mrCancel) return;
+    if (answer == ui::mrYes && !_Save()) return;
+  }
+  TModalFormVorlageWQT::actMFCancelExecute(sender);
+}
+
+void TfDOWQT::MoveAsking(const std::function<void()>& move) {
+  // Whatever the answer, and whether the save worked, the move follows.
+  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
+    actMFOKExecute(nullptr);
+  move();
+  LoadCurrentRecord();
+}
+
+void TfDOWQT::actMFFirstExecute(rtl::TPersistent* sender) {
+  MoveAsking([&] { TModalFormVorlageWQT::actMFFirstExecute(sender); });
+}
+
+void TfDOWQT::actMFPriorExecute(rtl::TPersistent* sender) {
+  MoveAsking([&] { TModalFormVorlageWQT::actMFPriorExecute(sender); });
+}
+
+void TfDOWQT::actMFNextExecute(rtl::TPersistent* sender) {
+  MoveAsking([&] { TModalFormVorlageWQT::actMFNextExecute(sender); });
+}
+
+void TfDOWQT::actMFLastExecute(rtl::TPersistent* sender) {
+  MoveAsking([&] { TModalFormVorlageWQT::actMFLastExecute(sender); });
+}
+
+void TfDOWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit", "TsMemo"}); }
+
+void TfDOWQT::actMFPasteExecute(rtl::TPersistent*) { ClipboardOnMarkedField(true, {"TsEdit", "TsMemo"}); }
+
+std::u16string DocumentOpenPath(bool imported, const std::u16string& copyPath, const std::u16string& original) {
+  return imported && !rtl::Trim(copyPath).empty() ? copyPath : original;
+}
+
+void TfDOWQT::actDOOpenDocExecute(rtl::TPersistent*) {
+  const std::u16string path =
+      DocumentOpenPath(sckbDOImported->Checked(), slblDOImport2->Caption(), slblDOOriginal2->Caption());
+  if (!ui::ShellOpen(path)) support::MsgError(LangText(u"MsgErrorGeneral"), 0);
+}
+
+void TfDOWQT::actMFPrintExecute(rtl::TPersistent* sender) {
+  TModalFormVorlageWQT::actMFPrintExecute(sender);
+  // The texts as they stand in the dialog, saved or not.
+  const auto table = [this] {
+    THtmlTable sheet({LangText(u"MsgPrintCol1"), LangText(u"MsgPrintCol2")});
+    sheet.AddRow({slblDOName->Caption(), sedtDOName->Caption()});
+    sheet.AddRow({slblDODesc->Caption(), smemDODesc->Caption()});
+    sheet.AddRow({slblDOOrigPath->Caption(), slblDOOriginal2->Caption()});
+    sheet.AddRow({slblDOImport->Caption(), slblDOImport2->Caption()});
+    return sheet.Text();
+  };
+  PrintPage(FOptions, u"actMFPrintExecute",
+            {LangText(u"MsgPrintPrintDO1"), LangText(u"MsgPrintPrintDO2"), PrintDateText(LangText(u"MsgPrintPrintDO3")),
+             u""},
+            table);
+}
+
+}  // namespace app
