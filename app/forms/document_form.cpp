@@ -33,7 +33,7 @@ constexpr int kFieldWidth = 550;
 
 }  // namespace
 
-TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
+TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fDOWQT");
 
   actDOOpenDoc = Create<ui::TAction>(this);
@@ -166,43 +166,6 @@ bool TfDOWQT::_Save() {
   }
   SetStatement(qryTmp2, {});
   return saved;
-}
-
-void TfDOWQT::actMFOKExecute(rtl::TPersistent* sender) {
-  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
-}
-
-void TfDOWQT::actMFCancelExecute(rtl::TPersistent* sender) {
-  if (bChanged) {
-    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
-    if (answer == ui::mrCancel) return;
-    if (answer == ui::mrYes && !_Save()) return;
-  }
-  TModalFormVorlageWQT::actMFCancelExecute(sender);
-}
-
-void TfDOWQT::MoveAsking(const std::function<void()>& move) {
-  // Whatever the answer, and whether the save worked, the move follows.
-  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
-    actMFOKExecute(nullptr);
-  move();
-  LoadCurrentRecord();
-}
-
-void TfDOWQT::actMFFirstExecute(rtl::TPersistent* sender) {
-  MoveAsking([&] { TModalFormVorlageWQT::actMFFirstExecute(sender); });
-}
-
-void TfDOWQT::actMFPriorExecute(rtl::TPersistent* sender) {
-  MoveAsking([&] { TModalFormVorlageWQT::actMFPriorExecute(sender); });
-}
-
-void TfDOWQT::actMFNextExecute(rtl::TPersistent* sender) {
-  MoveAsking([&] { TModalFormVorlageWQT::actMFNextExecute(sender); });
-}
-
-void TfDOWQT::actMFLastExecute(rtl::TPersistent* sender) {
-  MoveAsking([&] { TModalFormVorlageWQT::actMFLastExecute(sender); });
 }
 
 void TfDOWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit", "TsMemo"}); }

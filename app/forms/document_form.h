@@ -10,10 +10,9 @@
 // User-interface thread only.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "app/forms/modal_form.h"
+#include "app/forms/record_edit_form.h"
 
 namespace ui {
 class TsEdit;
@@ -23,14 +22,12 @@ class TsSpeedButton;
 
 namespace app {
 
-class TfDOWQT : public TModalFormVorlageWQT {
+class TfDOWQT : public TRecordEditForm {
 public:
   TfDOWQT(rtl::TComponent* owner, const TrcOptions& options);
   ~TfDOWQT() override;
   const char* ClassName() const override { return "TfDOWQT"; }
 
-  // The fields differ from the stored document.
-  bool bChanged = false;
 
   ui::TAction* actDOOpenDoc;
   ui::TsSpeedButton* sbbtnOpenDocument;
@@ -48,28 +45,19 @@ public:
 
   void FormCreate(rtl::TPersistent* sender) override;
   void FormActivate(rtl::TPersistent* sender) override;
-  void actMFOKExecute(rtl::TPersistent* sender) override;
-  void actMFCancelExecute(rtl::TPersistent* sender) override;
   void actMFPrintExecute(rtl::TPersistent* sender) override;
   void actMFCopyExecute(rtl::TPersistent* sender) override;
   void actMFPasteExecute(rtl::TPersistent* sender) override;
-  void actMFFirstExecute(rtl::TPersistent* sender) override;
-  void actMFPriorExecute(rtl::TPersistent* sender) override;
-  void actMFNextExecute(rtl::TPersistent* sender) override;
-  void actMFLastExecute(rtl::TPersistent* sender) override;
   void actDOOpenDocExecute(rtl::TPersistent* sender);
 
 private:
   // Stores name and description; false (after an error box) when the name
   // is blank or the update fails.
-  bool _Save();
+  bool _Save() override;
   // The current row of dsTmp into the fields, its key into sTmpKey.
-  void LoadCurrentRecord();
+  void LoadCurrentRecord() override;
   void ShowRow(bool withKey);
   void ClearFields();
-  // Offers to save pending changes, then runs the base move `move` and
-  // shows the row it reached.
-  void MoveAsking(const std::function<void()>& move);
 };
 
 // The dialog while it is open; nullptr otherwise.

@@ -46,7 +46,7 @@ constexpr int kEditHeight = 24;
 }  // namespace
 
 TfWQT::TfWQT(rtl::TComponent* owner, TrcOptions& options)
-    : TModalFormVorlageWQT(owner, options),
+    : TRecordEditForm(owner, options),
       slKeywords(std::make_unique<rtl::TStringList>()),
       slKeywords2(std::make_unique<rtl::TStringList>()) {
   SetName(u"fWQT");
@@ -391,21 +391,12 @@ bool TfWQT::_Save() {
 
 // ---- Commands of the frame ------------------------------------------------------
 
-void TfWQT::actMFOKExecute(rtl::TPersistent* sender) {
-  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
-}
-
 void TfWQT::actMFCancelExecute(rtl::TPersistent* sender) {
   if (spnCat->Visible()) {
     actCatCancelExecute(sender);
     return;
   }
-  if (bChanged) {
-    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
-    if (answer == ui::mrCancel) return;
-    if (answer == ui::mrYes && !_Save()) return;
-  }
-  TModalFormVorlageWQT::actMFCancelExecute(sender);
+  TRecordEditForm::actMFCancelExecute(sender);
 }
 
 void TfWQT::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit", "TsMemo"}); }
@@ -431,31 +422,8 @@ void TfWQT::actMFNewExecute(rtl::TPersistent* sender) {
   sedtKLName->SetFocus();
 }
 
-void TfWQT::NavigateWithQuestion(const std::function<void()>& move) {
-  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == ui::mrYes)
-    actMFOKExecute(nullptr);
-  move();
-  if (dsTmp != nullptr && !dsTmp->IsEmpty()) LoadCurrentRecord();
-}
-
 // The base steps are called by name: through a member pointer they would
 // reach these overrides again.
-void TfWQT::actMFFirstExecute(rtl::TPersistent* sender) {
-  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFFirstExecute(sender); });
-}
-
-void TfWQT::actMFPriorExecute(rtl::TPersistent* sender) {
-  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFPriorExecute(sender); });
-}
-
-void TfWQT::actMFNextExecute(rtl::TPersistent* sender) {
-  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFNextExecute(sender); });
-}
-
-void TfWQT::actMFLastExecute(rtl::TPersistent* sender) {
-  NavigateWithQuestion([&] { TModalFormVorlageWQT::actMFLastExecute(sender); });
-}
-
 // ---- The printed entry sheet ------------------------------------------------------
 
 std::u16string TfWQT::EntrySheetTable() const {

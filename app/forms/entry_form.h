@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/forms/entry_documents_page.h"
-#include "app/forms/modal_form.h"
+#include "app/forms/record_edit_form.h"
 
 namespace rtl {
 class TStringList;
@@ -38,7 +38,7 @@ class TsTabSheet;
 
 namespace app {
 
-class TfWQT : public TModalFormVorlageWQT {
+class TfWQT : public TRecordEditForm {
 public:
   // The documents page remembers the folder of the file last added in the
   // options.
@@ -46,8 +46,6 @@ public:
   ~TfWQT() override;
   const char* ClassName() const override { return "TfWQT"; }
 
-  // The fields differ from the stored entry.
-  bool bChanged = false;
   // The keyword names of the boxes and their keys, in the same order; entry
   // 0 of both is empty (no keyword).
   std::unique_ptr<rtl::TStringList> slKeywords;
@@ -113,15 +111,10 @@ public:
   void FormCreate(rtl::TPersistent* sender) override;
   void FormActivate(rtl::TPersistent* sender) override;
   void actMFCancelExecute(rtl::TPersistent* sender) override;
-  void actMFOKExecute(rtl::TPersistent* sender) override;
   void actMFPrintExecute(rtl::TPersistent* sender) override;
   void actMFCopyExecute(rtl::TPersistent* sender) override;
   void actMFPasteExecute(rtl::TPersistent* sender) override;
   void actMFNewExecute(rtl::TPersistent* sender) override;
-  void actMFFirstExecute(rtl::TPersistent* sender) override;
-  void actMFPriorExecute(rtl::TPersistent* sender) override;
-  void actMFNextExecute(rtl::TPersistent* sender) override;
-  void actMFLastExecute(rtl::TPersistent* sender) override;
   void actGetCatExecute(rtl::TPersistent* sender);
   void actNewKeywordExecute(rtl::TPersistent* sender);
   void actOpenMailExecute(rtl::TPersistent* sender);
@@ -137,9 +130,9 @@ public:
   void QueryDO(const std::u16string& sTmpDOKey) { FDocuments->QueryDO(sTmpDOKey); }
 
   // Copies the current row of dsTmp into the fields.
-  void LoadCurrentRecord();
+  void LoadCurrentRecord() override;
   // Stores the entry; false (with the error shown) when it was not stored.
-  bool _Save();
+  bool _Save() override;
   // The HTML table of the printed entry sheet.
   std::u16string EntrySheetTable() const;
 
@@ -153,8 +146,6 @@ private:
   void _DoCat();
   // The keyword box's change: its key follows the item its text names.
   void KeywordChanged(ui::TsComboBox& box, std::u16string& key);
-  // Asks to save pending changes, then moves dsTmp and loads its row.
-  void NavigateWithQuestion(const std::function<void()>& move);
   void ShowTimeStamps(bool visible);
 
   std::unique_ptr<TEntryDocumentsPage> FDocuments;

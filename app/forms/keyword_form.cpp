@@ -24,12 +24,10 @@ TfSU* fSU = nullptr;
 namespace {
 
 constexpr int kMaxKeywordLength = 80;
-constexpr int kAnswerYes = 6;
-constexpr int kAnswerNo = 7;
 
 }  // namespace
 
-TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
+TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fSU");
   SetCaption(u"fSchlagwort");
   slblSUName = Place<ui::TsLabel>(*this, spnMFClient, u"slblSUName");
@@ -116,22 +114,6 @@ bool TfSU::_Save() {
   return saved;
 }
 
-void TfSU::actMFOKExecute(rtl::TPersistent* sender) {
-  if (_Save()) TModalFormVorlageWQT::actMFOKExecute(sender);
-}
-
-void TfSU::actMFCancelExecute(rtl::TPersistent* sender) {
-  if (bChanged) {
-    const int answer = support::MsgQuestion(LangText(u"MsgWQSaveChanges"), true, 0);
-    if (answer == kAnswerYes) {
-      if (!_Save()) return;
-    } else if (answer != kAnswerNo) {
-      return;
-    }
-  }
-  TModalFormVorlageWQT::actMFCancelExecute(sender);
-}
-
 void TfSU::actMFCopyExecute(rtl::TPersistent*) { ClipboardOnMarkedField(false, {"TsEdit"}); }
 
 void TfSU::actMFPasteExecute(rtl::TPersistent*) { ClipboardOnMarkedField(true, {"TsEdit"}); }
@@ -140,30 +122,6 @@ void TfSU::actMFNewExecute(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::actMFNewExecute(sender);
   sedtSUName->SetCaption(u"");
   sedtSUName->SetFocus();
-}
-
-template <typename TMove>
-void TfSU::NavigateTo(TMove move) {
-  if (bChanged && support::MsgQuestion(LangText(u"MsgWQSaveChanges"), false, 0) == kAnswerYes)
-    actMFOKExecute(nullptr);
-  move();
-  LoadCurrentRecord();
-}
-
-void TfSU::actMFFirstExecute(rtl::TPersistent* s) {
-  NavigateTo([&] { TModalFormVorlageWQT::actMFFirstExecute(s); });
-}
-
-void TfSU::actMFPriorExecute(rtl::TPersistent* s) {
-  NavigateTo([&] { TModalFormVorlageWQT::actMFPriorExecute(s); });
-}
-
-void TfSU::actMFNextExecute(rtl::TPersistent* s) {
-  NavigateTo([&] { TModalFormVorlageWQT::actMFNextExecute(s); });
-}
-
-void TfSU::actMFLastExecute(rtl::TPersistent* s) {
-  NavigateTo([&] { TModalFormVorlageWQT::actMFLastExecute(s); });
 }
 
 }  // namespace app

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "app/forms/modal_form.h"
+#include "app/forms/record_edit_form.h"
 
 namespace ui {
 class TsEdit;
@@ -19,39 +19,26 @@ class TsLabel;
 
 namespace app {
 
-class TfSU : public TModalFormVorlageWQT {
+class TfSU : public TRecordEditForm {
 public:
   TfSU(rtl::TComponent* owner, const TrcOptions& options);
   ~TfSU() override;
   const char* ClassName() const override { return "TfSU"; }
-
-  // The name differs from the stored keyword.
-  bool bChanged = false;
 
   ui::TsLabel* slblSUName;
   ui::TsEdit* sedtSUName;
 
   void FormCreate(rtl::TPersistent* sender) override;
   void FormActivate(rtl::TPersistent* sender) override;
-  void actMFOKExecute(rtl::TPersistent* sender) override;
-  void actMFCancelExecute(rtl::TPersistent* sender) override;
   void actMFCopyExecute(rtl::TPersistent* sender) override;
   void actMFPasteExecute(rtl::TPersistent* sender) override;
   void actMFNewExecute(rtl::TPersistent* sender) override;
-  void actMFFirstExecute(rtl::TPersistent* sender) override;
-  void actMFPriorExecute(rtl::TPersistent* sender) override;
-  void actMFNextExecute(rtl::TPersistent* sender) override;
-  void actMFLastExecute(rtl::TPersistent* sender) override;
 
 private:
   // Writes the name: an insert under a new key, or the rename of sTmpKey.
   // False, with the error shown, when nothing was written.
-  bool _Save();
-  void LoadCurrentRecord();
-  // Offers to save unsaved changes, then runs `move` and loads the row the
-  // list stands on.
-  template <typename TMove>
-  void NavigateTo(TMove move);
+  bool _Save() override;
+  void LoadCurrentRecord() override;
 };
 
 // The dialog while it exists; nullptr otherwise.
