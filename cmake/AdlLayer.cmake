@@ -58,9 +58,17 @@ endfunction()
 # What every test program's own sources get: in the Debug build (the
 # sanitizer build), no optimisation. Most of a test source's compile time is
 # code generation for its assertions, while most of its run time is spent in
-# the layers, which keep the build's level.
+# the layers, which keep the build's level. Under the sanitizers the test
+# sources leave out the checks made at every member access and pointer step
+# (vptr, null, alignment, pointer overflow, non-null attributes): they about
+# halve a test source's compile, a null or dangling pointer in a test still
+# stops it (the fault, AddressSanitizer), and the layers keep every check.
 function(adl_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(ADL_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fno-sanitize=vptr,null,alignment,pointer-overflow,nonnull-attribute,returns-nonnull-attribute)
+  endif()
 endfunction()
 
 # Test programs compile their sources in batches, a batch one translation
