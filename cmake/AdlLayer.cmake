@@ -19,16 +19,35 @@ endfunction()
 
 include("${CMAKE_CURRENT_LIST_DIR}/AdlTestSuites.cmake")
 
+# The C++ library headers most of our sources include, precompiled once per
+# target when ADL_PRECOMPILED_HEADERS is on; a target adds its own (GoogleTest,
+# Qt). Only headers from outside the project: a change to one of ours never
+# rebuilds a whole target through its precompiled header.
+set(ADL_PRECOMPILED_STD_HEADERS
+  <algorithm> <array> <cstdint> <cstring> <functional> <memory> <optional>
+  <span> <string> <string_view> <utility> <vector>)
+
+# Gives target the precompiled C++ library headers and the further headers
+# in ARGN.
+function(adl_precompile_headers target)
+  if(ADL_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} PRIVATE ${ADL_PRECOMPILED_STD_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # One library target per layer folder; a folder that has no sources yet is an
 # interface library, so the layer order already holds before its code arrives.
+# PRECOMPILE names headers from outside the project that most of the layer's
+# sources include, precompiled with the C++ library's.
 function(adl_add_layer target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRECOMPILE" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   adl_collect_sources(sources "${PROJECT_SOURCE_DIR}" "${folder}")
   if(sources)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
+    adl_precompile_headers(${target} ${ARG_PRECOMPILE})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -39,9 +58,17 @@ endfunction()
 # What every test program's own sources get: in the Debug build (the
 # sanitizer build), no optimisation. Most of a test source's compile time is
 # code generation for its assertions, while most of its run time is spent in
-# the layers, which keep the build's level.
+# the layers, which keep the build's level. Under the sanitizers the test
+# sources leave out the checks made at every member access and pointer step
+# (vptr, null, alignment, pointer overflow, non-null attributes): they about
+# halve a test source's compile, a null or dangling pointer in a test still
+# stops it (the fault, AddressSanitizer), and the layers keep every check.
 function(adl_test_program_options target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  if(ADL_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      -fno-sanitize=vptr,null,alignment,pointer-overflow,nonnull-attribute,returns-nonnull-attribute)
+  endif()
 endfunction()
 
 # Test programs compile their sources in batches, a batch one translation
@@ -128,9 +155,10 @@ endfunction()
 # sub-folders, linked against that layer and labelled with the folder name
 # ("engine/core" becomes the label "engine-core"), each of its suites a
 # CTest test (AdlTestSuites.cmake). LINK adds libraries,
-# DEFINES compile definitions and ENVIRONMENT variables every test runs with.
+# DEFINES compile definitions, ENVIRONMENT variables every test runs with and
+# PRECOMPILE further headers from outside the project to precompile.
 function(adl_add_tests folder layer)
-  cmake_parse_arguments(ARG "" "" "LINK;DEFINES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;DEFINES;ENVIRONMENT;PRECOMPILE" ${ARGN})
   adl_collect_sources(sources "${CMAKE_CURRENT_SOURCE_DIR}" "${folder}")
   if(NOT sources)
     return()
@@ -142,6 +170,7 @@ function(adl_add_tests folder layer)
   target_link_libraries(${exe} PRIVATE ${layer} ${ARG_LINK} GTest::gtest GTest::gtest_main)
   target_include_directories(${exe} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   adl_test_program_options(${exe})
+  adl_precompile_headers(${exe} <gtest/gtest.h> ${ARG_PRECOMPILE})
   target_compile_definitions(${exe} PRIVATE
     ADL_TEST_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     ADL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}"
