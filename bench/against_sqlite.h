@@ -5,11 +5,16 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace adl::bench {
+
+// Runs SQL on the SQLite side whose result the benchmark does not need.
+inline void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 template <typename Work>
 double SecondsOf(Work&& work) {

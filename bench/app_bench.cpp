@@ -179,7 +179,7 @@ double SQLiteSeconds(sqlite3* db, const std::string& sql) {
 
 template <typename Run>
 void AgainstSQLite(benchmark::State& state, Run run) {
-  bench::TEngine engine;
+  bench::TSQLEngine engine;
   bench::EnsureApplication();
   try {
     Folder().Build();
@@ -228,7 +228,7 @@ void BM_AppRefreshAll(benchmark::State& state) {
 BENCHMARK(BM_AppRefreshAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_AppScrollPage(benchmark::State& state) {
-  bench::TEngine engine;
+  bench::TSQLEngine engine;
   bench::EnsureApplication();
   try {
     Folder().Build();

@@ -51,10 +51,10 @@ std::string TextKey(int32_t key) {
 }
 
 // A table of K (integer) and T (text) whose pages live in a fake store.
-class TBenchTable : public TADLIndexedTable {
+class TBtreeTable : public TADLIndexedTable {
 public:
-  explicit TBenchTable(test::TFakePageManager& pages) : TADLIndexedTable(&pages) {}
-  ~TBenchTable() override { CancelChanges(); }
+  explicit TBtreeTable(test::TFakePageManager& pages) : TADLIndexedTable(&pages) {}
+  ~TBtreeTable() override { CancelChanges(); }
 
   static TADLFieldDefs& Fields() {
     static TADLFieldDefs* fields = [] {
@@ -86,17 +86,17 @@ struct TBenchIndex {
     def.SetColumnCount(1);
     def.GetIndexColumn(0).SetFieldName(text ? u"T" : u"K");
     Index.OpenIndex(def);
-    Record.assign(static_cast<std::size_t>(TBenchTable::Fields().GetMemoryRecordBufferSize()), 0);
+    Record.assign(static_cast<std::size_t>(TBtreeTable::Fields().GetMemoryRecordBufferSize()), 0);
     Text = text;
   }
   // The record buffer with the key set.
   const uint8_t* With(int32_t key) {
-    TADLRecordView view(Record, TBenchTable::Fields());
+    TADLRecordView view(Record, TBtreeTable::Fields());
     if (Text) {
       std::string text = TextKey(key);
-      view.WriteValue(*TBenchTable::Fields().GetDef(1), text.c_str(), static_cast<int32_t>(text.size()) + 1);
+      view.WriteValue(*TBtreeTable::Fields().GetDef(1), text.c_str(), static_cast<int32_t>(text.size()) + 1);
     } else {
-      rtl::PutLE<int32_t>(view.FieldBytes(*TBenchTable::Fields().GetDef(0)).data(), key);
+      rtl::PutLE<int32_t>(view.FieldBytes(*TBtreeTable::Fields().GetDef(0)).data(), key);
     }
     return Record.data();
   }
@@ -129,19 +129,19 @@ struct TBenchIndex {
   }
 
   test::TFakePageManager Pages{BenchPageSize, 0};
-  TBenchTable Table{Pages};
+  TBtreeTable Table{Pages};
   TADLBTreeIndex Index;
   std::vector<uint8_t> Record;
   bool Text = false;
 };
 
 // The engine started around each benchmark.
-struct TEngine {
-  TEngine() {
+struct TBtreeEngine {
+  TBtreeEngine() {
     InitEngineCore();
     InitTableEngine();
   }
-  ~TEngine() {
+  ~TBtreeEngine() {
     DoneTableEngine();
     DoneEngineCore();
   }
@@ -214,7 +214,7 @@ struct TSQLite {
 // ---- Insertions ----------------------------------------------------------
 
 void BM_BTreeInsert(benchmark::State& state) {
-  TEngine engine;
+  TBtreeEngine engine;
   std::vector<int32_t> keys = Keys(static_cast<int32_t>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     state.PauseTiming();
@@ -267,7 +267,7 @@ BENCHMARK(BM_SQLiteInsert)
 constexpr int32_t LookupKeys = 100000;
 
 void BM_BTreeLookup(benchmark::State& state) {
-  TEngine engine;
+  TBtreeEngine engine;
   bool text = state.range(0) != 0;
   TBenchIndex index(text);
   index.Insert(Keys(LookupKeys, true));
@@ -313,7 +313,7 @@ BENCHMARK(BM_SQLiteLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // 100 scans of 1000 consecutive keys from random starts; range(0) 0: the
 // whole index in key order instead.
 void BM_BTreeScan(benchmark::State& state) {
-  TEngine engine;
+  TBtreeEngine engine;
   TBenchIndex index(false);
   index.Insert(Keys(LookupKeys, true));
   std::vector<int32_t> starts = Keys(LookupKeys - 1000, true);

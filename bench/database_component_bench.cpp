@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "bench_data_set.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
@@ -37,12 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Tables = 10;
 constexpr int Repeats = 50;
-
-double Seconds(const std::function<void()>& work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::u16string TableName(int i) { return u"T" + rtl::AnsiToWide(std::to_string(i)); }
 
@@ -142,7 +137,7 @@ void RunSides(benchmark::State& state, const std::function<void(TADLDatabase&)>&
     double ours = 0;
     for (int i = 0; i < Repeats; ++i) {
       auto runSession = [&] {
-        session.push_back(Seconds([&] {
+        session.push_back(bench::SecondsOf([&] {
           auto bare = BareSession(files.Ours());
           bare->SetConnected(true);
           sessionSide(*bare);
@@ -150,7 +145,7 @@ void RunSides(benchmark::State& state, const std::function<void(TADLDatabase&)>&
         }));
       };
       auto runComponent = [&] {
-        component.push_back(Seconds([&] { componentSide(database); }));
+        component.push_back(bench::SecondsOf([&] { componentSide(database); }));
         ours += component.back();
       };
       // Whichever runs first after SQLite pays for the caches SQLite used:
@@ -162,7 +157,7 @@ void RunSides(benchmark::State& state, const std::function<void(TADLDatabase&)>&
         runComponent();
         runSession();
       }
-      sqlite.push_back(Seconds([&] { SQLiteOpenSchemaClose(files.SQLite(), sqliteTable); }));
+      sqlite.push_back(bench::SecondsOf([&] { SQLiteOpenSchemaClose(files.SQLite(), sqliteTable); }));
     }
     state.SetIterationTime(ours);
   }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "bench/bench_data_set.h"
 #include "bench/indexed_records.h"
 #include "engine/core/cursor/cursor.h"
@@ -53,7 +54,7 @@ double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 std::string Utf8(const std::u16string& name) { return rtl::WideToUtf8(name); }
 
-std::string TextOf(int32_t id) { return "note " + std::to_string(id); }
+std::string NoteText(int32_t id) { return "note " + std::to_string(id); }
 
 std::string BlobOf(int32_t id) { return std::string(BlobBytes - id % 100, static_cast<char>('a' + id % 26)); }
 
@@ -101,7 +102,7 @@ void Insert(TADLCursor& cursor, int32_t from, int32_t to) {
   cursor.SetCurrentRecordBuffer(record);
   for (int32_t id = from; id < to; ++id) {
     cursor.InternalInitRecord(record, true);
-    const std::string text = TextOf(id);
+    const std::string text = NoteText(id);
     cursor.SetFieldData(0, &id, record);
     cursor.SetFieldData(1, text.c_str(), record);
     cursor.InternalInsert();
@@ -115,11 +116,11 @@ void Insert(TADLCursor& cursor, int32_t from, int32_t to) {
   cursor.FreeRecordBuffer(record);
 }
 
-void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+using bench::Exec;
 
 void InsertSQLite(sqlite3_stmt* insert, int32_t from, int32_t to) {
   for (int32_t id = from; id < to; ++id) {
-    const std::string text = TextOf(id);
+    const std::string text = NoteText(id);
     const std::string data = BlobOf(id);
     sqlite3_bind_int(insert, 1, id);
     sqlite3_bind_text(insert, 2, text.c_str(), -1, SQLITE_TRANSIENT);

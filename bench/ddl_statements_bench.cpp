@@ -20,7 +20,7 @@
 namespace adl {
 namespace {
 
-constexpr int Rows = 100000;
+constexpr int DdlRows = 100000;
 
 class TBothSides {
 public:
@@ -33,10 +33,10 @@ public:
     table.SetInMemory(true);
     table.SetTableName(u"BenchT");
     table.Open();
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < DdlRows; ++i) {
       table.Append();
       table.FieldByName(u"k")->SetAsInteger(i);
-      table.FieldByName(u"v")->SetAsInteger((i * 7919) % Rows);
+      table.FieldByName(u"v")->SetAsInteger((i * 7919) % DdlRows);
       table.FieldByName(u"s")->SetAsString(u"row " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)));
       table.Post();
     }
@@ -46,10 +46,10 @@ public:
     SQLite("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(FDb, "INSERT INTO BenchT VALUES (?, ?, ?)", -1, &insert, nullptr);
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < DdlRows; ++i) {
       const std::string text = "row " + std::string(1, static_cast<char>('a' + i % 26));
       sqlite3_bind_int(insert, 1, i);
-      sqlite3_bind_int(insert, 2, (i * 7919) % Rows);
+      sqlite3_bind_int(insert, 2, (i * 7919) % DdlRows);
       sqlite3_bind_text(insert, 3, text.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_step(insert);
       sqlite3_reset(insert);
@@ -78,7 +78,7 @@ private:
 void BM_CreateIndexOver100kRows(benchmark::State& state) {
   TBothSides sides;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, DdlRows,
       [&] {
         sides.Engine(u"CREATE INDEX ixv ON BenchT (v)");
         sides.Engine(u"DROP INDEX BenchT.ixv");
@@ -94,7 +94,7 @@ void BM_AlterTableAddColumnOver100kRows(benchmark::State& state) {
   TBothSides sides;
   int column = 0;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, DdlRows,
       [&] { sides.Engine(u"ALTER TABLE BenchT ADD COLUMN (c" + std::u16string(1, u'a' + column) + u" INTEGER)"); },
       [&] {
         sides.SQLite(("ALTER TABLE BenchT ADD COLUMN c" + std::string(1, static_cast<char>('a' + column)) + " INTEGER")

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "engine/core/system/core_init.h"
 #include "engine/core/system/files.h"
 #include "engine/core/text/wide_string_list.h"
@@ -30,7 +31,7 @@
 namespace adl {
 namespace {
 
-constexpr int TableCount = 200;
+constexpr int KnowledgeTables = 200;
 constexpr int64_t DatabaseBytes = 100LL * 1024 * 1024;
 
 class TBenchSession : public test::TStubSession {
@@ -43,10 +44,10 @@ public:
   }
 };
 
-std::string TableName(int i) { return "KnowledgeTable" + std::to_string(i); }
+std::string KnowledgeTableName(int i) { return "KnowledgeTable" + std::to_string(i); }
 
-struct TBenchDatabase {
-  TBenchDatabase() {
+struct TDiskBenchDatabase {
+  TDiskBenchDatabase() {
     InitEngineCore();
     RegisterEngineCryptoServices();
     InitTableEngine();
@@ -59,9 +60,9 @@ struct TBenchDatabase {
     Database->InternalLockTableList(true);
     TADLTableListFile& list = *Database->TableListFile();
     list.Load();
-    for (int i = 0; i < TableCount; ++i) {
+    for (int i = 0; i < KnowledgeTables; ++i) {
       TADLTableListItem item;
-      list.CreateTable(item, rtl::Utf8ToWide(TableName(i)), u"a comment on the table");
+      list.CreateTable(item, rtl::Utf8ToWide(KnowledgeTableName(i)), u"a comment on the table");
       list.SaveTableState(item, TADLTableState{});
     }
     list.Save();
@@ -70,7 +71,7 @@ struct TBenchDatabase {
     pm.InternalAddPages(pages, static_cast<int32_t>(DatabaseBytes / 4096), true);
     Database->DisconnectSession(session);
   }
-  ~TBenchDatabase() {
+  ~TDiskBenchDatabase() {
     Database.reset();
     unlink(rtl::WideToUtf8(Name).c_str());
     DoneTableEngine();
@@ -82,14 +83,14 @@ struct TBenchDatabase {
 };
 
 void BM_DiskDatabaseReopenAndListTables(benchmark::State& state) {
-  TBenchDatabase db;
+  TDiskBenchDatabase db;
   TBenchSession session(db.Name);
   session.SetExclusive(state.range(0) != 0);
   for (auto _ : state) {
     db.Database->ConnectSession(session);
     TADLWideStringList names;
     db.Database->GetTablesList(session, names);
-    if (names.Count() != TableCount) state.SkipWithError("table count");
+    if (names.Count() != KnowledgeTables) state.SkipWithError("table count");
     db.Database->DisconnectSession(session);
   }
   state.SetItemsProcessed(state.iterations());
@@ -97,7 +98,7 @@ void BM_DiskDatabaseReopenAndListTables(benchmark::State& state) {
 }
 BENCHMARK(BM_DiskDatabaseReopenAndListTables)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+using bench::Exec;
 
 void BM_SQLiteReopenAndReadSchema(benchmark::State& state) {
   const std::string name = rtl::WideToUtf8(ADLGetTempFileName());
@@ -106,8 +107,8 @@ void BM_SQLiteReopenAndReadSchema(benchmark::State& state) {
   sqlite3_open(name.c_str(), &db);
   Exec(db, "PRAGMA page_size=4096");
   Exec(db, "BEGIN");
-  for (int i = 0; i < TableCount; ++i)
-    Exec(db, "CREATE TABLE " + TableName(i) + "(ID INTEGER PRIMARY KEY, Title TEXT, Body TEXT)");
+  for (int i = 0; i < KnowledgeTables; ++i)
+    Exec(db, "CREATE TABLE " + KnowledgeTableName(i) + "(ID INTEGER PRIMARY KEY, Title TEXT, Body TEXT)");
   Exec(db, "CREATE TABLE Filler(Data BLOB)");
   for (int64_t written = 0; written < DatabaseBytes; written += 1 << 20)
     Exec(db, "INSERT INTO Filler VALUES (zeroblob(1048576))");
@@ -123,7 +124,7 @@ void BM_SQLiteReopenAndReadSchema(benchmark::State& state) {
       names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
     sqlite3_finalize(statement);
     sqlite3_close(reopened);
-    if (names.size() != TableCount + 1) state.SkipWithError("table count");
+    if (names.size() != KnowledgeTables + 1) state.SkipWithError("table count");
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["MB"] = static_cast<double>(std::filesystem::file_size(name)) / (1 << 20);

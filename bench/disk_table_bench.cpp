@@ -29,18 +29,18 @@
 namespace adl {
 namespace {
 
-constexpr int TableCount = 200;
+constexpr int TopicTables = 200;
 
-std::string TableName(int i) { return "Topic" + std::to_string(i); }
+std::string TopicTableName(int i) { return "Topic" + std::to_string(i); }
 
-struct TEngine {
-  TEngine() {
+struct TDiskTableEngine {
+  TDiskTableEngine() {
     InitEngineCore();
     RegisterEngineCryptoServices();
     InitTableEngine();
     InitStorageEngine();
   }
-  ~TEngine() {
+  ~TDiskTableEngine() {
     DoneStorageEngine();
     DoneTableEngine();
     DoneEngineCore();
@@ -48,7 +48,7 @@ struct TEngine {
 };
 
 void BM_DiskTablesCreateDrop(benchmark::State& state) {
-  TEngine engine;
+  TDiskTableEngine engine;
   const std::u16string name = ADLGetTempFileName();
   const std::string fileName = rtl::WideToUtf8(name);
   unlink(fileName.c_str());
@@ -64,7 +64,7 @@ void BM_DiskTablesCreateDrop(benchmark::State& state) {
     TADLLocalCursor cursor;
     cursor.SetSession(&session);
     for (auto _ : state) {
-      for (int i = 0; i < TableCount; ++i) {
+      for (int i = 0; i < TopicTables; ++i) {
         TADLFieldDefs fields;
         test::AddField(fields, u"ID", aftInteger);
         test::AddField(fields, u"Title", aftString, 100);
@@ -75,23 +75,23 @@ void BM_DiskTablesCreateDrop(benchmark::State& state) {
         test::AddIndex(indexes, u"ByTitle", {u"Title"});
         test::AddIndex(indexes, u"ByNum", {u"Num"});
         TADLConstraintDefs constraints;
-        cursor.SetTableName(rtl::Utf8ToWide(TableName(i)));
+        cursor.SetTableName(rtl::Utf8ToWide(TopicTableName(i)));
         cursor.CreateTable(&fields, &indexes, &constraints);
       }
-      for (int i = 0; i < TableCount; ++i) {
-        cursor.SetTableName(rtl::Utf8ToWide(TableName(i)));
+      for (int i = 0; i < TopicTables; ++i) {
+        cursor.SetTableName(rtl::Utf8ToWide(TopicTableName(i)));
         cursor.DeleteTable(false);
       }
     }
     cursor.CloseTable();
     session.SetConnected(false);
   }
-  state.SetItemsProcessed(state.iterations() * TableCount);
+  state.SetItemsProcessed(state.iterations() * TopicTables);
   unlink(fileName.c_str());
 }
 BENCHMARK(BM_DiskTablesCreateDrop)->ArgName("exclusive")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void Exec(benchmark::State& state, sqlite3* db, const std::string& sql) {
+void ExecTimed(benchmark::State& state, sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) state.SkipWithError(sqlite3_errmsg(db));
 }
 
@@ -100,21 +100,21 @@ void BM_SQLiteTablesCreateDrop(benchmark::State& state) {
   unlink(fileName.c_str());
   sqlite3* db = nullptr;
   sqlite3_open(fileName.c_str(), &db);
-  Exec(state, db, "PRAGMA page_size=4096");
-  Exec(state, db, "PRAGMA synchronous=OFF");
-  if (state.range(0) != 0) Exec(state, db, "PRAGMA journal_mode=WAL");
+  ExecTimed(state, db, "PRAGMA page_size=4096");
+  ExecTimed(state, db, "PRAGMA synchronous=OFF");
+  if (state.range(0) != 0) ExecTimed(state, db, "PRAGMA journal_mode=WAL");
   for (auto _ : state) {
-    for (int i = 0; i < TableCount; ++i) {
-      const std::string table = TableName(i);
-      Exec(state, db, "CREATE TABLE " + table + "(ID INTEGER NOT NULL, Title VARCHAR(100), Body BLOB, Num INTEGER)");
-      Exec(state, db, "CREATE UNIQUE INDEX " + table + "_PK ON " + table + "(ID)");
-      Exec(state, db, "CREATE INDEX " + table + "_ByTitle ON " + table + "(Title)");
-      Exec(state, db, "CREATE INDEX " + table + "_ByNum ON " + table + "(Num)");
+    for (int i = 0; i < TopicTables; ++i) {
+      const std::string table = TopicTableName(i);
+      ExecTimed(state, db, "CREATE TABLE " + table + "(ID INTEGER NOT NULL, Title VARCHAR(100), Body BLOB, Num INTEGER)");
+      ExecTimed(state, db, "CREATE UNIQUE INDEX " + table + "_PK ON " + table + "(ID)");
+      ExecTimed(state, db, "CREATE INDEX " + table + "_ByTitle ON " + table + "(Title)");
+      ExecTimed(state, db, "CREATE INDEX " + table + "_ByNum ON " + table + "(Num)");
     }
-    for (int i = 0; i < TableCount; ++i) Exec(state, db, "DROP TABLE " + TableName(i));
+    for (int i = 0; i < TopicTables; ++i) ExecTimed(state, db, "DROP TABLE " + TopicTableName(i));
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * TableCount);
+  state.SetItemsProcessed(state.iterations() * TopicTables);
   unlink(fileName.c_str());
 }
 BENCHMARK(BM_SQLiteTablesCreateDrop)->ArgName("wal")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

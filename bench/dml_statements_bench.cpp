@@ -20,10 +20,10 @@
 namespace adl {
 namespace {
 
-class TSQLite {
+class TDmlSQLite {
 public:
-  TSQLite() { sqlite3_open(":memory:", &FDatabase); }
-  ~TSQLite() { sqlite3_close(FDatabase); }
+  TDmlSQLite() { sqlite3_open(":memory:", &FDatabase); }
+  ~TDmlSQLite() { sqlite3_close(FDatabase); }
   void Execute(const char* sql) {
     if (sqlite3_exec(FDatabase, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(FDatabase));
@@ -39,16 +39,16 @@ private:
 };
 
 // Runs one statement of a step: bind, step to the end, reset.
-void Step(sqlite3_stmt* statement) {
+void StepToDone(sqlite3_stmt* statement) {
   while (sqlite3_step(statement) == SQLITE_ROW) {
   }
   sqlite3_reset(statement);
 }
 
-class TEngine {
+class TDmlEngine {
 public:
-  TEngine() { EngineInit(RegisterSQLServices); }
-  ~TEngine() {
+  TDmlEngine() { EngineInit(RegisterSQLServices); }
+  ~TDmlEngine() {
     Run(u"DROP TABLE Knowledge");
     EngineDone();
   }
@@ -70,40 +70,40 @@ void BM_SingleInserts(benchmark::State& state) {
   bench::RunAgainstSQLite(
       state, rows,
       [&] {
-        TEngine engine;
-        TEngine::Run(Wide(KnowledgeTable));
+        TDmlEngine engine;
+        TDmlEngine::Run(Wide(KnowledgeTable));
         for (int i = 0; i < rows; ++i)
-          TEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'Entry " + std::to_string(i) +
+          TDmlEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'Entry " + std::to_string(i) +
                             "', 0)"));
       },
       [&] {
-        TSQLite sqlite;
+        TDmlSQLite sqlite;
         sqlite.Execute("CREATE TABLE Knowledge (KL_KEY INTEGER, KL_Name TEXT, KL_Count INTEGER)");
         sqlite3_stmt* insert = sqlite.Prepare("INSERT INTO Knowledge VALUES (?, ?, 0)");
         for (int i = 0; i < rows; ++i) {
           const std::string name = "Entry " + std::to_string(i);
           sqlite3_bind_int(insert, 1, i);
           sqlite3_bind_text(insert, 2, name.c_str(), -1, SQLITE_TRANSIENT);
-          Step(insert);
+          StepToDone(insert);
         }
         sqlite3_finalize(insert);
       });
 }
 BENCHMARK(BM_SingleInserts)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-constexpr int Rows = 10000;
+constexpr int KeyedRows = 10000;
 
-// Rows keys with an index on the key, on both sides.
-void FillKeyedTables(TSQLite& sqlite) {
-  TEngine::Run(Wide(KnowledgeTable));
-  TEngine::Run(u"CREATE INDEX ByKey ON Knowledge (KL_KEY)");
-  for (int i = 0; i < Rows; ++i) TEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
+// KeyedRows keys with an index on the key, on both sides.
+void FillKeyedTables(TDmlSQLite& sqlite) {
+  TDmlEngine::Run(Wide(KnowledgeTable));
+  TDmlEngine::Run(u"CREATE INDEX ByKey ON Knowledge (KL_KEY)");
+  for (int i = 0; i < KeyedRows; ++i) TDmlEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
   sqlite.Execute("CREATE TABLE Knowledge (KL_KEY INTEGER, KL_Name TEXT, KL_Count INTEGER)");
   sqlite.Execute("CREATE INDEX ByKey ON Knowledge (KL_KEY)");
   sqlite3_stmt* insert = sqlite.Prepare("INSERT INTO Knowledge VALUES (?, 'e', 0)");
-  for (int i = 0; i < Rows; ++i) {
+  for (int i = 0; i < KeyedRows; ++i) {
     sqlite3_bind_int(insert, 1, i);
-    Step(insert);
+    StepToDone(insert);
   }
   sqlite3_finalize(insert);
 }
@@ -111,22 +111,22 @@ void FillKeyedTables(TSQLite& sqlite) {
 // Updates by key over the keyed rows.
 void BM_UpdatesByKey(benchmark::State& state) {
   const int updates = static_cast<int>(state.range(0));
-  TEngine engine;
-  TSQLite sqlite;
+  TDmlEngine engine;
+  TDmlSQLite sqlite;
   FillKeyedTables(sqlite);
   sqlite3_stmt* update = sqlite.Prepare("UPDATE Knowledge SET KL_Name = 'changed', KL_Count = ? WHERE KL_KEY = ?");
   bench::RunAgainstSQLite(
       state, updates,
       [&] {
         for (int i = 0; i < updates; ++i)
-          TEngine::Run(Wide("UPDATE Knowledge SET KL_Name = 'changed', KL_Count = " + std::to_string(i) +
-                            " WHERE KL_KEY = " + std::to_string((i * 7919) % Rows)));
+          TDmlEngine::Run(Wide("UPDATE Knowledge SET KL_Name = 'changed', KL_Count = " + std::to_string(i) +
+                            " WHERE KL_KEY = " + std::to_string((i * 7919) % KeyedRows)));
       },
       [&] {
         for (int i = 0; i < updates; ++i) {
           sqlite3_bind_int(update, 1, i);
-          sqlite3_bind_int(update, 2, (i * 7919) % Rows);
-          Step(update);
+          sqlite3_bind_int(update, 2, (i * 7919) % KeyedRows);
+          StepToDone(update);
         }
       });
   sqlite3_finalize(update);
@@ -136,8 +136,8 @@ BENCHMARK(BM_UpdatesByKey)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillise
 // One prepared query re-opened with a new key each time.
 void BM_ParameterisedSelectReopened(benchmark::State& state) {
   const int opens = static_cast<int>(state.range(0));
-  TEngine engine;
-  TSQLite sqlite;
+  TDmlEngine engine;
+  TDmlSQLite sqlite;
   FillKeyedTables(sqlite);
   TADLQuery query(nullptr);
   query.SetInMemory(true);
@@ -149,7 +149,7 @@ void BM_ParameterisedSelectReopened(benchmark::State& state) {
       [&] {
         for (int i = 0; i < opens; ++i) {
           query.Close();
-          query.ParamByName(u"k")->SetAsInteger((i * 7919) % Rows);
+          query.ParamByName(u"k")->SetAsInteger((i * 7919) % KeyedRows);
           query.Open();
           benchmark::DoNotOptimize(query.FieldByName(u"KL_Name")->AsString());
         }
@@ -157,7 +157,7 @@ void BM_ParameterisedSelectReopened(benchmark::State& state) {
       },
       [&] {
         for (int i = 0; i < opens; ++i) {
-          sqlite3_bind_int(select, 1, (i * 7919) % Rows);
+          sqlite3_bind_int(select, 1, (i * 7919) % KeyedRows);
           while (sqlite3_step(select) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(select, 1));
           sqlite3_reset(select);
         }
@@ -169,15 +169,15 @@ BENCHMARK(BM_ParameterisedSelectReopened)->Arg(10000)->UseManualTime()->Unit(ben
 // A correlated EXISTS: n outer rows, each probing n inner rows.
 void BM_CorrelatedExists(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  TEngine engine;
-  TEngine::Run(Wide(KnowledgeTable));
-  TEngine::Run(u"CREATE TABLE Inner (IK Integer)");
-  TSQLite sqlite;
+  TDmlEngine engine;
+  TDmlEngine::Run(Wide(KnowledgeTable));
+  TDmlEngine::Run(u"CREATE TABLE Inner (IK Integer)");
+  TDmlSQLite sqlite;
   sqlite.Execute("CREATE TABLE Knowledge (KL_KEY INTEGER, KL_Name TEXT, KL_Count INTEGER)");
   sqlite.Execute("CREATE TABLE Inner (IK INTEGER)");
   for (int i = 0; i < rows; ++i) {
-    TEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
-    TEngine::Run(Wide("INSERT INTO Inner VALUES (" + std::to_string(i * 2) + ")"));
+    TDmlEngine::Run(Wide("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)"));
+    TDmlEngine::Run(Wide("INSERT INTO Inner VALUES (" + std::to_string(i * 2) + ")"));
     sqlite.Execute(("INSERT INTO Knowledge VALUES (" + std::to_string(i) + ", 'e', 0)").c_str());
     sqlite.Execute(("INSERT INTO Inner VALUES (" + std::to_string(i * 2) + ")").c_str());
   }
@@ -192,9 +192,9 @@ void BM_CorrelatedExists(benchmark::State& state) {
         query.Open();
         benchmark::DoNotOptimize(query.RecordCount());
       },
-      [&] { Step(select); });
+      [&] { StepToDone(select); });
   sqlite3_finalize(select);
-  TEngine::Run(u"DROP TABLE Inner");
+  TDmlEngine::Run(u"DROP TABLE Inner");
 }
 BENCHMARK(BM_CorrelatedExists)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

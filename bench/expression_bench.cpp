@@ -23,36 +23,36 @@ namespace {
 
 using namespace adl;
 
-constexpr int32_t RowCount = 1000000;
+constexpr int32_t ExpressionRows = 1000000;
 
 // N > 500000 over a million record buffers (an integer column), per row.
 void BM_FieldAgainstConstant(benchmark::State& state) {
   InitEngineCore();
   {
-    bench::TBenchRecordTable table({{u"N", aftInteger, 0}}, RowCount,
+    bench::TBenchRecordTable table({{u"N", aftInteger, 0}}, ExpressionRows,
                                    [](int32_t i, std::vector<TADLVariant>& values) { values[0].SetAsInteger(i); });
     auto constant = std::make_unique<TADLExprNodeConst>(nullptr, true, false);
-    constant->Value().SetAsInteger(RowCount / 2);
+    constant->Value().SetAsInteger(ExpressionRows / 2);
     TADLExprNodeComparison node(nullptr, doGT, table.Column(u"N"), std::move(constant), true, true, false);
     int64_t matches = 0;
     for (auto _ : state) {
-      for (int32_t i = 0; i < RowCount; ++i) {
+      for (int32_t i = 0; i < ExpressionRows; ++i) {
         node.AssignCursorBuffer(table.Row(i));
         matches += node.GetBooleanValue();
       }
     }
     benchmark::DoNotOptimize(matches);
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * ExpressionRows);
   }
   DoneEngineCore();
 }
 BENCHMARK(BM_FieldAgainstConstant)->Unit(benchmark::kMillisecond);
 
-// A table T(N integer, S string(20), R string(20), D date-time) of RowCount
+// A table T(N integer, S string(20), R string(20), D date-time) of ExpressionRows
 // records in one block of record buffers.
 bench::TBenchRecordTable BenchTable() {
   return bench::TBenchRecordTable(
-      {{u"N", aftInteger, 0}, {u"S", aftString, 20}, {u"R", aftString, 20}, {u"D", aftDateTime, 0}}, RowCount,
+      {{u"N", aftInteger, 0}, {u"S", aftString, 20}, {u"R", aftString, 20}, {u"D", aftDateTime, 0}}, ExpressionRows,
       [](int32_t i, std::vector<TADLVariant>& values) {
         values[0].SetAsInteger(i % 100);
         values[1].SetAsString(i % 3 == 0 ? "abcdefghijklmnopqrst" : "xyzdefghijklmnopqrst");
@@ -98,13 +98,13 @@ void BM_ConditionTree(benchmark::State& state) {
     root.AddChild(std::move(between));
     int64_t matches = 0;
     for (auto _ : state) {
-      for (int32_t i = 0; i < RowCount; ++i) {
+      for (int32_t i = 0; i < ExpressionRows; ++i) {
         root.AssignCursorBuffer(table.Row(i));
         matches += root.GetBooleanValue();
       }
     }
     benchmark::DoNotOptimize(matches);
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * ExpressionRows);
   }
   DoneEngineCore();
 }
@@ -118,13 +118,13 @@ void BM_ConcatColumns(benchmark::State& state) {
     TADLExprNodeStringFunction concat(nullptr, doCONCAT, table.Column(u"S"), table.Column(u"R"), attBoth, true, false);
     int64_t length = 0;
     for (auto _ : state) {
-      for (int32_t i = 0; i < RowCount; ++i) {
+      for (int32_t i = 0; i < ExpressionRows; ++i) {
         concat.AssignCursorBuffer(table.Row(i));
         length += concat.GetDataValue()->DataSize();
       }
     }
     benchmark::DoNotOptimize(length);
-    state.SetItemsProcessed(state.iterations() * RowCount);
+    state.SetItemsProcessed(state.iterations() * ExpressionRows);
   }
   DoneEngineCore();
 }

@@ -38,7 +38,7 @@
 namespace adl {
 namespace {
 
-constexpr int32_t Rows = 100000;
+constexpr int32_t FastPathRows = 100000;
 constexpr int32_t TextSize = 60;
 constexpr int32_t MemoSize = 300;
 constexpr int32_t LongTextSize = 80;
@@ -108,7 +108,7 @@ public:
   void Fill(bool withLongText) {
     TADLRowAppender appender(FCursor);
     TRowTexts texts;
-    for (int32_t i = 0; i < Rows; ++i) {
+    for (int32_t i = 0; i < FastPathRows; ++i) {
       texts.Fill(i);
       appender.SetInteger(fKey, (i * 7919) % 1000003);
       appender.SetText(fName, {texts.Name, TextSize});
@@ -126,17 +126,17 @@ private:
   uint8_t* FBuffer = nullptr;
 };
 
-struct TEngine {
+struct TFastPathEngine {
   bench::TStorageEngine Engine;
   TADLLocalSession Session;
-  TEngine() {
+  TFastPathEngine() {
     Session.SetTemporary(true);
     Session.SetConnected(true);
   }
-  ~TEngine() { Session.SetConnected(false); }
+  ~TFastPathEngine() { Session.SetConnected(false); }
 };
 
-sqlite3* OpenSQLite() {
+sqlite3* OpenResultSQLite() {
   sqlite3* db = nullptr;
   sqlite3_open(":memory:", &db);
   sqlite3_exec(db, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr);
@@ -155,7 +155,7 @@ void SQLiteFill(sqlite3* db, bool withLongText) {
                      withLongText ? "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)" : "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?)",
                      -1, &insert, nullptr);
   TRowTexts texts;
-  for (int32_t i = 0; i < Rows; ++i) {
+  for (int32_t i = 0; i < FastPathRows; ++i) {
     texts.Fill(i);
     sqlite3_bind_int(insert, 1, (i * 7919) % 1000003);
     sqlite3_bind_text(insert, 2, texts.Name, TextSize, SQLITE_STATIC);
@@ -179,8 +179,8 @@ int64_t EngineAllocations() {
 }
 
 void BM_FastRowPathAppend(benchmark::State& state) {
-  TEngine engine;
-  sqlite3* db = OpenSQLite();
+  TFastPathEngine engine;
+  sqlite3* db = OpenResultSQLite();
   int64_t allocations = 0;
   double engineSeconds = 0;
   double sqliteSeconds = 0;
@@ -200,16 +200,16 @@ void BM_FastRowPathAppend(benchmark::State& state) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["sqlite_ms"] = sqliteSeconds * 1000 / iterations;
   state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
-  state.counters["allocs_per_row"] = static_cast<double>(allocations) / iterations / Rows;
-  state.SetItemsProcessed(state.iterations() * Rows);
+  state.counters["allocs_per_row"] = static_cast<double>(allocations) / iterations / FastPathRows;
+  state.SetItemsProcessed(state.iterations() * FastPathRows);
 }
 BENCHMARK(BM_FastRowPathAppend)->UseManualTime()->MinTime(1.0)->Unit(benchmark::kMillisecond);
 
 void BM_FastRowPathReadViews(benchmark::State& state) {
-  TEngine engine;
+  TFastPathEngine engine;
   TResultTable table(engine.Session, false, false);
   table.Fill(false);
-  sqlite3* db = OpenSQLite();
+  sqlite3* db = OpenResultSQLite();
   SQLiteFill(db, false);
   sqlite3_stmt* select = nullptr;
   sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &select, nullptr);
@@ -218,7 +218,7 @@ void BM_FastRowPathReadViews(benchmark::State& state) {
   std::vector<uint8_t> blob;
   const char* failure = nullptr;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, FastPathRows,
       [&] {
         int64_t check = 0;
         int64_t rows = 0;
@@ -238,7 +238,7 @@ void BM_FastRowPathReadViews(benchmark::State& state) {
           }
           ++rows;
         }
-        if (rows != Rows) failure = "records lost";
+        if (rows != FastPathRows) failure = "records lost";
         benchmark::DoNotOptimize(check);
       },
       [&] {
@@ -259,8 +259,8 @@ void BM_FastRowPathReadViews(benchmark::State& state) {
 BENCHMARK(BM_FastRowPathReadViews)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FastRowPathBulkIndex(benchmark::State& state) {
-  TEngine engine;
-  sqlite3* db = OpenSQLite();
+  TFastPathEngine engine;
+  sqlite3* db = OpenResultSQLite();
   double engineSeconds = 0;
   double sqliteSeconds = 0;
   for (auto _ : state) {
@@ -279,13 +279,13 @@ void BM_FastRowPathBulkIndex(benchmark::State& state) {
   sqlite3_close(db);
   state.counters["sqlite_ms"] = sqliteSeconds * 1000 / static_cast<double>(state.iterations());
   state.counters["vs_sqlite"] = engineSeconds / sqliteSeconds;
-  state.SetItemsProcessed(state.iterations() * Rows);
+  state.SetItemsProcessed(state.iterations() * FastPathRows);
 }
 BENCHMARK(BM_FastRowPathBulkIndex)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FastRowPathRandomRecNo(benchmark::State& state) {
   constexpr int32_t Moves = 10000;
-  TEngine engine;
+  TFastPathEngine engine;
   TResultTable table(engine.Session, true, false);
   table.Fill(false);
   TADLLocalCursor& cursor = table.Cursor();
@@ -294,7 +294,7 @@ void BM_FastRowPathRandomRecNo(benchmark::State& state) {
   cursor.GetRecordBuffer(grmNext);  // builds the index
   std::mt19937 random(11);
   std::vector<int64_t> targets(Moves);
-  for (int64_t& target : targets) target = static_cast<int64_t>(random() % Rows) + 1;
+  for (int64_t& target : targets) target = static_cast<int64_t>(random() % FastPathRows) + 1;
   const char* failure = nullptr;
   for (auto _ : state) {
     for (int64_t target : targets) {

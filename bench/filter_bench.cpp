@@ -51,7 +51,7 @@ namespace {
 
 using namespace adl;
 
-constexpr int32_t RowCount = 1000000;
+constexpr int32_t FilterRows = 1000000;
 constexpr const char16_t* FilterText = u"a = 5 AND b LIKE 'x%' AND c + 1 > 10";
 constexpr const char* SQLiteQuery = "SELECT count(*) FROM t WHERE a = 5 AND b LIKE 'x%' AND c + 1 > 10";
 
@@ -69,7 +69,7 @@ void BM_FilterPerRow(benchmark::State& state) {
   InitEngineCore();
   {
     bench::TBenchRecordTable table(
-        {{u"a", aftInteger, 0}, {u"b", aftString, 10}, {u"c", aftInteger, 0}}, RowCount,
+        {{u"a", aftInteger, 0}, {u"b", aftString, 10}, {u"c", aftInteger, 0}}, FilterRows,
         [](int32_t i, std::vector<TADLVariant>& values) {
           values[0].SetAsInteger(RowA(i));
           values[1].SetAsString(RowB(i));
@@ -84,13 +84,13 @@ void BM_FilterPerRow(benchmark::State& state) {
     for (auto _ : state) {
       const int64_t heapBefore = HeapAllocations.load(std::memory_order_relaxed);
       const int64_t engineBefore = EngineMemoryManager->GetMemCallCount();
-      for (int32_t i = 0; i < RowCount; ++i) {
+      for (int32_t i = 0; i < FilterRows; ++i) {
         filter.AssignCursorBuffer(table.Row(i));
         matches += filter.GetResult();
       }
       allocations += HeapAllocations.load(std::memory_order_relaxed) - heapBefore +
                      EngineMemoryManager->GetMemCallCount() - engineBefore;
-      rows += RowCount;
+      rows += FilterRows;
     }
     state.counters["matches"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
     state.counters["allocs/row"] = static_cast<double>(allocations) / static_cast<double>(rows);
@@ -102,7 +102,7 @@ BENCHMARK(BM_FilterPerRow)->Unit(benchmark::kMillisecond);
 
 void BM_SQLiteFilterCount(benchmark::State& state) {
   bench::TBenchSQLiteTable table("CREATE TABLE t(a INTEGER, b TEXT, c INTEGER)", "INSERT INTO t VALUES (?, ?, ?)",
-                                 RowCount, [](sqlite3_stmt* insert, int32_t i) {
+                                 FilterRows, [](sqlite3_stmt* insert, int32_t i) {
                                    const std::string b = RowB(i);
                                    sqlite3_bind_int(insert, 1, RowA(i));
                                    sqlite3_bind_text(insert, 2, b.c_str(), -1, SQLITE_TRANSIENT);
@@ -118,7 +118,7 @@ void BM_SQLiteFilterCount(benchmark::State& state) {
   }
   sqlite3_finalize(query);
   state.counters["matches"] = static_cast<double>(matches) / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(state.iterations() * RowCount);
+  state.SetItemsProcessed(state.iterations() * FilterRows);
 }
 BENCHMARK(BM_SQLiteFilterCount)->Unit(benchmark::kMillisecond);
 

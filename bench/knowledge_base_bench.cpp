@@ -183,7 +183,7 @@ bool SameEntries(TKnowledgeBase& base, const TListCase& list, std::string& probl
 void BM_KnowledgeBaseList(benchmark::State& state) {
   const TListCase list = ListCase(state.range(0));
   const bool first = state.range(1) != 0;
-  bench::TEngine engine;
+  bench::TSQLEngine engine;
   std::string problem;
   try {
     TKnowledgeBase base;
@@ -219,7 +219,7 @@ BENCHMARK(BM_KnowledgeBaseList)
 
 void BM_KnowledgeBaseParse(benchmark::State& state) {
   constexpr int Parses = 1000;
-  bench::TEngine engine;
+  bench::TSQLEngine engine;
   Files().Build();  // SQLite prepares against the file's schema
   const std::string sql = EntryListSQL({"(Lower(KL_Name) LIKE 'reise%') AND (c.CA_KEY = '" +
                                         bench::TKnowledgeBaseRows::CategoryKey(42) + "')"},
@@ -279,7 +279,7 @@ double PeakGrowthMB(Work work) {
 
 void BM_KnowledgeBasePeakMemory(benchmark::State& state) {
   const TListCase list = ListCase(0);
-  bench::TEngine engine;
+  bench::TSQLEngine engine;
   TKnowledgeBase base;
   double engineMB = 0, sqliteMB = 0;
   for (auto _ : state) {

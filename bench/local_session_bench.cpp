@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "bench/indexed_records.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
@@ -41,12 +42,6 @@ std::string SecondText(int32_t key) {
   std::string text = "second value of " + std::to_string(key);
   text.resize(30, static_cast<char>('a' + key % 26));
   return text;
-}
-
-double Seconds(const std::function<void()>& work) {
-  const Clock::time_point start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // ---- Ours ------------------------------------------------------------------
@@ -114,7 +109,7 @@ void OurInsertAll(TADLLocalSession& session, int32_t count, bool inTransaction) 
 
 // ---- SQLite ----------------------------------------------------------------
 
-void Exec(sqlite3* db, const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+using bench::Exec;
 
 class TSQLiteFile {
 public:
@@ -183,8 +178,8 @@ void BM_LocalSessionInsert(benchmark::State& state) {
   for (auto _ : state) {
     TOurFile ourFile;
     TSQLiteFile sqliteFile;
-    const double ourTime = Seconds([&] { OurInsertAll(ourFile.Session(), count, inTransaction); });
-    sqlite += Seconds([&] { SQLiteInsertAll(sqliteFile.DB(), count, inTransaction); });
+    const double ourTime = bench::SecondsOf([&] { OurInsertAll(ourFile.Session(), count, inTransaction); });
+    sqlite += bench::SecondsOf([&] { SQLiteInsertAll(sqliteFile.DB(), count, inTransaction); });
     ours += ourTime;
     state.SetIterationTime(ourTime);
   }
@@ -208,7 +203,7 @@ void BM_LocalSessionScanInKeyOrder(benchmark::State& state) {
   for (auto _ : state) {
     int64_t ourSum = 0;
     int64_t sqliteSum = 0;
-    const double ourTime = Seconds([&] {
+    const double ourTime = bench::SecondsOf([&] {
       char text[41];
       table.ForEach([&] {
         ourSum += table.Int(0);
@@ -218,7 +213,7 @@ void BM_LocalSessionScanInKeyOrder(benchmark::State& state) {
         ourSum += text[0];
       });
     });
-    sqlite += Seconds([&] {
+    sqlite += bench::SecondsOf([&] {
       while (sqlite3_step(select) == SQLITE_ROW) {
         sqliteSum += sqlite3_column_int(select, 0);
         sqliteSum += *sqlite3_column_text(select, 1);
@@ -239,7 +234,7 @@ BENCHMARK(BM_LocalSessionScanInKeyOrder)->UseManualTime()->Iterations(5)->Unit(b
 // until the last one ended. The engine starts no threads, so the children can
 // be forked; each opens the file afresh.
 double InProcesses(int32_t processes, const std::function<int(int32_t)>& update) {
-  return Seconds([&] {
+  return bench::SecondsOf([&] {
     std::vector<pid_t> children;
     for (int32_t process = 0; process < processes; ++process) {
       const pid_t pid = fork();

@@ -17,12 +17,12 @@
 namespace adl {
 namespace {
 
-constexpr int32_t RecordCount = 1000000;
+constexpr int32_t BitmapRecords = 1000000;
 
 class TCountOnlyRecordManager : public test::TTestRecordManager {
 public:
   TCountOnlyRecordManager() : TTestRecordManager(8) {}
-  int64_t GetRecordCount() override { return RecordCount; }
+  int64_t GetRecordCount() override { return BitmapRecords; }
 };
 
 void BM_RecordBitmapShowRecord(benchmark::State& state) {
@@ -38,13 +38,13 @@ void BM_RecordBitmapShowRecord(benchmark::State& state) {
       bitmap.SetActive(true);
       bitmap.PrepareBitmapForActivation();
       // Disk-table ids in storage order: 100 records a page.
-      for (int32_t i = 0; i < RecordCount; ++i)
+      for (int32_t i = 0; i < BitmapRecords; ++i)
         bitmap.ShowRecord({i / 100, static_cast<uint16_t>(i % 100)});
       const TADLRecordIDArray& list = bitmap.VisibleRecords();
-      slotBytes = static_cast<double>(list.AllocItemCount) * TADLRecordIDArray::ItemSize / RecordCount;
-      benchmark::DoNotOptimize(list.Item(RecordCount - 1));
+      slotBytes = static_cast<double>(list.AllocItemCount) * TADLRecordIDArray::ItemSize / BitmapRecords;
+      benchmark::DoNotOptimize(list.Item(BitmapRecords - 1));
     }
-    state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * RecordCount,
+    state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * BitmapRecords,
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["bytes/record"] = slotBytes;
   }
@@ -58,10 +58,10 @@ BENCHMARK(BM_RecordBitmapShowRecord)->Unit(benchmark::kMillisecond);
 void BM_RecordIdVectorPushBack(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<TADLRecordID> ids;
-    for (int32_t i = 0; i < RecordCount; ++i) ids.push_back({i / 100, static_cast<uint16_t>(i % 100)});
+    for (int32_t i = 0; i < BitmapRecords; ++i) ids.push_back({i / 100, static_cast<uint16_t>(i % 100)});
     benchmark::DoNotOptimize(ids.data());
   }
-  state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * RecordCount,
+  state.counters["ns/id"] = benchmark::Counter(static_cast<double>(state.iterations()) * BitmapRecords,
                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RecordIdVectorPushBack)->Unit(benchmark::kMillisecond);

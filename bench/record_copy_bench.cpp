@@ -23,9 +23,9 @@ namespace {
 using bench::TBenchDataSet;
 using bench::TEngine;
 
-constexpr int Rows = 100000;
+constexpr int CopyRows = 100000;
 
-std::string Text(int row, char tag) {
+std::string CopyText(int row, char tag) {
   std::string text(30, tag);
   const std::string digits = std::to_string(row);
   text.replace(0, digits.size(), digits);
@@ -39,11 +39,11 @@ void Fill(TBenchDataSet& dataSet) {
   rtl::TField* a = dataSet.FieldByName(u"A");
   rtl::TField* b = dataSet.FieldByName(u"B");
   rtl::TField* d = dataSet.FieldByName(u"D");
-  for (int row = 1; row <= Rows; ++row) {
+  for (int row = 1; row <= CopyRows; ++row) {
     dataSet.Append();
     k->SetAsInteger(row);
-    a->SetAsAnsiString(Text(row, 'a'));
-    b->SetAsAnsiString(Text(row, 'b'));
+    a->SetAsAnsiString(CopyText(row, 'a'));
+    b->SetAsAnsiString(CopyText(row, 'b'));
     d->SetAsFloat(row * 0.5);
     dataSet.Post();
   }
@@ -59,9 +59,9 @@ public:
     Exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(FDb, "INSERT INTO t1 VALUES (?, ?, ?, ?)", -1, &insert, nullptr);
-    for (int row = 1; row <= Rows; ++row) {
-      const std::string a = Text(row, 'a');
-      const std::string b = Text(row, 'b');
+    for (int row = 1; row <= CopyRows; ++row) {
+      const std::string a = CopyText(row, 'a');
+      const std::string b = CopyText(row, 'b');
       sqlite3_bind_int(insert, 1, row);
       sqlite3_bind_text(insert, 2, a.c_str(), -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(insert, 3, b.c_str(), -1, SQLITE_TRANSIENT);
@@ -108,7 +108,7 @@ void BM_CopyDataSetRecords(benchmark::State& state) {
   int run = 0;
   std::u16string log;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, CopyRows,
       [&] {
         TBenchDataSet destination(RunTableName(u"CopyTarget", ++run));
         destination.Open();
@@ -131,7 +131,7 @@ void BM_BatchMoveAppend(benchmark::State& state) {
   int run = 0;
   int64_t moved = 0;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, CopyRows,
       [&] {
         const std::u16string name = RunTableName(u"MoveTarget", ++run);
         TBenchDataSet(name).Open();  // creates the empty table
@@ -146,7 +146,7 @@ void BM_BatchMoveAppend(benchmark::State& state) {
         moved = move.MovedCount();
       },
       [&] { sqlite.Run(); });
-  if (moved != Rows) state.SkipWithError("the batch move lost records");
+  if (moved != CopyRows) state.SkipWithError("the batch move lost records");
 }
 BENCHMARK(BM_BatchMoveAppend)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

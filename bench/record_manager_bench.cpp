@@ -20,11 +20,11 @@
 namespace adl {
 namespace {
 
-constexpr int32_t Rows = 100000;
-constexpr int32_t Session = 1;
+constexpr int32_t ManagerRows = 100000;
+constexpr int32_t ManagerSession = 1;
 
-struct TBenchTable {
-  TBenchTable() : Table(&Manager) {
+struct TManagedTable {
+  TManagedTable() : Table(&Manager) {
     Table.FieldDefs.AddCreated()->SetFieldDefDataType(bftSignedInt32, 0);
     Table.FieldDefs.AddCreated()->SetFieldDefDataType(bftVarchar, 100);
     Table.FieldDefs.AddCreated()->SetFieldDefDataType(bftBytes, 189);  // 1 + 4 + 6 + 189 = 200 stored bytes
@@ -44,7 +44,7 @@ struct TBenchTable {
       text.resize(100, 'v');
       std::copy(text.begin(), text.end(), view.FieldBytes(*Table.FieldDefs.GetDef(1)).begin());
       TADLRecordID id;
-      Records->AddRecord(record.data(), id, Session);
+      Records->AddRecord(record.data(), id, ManagerSession);
       if (row % 1000 == 999) Table.Pages.ApplyChanges(1, dbstNone, 0);
     }
     Table.Pages.ApplyChanges(1, dbstNone, 0);
@@ -59,11 +59,11 @@ void BM_DiskRecordInsert100kRows(benchmark::State& state) {
   InitEngineCore();
   InitTableEngine();
   for (auto _ : state) {
-    TBenchTable table;
-    table.Insert(Rows);
+    TManagedTable table;
+    table.Insert(ManagerRows);
     state.counters["pages"] = table.Manager.AllocatedCount();
   }
-  state.SetItemsProcessed(state.iterations() * Rows);
+  state.SetItemsProcessed(state.iterations() * ManagerRows);
   DoneTableEngine();
   DoneEngineCore();
 }
@@ -73,21 +73,21 @@ void BM_DiskRecordPhysicalScan100kRows(benchmark::State& state) {
   InitEngineCore();
   InitTableEngine();
   {
-    TBenchTable table;
-    table.Insert(Rows);
+    TManagedTable table;
+    table.Insert(ManagerRows);
     std::vector<uint8_t> record = table.NewRecord();
     for (auto _ : state) {
       TADLNavigationInfo info;
-      info.SessionID = Session;
+      info.SessionID = ManagerSession;
       info.GetRecordMode = grmNext;
       info.RecordBuffer = record.data();
       info.FirstPosition = true;
       int64_t rows = 0;
       for (table.Records->GetRecordBuffer(info); info.GetRecordResult == grrOK; table.Records->GetRecordBuffer(info))
         ++rows;
-      if (rows != Rows) state.SkipWithError("scan missed rows");
+      if (rows != ManagerRows) state.SkipWithError("scan missed rows");
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    state.SetItemsProcessed(state.iterations() * ManagerRows);
   }
   DoneTableEngine();
   DoneEngineCore();

@@ -37,23 +37,23 @@ namespace {
 
 using bench::RunAgainstSQLite;
 
-constexpr int32_t RowCount = 100000;
+constexpr int32_t SearchRows = 100000;
 constexpr int32_t RangeLow = 20000;
 constexpr int32_t RangeHigh = 29999;
 constexpr int32_t LookupBatch = 1000;
 
 enum TSearchStorage : int64_t { ssTest, ssMemory, ssDisk };
 
-int32_t KeyOf(int32_t n) { return static_cast<int32_t>((int64_t{n} * 7) % RowCount); }
-std::string TextOf(int32_t n) { return "row " + std::to_string(n); }
+int32_t SearchKeyOf(int32_t n) { return static_cast<int32_t>((int64_t{n} * 7) % SearchRows); }
+std::string SearchText(int32_t n) { return "row " + std::to_string(n); }
 
 // Keys to look up, in an order unlike the index's.
-std::vector<int32_t> LookupKeys() {
+std::vector<int32_t> SearchKeys() {
   std::vector<int32_t> keys;
   uint32_t seed = 12345;
   for (int32_t i = 0; i < 4096; ++i) {
     seed = seed * 1103515245u + 12345u;
-    keys.push_back(KeyOf(static_cast<int32_t>(seed % RowCount) + 1));
+    keys.push_back(SearchKeyOf(static_cast<int32_t>(seed % SearchRows) + 1));
   }
   return keys;
 }
@@ -109,9 +109,9 @@ public:
     FTable->CreateTable(*FCursor, fields, indexes, constraints);
     FTable->IndexManager()->CreateAllIndexes(1);
     FCursor->OpenOn(*FTable);
-    for (int32_t n = 1; n <= RowCount; ++n) {
-      const int32_t k = KeyOf(n);
-      const std::string s = TextOf(n);
+    for (int32_t n = 1; n <= SearchRows; ++n) {
+      const int32_t k = SearchKeyOf(n);
+      const std::string s = SearchText(n);
       TADLRecordView record = FCursor->Record();
       record.SetAllFieldsNull();
       record.SetFieldData(0, &n);
@@ -178,9 +178,9 @@ public:
     FRecord = FCursor.AllocateRecordBuffer();
     FCursor.SetCurrentRecordBuffer(FRecord);
     FSession.StartTransaction();
-    for (int32_t n = 1; n <= RowCount; ++n) {
-      const int32_t k = KeyOf(n);
-      const std::string s = TextOf(n);
+    for (int32_t n = 1; n <= SearchRows; ++n) {
+      const int32_t k = SearchKeyOf(n);
+      const std::string s = SearchText(n);
       FCursor.InternalInitRecord(FRecord, true);
       FCursor.SetFieldData(0, &n, FRecord);
       FCursor.SetFieldData(1, &k, FRecord);
@@ -231,10 +231,10 @@ public:
     Exec("CREATE UNIQUE INDEX ik ON t(k)");
     sqlite3_stmt* insert = Prepare("INSERT INTO t(n, k, s) VALUES(?, ?, ?)");
     Exec("BEGIN");
-    for (int32_t n = 1; n <= RowCount; ++n) {
-      const std::string s = TextOf(n);
+    for (int32_t n = 1; n <= SearchRows; ++n) {
+      const std::string s = SearchText(n);
       sqlite3_bind_int(insert, 1, n);
-      sqlite3_bind_int(insert, 2, KeyOf(n));
+      sqlite3_bind_int(insert, 2, SearchKeyOf(n));
       sqlite3_bind_text(insert, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
       sqlite3_step(insert);
       sqlite3_reset(insert);
@@ -299,11 +299,11 @@ void SQLiteLookupBatch(benchmark::State& state, sqlite3_stmt* select, const std:
 
 // ---- One record by its unique key ----------------------------------------
 
-// Batches of lookups by the keys of LookupKeys: find(i, key) makes the
+// Batches of lookups by the keys of SearchKeys: find(i, key) makes the
 // record of the i-th key the cursor's current record, read.
 template <typename Find>
 void LookupsAgainstSQLite(benchmark::State& state, TSearchTables& tables, Find find) {
-  const std::vector<int32_t> keys = LookupKeys();
+  const std::vector<int32_t> keys = SearchKeys();
   std::size_t i = 0;
   std::size_t j = 0;
   const TStatement select = Prepare(tables.SQLite, "SELECT n FROM t WHERE k = ?");
@@ -320,7 +320,7 @@ void LookupsAgainstSQLite(benchmark::State& state, TSearchTables& tables, Find f
 
 void BM_LocateUniqueKey(benchmark::State& state) {
   TSearchTables tables(StorageOf(state));
-  const std::vector<int32_t> keys = LookupKeys();
+  const std::vector<int32_t> keys = SearchKeys();
   const std::vector<rtl::Variant> values(keys.begin(), keys.end());
   LookupsAgainstSQLite(state, tables, [&](std::size_t i, int32_t) { return tables.Engine->Locate(values[i]); });
 }
@@ -354,7 +354,7 @@ void CountAgainstSQLite(benchmark::State& state, TSearchTables& tables, const ch
   TADLTableData& table = tables.Engine->Table();
   const TStatement count = Prepare(tables.SQLite, sql);
   RunAgainstSQLite(
-      state, RowCount,
+      state, SearchRows,
       [&] {
         cursor.DisableRecordBitmap();
         if (table.GetRecordCount(cursor, false) != expected) state.SkipWithError("wrong count");

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/against_sqlite.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/dataset/system/engine_init.h"
 #include "engine/sql/operators/ao.h"
@@ -62,9 +63,10 @@ inline void KeyText(char* out, int32_t length, uint32_t number) {
   out[length] = 0;
 }
 
-struct TEngine {
-  TEngine() { EngineInit(RegisterSQLServices); }
-  ~TEngine() { EngineDone(); }
+// The engine with the SQL services registered, for the benchmarks that run SQL.
+struct TSQLEngine {
+  TSQLEngine() { EngineInit(RegisterSQLServices); }
+  ~TSQLEngine() { EngineDone(); }
 };
 
 inline sqlite3* OpenSQLite() {
@@ -72,8 +74,6 @@ inline sqlite3* OpenSQLite() {
   sqlite3_open(":memory:", &db);
   return db;
 }
-
-inline void Exec(sqlite3* db, const std::string& sql) { sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
 
 // Creates the table and inserts `rows` rows in one transaction, bind giving
 // each row's values to the insert.

@@ -35,7 +35,7 @@ using bench::OpenSQLite;
 using bench::ReadResult;
 using bench::Scatter;
 using bench::Step;
-using bench::TEngine;
+using bench::TSQLEngine;
 using bench::TGeneratedLeafAO;
 using bench::TRowMaker;
 
@@ -58,7 +58,7 @@ constexpr int64_t SortRows = 1000000;
 
 void BM_SortIntoResult(benchmark::State& state) {
   const bool textKey = state.range(0) != 0;
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = OpenSQLite();
   FillSQLite(db, textKey ? "CREATE TABLE t (id INTEGER, k TEXT)" : "CREATE TABLE t (id INTEGER, k INTEGER)",
              "INSERT INTO t VALUES (?, ?)", SortRows, [textKey](sqlite3_stmt* insert, int64_t row) {
@@ -102,7 +102,7 @@ void BM_SortIntoResult(benchmark::State& state) {
 BENCHMARK(BM_SortIntoResult)->Arg(0)->Arg(1)->ArgName("text_key")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_DistinctIntoResult(benchmark::State& state) {
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = OpenSQLite();
   FillSQLite(db, "CREATE TABLE t (k INTEGER)", "INSERT INTO t VALUES (?)", SortRows,
              [](sqlite3_stmt* insert, int64_t row) { sqlite3_bind_int64(insert, 1, Scatter(row) % 1000); });
@@ -136,7 +136,7 @@ std::string EntryText(int64_t row, int32_t length, char tag) {
 }
 
 void BM_MaterializeEntryList(benchmark::State& state) {
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = OpenSQLite();
   FillSQLite(db,
              "CREATE TABLE t (Id INTEGER, Title VARCHAR(60), Keywords VARCHAR(60), Changed DOUBLE, Notes TEXT, Body TEXT, "

@@ -29,7 +29,7 @@ using bench::FillSQLite;
 using bench::ReadResult;
 using bench::Scatter;
 using bench::Step;
-using bench::TEngine;
+using bench::TSQLEngine;
 using bench::TGeneratedLeafAO;
 
 constexpr int64_t JoinRows = 100000;
@@ -79,7 +79,7 @@ uint32_t RightJoinKey(int64_t row) { return Scatter(row + 11) % 120000u; }
 
 void BM_EquiJoin(benchmark::State& state) {
   const bool indexed = state.range(0) != 0;
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = bench::OpenSQLite();
   FillIntegers(db, "a", JoinRows, LeftJoinKey);
   FillIntegers(db, "b", JoinRows, RightJoinKey);
@@ -105,7 +105,7 @@ BENCHMARK(BM_EquiJoin)->Arg(0)->Arg(1)->ArgName("sqlite_index")->UseManualTime()
 uint32_t GroupKey(int64_t row) { return Scatter(row) % 1000u; }
 
 void BM_GroupBy(benchmark::State& state) {
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = bench::OpenSQLite();
   FillIntegers(db, "t", GroupRows, GroupKey);
   bench::RunAgainstSQLite(
@@ -145,7 +145,7 @@ std::unique_ptr<TADLAO> SetInput(std::u16string_view table, uint32_t (*keyOf)(in
 
 void BM_SetOperation(benchmark::State& state) {
   const bool intersect = state.range(0) != 0;
-  TEngine engine;
+  TSQLEngine engine;
   sqlite3* db = bench::OpenSQLite();
   FillIntegers(db, "a", SetRows, LeftSetKey);
   FillIntegers(db, "b", SetRows, RightSetKey);

@@ -24,8 +24,8 @@ namespace {
 
 constexpr int32_t BenchPageCount = 4096;
 
-struct TBenchDatabase {
-  TBenchDatabase() {
+struct TPageStoreDatabase {
+  TPageStoreDatabase() {
     InitEngineCore();
     RegisterEngineCryptoServices();
     InitTableEngine();
@@ -41,7 +41,7 @@ struct TBenchDatabase {
     }
     Fd = open(rtl::WideToUtf8(Name).c_str(), O_RDWR);
   }
-  ~TBenchDatabase() {
+  ~TPageStoreDatabase() {
     close(Fd);
     Page.reset();
     PM.reset();
@@ -60,7 +60,7 @@ struct TBenchDatabase {
 };
 
 void BM_DiskPageManagerRandomRead(benchmark::State& state) {
-  TBenchDatabase db;
+  TPageStoreDatabase db;
   for (auto _ : state) {
     db.Page->SetPageNo(db.RandomPage());
     db.PM->DirectReadPage(db.Page.get());
@@ -69,7 +69,7 @@ void BM_DiskPageManagerRandomRead(benchmark::State& state) {
 BENCHMARK(BM_DiskPageManagerRandomRead);
 
 void BM_RawPreadRandomRead(benchmark::State& state) {
-  TBenchDatabase db;
+  TPageStoreDatabase db;
   std::vector<uint8_t> buffer(4096);
   for (auto _ : state) {
     benchmark::DoNotOptimize(pread(db.Fd, buffer.data(), 4096, db.PM->GetPageOffset(db.RandomPage())));
@@ -78,7 +78,7 @@ void BM_RawPreadRandomRead(benchmark::State& state) {
 BENCHMARK(BM_RawPreadRandomRead);
 
 void BM_DiskPageManagerRandomWrite(benchmark::State& state) {
-  TBenchDatabase db;
+  TPageStoreDatabase db;
   for (auto _ : state) {
     db.Page->SetPageNo(db.RandomPage());
     db.PM->DirectWritePage(db.Page.get());
@@ -87,7 +87,7 @@ void BM_DiskPageManagerRandomWrite(benchmark::State& state) {
 BENCHMARK(BM_DiskPageManagerRandomWrite);
 
 void BM_RawPwriteRandomWrite(benchmark::State& state) {
-  TBenchDatabase db;
+  TPageStoreDatabase db;
   for (auto _ : state) {
     benchmark::DoNotOptimize(pwrite(db.Fd, db.Page->PageBuffer(), 4096, db.PM->GetPageOffset(db.RandomPage())));
   }
@@ -96,7 +96,7 @@ BENCHMARK(BM_RawPwriteRandomWrite);
 
 // One million pages taken one by one (reusing freed ones first) and given back.
 void BM_FreeSpaceAllocateAndFreeMillionPages(benchmark::State& state) {
-  TBenchDatabase db;
+  TPageStoreDatabase db;
   for (auto _ : state) {
     TADLPageArray pages;
     db.PM->FreeSpaceManager()->GetPages(pages, 1000000, false);

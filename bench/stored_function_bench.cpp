@@ -26,11 +26,11 @@
 namespace adl {
 namespace {
 
-constexpr int Rows = 100000;
+constexpr int FunctionRows = 100000;
 constexpr int Functions = 1000;
 
 // A memory database of its own (the built-in one is shared) with a
-// table t of Rows rows and the function f.
+// table t of FunctionRows rows and the function f.
 class TFunctionDatabase {
 public:
   TFunctionDatabase() {
@@ -59,7 +59,7 @@ public:
     table.SetDatabaseName("FUNCBENCH");
     table.SetTableName(u"t");
     table.Open();
-    for (int i = 0; i < Rows; ++i) {
+    for (int i = 0; i < FunctionRows; ++i) {
       table.Append();
       table.FieldByName(u"a")->SetAsInteger(i % 1000);
       table.FieldByName(u"b")->SetAsInteger(i % 7);
@@ -91,7 +91,7 @@ void SelectOver100kRows(benchmark::State& state, std::u16string_view sql) {
   database.FillTable();
   database.Run(u"CREATE FUNCTION f(a, b: INTEGER): INTEGER; BEGIN RESULT := a * 3 + b; END;");
   for (auto _ : state) benchmark::DoNotOptimize(database.ReadAll(sql));
-  state.SetItemsProcessed(state.iterations() * Rows);
+  state.SetItemsProcessed(state.iterations() * FunctionRows);
 }
 
 void BM_SelectStoredFunctionPerRow(benchmark::State& state) { SelectOver100kRows(state, u"SELECT f(a, b) FROM t"); }

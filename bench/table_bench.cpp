@@ -32,9 +32,9 @@ using bench::TEngine;
 using bench::TStores;
 
 // The benchmark table "B" on its unique key index.
-class TBenchTable : public TADLTable {
+class TRangeTable : public TADLTable {
 public:
-  TBenchTable() : TADLTable(nullptr) {
+  TRangeTable() : TADLTable(nullptr) {
     SetInMemory(true);
     SetTableName(u"B");
     FieldDefs()->Add(u"K", rtl::ftInteger);
@@ -47,12 +47,12 @@ public:
 };
 
 // Key i of a run: spread over the table in no order.
-int KeyOf(int i) { return static_cast<int>((static_cast<int64_t>(i) * 7919 + 13) % BenchRows) + 1; }
+int ScatteredKey(int i) { return static_cast<int>((static_cast<int64_t>(i) * 7919 + 13) % BenchRows) + 1; }
 
 void BM_TableFindKey(benchmark::State& state) {
   constexpr int Finds = 10000;
   TEngine engine;
-  TBenchTable table;
+  TRangeTable table;
   TStores stores(table);
   sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B WHERE K = ?");
   std::vector<rtl::Variant> key(1);
@@ -60,13 +60,13 @@ void BM_TableFindKey(benchmark::State& state) {
       state, Finds,
       [&] {
         for (int i = 0; i < Finds; ++i) {
-          key[0] = KeyOf(i);
+          key[0] = ScatteredKey(i);
           if (table.FindKey(key)) benchmark::DoNotOptimize(bench::ReadFields(table));
         }
       },
       [&] {
         for (int i = 0; i < Finds; ++i) {
-          sqlite3_bind_int(select, 1, KeyOf(i));
+          sqlite3_bind_int(select, 1, ScatteredKey(i));
           benchmark::DoNotOptimize(SQLiteScan(select));
         }
       });
@@ -78,10 +78,10 @@ void BM_TableSetRange(benchmark::State& state) {
   constexpr int Ranges = 50;
   constexpr int Width = 1000;
   TEngine engine;
-  TBenchTable table;
+  TRangeTable table;
   TStores stores(table);
   sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B WHERE K BETWEEN ? AND ?");
-  const auto firstKey = [](int i) { return KeyOf(i) % (BenchRows - Width) + 1; };
+  const auto firstKey = [](int i) { return ScatteredKey(i) % (BenchRows - Width) + 1; };
   bench::RunAgainstSQLite(
       state, static_cast<int64_t>(Ranges) * Width,
       [&] {
@@ -104,7 +104,7 @@ BENCHMARK(BM_TableSetRange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMi
 
 void BM_TableFullScan(benchmark::State& state) {
   TEngine engine;
-  TBenchTable table;
+  TRangeTable table;
   TStores stores(table);
   sqlite3_stmt* select = stores.Prepare("SELECT K, A, B, D FROM B");
   // The rows were stored in key order: the table's own order is SQLite's.
@@ -119,7 +119,7 @@ BENCHMARK(BM_TableFullScan)->UseManualTime()->Iterations(5)->Unit(benchmark::kMi
 void BM_TableEditByKey(benchmark::State& state) {
   constexpr int Edits = 10000;
   TEngine engine;
-  TBenchTable table;
+  TRangeTable table;
   TStores stores(table);
   sqlite3_stmt* update = stores.Prepare("UPDATE B SET D = ?, A = ? WHERE K = ?");
   std::vector<rtl::Variant> key(1);
@@ -130,7 +130,7 @@ void BM_TableEditByKey(benchmark::State& state) {
         ++round;
         table.Database()->StartTransaction();
         for (int i = 0; i < Edits; ++i) {
-          key[0] = KeyOf(i);
+          key[0] = ScatteredKey(i);
           if (!table.FindKey(key)) continue;
           table.Edit();
           table.FieldByName(u"D")->SetAsFloat(round + i * 0.25);
@@ -144,7 +144,7 @@ void BM_TableEditByKey(benchmark::State& state) {
         for (int i = 0; i < Edits; ++i) {
           sqlite3_bind_double(update, 1, round + i * 0.25);
           sqlite3_bind_text(update, 2, "edited", -1, SQLITE_STATIC);
-          sqlite3_bind_int(update, 3, KeyOf(i));
+          sqlite3_bind_int(update, 3, ScatteredKey(i));
           sqlite3_step(update);
           sqlite3_reset(update);
         }

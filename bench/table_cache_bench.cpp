@@ -15,14 +15,14 @@
 namespace adl {
 namespace {
 
-constexpr int32_t BenchPageSize = 4096;
+constexpr int32_t CachePageSize = 4096;
 
 struct TCachedPages {
   explicit TCachedPages(int32_t count) : Table(&Manager) {
     for (int32_t pageNo = 0; pageNo < count; ++pageNo)
       Table.PutPage(Table.GetPage(1, pageNo, dbstData, 0, true, false, false));
   }
-  test::TFakePageManager Manager{BenchPageSize, 0};
+  test::TFakePageManager Manager{CachePageSize, 0};
   TADLTablePageAccess Table;
 };
 
@@ -85,7 +85,7 @@ void BM_CacheMemoryPerPage(benchmark::State& state) {
   constexpr int32_t Count = 10000;
   double perPage = 0;
   for (auto _ : state) {
-    test::TFakePageManager manager(BenchPageSize, 0);
+    test::TFakePageManager manager(CachePageSize, 0);
     TADLTablePageAccess table(&manager);
     std::size_t before = mallinfo2().uordblks;
     for (int32_t pageNo = 0; pageNo < Count; ++pageNo)

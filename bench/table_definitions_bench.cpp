@@ -26,19 +26,19 @@ namespace {
 
 using bench::TEngine;
 
-constexpr int Rows = 100000;
+constexpr int DefinitionRows = 100000;
 
-std::string Text(int row) {
+std::string DefinitionText(int row) {
   std::string text(30, 'a');
-  const std::string digits = std::to_string(row * 7919 % Rows);
+  const std::string digits = std::to_string(row * 7919 % DefinitionRows);
   text.replace(0, digits.size(), digits);
   return text;
 }
 
 // The same rows in a memory table of the engine and in SQLite's memory.
-class TStores {
+class TDefinitionStores {
 public:
-  TStores() {
+  TDefinitionStores() {
     FTable.SetInMemory(true);
     FTable.SetTableName(u"R");
     FTable.EditAdvFieldDefs().Add(u"K", aftInteger, 0, true);
@@ -51,10 +51,10 @@ public:
     uint8_t* const tableRecord = cursor.CurrentRecordBuffer();
     uint8_t* record = cursor.AllocateRecordBuffer();
     cursor.SetCurrentRecordBuffer(record);
-    for (int row = 1; row <= Rows; ++row) {
+    for (int row = 1; row <= DefinitionRows; ++row) {
       cursor.InternalInitRecord(record, true);
       const int32_t key = row;
-      const std::string a = Text(row);
+      const std::string a = DefinitionText(row);
       const double d = row * 0.5;
       cursor.SetFieldData(0, &key, record);
       cursor.SetFieldData(1, a.c_str(), record);
@@ -66,7 +66,7 @@ public:
     cursor.FreeRecordBuffer(record);
     FTable.Close();
   }
-  ~TStores() { FTable.DeleteTable(); }
+  ~TDefinitionStores() { FTable.DeleteTable(); }
 
   TADLTable& Table() { return FTable; }
   void Exec(const std::string& sql) { sqlite3_exec(FSQLite.Db(), sql.c_str(), nullptr, nullptr, nullptr); }
@@ -74,9 +74,9 @@ public:
 private:
   TADLTable FTable{nullptr};
   bench::TBenchSQLiteTable FSQLite{"CREATE TABLE R (K INTEGER PRIMARY KEY, A VARCHAR(30), D DOUBLE)",
-                                   "INSERT INTO R VALUES (?, ?, ?)", Rows, [](sqlite3_stmt* insert, int32_t i) {
+                                   "INSERT INTO R VALUES (?, ?, ?)", DefinitionRows, [](sqlite3_stmt* insert, int32_t i) {
                                      const int row = i + 1;
-                                     const std::string a = Text(row);
+                                     const std::string a = DefinitionText(row);
                                      sqlite3_bind_int(insert, 1, row);
                                      sqlite3_bind_text(insert, 2, a.c_str(), -1, SQLITE_TRANSIENT);
                                      sqlite3_bind_double(insert, 3, row * 0.5);
@@ -85,13 +85,13 @@ private:
 
 void BM_RestructureAddColumn(benchmark::State& state) {
   TEngine engine;
-  TStores stores;
+  TDefinitionStores stores;
   // The columns SQLite's table has, growing with each added one.
   std::string columns = "K INTEGER PRIMARY KEY, A VARCHAR(30), D DOUBLE";
   std::string names = "K, A, D";
   int added = 0;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, DefinitionRows,
       [&] {
         TADLTable& table = stores.Table();
         table.Open();
@@ -116,10 +116,10 @@ BENCHMARK(BM_RestructureAddColumn)->UseManualTime()->Iterations(5)->Unit(benchma
 
 void BM_AddIndex(benchmark::State& state) {
   TEngine engine;
-  TStores stores;
+  TDefinitionStores stores;
   int added = 0;
   bench::RunAgainstSQLite(
-      state, Rows,
+      state, DefinitionRows,
       [&] { stores.Table().AddIndex(u"ByA" + rtl::AnsiToWide(std::to_string(added)), u"A", {}); },
       [&] {
         const std::string name = "ByA" + std::to_string(added++);

@@ -19,7 +19,7 @@
 namespace adl {
 namespace {
 
-constexpr int TableCount = 1000;
+constexpr int ListedTables = 1000;
 
 struct TListDatabase {
   TListDatabase() {
@@ -31,7 +31,7 @@ struct TListDatabase {
     PM->CreateAndOpenDatabase("", Name, 4, 4096, 8, true);
     Writer = std::make_unique<TADLTableListFile>(PM.get());
     Start = Writer->CreateFile();
-    for (int i = 0; i < TableCount; ++i) {
+    for (int i = 0; i < ListedTables; ++i) {
       TADLTableListItem item;
       item.TableID = i;
       const std::u16string name = u"KnowledgeTable" + rtl::Utf8ToWide(std::to_string(i));

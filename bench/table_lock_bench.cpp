@@ -25,19 +25,19 @@ constexpr int32_t InsertCount = 100000;
 using bench::Clock;
 using bench::Seconds;
 
-struct TEngine {
-  TEngine() {
+struct TLockEngine {
+  TLockEngine() {
     InitEngineCore();
     InitTableEngine();
   }
-  ~TEngine() {
+  ~TLockEngine() {
     DoneTableEngine();
     DoneEngineCore();
   }
 };
 
 void BM_TableReadLockUnlock(benchmark::State& state) {
-  TEngine engine;
+  TLockEngine engine;
   test::TTestDatabaseData database;
   test::TTestTableData table(&database);
   // The session has the table open, as while its cursors read.

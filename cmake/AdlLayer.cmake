@@ -71,17 +71,18 @@ function(adl_test_program_options target)
   endif()
 endfunction()
 
-# Test programs compile their sources in batches, a batch one translation
-# unit: a test source spends most of its compile in the headers it shares
-# with its neighbours (GoogleTest, the C++ library, the layer's own), and a
-# batch parses and instantiates them once. The sources of one program thus
-# share one scope: file-local names (anonymous namespaces, statics, usings,
+# Test programs, the benchmark program and the fuzz targets compile their
+# sources in batches, a batch one translation unit: a source spends most
+# of its compile in the headers it shares with its neighbours (GoogleTest or
+# Google Benchmark, the C++ library, the layers' own), and a batch parses
+# and instantiates them once. The sources of one program thus share one
+# scope: file-local names (anonymous namespaces, statics, usings,
 # macros) must differ between the files of a program, whichever batch they
 # fall in. A source with the property SKIP_UNITY_BUILD_INCLUSION compiles on
 # its own. ADL_UNITY_TESTS=OFF builds every source on its own, which suits
 # editing a single test.
-option(ADL_UNITY_TESTS "Compile the test programs' sources in batches" ON)
-set(ADL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a test program")
+option(ADL_UNITY_TESTS "Compile the sources of the test, benchmark and fuzz programs in batches" ON)
+set(ADL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a program")
 
 # Gives target's sources (absolute paths below the project) to it in
 # batches. A batch file names its sources relative to the project folder,
@@ -131,7 +132,7 @@ function(adl_unity_sources target)
 endfunction()
 
 # The check of the names (target check-unity-names): all batched sources of
-# a test program parsed as one unit, so that a clash shows now, not when a new
+# a program parsed as one unit, so that a clash shows now, not when a new
 # file moves a batch border. ARGN: the program's libraries.
 function(adl_unity_names_check target)
   if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)

@@ -20,7 +20,7 @@
 namespace fuzz {
 namespace {
 
-constexpr int ScanSteps = 60;
+constexpr int CursorScanSteps = 60;
 
 struct TFuzzTable {
   adl::test::TDiskFile* File = nullptr;
@@ -115,7 +115,7 @@ int FuzzDiskTableMostUpdatedData(const uint8_t* data, std::size_t size) {
     scan.GetRecordMode = adl::grmNext;
     scan.RecordBuffer = record.data();
     scan.FirstPosition = true;
-    for (int step = 0; step < ScanSteps; ++step) {
+    for (int step = 0; step < CursorScanSteps; ++step) {
       scan.GetRecordResult = adl::grrError;
       Try([&] { table.RecordManager()->GetRecordBuffer(scan); });
       if (scan.GetRecordResult != adl::grrOK) break;

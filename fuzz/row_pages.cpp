@@ -18,13 +18,10 @@ namespace fuzz {
 
 namespace {
 
-constexpr int32_t Session = 1;
-constexpr std::size_t PageSize = 256;
-constexpr int32_t StoredPages = 4;
-constexpr int ScanSteps = 40;
+constexpr int RecordScanSteps = 40;
 
 adl::TADLRecordID InputRecordID(TFuzzInput& input) {
-  const int32_t pageNo = input.Byte() % (StoredPages + 1) - 1;
+  const int32_t pageNo = input.Byte() % (InputPages + 1) - 1;
   return {pageNo, input.Number<uint16_t>()};
 }
 
@@ -34,8 +31,8 @@ int FuzzRowPages(const uint8_t* data, std::size_t size) {
   StartFuzzTableEngine();
   TFuzzInput input(data, size);
   const uint8_t flags = input.Byte();
-  adl::test::TFakePageManager pm(PageSize, 21);
-  StoreInputPages(pm, input, StoredPages, PageSize);
+  adl::test::TFakePageManager pm(InputPageSize, 21);
+  StoreInputPages(pm, input, InputPages, InputPageSize);
   adl::test::TFakeDiskTable table(&pm);
   adl::TADLFieldDefs& defs = table.FieldDefs;
   defs.AddCreated()->SetFieldDefDataType(adl::bftSignedInt32, 0);
@@ -46,7 +43,7 @@ int FuzzRowPages(const uint8_t* data, std::size_t size) {
   const adl::TADLFieldDef& last = *defs.GetDef(defs.Count() - 1);
   adl::TADLDiskRecordManager records(defs.RecordBufferLayout().RecordBufferSize, &table,
                                      last.DiskOffset() + last.DiskDataSize());
-  LoadPageMap(records.PageMaps(), input, StoredPages);
+  LoadPageMap(records.PageMaps(), input, InputPages);
   records.SetRepair((flags & 0x80) != 0);
   std::vector<uint8_t> record(static_cast<std::size_t>(defs.RecordBufferLayout().RecordBufferSize), 0);
 
@@ -55,7 +52,7 @@ int FuzzRowPages(const uint8_t* data, std::size_t size) {
   for (const adl::TADLGetRecordMode mode : {adl::grmCurrent, adl::grmNext, adl::grmPrior}) {
     for (int start = 0; start < 3; ++start) {
       adl::TADLNavigationInfo info;
-      info.SessionID = Session;
+      info.SessionID = PageSession;
       info.GetRecordMode = mode;
       info.RecordID = from;
       info.RecordBuffer = record.data();
@@ -66,20 +63,20 @@ int FuzzRowPages(const uint8_t* data, std::size_t size) {
   }
   // A bounded scan in physical order, numbering each row found.
   adl::TADLNavigationInfo scan;
-  scan.SessionID = Session;
+  scan.SessionID = PageSession;
   scan.GetRecordMode = adl::grmNext;
   scan.RecordBuffer = record.data();
   scan.FirstPosition = true;
-  for (int step = 0; step < ScanSteps; ++step) {
+  for (int step = 0; step < RecordScanSteps; ++step) {
     scan.GetRecordResult = adl::grrError;
     Try([&] { records.GetRecordBuffer(scan); });
     if (scan.GetRecordResult != adl::grrOK) break;
-    Try([&] { records.GetRecNoByRecordID(scan.RecordID, Session); });
+    Try([&] { records.GetRecNoByRecordID(scan.RecordID, PageSession); });
   }
   adl::TADLRecordID id = InputRecordID(input);
-  Try([&] { records.IsRecordExists(id, Session); });
-  Try([&] { records.GetApproximateRecNo(id, Session); });
-  Try([&] { records.GetRecordIDByRecNo(Session, id, input.Byte()); });
+  Try([&] { records.IsRecordExists(id, PageSession); });
+  Try([&] { records.GetApproximateRecNo(id, PageSession); });
+  Try([&] { records.GetRecordIDByRecNo(PageSession, id, input.Byte()); });
 
   // Changes with the last record read and a varchar from the input.
   const adl::TADLRecordView view(record, defs);
@@ -88,11 +85,11 @@ int FuzzRowPages(const uint8_t* data, std::size_t size) {
   std::fill(text.begin(), text.end(), 0);
   std::copy(chars.begin(), chars.end(), text.begin());
   adl::TADLRecordID target = InputRecordID(input);
-  Try([&] { records.UpdateRecord(record.data(), target, Session); });
+  Try([&] { records.UpdateRecord(record.data(), target, PageSession); });
   target = InputRecordID(input);
-  Try([&] { records.DeleteRecord(target, Session); });
-  Try([&] { records.AddRecord(record.data(), target, Session); });
-  Try([&] { records.Empty(Session); });
+  Try([&] { records.DeleteRecord(target, PageSession); });
+  Try([&] { records.AddRecord(record.data(), target, PageSession); });
+  Try([&] { records.Empty(PageSession); });
   Try([&] { table.Pages.CancelChanges(); });
   return 0;
 }

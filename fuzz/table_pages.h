@@ -16,6 +16,12 @@
 
 namespace fuzz {
 
+// The store the page targets read: InputPages pages of InputPageSize bytes,
+// all worked on by one session.
+inline constexpr int32_t PageSession = 1;
+inline constexpr std::size_t InputPageSize = 256;
+inline constexpr int32_t InputPages = 4;
+
 // Pages 0 .. count - 1 of the store, pageSize bytes each (short ones
 // zero-filled).
 inline void StoreInputPages(adl::test::TFakePageManager& pm, TFuzzInput& input, int32_t count,

@@ -10,6 +10,7 @@
 #include "engine/core/compress/compressed_blob_stream.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/record/record_buffer.h"
+#include "engine/core/stream/memory_stream.h"
 #include "engine/table/data/table_data.h"
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
@@ -22,6 +23,13 @@ inline constexpr int64_t MaxRecordsUsed = 64;
 // Definitions may declare records of any size; a walk that needs a record
 // buffer of its own passes larger ones over.
 inline constexpr int32_t MaxWalkedRecordSize = 1 << 20;
+
+// The table's stream form, for a round trip through saving and loading.
+inline std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
+  adl::TADLMemoryStream stream;
+  table.SaveTableToStream(stream, adl::acaNone, 0, 0, true);
+  return {stream.Buffer(), stream.Buffer() + stream.Size()};
+}
 
 // Reads each non-NULL BLOB field of the cursor's current record buffer.
 inline void ReadBLOBValues(adl::TADLTableData& table, adl::TADLCursor& cursor) {

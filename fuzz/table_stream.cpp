@@ -19,12 +19,6 @@
 namespace fuzz {
 namespace {
 
-std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
-  adl::TADLMemoryStream stream;
-  table.SaveTableToStream(stream, adl::acaNone, 0, 0, true);
-  return {stream.Buffer(), stream.Buffer() + stream.Size()};
-}
-
 adl::TADLMemoryTableData& LoadTable(adl::TADLMemoryDatabaseData& database, adl::test::TStubCursor& cursor,
                                     std::span<const uint8_t> bytes) {
   auto& table = static_cast<adl::TADLMemoryTableData&>(*database.CreateTableData(cursor));

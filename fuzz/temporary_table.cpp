@@ -21,15 +21,6 @@
 namespace fuzz {
 namespace {
 
-std::vector<uint8_t> TableBytes(adl::TADLTableData& table) {
-  adl::TADLMemoryStream stream;
-  table.SaveTableToStream(stream, adl::acaNone, 0, 0, true);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Size()));
-  stream.SetPosition(0);
-  stream.ReadBuffer(bytes.data(), stream.Size());
-  return bytes;
-}
-
 adl::TADLTemporaryTableData& LoadTable(adl::TADLTemporaryDatabaseData& database, adl::test::TStubCursor& cursor,
                                        std::span<const uint8_t> bytes) {
   auto& table = static_cast<adl::TADLTemporaryTableData&>(*database.CreateTableData(cursor));
