@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/data/data_module.h"
@@ -50,6 +51,14 @@ int RunInstallStep(const std::string& programFolder) {
   const std::string command =
       std::string("'") + ADL_INSTALL_TOOL + "' '" + ADL_DATA_DIR + "' '" + programFolder + "' > /dev/null";
   return std::system(command.c_str());
+}
+
+// Changes the knowledge base while the program is not running, with the
+// engine started for just these statements.
+void ExecOnKnowledgeBase(const std::u16string& knowledgeBase, std::initializer_list<const char16_t*> statements) {
+  test::EngineScope engine;
+  test::OpenKnowledgeBase kb(knowledgeBase);
+  for (const char16_t* statement : statements) kb.Exec({statement});
 }
 
 // The threads of the process except those of Qt's thread pool, which Qt
@@ -280,7 +289,7 @@ void MakeCategoriesAndEntry(TfMainWQT& window, ui::test::ScriptedDialogs& dialog
     }();
     // Esc closes the saved entry without a question; a failed step leaves
     // changes behind, which are dropped so that the session goes on.
-    if (d.bChanged) d.bChanged = false;
+    d.bChanged = false;
     ui::test::Key(d, u"sedtKLName", Qt::Key_Escape);
   });
   QTest::keyClick(KeyTarget(window), Qt::Key_N, Qt::ControlModifier);
@@ -305,13 +314,9 @@ TEST(ProgramRun, SessionFilesAnEntryAndDroppedDocuments) {
   const std::string folder = dir.Path() + "/TalvoWQ";
   ASSERT_EQ(RunInstallStep(folder), 0);
   const std::u16string knowledgeBase = rtl::Utf8ToWide(folder + "/Data/TalvoWQ.adb");
-  {
-    // Keywords the user made in an earlier session.
-    test::EngineScope engine;
-    test::OpenKnowledgeBase kb(knowledgeBase);
-    kb.Exec({u"INSERT INTO Suchbegriffe (SU_KEY, SU_Name) VALUES ('SU_A', 'Apfel')"});
-    kb.Exec({u"INSERT INTO Suchbegriffe (SU_KEY, SU_Name) VALUES ('SU_B', 'Birne')"});
-  }
+  // Keywords the user made in an earlier session.
+  ExecOnKnowledgeBase(knowledgeBase, {u"INSERT INTO Suchbegriffe (SU_KEY, SU_Name) VALUES ('SU_A', 'Apfel')",
+                                      u"INSERT INTO Suchbegriffe (SU_KEY, SU_Name) VALUES ('SU_B', 'Birne')"});
   // Bytes no text conversion may keep as they are.
   const std::string report = std::string("Ernte\r\n\0\xff\xfe", 10);
   const std::string photo = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(70000, '\x5a');
@@ -409,11 +414,7 @@ TEST(ProgramRun, InstallStepTwiceKeepsAChangedKnowledgeBase) {
   const std::string folder = dir.Path() + "/TalvoWQ";
   ASSERT_EQ(RunInstallStep(folder), 0);
   const std::u16string knowledgeBase = rtl::Utf8ToWide(folder + "/Data/TalvoWQ.adb");
-  {
-    test::EngineScope engine;
-    test::OpenKnowledgeBase kb(knowledgeBase);
-    kb.Exec({u"CREATE TABLE Marker (M Integer)"});
-  }
+  ExecOnKnowledgeBase(knowledgeBase, {u"CREATE TABLE Marker (M Integer)"});
   ASSERT_EQ(RunInstallStep(folder), 0);
   test::EngineScope engine;
   test::OpenKnowledgeBase kb(knowledgeBase);
