@@ -25,6 +25,12 @@ namespace adl {
 class TADLBTreeKeyRef;
 class TADLKeyPath;
 
+// Where an insert of a key would go, for a unique index: no entry of an
+// equal key before that place (Free), one right before it (Duplicate), or
+// the place is a leaf's start and an equal key may end the leaf before
+// (Unknown).
+enum class TADLInsertPlace { Free, Duplicate, Unknown };
+
 class TADLBTreePageController {
 public:
   explicit TADLBTreePageController(TADLBTreePage& page) : FPage(page) {}
@@ -49,6 +55,11 @@ public:
   virtual bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
                                TADLKeyPath& position) = 0;
   virtual void GetFirstKey(std::span<uint8_t> key) = 0;
+  // Descends as InsertLeafEntry does, leaving keyPath as that finds the
+  // leaf (its ancestors recorded, its level current) and its number in
+  // leafPageNo, and tells what lies before the insert's place there.
+  virtual TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath,
+                                          int32_t& leafPageNo) = 0;
   virtual void GetLastKey(std::span<uint8_t> key) = 0;
 
   // The key search over entries low .. EntryCount-1: the first entry whose

@@ -1,10 +1,12 @@
 #include "engine/table/btree/btree_index.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/cursor/cursor.h"
@@ -246,16 +248,23 @@ void TADLBTreeIndex::DropIndex(int32_t sessionID, bool emptyIndex) {
 
 void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
   const bool directoryCurrent = LeafDirectoryCurrent(sessionID);
-  ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
+  TADLKeyPath path;
+  const int32_t leafPageNo = TakeInsertPlace(sessionID, key, path);
+  ++FTreeChangeCount;
   if (RootPageNo() == -1) {
     TADLBTreePage root = NewPage(sessionID);
     root.InitAsRoot(KeyRef().KeySize());
     FIndexDef->SetRootPageNo(root.PageNo());
   }
   TReference reference = ReferenceOf(recordID);
-  TADLKeyPath path;
-  LoadRoot(sessionID).InsertLeafEntry(key, reference.data(), path);
+  if (leafPageNo >= 0) {
+    TADLBTreePage leaf = LoadPage(sessionID, leafPageNo);
+    ADL_ASSERT(leaf.IsLeaf());
+    leaf.InsertLeafEntry(key, reference.data(), path);
+  } else {
+    LoadRoot(sessionID).InsertLeafEntry(key, reference.data(), path);
+  }
   if (directoryCurrent) KeepLeafDirectoryAfterInsert(sessionID, key, reference.data());
 }
 
@@ -318,9 +327,41 @@ void TADLBTreeIndex::UpdateRecord(TADLCursor& cursor) {
 
 bool TADLBTreeIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
   if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
+  return !HoldsKey(sessionID, MakeKey(recordBuffer));
+}
+
+bool TADLBTreeIndex::HoldsKey(int32_t sessionID, std::span<const uint8_t> key) {
+  TADLKeyPath path;
+  return LoadRoot(sessionID).FindByCondition(true, key, scEqual, path);
+}
+
+bool TADLBTreeIndex::PrepareInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
+  FInsertPlace.LeafPageNo = -1;
+  if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TADLKeyPath path;
-  return !LoadRoot(sessionID).FindByCondition(true, key, scEqual, path);
+  int32_t leafPageNo = -1;
+  const TADLInsertPlace place = LoadRoot(sessionID).FindInsertPlace(key, path, leafPageNo);
+  // The place holds also where only the full search can rule out an equal key.
+  if (place == TADLInsertPlace::Duplicate || (place == TADLInsertPlace::Unknown && HoldsKey(sessionID, key)))
+    return false;
+  FInsertPlace.SessionID = sessionID;
+  FInsertPlace.LeafPageNo = leafPageNo;
+  FInsertPlace.TreeChangeCount = FTreeChangeCount;
+  FInsertPlace.TableChangeCount = LTableData->ChangeCount();
+  const std::span<const uint8_t> bytes = key;
+  FInsertPlace.Key.assign(bytes.begin(), bytes.end());
+  FInsertPlace.Path = path;
+  return true;
+}
+
+int32_t TADLBTreeIndex::TakeInsertPlace(int32_t sessionID, std::span<const uint8_t> key, TADLKeyPath& keyPath) {
+  const int32_t leafPageNo = std::exchange(FInsertPlace.LeafPageNo, -1);
+  if (leafPageNo < 0 || FInsertPlace.SessionID != sessionID || FInsertPlace.TreeChangeCount != FTreeChangeCount ||
+      FInsertPlace.TableChangeCount != LTableData->ChangeCount() || !std::ranges::equal(FInsertPlace.Key, key))
+    return -1;
+  keyPath = FInsertPlace.Path;
+  return leafPageNo;
 }
 
 bool TADLBTreeIndex::CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,

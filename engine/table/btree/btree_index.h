@@ -94,6 +94,8 @@ public:
                                     const TADLScanSearchCondition& rangeCondition1,
                                     const TADLScanSearchCondition& rangeCondition2) override;
   bool CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) override;
+  // Finds the place in the one search that looks for an equal key.
+  bool PrepareInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) override;
   bool CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer) override;
   void InsertRecord(TADLCursor& cursor) override;
   // 20027 when the entry is not there.
@@ -181,6 +183,12 @@ private:
   // A delete on the leaf of the session's last one, without the search
   // from the root; false when that leaf may not serve (see FDeleteLeaf).
   bool DeleteOnLastLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
+  // An entry of the key in the tree (the uniqueness test).
+  bool HoldsKey(int32_t sessionID, std::span<const uint8_t> key);
+  // The leaf PrepareInsertRecord found for the key, with its path into
+  // keyPath, while the tree and the table are as they were then; -1
+  // otherwise. A place serves one insert only.
+  int32_t TakeInsertPlace(int32_t sessionID, std::span<const uint8_t> key, TADLKeyPath& keyPath);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -238,6 +246,17 @@ private:
     std::vector<uint8_t> FirstKey;
     std::vector<uint8_t> LastKey;
   } FDeleteLeaf;
+  // The place of the insert a unique check prepared: the check and the
+  // insert run in one write of the table, so the counts say whether
+  // anything changed the tree between them.
+  struct TInsertPlace {
+    int32_t SessionID = -1;
+    int32_t LeafPageNo = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    std::vector<uint8_t> Key;
+    TADLKeyPath Path;
+  } FInsertPlace;
 };
 
 }  // namespace adl

@@ -31,6 +31,14 @@ void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, cons
   if (FPage.Overflows()) Split(keyPath, position);
 }
 
+TADLInsertPlace TADLBTreeLeafController::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath&,
+                                                        int32_t& leafPageNo) {
+  leafPageNo = FPage.PageNo();
+  const int32_t position = UpperBound(key, 0);
+  if (position > 0) return KeyMatch(position - 1, key, scEqual) ? TADLInsertPlace::Duplicate : TADLInsertPlace::Free;
+  return FPage.LeftPageNo() == -1 ? TADLInsertPlace::Free : TADLInsertPlace::Unknown;
+}
+
 bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
   int32_t position = FindExact(*this, FPage, key, reference);

@@ -21,6 +21,7 @@ public:
                        TADLKeyPath& position) override;
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
+  TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo) override;
   // Deletes the entry, which the caller knows no other leaf can hold, when
   // the leaf keeps enough entries not to merge: then no page but this one
   // changes. False, the leaf untouched, otherwise or when the entry is not

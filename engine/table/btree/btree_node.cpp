@@ -78,6 +78,11 @@ void TADLBTreeNodeController::InsertLeafEntry(std::span<const uint8_t> key, cons
   child.InsertLeafEntry(key, reference, keyPath);
 }
 
+TADLInsertPlace TADLBTreeNodeController::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath,
+                                                        int32_t& leafPageNo) {
+  return EnterChild(FPage, UpperBound(key, 1) - 1, keyPath).FindInsertPlace(key, keyPath, leafPageNo);
+}
+
 bool TADLBTreeNodeController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
   return AnyChild(FPage, ChildRange(key, scEqual), true, keyPath,

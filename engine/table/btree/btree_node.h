@@ -22,6 +22,7 @@ public:
                        TADLKeyPath& position) override;
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
+  TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo) override;
 
   // A separator from a split of the child recorded at the path's current
   // level: it goes right after that child's entry.

@@ -166,6 +166,11 @@ void TADLBTreePage::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t*
   Dispatch([&](TADLBTreePageController& c) { c.InsertLeafEntry(key, reference, keyPath); });
 }
 
+TADLInsertPlace TADLBTreePage::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath,
+                                               int32_t& leafPageNo) {
+  return Dispatch([&](TADLBTreePageController& c) { return c.FindInsertPlace(key, keyPath, leafPageNo); });
+}
+
 bool TADLBTreePage::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& keyPath) {
   return Dispatch([&](TADLBTreePageController& c) { return c.DeleteLeafEntry(key, reference, keyPath); });
 }

@@ -36,6 +36,7 @@ namespace adl {
 class TADLBTreeIndex;
 class TADLBTreeKeyRef;
 class TADLKeyPath;
+enum class TADLInsertPlace;
 
 class TADLBTreePage {
 public:
@@ -144,6 +145,7 @@ public:
   void CheckIntegrity(TADLKeyPath& keyPath);
   void GetFirstKey(std::span<uint8_t> key);
   void GetLastKey(std::span<uint8_t> key);
+  TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo);
 
 private:
   template <typename Operation>

@@ -30,7 +30,7 @@ bool TADLTableData::IsUniqueConstraintFailed(int32_t sessionID, int32_t indexID,
                                              const TADLRecordID& /*currentRecordID*/) {
   if (InternalGetRecordCount() == 0) return false;
   TADLIndex& index = FIndexManager->OpenIndex(indexID);
-  return toInsert ? !index.CanInsertRecord(sessionID, newRecordBuffer)
+  return toInsert ? !index.PrepareInsertRecord(sessionID, newRecordBuffer)
                   : !index.CanUpdateRecord(sessionID, oldRecordBuffer, newRecordBuffer);
 }
 

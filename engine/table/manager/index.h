@@ -126,6 +126,12 @@ public:
                                             const TADLScanSearchCondition& rangeCondition2) = 0;
   // False when the index is unique or primary and holds the buffer's key.
   virtual bool CanInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) = 0;
+  // As CanInsertRecord, for the insert of the same buffer that follows
+  // under the same write lock: the index may keep the place it found, so
+  // that the insert needs no search of its own.
+  virtual bool PrepareInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
+    return CanInsertRecord(sessionID, recordBuffer);
+  }
   // True when the key is unchanged, else as CanInsertRecord for the new one.
   virtual bool CanUpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
                                const uint8_t* newRecordBuffer) = 0;

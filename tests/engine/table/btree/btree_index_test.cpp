@@ -218,6 +218,8 @@ TEST(BTreeIndexTest, UniqueChecksTreatNullKeysAsEqual) {
   EXPECT_FALSE(tree.Index.CanInsertRecord(IndexSession, none.data()));
   EXPECT_TRUE(tree.Index.CanInsertRecord(IndexSession, two.data()));
   std::vector<uint8_t> oneOtherValue = tree.Table.Record(1, 55);
+  for (const auto* record : {&one, &none}) EXPECT_FALSE(tree.Index.PrepareInsertRecord(IndexSession, record->data()));
+  EXPECT_TRUE(tree.Index.PrepareInsertRecord(IndexSession, two.data()));
   EXPECT_TRUE(tree.Index.CanUpdateRecord(IndexSession, one.data(), oneOtherValue.data()));  // key unchanged
   EXPECT_FALSE(tree.Index.CanUpdateRecord(IndexSession, two.data(), one.data()));
   EXPECT_TRUE(tree.Index.CanUpdateRecord(IndexSession, one.data(), two.data()));

@@ -120,6 +120,61 @@ TEST_P(BTreeModelTest, RandomChangesKeepTheTreeEqualToTheModel) {
   EXPECT_EQ(tree.Pages.AllocatedCount(), 1);
 }
 
+// A unique index whose inserts follow the check that prepared them, as a
+// table's write does: the check's answer matches the model, and the insert
+// lands where a search from the root would put it. Between check and
+// insert the test now and then moves the table's change count, checks
+// another key or deletes an entry: each makes the prepared place stale,
+// and the insert must then search again.
+TEST_P(BTreeModelTest, PreparedUniqueInsertsKeepTheTreeEqualToTheModel) {
+  const TModelCase param = GetParam();
+  BTreeFixture tree(param.PageSize, IndexOn({u"K"}, param.Descending, true));
+  std::mt19937 random(param.Seed);
+  std::map<int32_t, int32_t> model;  // key -> record id
+  int32_t nextID = 1;
+  const int steps = 1500 * test::SoakSize(1, 2);
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE(step);
+    const int32_t key = static_cast<int32_t>(random() % 401) - 200;
+    const std::vector<uint8_t> record = tree.Table.Record(key);
+    const bool free = !model.contains(key);
+    if (static_cast<int>(random() % 100) < 25 && !model.empty()) {
+      auto it = std::next(model.begin(), static_cast<long>(random() % model.size()));
+      tree.Delete(it->first, it->second);
+      model.erase(it);
+    } else {
+      ASSERT_EQ(tree.Index.PrepareInsertRecord(BTreeFixture::Session, record.data()), free);
+      if (free) {
+        switch (random() % 8) {
+          case 0: ++tree.Table.Changes; break;
+          case 1: {
+            const std::vector<uint8_t> other = tree.Table.Record(key + 1);
+            tree.Index.PrepareInsertRecord(BTreeFixture::Session, other.data());
+            break;
+          }
+          case 2:
+            if (!model.empty()) {
+              tree.Delete(model.begin()->first, model.begin()->second);
+              model.erase(model.begin());
+            }
+            break;
+          default: break;
+        }
+        tree.Insert(key, nextID);
+        model[key] = nextID++;
+      }
+    }
+    tree.Index.CheckIntegrity(BTreeFixture::Session);
+    tree.Index.CheckInvariants(BTreeFixture::Session);
+    ASSERT_EQ(tree.Index.HeldPageCount(), 0);
+    if (step % 97 == 0) tree.Table.Apply();
+  }
+  std::vector<int32_t> expected;
+  for (const auto& entry : model) expected.push_back(entry.second);
+  if (param.Descending) std::reverse(expected.begin(), expected.end());
+  EXPECT_EQ(tree.Walk(true), expected);
+}
+
 INSTANTIATE_TEST_SUITE_P(PagesAndOrders, BTreeModelTest,
                          ::testing::Values(TModelCase{256, false, 1}, TModelCase{512, true, 2},
                                            TModelCase{256, true, 3}));
