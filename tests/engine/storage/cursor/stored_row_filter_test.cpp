@@ -1,16 +1,18 @@
 // A disk table's filtered count against the tree: the filters the compiled
 // program is compared with the tree on, given to a cursor of a disk table
-// holding the evaluators' rows. The count's pass over the row pages judges
-// each row where it is stored once the program is compiled (fixed-size
-// columns read at their offsets in the stored row, whose text columns keep
-// only a reference), and must give the count the tree gives over the same
-// rows, or raise as the tree first raises, in both NULL logics, after each
-// parameter changes its type, and again in a second pass.
+// holding the evaluators' rows, with and without their text columns. The
+// count's pass over the row pages judges each row where it is stored once
+// the program is compiled (fixed-size columns read at their offsets in the
+// stored row, where a text column keeps only a reference), and must give the
+// count the tree gives over the same rows, or raise as the tree first
+// raises, in both NULL logics, after each parameter changes its type, and
+// again in a second pass.
 #include <gtest/gtest.h>
 
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/expr/expression/expression.h"
@@ -36,8 +38,13 @@ public:
   using TADLCursor::SetFilterExpression;
 };
 
-class StoredRowFilterTest : public test::LocalCursorFixture {
+// With the parameter set the table keeps the evaluators' text columns, whose
+// values lie outside the stored row; without, it has their other columns
+// alone, so that the stored row is the record buffer's start.
+class StoredRowFilterTest : public test::LocalCursorFixture, public ::testing::WithParamInterface<bool> {
 protected:
+  static bool IsText(const TFilterEvaluators::TColumn& column) { return IsVarcharAdvancedFieldType(column.Type); }
+
   void SetUp() override {
     Session.SetDatabaseFileNameUnicode(Dir.File("filters.adb"));
     Session.Options().MaxSessionCount = 16;
@@ -48,8 +55,13 @@ protected:
     TADLFieldDefs fields;
     TADLIndexDefs indexes;
     TADLConstraintDefs constraints;
-    for (const TFilterEvaluators::TColumn& column : TFilterEvaluators::Columns)
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(TFilterEvaluators::Columns)); ++i) {
+      const TFilterEvaluators::TColumn& column = TFilterEvaluators::Columns[i];
+      if (IsText(column) && !GetParam()) continue;
       test::AddField(fields, column.Name, column.Type, column.Size);
+      kept.push_back(i);
+    }
     auto cursor = std::make_unique<TStoredRowFilterCursor>();
     cursor->SetSession(&Session);
     cursor->SetTableName(u"T");
@@ -64,8 +76,8 @@ protected:
       for (uint8_t* row : Evaluators.Rows()) {
         source.SetCurrentRecordBuffer(row);
         Table->InternalInitRecord(record, true);
-        for (int32_t field = 0; field < static_cast<int32_t>(std::size(TFilterEvaluators::Columns)); ++field) {
-          source.GetFieldValue(value, field, true, true);
+        for (int32_t field = 0; field < static_cast<int32_t>(kept.size()); ++field) {
+          source.GetFieldValue(value, kept[static_cast<std::size_t>(field)], true, true);
           Table->SetFieldValue(value, field, true, record);
         }
         Table->InternalInsert();
@@ -142,7 +154,7 @@ protected:
   int32_t Parsed = 0;
 };
 
-TEST_F(StoredRowFilterTest, FocusedCasesCountAsTheTree) {
+TEST_P(StoredRowFilterTest, FocusedCasesCountAsTheTree) {
   int32_t count = 0;
   for (const char16_t* filter : test::FocusedFilters())
     for (const bool trueFalseNullLogic : {false, true}) {
@@ -150,11 +162,15 @@ TEST_F(StoredRowFilterTest, FocusedCasesCountAsTheTree) {
       const TFilterOptions options{.TrueFalseNullLogic = trueFalseNullLogic};
       EXPECT_EQ(Mismatch(filter, options), "") << rtl::WideToAnsi(filter) << " 3VL " << trueFalseNullLogic;
     }
-  EXPECT_EQ(Parsed, count);
+  // Without the text columns a filter that names one does not parse.
+  if (GetParam())
+    EXPECT_EQ(Parsed, count);
+  else
+    EXPECT_GT(Parsed, count / 2);
   Table->CheckInvariants();
 }
 
-TEST_F(StoredRowFilterTest, RandomFiltersCountAsTheTree) {
+TEST_P(StoredRowFilterTest, RandomFiltersCountAsTheTree) {
   test::TRandomFilter random(1847);
   for (int i = 0; i < 300; ++i) {
     const std::string filter = random.Condition(3);
@@ -162,8 +178,10 @@ TEST_F(StoredRowFilterTest, RandomFiltersCountAsTheTree) {
     ASSERT_EQ(Mismatch(rtl::AnsiToWide(filter), options), "") << filter << " (3VL " << options.TrueFalseNullLogic
                                                               << ", ci " << options.CaseInsensitive << ")";
   }
-  EXPECT_GT(Parsed, 200);
+  EXPECT_GT(Parsed, GetParam() ? 200 : 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(TextColumns, StoredRowFilterTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace adl
