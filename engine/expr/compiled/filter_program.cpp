@@ -516,17 +516,17 @@ inline const uint8_t* TADLFilterProgram::ColumnRecord(const TColumn& column) con
 
 TADLVariant* TADLFilterProgram::LoadColumn(const TColumn& column) {
   TADLExprNodeField* field = column.Field;
-  uint8_t* buffer = field->RecordBuffer();
-  if (FStoredRow == nullptr && buffer == nullptr) return field->GetDataValue();
+  const uint8_t* record = ColumnRecord(column);
+  if (record == nullptr) return field->GetDataValue();
   TADLVariant& value = field->Value();
-  if (((FStoredRow != nullptr ? FStoredRow : buffer)[column.NullByte] & column.NullMask) != 0)
+  if ((record[column.NullByte] & column.NullMask) != 0)
     value.Clear(column.Type);
   else if (FStoredRow != nullptr)
     // A stored row is its page's: the value takes a copy, never a link that
     // an operation converting its operand in place would write through.
     value.SetData(const_cast<uint8_t*>(FStoredRow) + column.StoredOffset, column.Size, column.Type, true, false);
   else
-    value.SetData(buffer + column.Offset, column.Size, column.Type, false, false);
+    value.SetData(field->RecordBuffer() + column.Offset, column.Size, column.Type, false, false);
   return &value;
 }
 
