@@ -12,6 +12,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/core/stream/memory_stream.h"
 #include "support/raised_error.h"
+#include "support/soak.h"
 #include "rtl/file/file_system.h"
 #include "support/temp_dir.h"
 #include "support/test_streams.h"
@@ -180,7 +181,8 @@ TEST_P(TempFileStream, BehavesLikeAByteVector) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % range;
   };
-  for (int step = 0; step < 300; ++step) {
+  const int steps = test::SoakSize(100, 300);
+  for (int step = 0; step < steps; ++step) {
     int64_t position = next(3 * B);
     stream.SetPosition(position);
     switch (next(4)) {
