@@ -120,6 +120,9 @@ public:
   ui::TsPanel* spnNotiz;
   ui::TsMemo* smemNotiz;
   ui::TsPageControl* spcMain;
+  // spcMain's pages: the entry list and the keyword list.
+  static constexpr int kPageEntries = 0;
+  static constexpr int kPageKeywords = 1;
   ui::TsTabSheet* stbsMain;
   ui::TsTabSheet* stbsSearch;
   ui::TsTabSheet* stbsTemp;

@@ -26,8 +26,6 @@
 namespace app {
 namespace {
 
-constexpr int kPageEntries = 0;
-constexpr int kPageKeywords = 1;
 constexpr int kPanelRecord = 0;
 constexpr int kPanelCount = 1;
 constexpr int kPanelFilter = 2;

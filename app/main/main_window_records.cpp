@@ -32,18 +32,16 @@
 namespace app {
 namespace {
 
-constexpr int kRecordsPageEntries = 0;
-constexpr int kRecordsPageKeywords = 1;
 const std::u16string kCRLF = u"\r\n";
 
 }  // namespace
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kRecordsPageEntries:
+    case kPageEntries:
       NewKL();
       break;
-    case kRecordsPageKeywords:
+    case kPageKeywords:
       NewSU();
       break;
     default:
@@ -53,10 +51,10 @@ void TfMainWQT::actNewExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kRecordsPageEntries:
+    case kPageEntries:
       OpenKL();
       break;
-    case kRecordsPageKeywords:
+    case kPageKeywords:
       OpenSU();
       break;
     default:
@@ -66,10 +64,10 @@ void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kRecordsPageEntries:
+    case kPageEntries:
       _DeleteKL();
       break;
-    case kRecordsPageKeywords:
+    case kPageKeywords:
       _DeleteSU();
       break;
     default:

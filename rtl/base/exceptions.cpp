@@ -24,6 +24,8 @@ std::u16string SysErrorMessage(int errorCode) {
   return Utf8ToWide(strerror_r(errorCode, buffer, sizeof buffer));  // GNU form: thread-safe
 }
 
+std::u16string QuotedFileName(std::u16string_view fileName) { return u"\"" + std::u16string(fileName) + u"\""; }
+
 void RaiseLastOSError(int errorCode, const std::u16string& context) {
   std::u16string text = u"System Error.  Code: " + Utf8ToWide(std::to_string(errorCode)) +
                         u".\n" + SysErrorMessage(errorCode);

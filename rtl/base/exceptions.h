@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
@@ -65,6 +66,8 @@ std::u16string SysErrorMessage(int errorCode);
 // Raises EOSError for errno `errorCode`: "System Error.  Code: 2.\nNo such
 // file or directory", with `context` (a file name, say) appended when given.
 [[noreturn]] void RaiseLastOSError(int errorCode, const std::u16string& context = {});
+// A file name as such a context names it: in double quotes.
+std::u16string QuotedFileName(std::u16string_view fileName);
 
 // The platform's standard texts of the runtime errors.
 [[noreturn]] void RaiseRangeError();     // "Range check error"

@@ -84,10 +84,6 @@ int OpenDescriptor(const std::string& name, int flags) {
   return fd;
 }
 
-std::u16string Quoted(std::u16string_view fileName) {
-  return u"\"" + std::u16string(fileName) + u"\"";
-}
-
 // Serialises share checks between opens of one file, in this process or
 // another, so that two opens racing each other cannot both miss the other.
 class ShareCheckGuard {
@@ -240,12 +236,12 @@ TFileHandle::TFileHandle(std::u16string_view fileName, const TFileMode& mode)
   if (mode.Creation == fcCreateAlways) flags |= O_CREAT;
   if (mode.Creation == fcCreateNew) flags |= O_CREAT | O_EXCL;
   FFd = OpenDescriptor(osName, flags);
-  if (FFd < 0) RaiseLastOSError(errno, Quoted(fileName));
+  if (FFd < 0) RaiseLastOSError(errno, QuotedFileName(fileName));
   OnFailure(
       [&] {
         struct stat st {};
-        if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, Quoted(fileName));
-        if (S_ISDIR(st.st_mode)) RaiseLastOSError(EISDIR, Quoted(fileName));
+        if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, QuotedFileName(fileName));
+        if (S_ISDIR(st.st_mode)) RaiseLastOSError(EISDIR, QuotedFileName(fileName));
         if (mode.Access != faRead) {
           FLockFd = FFd;
         } else if (mode.ByteLocks) {
@@ -253,20 +249,20 @@ TFileHandle::TFileHandle(std::u16string_view fileName, const TFileMode& mode)
           struct stat lockSt {};
           if (FLockFd < 0 || fstat(FLockFd, &lockSt) < 0) {
             RaiseLastOSError(errno,
-                             Quoted(fileName) +
+                             QuotedFileName(fileName) +
                                  u" can only be read by this process, so it cannot take the byte locks "
                                  u"that shared use of the file needs");
           }
           if (lockSt.st_dev != st.st_dev || lockSt.st_ino != st.st_ino) {
-            RaiseLastOSError(ESTALE, Quoted(fileName) + u" was replaced while it was being opened");
+            RaiseLastOSError(ESTALE, QuotedFileName(fileName) + u" was replaced while it was being opened");
           }
         }
         if (!TakeShareRecords(FFd, mode.Access, mode.Share)) {
           RaiseLastOSError(
-              EBUSY, Quoted(fileName) + u" is in use and its share mode does not allow this open");
+              EBUSY, QuotedFileName(fileName) + u" is in use and its share mode does not allow this open");
         }
         if (mode.Creation == fcCreateAlways && st.st_size > 0 && ftruncate(FFd, 0) < 0) {
-          RaiseLastOSError(errno, Quoted(fileName));
+          RaiseLastOSError(errno, QuotedFileName(fileName));
         }
         FShared = FileRegistry::Instance().Attach(this, st);
       },
@@ -291,24 +287,24 @@ int TFileHandle::CloseDescriptors() {
 
 void TFileHandle::Close() {
   if (!FShared) return;
-  if (int error = FileRegistry::Instance().Detach(this)) RaiseLastOSError(error, Quoted(FFileName));
+  if (int error = FileRegistry::Instance().Detach(this)) RaiseLastOSError(error, QuotedFileName(FFileName));
 }
 
 void TFileHandle::RequireOpen() const {
-  if (FFd < 0) RaiseLastOSError(EBADF, Quoted(FFileName));
+  if (FFd < 0) RaiseLastOSError(EBADF, QuotedFileName(FFileName));
 }
 
 void TFileHandle::RequireAccess(bool writing) const {
   RequireOpen();
   if (FAccess == (writing ? faRead : faWrite)) {
-    RaiseLastOSError(EBADF, Quoted(FFileName) + (writing ? u" is open for reading only"
+    RaiseLastOSError(EBADF, QuotedFileName(FFileName) + (writing ? u" is open for reading only"
                                                          : u" is open for writing only"));
   }
 }
 
 int64_t TFileHandle::Transfer(bool writing, char* buffer, int64_t count, int64_t offset) {
   RequireAccess(writing);
-  if (count < 0 || offset < 0) RaiseLastOSError(EINVAL, Quoted(FFileName));
+  if (count < 0 || offset < 0) RaiseLastOSError(EINVAL, QuotedFileName(FFileName));
   int64_t done = 0;
   while (done < count) {
     auto left = static_cast<size_t>(count - done);
@@ -316,10 +312,10 @@ int64_t TFileHandle::Transfer(bool writing, char* buffer, int64_t count, int64_t
                         : pread(FFd, buffer + done, left, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseLastOSError(errno, Quoted(FFileName));
+      RaiseLastOSError(errno, QuotedFileName(FFileName));
     }
     if (n == 0) {
-      if (writing) RaiseLastOSError(EIO, Quoted(FFileName));
+      if (writing) RaiseLastOSError(EIO, QuotedFileName(FFileName));
       break;  // end of file
     }
     done += n;
@@ -339,7 +335,7 @@ int64_t TFileHandle::Write(const void* buffer, int64_t count, int64_t offset) {
 int64_t TFileHandle::WriteGathered(std::span<const std::span<const uint8_t>> pieces, int64_t offset) {
   if (pieces.size() == 1) return Write(pieces[0].data(), static_cast<int64_t>(pieces[0].size()), offset);
   RequireAccess(true);
-  if (offset < 0) RaiseLastOSError(EINVAL, Quoted(FFileName));
+  if (offset < 0) RaiseLastOSError(EINVAL, QuotedFileName(FFileName));
   std::vector<iovec> vectors;
   vectors.reserve(pieces.size());
   int64_t total = 0;
@@ -356,9 +352,9 @@ int64_t TFileHandle::WriteGathered(std::span<const std::span<const uint8_t>> pie
     const ssize_t n = pwritev(FFd, vectors.data() + first, count, offset + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      RaiseLastOSError(errno, Quoted(FFileName));
+      RaiseLastOSError(errno, QuotedFileName(FFileName));
     }
-    if (n == 0) RaiseLastOSError(EIO, Quoted(FFileName));
+    if (n == 0) RaiseLastOSError(EIO, QuotedFileName(FFileName));
     done += n;
     // A partial write goes on from the first byte not written.
     auto left = static_cast<std::size_t>(n);
@@ -374,18 +370,18 @@ int64_t TFileHandle::WriteGathered(std::span<const std::span<const uint8_t>> pie
 int64_t TFileHandle::Size() const {
   RequireOpen();
   struct stat st {};
-  if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, Quoted(FFileName));
+  if (fstat(FFd, &st) < 0) RaiseLastOSError(errno, QuotedFileName(FFileName));
   return st.st_size;
 }
 
 void TFileHandle::SetSize(int64_t newSize) {
   RequireAccess(true);
-  if (newSize < 0) RaiseLastOSError(EINVAL, Quoted(FFileName));
+  if (newSize < 0) RaiseLastOSError(EINVAL, QuotedFileName(FFileName));
   int r;
   do {
     r = ftruncate(FFd, newSize);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) RaiseLastOSError(errno, Quoted(FFileName));
+  if (r < 0) RaiseLastOSError(errno, QuotedFileName(FFileName));
 }
 
 void TFileHandle::Reserve(int64_t newSize) {
@@ -398,21 +394,21 @@ void TFileHandle::Reserve(int64_t newSize) {
   do {
     r = posix_fallocate(FFd, size, newSize - size);
   } while (r == EINTR);
-  if (r != 0) RaiseLastOSError(r, Quoted(FFileName));
+  if (r != 0) RaiseLastOSError(r, QuotedFileName(FFileName));
 }
 
 void TFileHandle::Flush() {
   RequireOpen();
-  if (fsync(FFd) < 0) RaiseLastOSError(errno, Quoted(FFileName));
+  if (fsync(FFd) < 0) RaiseLastOSError(errno, QuotedFileName(FFileName));
 }
 
 void TFileHandle::CheckLockRange(int64_t offset, int64_t count) const {
   RequireOpen();
   if (offset < 0 || count <= 0 || offset > kMaxLockOffset - count) {
-    RaiseLastOSError(EINVAL, u"Invalid lock range on " + Quoted(FFileName));
+    RaiseLastOSError(EINVAL, u"Invalid lock range on " + QuotedFileName(FFileName));
   }
   if (FLockFd < 0) {
-    RaiseLastOSError(EBADF, Quoted(FFileName) + u" was opened for reading without byte locks");
+    RaiseLastOSError(EBADF, QuotedFileName(FFileName) + u" was opened for reading without byte locks");
   }
 }
 
@@ -426,7 +422,7 @@ bool TFileHandle::LockFile(int64_t offset, int64_t count) {
   }
   if (OfdLock(FLockFd, F_OFD_SETLK, F_WRLCK, offset, count, nullptr) < 0) {
     if (errno == EAGAIN || errno == EACCES) return false;
-    RaiseLastOSError(errno, Quoted(FFileName));
+    RaiseLastOSError(errno, QuotedFileName(FFileName));
   }
   FShared->Ranges.push_back({this, offset, count});
   return true;
@@ -450,7 +446,7 @@ bool TFileHandle::WaitLockFile(int64_t offset, int64_t count) {
       auto it = FindRange(FShared->Ranges, this, offset, count);
       if (it != FShared->Ranges.end()) FShared->Ranges.erase(it);
     }
-    RaiseLastOSError(error, Quoted(FFileName));
+    RaiseLastOSError(error, QuotedFileName(FFileName));
   }
   return true;
 }
@@ -461,7 +457,7 @@ bool TFileHandle::UnlockFile(int64_t offset, int64_t count) {
   auto it = FindRange(FShared->Ranges, this, offset, count);
   if (it == FShared->Ranges.end()) return false;
   if (OfdLock(FLockFd, F_OFD_SETLK, F_UNLCK, offset, count, nullptr) < 0) {
-    RaiseLastOSError(errno, Quoted(FFileName));
+    RaiseLastOSError(errno, QuotedFileName(FFileName));
   }
   FShared->Ranges.erase(it);
   return true;

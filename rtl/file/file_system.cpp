@@ -16,10 +16,6 @@
 namespace rtl {
 namespace {
 
-std::u16string QuotedFileName(std::u16string_view fileName) {
-  return u"\"" + std::u16string(fileName) + u"\"";
-}
-
 void RefuseWhileInUse(std::u16string_view fileName) {
   if (IsFileInUse(fileName)) RaiseLastOSError(EBUSY, QuotedFileName(fileName) + u" is in use");
 }

@@ -30,7 +30,7 @@ void SafeReplaceFile(std::u16string_view newFileName, std::u16string_view target
     struct stat st {};
     if (stat(WideToUtf8(targetName).c_str(), &st) == 0 &&
         chmod(WideToUtf8(newFileName).c_str(), st.st_mode & 07777) < 0) {
-      RaiseLastOSError(errno, u"\"" + std::u16string(newFileName) + u"\"");
+      RaiseLastOSError(errno, QuotedFileName(newFileName));
     }
   }
   ReplaceFile(newFileName, targetName, held.get());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/value/date_time.h"
+#include "engine/core/value/numbers.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "rtl/base/assert.h"
@@ -25,8 +26,6 @@ struct NoConversionRule {};
 
 [[noreturn]] void Fail() { throw ConversionFailed{}; }
 [[noreturn]] void NoRule() { throw NoConversionRule{}; }
-
-constexpr long double Two63 = 9223372036854775808.0L;
 
 // Float text is read with "." first, whatever the locale.
 rtl::FormatSettings PointSettings(const rtl::FormatSettings& settings) {
@@ -119,13 +118,13 @@ int64_t Checked(TADLBaseFieldType to, int64_t v) {
 // Truncated toward zero; fails outside the 64-bit range (and for NaN).
 int64_t TruncToInt64(long double v) {
   const long double t = std::trunc(v);
-  if (!(t >= -Two63 && t < Two63)) Fail();
+  if (!(t >= -kInt64Limit && t < kInt64Limit)) Fail();
   return static_cast<int64_t>(t);
 }
 
 int64_t RoundToInt64(long double v) {
   const long double r = std::nearbyint(v);
-  if (!(r >= -Two63 && r < Two63)) Fail();
+  if (!(r >= -kInt64Limit && r < kInt64Limit)) Fail();
   return static_cast<int64_t>(r);
 }
 

@@ -5,11 +5,6 @@
 #include "rtl/base/exceptions.h"
 
 namespace adl {
-namespace {
-
-constexpr long double IntegerLimit = 9223372036854775808.0L;
-
-}  // namespace
 
 int64_t ReadInteger(const TADLVariant& value, TADLBaseFieldType type) {
   int64_t stored = 0;
@@ -67,7 +62,7 @@ long double CheckedFloat(long double result, std::initializer_list<long double> 
 }
 
 int64_t FloatToInt64(long double whole) {
-  if (!(whole >= -IntegerLimit && whole < IntegerLimit)) rtl::RaiseInvalidOp();
+  if (!(whole >= -kInt64Limit && whole < kInt64Limit)) rtl::RaiseInvalidOp();
   return static_cast<int64_t>(whole);
 }
 

@@ -14,6 +14,10 @@
 
 namespace adl {
 
+// 2^63 as a long double: a long double converts to a 64-bit integer only
+// when it lies in [-2^63, 2^63).
+inline constexpr long double kInt64Limit = 9223372036854775808.0L;
+
 // The type classes and integer ranges are inline: arithmetic and comparison
 // ask them per row.
 constexpr bool IsFloatOrCurrencyType(TADLBaseFieldType type) {

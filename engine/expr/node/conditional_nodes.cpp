@@ -8,12 +8,6 @@
 
 namespace adl {
 
-namespace {
-
-bool IsNullValue(const TADLVariant* value) { return value == nullptr || value->IsNull(); }
-
-}  // namespace
-
 // ---- ISNULL -----------------------------------------------------------------
 
 TADLExprNodeIsNullFunction::TADLExprNodeIsNullFunction(TADLExpression* parentExpr, TADLDataOperator op,

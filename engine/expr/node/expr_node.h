@@ -185,6 +185,9 @@ protected:
 // A value read as a condition: NULL is false; no value raises 12384.
 bool ValueAsCondition(const TADLVariant* value);
 
+// A child's value that is missing or NULL.
+inline bool IsNullValue(const TADLVariant* value) { return value == nullptr || value->IsNull(); }
+
 // How messages show a node: "nil"; a column as its class and
 // "(table.column)"; a constant as its class and "(value)"; any other node as
 // its class and "(operator,children)".

@@ -7,16 +7,12 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/stream/local_blob_stream.h"
+#include "engine/storage/cursor/cursor_field_access.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/table/data/table_data.h"
 #include "rtl/text/format.h"
 
 namespace adl {
-namespace {
-
-std::u16string_view FlagText(bool value) { return value ? u"-1" : u"0"; }
-
-}  // namespace
 
 void TADLLocalCursor::InternalEdit() {
   TADLTableData& tableData = RequireTableData(CursorClosedCode);
@@ -61,7 +57,7 @@ void TADLLocalCursor::InternalPost(bool toInsert) {
 void TADLLocalCursor::PostInsert() {
   const auto failure = [this] {
     return rtl::Format(msg::SErrorAddingRecord,
-                       {TableName(), FlagText(Flags().InMemory), FlagText(Flags().Temporary)});
+                       {TableName(), InsertFlagText(Flags().InMemory), InsertFlagText(Flags().Temporary)});
   };
   try {
     if (!FTableData->InsertRecord(*this)) {

@@ -10,15 +10,13 @@
 #include "engine/core/value/integer_bytes.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/variant.h"
+#include "engine/storage/cursor/cursor_field_access.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/base/little_endian.h"
 
 namespace adl {
 namespace {
-
-constexpr int32_t CursorClosedCode = 20081;
-constexpr int32_t WrongKindCode = 30077;
 
 // Bytes of the text in a field before its terminator of unitSize bytes.
 std::size_t TextSize(std::span<const uint8_t> field, std::size_t unitSize) {
@@ -31,9 +29,7 @@ std::size_t TextSize(std::span<const uint8_t> field, std::size_t unitSize) {
 
 TADLRecordReader::TADLRecordReader(TADLLocalCursor& cursor, const uint8_t* recordBuffer)
     : FCursor(cursor),
-      FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
-                     ? *cursor.FieldDefs()
-                     : throw EADLException(CursorClosedCode, msg::SNilPointer)),
+      FFieldDefs(OpenCursorFieldDefs(cursor)),
       FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())),
       FRecordBuffer(recordBuffer) {}
 
@@ -62,11 +58,6 @@ const TADLFieldDef& TADLRecordReader::Field(int32_t fieldNo) const {
   return *FFieldDefs.GetDef(fieldNo);
 }
 
-void TADLRecordReader::RaiseWrongKind(const TADLFieldDef& def) const {
-  throw EADLException(WrongKindCode, msg::SCannotConvertToType,
-                      {std::string(AdvancedFieldTypeToSQLName(def.AdvancedFieldType()))});
-}
-
 bool TADLRecordReader::IsNull(int32_t fieldNo) const {
   Field(fieldNo);
   return View().IsFieldNull(fieldNo);
@@ -87,7 +78,7 @@ int64_t TADLRecordReader::Integer(int32_t fieldNo) const {
   if (view.IsFieldNull(fieldNo)) return 0;
   const uint8_t* p = view.FieldBytes(def).data();
   if (def.BaseFieldType() == bftLogical) return rtl::GetLE<int16_t>(p) != 0 ? 1 : 0;
-  if (!IsIntegerFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  if (!IsIntegerFieldType(def.BaseFieldType())) RaiseWrongFieldKind(def);
   return LoadInteger(def.BaseFieldType(), p);
 }
 
@@ -101,7 +92,7 @@ double TADLRecordReader::Float(int32_t fieldNo) const {
     case bftDouble:
     case bftCurrency: return rtl::GetLE<double>(p);
     case bftExtended: return static_cast<double>(LoadExtended(p));
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
 }
 
@@ -114,13 +105,13 @@ rtl::TDateTime TADLRecordReader::DateTime(int32_t fieldNo) const {
     case bftDate: return ADLDateToDateTime(rtl::GetLE<int32_t>(p));
     case bftTime: return ADLTimeToDateTime(rtl::GetLE<int32_t>(p));
     case bftDateTime: return ADLDateTimeToDateTime(LoadADLDateTime(p));
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
 }
 
 TADLBLOBRef TADLRecordReader::BLOB(int32_t fieldNo) const {
   const TADLFieldDef& def = Field(fieldNo);
-  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongFieldKind(def);
   TADLBLOBRef ref;
   if (View().IsFieldNull(fieldNo)) return ref;
   ref.IsNull = false;
@@ -139,7 +130,7 @@ TADLBLOBRef TADLRecordReader::BLOB(int32_t fieldNo) const {
 
 void TADLRecordReader::ReadBLOB(int32_t fieldNo, std::vector<uint8_t>& value) const {
   const TADLFieldDef& def = Field(fieldNo);
-  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongKind(def);
+  if (!IsBLOBFieldType(def.BaseFieldType())) RaiseWrongFieldKind(def);
   value.clear();
   if (View().IsFieldNull(fieldNo)) return;
   if (FTemporaryTable != nullptr) {

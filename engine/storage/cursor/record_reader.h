@@ -63,7 +63,6 @@ private:
   const uint8_t* Buffer() const;
   // The BLOB of the buffer read through the cursor's stream.
   void ReadBLOBThroughCursor(int32_t fieldNo, TADLVariant& value) const;
-  [[noreturn]] void RaiseWrongKind(const TADLFieldDef& def) const;
 
   TADLLocalCursor& FCursor;
   const TADLFieldDefs& FFieldDefs;

@@ -11,6 +11,7 @@
 #include "engine/core/value/block.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/integer_bytes.h"
+#include "engine/storage/cursor/cursor_field_access.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/base/exceptions.h"
@@ -20,9 +21,7 @@
 namespace adl {
 namespace {
 
-constexpr int32_t AppendCursorClosedCode = 20081;
 constexpr int32_t AppendFailedCode = 10133;
-constexpr int32_t AppendWrongKindCode = 30077;
 
 // A single-precision value the way the dataset stores one: the nearest to
 // the double's 15-digit decimal form, not to the double itself.
@@ -32,15 +31,11 @@ float SingleOf(double value) {
   return static_cast<float>(std::strtold(text, nullptr));
 }
 
-std::u16string_view AppendFlagText(bool value) { return value ? u"-1" : u"0"; }
-
 }  // namespace
 
 TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
     : FCursor(cursor),
-      FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
-                     ? *cursor.FieldDefs()
-                     : throw EADLException(AppendCursorClosedCode, msg::SNilPointer)),
+      FFieldDefs(OpenCursorFieldDefs(cursor)),
       FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {
   FRecordBuffer = cursor.AllocateRecordBuffer();
   FRecordSize = cursor.RecordSize();
@@ -64,11 +59,6 @@ const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
   if (fieldNo < 0 || fieldNo >= FFieldDefs.Count())
     throw EADLException(10004, msg::SInvalidFieldNumber, {fieldNo, FFieldDefs.Count()});
   return *FFieldDefs.GetDef(fieldNo);
-}
-
-void TADLRowAppender::RaiseWrongKind(const TADLFieldDef& def) const {
-  throw EADLException(AppendWrongKindCode, msg::SCannotConvertToType,
-                      {std::string(AdvancedFieldTypeToSQLName(def.AdvancedFieldType()))});
 }
 
 void TADLRowAppender::SetNull(int32_t fieldNo) {
@@ -97,7 +87,7 @@ void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
     case bftDouble:
     case bftExtended:
     case bftCurrency: SetFloat(fieldNo, static_cast<double>(value)); return;
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
   record.SetFieldNull(fieldNo, false);
 }
@@ -111,14 +101,14 @@ void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
     case bftDouble:
     case bftCurrency: rtl::PutLE<double>(field, value); break;
     case bftExtended: StoreExtended(field, static_cast<long double>(value)); break;
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
   record.SetFieldNull(fieldNo, false);
 }
 
 void TADLRowAppender::SetBoolean(int32_t fieldNo, bool value) {
   const TADLFieldDef& def = Field(fieldNo);
-  if (def.BaseFieldType() != bftLogical) RaiseWrongKind(def);
+  if (def.BaseFieldType() != bftLogical) RaiseWrongFieldKind(def);
   const TADLRecordView record = Record();
   // True is all bits set, as the framework's Boolean field writes it.
   rtl::PutLE<int16_t>(record.FieldBytes(def).data(), static_cast<int16_t>(value ? -1 : 0));
@@ -133,7 +123,7 @@ void TADLRowAppender::SetDateTime(int32_t fieldNo, rtl::TDateTime value) {
     case bftDate: rtl::PutLE<int32_t>(field, DateTimeToADLDate(value)); break;
     case bftTime: rtl::PutLE<int32_t>(field, DateTimeToADLTime(value)); break;
     case bftDateTime: StoreADLDateTime(field, DateTimeToADLDateTime(value)); break;
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
   record.SetFieldNull(fieldNo, false);
 }
@@ -168,7 +158,7 @@ void TADLRowAppender::SetText(int32_t fieldNo, std::string_view value) {
     case bftClob:
       WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
       return;
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
 }
 
@@ -180,7 +170,7 @@ void TADLRowAppender::SetWideText(int32_t fieldNo, std::u16string_view value) {
     case bftWideClob:
       WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size() * 2});
       return;
-    default: RaiseWrongKind(def);
+    default: RaiseWrongFieldKind(def);
   }
 }
 
@@ -190,7 +180,7 @@ void TADLRowAppender::SetBytes(int32_t fieldNo, std::span<const uint8_t> value) 
     WriteBLOB(fieldNo, value);
     return;
   }
-  if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongKind(def);
+  if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongFieldKind(def);
   const TADLRecordView record = Record();
   const std::span<uint8_t> field = record.FieldBytes(def);
   const std::size_t size = std::min(value.size(), field.size());
@@ -219,7 +209,7 @@ void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value)
   }
   // Other tables keep their BLOB values as the cursor's streams write them;
   // the stream numbers fields as the cursor shows them.
-  if (FCursor.Flags().IsProjectionSet) RaiseWrongKind(Field(fieldNo));
+  if (FCursor.Flags().IsProjectionSet) RaiseWrongFieldKind(Field(fieldNo));
   AsCurrentRecord([&] {
     TADLStream* stream = FCursor.InternalCreateBlobStream(true, fieldNo, bomWrite);
     if (!value.empty()) stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
@@ -234,7 +224,7 @@ void TADLRowAppender::Post() {
     AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });
     if (!stored)
       throw EADLException(AppendFailedCode, msg::SErrorAddingRecord,
-                          {FCursor.TableName(), AppendFlagText(FCursor.Flags().InMemory), AppendFlagText(FCursor.Flags().Temporary)});
+                          {FCursor.TableName(), InsertFlagText(FCursor.Flags().InMemory), InsertFlagText(FCursor.Flags().Temporary)});
   } else {
     AsCurrentRecord([&] { FCursor.InternalPost(true); });
     if (FCursor.ErrorCode() != 0) throw EADLException(AppendFailedCode, FCursor.ErrorMessage());

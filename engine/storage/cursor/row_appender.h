@@ -73,7 +73,6 @@ public:
 
 private:
   const TADLFieldDef& Field(int32_t fieldNo) const;
-  [[noreturn]] void RaiseWrongKind(const TADLFieldDef& def) const;
   // Text of either width (unitSize 1 or 2) into a character column.
   void WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units, int32_t unitSize);
   void WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value);

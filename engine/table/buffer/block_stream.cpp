@@ -12,6 +12,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/crypto/database/buffer_crypto.h"
+#include "engine/table/buffer/buffer_codec.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -51,11 +52,6 @@ bool MoreToCopy(const TProgress& progress, rtl::TStream& source) {
 
 void CheckBlockSize(int32_t blockSize, int32_t code) {
   if (blockSize <= 0) throw EADLException(code, msg::SStreamBlockSizeZero);
-}
-
-// Data of an encrypted backup passes through plain in these buffers.
-void WipeBlockIfEncrypting(std::vector<uint8_t>& bytes) {
-  if (EncryptionInUse) rtl::SecureZero(bytes.data(), bytes.size());
 }
 
 void WriteBlockHeader(const TADLStreamBlockHeader& header, rtl::TStream& dest) {
@@ -152,7 +148,7 @@ void DecryptAndDecompressStream(const TADLCryptoInfo& cryptoInfo, uint8_t compre
         throw EADLException(RestoredWriteCode, msg::SDecompressSizeMismatch,
                             {restoredSize, header.UncompressedSize});
       StreamWriteBuffer(restored.data(), restoredSize, dest, RestoredWriteCode);
-      WipeBlockIfEncrypting(restored);
+      WipeIfEncrypting(restored);
     } else {
       int32_t count = static_cast<int32_t>(std::min<int64_t>(blockSize, source.Size() - source.Position()));
       TADLMemoryBlock block(count, false, EncryptionInUse);

@@ -28,10 +28,6 @@ constexpr int32_t MaxTrustedExpansion = 65536;
 // may hold plain data of an encrypted database.
 TADLMemoryBlock NewBlock(int64_t size) { return TADLMemoryBlock(size, false, EncryptionInUse); }
 
-void WipeIfEncrypting(std::vector<uint8_t>& bytes) {
-  if (EncryptionInUse) rtl::SecureZero(bytes.data(), bytes.size());
-}
-
 uint32_t ReadField(const uint8_t* at) { return rtl::ReadLE<uint32_t>(std::span<const uint8_t>(at, FieldSize), 0); }
 void WriteField(uint8_t* at, uint32_t value) { rtl::WriteLE<uint32_t>(std::span<uint8_t>(at, FieldSize), 0, value); }
 
@@ -71,6 +67,10 @@ bool DecompressStored(uint8_t compressionAlgorithm, const uint8_t* stored, int32
 }
 
 }  // namespace
+
+void WipeIfEncrypting(std::vector<uint8_t>& bytes) {
+  if (EncryptionInUse) rtl::SecureZero(bytes.data(), bytes.size());
+}
 
 void CheckCodecParams(const TADLCryptoInfo& cryptoInfo, uint8_t compressionAlgorithm, uint8_t compressionMode,
                       int32_t firstCode) {

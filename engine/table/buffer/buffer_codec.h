@@ -15,10 +15,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/crypto/database/info.h"
 
 namespace adl {
+
+// Wipes bytes that pass through plain while encryption is in use: they may
+// hold plain data of an encrypted database.
+void WipeIfEncrypting(std::vector<uint8_t>& bytes);
 
 // Without compression and encryption, or for no input (inSize 0 or less,
 // inBuffer nullptr), outBuffer and outSize are inBuffer and inSize: no copy.
