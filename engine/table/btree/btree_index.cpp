@@ -44,6 +44,13 @@ TADLRecordID RecordIDAt(const TADLBTreePage& leaf, int32_t position) {
   return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
 }
 
+// The number of the page cache's modification the session runs, 0 when it
+// runs none.
+uint64_t SessionModification(const TADLIndexedTable& table, int32_t sessionID) {
+  const TADLTableCache* cache = table.Cache();
+  return cache != nullptr && cache->ActiveSessionID() == sessionID ? cache->Modification() : 0;
+}
+
 int32_t SessionOf(const TADLCursor& cursor) { return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1; }
 
 TADLKeyPath& PathOf(TADLIndexPosition& position) {
@@ -251,6 +258,7 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TADLKeyPath path;
   const int32_t leafPageNo = TakeInsertPlace(sessionID, key, path);
+  TADLBTreePage appendLeaf = leafPageNo < 0 ? AppendLeaf(sessionID, key) : TADLBTreePage();
   ++FTreeChangeCount;
   if (RootPageNo() == -1) {
     TADLBTreePage root = NewPage(sessionID);
@@ -258,7 +266,9 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
     FIndexDef->SetRootPageNo(root.PageNo());
   }
   TReference reference = ReferenceOf(recordID);
-  if (leafPageNo >= 0) {
+  if (appendLeaf) {
+    appendLeaf.InsertLeafEntry(key, reference.data(), path);
+  } else if (leafPageNo >= 0) {
     TADLBTreePage leaf = LoadPage(sessionID, leafPageNo);
     ADL_ASSERT(leaf.IsLeaf());
     leaf.InsertLeafEntry(key, reference.data(), path);
@@ -306,6 +316,29 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   FDeleteLeaf.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
 }
 
+void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {
+  FAppendLeaf.SessionID = leaf.SessionID();
+  FAppendLeaf.PageNo = leaf.PageNo();
+  FAppendLeaf.TreeChangeCount = FTreeChangeCount;
+  FAppendLeaf.Modification = SessionModification(*LTableData, leaf.SessionID());
+  const std::span<const uint8_t> last = leaf.Key(leaf.EntryCount() - 1);
+  FAppendLeaf.LastKey.assign(last.begin(), last.end());
+}
+
+TADLBTreePage TADLBTreeIndex::AppendLeaf(int32_t sessionID, std::span<const uint8_t> key) {
+  if (FAppendLeaf.PageNo < 0 || FAppendLeaf.SessionID != sessionID || FAppendLeaf.TreeChangeCount != FTreeChangeCount ||
+      FAppendLeaf.Modification == 0 || FAppendLeaf.Modification != SessionModification(*LTableData, sessionID) ||
+      RootPageNo() == -1 || KeyRef().CompareKeys(key, FAppendLeaf.LastKey) <= 0)
+    return {};
+  TADLBTreePage leaf = LoadPage(sessionID, FAppendLeaf.PageNo);
+  // The counts vouch for the page; its own links and last key must agree.
+  const int32_t count = leaf.EntryCount();
+  if (!leaf.IsLeaf() || leaf.RightPageNo() != -1 || leaf.IsRoot() != (leaf.PageNo() == RootPageNo()) || count == 0 ||
+      !std::ranges::equal(leaf.Key(count - 1), FAppendLeaf.LastKey) || !leaf.HasRoom())
+    return {};
+  return leaf;
+}
+
 void TADLBTreeIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
                                   const uint8_t* newRecordBuffer, const TADLRecordID& recordID) {
   if (KeyRef().CompareKeys(MakeKey(oldRecordBuffer), MakeKey(newRecordBuffer)) == 0) return;
@@ -339,6 +372,8 @@ bool TADLBTreeIndex::PrepareInsertRecord(int32_t sessionID, const uint8_t* recor
   FInsertPlace.LeafPageNo = -1;
   if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
   const TADLBTreeKey key = MakeKey(recordBuffer);
+  // A key after the last entry has no equal; the insert finds the leaf again.
+  if (AppendLeaf(sessionID, key)) return true;
   TADLKeyPath path;
   int32_t leafPageNo = -1;
   const TADLInsertPlace place = LoadRoot(sessionID).FindInsertPlace(key, path, leafPageNo);

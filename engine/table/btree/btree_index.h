@@ -164,6 +164,10 @@ public:
   // The leaf controller's word that the session's delete took an entry
   // off the leaf and left the tree's shape as it was.
   void NoteDeleteLeaf(const TADLBTreePage& leaf);
+  // The leaf controller's word that the session's insert put the last
+  // entry of the tree on the leaf, the last one, and left the tree's shape
+  // as it was.
+  void NoteAppendLeaf(const TADLBTreePage& leaf);
 
 private:
   // The table's field definitions; 20044 without them.
@@ -189,6 +193,10 @@ private:
   // keyPath, while the tree and the table are as they were then; -1
   // otherwise. A place serves one insert only.
   int32_t TakeInsertPlace(int32_t sessionID, std::span<const uint8_t> key, TADLKeyPath& keyPath);
+  // The last leaf, held, when the key goes after every entry of the tree
+  // and the leaf takes it without a split; an empty page otherwise (see
+  // FAppendLeaf).
+  TADLBTreePage AppendLeaf(int32_t sessionID, std::span<const uint8_t> key);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -257,6 +265,21 @@ private:
     std::vector<uint8_t> Key;
     TADLKeyPath Path;
   } FInsertPlace;
+  // Keys inserted in ascending order go after the last entry of the tree,
+  // on its last leaf: that leaf is remembered with the tree's change count
+  // and the page cache's modification. While neither moved, no other change
+  // of the tree, no apply, rollback or other process's commit came between
+  // (these end the modification), so the leaf is still the last one and
+  // holds the key it last took, and a key above that one needs no search
+  // from the root. Unlike the places above, it holds across operations,
+  // as inserts of one transaction run in one modification.
+  struct TAppendLeaf {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t Modification = 0;
+    std::vector<uint8_t> LastKey;
+  } FAppendLeaf;
 };
 
 }  // namespace adl

@@ -63,6 +63,10 @@ public:
   TADLPageManager* PageManager() const { return LPageManager; }
   TADLCache* ParentCache() const { return LParentCache; }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
+  // The number of the modification ActiveSessionID runs, unique in the
+  // process: while it stays, no apply or cancel has touched the private
+  // pages in between, so what a session learnt of them still holds.
+  uint64_t Modification() const { return FModification.load(std::memory_order_relaxed); }
 
   // The page factory: a page of this cache's manager, initialised by the
   // manager (InitPage), stamped, listed as belonging to `list` (private
@@ -276,6 +280,7 @@ private:
 
   TADLPageManager* LPageManager;
   std::atomic<int32_t> FActiveSessionID{-1};
+  std::atomic<uint64_t> FModification{0};
   TADLPageNumberSet FAddedPages;
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};
