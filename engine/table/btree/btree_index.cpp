@@ -44,13 +44,6 @@ TADLRecordID RecordIDAt(const TADLBTreePage& leaf, int32_t position) {
   return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
 }
 
-// The number of the page cache's modification the session runs, 0 when it
-// runs none.
-uint64_t SessionModification(const TADLIndexedTable& table, int32_t sessionID) {
-  const TADLTableCache* cache = table.Cache();
-  return cache != nullptr && cache->ActiveSessionID() == sessionID ? cache->Modification() : 0;
-}
-
 int32_t SessionOf(const TADLCursor& cursor) { return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1; }
 
 TADLKeyPath& PathOf(TADLIndexPosition& position) {
@@ -317,18 +310,33 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
 }
 
 void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {
+  const TADLTableCache* cache = LTableData->Cache();
   FAppendLeaf.SessionID = leaf.SessionID();
-  FAppendLeaf.PageNo = leaf.PageNo();
+  FAppendLeaf.PageNo = cache != nullptr && cache->ActiveSessionID() == leaf.SessionID() ? leaf.PageNo() : -1;
   FAppendLeaf.TreeChangeCount = FTreeChangeCount;
-  FAppendLeaf.Modification = SessionModification(*LTableData, leaf.SessionID());
+  FAppendLeaf.Modification = cache != nullptr ? cache->Modification() : 0;
+  FAppendLeaf.State = State();
   const std::span<const uint8_t> last = leaf.Key(leaf.EntryCount() - 1);
   FAppendLeaf.LastKey.assign(last.begin(), last.end());
 }
 
-TADLBTreePage TADLBTreeIndex::AppendLeaf(int32_t sessionID, std::span<const uint8_t> key) {
+bool TADLBTreeIndex::AppendLeafCurrent(int32_t sessionID) const {
+  const TADLTableCache* cache = LTableData->Cache();
   if (FAppendLeaf.PageNo < 0 || FAppendLeaf.SessionID != sessionID || FAppendLeaf.TreeChangeCount != FTreeChangeCount ||
-      FAppendLeaf.Modification == 0 || FAppendLeaf.Modification != SessionModification(*LTableData, sessionID) ||
-      RootPageNo() == -1 || KeyRef().CompareKeys(key, FAppendLeaf.LastKey) <= 0)
+      cache == nullptr)
+    return false;
+  const int32_t active = cache->ActiveSessionID();
+  const uint64_t noted = FAppendLeaf.Modification;
+  if (active == sessionID && cache->Modification() == noted) return State() == FAppendLeaf.State;
+  // Applied since (the commit moved the table's state on by one), and no
+  // modification but the session's running one started after it.
+  const uint64_t after = active == -1 ? cache->Modification() : cache->PreviousModification();
+  return (active == -1 || active == sessionID) && after == noted && cache->AppliedModification() == noted &&
+         State() == FAppendLeaf.State + 1;
+}
+
+TADLBTreePage TADLBTreeIndex::AppendLeaf(int32_t sessionID, std::span<const uint8_t> key) {
+  if (!AppendLeafCurrent(sessionID) || RootPageNo() == -1 || KeyRef().CompareKeys(key, FAppendLeaf.LastKey) <= 0)
     return {};
   TADLBTreePage leaf = LoadPage(sessionID, FAppendLeaf.PageNo);
   // The counts vouch for the page; its own links and last key must agree.

@@ -197,6 +197,7 @@ private:
   // and the leaf takes it without a split; an empty page otherwise (see
   // FAppendLeaf).
   TADLBTreePage AppendLeaf(int32_t sessionID, std::span<const uint8_t> key);
+  bool AppendLeafCurrent(int32_t sessionID) const;
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -266,18 +267,22 @@ private:
     TADLKeyPath Path;
   } FInsertPlace;
   // Keys inserted in ascending order go after the last entry of the tree,
-  // on its last leaf: that leaf is remembered with the tree's change count
-  // and the page cache's modification. While neither moved, no other change
-  // of the tree, no apply, rollback or other process's commit came between
-  // (these end the modification), so the leaf is still the last one and
-  // holds the key it last took, and a key above that one needs no search
-  // from the root. Unlike the places above, it holds across operations,
-  // as inserts of one transaction run in one modification.
+  // on its last leaf: that leaf is remembered with the tree's change count,
+  // the page cache's modification that changed it and the table's state.
+  // While the tree count stays, no other change of the tree came between;
+  // while the modification runs, or was applied (the state one on) and only
+  // the session's next one started since, no rollback, cancel or other
+  // session's change did; the state rules out another process's commit.
+  // The leaf is then still the last one and holds the key it last took,
+  // and a key above that one needs no search from the root. Unlike the
+  // places above, it holds across operations: the inserts of a
+  // transaction, and one insert after another outside one.
   struct TAppendLeaf {
     int32_t SessionID = -1;
     int32_t PageNo = -1;
     uint64_t TreeChangeCount = 0;
     uint64_t Modification = 0;
+    uint32_t State = 0;
     std::vector<uint8_t> LastKey;
   } FAppendLeaf;
 };

@@ -178,10 +178,11 @@ TEST_P(BTreeModelTest, PreparedUniqueInsertsKeepTheTreeEqualToTheModel) {
 // Runs of ascending keys (which go onto the last leaf without a search
 // from the root), descending runs and random keys, with deletes; between
 // them the test now and then applies the changes, takes the unapplied ones
-// back, deletes the last entry or the ones before it, or inserts below it:
-// each leaves the remembered last leaf stale, and the next insert must not
-// trust it. A
-// unique index also checks each key first, as a table's write does.
+// back (also after the table's state moved on, as a failed apply does),
+// deletes the last entry or the ones before it, or inserts below it: each
+// leaves the remembered last leaf stale, and the next insert must not
+// trust it. A unique index also checks each key first, as a table's write
+// does.
 TEST_P(BTreeModelTest, RunsOfInsertsAfterTheLastKeyKeepTheTreeEqualToTheModel) {
   const TModelCase param = GetParam();
   for (const bool unique : {false, true}) {
@@ -232,11 +233,15 @@ TEST_P(BTreeModelTest, RunsOfInsertsAfterTheLastKeyKeepTheTreeEqualToTheModel) {
         tree.Index.CheckInvariants(BTreeFixture::Session);
         ASSERT_EQ(tree.Index.HeldPageCount(), 0);
       }
-      switch (random() % 5) {
+      switch (random() % 6) {
         case 0:
           tree.Table.Apply();
           applied = model;
           break;
+        case 5:
+          // An apply that fails once the table's state moved on.
+          ++tree.Table.State;
+          [[fallthrough]];
         case 1:
           tree.Table.CancelChanges();
           model = applied;
