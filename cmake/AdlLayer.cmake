@@ -38,16 +38,24 @@ endfunction()
 # One library target per layer folder; a folder that has no sources yet is an
 # interface library, so the layer order already holds before its code arrives.
 # PRECOMPILE names headers from outside the project that most of the layer's
-# sources include, precompiled with the C++ library's.
+# sources include, precompiled with the C++ library's. EXCLUDE names
+# sub-folders whose sources are no part of the library (a program's main).
+# The sources compile in batches like a program's (adl_unity_sources), so
+# their file-local names must differ across the whole layer.
 function(adl_add_layer target)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRECOMPILE;EXCLUDE" ${ARGN})
   file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   adl_collect_sources(sources "${PROJECT_SOURCE_DIR}" "${folder}")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${excluded}/")
+  endforeach()
   if(sources)
-    add_library(${target} STATIC ${sources})
+    add_library(${target} STATIC)
+    adl_unity_sources(${target} ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
     adl_precompile_headers(${target} ${ARG_PRECOMPILE})
+    adl_unity_names_check(${target} ${ARG_DEPENDS})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -71,25 +79,25 @@ function(adl_test_program_options target)
   endif()
 endfunction()
 
-# Test programs, the benchmark program and the fuzz targets compile their
-# sources in batches, a batch one translation unit: a source spends most
-# of its compile in the headers it shares with its neighbours (GoogleTest or
-# Google Benchmark, the C++ library, the layers' own), and a batch parses
-# and instantiates them once. The sources of one program thus share one
-# scope: file-local names (anonymous namespaces, statics, usings,
-# macros) must differ between the files of a program, whichever batch they
-# fall in. A source with the property SKIP_UNITY_BUILD_INCLUSION compiles on
-# its own. ADL_UNITY_TESTS=OFF builds every source on its own, which suits
-# editing a single test.
-option(ADL_UNITY_TESTS "Compile the sources of the test, benchmark and fuzz programs in batches" ON)
-set(ADL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a program")
+# The layers' libraries, the test programs, the benchmark program and the
+# fuzz targets compile their sources in batches, a batch one translation
+# unit: a source spends most of its compile in the headers it shares with its
+# neighbours (the C++ library, Qt, GoogleTest or Google Benchmark, the layers'
+# own), and a batch parses and instantiates them once. The sources of one
+# library or program thus share one scope: file-local names (anonymous
+# namespaces, statics, usings, macros) must differ between its files,
+# whichever batch they fall in. A source with the property
+# SKIP_UNITY_BUILD_INCLUSION compiles on its own. ADL_UNITY_TESTS=OFF builds
+# every source on its own, which suits editing a single file.
+option(ADL_UNITY_TESTS "Compile the sources of the libraries, test, benchmark and fuzz programs in batches" ON)
+set(ADL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a library or program")
 
 # Gives target's sources (absolute paths below the project) to it in
 # batches. A batch file names its sources relative to the project folder,
-# which is on every test program's include path, so that ccache finds a batch
-# compiled in another checkout of the same sources; CMake's own unity files
-# name them by absolute path. Batches are rewritten only when their list
-# changes.
+# which is on every library's and program's include path, so that ccache
+# finds a batch compiled in another checkout of the same sources; CMake's own
+# unity files name them by absolute path. Batches are rewritten only when
+# their list changes.
 function(adl_unity_sources target)
   if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)
     target_sources(${target} PRIVATE ${ARGN})
@@ -132,8 +140,8 @@ function(adl_unity_sources target)
 endfunction()
 
 # The check of the names (target check-unity-names): all batched sources of
-# a program parsed as one unit, so that a clash shows now, not when a new
-# file moves a batch border. ARGN: the program's libraries.
+# a library or program parsed as one unit, so that a clash shows now, not
+# when a new file moves a batch border. ARGN: the libraries it links.
 function(adl_unity_names_check target)
   if(NOT ADL_UNITY_TESTS OR ADL_UNITY_BATCH_SIZE LESS 2)
     return()
@@ -143,7 +151,7 @@ function(adl_unity_names_check target)
   # folders stay system folders); definitions and options are the program's,
   # also those added after this call.
   target_link_libraries(${target}-names PRIVATE ${ARGN})
-  target_include_directories(${target}-names PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_include_directories(${target}-names PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
   target_compile_options(${target}-names PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS> -fsyntax-only)
   if(NOT TARGET check-unity-names)

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build ccache zlib1g-dev libbz2-dev libicu-dev
+packages=(build-essential cmake ninja-build ccache lld zlib1g-dev libbz2-dev libicu-dev
           qt6-base-dev fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev)
 # Qt Network with its TLS plugins, and the OpenSSL library its OpenSSL
 # plugin loads at run time for HTTPS; the offscreen platform of the tests.

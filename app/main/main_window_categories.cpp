@@ -18,8 +18,6 @@
 namespace app {
 namespace {
 
-constexpr int kAnswerYes = 6;
-
 // The row the selection moves to when `row` goes: the nearest row above
 // that shows (its ancestors open).
 int RowShownAbove(const ui::TNextGrid6& tree, int row) {
@@ -144,7 +142,7 @@ void TfMainWQT::RemoveCategory(bool subCategory) {
   const std::u16string question =
       subCategory ? LangText(u"MsgCatDelSub2") + u" \"" + name + u"\" " + LangText(u"MsgCatDelSub3")
                   : LangText(u"MsgCatDelTopLevel2") + u"  \"" + name + u"\" " + LangText(u"MsgCatDelTopLevel3");
-  if (support::MsgQuestion(question, false, 0) != kAnswerYes) return;
+  if (support::MsgQuestion(question, false, 0) != ui::mrYes) return;
 
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   const std::u16string key = nxgCat->Cell(kCatColKey, row);

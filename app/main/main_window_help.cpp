@@ -5,6 +5,7 @@
 
 #include "app/about/about_wqt_form.h"
 #include "app/main/main_window.h"
+#include "app/options/download_form.h"
 #include "app/support/mail/support_mail.h"
 #include "app/support/messages/message_boxes.h"
 #include "rtl/base/scope_guard.h"
@@ -18,7 +19,6 @@ namespace app {
 namespace {
 
 constexpr std::u16string_view kMakerWebAddressDE = u"https://www.example.com/de/";
-constexpr std::u16string_view kSupportMailAddress = u"support@example.com";
 
 }  // namespace
 

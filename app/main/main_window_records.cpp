@@ -25,25 +25,25 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 
 namespace app {
 namespace {
 
-constexpr int kPageEntries = 0;
-constexpr int kPageKeywords = 1;
-constexpr int kAnswerYes = 6;
+constexpr int kRecordsPageEntries = 0;
+constexpr int kRecordsPageKeywords = 1;
 const std::u16string kCRLF = u"\r\n";
 
 }  // namespace
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case kRecordsPageEntries:
       NewKL();
       break;
-    case kPageKeywords:
+    case kRecordsPageKeywords:
       NewSU();
       break;
     default:
@@ -53,10 +53,10 @@ void TfMainWQT::actNewExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case kRecordsPageEntries:
       OpenKL();
       break;
-    case kPageKeywords:
+    case kRecordsPageKeywords:
       OpenSU();
       break;
     default:
@@ -66,10 +66,10 @@ void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case kRecordsPageEntries:
       _DeleteKL();
       break;
-    case kPageKeywords:
+    case kRecordsPageKeywords:
       _DeleteSU();
       break;
     default:
@@ -126,7 +126,7 @@ void TfMainWQT::_DeleteKL() {
   if (list == nullptr || !list->Active() || list->IsEmpty()) return;
   const std::u16string key = QuotedStr(list->FieldByName(u"KL_KEY")->AsString());
   if (support::MsgQuestion(LangText(u"MsgWQDeleteRecord1") + kCRLF + LangText(u"MsgWQDeleteRecord2"), false, 0) !=
-      kAnswerYes)
+      ui::mrYes)
     return;
   std::vector<std::u16string> copies;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
@@ -164,7 +164,7 @@ void TfMainWQT::_DeleteKL() {
 void TfMainWQT::_DeleteSU() {
   rtl::TDataSet* list = ndbgSU->DataSet();
   if (list == nullptr || !list->Active() || list->IsEmpty()) return;
-  if (support::MsgQuestion(LangText(u"MsgSUDel"), false, 0) != kAnswerYes) return;
+  if (support::MsgQuestion(LangText(u"MsgSUDel"), false, 0) != ui::mrYes) return;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   try {
     ExecStatement(qryTmp, {u"DELETE FROM Suchbegriffe ",

@@ -24,6 +24,7 @@
 #include "ui/controls/page_control.h"
 #include "ui/controls/status_bar.h"
 #include "ui/controls/title_bar.h"
+#include "ui/dialogs/dialog_service.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
@@ -43,7 +44,6 @@ constexpr int kSkinMenuGroup = 20;
 constexpr int kFirstRibbonPage = 1;
 // Title-bar items: 0-3 the command buttons, 4 the menu button.
 constexpr int kTitleMenuButton = 4;
-constexpr int kAnswerYes = 6;
 
 // The pages offering further skins for the skin manager.
 constexpr std::u16string_view kSkinPageDE = u"https://www.example.com/de/skins.html";
@@ -269,7 +269,7 @@ void TfMainWQT::SetSkinChoice(int skin) {
 void TfMainWQT::actSkinDownloadExecute(rtl::TPersistent*) {
   const std::u16string question =
       LangText(u"MsgSkinDL1") + u" " + ui::TsSkinManager::Version() + u"\r\n" + LangText(u"MsgSkinDL2");
-  if (support::MsgQuestion(question, false, 0) != kAnswerYes) return;
+  if (support::MsgQuestion(question, false, 0) != ui::mrYes) return;
   OpenWithShell(std::u16string(rcOpt.sLang == u"DE" ? kSkinPageDE : kSkinPageEN));
 }
 

@@ -14,23 +14,22 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
+#include "ui/dialogs/dialog_service.h"
 
 namespace app {
 namespace {
 
-constexpr int kDesignClientWidth = 694;
-constexpr int kDesignClientHeight = 275;
+constexpr int kSavedSearchesClientWidth = 694;
+constexpr int kSavedSearchesClientHeight = 275;
 constexpr int kNameColumnWidth = 290;
-// MsgQuestion's answer for Yes.
-constexpr int kAnswerYes = 6;
 
 }  // namespace
 
 TfFTSSaved::TfFTSSaved(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
   SetName(u"fFTSSaved");
   SetPosition(ui::poOwnerFormCenter);
-  SetMinSize(kDesignClientWidth, 250);
-  SetClientSize(kDesignClientWidth, kDesignClientHeight);
+  SetMinSize(kSavedSearchesClientWidth, 250);
+  SetClientSize(kSavedSearchesClientWidth, kSavedSearchesClientHeight);
   actTakeIt = AddAction(u"actTakeIt", u"_\u00dcbernehmen",
                         u"\u00fcbernimmt die gespeicherte Suche in das Suchformular", u"");
   actTakeIt->SetEnabled(false);
@@ -40,9 +39,9 @@ TfFTSSaved::TfFTSSaved(rtl::TComponent* owner, const TrcOptions& options) : TMod
   actDelete->OnExecute = [this](rtl::TPersistent* sender) { actDeleteExecute(sender); };
 
   // The frame's buttons keep to the right edge of the narrower dialog.
-  sbtnMFCancel->SetBounds(kDesignClientWidth - 114, 8, 110, 29);
+  sbtnMFCancel->SetBounds(kSavedSearchesClientWidth - 114, 8, 110, 29);
   sbbtnTakeIt = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbbtnTakeIt");
-  sbbtnTakeIt->SetBounds(kDesignClientWidth - 230, 8, 110, 29);
+  sbbtnTakeIt->SetBounds(kSavedSearchesClientWidth - 230, 8, 110, 29);
   sbbtnTakeIt->SetAction(actTakeIt);
   sbbtnDelete = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnDelete");
   sbbtnDelete->SetBounds(4, 2, 110, 34);
@@ -119,7 +118,7 @@ void TfFTSSaved::actMFCancelExecute(rtl::TPersistent* sender) {
 void TfFTSSaved::actDeleteExecute(rtl::TPersistent*) {
   const int item = slvOpen->ItemIndex();
   if (item < 0) return;
-  if (support::MsgQuestion(LangText(u"MsgDelSavedSearch"), false, 0) != kAnswerYes) return;
+  if (support::MsgQuestion(LangText(u"MsgDelSavedSearch"), false, 0) != ui::mrYes) return;
   const std::u16string key = slvOpen->SubItem(item, 0);
   adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
   try {

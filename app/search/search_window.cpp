@@ -39,7 +39,7 @@ TfFTS* fFTS = nullptr;
 
 namespace {
 
-constexpr int kPanelFilter = 2;
+constexpr int kSearchPanelFilter = 2;
 // The picker panel's place on the window.
 constexpr int kCatPanelLeft = 160;
 constexpr int kCatPanelTop = 260;
@@ -405,7 +405,7 @@ void TfFTS::ReleaseMainWindow() {
   TfMainWQT& main = *fMainWQT;
   main.rcOpt.bVTS = false;
   main.rcOpt.iVTSMsg = 0;
-  main.sStatusBarKL->SetPanelText(kPanelFilter, u"");
+  main.sStatusBarKL->SetPanelText(kSearchPanelFilter, u"");
   main.nxgCat->SetEnabled(true);
   main.nxgCat->SetSelectedRow(TfMainWQT::kCatRowNotCategorized);
   SetHeldCommandsEnabled(main, true);

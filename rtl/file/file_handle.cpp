@@ -20,6 +20,15 @@
 #include "rtl/base/scope_guard.h"
 
 namespace rtl {
+
+// A byte range a handle holds locked. Outside the anonymous namespace: the
+// handles' shared state (TFileHandle::SharedFile) keeps a list of them.
+struct LockedRange {
+  const TFileHandle* Owner;
+  int64_t Offset;
+  int64_t Count;
+};
+
 namespace {
 
 // The share records: an open holds an OFD read lock on the byte of each
@@ -33,12 +42,6 @@ constexpr int64_t kHasWrite = kShareRecords + 1;
 constexpr int64_t kDeniesRead = kShareRecords + 2;
 constexpr int64_t kDeniesWrite = kShareRecords + 3;
 constexpr int64_t kShareRecordCount = 4;
-
-struct LockedRange {
-  const TFileHandle* Owner;
-  int64_t Offset;
-  int64_t Count;
-};
 
 bool Overlaps(const LockedRange& r, int64_t offset, int64_t count) {
   return r.Offset < offset + count && offset < r.Offset + r.Count;

@@ -16,12 +16,12 @@
 namespace rtl {
 namespace {
 
-std::u16string Quoted(std::u16string_view fileName) {
+std::u16string QuotedFileName(std::u16string_view fileName) {
   return u"\"" + std::u16string(fileName) + u"\"";
 }
 
 void RefuseWhileInUse(std::u16string_view fileName) {
-  if (IsFileInUse(fileName)) RaiseLastOSError(EBUSY, Quoted(fileName) + u" is in use");
+  if (IsFileInUse(fileName)) RaiseLastOSError(EBUSY, QuotedFileName(fileName) + u" is in use");
 }
 
 }  // namespace
@@ -33,14 +33,14 @@ bool FileExists(std::u16string_view fileName) {
 
 void DeleteFile(std::u16string_view fileName) {
   RefuseWhileInUse(fileName);
-  if (unlink(WideToUtf8(fileName).c_str()) < 0) RaiseLastOSError(errno, Quoted(fileName));
+  if (unlink(WideToUtf8(fileName).c_str()) < 0) RaiseLastOSError(errno, QuotedFileName(fileName));
 }
 
 void RenameFile(std::u16string_view oldName, std::u16string_view newName) {
   RefuseWhileInUse(oldName);
   const std::string from = WideToUtf8(oldName);
   const std::string to = WideToUtf8(newName);
-  const std::u16string context = Quoted(oldName) + u" to " + Quoted(newName);
+  const std::u16string context = QuotedFileName(oldName) + u" to " + QuotedFileName(newName);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
   if (errno != EINVAL && errno != ENOSYS) RaiseLastOSError(errno, context);
   // File systems without RENAME_NOREPLACE: a hard link fails on an existing
@@ -55,20 +55,20 @@ void ReplaceFile(std::u16string_view oldName, std::u16string_view newName, const
   const std::string from = WideToUtf8(oldName);
   const std::string to = WideToUtf8(newName);
   if (std::rename(from.c_str(), to.c_str()) != 0)
-    RaiseLastOSError(errno, Quoted(oldName) + u" to " + Quoted(newName));
+    RaiseLastOSError(errno, QuotedFileName(oldName) + u" to " + QuotedFileName(newName));
 }
 
 void CreateHardLink(std::u16string_view existingName, std::u16string_view newName) {
   if (link(WideToUtf8(existingName).c_str(), WideToUtf8(newName).c_str()) < 0)
-    RaiseLastOSError(errno, Quoted(existingName) + u" to " + Quoted(newName));
+    RaiseLastOSError(errno, QuotedFileName(existingName) + u" to " + QuotedFileName(newName));
 }
 
 void FlushDirectory(std::u16string_view directory) {
   const int fd = open(WideToUtf8(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) RaiseLastOSError(errno, Quoted(directory));
+  if (fd < 0) RaiseLastOSError(errno, QuotedFileName(directory));
   const int error = fsync(fd) < 0 ? errno : 0;
   close(fd);
-  if (error != 0) RaiseLastOSError(error, Quoted(directory));
+  if (error != 0) RaiseLastOSError(error, QuotedFileName(directory));
 }
 
 std::u16string FileDirectory(std::u16string_view fileName) {

@@ -11,19 +11,19 @@
 namespace rtl {
 namespace {
 
-bool IsBlank(char16_t c) { return c <= u' '; }
+bool IsIniBlank(char16_t c) { return c <= u' '; }
 
-std::u16string_view TrimLeft(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+std::u16string_view TrimIniLeft(std::u16string_view s) {
+  while (!s.empty() && IsIniBlank(s.front())) s.remove_prefix(1);
   return s;
 }
 
-std::u16string_view TrimRight(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+std::u16string_view TrimIniRight(std::u16string_view s) {
+  while (!s.empty() && IsIniBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-std::u16string_view Trim(std::u16string_view s) { return TrimRight(TrimLeft(s)); }
+std::u16string_view TrimIniText(std::u16string_view s) { return TrimIniRight(TrimIniLeft(s)); }
 
 }  // namespace
 
@@ -76,10 +76,10 @@ TCustomIniFile::Content::Content(std::u16string_view text) {
     if (pos < text.size() && text[pos] == u'\r') ++pos;
     if (pos < text.size() && text[pos] == u'\n') ++pos;
 
-    std::u16string_view line = Trim(raw);
+    std::u16string_view line = TrimIniText(raw);
     if (line.size() >= 2 && line.front() == u'[' && line.back() == u']') {
       FSections.push_back(
-          {std::u16string(Trim(line.substr(1, line.size() - 2))), std::u16string(raw), {}});
+          {std::u16string(TrimIniText(line.substr(1, line.size() - 2))), std::u16string(raw), {}});
       continue;
     }
     Line entry;
@@ -88,8 +88,8 @@ TCustomIniFile::Content::Content(std::u16string_view text) {
     if (FSections.size() > 1 && !line.starts_with(u';') && eq != std::u16string_view::npos &&
         eq > 0) {
       entry.IsEntry = true;
-      entry.Key = TrimRight(line.substr(0, eq));
-      entry.Value = TrimLeft(line.substr(eq + 1));
+      entry.Key = TrimIniRight(line.substr(0, eq));
+      entry.Value = TrimIniLeft(line.substr(eq + 1));
     }
     FSections.back().Lines.push_back(std::move(entry));
   }
@@ -127,7 +127,7 @@ TCustomIniFile::Content::Line* TCustomIniFile::Content::Find(Section& section,
 TCustomIniFile::Content::Section& TCustomIniFile::Content::Add(std::u16string_view name) {
   // A blank line sets the new section apart from what is above it.
   const Section& last = FSections.back();
-  bool endsBlank = last.Lines.empty() ? FSections.size() == 1 : Trim(last.Lines.back().Raw).empty();
+  bool endsBlank = last.Lines.empty() ? FSections.size() == 1 : TrimIniText(last.Lines.back().Raw).empty();
   if (!endsBlank) FSections.back().Lines.push_back({});
   return FSections.emplace_back(std::u16string(name), u"[" + std::u16string(name) + u"]");
 }

@@ -35,18 +35,19 @@ class TFilterEvaluators {
 public:
   // Columns in this order.
   enum { N, I, L, D, B, S, T, W, U, V };
+  struct TColumn {
+    const char16_t* Name;
+    TADLAdvancedFieldType Type;
+    int32_t Size;
+  };
+  static constexpr TColumn Columns[] = {
+      {u"N", aftInteger, 0}, {u"I", aftSmallint, 0}, {u"L", aftLargeint, 0},   {u"D", aftDouble, 0},
+      {u"B", aftBoolean, 0}, {u"S", aftString, 8},   {u"T", aftString, 8},     {u"W", aftWideString, 8},
+      {u"U", aftWideString, 8}, {u"V", aftInteger, 0}};
 
   TFilterEvaluators() {
     auto table = std::make_unique<TFakeTable>();
-    const struct {
-      const char16_t* Name;
-      TADLAdvancedFieldType Type;
-      int32_t Size;
-    } columns[] = {{u"N", aftInteger, 0},     {u"I", aftSmallint, 0},   {u"L", aftLargeint, 0},
-                   {u"D", aftDouble, 0},      {u"B", aftBoolean, 0},    {u"S", aftString, 8},
-                   {u"T", aftString, 8},      {u"W", aftWideString, 8}, {u"U", aftWideString, 8},
-                   {u"V", aftInteger, 0}};
-    for (const auto& column : columns) {
+    for (const TColumn& column : Columns) {
       TADLFieldDef* field = table->Fields.AddCreated();
       field->SetName(column.Name);
       field->SetFieldDefDataType(column.Type, column.Size);
@@ -72,10 +73,11 @@ public:
   TFakeSession& Session() { return FSession; }
   const std::vector<uint8_t*>& Rows() const { return FRows; }
 
-  // Parses filter over the table with the options (parameters :P and :Q
-  // known); false when it does not parse.
-  bool Parse(TADLExpression& expression, std::u16string_view filter, const TFilterOptions& options) {
-    expression.SetCursor(&FCursor);
+  // Parses filter over the table (or another cursor of its columns) with
+  // the options (parameters :P and :Q known); false when it does not parse.
+  bool Parse(TADLExpression& expression, std::u16string_view filter, const TFilterOptions& options,
+             TADLCursor* cursor = nullptr) {
+    expression.SetCursor(cursor != nullptr ? cursor : &FCursor);
     expression.SetTrueFalseNullLogic(options.TrueFalseNullLogic);
     expression.SetCaseInsensitive(options.CaseInsensitive);
     expression.SetPartialKey(options.PartialKey);
@@ -136,8 +138,7 @@ public:
     }
   }
 
-private:
-  // Every parameter of the tree takes a value of the round's type.
+  // Every parameter of the tree takes a value of the round's type (1 to 4).
   static void ChangeParameters(TADLList& parameters, int32_t round) {
     for (int32_t i = 0; i < parameters.Count(); ++i) {
       TADLVariant& value = static_cast<TADLExprNode*>(parameters.GetItem(i))->Value();
@@ -151,6 +152,7 @@ private:
     }
   }
 
+private:
   void AddRows() {
     struct TRow {
       int64_t N, I, L;

@@ -14,7 +14,7 @@ public:
   bool OpenUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
 };
 
-TShellService*& Current() {
+TShellService*& CurrentShellService() {
   static TShellService* current = nullptr;
   return current;
 }
@@ -40,16 +40,16 @@ QUrl AllowedTarget(const std::u16string& target) {
 }  // namespace
 
 TShellService& Shell() {
-  if (Current() == nullptr) {
+  if (CurrentShellService() == nullptr) {
     static TDesktopShell desktop;
     return desktop;
   }
-  return *Current();
+  return *CurrentShellService();
 }
 
-TScopedShellService::TScopedShellService(TShellService& service) : FPrevious(Current()) { Current() = &service; }
+TScopedShellService::TScopedShellService(TShellService& service) : FPrevious(CurrentShellService()) { CurrentShellService() = &service; }
 
-TScopedShellService::~TScopedShellService() { Current() = FPrevious; }
+TScopedShellService::~TScopedShellService() { CurrentShellService() = FPrevious; }
 
 bool ShellOpen(const std::u16string& target) {
   const QUrl url = AllowedTarget(target);

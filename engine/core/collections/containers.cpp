@@ -46,23 +46,23 @@ SteppingSearchResult SteppingSearch(int64_t count, CompareAt compareAt) {
 }
 
 template <typename T>
-int32_t Order(T a, T b) {
+int32_t IntOrder(T a, T b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 }  // namespace
 
 int32_t TADLRecordIDArray::CompareRecordID(const TADLRecordID& recordID1, const TADLRecordID& recordID2) const {
-  if (FInMemory) return Order(recordID1.PageNo, recordID2.PageNo);
+  if (FInMemory) return IntOrder(recordID1.PageNo, recordID2.PageNo);
   if (FTemporary) {
     // The 6 bytes as one little-endian number: PageItemNo is the high part.
     auto key = [](const TADLRecordID& id) {
       return (static_cast<uint64_t>(id.PageItemNo) << 32) | static_cast<uint32_t>(id.PageNo);
     };
-    return Order(key(recordID1), key(recordID2));
+    return IntOrder(key(recordID1), key(recordID2));
   }
-  int32_t c = Order(recordID1.PageNo, recordID2.PageNo);
-  return c != 0 ? c : Order(recordID1.PageItemNo, recordID2.PageItemNo);
+  int32_t c = IntOrder(recordID1.PageNo, recordID2.PageNo);
+  return c != 0 ? c : IntOrder(recordID1.PageItemNo, recordID2.PageItemNo);
 }
 
 void TADLRecordIDArray::Sort() {
@@ -163,7 +163,7 @@ void TADLCompressedStreamBlockHeadersArray::Resize(int64_t allocItemCount) {
 int32_t TADLCompressedStreamBlockHeadersArray::FindPosition(int64_t pos) const {
   if (ItemCount == 0) return 0;
   SteppingSearchResult r =
-      SteppingSearch(ItemCount, [&](int64_t i) { return Order(Positions[i], pos); });
+      SteppingSearch(ItemCount, [&](int64_t i) { return IntOrder(Positions[i], pos); });
   int64_t block = std::min(r.Pos, ItemCount - 1);
   if (block >= 0 && Positions[block] > pos) --block;
   return static_cast<int32_t>(std::max<int64_t>(block, 0));

@@ -13,12 +13,12 @@
 namespace adl {
 namespace {
 
-constexpr int32_t HeaderSize = 8;
+constexpr int32_t NameArrayHeaderSize = 8;
 constexpr int32_t CountOffset = 4;
 constexpr int32_t ByteCountSize = 4;
 
 // How much the block grows at least, by the size it must reach.
-int32_t GrowthStep(int32_t size) {
+int32_t NameArrayGrowthStep(int32_t size) {
   if (size < 128) return 128;
   if (size < 512) return 256;
   if (size < 1024) return 512;
@@ -83,16 +83,16 @@ int32_t TADLObjectNameArray::ByteCountAt(int32_t offset) const {
 }
 
 void TADLObjectNameArray::Clear() {
-  if (FBuffer == nullptr || FAllocatedSize != HeaderSize) ResizeBlock(FBuffer, HeaderSize);
-  FAllocatedSize = HeaderSize;
-  rtl::WriteLE<int32_t>(Block(), 0, HeaderSize);
+  if (FBuffer == nullptr || FAllocatedSize != NameArrayHeaderSize) ResizeBlock(FBuffer, NameArrayHeaderSize);
+  FAllocatedSize = NameArrayHeaderSize;
+  rtl::WriteLE<int32_t>(Block(), 0, NameArrayHeaderSize);
   SetCount(0);
   FItemOffsets.SetSize(0);
 }
 
 void TADLObjectNameArray::SetUsedSize(int32_t size) {
   if (size > FAllocatedSize) {
-    int32_t grown = FAllocatedSize + std::max(GrowthStep(size), size - FAllocatedSize);
+    int32_t grown = FAllocatedSize + std::max(NameArrayGrowthStep(size), size - FAllocatedSize);
     ResizeBlock(FBuffer, grown);
     FAllocatedSize = grown;
   } else if (size < TotalSize() && FAllocatedSize / 10 < FAllocatedSize - size) {
@@ -178,8 +178,8 @@ std::size_t TADLObjectNameArray::LoadFromBytes(std::span<const uint8_t> bytes) {
     Clear();
     return reader.Position();
   }
-  if (total < HeaderSize)
-    throw EADLException(11956, msg::SCannotReadFromStream, {ByteCountSize, total, HeaderSize, total});
+  if (total < NameArrayHeaderSize)
+    throw EADLException(11956, msg::SCannotReadFromStream, {ByteCountSize, total, NameArrayHeaderSize, total});
   reader.SetNativeErrorCode(11956);
   reader.Require(static_cast<std::size_t>(total - ByteCountSize));
   std::span<const uint8_t> block = bytes.first(static_cast<std::size_t>(total));

@@ -15,7 +15,7 @@ namespace adl {
 namespace {
 
 // Bytes a stored index column takes at least: an empty name and two flags.
-constexpr int32_t MinStoredColumnSize = 6;
+constexpr int32_t MinStoredIndexColumnSize = 6;
 
 void CheckSameLength(int32_t count1, int32_t count2, int32_t nativeErrorCode) {
   if (count1 != count2) throw EADLException(nativeErrorCode, msg::SDifferentListsLength, {count1, count2});
@@ -104,7 +104,7 @@ void TADLIndexDef::LoadFromStream(rtl::TStream& stream) {
   FIndexType = static_cast<TADLIndexType>(indexType);
   LoadBooleanFromStream(FUnique, stream, 10350);
   LoadBooleanFromStream(FPrimary, stream, 10351);
-  const int32_t columnCount = LoadCountFromStream(stream, MinStoredColumnSize, 10352);
+  const int32_t columnCount = LoadCountFromStream(stream, MinStoredIndexColumnSize, 10352);
   LoadScalarFromStream(FRootPageNo, stream, 10353);
   FTemporary = false;
   SetColumnCount(columnCount);

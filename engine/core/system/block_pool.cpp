@@ -143,3 +143,7 @@ void TADLBlockPool::CheckInvariants() const {
 }
 
 }  // namespace adl
+
+// The library compiles its sources in batches: the macros end with this file.
+#undef ADL_POISON
+#undef ADL_UNPOISON

@@ -16,7 +16,7 @@ namespace {
 
 enum class BitOp { And, Or, Xor, Shl, Shr };
 
-int32_t NotNumericCode(BitOp op) {
+int32_t BitwiseNotNumericCode(BitOp op) {
   switch (op) {
     case BitOp::And: return 11645;
     case BitOp::Or: return 11646;
@@ -59,7 +59,7 @@ void Bitwise(TADLVariant& v, const TADLVariant& value, BitOp op) {
     return;
   }
   if (!IsIntegerFieldType(common))
-    throw EADLException(NotNumericCode(op), msg::SNotNumericArgument, {u"*"});
+    throw EADLException(BitwiseNotNumericCode(op), msg::SNotNumericArgument, {u"*"});
   const int64_t a = ReadInteger(v, common);
   const int64_t b = ReadInteger(value, common);
   switch (op) {

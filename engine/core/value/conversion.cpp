@@ -40,7 +40,7 @@ rtl::FormatSettings& CurrentSettings() {
   return settings;
 }
 
-bool IsNarrowText(TADLBaseFieldType t) {
+bool IsByteText(TADLBaseFieldType t) {
   return t == bftChar || t == bftVarchar || t == bftBlob || t == bftClob;
 }
 bool IsFloatType(TADLBaseFieldType t) { return t >= bftSingle && t <= bftExtended; }
@@ -358,7 +358,7 @@ void Convert(const void* p, TADLBaseFieldType from, TADLBaseFieldType to, Result
     std::memcpy(bytes, p, static_cast<std::size_t>(out.Size));
     return;
   }
-  if (IsNarrowText(from))
+  if (IsByteText(from))
     return FromText({false, LoadAnsiText(p, sourceSize), {}}, from, to, out, settings);
   if (IsWideStringFieldType(from))
     return FromText({true, {}, LoadWideText(p, sourceSize)}, from, to, out, settings);

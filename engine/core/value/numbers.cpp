@@ -7,7 +7,7 @@
 namespace adl {
 namespace {
 
-constexpr long double Two63 = 9223372036854775808.0L;
+constexpr long double IntegerLimit = 9223372036854775808.0L;
 
 }  // namespace
 
@@ -67,7 +67,7 @@ long double CheckedFloat(long double result, std::initializer_list<long double> 
 }
 
 int64_t FloatToInt64(long double whole) {
-  if (!(whole >= -Two63 && whole < Two63)) rtl::RaiseInvalidOp();
+  if (!(whole >= -IntegerLimit && whole < IntegerLimit)) rtl::RaiseInvalidOp();
   return static_cast<int64_t>(whole);
 }
 

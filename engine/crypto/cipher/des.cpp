@@ -122,7 +122,7 @@ constexpr auto kSP = MakeSPTables();
 
 // A key schedule: per round two words holding the eight 6-bit subkey groups
 // as bytes (groups 0-3 in the first word, 4-7 in the second).
-constexpr int kScheduleWords = 32;
+constexpr int kDesScheduleWords = 32;
 
 uint32_t F(uint32_t r, const uint32_t* subkey) {
   uint32_t f = 0;
@@ -199,7 +199,7 @@ void TCipher_1DES::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t padded[24] = {};
   if (size > 0) std::memcpy(padded, key, static_cast<std::size_t>(std::min(size, 8 * FKeyCount)));
   for (int i = 0; i < FKeyCount; ++i)
-    MakeSchedules(padded + 8 * i, User() + E(i) * kScheduleWords, User() + D(i) * kScheduleWords);
+    MakeSchedules(padded + 8 * i, User() + E(i) * kDesScheduleWords, User() + D(i) * kDesScheduleWords);
   WipeBuffer(padded, sizeof(padded));
 }
 
@@ -214,7 +214,7 @@ void TCipher_1DES::CodeParts(const uint8_t* source, uint8_t* dest, int32_t size,
     if (step > 0)
       for (int j = 0; j + 1 < parts; ++j)
         std::swap_ranges(dest + 4 * (2 * j + 1), dest + 4 * (2 * j + 2), dest + 4 * (2 * j + 2));
-    for (int p = 0; p < parts; ++p) DesBlock(User() + steps[step] * kScheduleWords, dest + 8 * p);
+    for (int p = 0; p < parts; ++p) DesBlock(User() + steps[step] * kDesScheduleWords, dest + 8 * p);
   }
 }
 

@@ -78,7 +78,7 @@ inline uint32_t MixedColumn(const RoundTables& t, const uint32_t (&s)[4], int c)
 
 // One direction: the round tables, the final S-box and the row shift.
 template <int Shift>
-void Crypt(const RoundTables& t, const std::array<uint8_t, 256>& sbox, const uint32_t* keys,
+void RijndaelCrypt(const RoundTables& t, const std::array<uint8_t, 256>& sbox, const uint32_t* keys,
            int rounds, const uint8_t* source, uint8_t* dest) {
   uint32_t s[4];
   for (int c = 0; c < 4; ++c) s[c] = LoadLE32(source + 4 * c) ^ keys[c];
@@ -154,11 +154,11 @@ void TCipher_Rijndael::SetupKey(const uint8_t* key, int32_t size) {
 }
 
 void TCipher_Rijndael::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t) {
-  Crypt<1>(kEncryptTables, kSBox, User(), FRounds, source, dest);
+  RijndaelCrypt<1>(kEncryptTables, kSBox, User(), FRounds, source, dest);
 }
 
 void TCipher_Rijndael::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t) {
-  Crypt<3>(kDecryptTables, kInverseSBox, User() + kKeyWords, FRounds, source, dest);
+  RijndaelCrypt<3>(kDecryptTables, kInverseSBox, User() + kKeyWords, FRounds, source, dest);
 }
 
 }  // namespace adl

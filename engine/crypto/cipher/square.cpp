@@ -15,9 +15,9 @@ namespace {
 // the S-box on every byte, the transposition of the rows and columns, the
 // linear map theta on each row (the row as a polynomial times c(x) modulo
 // x^4 + 1) and the xor with the round key.
-constexpr int kRounds = 8;
-constexpr int kKeyWords = 4 * (kRounds + 1);
-constexpr unsigned kPolynomial = 0x1F5;
+constexpr int kSquareRounds = 8;
+constexpr int kSquareKeyWords = 4 * (kSquareRounds + 1);
+constexpr unsigned kSquarePolynomial = 0x1F5;
 
 constexpr uint8_t kTheta[4] = {2, 1, 1, 3};         // c(x) = 2 + x + x^2 + 3x^3
 constexpr uint8_t kThetaInverse[4] = {14, 9, 13, 11};
@@ -25,7 +25,7 @@ constexpr uint8_t kThetaInverse[4] = {14, 9, 13, 11};
 constexpr bool IsInversePair(const uint8_t (&c)[4], const uint8_t (&d)[4]) {
   for (int j = 0; j < 4; ++j) {
     uint8_t sum = 0;
-    for (int k = 0; k < 4; ++k) sum ^= GFMul(c[k], d[(j - k + 4) % 4], kPolynomial);
+    for (int k = 0; k < 4; ++k) sum ^= GFMul(c[k], d[(j - k + 4) % 4], kSquarePolynomial);
     if (sum != (j == 0 ? 1 : 0)) return false;
   }
   return true;
@@ -72,7 +72,7 @@ constexpr Tables MakeTables(bool inverse) {
   for (int k = 0; k < 4; ++k)
     for (int v = 0; v < 256; ++v)
       for (int j = 0; j < 4; ++j)
-        r.t[k][v] |= uint32_t{GFMul(coef[(j - k + 4) % 4], r.s[v], kPolynomial)} << (8 * j);
+        r.t[k][v] |= uint32_t{GFMul(coef[(j - k + 4) % 4], r.s[v], kSquarePolynomial)} << (8 * j);
   return r;
 }
 
@@ -83,7 +83,7 @@ uint32_t Theta(uint32_t row) {
   uint32_t r = 0;
   for (int j = 0; j < 4; ++j) {
     uint8_t b = 0;
-    for (int k = 0; k < 4; ++k) b ^= GFMul(kTheta[(j - k + 4) % 4], ByteOf(row, k), kPolynomial);
+    for (int k = 0; k < 4; ++k) b ^= GFMul(kTheta[(j - k + 4) % 4], ByteOf(row, k), kSquarePolynomial);
     r |= uint32_t{b} << (8 * j);
   }
   return r;
@@ -91,14 +91,14 @@ uint32_t Theta(uint32_t row) {
 
 // Encryption and decryption have the same shape: key whitening, seven full
 // rounds, and a last round without theta.
-void Crypt(const Tables& tables, const uint32_t* keys, const uint8_t* source, uint8_t* dest) {
+void SquareCrypt(const Tables& tables, const uint32_t* keys, const uint8_t* source, uint8_t* dest) {
   uint32_t row[4];
   for (int i = 0; i < 4; ++i) row[i] = LoadLE32(source + 4 * i) ^ keys[i];
   const auto mixed = [&](int i) {
     return tables.t[0][ByteOf(row[0], i)] ^ tables.t[1][ByteOf(row[1], i)] ^
            tables.t[2][ByteOf(row[2], i)] ^ tables.t[3][ByteOf(row[3], i)];
   };
-  for (int round = 1; round < kRounds; ++round) {
+  for (int round = 1; round < kSquareRounds; ++round) {
     const uint32_t* k = keys + 4 * round;
     // Four named results, so that the state stays in registers.
     const uint32_t n0 = mixed(0) ^ k[0];
@@ -113,7 +113,7 @@ void Crypt(const Tables& tables, const uint32_t* keys, const uint8_t* source, ui
   for (int i = 0; i < 4; ++i) {
     uint32_t out = 0;
     for (int j = 0; j < 4; ++j) out |= uint32_t{tables.s[ByteOf(row[j], i)]} << (8 * j);
-    StoreLE32(dest + 4 * i, out ^ keys[4 * kRounds + i]);
+    StoreLE32(dest + 4 * i, out ^ keys[4 * kSquareRounds + i]);
   }
 }
 
@@ -123,7 +123,7 @@ ADL_DEFINE_CRYPT_CLASS(TCipher_Square, TCryptCipher)
 
 TCipher_Square::TCipher_Square() : TCryptCipher(Context()) {}
 
-TCipherContext TCipher_Square::Context() { return {16, 16, 16, 2 * kKeyWords * 4, false}; }
+TCipherContext TCipher_Square::Context() { return {16, 16, 16, 2 * kSquareKeyWords * 4, false}; }
 
 // The own area holds the encryption keys theta(k0) .. theta(k7), k8 and the
 // decryption keys k8, k7 .. k1, theta(k0), where k0 is the key and each
@@ -132,31 +132,31 @@ void TCipher_Square::SetupKey(const uint8_t* key, int32_t size) {
   uint8_t padded[16] = {};
   if (size > 0) std::memcpy(padded, key, static_cast<std::size_t>(std::min(size, 16)));
   uint32_t* encrypt = User();
-  uint32_t* decrypt = User() + kKeyWords;
+  uint32_t* decrypt = User() + kSquareKeyWords;
   uint32_t k[4];
   for (int i = 0; i < 4; ++i) k[i] = LoadLE32(padded + 4 * i);
   uint8_t constant = 1;
-  for (int t = 0; t <= kRounds; ++t) {
+  for (int t = 0; t <= kSquareRounds; ++t) {
     for (int i = 0; i < 4; ++i) {
-      encrypt[4 * t + i] = t < kRounds ? Theta(k[i]) : k[i];
-      decrypt[4 * (kRounds - t) + i] = t > 0 ? k[i] : encrypt[i];
+      encrypt[4 * t + i] = t < kSquareRounds ? Theta(k[i]) : k[i];
+      decrypt[4 * (kSquareRounds - t) + i] = t > 0 ? k[i] : encrypt[i];
     }
     // The next round key: row 0 takes the last row rotated by one byte and
     // the round constant, each further row the row before it.
     k[0] ^= std::rotr(k[3], 8) ^ constant;
     for (int i = 1; i < 4; ++i) k[i] ^= k[i - 1];
-    constant = GFMul(constant, 2, kPolynomial);
+    constant = GFMul(constant, 2, kSquarePolynomial);
   }
   WipeBuffer(padded, sizeof(padded));
   WipeBuffer(k, sizeof(k));
 }
 
 void TCipher_Square::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t) {
-  Crypt(kEncrypt, User(), source, dest);
+  SquareCrypt(kEncrypt, User(), source, dest);
 }
 
 void TCipher_Square::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t) {
-  Crypt(kDecrypt, User() + kKeyWords, source, dest);
+  SquareCrypt(kDecrypt, User() + kSquareKeyWords, source, dest);
 }
 
 }  // namespace adl

@@ -12,9 +12,9 @@
 namespace adl {
 namespace {
 
-constexpr int kRounds = 16;
-constexpr int kSubkeys = 8 + 2 * kRounds;
-constexpr int kScheduleWords = kSubkeys + 4 * 256;
+constexpr int kTwofishRounds = 16;
+constexpr int kTwofishSubkeys = 8 + 2 * kTwofishRounds;
+constexpr int kTwofishScheduleWords = kTwofishSubkeys + 4 * 256;
 
 // The fixed permutations q0 and q1, each built from four 4-bit tables.
 constexpr uint8_t kQTables[2][4][16] = {
@@ -91,10 +91,10 @@ uint32_t H(uint32_t x, const uint32_t* list, int k) {
 
 // The own area: 40 subkeys, then the key-dependent S-boxes already
 // multiplied by the MDS columns, so that g is four lookups.
-struct Schedule {
+struct TwofishSchedule {
   uint32_t* k;
   uint32_t* s;
-  explicit Schedule(uint32_t* user) : k(user), s(user + kSubkeys) {}
+  explicit TwofishSchedule(uint32_t* user) : k(user), s(user + kTwofishSubkeys) {}
   uint32_t G(uint32_t x) const {
     return s[ByteOf(x, 0)] ^ s[256 + ByteOf(x, 1)] ^ s[512 + ByteOf(x, 2)] ^ s[768 + ByteOf(x, 3)];
   }
@@ -106,7 +106,7 @@ ADL_DEFINE_CRYPT_CLASS(TCipher_Twofish, TCryptCipher)
 
 TCipher_Twofish::TCipher_Twofish() : TCryptCipher(Context()) {}
 
-TCipherContext TCipher_Twofish::Context() { return {32, 16, 16, kScheduleWords * 4, false}; }
+TCipherContext TCipher_Twofish::Context() { return {32, 16, 16, kTwofishScheduleWords * 4, false}; }
 
 void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
   const int32_t used = std::clamp(size, 0, 32);
@@ -126,9 +126,9 @@ void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
     }
     sbox[k - 1 - i] = s;
   }
-  Schedule ks(User());
+  TwofishSchedule ks(User());
   constexpr uint32_t rho = 0x01010101;
-  for (uint32_t i = 0; i < kSubkeys / 2; ++i) {
+  for (uint32_t i = 0; i < kTwofishSubkeys / 2; ++i) {
     const uint32_t a = H(2 * i * rho, even, k);
     const uint32_t b = std::rotl(H((2 * i + 1) * rho, odd, k), 8);
     ks.k[2 * i] = a + b;
@@ -146,10 +146,10 @@ void TCipher_Twofish::SetupKey(const uint8_t* key, int32_t size) {
 void TCipher_Twofish::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
   ADL_ASSERT(size == 16);
   (void)size;
-  const Schedule ks(User());
+  const TwofishSchedule ks(User());
   uint32_t r[4];
   for (int i = 0; i < 4; ++i) r[i] = LoadLE32(source + 4 * i) ^ ks.k[i];
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kTwofishRounds; ++round) {
     const uint32_t t0 = ks.G(r[0]);
     const uint32_t t1 = ks.G(std::rotl(r[1], 8));
     const uint32_t f0 = t0 + t1 + ks.k[8 + 2 * round];
@@ -168,10 +168,10 @@ void TCipher_Twofish::EncodeBlock(const uint8_t* source, uint8_t* dest, int32_t 
 void TCipher_Twofish::DecodeBlock(const uint8_t* source, uint8_t* dest, int32_t size) {
   ADL_ASSERT(size == 16);
   (void)size;
-  const Schedule ks(User());
+  const TwofishSchedule ks(User());
   uint32_t r[4];
   for (int i = 0; i < 4; ++i) r[(i + 2) % 4] = LoadLE32(source + 4 * i) ^ ks.k[4 + i];
-  for (int round = kRounds - 1; round >= 0; --round) {
+  for (int round = kTwofishRounds - 1; round >= 0; --round) {
     const uint32_t t0 = ks.G(r[2]);
     const uint32_t t1 = ks.G(std::rotl(r[3], 8));
     const uint32_t f0 = t0 + t1 + ks.k[8 + 2 * round];

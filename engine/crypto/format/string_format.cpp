@@ -17,9 +17,9 @@ constexpr int32_t KDefaultFormat = 4196;
 constexpr int32_t KUULineBytes = 45;
 constexpr int KDigits = 64;
 
-const uint8_t* Bytes(const char* value) { return reinterpret_cast<const uint8_t*>(value); }
+const uint8_t* BytesOf(const char* value) { return reinterpret_cast<const uint8_t*>(value); }
 
-std::vector<const TStringFormat*>& Registry() {
+std::vector<const TStringFormat*>& TextFormatRegistry() {
   static const TStringFormat copy{};
   static const TStringFormat_HEX hex{};
   static const TStringFormat_HEXL hexLower{};
@@ -162,7 +162,7 @@ rtl::AnsiString TStringFormat_UU::ToStr(const char* value, int32_t len) const {
 
 rtl::AnsiString TStringFormat_UU::StrTo(const char* value, int32_t len) const {
   const std::string_view table = CharTable();
-  const uint8_t* bytes = Bytes(value);
+  const uint8_t* bytes = BytesOf(value);
   rtl::AnsiString out;
   for (int32_t pos = 0; pos < len; pos += KUULineBytes) {
     const int32_t n = std::min(KUULineBytes, len - pos);
@@ -197,7 +197,7 @@ std::string_view TStringFormat_XX::CharTable() const { return textcoding::KXXTab
 // --- registry and conversions ------------------------------------------------
 
 void RegisterTextFormats(std::initializer_list<const TStringFormat*> formats) {
-  auto& registry = Registry();
+  auto& registry = TextFormatRegistry();
   for (const TStringFormat* format : formats) {
     if (format == nullptr || format->Format() == -1) continue;
     auto same = std::find_if(registry.begin(), registry.end(), [&](const TStringFormat* f) {
@@ -213,7 +213,7 @@ void RegisterTextFormats(std::initializer_list<const TStringFormat*> formats) {
 
 const TStringFormat* FindTextFormat(int32_t formatNumber) {
   if (formatNumber == -1) formatNumber = KDefaultFormat;
-  for (const TStringFormat* f : Registry()) {
+  for (const TStringFormat* f : TextFormatRegistry()) {
     if (f->Format() == formatNumber) return f;
   }
   return nullptr;

@@ -29,7 +29,7 @@ void StoreBigEndian(uint8_t (&bytes)[4], uint32_t value) {
   rtl::WriteLE(std::span<uint8_t>(bytes), 0, SwapUInt32(value));
 }
 
-int32_t Length(std::string_view s) {
+int32_t ByteLength(std::string_view s) {
   if (s.size() > INT32_MAX) rtl::RaiseRangeError();
   return static_cast<int32_t>(s.size());
 }
@@ -128,7 +128,7 @@ rtl::AnsiString TCryptHash::CalcBuffer(const void* buffer, int32_t bufferSize,
 }
 
 rtl::AnsiString TCryptHash::CalcBinary(std::string_view data, const TCryptFormat& format) const {
-  return CalcBuffer(data.data(), Length(data), format);
+  return CalcBuffer(data.data(), ByteLength(data), format);
 }
 
 rtl::AnsiString TCryptHash::CalcStream(rtl::TStream& stream, int64_t size,
@@ -175,12 +175,12 @@ rtl::AnsiString TCryptHash::KDF2(const void* data, int32_t dataSize, const void*
     }
   }
   mask.resize(std::min(mask.size(), static_cast<std::size_t>(maskSize)));
-  return format.Encode(mask.data(), Length(mask));
+  return format.Encode(mask.data(), ByteLength(mask));
 }
 
 rtl::AnsiString TCryptHash::KDF2(std::string_view data, std::string_view seed, int32_t maskSize,
                                  const TCryptFormat& format) const {
-  return KDF2(data.data(), Length(data), seed.data(), Length(seed), maskSize, format);
+  return KDF2(data.data(), ByteLength(data), seed.data(), ByteLength(seed), maskSize, format);
 }
 
 rtl::AnsiString TCryptHash::KDFx(const void* data, int32_t dataSize, const void* seed,
@@ -211,12 +211,12 @@ rtl::AnsiString TCryptHash::KDFx(const void* data, int32_t dataSize, const void*
     for (int32_t k = 0; k < digestSize; ++k) b ^= hash->Digest()[k];
     mask.push_back(static_cast<char>(b));
   }
-  return format.Encode(mask.data(), Length(mask));
+  return format.Encode(mask.data(), ByteLength(mask));
 }
 
 rtl::AnsiString TCryptHash::KDFx(std::string_view data, std::string_view seed, int32_t maskSize,
                                  uint32_t index, const TCryptFormat& format) const {
-  return KDFx(data.data(), Length(data), seed.data(), Length(seed), maskSize, index, format);
+  return KDFx(data.data(), ByteLength(data), seed.data(), ByteLength(seed), maskSize, index, format);
 }
 
 rtl::AnsiString TCryptHash::MGF1(const void* data, int32_t dataSize, int32_t maskSize,

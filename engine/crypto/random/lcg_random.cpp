@@ -20,7 +20,7 @@ namespace {
 
 // Any fixed value serves; saved states carry their own basic seed.
 constexpr uint32_t KDefaultBasicSeed = 0x2F6A81C3;
-constexpr int32_t KChunkSize = 4096;
+constexpr int32_t KRandomChunkSize = 4096;
 constexpr int32_t KStateFormat = 4196;  // Base64
 constexpr uint16_t KStateFlags = 0x0100;
 constexpr uint16_t KStateProtected = 0x0001;
@@ -176,13 +176,13 @@ void TRandom::CodeChunk(void* buffer, int32_t size, TPAction action) {
   if (action != paDecode) TProtection::CodeChunk(buffer, size, action);
   if (Actions().test(action)) {
     auto* bytes = static_cast<uint8_t*>(buffer);
-    uint8_t output[KChunkSize];
-    for (int32_t pos = 0; pos < size; pos += KChunkSize) {
-      const int32_t n = std::min(KChunkSize, size - pos);
+    uint8_t output[KRandomChunkSize];
+    for (int32_t pos = 0; pos < size; pos += KRandomChunkSize) {
+      const int32_t n = std::min(KRandomChunkSize, size - pos);
       Buffer(output, n);
       if (action != paCalc) XorBuffers(bytes + pos, output, n, bytes + pos);
     }
-    WipeBuffer(output, KChunkSize);
+    WipeBuffer(output, KRandomChunkSize);
   }
   if (action == paDecode) TProtection::CodeChunk(buffer, size, action);
 }

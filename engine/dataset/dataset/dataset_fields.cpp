@@ -19,7 +19,7 @@
 namespace adl {
 namespace {
 
-[[noreturn]] void RaiseNilPointer(int32_t code) { throw EADLException(code, dsmsg::SNilPointer); }
+[[noreturn]] void RaiseNilFieldPointer(int32_t code) { throw EADLException(code, dsmsg::SNilPointer); }
 
 // Bytes of a character value's terminator: 0 for other types.
 int32_t TerminatorSize(rtl::TFieldType type) {
@@ -212,7 +212,7 @@ TADLStream* TADLDataSet::OpenCursorBlobStream(int32_t fieldNo, rtl::TBlobStreamM
 }
 
 bool TADLDataSet::IsWideMemoField(rtl::TField* field) const {
-  if (FHandle == nullptr) RaiseNilPointer(11233);
+  if (FHandle == nullptr) RaiseNilFieldPointer(11233);
   const TADLFieldDefs& visible = *FHandle->VisibleFieldDefs();
   const int32_t fieldNo = field->FieldNo() - 1;
   if (fieldNo < 0 || fieldNo >= visible.Count())

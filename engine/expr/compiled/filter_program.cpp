@@ -8,6 +8,7 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/field_defs.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/numbers.h"
 #include "engine/expr/node/aggregate_node.h"
@@ -23,6 +24,7 @@
 #include "engine/expr/node/string_function_node.h"
 #include "engine/expr/node/system_node.h"
 #include "rtl/base/assert.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 
@@ -479,30 +481,65 @@ int32_t TADLFilterProgram::CompileIntegerOperands(TADLExprNode* node) {
 
 void TADLFilterProgram::SetRecordBuffer(uint8_t* buffer) {
   for (TADLExprNodeField* field : FAllFields) field->TADLExprNodeField::AssignCursorBuffer(buffer);
+  LStoredRowDefs = nullptr;
+}
+
+bool TADLFilterProgram::ReadsStoredRowsOf(const TADLFieldDefs& defs) {
+  if (LStoredRowDefs == &defs) return FReadsStoredRows;
+  LStoredRowDefs = &defs;
+  FReadsStoredRows = FKnownNodesOnly && FTreeNodes == 0 && FPrefixes.empty();
+  for (TColumn& column : FColumns) {
+    const int32_t fieldNo = column.Field->FieldNo();
+    const TADLFieldDef* def = fieldNo < defs.Count() ? defs.GetDef(fieldNo) : nullptr;
+    // The same field as the record buffer's column, kept in the row.
+    if (def == nullptr || IsBLOBFieldType(def->BaseFieldType()) || IsVarcharFieldType(def->BaseFieldType()) ||
+        def->BaseFieldType() != column.Type || def->MemoryOffset() != column.Offset ||
+        def->MemoryDataSize() != def->DiskDataSize() || def->DiskDataSize() < column.Size) {
+      FReadsStoredRows = false;
+      column.StoredOffset = -1;
+    } else {
+      column.StoredOffset = def->DiskOffset();
+    }
+  }
+  return FReadsStoredRows;
+}
+
+bool TADLFilterProgram::RunOnStoredRow(const uint8_t* row) {
+  ADL_ASSERT(FReadsStoredRows && LStoredRowDefs != nullptr && row != nullptr);
+  FStoredRow = row;
+  return rtl::Finally([&] { return Run(); }, [&] { FStoredRow = nullptr; });
+}
+
+inline const uint8_t* TADLFilterProgram::ColumnRecord(const TColumn& column) const {
+  return FStoredRow != nullptr ? FStoredRow : column.Field->RecordBuffer();
 }
 
 TADLVariant* TADLFilterProgram::LoadColumn(const TColumn& column) {
   TADLExprNodeField* field = column.Field;
-  uint8_t* buffer = field->RecordBuffer();
-  if (buffer == nullptr) return field->GetDataValue();
+  const uint8_t* record = ColumnRecord(column);
+  if (record == nullptr) return field->GetDataValue();
   TADLVariant& value = field->Value();
-  if ((buffer[column.NullByte] & column.NullMask) != 0)
+  if ((record[column.NullByte] & column.NullMask) != 0)
     value.Clear(column.Type);
+  else if (FStoredRow != nullptr)
+    // A stored row is its page's: the value takes a copy, never a link that
+    // an operation converting its operand in place would write through.
+    value.SetData(const_cast<uint8_t*>(FStoredRow) + column.StoredOffset, column.Size, column.Type, true, false);
   else
-    value.SetData(buffer + column.Offset, column.Size, column.Type, false, false);
+    value.SetData(field->RecordBuffer() + column.Offset, column.Size, column.Type, false, false);
   return &value;
 }
 
 bool TADLFilterProgram::RunCompareInteger(const TStep& step) {
   const TColumn& column = FColumns[static_cast<std::size_t>(step.A)];
   const TADLVariant* constant = FSlots[static_cast<std::size_t>(step.B)];
-  const uint8_t* buffer = column.Field->RecordBuffer();
+  const uint8_t* buffer = ColumnRecord(column);
   int64_t stored = 0;
   int64_t columnValue = 0;
   TADLCompareResult r;
   if (buffer != nullptr && (buffer[column.NullByte] & column.NullMask) == 0 &&
       constant->DataType() == step.ConstantType && StoredInteger(*constant, stored) &&
-      LoadStoredInteger(buffer + column.Offset, column.Type, columnValue) &&
+      LoadStoredInteger(buffer + ColumnOffset(column), column.Type, columnValue) &&
       (step.ColumnFirst ? OrderIntegersInCommonType(column.CommonType, columnValue, stored, r)
                         : OrderIntegersInCommonType(column.CommonType, stored, columnValue, r)))
     return ComparisonHolds(step.Operator, r);
@@ -517,14 +554,14 @@ bool TADLFilterProgram::RunLikePrefix(const TStep& step) {
   const TColumn& column = FColumns[static_cast<std::size_t>(step.A)];
   const TPrefix& prefix = *FPrefixes[static_cast<std::size_t>(step.B)];
   const TADLVariant& pattern = *FSlots[static_cast<std::size_t>(prefix.PatternSlot)];
-  const uint8_t* buffer = column.Field->RecordBuffer();
+  const uint8_t* buffer = ColumnRecord(column);
   // A pattern given another text since compiling, or no buffer: the node.
   if (buffer == nullptr || pattern.IsNull() || !IsNarrowText(pattern.DataType()) ||
       static_cast<std::size_t>(pattern.DataSize()) != prefix.PatternBytes.size() ||
       std::memcmp(pattern.PData(), prefix.PatternBytes.data(), prefix.PatternBytes.size()) != 0)
     return step.Node->GetBooleanValue();
   if ((buffer[column.NullByte] & column.NullMask) != 0) return step.Negate;
-  const std::string_view text = AnsiTextView(buffer + column.Offset, std::max(column.Size - 1, 0));
+  const std::string_view text = AnsiTextView(buffer + ColumnOffset(column), std::max(column.Size - 1, 0));
   return prefix.Prefix.Matches(text) != step.Negate;
 }
 
@@ -532,10 +569,10 @@ bool TADLFilterProgram::IntegerOperand(int32_t column, int32_t slot, int64_t& va
                                        TADLBaseFieldType& type) const {
   if (column >= 0) {
     const TColumn& read = FColumns[static_cast<std::size_t>(column)];
-    const uint8_t* buffer = read.Field->RecordBuffer();
+    const uint8_t* buffer = ColumnRecord(read);
     if (buffer == nullptr || (buffer[read.NullByte] & read.NullMask) != 0) return false;
     type = read.Type;
-    return LoadStoredInteger(buffer + read.Offset, read.Type, value);
+    return LoadStoredInteger(buffer + ColumnOffset(read), read.Type, value);
   }
   const TADLVariant* operand = FSlots[static_cast<std::size_t>(slot)];
   if (operand == nullptr || !StoredInteger(*operand, value)) return false;

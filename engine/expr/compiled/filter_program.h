@@ -45,6 +45,7 @@ namespace adl {
 class TADLCursor;
 class TADLExprNode;
 class TADLExprNodeField;
+class TADLFieldDefs;
 
 class TADLFilterProgram {
 public:
@@ -61,8 +62,20 @@ public:
   // only use of a record buffer is their columns': SetRecordBuffer then does
   // all that the tree's AssignCursorBuffer does.
   bool SetsRecordBuffers() const { return FKnownNodesOnly; }
-  // Points every column of the tree at buffer.
+  // Points every column of the tree at buffer, and forgets the stored rows'
+  // layout (ReadsStoredRowsOf).
   void SetRecordBuffer(uint8_t* buffer);
+
+  // Whether RunOnStoredRow can judge rows stored as defs describe them: the
+  // record's null bitmap first, then each fixed-size field at its disk
+  // offset (a varchar or BLOB field holds a reference to its value there).
+  // True when every node is a step of its own (none left to the tree, no
+  // LIKE, whose other patterns ask the tree) and every column is a
+  // fixed-size field of defs, stored as in the record buffer. The answer is
+  // kept until SetRecordBuffer.
+  bool ReadsStoredRowsOf(const TADLFieldDefs& defs);
+  // Run over a row of that layout in place of the columns' record buffer.
+  bool RunOnStoredRow(const uint8_t* row);
   // Asked per record: inline.
   bool ConstantTypesChanged() const {
     for (const TConstant& constant : FConstants)
@@ -144,6 +157,8 @@ private:
     TADLBaseFieldType Type;
     // The common type with the constant of an opCompareInteger.
     TADLBaseFieldType CommonType;
+    // Where the field lies in a stored row (ReadsStoredRowsOf).
+    int32_t StoredOffset = -1;
   };
 
   // A LIKE pattern that is a prefix, with the pattern text it was made of.
@@ -199,6 +214,12 @@ private:
   // every node is of the expression language's own classes.
   void Survey(TADLExprNode* node);
 
+  // The record a column is read from (the stored row being judged, else its
+  // record buffer) and its offset there.
+  const uint8_t* ColumnRecord(const TColumn& column) const;
+  int32_t ColumnOffset(const TColumn& column) const {
+    return FStoredRow != nullptr ? column.StoredOffset : column.Offset;
+  }
   // Reads column index into its node's value, or asks the node when no
   // buffer is bound.
   TADLVariant* LoadColumn(const TColumn& column);
@@ -226,6 +247,11 @@ private:
   std::vector<TADLExprNodeField*> FAllFields;
   bool FKnownNodesOnly = true;
   bool FConstantsAdjusted = false;
+  // The layout ReadsStoredRowsOf last answered for, and its answer.
+  const TADLFieldDefs* LStoredRowDefs = nullptr;
+  bool FReadsStoredRows = false;
+  // The row RunOnStoredRow judges; nullptr otherwise.
+  const uint8_t* FStoredRow = nullptr;
   int32_t FCompiledNodes = 0;
   int32_t FTreeNodes = 0;
 };

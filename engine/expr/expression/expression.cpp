@@ -382,6 +382,12 @@ bool TADLExpression::GetResult() {
   return FProgram->Run();
 }
 
+bool TADLExpression::ReadsStoredRowsOf(const TADLFieldDefs& defs) {
+  return FProgram && FProgram->Root() == FRootExprNode.get() && FProgram->ReadsStoredRowsOf(defs);
+}
+
+bool TADLExpression::GetResultOnStoredRow(const uint8_t* row) { return FProgram->RunOnStoredRow(row); }
+
 bool TADLExpression::MarkFieldsRead(const TADLCursor* cursor, std::vector<bool>& fields) const {
   return !FRootExprNode || TADLFilterProgram::MarkColumnsRead(*FRootExprNode, cursor, fields);
 }

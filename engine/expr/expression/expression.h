@@ -40,6 +40,7 @@ class TADLBaseSession;
 class TADLConstraintDefForeignKey;
 class TADLConstraintDefForeignKeyAction;
 class TADLCursor;
+class TADLFieldDefs;
 class TADLFieldsBase;
 class TADLFilterProgram;
 class TADLIndexDef;
@@ -139,6 +140,12 @@ public:
   // The root as a condition, as its GetBooleanValue gives it; 30110 "Value
   // is Null" without a root.
   bool GetResult();
+  // Whether GetResultOnStoredRow can answer for rows stored as defs
+  // describe them (see TADLFilterProgram::ReadsStoredRowsOf): once GetResult
+  // runs a program that reads such rows.
+  bool ReadsStoredRowsOf(const TADLFieldDefs& defs);
+  // The condition, as GetResult gives it, of such a row.
+  bool GetResultOnStoredRow(const uint8_t* row);
   bool IsAggregated();
   bool IsCountAll();
   // The root itself is COUNT(*).

@@ -13,17 +13,17 @@ namespace adl {
 
 namespace {
 
-bool IsNullValue(const TADLVariant* value) { return value == nullptr || value->IsNull(); }
+bool IsNullOperand(const TADLVariant* value) { return value == nullptr || value->IsNull(); }
 
 }  // namespace
 
 bool InItemMatches(const TADLVariant* tested, const TADLVariant* item) {
-  return !IsNullValue(item) && tested->Compare(*item, false, false, false) == cmprEqual;
+  return !IsNullOperand(item) && tested->Compare(*item, false, false, false) == cmprEqual;
 }
 
 bool BetweenHolds(const TADLVariant* value, const TADLVariant* lower, const TADLVariant* upper,
                   bool caseInsensitive) {
-  if (IsNullValue(value) || IsNullValue(lower) || IsNullValue(upper)) return false;
+  if (IsNullOperand(value) || IsNullOperand(lower) || IsNullOperand(upper)) return false;
   const TADLCompareResult low = value->Compare(*lower, false, caseInsensitive, false);
   const TADLCompareResult high = value->Compare(*upper, false, caseInsensitive, false);
   return (low == cmprEqual || low == cmprGreater) && (high == cmprEqual || high == cmprLower);
@@ -41,7 +41,7 @@ TADLVariant* TADLExprNodeBoolean::GetDataValue() {
   switch (FOperator) {
     case doNOT: {
       const TADLVariant* operand = Children.at(0)->GetDataValue();
-      if (IsNullValue(operand))
+      if (IsNullOperand(operand))
         FValue.SetNull(bftLogical);
       else
         FValue.SetAsBoolean(!operand->AsBoolean());
@@ -56,7 +56,7 @@ TADLVariant* TADLExprNodeBoolean::GetDataValue() {
       for (auto& child : Children) {
         if (!child) continue;
         const TADLVariant* operand = child->GetDataValue();
-        if (IsNullValue(operand)) {
+        if (IsNullOperand(operand)) {
           sawNull = true;
         } else if (operand->AsBoolean() == stopAt) {
           FValue.SetAsBoolean(stopAt);
@@ -102,11 +102,11 @@ bool TADLExprNodeBoolean::EvaluatePredicate() {
     case doNOTBETWEEN: return !EvaluateBetween();
     case doLIKE: return EvaluateLike();
     case doNOTLIKE: return !EvaluateLike();
-    case doISNULL: return IsNullValue(Children.at(0)->GetDataValue());
-    case doISNOTNULL: return !IsNullValue(Children.at(0)->GetDataValue());
+    case doISNULL: return IsNullOperand(Children.at(0)->GetDataValue());
+    case doISNOTNULL: return !IsNullOperand(Children.at(0)->GetDataValue());
     case doTRUE: case doFALSE: {
       const TADLVariant* operand = Children.at(0)->GetDataValue();
-      return !IsNullValue(operand) && operand->AsBoolean() == (FOperator == doTRUE);
+      return !IsNullOperand(operand) && operand->AsBoolean() == (FOperator == doTRUE);
     }
     default:
       throw EADLException(30116, msg::SUnknownOperator, {std::string(DataOperatorToStr(FOperator))});
@@ -117,7 +117,7 @@ bool TADLExprNodeBoolean::EvaluatePredicate() {
 // never matches.
 bool TADLExprNodeBoolean::EvaluateIn() {
   const TADLVariant* tested = Children.at(0)->GetDataValue();
-  if (IsNullValue(tested)) return false;
+  if (IsNullOperand(tested)) return false;
   for (std::size_t i = 1; i < Children.size(); ++i) {
     if (!Children[i]) continue;
     if (InItemMatches(tested, Children[i]->GetDataValue())) return true;
@@ -137,20 +137,20 @@ bool TADLExprNodeBoolean::EvaluateBetween() {
 bool TADLExprNodeBoolean::EvaluateLike() {
   const TADLVariant* value = Children.at(0)->GetDataValue();
   const TADLVariant* pattern = Children.at(1)->GetDataValue();
-  if (IsNullValue(value) || IsNullValue(pattern)) return false;
+  if (IsNullOperand(value) || IsNullOperand(pattern)) return false;
   const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
   const TADLBaseFieldType common = GetCompatibleBaseFieldType(value->DataType(), pattern->DataType());
   if (!IsStringFieldType(common)) throw EADLException(30120, msg::SNotStringArgument, {u"LIKE"});
   if (IsWideStringFieldType(common)) {
     std::optional<char16_t> escapeChar;
-    if (!IsNullValue(escape)) {
+    if (!IsNullOperand(escape)) {
       const std::u16string text = escape->AsWideString();
       if (!text.empty()) escapeChar = text.front();
     }
     return MatchLikePatternW(value->AsWideString(), pattern->AsWideString(), FCaseInsensitive, escapeChar);
   }
   std::optional<char> escapeChar;
-  if (!IsNullValue(escape)) {
+  if (!IsNullOperand(escape)) {
     const std::string text = escape->AsString();
     if (!text.empty()) escapeChar = text.front();
   }

@@ -4,15 +4,12 @@
 #include "engine/core/error/messages.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/sql/processor/token_errors.h"
 
 namespace adl {
 namespace {
 
-[[noreturn]] void RaiseEnd(int32_t code, const TToken& token) {
-  throw EADLException(code, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
-}
-
-void Join(std::u16string& list, std::u16string_view name) {
+void AppendIndexField(std::u16string& list, std::u16string_view name) {
   if (!list.empty()) list += u';';
   list += name;
 }
@@ -82,9 +79,9 @@ void TADLDDLCreateIndex::ExecSQL(bool, bool, bool&) {
   std::u16string descFields;
   std::u16string caseInsFields;
   for (const TADLIndexField& field : FADLIndexFields) {
-    Join(fields, field.FieldName);
-    if (field.desc) Join(descFields, field.FieldName);
-    if (field.nocase) Join(caseInsFields, field.FieldName);
+    AppendIndexField(fields, field.FieldName);
+    if (field.desc) AppendIndexField(descFields, field.FieldName);
+    if (field.nocase) AppendIndexField(caseInsFields, field.FieldName);
   }
   std::unique_ptr<TADLTable> table = CreateIndexTargetTable(*this, FIndexTableName);
   table->Open();
@@ -110,12 +107,12 @@ void TADLDDLCreateIndex::Assign(const TADLSQLCommand* source) {
 // ---- DROP INDEX ---------------------------------------------------------------------
 
 void TADLDDLDropIndex::Parse() {
-  if (!ReadNextToken()) RaiseEnd(30278, Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(30278, Token);
   if (IsReservedWord(Token, rwIF)) {
     ExpectNextToken(TTokenTypes{tktReservedWord}, 11241, msg::SExistsKeywordExpected);
     if (!IsReservedWord(Token, rwEXISTS)) RaiseAtToken(11242, msg::SExistsKeywordExpected);
     FIfExists = true;
-    if (!ReadNextToken()) RaiseEnd(11243, Token);
+    if (!ReadNextToken()) RaiseUnexpectedEnd(11243, Token);
   }
   SetIntoMemory(false);
   if (IsReservedWord(Token, rwMEMORY)) {
@@ -123,10 +120,10 @@ void TADLDDLDropIndex::Parse() {
     ExpectNextToken(NameAndReservedTokens, 11302, msg::STableNameExpected);
   }
   FIndexTableName = Token.Text;
-  if (!ReadNextToken()) RaiseEnd(30279, Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(30279, Token);
   if (Token.TokenType != tktDot)
     throw EADLException(30280, msg::STokenExpected, {u".", Token.Text, Token.LineNum, Token.ColumnNum});
-  if (!ReadNextToken()) RaiseEnd(30281, Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(30281, Token);
   FIndexName = Token.Text;
   ReadNextToken();
 }

@@ -11,6 +11,7 @@
 #include "engine/expr/parser/type_names.h"
 #include "engine/sql/functions/stored_function.h"
 #include "engine/sql/statements/procedural_commands.h"
+#include "engine/sql/processor/token_errors.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/number_text.h"
 #include "rtl/text/text_case.h"
@@ -18,16 +19,8 @@
 namespace adl {
 namespace {
 
-[[noreturn]] void RaiseAt(int32_t code, std::u16string_view message, const TToken& token) {
-  throw EADLException(code, message, {token.Text, token.LineNum, token.ColumnNum});
-}
-
 [[noreturn]] void RaiseAtPosition(int32_t code, std::u16string_view message, const TToken& token) {
   throw EADLException(code, message, {token.LineNum, token.ColumnNum});
-}
-
-[[noreturn]] void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
-  throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
 }
 
 [[noreturn]] void RaiseTokenType(int32_t code, const TToken& token) {
@@ -119,21 +112,21 @@ std::unique_ptr<TADLStoredFunction> TDefinitionParser::Parse(bool alreadyAtCreat
 }
 
 void TDefinitionParser::CheckCreateFunctionHead() {
-  if (!IsReservedWord(FToken, rwCREATE)) RaiseExpected(12023, u"CREATE", FToken);
+  if (!IsReservedWord(FToken, rwCREATE)) RaiseTokenExpected(12023, u"CREATE", FToken);
   if (!NextToken()) RaiseAtPosition(12024, msg::SUnexpectedEndOfCommand, FToken);
   if (!IsReservedWord(FToken, rwFUNCTION) && !IsReservedWord(FToken, rwPROCEDURE))
-    RaiseExpected(12025, u"FUNCTION", FToken);
+    RaiseTokenExpected(12025, u"FUNCTION", FToken);
 }
 
 void TDefinitionParser::ParseParamsOrVariables(bool isParamList) {
   int32_t open = 0;
   if (isParamList) {
     if (IsText(FToken, u":") || FToken.TokenType == tktParameter) return;
-    if (FToken.TokenType != tktLeftParenthesis) RaiseAt(12028, msg::SLeftParenthesisExpected, FToken);
+    if (FToken.TokenType != tktLeftParenthesis) RaiseAtToken(12028, msg::SLeftParenthesisExpected, FToken);
     open = 1;
   } else {
     if (IsReservedWord(FToken, rwBEGIN)) return;
-    if (!IsReservedWord(FToken, rwVAR)) RaiseExpected(12044, u"VAR", FToken);
+    if (!IsReservedWord(FToken, rwVAR)) RaiseTokenExpected(12044, u"VAR", FToken);
   }
   int32_t close = 0;
   bool expectingNames = true;
@@ -160,7 +153,7 @@ void TDefinitionParser::ParseParamsOrVariables(bool isParamList) {
       continue;
     }
     if (FToken.TokenType != tktString && FToken.TokenType != tktParameter && FToken.TokenType != tktReservedWord)
-      RaiseAt(12031, msg::SFunctionTypeExpected, FToken);
+      RaiseAtToken(12031, msg::SFunctionTypeExpected, FToken);
     const TADLBaseFieldType type = BaseTypeOfName(FToken.Text);
     const int32_t size = ParseTypeSize();
     const std::unique_ptr<TADLSQLParam> defaultValue = ParseDefaultValue();
@@ -168,7 +161,7 @@ void TDefinitionParser::ParseParamsOrVariables(bool isParamList) {
     expectingNames = true;
   }
   if (isParamList && open != close) {
-    if (expectingNames && !FPendingNames.empty()) RaiseExpected(12032, u":", FToken);
+    if (expectingNames && !FPendingNames.empty()) RaiseTokenExpected(12032, u":", FToken);
     throw EADLException(12029, msg::SRightParenthesisNotFound,
                         {FToken.Text, FToken.LineNum, FToken.ColumnNum, open, close});
   }
@@ -181,20 +174,20 @@ void TDefinitionParser::ParseParamsOrVariables(bool isParamList) {
 int32_t TDefinitionParser::ParseTypeSize() {
   if (!PeekIs(u"(")) return 0;
   NextToken();
-  if (!NextToken()) RaiseAt(12033, msg::SFunctionSizeExpected, FToken);
-  if (FToken.TokenType != tktInt) RaiseAt(12034, msg::SFunctionSizeExpected, FToken);
+  if (!NextToken()) RaiseAtToken(12033, msg::SFunctionSizeExpected, FToken);
+  if (FToken.TokenType != tktInt) RaiseAtToken(12034, msg::SFunctionSizeExpected, FToken);
   const int32_t size = rtl::StrToIntDef(FToken.Text, 0);
-  if (!NextToken()) RaiseAt(12035, msg::SRightParenthesisExpected, FToken);
-  if (FToken.TokenType != tktRightParenthesis) RaiseAt(12036, msg::SRightParenthesisExpected, FToken);
+  if (!NextToken()) RaiseAtToken(12035, msg::SRightParenthesisExpected, FToken);
+  if (FToken.TokenType != tktRightParenthesis) RaiseAtToken(12036, msg::SRightParenthesisExpected, FToken);
   return size;
 }
 
 std::unique_ptr<TADLSQLParam> TDefinitionParser::ParseDefaultValue() {
   if (!PeekIs(u"=")) return nullptr;
   NextToken();
-  if (!NextToken()) RaiseAt(12038, msg::SFunctionDefaultExpected, FToken);
+  if (!NextToken()) RaiseAtToken(12038, msg::SFunctionDefaultExpected, FToken);
   if (FToken.TokenType != tktQuotedString && FToken.TokenType != tktInt && FToken.TokenType != tktFloat)
-    RaiseAt(12039, msg::SFunctionDefaultExpected, FToken);
+    RaiseAtToken(12039, msg::SFunctionDefaultExpected, FToken);
   auto value = std::make_unique<TADLSQLParam>();
   value->SetAsWideString(FToken.Text);
   return value;
@@ -231,25 +224,25 @@ void TDefinitionParser::ParseResultType() {
       NextToken();
     } else {
       FResultType = BaseTypeOfName(typeName);
-      if (FResultType == bftUnknown) RaiseAt(12041, msg::SResultTypeExpected, FToken);
+      if (FResultType == bftUnknown) RaiseAtToken(12041, msg::SResultTypeExpected, FToken);
       if (NextToken()) {
-        if (FToken.TokenType != tktLeftParenthesis) RaiseAt(12064, msg::SLeftParenthesisExpected, FToken);
+        if (FToken.TokenType != tktLeftParenthesis) RaiseAtToken(12064, msg::SLeftParenthesisExpected, FToken);
         NextToken();
-        if (FToken.TokenType != tktInt) RaiseAt(12042, msg::SResultSizeExpected, FToken);
+        if (FToken.TokenType != tktInt) RaiseAtToken(12042, msg::SResultSizeExpected, FToken);
         FResultTypeSize = rtl::StrToIntDef(FToken.Text, 0);
         NextToken();
-        if (FToken.TokenType != tktRightParenthesis) RaiseAt(12065, msg::SRightParenthesisExpected, FToken);
-        if (NextToken()) RaiseAt(12043, msg::SUnexpectedToken, FToken);
+        if (FToken.TokenType != tktRightParenthesis) RaiseAtToken(12065, msg::SRightParenthesisExpected, FToken);
+        if (NextToken()) RaiseAtToken(12043, msg::SUnexpectedToken, FToken);
       }
     }
   } else if (NextToken()) {
-    RaiseAt(12061, msg::SUnexpectedToken, FToken);
+    RaiseAtToken(12061, msg::SUnexpectedToken, FToken);
   }
   if (IsStringType(FResultType) && FResultTypeSize <= 0) FResultTypeSize = 1024;
 }
 
 void TDefinitionParser::ParseFunctionBody(TADLStoredFunction& function) {
-  if (!IsReservedWord(FToken, rwBEGIN)) RaiseExpected(12048, u"BEGIN", FToken);
+  if (!IsReservedWord(FToken, rwBEGIN)) RaiseTokenExpected(12048, u"BEGIN", FToken);
   if (!NextToken()) RaiseAtPosition(12049, msg::SFunctionBodyExpected, FToken);
   if (IsReservedWord(FToken, rwEND)) return;
   TADLStatementListParser processor(&function, FSession);
@@ -326,7 +319,7 @@ std::unique_ptr<TADLExpressions> ParseCallArguments(TADLBaseSession* session, TA
         argument->ParseForValueExpression(lexer);
         if (!lexer.GetCurrentToken(token)) RaiseAtPosition(12096, msg::SCallArgumentExpected, token);
         if (token.TokenType != tktRightParenthesis && token.TokenType != tktComma)
-          RaiseAt(12098, msg::SCommaOrRightParenthesisExpected, token);
+          RaiseAtToken(12098, msg::SCommaOrRightParenthesisExpected, token);
       }
     }
   }

@@ -17,13 +17,10 @@
 #include "engine/sql/statements/sql_update.h"
 #include "engine/sql/statements/stored_function_commands.h"
 #include "engine/sql/statements/transaction_commands.h"
+#include "engine/sql/processor/token_errors.h"
 
 namespace adl {
 namespace {
-
-[[noreturn]] void RaiseAt(int32_t code, std::u16string_view message, const TToken& token) {
-  throw EADLException(code, message, {token.Text, token.LineNum, token.ColumnNum});
-}
 
 // One object word of a two-word statement and what it leads to.
 struct TObjectWord {
@@ -39,7 +36,7 @@ TADLSQLStatement ObjectStatement(TADLLexer& lexer, TToken& token, std::initializ
     throw EADLException(endCode, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
   for (const TObjectWord& word : words)
     if (IsReservedWord(token, word.Word)) return word.Statement;
-  RaiseAt(wrongCode, msg::SObjectTypeKeywordExpected, token);
+  RaiseAtToken(wrongCode, msg::SObjectTypeKeywordExpected, token);
 }
 
 template <class T>
@@ -91,7 +88,7 @@ TADLSQLStatement DispatchSQLStatement(TADLLexer& lexer, TToken& token) {
     TToken next;
     if (lexer.LookNextToken(next) && next.TokenType == tktAssign) return S::Assignment;
     if (token.TokenType == tktLeftParenthesis) return S::QueryExpression;
-    RaiseAt(30154, msg::SSQLTokenExpected, token);
+    RaiseAtToken(30154, msg::SSQLTokenExpected, token);
   }
   switch (token.ReservedWord) {
     case rwSELECT:
@@ -151,7 +148,7 @@ TADLSQLStatement DispatchSQLStatement(TADLLexer& lexer, TToken& token) {
     case rwBEGIN:
       return S::BeginEnd;
     default:
-      RaiseAt(30153, msg::SSQLTokenExpected, token);
+      RaiseAtToken(30153, msg::SSQLTokenExpected, token);
   }
 }
 

@@ -10,17 +10,10 @@
 #include "engine/sql/functions/stored_function.h"
 #include "engine/sql/nodes/variable_node.h"
 #include "engine/sql/processor/base_sql_processor.h"
+#include "engine/sql/processor/token_errors.h"
 
 namespace adl {
 namespace {
-
-[[noreturn]] void RaiseEnd(int32_t code, const TToken& token) {
-  throw EADLException(code, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
-}
-
-[[noreturn]] void RaiseExpected(int32_t code, std::u16string_view expected, const TToken& token) {
-  throw EADLException(code, msg::STokenExpected, {expected, token.Text, token.LineNum, token.ColumnNum});
-}
 
 void BindExpression(TADLExpression& expression, const TADLSQLCommand& command) {
   expression.SetStoredFunction(command.StoredFunction());
@@ -55,7 +48,7 @@ TADLSQLAssign::TADLSQLAssign(TADLLexer* lexer, const TADLSQLDatabaseParams& data
 TADLSQLAssign::~TADLSQLAssign() = default;
 
 void TADLSQLAssign::Parse() {
-  if (!ReadCurrentToken()) RaiseEnd(12056, Token);
+  if (!ReadCurrentToken()) RaiseUnexpectedEnd(12056, Token);
   if (Token.TokenType != tktString && !IsReservedWord(Token, rwRESULT))
     RaiseAtToken(12057, msg::SVariableNameExpected);
   const std::u16string name = Token.Text;
@@ -64,9 +57,9 @@ void TADLSQLAssign::Parse() {
     index = StoredFunction() != nullptr ? StoredFunction()->GetParamIndex(name) : -1;
     if (index < 0) throw EADLException(12055, msg::SVariableNotDefined, {name});
   }
-  if (!ReadNextToken()) RaiseEnd(12058, Token);
-  if (Token.TokenType != tktAssign) RaiseExpected(12059, u":=", Token);
-  if (!ReadNextToken()) RaiseEnd(12060, Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(12058, Token);
+  if (Token.TokenType != tktAssign) RaiseTokenExpected(12059, u":=", Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(12060, Token);
   FExpression = NewExpression();
   FVariable = std::make_unique<TADLExprNodeVariable>(FExpression.get(), name,
                                                      index >= 0 ? StoredFunction() : nullptr, index);
@@ -109,7 +102,7 @@ TADLRSQLBeginEndCommandsBlock::TADLRSQLBeginEndCommandsBlock(TADLLexer* lexer,
 TADLRSQLBeginEndCommandsBlock::~TADLRSQLBeginEndCommandsBlock() = default;
 
 void TADLRSQLBeginEndCommandsBlock::Parse() {
-  if (!IsReservedWord(Token, rwBEGIN)) RaiseExpected(12240, u"BEGIN", Token);
+  if (!IsReservedWord(Token, rwBEGIN)) RaiseTokenExpected(12240, u"BEGIN", Token);
   std::unique_ptr<TADLStatementListParser> processor = NestedStatementProcessor(*this);
   TADLLexer& lexer = *Lexer();
   int32_t depth = 0;
@@ -124,7 +117,7 @@ void TADLRSQLBeginEndCommandsBlock::Parse() {
     }
     if (!lexer.GetNextToken(Token) && depth > 0) {
       const TToken last = Token;
-      if (!lexer.GetNextCommand() || !lexer.GetCurrentToken(Token)) RaiseEnd(12245, last);
+      if (!lexer.GetNextCommand() || !lexer.GetCurrentToken(Token)) RaiseUnexpectedEnd(12245, last);
     }
   } while (depth > 0);
   ReadCurrentToken();
@@ -165,20 +158,20 @@ TADLSQLIfThenElse::TADLSQLIfThenElse(TADLLexer* lexer, const TADLSQLDatabasePara
 TADLSQLIfThenElse::~TADLSQLIfThenElse() = default;
 
 void TADLSQLIfThenElse::Parse() {
-  if (!ReadCurrentToken()) RaiseEnd(12231, Token);
-  if (!IsReservedWord(Token, rwIF)) RaiseExpected(12232, u"IF", Token);
-  if (!ReadNextToken()) RaiseEnd(12233, Token);
+  if (!ReadCurrentToken()) RaiseUnexpectedEnd(12231, Token);
+  if (!IsReservedWord(Token, rwIF)) RaiseTokenExpected(12232, u"IF", Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(12233, Token);
   FIfCondition = NewExpression();
   FIfCondition->ParseForBooleanExpression(*Lexer());
   CollectParamNodes(*FIfCondition);
   ReadCurrentToken();
-  if (!IsReservedWord(Token, rwTHEN)) RaiseExpected(12234, u"THEN", Token);
-  if (!ReadNextToken()) RaiseEnd(12242, Token);
+  if (!IsReservedWord(Token, rwTHEN)) RaiseTokenExpected(12234, u"THEN", Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(12242, Token);
   std::unique_ptr<TADLStatementListParser> processor = NestedStatementProcessor(*this);
   FThenCommand = processor->ParseSQLCommand(*Lexer(), Token);
   ReadCurrentToken();
   if (!IsReservedWord(Token, rwELSE)) return;
-  if (!ReadNextToken()) RaiseEnd(12235, Token);
+  if (!ReadNextToken()) RaiseUnexpectedEnd(12235, Token);
   FElseCommand = processor->ParseSQLCommand(*Lexer(), Token);
   ReadCurrentToken();
 }

@@ -23,7 +23,7 @@ constexpr uint16_t TableListPageType = 7;
 constexpr int32_t StateRecordSize = static_cast<int32_t>(TableStateStoredSize);
 constexpr int32_t ItemSize = static_cast<int32_t>(TADLTableListItem::Size);
 
-bool SameName(std::u16string_view a, std::u16string_view b) { return rtl::WideUpperCase(a) == rtl::WideUpperCase(b); }
+bool SameListedName(std::u16string_view a, std::u16string_view b) { return rtl::WideUpperCase(a) == rtl::WideUpperCase(b); }
 
 }  // namespace
 
@@ -132,7 +132,7 @@ void TADLTableListFile::Save() {
 int32_t TADLTableListFile::FindViewIndex(uint32_t viewNameCRC, std::u16string_view viewName) const {
   for (int32_t i = 0; i < FViews.Count(); ++i) {
     const TADLViewDef* view = FViews.GetDef(i);
-    if (view->NameCRC() == viewNameCRC && SameName(view->Name(), viewName)) return i;
+    if (view->NameCRC() == viewNameCRC && SameListedName(view->Name(), viewName)) return i;
   }
   return -1;
 }
@@ -141,7 +141,7 @@ int32_t TADLTableListFile::FindTableItem(uint32_t tableNameCRC, std::u16string_v
                                          bool includeViews) const {
   for (std::size_t i = 0; i < FTableList.size(); ++i) {
     const auto index = static_cast<int32_t>(i);
-    if (FTableList[i].TableNameCRC == tableNameCRC && SameName(FNames.GetString(index), tableName)) return index;
+    if (FTableList[i].TableNameCRC == tableNameCRC && SameListedName(FNames.GetString(index), tableName)) return index;
   }
   return includeViews ? FindViewIndex(tableNameCRC, tableName) : -1;
 }

@@ -25,7 +25,7 @@ namespace adl {
 namespace {
 
 constexpr int32_t NotExclusiveCode = 10828;
-constexpr uint16_t ChangeInProgressFlag = 1;
+constexpr uint16_t CheckedChangeFlag = 1;
 
 class TChecker {
 public:
@@ -104,7 +104,7 @@ private:
       OwnChain(item.MetaDataFilePageNo, owner + u" (metadata)");
       OwnChain(item.MostUpdatedDataFilePageNo, owner + u" (most-updated data)");
       OwnChain(item.LockFilePageNo, owner + u" (lock file)");
-      if ((tableList.LoadTableState(item).TableFailureFlags & ChangeInProgressFlag) != 0)
+      if ((tableList.LoadTableState(item).TableFailureFlags & CheckedChangeFlag) != 0)
         Find(u"Table '%s' was left in the middle of a change; repair it", {name});
       try {
         CheckTable(name, owner);

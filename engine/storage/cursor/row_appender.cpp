@@ -20,9 +20,9 @@
 namespace adl {
 namespace {
 
-constexpr int32_t CursorClosedCode = 20081;
+constexpr int32_t AppendCursorClosedCode = 20081;
 constexpr int32_t AppendFailedCode = 10133;
-constexpr int32_t WrongKindCode = 30077;
+constexpr int32_t AppendWrongKindCode = 30077;
 
 // A single-precision value the way the dataset stores one: the nearest to
 // the double's 15-digit decimal form, not to the double itself.
@@ -32,7 +32,7 @@ float SingleOf(double value) {
   return static_cast<float>(std::strtold(text, nullptr));
 }
 
-std::u16string_view FlagText(bool value) { return value ? u"-1" : u"0"; }
+std::u16string_view AppendFlagText(bool value) { return value ? u"-1" : u"0"; }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
     : FCursor(cursor),
       FFieldDefs(cursor.FieldDefs() != nullptr && cursor.TableData() != nullptr && cursor.IsOpen()
                      ? *cursor.FieldDefs()
-                     : throw EADLException(CursorClosedCode, msg::SNilPointer)),
+                     : throw EADLException(AppendCursorClosedCode, msg::SNilPointer)),
       FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {
   FRecordBuffer = cursor.AllocateRecordBuffer();
   FRecordSize = cursor.RecordSize();
@@ -67,7 +67,7 @@ const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
 }
 
 void TADLRowAppender::RaiseWrongKind(const TADLFieldDef& def) const {
-  throw EADLException(WrongKindCode, msg::SCannotConvertToType,
+  throw EADLException(AppendWrongKindCode, msg::SCannotConvertToType,
                       {std::string(AdvancedFieldTypeToSQLName(def.AdvancedFieldType()))});
 }
 
@@ -234,7 +234,7 @@ void TADLRowAppender::Post() {
     AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });
     if (!stored)
       throw EADLException(AppendFailedCode, msg::SErrorAddingRecord,
-                          {FCursor.TableName(), FlagText(FCursor.Flags().InMemory), FlagText(FCursor.Flags().Temporary)});
+                          {FCursor.TableName(), AppendFlagText(FCursor.Flags().InMemory), AppendFlagText(FCursor.Flags().Temporary)});
   } else {
     AsCurrentRecord([&] { FCursor.InternalPost(true); });
     if (FCursor.ErrorCode() != 0) throw EADLException(AppendFailedCode, FCursor.ErrorMessage());

@@ -28,7 +28,7 @@ namespace adl {
 
 namespace {
 
-constexpr int32_t NotExclusiveCode = 10743;
+constexpr int32_t RebuildNotExclusiveCode = 10743;
 constexpr int32_t NoTableCopierCode = 10744;
 
 std::u16string FileNameInUse(const TADLBaseSession& session) {
@@ -258,7 +258,7 @@ std::u16string TDatabaseRebuild::KeepDamagedOriginal() {
 bool TDatabaseRebuild::Run() {
   FLog.clear();
   if (FParams.Operation != dbopCopy && !FSource.Exclusive())
-    throw EADLException(NotExclusiveCode, msg::SDatabaseNotExclusive, {FSource.DatabaseName()});
+    throw EADLException(RebuildNotExclusiveCode, msg::SDatabaseNotExclusive, {FSource.DatabaseName()});
   const bool lowLevel = Repairing() && FParams.UseLowLevelTableAccess;
   TADLRepairTableCopier repairCopier;
   TADLTableCopier* copier = lowLevel ? &repairCopier : TADLServices::Find<TADLTableCopier>();

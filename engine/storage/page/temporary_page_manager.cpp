@@ -17,8 +17,8 @@ namespace adl {
 
 namespace {
 
-constexpr int32_t SnapshotWriteCode = 20065;
-constexpr int32_t SnapshotReadCode = 20066;
+constexpr int32_t TemporarySnapshotWriteCode = 20065;
+constexpr int32_t TemporarySnapshotReadCode = 20066;
 
 // The fields between the bitmap and the spill data in the snapshot.
 struct TSnapshotTail {
@@ -187,7 +187,7 @@ void TADLTemporaryPageManager::SaveToStream(TADLStream& stream) {
   std::array<uint8_t, TSnapshotTail::Size> bytes{};
   rtl::TByteWriter writer(bytes);
   tail.WriteFields(writer);
-  StreamWriteBuffer(bytes.data(), bytes.size(), stream, SnapshotWriteCode);
+  StreamWriteBuffer(bytes.data(), bytes.size(), stream, TemporarySnapshotWriteCode);
   if (spillSize > 0) {
     FTempPageFile->SetPosition(0);
     stream.CopyFrom(*FTempPageFile, spillSize);
@@ -200,20 +200,20 @@ void TADLTemporaryPageManager::LoadFromStream(TADLStream& stream) {
   TADLBitsArray map;
   map.LoadFromStream(stream);
   std::array<uint8_t, TSnapshotTail::Size> bytes{};
-  StreamReadBuffer(bytes.data(), bytes.size(), stream, SnapshotReadCode);
+  StreamReadBuffer(bytes.data(), bytes.size(), stream, TemporarySnapshotReadCode);
   rtl::TByteReader reader(bytes);
   TSnapshotTail tail;
   tail.ReadFields(reader);
-  CheckSnapshotPageSizes(*this, tail.PageSize, tail.PageHeaderSize, SnapshotReadCode);
-  if (tail.MaxMemoryPageCount < 0) RaiseInvalidSnapshot(SnapshotReadCode, u"MaxMemoryPageCount");
-  CheckSnapshotPageMap(map, tail.AllocatedPageCount, tail.PageCount, SnapshotReadCode);
+  CheckSnapshotPageSizes(*this, tail.PageSize, tail.PageHeaderSize, TemporarySnapshotReadCode);
+  if (tail.MaxMemoryPageCount < 0) RaiseInvalidSnapshot(TemporarySnapshotReadCode, u"MaxMemoryPageCount");
+  CheckSnapshotPageMap(map, tail.AllocatedPageCount, tail.PageCount, TemporarySnapshotReadCode);
   if (!InnerPagesMatch(*inner, map, tail.AllocatedPageCount, tail.MaxMemoryPageCount))
-    RaiseInvalidSnapshot(SnapshotReadCode, u"MemoryPageManager");
+    RaiseInvalidSnapshot(TemporarySnapshotReadCode, u"MemoryPageManager");
   // Every spill number handed out has its bytes, inside the 32-bit spill area.
   if (tail.SpillSize < SpillBytesFor(tail.AllocatedPageCount, tail.MaxMemoryPageCount, PageSize()) ||
       tail.SpillSize > INT32_MAX)
-    RaiseInvalidSnapshot(SnapshotReadCode, u"SpillSize");
-  StreamRequireBytes(stream, tail.SpillSize, SnapshotReadCode);
+    RaiseInvalidSnapshot(TemporarySnapshotReadCode, u"SpillSize");
+  StreamRequireBytes(stream, tail.SpillSize, TemporarySnapshotReadCode);
   std::unique_ptr<TADLTemporaryStream> spill;
   if (tail.SpillSize > 0) {
     spill = std::make_unique<TADLTemporaryStream>();

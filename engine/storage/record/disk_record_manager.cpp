@@ -705,7 +705,8 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
                                            const std::vector<bool>* fieldsRead, TRecordVisitor& visitor) {
   if (FLargeRows || FRepair) return false;
   FTablePageMapsManager.SetSkipUnreadable(false);
-  const bool values = FieldDefs().VarcharOrBLOBFieldsExists();
+  const TADLFieldDefs& defs = FieldDefs();
+  const bool values = defs.VarcharOrBLOBFieldsExists();
   const std::span<uint8_t> record = RecordSpan(recordBuffer);
   const TRowReadPlan plan = MakeRowReadPlan(fieldsRead);
   // A failing step of the page map or page read is the step's grrError.
@@ -729,8 +730,16 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
     if (slot == NoRecordSlot) return true;
     for (; slot != NoRecordSlot; slot = ofTable ? FindRecordSlot(*page->Page(), slot + 1, true) : NoRecordSlot) {
       const TADLRecordID recordID{pageNo, slot};
+      std::span<const uint8_t> row;
       try {
-        const std::span<const uint8_t> row = SmallRow(*page->Page(), recordID);
+        row = SmallRow(*page->Page(), recordID);
+      } catch (const rtl::Exception&) {
+        RaiseRecordReadError(sessionID, recordID, values);
+      }
+      // A visitor that judges the row where it lies spares its conversion;
+      // what it raises is its own, not a failed read.
+      if (visitor.VisitStoredRow(recordID, defs, row.data())) continue;
+      try {
         if (values)
           DiskRecordToRecordBuffer(sessionID, row, record, plan);
         else

@@ -24,7 +24,7 @@ namespace adl {
 namespace {
 
 // The 12-byte head of a modified BLOB's memory block.
-constexpr std::size_t BLOBBlockHeadSize = 12;
+constexpr std::size_t ValueBLOBBlockHeadSize = 12;
 
 TADLValueHeader ReadHeader(std::span<const uint8_t> bytes) {
   rtl::TByteReader reader(bytes);
@@ -182,12 +182,12 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
     if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
     const std::span<const uint8_t> modifiedBLOB(static_cast<const uint8_t*>(block),
                                                 static_cast<std::size_t>(ValueBlockSize(block)));
-    ADL_ASSERT(modifiedBLOB.size() >= BLOBBlockHeadSize);
+    ADL_ASSERT(modifiedBLOB.size() >= ValueBLOBBlockHeadSize);
     rtl::TByteReader head(modifiedBLOB);
     TADLValueHeader header;
     header.NumBlocks = head.Read<int32_t>();
     header.UncompressedSize = head.Read<int64_t>();
-    const std::span<const uint8_t> stream = modifiedBLOB.subspan(BLOBBlockHeadSize);
+    const std::span<const uint8_t> stream = modifiedBLOB.subspan(ValueBLOBBlockHeadSize);
     header.CompressedSize = static_cast<int64_t>(stream.size());
     const TADLValueReference reference = WriteValue(sessionID, header, false, stream);
     reference.WriteTo(slot, 0);

@@ -24,7 +24,7 @@ namespace adl {
 namespace {
 
 // A BLOB item's head in the BLOB file.
-constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
+constexpr int32_t TemporaryBLOBItemHeadSize = 4 + 8 + 8;
 // The BLOB file size of the table stream.
 constexpr int32_t BLOBFileSizeWriteCode = 11194;
 constexpr int32_t BLOBFileSizeReadCode = 11195;
@@ -294,8 +294,8 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreate
   if (!empty) {
     const int64_t position = rtl::ReadLE<int64_t>(TableRecordView(recordBuffer).FieldBytes(def), 0);
     StreamSetPosition(blobFile, 10141, position);
-    uint8_t head[BLOBItemHeadSize];
-    StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+    uint8_t head[TemporaryBLOBItemHeadSize];
+    StreamReadBuffer(head, TemporaryBLOBItemHeadSize, blobFile, 10142);
     descriptor.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
     descriptor.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
     const int64_t compressedSize = rtl::ReadLE<int64_t>(head, 12);
@@ -332,14 +332,14 @@ void TADLTemporaryTableData::WriteBLOBItem(uint8_t* recordBuffer, int32_t fieldN
   // Grown first, so that a large file moves from memory to disk once the
   // budget gives it no more room; on disk the appends grow it.
   if (blobFile.InMemory()) {
-    KeepBLOBFileInMemory(position + BLOBItemHeadSize + compressedSize);
-    blobFile.SetSize(position + BLOBItemHeadSize + compressedSize);
+    KeepBLOBFileInMemory(position + TemporaryBLOBItemHeadSize + compressedSize);
+    blobFile.SetSize(position + TemporaryBLOBItemHeadSize + compressedSize);
   }
-  uint8_t head[BLOBItemHeadSize];
+  uint8_t head[TemporaryBLOBItemHeadSize];
   rtl::WriteLE<int32_t>(head, 0, numBlocks);
   rtl::WriteLE<int64_t>(head, 4, uncompressedSize);
   rtl::WriteLE<int64_t>(head, 12, compressedSize);
-  StreamWriteBuffer(head, BLOBItemHeadSize, blobFile, 10145);
+  StreamWriteBuffer(head, TemporaryBLOBItemHeadSize, blobFile, 10145);
   if (host != nullptr) {
     host->SetPosition(0);
     blobFile.CopyFrom(*host, compressedSize);

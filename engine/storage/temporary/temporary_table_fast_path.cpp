@@ -25,7 +25,7 @@ namespace adl {
 namespace {
 
 // A BLOB item's head in the BLOB file (temporary_table_data.cpp).
-constexpr int32_t BLOBItemHeadSize = 4 + 8 + 8;
+constexpr int32_t FastPathBLOBItemHeadSize = 4 + 8 + 8;
 
 }  // namespace
 
@@ -98,19 +98,19 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   const TADLFieldDef& def = *defs.GetDef(fieldNo);
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
-  uint8_t head[BLOBItemHeadSize];
+  uint8_t head[FastPathBLOBItemHeadSize];
   // In memory the head is read where it lies.
   const TADLMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
-  if (memory != nullptr && position >= 0 && position <= memory->StreamSize() - BLOBItemHeadSize) {
-    std::memcpy(head, memory->Buffer() + position, BLOBItemHeadSize);
+  if (memory != nullptr && position >= 0 && position <= memory->StreamSize() - FastPathBLOBItemHeadSize) {
+    std::memcpy(head, memory->Buffer() + position, FastPathBLOBItemHeadSize);
   } else {
     StreamSetPosition(blobFile, 10141, position);
-    StreamReadBuffer(head, BLOBItemHeadSize, blobFile, 10142);
+    StreamReadBuffer(head, FastPathBLOBItemHeadSize, blobFile, 10142);
   }
   item.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
   item.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
   item.CompressedSize = rtl::ReadLE<int64_t>(head, 12);
-  item.Position = position + BLOBItemHeadSize;
+  item.Position = position + FastPathBLOBItemHeadSize;
   item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
   if (item.CompressedSize < 0 || item.UncompressedSize < 0 || (!item.Compressed && item.CompressedSize != item.UncompressedSize))
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});

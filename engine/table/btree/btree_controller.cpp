@@ -1,5 +1,6 @@
 #include "engine/table/btree/btree_controller.h"
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/error/messages.h"
@@ -140,23 +141,38 @@ void TADLBTreePageController::Split(TADLKeyPath& keyPath, int32_t insertedAt) {
   keyPath.IncLevel();
 }
 
+std::optional<TADLBTreePage> TADLBTreePageController::Neighbour(bool left) const {
+  const int32_t neighbourNo = left ? FPage.LeftPageNo() : FPage.RightPageNo();
+  if (neighbourNo == -1) return std::nullopt;
+  TADLBTreePage neighbour = FPage.Load(neighbourNo);
+  const int32_t backLink = left ? neighbour.RightPageNo() : neighbour.LeftPageNo();
+  if (backLink != FPage.PageNo() || neighbour.IsLeaf() != FPage.IsLeaf())
+    FPage.BTreeIndex().RaiseCorrupted(neighbourNo, msg::SIndexDamageNeighbour);
+  return neighbour;
+}
+
+bool TADLBTreePageController::FitsInto(const TADLBTreePage& neighbour, int32_t removed) const {
+  const int32_t count = FPage.EntryCount() - removed;
+  return count == 0 || (count + neighbour.EntryCount()) * FPage.EntrySize() + neighbour.EntriesOffset() < neighbour.PageSize();
+}
+
 bool TADLBTreePageController::TryMerge(TADLKeyPath& keyPath) {
   if (FPage.IsRoot()) return false;
   if (keyPath.ItemNo() < 1) FPage.BTreeIndex().RaiseCorrupted(FPage.PageNo(), msg::SIndexDamageLevel);
-  // A page without entries always goes: appending nothing fits even a full
-  // neighbour, and an empty page below the root is never left behind.
-  bool empty = FPage.EntryCount() == 0;
   for (bool intoLeft : {true, false}) {
-    int32_t neighbourNo = intoLeft ? FPage.LeftPageNo() : FPage.RightPageNo();
-    if (neighbourNo == -1) continue;
-    TADLBTreePage neighbour = FPage.Load(neighbourNo);
-    int32_t backLink = intoLeft ? neighbour.RightPageNo() : neighbour.LeftPageNo();
-    if (backLink != FPage.PageNo() || neighbour.IsLeaf() != FPage.IsLeaf())
-      FPage.BTreeIndex().RaiseCorrupted(neighbourNo, msg::SIndexDamageNeighbour);
-    int32_t merged = (FPage.EntryCount() + neighbour.EntryCount()) * FPage.EntrySize() + neighbour.EntriesOffset();
-    if (!empty && merged >= neighbour.PageSize()) continue;
-    MergeInto(neighbour, intoLeft, keyPath);
+    std::optional<TADLBTreePage> neighbour = Neighbour(intoLeft);
+    if (!neighbour || !FitsInto(*neighbour, 0)) continue;
+    MergeInto(*neighbour, intoLeft, keyPath);
     return true;
+  }
+  return false;
+}
+
+bool TADLBTreePageController::WouldMerge(int32_t removed) const {
+  if (FPage.IsRoot()) return false;
+  for (bool intoLeft : {true, false}) {
+    std::optional<TADLBTreePage> neighbour = Neighbour(intoLeft);
+    if (neighbour && FitsInto(*neighbour, removed)) return true;
   }
   return false;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "engine/core/record/search_condition.h"
@@ -80,6 +81,8 @@ public:
   // right neighbour when they fit into one page, and drops its entry from
   // the parent; true when merged (the page is then freed).
   bool TryMerge(TADLKeyPath& keyPath);
+  // Whether TryMerge would merge the page once `removed` entries are gone.
+  bool WouldMerge(int32_t removed) const;
 
 protected:
   TADLBTreePage& FPage;
@@ -89,6 +92,12 @@ private:
   // Entries kept on the left of a split after insertedAt.
   int32_t SplitPoint(int32_t insertedAt) const;
   void MergeInto(TADLBTreePage& neighbour, bool intoLeft, TADLKeyPath& keyPath);
+  // The neighbour on the left (left) or right, checked against its link
+  // back; none at the end of the level.
+  std::optional<TADLBTreePage> Neighbour(bool left) const;
+  // The page with `removed` entries fewer fits into the neighbour; a page
+  // without entries always does, so that none is left below the root.
+  bool FitsInto(const TADLBTreePage& neighbour, int32_t removed) const;
 };
 
 }  // namespace adl

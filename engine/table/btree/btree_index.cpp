@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <utility>
@@ -275,8 +276,8 @@ void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer
   ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TReference reference = ReferenceOf(recordID);
-  if (FDeleteLeaf.PageNo >= 0 && DeleteOnLastLeaf(sessionID, key, reference.data())) {
-    FDeleteLeaf.TreeChangeCount = FTreeChangeCount;
+  if (DeleteOnKnownLeaf(sessionID, key, reference.data())) {
+    FDeleteLeaves.TreeChangeCount = FTreeChangeCount;
     return;
   }
   TADLKeyPath path;
@@ -284,29 +285,49 @@ void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer
     throw EADLException(20027, msg::SIndexEntryNotFound);
 }
 
-bool TADLBTreeIndex::DeleteOnLastLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference) {
-  if (FDeleteLeaf.SessionID != sessionID || FDeleteLeaf.TreeChangeCount + 1 != FTreeChangeCount ||
-      FDeleteLeaf.TableChangeCount != LTableData->ChangeCount())
-    return false;
+bool TADLBTreeIndex::DeleteLeavesCurrent(int32_t sessionID) const {
+  // The delete under way has moved the tree's count once already.
+  return FDeleteLeaves.SessionID == sessionID && FDeleteLeaves.TreeChangeCount + 1 == FTreeChangeCount &&
+         FDeleteLeaves.PageViewCount == LTableData->PageViewCount();
+}
+
+bool TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference) {
+  const std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
+  if (leaves.empty() || !DeleteLeavesCurrent(sessionID)) return false;
   const TADLBTreeKeyRef& keyRef = KeyRef();
-  if ((!FDeleteLeaf.Leftmost && keyRef.CompareKeys(FDeleteLeaf.FirstKey, key) >= 0) ||
-      (!FDeleteLeaf.Rightmost && keyRef.CompareKeys(key, FDeleteLeaf.LastKey) >= 0))
-    return false;
-  TADLBTreePage leaf = LoadPage(sessionID, FDeleteLeaf.PageNo);
+  // Of the leaves in key order, the last one starting at or before the key
+  // is the one whose range may hold it.
+  const auto after = std::partition_point(leaves.begin(), leaves.end(), [&](const TDeleteLeaf& known) {
+    return known.Leftmost || keyRef.CompareKeys(known.FirstKey, key) <= 0;
+  });
+  if (after == leaves.begin()) return false;
+  const TDeleteLeaf& known = *std::prev(after);
+  if (!known.Rightmost && keyRef.CompareKeys(key, known.LastKey) > 0) return false;
+  TADLBTreePage leaf = LoadPage(sessionID, known.PageNo);
   return leaf.IsLeaf() && TADLBTreeLeafController(leaf).DeleteOnLeaf(key, reference);
 }
 
 void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
+  std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
+  if (!DeleteLeavesCurrent(leaf.SessionID()) || leaves.size() >= TDeleteLeaves::Capacity) leaves.clear();
+  FDeleteLeaves.SessionID = leaf.SessionID();
+  FDeleteLeaves.TreeChangeCount = FTreeChangeCount;
+  FDeleteLeaves.PageViewCount = LTableData->PageViewCount();
+  std::erase_if(leaves, [&](const TDeleteLeaf& known) { return known.PageNo == leaf.PageNo(); });
   const int32_t count = leaf.EntryCount();
-  FDeleteLeaf.SessionID = leaf.SessionID();
-  FDeleteLeaf.PageNo = count >= 2 ? leaf.PageNo() : -1;
-  FDeleteLeaf.TreeChangeCount = FTreeChangeCount;
-  FDeleteLeaf.TableChangeCount = LTableData->ChangeCount();
   if (count < 2) return;
-  FDeleteLeaf.Leftmost = leaf.LeftPageNo() == -1;
-  FDeleteLeaf.Rightmost = leaf.RightPageNo() == -1;
-  FDeleteLeaf.FirstKey.assign(leaf.Key(0).begin(), leaf.Key(0).end());
-  FDeleteLeaf.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
+  const TADLBTreeKeyRef& keyRef = KeyRef();
+  const std::span<const uint8_t> first = leaf.Key(0);
+  const bool leftmost = leaf.LeftPageNo() == -1;
+  const auto place = std::partition_point(leaves.begin(), leaves.end(), [&](const TDeleteLeaf& known) {
+    return known.Leftmost || (!leftmost && keyRef.CompareKeys(known.FirstKey, first) <= 0);
+  });
+  TDeleteLeaf& noted = *leaves.insert(place, TDeleteLeaf{});
+  noted.PageNo = leaf.PageNo();
+  noted.Leftmost = leftmost;
+  noted.Rightmost = leaf.RightPageNo() == -1;
+  noted.FirstKey.assign(first.begin(), first.end());
+  noted.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
 }
 
 void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {

@@ -162,7 +162,8 @@ public:
   void BuildFromKeys(int32_t sessionID, std::span<const uint8_t> keys, std::span<const TADLRecordID> recordIDs);
 
   // The leaf controller's word that the session's delete took an entry
-  // off the leaf and left the tree's shape as it was.
+  // off the leaf and left the tree's shape as it was: the leaf is
+  // remembered for the deletes that follow.
   void NoteDeleteLeaf(const TADLBTreePage& leaf);
   // The leaf controller's word that the session's insert put the last
   // entry of the tree on the leaf, the last one, and left the tree's shape
@@ -184,9 +185,11 @@ private:
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
                        TADLKeyPath& keyPath);
   bool Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer, TADLKeyPath& keyPath);
-  // A delete on the leaf of the session's last one, without the search
-  // from the root; false when that leaf may not serve (see FDeleteLeaf).
-  bool DeleteOnLastLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
+  // A delete on a leaf the session's deletes remembered, without the
+  // search from the root; false when none may serve (see FDeleteLeaves).
+  bool DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
+  // The remembered leaves still describe the tree as the session sees it.
+  bool DeleteLeavesCurrent(int32_t sessionID) const;
   // An entry of the key in the tree (the uniqueness test).
   bool HoldsKey(int32_t sessionID, std::span<const uint8_t> key);
   // The leaf PrepareInsertRecord found for the key, with its path into
@@ -233,28 +236,35 @@ private:
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
   TADLKeyPathCache FKeyPathCache;
   std::atomic<int32_t> FHeldPages{0};
-  // Deletes in index order (a cascade's referencing records, a range)
-  // mostly hit the leaf of the one before. That leaf is remembered with
-  // the tree's change count and the table's: any other change of the tree,
-  // a rollback, another process's commit or the end of the operation (the
-  // table's count moves as each write starts and ends) makes it stale.
+  // Deletes mostly land on leaves that deletes before them took entries
+  // off: in index order (a range) the leaf of the one before, in the order
+  // of another index (a cascade's referencing records by their primary key)
+  // a handful of leaves that the next such run meets again. Those leaves
+  // are remembered with their first and last keys as they were then, and a
+  // delete whose key lies in that range (or beyond the end of a leaf
+  // without a neighbour there) starts on that leaf. It takes the entry only
+  // if the leaf holds that key with that record id, the entry's one place
+  // in the tree; else it searches from the root. A leaf serves only while
+  // the tree is still the one its delete saw, but for other such deletes of
+  // the session: any other change of the tree, another session's delete,
+  // or a change of the pages behind the index (a rollback, a cancelled
+  // change, another process's commit; see PageViewCount) forgets them all.
   // Changes run under the table's write lock, which guards these too.
   uint64_t FTreeChangeCount = 0;
-  // With the leaf go its first and last keys as they were then: while only
-  // deletes follow, a key strictly between them can be on no other leaf
-  // (nor one at or beyond the end of a leaf without a neighbour there),
-  // so a key outside needs no look at the page. Deletes in ascending key
-  // order keep taking the first keys of the leftmost leaf.
   struct TDeleteLeaf {
-    int32_t SessionID = -1;
     int32_t PageNo = -1;
-    uint64_t TreeChangeCount = 0;
-    uint64_t TableChangeCount = 0;
     bool Leftmost = false;
     bool Rightmost = false;
     std::vector<uint8_t> FirstKey;
     std::vector<uint8_t> LastKey;
-  } FDeleteLeaf;
+  };
+  struct TDeleteLeaves {
+    static constexpr std::size_t Capacity = 64;
+    int32_t SessionID = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t PageViewCount = 0;
+    std::vector<TDeleteLeaf> Leaves;  // in key order
+  } FDeleteLeaves;
   // The place of the insert a unique check prepared: the check and the
   // insert run in one write of the table, so the counts say whether
   // anything changed the tree between them.
@@ -274,9 +284,10 @@ private:
   // the session's next one started since, no rollback, cancel or other
   // session's change did; the state rules out another process's commit.
   // The leaf is then still the last one and holds the key it last took,
-  // and a key above that one needs no search from the root. Unlike the
-  // places above, it holds across operations: the inserts of a
-  // transaction, and one insert after another outside one.
+  // and a key above that one needs no search from the root. It holds
+  // across operations: the inserts of a transaction, and, unlike the delete
+  // leaves (whose page view moves with every apply), one insert after
+  // another outside one.
   struct TAppendLeaf {
     int32_t SessionID = -1;
     int32_t PageNo = -1;

@@ -51,15 +51,13 @@ bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, cons
   if (position < 0) return false;
   FPage.BeginChange();
   FPage.DeleteEntry(position);
-  if (FPage.Underflows())
-    TryMerge(keyPath);
-  else
-    FPage.BTreeIndex().NoteDeleteLeaf(FPage);
+  // A leaf that merged into no neighbour left the tree's shape as it was.
+  if (!FPage.Underflows() || !TryMerge(keyPath)) FPage.BTreeIndex().NoteDeleteLeaf(FPage);
   return true;
 }
 
 bool TADLBTreeLeafController::DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference) {
-  if (FPage.EntryCount() == 0 || FPage.Underflows(1)) return false;
+  if (FPage.EntryCount() == 0 || (FPage.Underflows(1) && WouldMerge(1))) return false;
   const int32_t position = FindExact(*this, FPage, key, reference);
   if (position < 0) return false;
   FPage.BeginChange();

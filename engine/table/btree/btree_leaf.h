@@ -22,10 +22,11 @@ public:
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
   TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo) override;
-  // Deletes the entry, which the caller knows no other leaf can hold, when
-  // the leaf keeps enough entries not to merge: then no page but this one
-  // changes. False, the leaf untouched, otherwise or when the entry is not
-  // there.
+  // Deletes the entry, key and record id, when the leaf holds it and would
+  // not merge after the delete (it stays at least half full, or no
+  // neighbour can take its entries): then no page but this one changes, as
+  // a delete searched from the root would leave it. False, the leaf
+  // untouched, otherwise.
   bool DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference);
 };
 

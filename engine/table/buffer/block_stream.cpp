@@ -54,7 +54,7 @@ void CheckBlockSize(int32_t blockSize, int32_t code) {
 }
 
 // Data of an encrypted backup passes through plain in these buffers.
-void WipeIfEncrypting(std::vector<uint8_t>& bytes) {
+void WipeBlockIfEncrypting(std::vector<uint8_t>& bytes) {
   if (EncryptionInUse) rtl::SecureZero(bytes.data(), bytes.size());
 }
 
@@ -152,7 +152,7 @@ void DecryptAndDecompressStream(const TADLCryptoInfo& cryptoInfo, uint8_t compre
         throw EADLException(RestoredWriteCode, msg::SDecompressSizeMismatch,
                             {restoredSize, header.UncompressedSize});
       StreamWriteBuffer(restored.data(), restoredSize, dest, RestoredWriteCode);
-      WipeIfEncrypting(restored);
+      WipeBlockIfEncrypting(restored);
     } else {
       int32_t count = static_cast<int32_t>(std::min<int64_t>(blockSize, source.Size() - source.Position()));
       TADLMemoryBlock block(count, false, EncryptionInUse);

@@ -68,7 +68,7 @@ TADLTransaction& TADLAdvancedTableData::SessionTransaction(TADLBaseSession& sess
 void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session, int32_t errorCode,
                                       bool doNotLockThread) {
   // A change drops every read-ahead of the table before it starts.
-  if (bWriteMode) NoteChange();
+  if (bWriteMode) NoteWriteBoundary();
   const int32_t sessionID = session->SessionID();
   const bool inTransaction = session->InTransaction();
   if (Exclusive()) {
@@ -189,7 +189,7 @@ void TADLAdvancedTableData::ReleaseGrant(bool bWriteMode, TADLBaseSession& sessi
 void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* session, bool doNotLockThread) {
   // Again once it is done: a read-ahead taken meanwhile by a nested read
   // saw the change halfway.
-  if (bWriteMode) NoteChange();
+  if (bWriteMode) NoteWriteBoundary();
   if (Exclusive()) return;
   ReleaseGrant(bWriteMode, *session);
   {
@@ -261,6 +261,7 @@ bool TADLAdvancedTableData::TryToLockRWForCommit(int32_t sessionID) {
 void TADLAdvancedTableData::LoadMostUpdatedData(int32_t /*sessionID*/) {
   FMUDState = TableState().TableState;
   FMUDLoaded = true;
+  NotePageViewChange();
   // A session's remembered place in an index (page, entry) points into
   // pages another process's commit or a rollback may have changed: the
   // next step finds the current record from the root again.

@@ -526,7 +526,13 @@ protected:
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
-  void NoteChange() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+  void NoteChange() {
+    FChangeCount.fetch_add(1, std::memory_order_acq_rel);
+    NotePageViewChange();
+  }
+  // A write operation starts or ends: read-aheads go, while the session's
+  // view of the pages changes only through the write itself.
+  void NoteWriteBoundary() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);

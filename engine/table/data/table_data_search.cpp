@@ -248,6 +248,28 @@ private:
                         [&] { handle->SetCurrentRecordBuffer(current); });
   }
 
+  // Whether IsRecordMatchingConditions can be asked of rows as stored
+  // (defs) through IsStoredRowMatchingConditions: each condition to test is an
+  // expression over the scanned cursor's own columns whose compiled program
+  // reads such rows, and no record filter runs.
+  bool JudgesStoredRowsOf(const TADLFieldDefs& defs) {
+    if (!FReadsSomeFields) return false;
+    for (int32_t i = 0; i < FConditions.Count; ++i) {
+      if (IsBound(i)) continue;
+      TADLExpression* expression = Condition(i).Expression;
+      if (expression == nullptr || (!expression->IsEmpty() && !expression->ReadsStoredRowsOf(defs))) return false;
+    }
+    return true;
+  }
+  bool IsStoredRowMatchingConditions(const uint8_t* row) {
+    for (int32_t i = 0; i < FConditions.Count; ++i) {
+      if (IsBound(i)) continue;
+      TADLExpression* expression = Condition(i).Expression;
+      if (!expression->IsEmpty() && !expression->GetResultOnStoredRow(row)) return false;
+    }
+    return true;
+  }
+
   bool NeedsRecordCheck() const {
     if (FCursor.FilterRecord) return true;
     for (int32_t i = 0; i < FConditions.Count; ++i) {
@@ -316,6 +338,11 @@ private:
       TShowMatches(TRecordScan& scan, TADLRecordBitmap& bitmap) : Scan(scan), Bitmap(bitmap) {}
       void Visit(const TADLRecordID& recordID) override {
         if (Scan.IsRecordMatchingConditions()) Bitmap.ShowRecord(recordID);
+      }
+      bool VisitStoredRow(const TADLRecordID& recordID, const TADLFieldDefs& defs, const uint8_t* row) override {
+        if (!Scan.JudgesStoredRowsOf(defs)) return false;
+        if (Scan.IsStoredRowMatchingConditions(row)) Bitmap.ShowRecord(recordID);
+        return true;
       }
       TRecordScan& Scan;
       TADLRecordBitmap& Bitmap;

@@ -17,6 +17,7 @@ TADLTablePageAccess::~TADLTablePageAccess() = default;
 
 void TADLTablePageAccess::UseOwnPageManager(TADLPageManager* pageManager) {
   FCache = std::make_unique<TADLTableCache>(pageManager, nullptr);
+  NotePageViewChange();
 }
 
 TADLTableCache& TADLTablePageAccess::RequireCache() const {
@@ -127,6 +128,9 @@ void TADLTablePageAccess::ApplyChanges(uint32_t state1, TADLDBStateType stateTyp
   RequireCache().ApplyChanges(state1, stateType2, state2);
 }
 
-void TADLTablePageAccess::CancelChanges() { RequireCache().CancelChanges(); }
+void TADLTablePageAccess::CancelChanges() {
+  NotePageViewChange();
+  RequireCache().CancelChanges();
+}
 
 }  // namespace adl

@@ -62,7 +62,15 @@ public:
   // This thread runs a read batch.
   bool InReadBatch() const { return FReadBatchThread.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
+  // Grows whenever the table's pages may change as a session sees them
+  // other than through the table's own record and index changes (changes
+  // cancelled, a transaction ended, another process's commit followed): an
+  // index keeps what it learnt of its pages across operations only while
+  // it stays.
+  uint64_t PageViewCount() const { return FPageViewCount.load(std::memory_order_acquire); }
+
 protected:
+  void NotePageViewChange() { FPageViewCount.fetch_add(1, std::memory_order_acq_rel); }
   // For a table whose pages live in a page manager of its own rather than
   // the database's (a temporary table's index pages): the cache, replaced,
   // runs over that manager alone, without a parent cache.
@@ -99,6 +107,7 @@ private:
   // value pages of records in no particular order come and go.
   std::array<TBatchPage, 6> FBatchPages;
   uint32_t FBatchUses = 0;
+  std::atomic<uint64_t> FPageViewCount{0};
 };
 
 }  // namespace adl

@@ -14,16 +14,16 @@ namespace adl {
 namespace {
 
 template <typename T>
-int32_t Order(T a, T b) {
+int32_t BoundOrder(T a, T b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
 template <typename T>
 int32_t OrderLE(const void* a, const void* b) {
-  return Order(rtl::GetLE<T>(a), rtl::GetLE<T>(b));
+  return BoundOrder(rtl::GetLE<T>(a), rtl::GetLE<T>(b));
 }
 
-std::u16string WideText(const void* p) {
+std::u16string BoundWideText(const void* p) {
   // Record buffers need not align their wide texts.
   std::u16string text(static_cast<std::size_t>(StrByteLen(p, aftWideChar)) / 2, u'\0');
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -31,7 +31,7 @@ std::u16string WideText(const void* p) {
   return text;
 }
 
-int32_t Sign(int value) { return Order(value, 0); }
+int32_t BoundSign(int value) { return BoundOrder(value, 0); }
 
 }  // namespace
 
@@ -61,11 +61,11 @@ int32_t CompareConstraintBound(const TADLVariant& bound, const void* fieldData, 
     case bftChar:
     case bftVarchar:
     case bftClob:
-      return Sign(rtl::AnsiCompareStr(static_cast<const char*>(left), static_cast<const char*>(right)));
+      return BoundSign(rtl::AnsiCompareStr(static_cast<const char*>(left), static_cast<const char*>(right)));
     case bftWideChar:
     case bftWideVarchar:
     case bftWideClob:
-      return Sign(rtl::WideCompareStr(WideText(left), WideText(right)));
+      return BoundSign(rtl::WideCompareStr(BoundWideText(left), BoundWideText(right)));
     case bftSignedInt8: return OrderLE<int8_t>(left, right);
     case bftSignedInt16: return OrderLE<int16_t>(left, right);
     case bftSignedInt32:
@@ -80,15 +80,15 @@ int32_t CompareConstraintBound(const TADLVariant& bound, const void* fieldData, 
     case bftSingle: return OrderLE<float>(left, right);
     case bftDouble:
     case bftCurrency: return OrderLE<double>(left, right);
-    case bftExtended: return Order(LoadExtended(left), LoadExtended(right));
+    case bftExtended: return BoundOrder(LoadExtended(left), LoadExtended(right));
     case bftDateTime: {
       const TADLDateTime a = LoadADLDateTime(left);
       const TADLDateTime b = LoadADLDateTime(right);
-      return a.Date != b.Date ? Order(a.Date, b.Date) : Order(a.Time, b.Time);
+      return a.Date != b.Date ? BoundOrder(a.Date, b.Date) : BoundOrder(a.Time, b.Time);
     }
     case bftLogical:
       // Stored as -1 for true: false orders first.
-      return Order(rtl::GetLE<int16_t>(left) != 0, rtl::GetLE<int16_t>(right) != 0);
+      return BoundOrder(rtl::GetLE<int16_t>(left) != 0, rtl::GetLE<int16_t>(right) != 0);
     default:
       throw EADLException(30047, msg::SUnknownDataType, {BaseFieldTypeToSQLName(type)});
   }

@@ -20,6 +20,7 @@
 
 namespace adl {
 
+class TADLFieldDefs;
 class TADLStream;
 
 class TADLBaseRecordManager {
@@ -58,6 +59,14 @@ public:
   class TRecordVisitor {
   public:
     virtual void Visit(const TADLRecordID& recordID) = 0;
+    // Offered first, before the record is read: its row as stored, laid out
+    // as defs say (the null bitmap, then each fixed-size field at its disk
+    // offset). A visitor that has done with the record that way returns
+    // true; otherwise the pass reads the record and calls Visit.
+    virtual bool VisitStoredRow(const TADLRecordID& /*recordID*/, const TADLFieldDefs& /*defs*/,
+                                const uint8_t* /*row*/) {
+      return false;
+    }
 
   protected:
     ~TRecordVisitor() = default;

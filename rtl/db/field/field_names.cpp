@@ -4,11 +4,11 @@ namespace rtl {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c <= u' '; }
+bool IsFieldListBlank(char16_t c) { return c <= u' '; }
 
 std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsFieldListBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsFieldListBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 

@@ -15,6 +15,7 @@
 #include "support/list_fixture.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
+#include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
@@ -77,6 +78,9 @@ protected:
   std::unique_ptr<TdmImg24Icons> Icons;
   std::unique_ptr<Tdm_WQT> Data;
   std::unique_ptr<ui::test::ScriptedDialogs> Dialogs;
+  // The installed base is upgraded on the window's first activation; the
+  // driver runs the upgrade dialog without its pauses.
+  UpdateDialogDriver UpdateDriver;
   TfMainWQT* Window = nullptr;
 };
 

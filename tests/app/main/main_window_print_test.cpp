@@ -18,6 +18,7 @@
 #include "support/form_driver.h"
 #include "support/program_folder.h"
 #include "support/scripted_dialogs.h"
+#include "support/update_dialog_driver.h"
 #include "ui/controls/page_control.h"
 #include "ui/grids/next_grid.h"
 #include "ui/print/embedded_wb.h"
@@ -45,6 +46,7 @@ protected:
 
   static test::EngineScope* Engine;
   test::ProgramFolder Folder;
+  test::UpdateDialogDriver UpdateDriver;  // the first activation upgrades the base
   std::unique_ptr<TdmImg24Icons> Icons;
   std::unique_ptr<Tdm_WQT> Data;
   TfMainWQT* Window = nullptr;

@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t VariantG = 'G' - 'A';
 constexpr int32_t WordSize = 4;
 // The first size of a growing output buffer.
-constexpr std::size_t FirstOutputSize = 4096;
+constexpr std::size_t FirstPPMOutputSize = 4096;
 
 }  // namespace
 
@@ -88,7 +88,7 @@ int32_t PPMDecompress(const uint8_t* inBuf, int32_t inSize, std::vector<uint8_t>
   const int32_t produced = Decode(inBuf, inSize, maxSize, [&out, maxSize](int32_t i, uint8_t byte) {
     const auto index = static_cast<std::size_t>(i);
     if (index == out.size())
-      out.resize(std::min(std::max(out.size() * 2, FirstOutputSize), static_cast<std::size_t>(maxSize)));
+      out.resize(std::min(std::max(out.size() * 2, FirstPPMOutputSize), static_cast<std::size_t>(maxSize)));
     out[index] = byte;
   });
   out.resize(static_cast<std::size_t>(produced));

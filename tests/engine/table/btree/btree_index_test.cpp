@@ -441,5 +441,37 @@ TEST(BTreeIndexTest, ErrorsOfTheIndexObject) {
   EXPECT_FALSE(tree.Index.GetIndexPosition(IndexSession, {3, 0}, second.data(), *other));
 }
 
+// Deletes start on leaves the session's deletes before them took entries
+// off. A cancel gives back the pages its changes made: a leaf remembered on
+// one of them must not serve, even when the page is a leaf again, of
+// another index over the same keys, holding the very entry deleted.
+TEST(BTreeIndexTest, DeletesAfterACancelLeaveAnotherIndexOnTheReusedPagesAlone) {
+  BTreeFixture tree(256);
+  TADLBTreeIndex other(test::AnyIndexManager(), &tree.Table);
+  other.OpenIndex(*IndexOn({u"K"}));
+  for (int32_t key = 0; key < 10; ++key) tree.Insert(key, key + 1);
+  tree.Table.Apply();
+  // Appended keys split the root leaf onto new pages, the first of them
+  // full; a delete there leaves that leaf remembered.
+  for (int32_t key = 10; key < 100; ++key) tree.Insert(key, key + 1);
+  tree.Delete(5, 6);
+  tree.Table.CancelChanges();
+  // The other index's root leaf takes the first page given back.
+  for (int32_t key = 0; key < 10; ++key) {
+    const std::vector<uint8_t> record = tree.Table.Record(key, key + 1);
+    other.InsertRecord(BTreeFixture::Session, record.data(), {key + 1, 0});
+  }
+  for (int32_t key = 0; key < 10; key += 2) tree.Delete(key, key + 1);
+  EXPECT_EQ(tree.Walk(), (std::vector<int32_t>{2, 4, 6, 8, 10}));
+  std::vector<int32_t> others;
+  TADLKeyPath path;
+  for (bool more = other.MoveToFirst(BTreeFixture::Session, path); more;
+       more = other.MoveToNext(BTreeFixture::Session, path))
+    others.push_back(other.GetReference(BTreeFixture::Session, path).PageNo);
+  EXPECT_EQ(others, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  tree.Index.CheckInvariants(BTreeFixture::Session);
+  other.CheckInvariants(BTreeFixture::Session);
+}
+
 }  // namespace
 }  // namespace adl

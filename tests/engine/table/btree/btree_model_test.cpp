@@ -278,6 +278,70 @@ TEST_P(BTreeModelTest, RunsOfInsertsAfterTheLastKeyKeepTheTreeEqualToTheModel) {
   }
 }
 
+// Deletes in the order of another key, as a cascade removes the records
+// of one referenced key after another: each round takes every Stride-th
+// record, so that its deletes land on many leaves, and the next round meets
+// those leaves again. Between rounds the test now and then applies the
+// changes, cancels them (the pages the deletes were on go back, or away
+// when inserts since the last apply made them), or inserts keys that split
+// leaves. Unique keys and runs of equal keys that span leaves.
+TEST_P(BTreeModelTest, DeletesSpreadOverLeavesSurviveCancelsAndSplits) {
+  const TModelCase param = GetParam();
+  constexpr int32_t Count = 1500;
+  constexpr int32_t Stride = 40;
+  for (const bool unique : {true, false}) {
+    SCOPED_TRACE(unique ? "unique" : "equal keys");
+    BTreeFixture tree(param.PageSize, IndexOn({u"K"}, param.Descending, unique));
+    std::mt19937 random(param.Seed);
+    const auto keyFor = [&](int32_t id) { return unique ? id : id / 5; };
+    std::map<int32_t, int32_t> keyOf;  // record id -> key
+    for (int32_t id = 1; id <= Count; ++id) {
+      tree.Insert(keyFor(id), id);
+      keyOf[id] = keyFor(id);
+    }
+    tree.Table.Apply();
+    std::map<int32_t, int32_t> applied = keyOf;
+    auto appliedRecords = tree.Table.Records.Records;
+    int32_t nextID = Count + 1;
+    for (int32_t round = 0; round < Stride; ++round) {
+      SCOPED_TRACE(round);
+      for (int32_t id = round + 1; id <= Count; id += Stride) {
+        auto it = keyOf.find(id);
+        if (it == keyOf.end()) continue;
+        tree.Delete(it->second, id);
+        keyOf.erase(it);
+      }
+      switch (random() % 4) {
+        case 0:
+          tree.Table.CancelChanges();
+          keyOf = applied;
+          tree.Table.Records.Records = appliedRecords;
+          break;
+        case 1:
+          tree.Table.Apply();
+          applied = keyOf;
+          appliedRecords = tree.Table.Records.Records;
+          break;
+        case 2:
+          // New keys amid the next round's: a new leaf or two.
+          for (int32_t n = 0; n < 30; ++n, ++nextID) {
+            const int32_t key = keyFor(round + 2 + Stride * static_cast<int32_t>(random() % (Count / Stride)));
+            tree.Insert(key, nextID);
+            keyOf[nextID] = key;
+          }
+          break;
+        default: break;
+      }
+      tree.Index.CheckIntegrity(BTreeFixture::Session);
+      tree.Index.CheckInvariants(BTreeFixture::Session);
+      ASSERT_EQ(tree.Index.HeldPageCount(), 0);
+    }
+    std::multimap<int32_t, int32_t> model;
+    for (const auto& [id, key] : keyOf) model.emplace(key, id);
+    EXPECT_EQ(ById(tree.Walk(true), keyOf, param.Descending), InKeyOrder(model, param.Descending));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(PagesAndOrders, BTreeModelTest,
                          ::testing::Values(TModelCase{256, false, 1}, TModelCase{512, true, 2},
                                            TModelCase{256, true, 3}));
