@@ -252,6 +252,7 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TADLKeyPath path;
   const int32_t leafPageNo = TakeInsertPlace(sessionID, key, path);
+  TADLBTreePage appendLeaf = leafPageNo < 0 ? AppendLeaf(sessionID, key) : TADLBTreePage();
   ++FTreeChangeCount;
   if (RootPageNo() == -1) {
     TADLBTreePage root = NewPage(sessionID);
@@ -259,7 +260,9 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
     FIndexDef->SetRootPageNo(root.PageNo());
   }
   TReference reference = ReferenceOf(recordID);
-  if (leafPageNo >= 0) {
+  if (appendLeaf) {
+    appendLeaf.InsertLeafEntry(key, reference.data(), path);
+  } else if (leafPageNo >= 0) {
     TADLBTreePage leaf = LoadPage(sessionID, leafPageNo);
     ADL_ASSERT(leaf.IsLeaf());
     leaf.InsertLeafEntry(key, reference.data(), path);
@@ -327,6 +330,44 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   noted.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
 }
 
+void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {
+  const TADLTableCache* cache = LTableData->Cache();
+  FAppendLeaf.SessionID = leaf.SessionID();
+  FAppendLeaf.PageNo = cache != nullptr && cache->ActiveSessionID() == leaf.SessionID() ? leaf.PageNo() : -1;
+  FAppendLeaf.TreeChangeCount = FTreeChangeCount;
+  FAppendLeaf.Modification = cache != nullptr ? cache->Modification() : 0;
+  FAppendLeaf.State = State();
+  const std::span<const uint8_t> last = leaf.Key(leaf.EntryCount() - 1);
+  FAppendLeaf.LastKey.assign(last.begin(), last.end());
+}
+
+bool TADLBTreeIndex::AppendLeafCurrent(int32_t sessionID) const {
+  const TADLTableCache* cache = LTableData->Cache();
+  if (FAppendLeaf.PageNo < 0 || FAppendLeaf.SessionID != sessionID || FAppendLeaf.TreeChangeCount != FTreeChangeCount ||
+      cache == nullptr)
+    return false;
+  const int32_t active = cache->ActiveSessionID();
+  const uint64_t noted = FAppendLeaf.Modification;
+  if (active == sessionID && cache->Modification() == noted) return State() == FAppendLeaf.State;
+  // Applied since (the commit moved the table's state on by one), and no
+  // modification but the session's running one started after it.
+  const uint64_t after = active == -1 ? cache->Modification() : cache->PreviousModification();
+  return (active == -1 || active == sessionID) && after == noted && cache->AppliedModification() == noted &&
+         State() == FAppendLeaf.State + 1;
+}
+
+TADLBTreePage TADLBTreeIndex::AppendLeaf(int32_t sessionID, std::span<const uint8_t> key) {
+  if (!AppendLeafCurrent(sessionID) || RootPageNo() == -1 || KeyRef().CompareKeys(key, FAppendLeaf.LastKey) <= 0)
+    return {};
+  TADLBTreePage leaf = LoadPage(sessionID, FAppendLeaf.PageNo);
+  // The counts vouch for the page; its own links and last key must agree.
+  const int32_t count = leaf.EntryCount();
+  if (!leaf.IsLeaf() || leaf.RightPageNo() != -1 || leaf.IsRoot() != (leaf.PageNo() == RootPageNo()) || count == 0 ||
+      !std::ranges::equal(leaf.Key(count - 1), FAppendLeaf.LastKey) || !leaf.HasRoom())
+    return {};
+  return leaf;
+}
+
 void TADLBTreeIndex::UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer,
                                   const uint8_t* newRecordBuffer, const TADLRecordID& recordID) {
   if (KeyRef().CompareKeys(MakeKey(oldRecordBuffer), MakeKey(newRecordBuffer)) == 0) return;
@@ -360,6 +401,8 @@ bool TADLBTreeIndex::PrepareInsertRecord(int32_t sessionID, const uint8_t* recor
   FInsertPlace.LeafPageNo = -1;
   if (RootPageNo() == -1 || !(FIndexDef->Unique() || FIndexDef->Primary())) return true;
   const TADLBTreeKey key = MakeKey(recordBuffer);
+  // A key after the last entry has no equal; the insert finds the leaf again.
+  if (AppendLeaf(sessionID, key)) return true;
   TADLKeyPath path;
   int32_t leafPageNo = -1;
   const TADLInsertPlace place = LoadRoot(sessionID).FindInsertPlace(key, path, leafPageNo);

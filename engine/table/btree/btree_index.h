@@ -165,6 +165,10 @@ public:
   // off the leaf and left the tree's shape as it was: the leaf is
   // remembered for the deletes that follow.
   void NoteDeleteLeaf(const TADLBTreePage& leaf);
+  // The leaf controller's word that the session's insert put the last
+  // entry of the tree on the leaf, the last one, and left the tree's shape
+  // as it was.
+  void NoteAppendLeaf(const TADLBTreePage& leaf);
 
 private:
   // The table's field definitions; 20044 without them.
@@ -192,6 +196,11 @@ private:
   // keyPath, while the tree and the table are as they were then; -1
   // otherwise. A place serves one insert only.
   int32_t TakeInsertPlace(int32_t sessionID, std::span<const uint8_t> key, TADLKeyPath& keyPath);
+  // The last leaf, held, when the key goes after every entry of the tree
+  // and the leaf takes it without a split; an empty page otherwise (see
+  // FAppendLeaf).
+  TADLBTreePage AppendLeaf(int32_t sessionID, std::span<const uint8_t> key);
+  bool AppendLeafCurrent(int32_t sessionID) const;
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -267,6 +276,26 @@ private:
     std::vector<uint8_t> Key;
     TADLKeyPath Path;
   } FInsertPlace;
+  // Keys inserted in ascending order go after the last entry of the tree,
+  // on its last leaf: that leaf is remembered with the tree's change count,
+  // the page cache's modification that changed it and the table's state.
+  // While the tree count stays, no other change of the tree came between;
+  // while the modification runs, or was applied (the state one on) and only
+  // the session's next one started since, no rollback, cancel or other
+  // session's change did; the state rules out another process's commit.
+  // The leaf is then still the last one and holds the key it last took,
+  // and a key above that one needs no search from the root. It holds
+  // across operations: the inserts of a transaction, and, unlike the delete
+  // leaves (whose page view moves with every apply), one insert after
+  // another outside one.
+  struct TAppendLeaf {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t Modification = 0;
+    uint32_t State = 0;
+    std::vector<uint8_t> LastKey;
+  } FAppendLeaf;
 };
 
 }  // namespace adl

@@ -26,9 +26,15 @@ int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page
 void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
   FPage.BeginChange();
-  const int32_t position = UpperBound(key, 0);
+  // Keys added in ascending order go after the last entry: one comparison
+  // tells, instead of the search.
+  const int32_t count = FPage.EntryCount();
+  const int32_t position = count > 0 && UpperBound(key, count - 1) == count ? count : UpperBound(key, 0);
   FPage.InsertEntry(position, key, reference);
-  if (FPage.Overflows()) Split(keyPath, position);
+  if (FPage.Overflows())
+    Split(keyPath, position);
+  else if (position + 1 == FPage.EntryCount() && FPage.RightPageNo() == -1)
+    FPage.BTreeIndex().NoteAppendLeaf(FPage);
 }
 
 TADLInsertPlace TADLBTreeLeafController::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath&,

@@ -91,6 +91,8 @@ public:
   // Holds more entries than PageSize bytes take (only between an insertion
   // and its split).
   bool Overflows() const { return EntriesOffset() + EntryCount() * EntrySize() > PageSize(); }
+  // One more entry fits without a split.
+  bool HasRoom() const { return EntriesOffset() + (EntryCount() + 1) * EntrySize() <= PageSize(); }
   // Less than half full; never the root.
   bool Underflows(int32_t removed = 0) const;
 

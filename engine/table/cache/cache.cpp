@@ -100,7 +100,12 @@ void TADLCache::StartModification(int32_t sessionID, TADLDBStateType stateType, 
     throw EADLException(11828, msg::SCacheModificationStarted,
                         {sessionID, active, static_cast<int32_t>(stateType), state, ClassName(), AddressText(this)});
   // Stored only when it changes: every page a change touches comes here.
-  if (active != sessionID) FActiveSessionID = sessionID;
+  if (active != sessionID) {
+    static std::atomic<uint64_t> lastModification{0};
+    FPreviousModification.store(FModification.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    FModification.store(lastModification.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    FActiveSessionID = sessionID;
+  }
   if (stateType == dbstTableMetaData)
     FState2 = state;
   else
@@ -733,6 +738,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   apply.Recorded2 = FState2;
   FStamps.Record(apply);
   if (FStamps.SweepDue()) SweepStamps();
+  FAppliedModification.store(FModification.load(std::memory_order_relaxed), std::memory_order_relaxed);
   FActiveSessionID = -1;
 }
 

@@ -63,6 +63,15 @@ public:
   TADLPageManager* PageManager() const { return LPageManager; }
   TADLCache* ParentCache() const { return LParentCache; }
   int32_t ActiveSessionID() const { return FActiveSessionID.load(); }
+  // Modifications are numbered in the order they start, uniquely in the
+  // process: the one ActiveSessionID runs (the last one when idle), the one
+  // before it, and the last one ApplyChanges completed. While a session's
+  // modification runs, or once it was applied and no other one started but
+  // the session's own next, its pages are as the session left them (another
+  // process's commits aside, which the table's state shows).
+  uint64_t Modification() const { return FModification.load(std::memory_order_relaxed); }
+  uint64_t PreviousModification() const { return FPreviousModification.load(std::memory_order_relaxed); }
+  uint64_t AppliedModification() const { return FAppliedModification.load(std::memory_order_relaxed); }
 
   // The page factory: a page of this cache's manager, initialised by the
   // manager (InitPage), stamped, listed as belonging to `list` (private
@@ -276,6 +285,9 @@ private:
 
   TADLPageManager* LPageManager;
   std::atomic<int32_t> FActiveSessionID{-1};
+  std::atomic<uint64_t> FModification{0};
+  std::atomic<uint64_t> FPreviousModification{0};
+  std::atomic<uint64_t> FAppliedModification{0};
   TADLPageNumberSet FAddedPages;
   TADLPageArray FDeletedPages{0, 1, 100};
   TADLPageArray FReservedPages{0, 1, 100};

@@ -175,6 +175,109 @@ TEST_P(BTreeModelTest, PreparedUniqueInsertsKeepTheTreeEqualToTheModel) {
   EXPECT_EQ(tree.Walk(true), expected);
 }
 
+// Runs of ascending keys (which go onto the last leaf without a search
+// from the root), descending runs and random keys, with deletes; between
+// them the test now and then applies the changes, takes the unapplied ones
+// back (also after the table's state moved on, as a failed apply does),
+// deletes the last entry or the ones before it, or inserts below it: each
+// leaves the remembered last leaf stale, and the next insert must not
+// trust it. A unique index also checks each key first, as a table's write
+// does.
+TEST_P(BTreeModelTest, RunsOfInsertsAfterTheLastKeyKeepTheTreeEqualToTheModel) {
+  const TModelCase param = GetParam();
+  for (const bool unique : {false, true}) {
+    SCOPED_TRACE(unique);
+    BTreeFixture tree(param.PageSize, IndexOn({u"K"}, param.Descending, unique));
+    std::mt19937 random(param.Seed);
+    std::multimap<int32_t, int32_t> model;  // key -> record id
+    std::map<int32_t, int32_t> keyOf;       // record id -> key
+    // Applied with the first entry, so that the root outlives a rollback.
+    tree.Insert(0, 1);
+    model.emplace(0, 1);
+    keyOf[1] = 0;
+    tree.Table.Apply();
+    std::multimap<int32_t, int32_t> applied = model;
+    int32_t nextID = 2;
+    int32_t high = 0;  // above every key so far
+    int32_t low = 0;   // below every key so far
+    auto insert = [&](int32_t key) {
+      if (unique) {
+        const std::vector<uint8_t> record = tree.Table.Record(key);
+        ASSERT_EQ(tree.Index.PrepareInsertRecord(BTreeFixture::Session, record.data()), !model.contains(key));
+        if (model.contains(key)) return;
+      }
+      tree.Insert(key, nextID);
+      model.emplace(key, nextID);
+      keyOf[nextID++] = key;
+    };
+    const int steps = 1500 * test::SoakSize(1, 2);
+    for (int step = 0; step < steps;) {
+      // A run of one kind, then one thing that disturbs the last leaf.
+      const int kind = static_cast<int>(random() % 4);
+      const int run = 1 + static_cast<int>(random() % 40);
+      for (int n = 0; n < run; ++n, ++step) {
+        SCOPED_TRACE(step);
+        if (kind == 0 || kind == 1) {
+          ASSERT_NO_FATAL_FAILURE(insert(++high));
+        } else if (kind == 2) {
+          ASSERT_NO_FATAL_FAILURE(insert(--low));
+        } else if (model.size() > 1 && random() % 3 == 0) {
+          auto it = std::next(model.begin(), static_cast<long>(random() % model.size()));
+          tree.Delete(it->first, it->second);
+          keyOf.erase(it->second);
+          model.erase(it);
+        } else {
+          ASSERT_NO_FATAL_FAILURE(insert(low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1))));
+        }
+        tree.Index.CheckIntegrity(BTreeFixture::Session);
+        tree.Index.CheckInvariants(BTreeFixture::Session);
+        ASSERT_EQ(tree.Index.HeldPageCount(), 0);
+      }
+      switch (random() % 6) {
+        case 0:
+          tree.Table.Apply();
+          applied = model;
+          break;
+        case 5:
+          // An apply that fails once the table's state moved on.
+          ++tree.Table.State;
+          [[fallthrough]];
+        case 1:
+          tree.Table.CancelChanges();
+          model = applied;
+          keyOf.clear();
+          for (const auto& [key, id] : model) keyOf[id] = key;
+          break;
+        case 2:
+          if (model.size() > 1) {
+            auto last = std::prev(model.end());
+            tree.Delete(last->first, last->second);
+            keyOf.erase(last->second);
+            model.erase(last);
+          }
+          break;
+        case 3:
+          ASSERT_NO_FATAL_FAILURE(insert(high - 1 - static_cast<int32_t>(random() % 3)));
+          break;
+        default:
+          // The last leaf loses the entries before its last one, until it
+          // merges into its neighbour with the last key.
+          for (int n = 0; n < 12 && model.size() > 2; ++n) {
+            auto before = std::prev(model.end(), 2);
+            tree.Delete(before->first, before->second);
+            keyOf.erase(before->second);
+            model.erase(before);
+          }
+          break;
+      }
+      tree.Index.CheckIntegrity(BTreeFixture::Session);
+      tree.Index.CheckInvariants(BTreeFixture::Session);
+      std::vector<int32_t> expected = InKeyOrder(model, param.Descending);
+      ASSERT_EQ(ById(tree.Walk(true), keyOf, param.Descending), expected);
+    }
+  }
+}
+
 // Deletes in the order of another key, as a cascade removes the records
 // of one referenced key after another: each round takes every Stride-th
 // record, so that its deletes land on many leaves, and the next round meets
