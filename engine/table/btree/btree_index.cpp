@@ -159,6 +159,8 @@ TADLBTreePage TADLBTreeIndex::LoadRoot(int32_t sessionID, const TADLBTreeKeyRef*
 // ---- Creating, opening and dropping -------------------------------------
 
 void TADLBTreeIndex::ClearIndexCache(int32_t sessionID) {
+  // Every change of the table clears every path: mostly there is none.
+  if (sessionID == -1 && !FKeyPathCache.HoldsPaths()) return;
   TADLThreadSyncGuard lock(FThreadSync, true);
   FKeyPathCache.Clear(sessionID);
 }

@@ -31,6 +31,7 @@ void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordI
   item->RecordID = recordID;
   item->KeyPath.Assign(keyPath);
   item->Key.assign(key.begin(), key.end());
+  if (keyPath.Count() > 0) FHoldsPaths.store(true, std::memory_order_release);
 }
 
 const std::vector<uint8_t>* TADLKeyPathCache::KeyOf(int32_t sessionID, const TADLRecordID& recordID) {
@@ -39,11 +40,12 @@ const std::vector<uint8_t>* TADLKeyPathCache::KeyOf(int32_t sessionID, const TAD
 }
 
 void TADLKeyPathCache::Clear(int32_t sessionID) {
-  if (sessionID == -1) {
+  if (sessionID == -1)
     for (TItem& item : FItems) item.KeyPath.Clear();
-    return;
-  }
-  std::erase_if(FItems, [&](const TItem& item) { return item.SessionID == sessionID; });
+  else
+    std::erase_if(FItems, [&](const TItem& item) { return item.SessionID == sessionID; });
+  const bool holds = std::any_of(FItems.begin(), FItems.end(), [](const TItem& item) { return item.KeyPath.Count() > 0; });
+  FHoldsPaths.store(holds, std::memory_order_release);
 }
 
 }  // namespace adl

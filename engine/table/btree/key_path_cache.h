@@ -7,9 +7,10 @@
 // its place was given to another record.
 //
 // At most one item per session. Not synchronised: the index that owns it
-// serialises every call with its own lock.
+// serialises every call with its own lock, but for HoldsPaths.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -35,6 +36,10 @@ public:
   // Forgets the session's item; -1: every item's path, the keys staying.
   void Clear(int32_t sessionID);
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // False only while no item holds a path, so that clearing every path
+  // would change nothing. Read without the owner's lock: a path set after
+  // the test is one set after the clear it spares, as it could be anyway.
+  bool HoldsPaths() const { return FHoldsPaths.load(std::memory_order_acquire); }
 
 private:
   struct TItem {
@@ -46,6 +51,7 @@ private:
   TItem* Find(int32_t sessionID);
 
   std::vector<TItem> FItems;
+  std::atomic<bool> FHoldsPaths{false};
 };
 
 }  // namespace adl

@@ -382,6 +382,31 @@ TEST(BTreeIndexTest, NavigationReadsRecordsAndCachesThePosition) {
   EXPECT_EQ(tree.Index.HeldPageCount(), 0);
 }
 
+TEST(BTreeIndexTest, ClearingEveryPathAfterAChangeForgetsPathsCachedSinceTheLastClear) {
+  BTreeFixture tree(SmallPage);
+  for (int32_t id = 1; id <= 40; ++id) tree.Insert(id, id);
+  std::vector<uint8_t> buffer(tree.Table.Record(0).size());
+  TADLNavigationInfo info;
+  info.GetRecordMode = grmNext;
+  info.RecordBuffer = buffer.data();
+  info.FirstPosition = true;
+  tree.Index.GetRecordBuffer(IndexSession, info);
+  ASSERT_EQ(info.RecordID.PageNo, 1);
+  // Each round caches a path, takes the entry before it off its leaf (the
+  // cached entry moves down one place) and clears the paths as a change
+  // of the table does: a path kept from before would skip a record.
+  for (int32_t id = 2; id <= 30; ++id) {
+    tree.Index.GetRecordBuffer(IndexSession, info);
+    ASSERT_EQ(info.GetRecordResult, grrOK);
+    ASSERT_EQ(info.RecordID.PageNo, id);
+    tree.Delete(id - 1, id - 1);
+    tree.Index.ClearIndexCache(-1);
+  }
+  tree.Index.GetRecordBuffer(IndexSession, info);
+  EXPECT_EQ(info.RecordID.PageNo, 31);
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+}
+
 TEST(BTreeIndexTest, EmptyingKeepsTheRootAndDroppingFreesEverything) {
   BTreeFixture tree(SmallPage);
   for (int32_t id = 1; id <= 200; ++id) tree.Insert(id % 17, id);
