@@ -21,6 +21,17 @@ int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page
   return -1;
 }
 
+// FindExact for a delete. Deletes in index order (a range, the referencing
+// records of one key) take the first entry left on their leaf each time:
+// one comparison finds it without the search.
+int32_t FindEntryToDelete(const TADLBTreePageController& leaf, const TADLBTreePage& page,
+                          std::span<const uint8_t> key, const uint8_t* reference) {
+  if (page.EntryCount() > 0 && leaf.KeyMatch(0, key, scEqual) &&
+      TADLBTreeKeyRef::CompareReferences(page.GetPReference(0), reference, page.ReferenceSize()))
+    return 0;
+  return FindExact(leaf, page, key, reference);
+}
+
 }  // namespace
 
 void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
@@ -47,7 +58,7 @@ TADLInsertPlace TADLBTreeLeafController::FindInsertPlace(std::span<const uint8_t
 
 bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
-  int32_t position = FindExact(*this, FPage, key, reference);
+  int32_t position = FindEntryToDelete(*this, FPage, key, reference);
   if (position < 0) return false;
   FPage.BeginChange();
   FPage.DeleteEntry(position);
@@ -58,7 +69,7 @@ bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, cons
 
 bool TADLBTreeLeafController::DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference) {
   if (FPage.EntryCount() == 0 || (FPage.Underflows(1) && WouldMerge(1))) return false;
-  const int32_t position = FindExact(*this, FPage, key, reference);
+  const int32_t position = FindEntryToDelete(*this, FPage, key, reference);
   if (position < 0) return false;
   FPage.BeginChange();
   FPage.DeleteEntry(position);
