@@ -1,7 +1,8 @@
 #include "engine/storage/record/disk_record_manager.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <bit>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/table/page/page_manager.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/little_endian.h"
 
 namespace adl {
 
@@ -279,7 +281,15 @@ void TADLDiskRecordManager::ReadLargeRecord(int32_t sessionID, const TADLRecordI
 // ---- Adding rows ----------------------------------------------------------------
 
 bool TADLDiskRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) {
-  std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
+  // A row that fits is built on the stack: most inserts allocate nothing.
+  // Bytes of NULL fields stay zero, as they are stored.
+  std::array<uint8_t, StackRowSize> stackRow{};
+  std::vector<uint8_t> heapRow;
+  std::span<uint8_t> row(stackRow.data(), static_cast<std::size_t>(FDiskRecordBufferSize));
+  if (FDiskRecordBufferSize > StackRowSize) {
+    heapRow.resize(static_cast<std::size_t>(FDiskRecordBufferSize));
+    row = heapRow;
+  }
   RecordBufferToDiskRecord(sessionID, RecordSpan(recordBuffer), row);
   if (FLargeRows)
     AddLargeRecord(sessionID, row, recordID);
@@ -526,12 +536,12 @@ uint16_t TADLDiskRecordManager::FindRecordSlot(const TADLPage& page, int32_t fro
     // Forward, eight such bytes are passed at once: a page of small rows
     // has hundreds of slots.
     if (forward && slot % 64 == 0 && slot + 64 <= FRecordsPerPage) {
-      uint64_t word = 0;
-      std::memcpy(&word, bitmap.data() + slot / 8, sizeof word);
-      if (word == noneSoughtWord) {
-        slot += 63;
-        continue;
-      }
+      // Bit k of the word is slot + k; its lowest set bit after the flip
+      // is the first slot sought.
+      const uint64_t sought = rtl::GetLE<uint64_t>(bitmap.data() + slot / 8) ^ noneSoughtWord;
+      if (sought != 0) return static_cast<uint16_t>(slot + std::countr_zero(sought));
+      slot += 63;
+      continue;
     }
     if (slot % 8 == byteEntry && bitmap[static_cast<std::size_t>(slot / 8)] == noneSought) {
       slot += 7 * step;

@@ -100,6 +100,9 @@ public:
   void CheckInvariants(int32_t sessionID);
 
 private:
+  // The largest stored row an insert builds on the stack.
+  static constexpr int32_t StackRowSize = 512;
+
   const TADLFieldDefs& FieldDefs() const;
   uint32_t State() const;
   std::span<uint8_t> RecordSpan(uint8_t* recordBuffer) const;

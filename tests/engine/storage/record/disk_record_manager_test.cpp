@@ -230,25 +230,58 @@ TEST(DiskRecordManagerTest, SmallRowsFillSlotsAndPagesFreeWhenEmpty) {
   table->RM->CheckInvariants(S);
 }
 
-// The slot searches pass whole bytes of the free-slot bitmap that hold no
-// slot of the kind sought: runs of deleted rows over whole bytes, starting
-// and ending inside one, are crossed both ways, and new rows take the
-// lowest free slots.
+// The slot searches pass whole bytes (and, on pages of more than 64 slots,
+// whole 64-slot words) of the free-slot bitmap that hold no slot of the kind
+// sought: runs of deleted rows starting and ending inside a byte or word are
+// crossed both ways, and new rows take the lowest free slots.
 TEST(DiskRecordManagerTest, SlotSearchesCrossWholeBytesOfTheBitmap) {
-  auto table = TableOfRowSize(1024, 16);
-  ASSERT_GT(table->RM->RecordsPerPage(), 48);
+  struct {
+    uint16_t PageSize;
+    int RowCount;
+    std::set<int> Kept;
+    std::vector<uint16_t> NewSlots;
+  } const cases[] = {
+      {1024, 40, {0, 2, 17, 39}, {1, 3, 4}},
+      {4096, 200, {0, 2, 17, 39, 64, 127, 128, 199}, {1, 3, 4}},
+      {4096, 200, {}, {0, 1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.PageSize);
+    auto table = TableOfRowSize(c.PageSize, 16);
+    ASSERT_GT(table->RM->RecordsPerPage(), c.RowCount + 8);
+    std::vector<uint8_t> record = table->NewRecord();
+    table->View(record).SetFieldNull(0, false);
+    std::vector<TADLRecordID> ids;
+    for (int i = 0; i < c.RowCount; ++i) ids.push_back(table->Insert(record));
+    ASSERT_EQ(ids.back(), (TADLRecordID{ids.front().PageNo, static_cast<uint16_t>(c.RowCount - 1)}));
+    std::vector<TADLRecordID> left;
+    for (int i = 0; i < c.RowCount; ++i)
+      if (c.Kept.count(i) == 0)
+        table->RM->DeleteRecord(ids[static_cast<std::size_t>(i)], S);
+      else
+        left.push_back(ids[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(table->Scan(true), left);
+    EXPECT_EQ(table->Scan(false), left);
+    for (uint16_t slot : c.NewSlots) EXPECT_EQ(table->Insert(record), (TADLRecordID{ids.front().PageNo, slot}));
+    table->RM->CheckInvariants(S);
+  }
+  // A full first word of a page: the next row goes to the first free slot
+  // inside the words after it.
+  auto table = TableOfRowSize(4096, 16);
   std::vector<uint8_t> record = table->NewRecord();
-  table->View(record).SetFieldNull(0, false);
   std::vector<TADLRecordID> ids;
-  for (int i = 0; i < 40; ++i) ids.push_back(table->Insert(record));
-  ASSERT_EQ(ids.back(), (TADLRecordID{ids.front().PageNo, 39}));
-  const std::set<int> kept = {0, 2, 17, 39};
-  for (int i = 0; i < 40; ++i)
-    if (kept.count(i) == 0) table->RM->DeleteRecord(ids[static_cast<std::size_t>(i)], S);
-  const std::vector<TADLRecordID> left = {ids[0], ids[2], ids[17], ids[39]};
-  EXPECT_EQ(table->Scan(true), left);
-  EXPECT_EQ(table->Scan(false), left);
-  for (uint16_t slot : {1, 3, 4}) EXPECT_EQ(table->Insert(record), (TADLRecordID{ids.front().PageNo, slot}));
+  for (int i = 0; i < 200; ++i) ids.push_back(table->Insert(record));
+  for (int slot : {131, 70, 130}) table->RM->DeleteRecord(ids[static_cast<std::size_t>(slot)], S);
+  for (uint16_t slot : {70, 130, 131, 200}) EXPECT_EQ(table->Insert(record), (TADLRecordID{ids.front().PageNo, slot}));
+  // A NULL field's stored bytes are zero whatever the record buffer holds.
+  std::fill(record.begin(), record.end(), uint8_t{0xAB});
+  table->View(record).SetFieldNull(0, true);
+  const TADLRecordID id = table->Insert(record);
+  TADLPage* page = table->Table.Pages.GetPage(S, id.PageNo, dbstRow, 1, true, false, false);
+  const auto bitmapSize = static_cast<std::size_t>((table->RM->RecordsPerPage() + 7) / 8);
+  const auto row = page->PageData().subspan(bitmapSize + std::size_t{id.PageItemNo} * 16, 16);
+  EXPECT_TRUE(std::all_of(row.begin() + 1, row.end(), [](uint8_t b) { return b == 0; }));
+  table->Table.Pages.PutPage(page);
   table->RM->CheckInvariants(S);
 }
 
