@@ -8,6 +8,7 @@
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
+#include "app/support/grids/grid_colors.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/system/format_settings.h"
@@ -25,6 +26,7 @@
 #include "ui/dialogs/dialog_service.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/shell/shell_open.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app {
 namespace {
@@ -63,8 +65,9 @@ TEntryDocumentsPage::TEntryDocumentsPage(TModalFormVorlageWQT& form, ui::TContro
       {ui::ckText, u"NxDBTextColDOKey", u"DO_KEY", u"", 80},
   };
   for (const auto& c : columns) ndbgKLDO->AddColumn(c.Kind, c.Field, c.Header, c.Width)->SetName(c.Name);
-  // The list comes sorted by name.
+  // The list comes sorted by name, and its order cannot be changed.
   ndbgKLDO->Columns(0)->SetSorted(true);
+  ndbgKLDO->SetHeaderSorting(false);
   ndbgKLDO->Columns(5)->SetVisible(false);
 
   sckbKLImport = Place<ui::TsCheckBox>(form, &sheet, u"sckbKLImport");
@@ -134,6 +137,14 @@ void TEntryDocumentsPage::SetOpenerDocument(const std::u16string& entryKey, cons
 void TEntryDocumentsPage::ShowEntry() {
   sckbKLImport->SetChecked(false);
   QueryDO(u"");
+}
+
+void TEntryDocumentsPage::ApplyGridColors(const ui::TsSkinManager* skinManager) {
+  if (skinManager != nullptr && skinManager->Active()) {
+    support::ApplySkinToDBGrid(*ndbgKLDO, *skinManager);
+  } else {
+    support::ResetDBGridColors(*ndbgKLDO);
+  }
 }
 
 void TEntryDocumentsPage::QueryDO(const std::u16string& sTmpDOKey) {

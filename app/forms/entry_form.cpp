@@ -265,6 +265,7 @@ void TfWQT::FormActivate(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   _ReadKeywords();
+  FDocuments->ApplyGridColors(SkinManager);
   FDocuments->SetOpenerDocument(sTmpKey, sDOKey);
   if (!sTmpKey.empty()) {
     LoadCurrentRecord();
