@@ -13,7 +13,7 @@
 
 #include "app/forms/modal_form.h"
 #include "app/forms/new_cat_form.h"
-#include "app/forms/place.h"
+#include "ui/forms/place.h"
 #include "list_window_fixture.h"
 #include "rtl/db/dataset/data_set.h"
 #include "ui/controls/buttons.h"
@@ -35,9 +35,9 @@ class TRecordDialogProbe : public TModalFormVorlageWQT {
 public:
   TRecordDialogProbe(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
     SetName(u"fProbe");
-    Edit = Place<ui::TsEdit>(*this, spnMFClient, u"sedtProbe");
-    Memo = Place<ui::TsMemo>(*this, spnMFClient, u"smemProbe");
-    Combo = Place<ui::TsComboBox>(*this, spnMFClient, u"scbProbe");
+    Edit = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtProbe");
+    Memo = ui::Place<ui::TsMemo>(*this, spnMFClient, u"smemProbe");
+    Combo = ui::Place<ui::TsComboBox>(*this, spnMFClient, u"scbProbe");
   }
   void FormActivate(rtl::TPersistent* sender) override {
     if (!bTmpStart) return;
