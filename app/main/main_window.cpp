@@ -1,6 +1,8 @@
 // The main window's structure: the controls from top to bottom, made in code.
 #include "app/main/main_window.h"
 
+#include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "app/data/data_module.h"
@@ -57,24 +59,45 @@ void AddStatusPanels(ui::TsStatusBar& bar) {
 }
 
 // The quick search above a list (box, button, word-start check box) and the
-// buttons that save and reset the list's layout.
+// buttons that save and reset the list's layout. In a panel narrower than
+// the row as designed, the box gives up width, down to a least, and the
+// layout buttons keep to the right edge, so that the row stays in view.
 void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16string_view button,
                std::u16string_view action, ui::TsCheckBox& fromStart, std::u16string suffix) {
-  box.SetBounds(8, 28, 200, 26);
   auto* caption = ui::Place<ui::TsLabel>(form, &top, u"slblSearch" + suffix);
   caption->SetCaption(u"_Suchbegriff:");
   caption->SetBounds(8, 6, 200, 20);
-  ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
+  auto* search = ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
   fromStart.SetCaption(u"_nur Wortanfang");
-  fromStart.SetBounds(300, 31, 180, 22);
   auto* label = ui::Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
   label->SetCaption(u"_Datengitter-Einstellungen:");
-  label->SetBounds(290, 6, 206, 20);
-  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28)
-      ->SetCaption(u"");
-  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings", 532, 1, 28,
-                                  28)
-      ->SetCaption(u"");
+  auto* save =
+      ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28);
+  save->SetCaption(u"");
+  auto* reset = ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings",
+                                                532, 1, 28, 28);
+  reset->SetCaption(u"");
+  const auto arrange = [&top, &box, search, &fromStart, label, save, reset] {
+    constexpr int kMargin = 8;
+    constexpr int kGap = 6;
+    constexpr int kBoxWidth = 200;
+    constexpr int kLeastBoxWidth = 100;
+    const int width = top.Width();
+    // The check box's text as translated, with its mark.
+    const int check = fromStart.Widget()->sizeHint().width();
+    const int boxWidth =
+        std::clamp(width - 2 * kMargin - 2 * kGap - search->Width() - check, kLeastBoxWidth, kBoxWidth);
+    box.SetBounds(kMargin, 28, boxWidth, 26);
+    search->SetBounds(kMargin + boxWidth + kGap, 27, search->Width(), 28);
+    const int checkLeft = search->Left() + search->Width() + kGap;
+    fromStart.SetBounds(checkLeft, 31, std::max(check, std::min(180, width - kMargin - checkLeft)), 22);
+    const int saveLeft = std::min(500, width - kMargin - 2 * 28 - 4);
+    save->SetBounds(saveLeft, 1, 28, 28);
+    reset->SetBounds(saveLeft + 32, 1, 28, 28);
+    label->SetBounds(saveLeft - 210, 6, 206, 20);
+  };
+  arrange();
+  top.OnResize = [arrange](rtl::TPersistent*) { arrange(); };
 }
 
 }  // namespace
