@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "ui/forms/place.h"
 #include "app/install/program_folder.h"
 #include "app/support/messages/message_boxes.h"
 #include "ui/actions/action.h"
@@ -13,6 +12,7 @@
 #include "ui/controls/image_view.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
+#include "ui/forms/place.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {

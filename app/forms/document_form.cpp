@@ -1,7 +1,6 @@
 #include "app/forms/document_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/print/html_table.h"
 #include "app/print/print_page.h"
 #include "app/sql/sql_values.h"
@@ -18,6 +17,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {

@@ -1,7 +1,6 @@
 #include "app/forms/entry_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/print/html_table.h"
 #include "app/print/print_page.h"
@@ -28,6 +27,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/page_control.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_grid.h"
 #include "ui/shell/mail_to.h"
 #include "ui/shell/shell_open.h"

@@ -1,7 +1,6 @@
 #include "app/forms/keyword_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
@@ -16,6 +15,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 

@@ -1,7 +1,6 @@
 #include "app/forms/modal_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/language/form_translation.h"
@@ -18,6 +17,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {

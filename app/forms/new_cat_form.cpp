@@ -1,7 +1,6 @@
 #include "app/forms/new_cat_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/support/messages/message_boxes.h"
 #include "rtl/base/exceptions.h"
@@ -11,6 +10,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 

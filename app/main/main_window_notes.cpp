@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/main/main_window.h"
 #include "app/options/notes_store.h"
 #include "ui/actions/action.h"
@@ -10,6 +9,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {

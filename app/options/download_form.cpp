@@ -7,7 +7,6 @@
 #include <memory>
 #include <system_error>
 
-#include "ui/forms/place.h"
 #include "app/options/options_row.h"
 #include "app/support/common/elements.h"
 #include "app/support/common/system_info.h"
@@ -31,6 +30,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/timer.h"
+#include "ui/forms/place.h"
 #include "ui/net/http_client.h"
 
 namespace app {

@@ -1,6 +1,5 @@
 #include "app/options/options_form.h"
 
-#include "ui/forms/place.h"
 #include "app/options/product_title.h"
 #include "app/support/language/form_translation.h"
 #include "app/support/language/language_file.h"
@@ -15,6 +14,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/lists.h"
 #include "ui/dialogs/dialog_components.h"
+#include "ui/forms/place.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {

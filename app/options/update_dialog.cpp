@@ -1,10 +1,10 @@
 #include "app/options/update_dialog.h"
 
-#include "ui/forms/place.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/gauge.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/timer.h"
+#include "ui/forms/place.h"
 
 namespace app {
 

@@ -1,7 +1,6 @@
 #include "app/search/saved_searches_form.h"
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/search/saved_search_store.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
@@ -15,6 +14,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {

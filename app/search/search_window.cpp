@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "app/data/data_module.h"
-#include "ui/forms/place.h"
 #include "app/lists/category_statements.h"
 #include "app/main/main_window.h"
 #include "app/options/product_title.h"
@@ -30,6 +29,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/status_bar.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 

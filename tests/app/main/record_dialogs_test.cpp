@@ -13,7 +13,6 @@
 
 #include "app/forms/modal_form.h"
 #include "app/forms/new_cat_form.h"
-#include "ui/forms/place.h"
 #include "list_window_fixture.h"
 #include "rtl/db/dataset/data_set.h"
 #include "ui/controls/buttons.h"
@@ -21,6 +20,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/lists.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_grid.h"
 #include "rtl/text/number_text.h"
 
