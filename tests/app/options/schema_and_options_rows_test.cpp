@@ -12,6 +12,7 @@
 #include "engine/dataset/table/table.h"
 #include "engine/dataset/system/format_settings.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/db/defs/index_defs.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/format_settings.h"
@@ -186,6 +187,14 @@ TEST_F(SavedSearchWidths, AFreshOrUpgradedBaseKeepsTheWindowsLongestTexts) {
   again.Name = u"again";
   EXPECT_EQ(Load(Save(again)), again);
   EXPECT_TRUE(Dialogs.Boxes.empty());
+  // The table keeps its keys.
+  adl::TADLTable table(nullptr);
+  table.SetDatabaseName("TESTKB");
+  table.SetTableName(u"Searches");
+  table.IndexDefs().Update();
+  ASSERT_NE(table.IndexDefs().Find(u"IDX_PRIMARY"), nullptr);
+  ASSERT_NE(table.IndexDefs().Find(u"IDX_SE_Name"), nullptr);
+  EXPECT_EQ(table.IndexDefs().Find(u"IDX_SE_Name")->Fields(), u"SE_Name");
 }
 
 TEST_F(SavedSearchWidths, AFailedWideningLeavesTheTableAsItWas) {
