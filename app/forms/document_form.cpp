@@ -1,7 +1,6 @@
 #include "app/forms/document_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/print/html_table.h"
 #include "app/print/print_page.h"
 #include "app/sql/sql_values.h"
@@ -18,6 +17,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {
@@ -45,32 +45,32 @@ TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TRecordEdi
   actDOOpenDoc->SetActionList(ActionList1);
   actDOOpenDoc->OnExecute = [this](rtl::TPersistent* sender) { actDOOpenDocExecute(sender); };
   // After the Print button and its separator.
-  sbbtnOpenDocument = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnOpenDocument");
+  sbbtnOpenDocument = ui::Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnOpenDocument");
   sbbtnOpenDocument->SetBounds(164, 2, 80, 34);
   sbbtnOpenDocument->SetAction(actDOOpenDoc);
 
   const auto label = [this](std::u16string_view name, int top, std::u16string caption) {
-    auto* l = Place<ui::TsLabel>(*this, spnMFClient, name);
+    auto* l = ui::Place<ui::TsLabel>(*this, spnMFClient, name);
     l->SetBounds(kLabelLeft, top, kFieldLeft - kLabelLeft - 6, 20);
     l->SetCaption(caption);
     return l;
   };
   const auto shown = [this](std::u16string_view name, int top) {
-    auto* l = Place<ui::TsLabel>(*this, spnMFClient, name);
+    auto* l = ui::Place<ui::TsLabel>(*this, spnMFClient, name);
     l->SetBounds(kFieldLeft, top, kFieldWidth, 20);
     l->SetEnabled(false);
     return l;
   };
   slblDOName = label(u"slblDOName", 12, u"_Bezeichnung*:");
-  sedtDOName = Place<ui::TsEdit>(*this, spnMFClient, u"sedtDOName");
+  sedtDOName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtDOName");
   sedtDOName->SetBounds(kFieldLeft, 10, kFieldWidth, 24);
   sedtDOName->SetMaxLength(kNameLength);
   slblDODesc = label(u"slblDODesc", 44, u"_Beschreibung:");
-  smemDODesc = Place<ui::TsMemo>(*this, spnMFClient, u"smemDODesc");
+  smemDODesc = ui::Place<ui::TsMemo>(*this, spnMFClient, u"smemDODesc");
   smemDODesc->SetBounds(kFieldLeft, 42, kFieldWidth, 96);
   slblDOOrigPath = label(u"slblDOOrigPath", 148, u"_Pfad zum Original:");
   slblDOOriginal2 = shown(u"slblDOOriginal2", 148);
-  sckbDOImported = Place<ui::TsCheckBox>(*this, spnMFClient, u"sckbDOImported");
+  sckbDOImported = ui::Place<ui::TsCheckBox>(*this, spnMFClient, u"sckbDOImported");
   sckbDOImported->SetBounds(kFieldLeft, 172, 200, 22);
   sckbDOImported->SetCaption(u"_Importiert");
   sckbDOImported->SetEnabled(false);

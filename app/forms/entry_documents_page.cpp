@@ -4,10 +4,10 @@
 #include "app/documents/document_files.h"
 #include "app/forms/document_form.h"
 #include "app/forms/modal_form.h"
-#include "app/forms/place.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
+#include "app/support/grids/grid_colors.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/system/format_settings.h"
@@ -23,8 +23,10 @@
 #include "ui/controls/labels.h"
 #include "ui/dialogs/dialog_components.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/shell/shell_open.h"
+#include "ui/skins/skin_manager.h"
 
 namespace app {
 namespace {
@@ -41,7 +43,7 @@ std::u16string FolderOf(const std::u16string& path) {
 
 TEntryDocumentsPage::TEntryDocumentsPage(TModalFormVorlageWQT& form, ui::TControl& sheet, TrcOptions& options)
     : FForm(form), FOptions(options) {
-  ndbgKLDO = Place<ui::TNextDBGrid6>(form, &sheet, u"ndbgKLDO");
+  ndbgKLDO = ui::Place<ui::TNextDBGrid6>(form, &sheet, u"ndbgKLDO");
   ndbgKLDO->SetBounds(6, 6, kPageWidth, 250);
   ndbgKLDO->SetDataSource(dm_WQT->DSDO);
   ndbgKLDO->SetFormatSettings(adl::EngineFormatSettings());
@@ -63,24 +65,25 @@ TEntryDocumentsPage::TEntryDocumentsPage(TModalFormVorlageWQT& form, ui::TContro
       {ui::ckText, u"NxDBTextColDOKey", u"DO_KEY", u"", 80},
   };
   for (const auto& c : columns) ndbgKLDO->AddColumn(c.Kind, c.Field, c.Header, c.Width)->SetName(c.Name);
-  // The list comes sorted by name.
+  // The list comes sorted by name, and its order cannot be changed.
   ndbgKLDO->Columns(0)->SetSorted(true);
+  ndbgKLDO->SetHeaderSorting(false);
   ndbgKLDO->Columns(5)->SetVisible(false);
 
-  sckbKLImport = Place<ui::TsCheckBox>(form, &sheet, u"sckbKLImport");
+  sckbKLImport = ui::Place<ui::TsCheckBox>(form, &sheet, u"sckbKLImport");
   sckbKLImport->SetBounds(6, 262, 420, 22);
   sckbKLImport->SetCaption(u"_Hinzugef\u00fcgte Dokumente werden importiert");
   sckbKLImport->SetHint(
       u"_Beim Import wird eine Kopie der Originaldatei im Programmordner abgelegt. Damit k\u00f6nnen Sie durch "
       u"Kopieren des Programmordners auf einen USB-Stick oder eine SD-Karte das Programm mit voller "
       u"Funktionalit\u00e4t auch unterwegs nutzen.");
-  slblKLNote = Place<ui::TsLabel>(form, &sheet, u"slblKLNote");
+  slblKLNote = ui::Place<ui::TsLabel>(form, &sheet, u"slblKLNote");
   slblKLNote->SetBounds(6, 322, kPageWidth, 40);
   slblKLNote->SetWordWrap(true);
   slblKLNote->SetCaption(
       u"_Hinweise: 1. Die Sortierung im obigen Datengitter kann nicht ge\u00e4ndert werden!\n"
       u"2. \u00c4nderungen an den Dokumenteigenschaften werden sofort gespeichert.");
-  slblKLDOSaveFirst = Place<ui::TsLabel>(form, &sheet, u"slblKLDOSaveFirst");
+  slblKLDOSaveFirst = ui::Place<ui::TsLabel>(form, &sheet, u"slblKLDOSaveFirst");
   slblKLDOSaveFirst->SetBounds(430, 264, kPageWidth - 430, 20);
 
   const auto action = [&](std::u16string_view name, std::u16string caption, std::u16string_view key,
@@ -92,7 +95,7 @@ TEntryDocumentsPage::TEntryDocumentsPage(TModalFormVorlageWQT& form, ui::TContro
     a->SetShortCut(ui::TextToShortCut(key));
     a->SetActionList(form.ActionList1);
     a->OnExecute = [this, handler](rtl::TPersistent* sender) { (this->*handler)(sender); };
-    auto* button = Place<ui::TsButton>(form, &sheet, u"sbtn" + std::u16string(name.substr(3)));
+    auto* button = ui::Place<ui::TsButton>(form, &sheet, u"sbtn" + std::u16string(name.substr(3)));
     button->SetBounds(left, 290, width, 28);
     button->SetAction(a);
     return a;
@@ -134,6 +137,14 @@ void TEntryDocumentsPage::SetOpenerDocument(const std::u16string& entryKey, cons
 void TEntryDocumentsPage::ShowEntry() {
   sckbKLImport->SetChecked(false);
   QueryDO(u"");
+}
+
+void TEntryDocumentsPage::ApplyGridColors(const ui::TsSkinManager* skinManager) {
+  if (skinManager != nullptr && skinManager->Active()) {
+    support::ApplySkinToDBGrid(*ndbgKLDO, *skinManager);
+  } else {
+    support::ResetDBGridColors(*ndbgKLDO);
+  }
 }
 
 void TEntryDocumentsPage::QueryDO(const std::u16string& sTmpDOKey) {

@@ -31,6 +31,7 @@ class TsButton;
 class TsCheckBox;
 class TsLabel;
 class TsOpenDialog;
+class TsSkinManager;
 }  // namespace ui
 
 namespace app {
@@ -63,6 +64,9 @@ public:
   void QueryDO(const std::u16string& sTmpDOKey);
   // The opener's document key for the entry `entryKey`; empty for none.
   void SetOpenerDocument(const std::u16string& entryKey, const std::u16string& docKey);
+  // The grid in the colours of the skin while `skinManager` (may be null)
+  // is active, else in the system's.
+  void ApplyGridColors(const ui::TsSkinManager* skinManager);
   // Another entry (or a new one) is shown: the import box is cleared and
   // the list re-read.
   void ShowEntry();

@@ -1,7 +1,6 @@
 #include "app/forms/entry_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/print/html_table.h"
 #include "app/print/print_page.h"
@@ -28,6 +27,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/page_control.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_grid.h"
 #include "ui/shell/mail_to.h"
 #include "ui/shell/shell_open.h"
@@ -75,16 +75,16 @@ TfWQT::TfWQT(rtl::TComponent* owner, TrcOptions& options)
   actCatNew = action(u"actCatNew", u"_Neue Kategorie", u"", &TfWQT::actCatNewExecute);
   actSubCatNew = action(u"actSubCatNew", u"_Neue Unterkategorie", u"", &TfWQT::actSubCatNewExecute);
 
-  slblVTS = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblVTS");
+  slblVTS = ui::Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblVTS");
   slblVTS->SetBounds(300, 8, 250, kLabelHeight);
   slblVTS->SetVisible(false);
 
-  spcWQT = Place<ui::TsPageControl>(*this, spnMFClient, u"spcWQT");
+  spcWQT = ui::Place<ui::TsPageControl>(*this, spnMFClient, u"spcWQT");
   spcWQT->SetAlign(ui::alClient);
-  stbsKLGeneral = Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLGeneral");
+  stbsKLGeneral = ui::Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLGeneral");
   stbsKLGeneral->SetPageControl(spcWQT);
   stbsKLGeneral->SetCaption(u"_Allgemein");
-  stbsKLDoc = Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLDoc");
+  stbsKLDoc = ui::Place<ui::TsTabSheet>(*this, nullptr, u"stbsKLDoc");
   stbsKLDoc->SetPageControl(spcWQT);
   stbsKLDoc->SetCaption(u"_Dokumente && Info");
   CreateGeneralPage();
@@ -103,27 +103,27 @@ TfWQT::~TfWQT() {
 void TfWQT::CreateGeneralPage() {
   const auto label = [this](ui::TControl* parent, std::u16string_view name, std::u16string caption, int left,
                             int top) {
-    auto* l = Place<ui::TsLabel>(*this, parent, name);
+    auto* l = ui::Place<ui::TsLabel>(*this, parent, name);
     l->SetBounds(left, top, 200, kLabelHeight);
     l->SetCaption(std::move(caption));
     return l;
   };
   const auto edit = [this](ui::TControl* parent, std::u16string_view name, int left, int top, int width,
                            int maxLength) {
-    auto* e = Place<ui::TsEdit>(*this, parent, name);
+    auto* e = ui::Place<ui::TsEdit>(*this, parent, name);
     e->SetBounds(left, top, width, kEditHeight);
     if (maxLength > 0) e->SetMaxLength(maxLength);
     return e;
   };
   const auto button = [this](ui::TControl* parent, std::u16string_view name, ui::TAction* a, int left, int top,
                              int width) {
-    auto* b = Place<ui::TsSpeedButton>(*this, parent, name);
+    auto* b = ui::Place<ui::TsSpeedButton>(*this, parent, name);
     b->SetBounds(left, top, width, kEditHeight);
     b->SetAction(a);
     return b;
   };
 
-  sgbKLGeneral = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLGeneral");
+  sgbKLGeneral = ui::Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLGeneral");
   sgbKLGeneral->SetBounds(6, 4, 360, 440);
   sgbKLGeneral->SetCaption(u"_Allgemein");
   slblKLName = label(sgbKLGeneral, u"slblKLName", u"_Bezeichnung*:", 10, 22);
@@ -133,10 +133,10 @@ void TfWQT::CreateGeneralPage() {
   sedtKLQuelle = edit(sgbKLGeneral, u"sedtKLQuelle", 10, 92, 340, 200);
   sedtKLQuelle->SetHint(u"_maximal 200 Zeichen");
   slblKLInhalt = label(sgbKLGeneral, u"slblKLInhalt", u"_Beschreibung:", 10, 122);
-  smemKLInhalt = Place<ui::TsMemo>(*this, sgbKLGeneral, u"smemKLInhalt");
+  smemKLInhalt = ui::Place<ui::TsMemo>(*this, sgbKLGeneral, u"smemKLInhalt");
   smemKLInhalt->SetBounds(10, 142, 340, 288);
 
-  sgbKLAssign = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAssign");
+  sgbKLAssign = ui::Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAssign");
   sgbKLAssign->SetBounds(374, 4, 374, 180);
   sgbKLAssign->SetCaption(u"_Zuordnungen");
   slblKLCat = label(sgbKLAssign, u"slblKLCat", u"_Kategorie:", 10, 22);
@@ -147,18 +147,18 @@ void TfWQT::CreateGeneralPage() {
   int top = 92;
   for (auto [box, name] : {std::pair{&scbKLKey1, u"scbKLKey1"}, {&scbKLKey2, u"scbKLKey2"},
                            {&scbKLKey3, u"scbKLKey3"}}) {
-    *box = Place<ui::TsComboBox>(*this, sgbKLAssign, name);
+    *box = ui::Place<ui::TsComboBox>(*this, sgbKLAssign, name);
     (*box)->SetStyle(ui::csDropDown);
     (*box)->SetBounds(10, top, 230, kEditHeight);
     top += 28;
   }
   sspdbtnKLKeywordNew = button(sgbKLAssign, u"sspdbtnKLKeywordNew", actNewKeyword, 246, 92, 118);
 
-  sgbKLAdr = Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAdr");
+  sgbKLAdr = ui::Place<ui::TsGroupBox>(*this, stbsKLGeneral, u"sgbKLAdr");
   sgbKLAdr->SetBounds(374, 190, 374, 254);
   sgbKLAdr->SetCaption(u"_Adresse");
   slblKLAdr = label(sgbKLAdr, u"slblKLAdr", u"_Adresse:", 10, 22);
-  smemKLAdr = Place<ui::TsMemo>(*this, sgbKLAdr, u"smemKLAdr");
+  smemKLAdr = ui::Place<ui::TsMemo>(*this, sgbKLAdr, u"smemKLAdr");
   smemKLAdr->SetBounds(10, 42, 354, 96);
   slblKLMail = label(sgbKLAdr, u"slblKLMail", u"_E-Mail-Adresse:", 10, 146);
   sedtKLMail = edit(sgbKLAdr, u"sedtKLMail", 10, 166, 230, 200);
@@ -169,7 +169,7 @@ void TfWQT::CreateGeneralPage() {
 }
 
 void TfWQT::CreateInfoPage() {
-  sgbKLInfo = Place<ui::TsGroupBox>(*this, stbsKLDoc, u"sgbKLInfo");
+  sgbKLInfo = ui::Place<ui::TsGroupBox>(*this, stbsKLDoc, u"sgbKLInfo");
   sgbKLInfo->SetBounds(6, 370, 742, 74);
   sgbKLInfo->SetCaption(u"_Informationen");
   const struct {
@@ -185,7 +185,7 @@ void TfWQT::CreateInfoPage() {
       {u"slblKLLastChange2", &slblKLLastChange2, u"", 150, 46},
   };
   for (const auto& l : labels) {
-    *l.Label = Place<ui::TsLabel>(*this, sgbKLInfo, l.Name);
+    *l.Label = ui::Place<ui::TsLabel>(*this, sgbKLInfo, l.Name);
     (*l.Label)->SetBounds(l.Left, l.Top, 200, kLabelHeight);
     (*l.Label)->SetCaption(l.Caption);
   }
@@ -193,13 +193,13 @@ void TfWQT::CreateInfoPage() {
 }
 
 void TfWQT::CreateCategoryPicker() {
-  spnCat = Place<ui::TsPanel>(*this, stbsKLGeneral, u"spnCat");
+  spnCat = ui::Place<ui::TsPanel>(*this, stbsKLGeneral, u"spnCat");
   spnCat->SetBounds(135, 239, 420, 230);
   spnCat->SetVisible(false);
-  auto* top = Place<ui::TsPanel>(*this, spnCat, u"spnCatTop");
+  auto* top = ui::Place<ui::TsPanel>(*this, spnCat, u"spnCatTop");
   top->SetBounds(0, 0, 420, 34);
   top->SetAlign(ui::alTop);
-  auto* bottom = Place<ui::TsPanel>(*this, spnCat, u"spnCatBottom");
+  auto* bottom = ui::Place<ui::TsPanel>(*this, spnCat, u"spnCatBottom");
   bottom->SetBounds(0, 196, 420, 34);
   bottom->SetAlign(ui::alBottom);
   const struct {
@@ -215,11 +215,11 @@ void TfWQT::CreateCategoryPicker() {
       {u"sbtnCatOK", bottom, actCatOK, 322, 94},
   };
   for (const auto& b : buttons) {
-    auto* button = Place<ui::TsButton>(*this, b.Bar, b.Name);
+    auto* button = ui::Place<ui::TsButton>(*this, b.Bar, b.Name);
     button->SetBounds(b.Left, 4, b.Width, 26);
     button->SetAction(b.Action);
   }
-  nxgCat2 = Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
+  nxgCat2 = ui::Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
   nxgCat2->SetAlign(ui::alClient);
   AddCategoryColumns(*nxgCat2);
 }
@@ -265,6 +265,7 @@ void TfWQT::FormActivate(rtl::TPersistent* sender) {
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   _ReadKeywords();
+  FDocuments->ApplyGridColors(SkinManager);
   FDocuments->SetOpenerDocument(sTmpKey, sDOKey);
   if (!sTmpKey.empty()) {
     LoadCurrentRecord();

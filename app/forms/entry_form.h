@@ -33,6 +33,7 @@ class TsEdit;
 class TsGroupBox;
 class TsMemo;
 class TsPageControl;
+class TsSkinManager;
 class TsTabSheet;
 }  // namespace ui
 
@@ -60,6 +61,9 @@ public:
   // The opener's new-category and new-subcategory commands; may be empty.
   std::function<void()> OnCatNew;
   std::function<void()> OnSubCatNew;
+  // The skin manager whose skin the documents grid takes at activation, as
+  // the opener's grids do; not owned, may be null.
+  const ui::TsSkinManager* SkinManager = nullptr;
 
   // ---- Components (owned by the dialog)
   ui::TAction* actGetCat;

@@ -1,7 +1,6 @@
 #include "app/forms/keyword_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
@@ -16,6 +15,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 
@@ -30,10 +30,10 @@ constexpr int kMaxKeywordLength = 80;
 TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fSU");
   SetCaption(u"fSchlagwort");
-  slblSUName = Place<ui::TsLabel>(*this, spnMFClient, u"slblSUName");
+  slblSUName = ui::Place<ui::TsLabel>(*this, spnMFClient, u"slblSUName");
   slblSUName->SetBounds(16, 24, 120, 18);
   slblSUName->SetCaption(u"_Schlagwort*:");
-  sedtSUName = Place<ui::TsEdit>(*this, spnMFClient, u"sedtSUName");
+  sedtSUName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtSUName");
   sedtSUName->SetBounds(140, 20, 560, 24);
   sedtSUName->SetMaxLength(kMaxKeywordLength);
   sedtSUName->SetHint(u"_maximal 80 Zeichen");

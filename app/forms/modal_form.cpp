@@ -1,7 +1,6 @@
 #include "app/forms/modal_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/language/form_translation.h"
@@ -18,6 +17,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {
@@ -68,20 +68,20 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
                      u"Ctrl+End", &F::actMFLastExecute);
   actRefreshLabels = action(u"actRefreshLabels", u"_Datensatzanzeige", u"", u"", &F::actRefreshLabelsExecute);
 
-  spnTitleMFWQT = Place<ui::TsPanel>(*this, nullptr, u"spnTitleMFWQT");
+  spnTitleMFWQT = ui::Place<ui::TsPanel>(*this, nullptr, u"spnTitleMFWQT");
   spnTitleMFWQT->SetBounds(0, 0, kDesignClientWidth, 33);
   spnTitleMFWQT->SetAlign(ui::alTop);
-  slblTitleMFWQT = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblTitleMFWQT");
+  slblTitleMFWQT = ui::Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblTitleMFWQT");
   slblTitleMFWQT->SetBounds(10, 8, 500, 18);
-  slblMFRecordNo = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordNo");
+  slblMFRecordNo = ui::Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordNo");
   slblMFRecordNo->SetBounds(560, 8, 70, 18);
   slblMFRecordNo->SetAlignment(ui::taRightJustify);
   slblMFRecordNo->SetCaption(u"0");
-  slblMFRecordCount = Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordCount");
+  slblMFRecordCount = ui::Place<ui::TsLabel>(*this, spnTitleMFWQT, u"slblMFRecordCount");
   slblMFRecordCount->SetBounds(636, 8, 70, 18);
   slblMFRecordCount->SetCaption(u"/ 0");
 
-  spnTopMFPBE2 = Place<ui::TsPanel>(*this, nullptr, u"spnTopMFPBE2");
+  spnTopMFPBE2 = ui::Place<ui::TsPanel>(*this, nullptr, u"spnTopMFPBE2");
   spnTopMFPBE2->SetBounds(0, 33, kDesignClientWidth, 38);
   spnTopMFPBE2->SetAlign(ui::alTop);
   // Left, each button followed by its separator; right, each separator
@@ -104,31 +104,31 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
       {u"sbtnMFLast", actMFLast, u"sbvLast", &sbvLast, 675, true},
   };
   for (const auto& tool : tools) {
-    auto* b = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, tool.Button);
+    auto* b = ui::Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, tool.Button);
     b->SetBounds(tool.BevelFirst ? tool.Left + 4 : tool.Left, 2, kButtonWidth, kButtonWidth);
     b->SetAction(tool.Action);
-    *tool.Bevel = Place<ui::TsBevel>(*this, spnTopMFPBE2, tool.BevelName);
+    *tool.Bevel = ui::Place<ui::TsBevel>(*this, spnTopMFPBE2, tool.BevelName);
     (*tool.Bevel)->SetBounds(tool.BevelFirst ? tool.Left : tool.Left + 36, 4, 2, 30);
   }
   sbvPrint->SetVisible(false);
 
-  spnMFBottom = Place<ui::TsPanel>(*this, nullptr, u"spnMFBottom");
+  spnMFBottom = ui::Place<ui::TsPanel>(*this, nullptr, u"spnMFBottom");
   spnMFBottom->SetBounds(0, kDesignClientHeight - 44, kDesignClientWidth, 44);
   spnMFBottom->SetAlign(ui::alBottom);
-  slblPflichtfeld = Place<ui::TsLabel>(*this, spnMFBottom, u"slblPflichtfeld");
+  slblPflichtfeld = ui::Place<ui::TsLabel>(*this, spnMFBottom, u"slblPflichtfeld");
   slblPflichtfeld->SetBounds(10, 14, 120, 18);
   slblPflichtfeld->SetCaption(u"* - _Pflichtfeld");
-  sckbRefreshAfterSave = Place<ui::TsCheckBox>(*this, spnMFBottom, u"sckbRefreshAfterSave");
+  sckbRefreshAfterSave = ui::Place<ui::TsCheckBox>(*this, spnMFBottom, u"sckbRefreshAfterSave");
   sckbRefreshAfterSave->SetBounds(140, 12, 330, 22);
   sckbRefreshAfterSave->SetCaption(u"_Grid nach dem Speichern sofort aktualisieren");
-  sbtnMFOK = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFOK");
+  sbtnMFOK = ui::Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFOK");
   sbtnMFOK->SetBounds(487, 8, 110, 29);
   sbtnMFOK->SetAction(actMFOK);
-  sbtnMFCancel = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFCancel");
+  sbtnMFCancel = ui::Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbtnMFCancel");
   sbtnMFCancel->SetBounds(603, 8, 110, 29);
   sbtnMFCancel->SetAction(actMFCancel);
 
-  spnMFClient = Place<ui::TsPanel>(*this, nullptr, u"spnMFClient");
+  spnMFClient = ui::Place<ui::TsPanel>(*this, nullptr, u"spnMFClient");
   spnMFClient->SetBounds(0, 71, kDesignClientWidth, kDesignClientHeight - 71 - 44);
   spnMFClient->SetAlign(ui::alClient);
 

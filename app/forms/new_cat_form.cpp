@@ -1,7 +1,6 @@
 #include "app/forms/new_cat_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/support/messages/message_boxes.h"
 #include "rtl/base/exceptions.h"
@@ -11,6 +10,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 
@@ -29,16 +29,16 @@ TfNewCat::TfNewCat(rtl::TComponent* owner, const TrcOptions& options) : TModalFo
   SetName(u"fNewCat");
   slblMFRecordNo->SetVisible(false);
   slblMFRecordCount->SetVisible(false);
-  sgbNewCat = Place<ui::TsGroupBox>(*this, spnMFClient, u"sgbNewCat");
+  sgbNewCat = ui::Place<ui::TsGroupBox>(*this, spnMFClient, u"sgbNewCat");
   sgbNewCat->SetAlign(ui::alClient);
-  srgNewCat = Place<ui::TsRadioGroup>(*this, sgbNewCat, u"srgNewCat");
+  srgNewCat = ui::Place<ui::TsRadioGroup>(*this, sgbNewCat, u"srgNewCat");
   srgNewCat->SetBounds(8, 8, 690, 80);
   srgNewCat->SetCaption(u"_Für alle Dokumente der gelöschten Kategorie");
   srgNewCat->Items().Add(u"_auf \"Nicht kategorisiert\" setzen");
   srgNewCat->Items().Add(u"_eine andere Kategorie zuweisen");
   srgNewCat->SetItemIndex(kItemNotCategorized);
   srgNewCat->OnClick = [this](rtl::TPersistent* sender) { srgNewCatClick(sender); };
-  nxgCat2 = Place<ui::TNextGrid6>(*this, sgbNewCat, u"nxgCat2");
+  nxgCat2 = ui::Place<ui::TNextGrid6>(*this, sgbNewCat, u"nxgCat2");
   nxgCat2->SetBounds(8, 96, 690, 150);
   AddCategoryColumns(*nxgCat2);
   nxgCat2->SetEnabled(false);

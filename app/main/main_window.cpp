@@ -1,12 +1,13 @@
 // The main window's structure: the controls from top to bottom, made in code.
 #include "app/main/main_window.h"
 
+#include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
 #include "app/forms/new_cat_form.h"
-#include "app/forms/place.h"
 #include "app/lists/category_tree_fill.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
@@ -18,6 +19,7 @@
 #include "ui/controls/status_bar.h"
 #include "ui/controls/title_bar.h"
 #include "ui/dragdrop/drop_file_target.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
@@ -33,7 +35,7 @@ namespace {
 // A control of the window on `parent`, named and aligned.
 template <typename T>
 T* Aligned(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, ui::TAlign align, int size = 0) {
-  T* control = Place<T>(form, parent, name);
+  T* control = ui::Place<T>(form, parent, name);
   if (size > 0) control->SetBounds(0, 0, size, size);
   control->SetAlign(align);
   return control;
@@ -43,7 +45,7 @@ T* Aligned(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, ui::
 template <typename T>
 T* ActionButton(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, std::u16string_view action,
                 int left, int top, int width, int height) {
-  T* button = Place<T>(form, parent, name);
+  T* button = ui::Place<T>(form, parent, name);
   button->SetBounds(left, top, width, height);
   button->SetAction(form.ActionByName(action));
   return button;
@@ -57,24 +59,45 @@ void AddStatusPanels(ui::TsStatusBar& bar) {
 }
 
 // The quick search above a list (box, button, word-start check box) and the
-// buttons that save and reset the list's layout.
+// buttons that save and reset the list's layout. In a panel narrower than
+// the row as designed, the box gives up width, down to a least, and the
+// layout buttons keep to the right edge, so that the row stays in view.
 void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16string_view button,
                std::u16string_view action, ui::TsCheckBox& fromStart, std::u16string suffix) {
-  box.SetBounds(8, 28, 200, 26);
-  auto* caption = Place<ui::TsLabel>(form, &top, u"slblSearch" + suffix);
+  auto* caption = ui::Place<ui::TsLabel>(form, &top, u"slblSearch" + suffix);
   caption->SetCaption(u"_Suchbegriff:");
   caption->SetBounds(8, 6, 200, 20);
-  ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
+  auto* search = ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
   fromStart.SetCaption(u"_nur Wortanfang");
-  fromStart.SetBounds(300, 31, 180, 22);
-  auto* label = Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
+  auto* label = ui::Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
   label->SetCaption(u"_Datengitter-Einstellungen:");
-  label->SetBounds(290, 6, 206, 20);
-  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28)
-      ->SetCaption(u"");
-  ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings", 532, 1, 28,
-                                  28)
-      ->SetCaption(u"");
+  auto* save =
+      ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28);
+  save->SetCaption(u"");
+  auto* reset = ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings",
+                                                532, 1, 28, 28);
+  reset->SetCaption(u"");
+  const auto arrange = [&top, &box, search, &fromStart, label, save, reset] {
+    constexpr int kMargin = 8;
+    constexpr int kGap = 6;
+    constexpr int kBoxWidth = 200;
+    constexpr int kLeastBoxWidth = 100;
+    const int width = top.Width();
+    // The check box's text as translated, with its mark.
+    const int check = fromStart.Widget()->sizeHint().width();
+    const int boxWidth =
+        std::clamp(width - 2 * kMargin - 2 * kGap - search->Width() - check, kLeastBoxWidth, kBoxWidth);
+    box.SetBounds(kMargin, 28, boxWidth, 26);
+    search->SetBounds(kMargin + boxWidth + kGap, 27, search->Width(), 28);
+    const int checkLeft = search->Left() + search->Width() + kGap;
+    fromStart.SetBounds(checkLeft, 31, std::max(check, std::min(180, width - kMargin - checkLeft)), 22);
+    const int saveLeft = std::min(500, width - kMargin - 2 * 28 - 4);
+    save->SetBounds(saveLeft, 1, 28, 28);
+    reset->SetBounds(saveLeft + 32, 1, 28, 28);
+    label->SetBounds(saveLeft - 210, 6, 206, 20);
+  };
+  arrange();
+  top.OnResize = [arrange](rtl::TPersistent*) { arrange(); };
 }
 
 }  // namespace
@@ -100,15 +123,15 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   CreateStatusBar();
   CreateNotesPane();
   spcMain = Aligned<ui::TsPageControl>(*this, nullptr, u"spcMain", ui::alClient);
-  stbsMain = Place<ui::TsTabSheet>(*this, nullptr, u"stbsMain");
+  stbsMain = ui::Place<ui::TsTabSheet>(*this, nullptr, u"stbsMain");
   stbsMain->SetPageControl(spcMain);
-  stbsSearch = Place<ui::TsTabSheet>(*this, nullptr, u"stbsSearch");
+  stbsSearch = ui::Place<ui::TsTabSheet>(*this, nullptr, u"stbsSearch");
   stbsSearch->SetPageControl(spcMain);
-  stbsTemp = Place<ui::TsTabSheet>(*this, nullptr, u"stbsTemp");
+  stbsTemp = ui::Place<ui::TsTabSheet>(*this, nullptr, u"stbsTemp");
   stbsTemp->SetPageControl(spcMain);
   CreateEntryPage();
   CreateKeywordPage();
-  smemPrint = Place<ui::TsMemo>(*this, stbsTemp, u"smemPrint");
+  smemPrint = ui::Place<ui::TsMemo>(*this, stbsTemp, u"smemPrint");
   smemPrint->SetVisible(false);
   ndbgKL->SetPopupMenu(pmKL);
   ndbgSU->SetPopupMenu(pmSU);
@@ -130,7 +153,7 @@ TfMainWQT::~TfMainWQT() {
 
 // Shown by the skin styles only (the style decides which items show).
 void TfMainWQT::CreateTitleBar() {
-  sTitleBar1 = Place<ui::TsTitleBar>(*this, nullptr, u"sTitleBar1");
+  sTitleBar1 = ui::Place<ui::TsTitleBar>(*this, nullptr, u"sTitleBar1");
   const ui::TImageList& icons = *dmImg24Icons->sailGoogle;
   for (auto [action, icon] : {std::pair{u"actNew", 23}, {u"actOpen", 24}, {u"actPrint", 27}, {u"actDelete", 26}}) {
     ui::TTitleItem& item = sTitleBar1->AddItem();
@@ -173,7 +196,7 @@ void TfMainWQT::CreateRibbon() {
   spnRibbon = Aligned<ui::TsPanel>(*this, nullptr, u"spnRibbon", ui::alTop, 100);
   spcRibbon = Aligned<ui::TsPageControl>(*this, spnRibbon, u"spcRibbon", ui::alClient);
   const auto page = [this](std::u16string_view name, std::u16string caption) {
-    auto* sheet = Place<ui::TsTabSheet>(*this, nullptr, name);
+    auto* sheet = ui::Place<ui::TsTabSheet>(*this, nullptr, name);
     sheet->SetCaption(caption);
     sheet->SetPageControl(spcRibbon);
     return sheet;
@@ -199,7 +222,7 @@ void TfMainWQT::CreateRibbon() {
                                    {u"sbtnRibbonUpdate", u"actCheckForUpdates"},
                                    {u"sbtnRibbonAbout", u"actAbout"}, {u"sbtnRibbonEBK", u"actEBK"},
                                    {u"sbtnRibbonHelp", u"actHelp"}});
-  auto* style = Place<ui::TsSplitButton>(*this, other, u"ssbtnRibbonStyle");
+  auto* style = ui::Place<ui::TsSplitButton>(*this, other, u"ssbtnRibbonStyle");
   style->SetBounds(left, 2, 96, 56);
   style->SetCaption(u"Stil");
   style->SetDropDownMenu(pmMode);
@@ -223,7 +246,7 @@ void TfMainWQT::CreateRibbon() {
 }
 
 void TfMainWQT::CreateStatusBar() {
-  sStatusBar1 = Place<ui::TsStatusBar>(*this, nullptr, u"sStatusBar1");
+  sStatusBar1 = ui::Place<ui::TsStatusBar>(*this, nullptr, u"sStatusBar1");
   sStatusBar1->AddPanel(u"Freeware", 150);
   sStatusBar1->AddPanel(u"Ein Programm von Talvo", 300, ui::taCenter);
   sStatusBar1->AddPanel(u"www.example.com", 200, ui::taCenter);
@@ -240,12 +263,12 @@ void TfMainWQT::CreateEntryPage() {
   CreateCategoryPanel(*left);
   auto* right = Aligned<ui::TsPanel>(*this, stbsMain, u"spnMainRight", ui::alClient);
   auto* top = Aligned<ui::TsPanel>(*this, right, u"spnKLTop", ui::alTop, 62);
-  sedtSearchKL = Place<ui::TSearchBox>(*this, top, u"sedtSearchKL");
-  sckbSearchFromStartKL = Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartKL");
+  sedtSearchKL = ui::Place<ui::TSearchBox>(*this, top, u"sedtSearchKL");
+  sckbSearchFromStartKL = ui::Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartKL");
   SearchRow(*this, *top, *sedtSearchKL, u"sbtnSearchKL", u"actSearchKL", *sckbSearchFromStartKL, u"KL");
   sedtSearchKL->SetHint(
       u"gesucht wird nur in der Sortierspalte, ansonsten nutzen Sie bitte die Volltextsuche (Strg+F)");
-  sStatusBarKL = Place<ui::TsStatusBar>(*this, right, u"sStatusBarKL");
+  sStatusBarKL = ui::Place<ui::TsStatusBar>(*this, right, u"sStatusBarKL");
   AddStatusPanels(*sStatusBarKL);
   ndbgKL = Aligned<ui::TNextDBGrid6>(*this, right, u"ndbgKL", ui::alClient);
   ndbgKL->SetDataSource(dm_WQT->DSKL);
@@ -281,7 +304,7 @@ void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
       ->SetCaption(u"");
   const auto group = [this](std::u16string_view name, std::u16string caption, int top,
                             std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
-    auto* box = Place<ui::TsGroupBox>(*this, spnMainLeftTop, name);
+    auto* box = ui::Place<ui::TsGroupBox>(*this, spnMainLeftTop, name);
     box->SetCaption(caption);
     box->SetBounds(4, top, 370, 60);
     int x = 8;
@@ -305,10 +328,10 @@ void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
 // Page 1: the keyword list.
 void TfMainWQT::CreateKeywordPage() {
   auto* top = Aligned<ui::TsPanel>(*this, stbsSearch, u"spnSUTop2", ui::alTop, 62);
-  sedtSearchSU = Place<ui::TSearchBox>(*this, top, u"sedtSearchSU");
-  sckbSearchFromStartSU = Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartSU");
+  sedtSearchSU = ui::Place<ui::TSearchBox>(*this, top, u"sedtSearchSU");
+  sckbSearchFromStartSU = ui::Place<ui::TsCheckBox>(*this, top, u"sckbSearchFromStartSU");
   SearchRow(*this, *top, *sedtSearchSU, u"sbtnRefreshSU", u"actSearchSU", *sckbSearchFromStartSU, u"SU");
-  sStatusBarSU = Place<ui::TsStatusBar>(*this, stbsSearch, u"sStatusBarSU");
+  sStatusBarSU = ui::Place<ui::TsStatusBar>(*this, stbsSearch, u"sStatusBarSU");
   AddStatusPanels(*sStatusBarSU);
   ndbgSU = Aligned<ui::TNextDBGrid6>(*this, stbsSearch, u"ndbgSU", ui::alClient);
   ndbgSU->SetDataSource(dm_WQT->DSSU);

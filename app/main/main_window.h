@@ -360,6 +360,9 @@ private:
   // The designed style menu pmMode (main_window_style.cpp).
   void CreateStyleMenu();
   void SetSkinChoice(int skin);
+  // sStyle: the name of iStyle in the window's language; other values
+  // leave it.
+  void SetStyleText();
   // Status panel 3: the style, and the skin when there is one.
   void ShowStyleAndSkin();
   // The key of the tree's selected row; empty when none or a fixed row.

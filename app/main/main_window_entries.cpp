@@ -32,6 +32,7 @@ void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
         editor->OnRefreshList = [this] { actRefreshExecute(nullptr); };
         editor->OnCatNew = [this] { actCatNewExecute(nullptr); };
         editor->OnSubCatNew = [this] { actSubCatNewExecute(nullptr); };
+        editor->SkinManager = sSkinManager1;
         editor->nxgCat2->OnCellColor = [this](rtl::TPersistent*, int, int, QColor& color, bool selected) {
           GridCellColor(color, selected);
         };

@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/main/main_window.h"
 #include "app/options/notes_store.h"
 #include "ui/actions/action.h"
@@ -10,6 +9,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {
@@ -23,28 +23,28 @@ constexpr std::u16string_view kKeysForTheMemo[] = {u"actPrior2", u"actNext2", u"
 // Hidden until F2: the title, the memo, and below it the buttons of the
 // memo's commands.
 void TfMainWQT::CreateNotesPane() {
-  spnNotiz = Place<ui::TsPanel>(*this, nullptr, u"spnNotiz");
+  spnNotiz = ui::Place<ui::TsPanel>(*this, nullptr, u"spnNotiz");
   spnNotiz->SetBounds(0, 0, 344, 344);
   spnNotiz->SetAlign(ui::alRight);
   spnNotiz->SetVisible(false);
-  auto* title = Place<ui::TsLabel>(*this, spnNotiz, u"slblNotizTop");
+  auto* title = ui::Place<ui::TsLabel>(*this, spnNotiz, u"slblNotizTop");
   title->SetBounds(0, 0, 28, 28);
   title->SetAlign(ui::alTop);
   title->SetAlignment(ui::taCenter);
   title->SetCaption(u"_Merkzettel");
-  auto* bar = Place<ui::TsPanel>(*this, spnNotiz, u"spnNotizBottom");
+  auto* bar = ui::Place<ui::TsPanel>(*this, spnNotiz, u"spnNotizBottom");
   bar->SetBounds(0, 0, 38, 38);
   bar->SetAlign(ui::alBottom);
   int left = 4;
   for (auto [name, action] : {std::pair{u"sspdbtnNotizClear", u"actNotizClear"},
                               {u"sspdbtnNotizCopy", u"actNotizCopy"}, {u"sspdbtnNotizPaste", u"actNotizPaste"}}) {
-    auto* button = Place<ui::TsSpeedButton>(*this, bar, name);
+    auto* button = ui::Place<ui::TsSpeedButton>(*this, bar, name);
     button->SetBounds(left, 4, 30, 30);
     button->SetAction(ActionByName(action));
     button->SetCaption(u"");
     left += 34;
   }
-  smemNotiz = Place<ui::TsMemo>(*this, spnNotiz, u"smemNotiz");
+  smemNotiz = ui::Place<ui::TsMemo>(*this, spnNotiz, u"smemNotiz");
   smemNotiz->SetAlign(ui::alClient);
 }
 

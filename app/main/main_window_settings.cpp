@@ -51,6 +51,11 @@ void TfMainWQT::ApplyLanguage() {
     style.Items(0)->SetCaption(LangText(u"MsgSubMenuItemPSCaption"));
     style.Items(0)->SetHint(LangText(u"MsgSubMenuItemPSHint"));
   }
+  // The translation gave the caption the language file's text; the start
+  // shows the product title there, and the style's name in status panel 3.
+  SetStyleText();
+  ShowStyleAndSkin();
+  SetWindowTitle();
 }
 
 }  // namespace app

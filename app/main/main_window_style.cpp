@@ -135,7 +135,6 @@ void TfMainWQT::ApplyStyle() {
       spnToolbar->SetVisible(true);
       menu.SetChecked(true);
       ActionByName(u"actModeNoSkin")->SetEnabled(true);
-      sStyle = LangText(u"MsgStyle1");
       break;
     }
     case 2: {
@@ -146,7 +145,6 @@ void TfMainWQT::ApplyStyle() {
       spcRibbonPageChanging(kFirstRibbonPage, allow);
       ribbon.SetChecked(true);
       ActionByName(u"actModeNoSkin")->SetEnabled(true);
-      sStyle = LangText(u"MsgStyle2");
       break;
     }
     case 3:
@@ -157,11 +155,11 @@ void TfMainWQT::ApplyStyle() {
       spnRibbon->SetVisible(false);
       itse.SetChecked(true);
       ActionByName(u"actModeNoSkin")->SetEnabled(false);
-      sStyle = LangText(u"MsgStyle3");
       break;
     default:
       return;
   }
+  SetStyleText();
   ShowStyleAndSkin();
 }
 
@@ -219,6 +217,11 @@ void TfMainWQT::ApplySkin() {
   }
   SetWindowTitle();
   ShowStyleAndSkin();
+}
+
+void TfMainWQT::SetStyleText() {
+  static constexpr const char16_t* kStyleTexts[] = {u"MsgStyle1", u"MsgStyle2", u"MsgStyle3"};
+  if (iStyle >= 1 && iStyle <= 3) sStyle = LangText(kStyleTexts[iStyle - 1]);
 }
 
 void TfMainWQT::ShowStyleAndSkin() {

@@ -7,7 +7,6 @@
 #include <memory>
 #include <system_error>
 
-#include "app/forms/place.h"
 #include "app/options/options_row.h"
 #include "app/support/common/elements.h"
 #include "app/support/common/system_info.h"
@@ -31,6 +30,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/timer.h"
+#include "ui/forms/place.h"
 #include "ui/net/http_client.h"
 
 namespace app {
@@ -100,49 +100,49 @@ TfDownload::TfDownload(rtl::TComponent* owner)
 
   ActionList1 = Create<ui::TActionList>(this);
   ActionList1->SetName(u"ActionList1");
-  actDLCheck = PlaceAction(*this, *ActionList1, u"actDLCheck", u"Prüfe auf Updates", u"",
+  actDLCheck = ui::PlaceAction(*this, *ActionList1, u"actDLCheck", u"Prüfe auf Updates", u"",
                            [this](rtl::TPersistent* sender) { actDLCheckExecute(sender); });
-  actDLDownload = PlaceAction(*this, *ActionList1, u"actDLDownload", u"Download", u"",
+  actDLDownload = ui::PlaceAction(*this, *ActionList1, u"actDLDownload", u"Download", u"",
                               [this](rtl::TPersistent* sender) { actDLDownloadExecute(sender); });
   actDLDownload->SetVisible(false);
-  actDLClose = PlaceAction(*this, *ActionList1, u"actDLClose", u"Schliessen", u"Esc",
+  actDLClose = ui::PlaceAction(*this, *ActionList1, u"actDLClose", u"Schliessen", u"Esc",
                            [this](rtl::TPersistent* sender) { actDLCloseExecute(sender); });
 
-  slblDLNote1 = Place<ui::TsLabel>(*this, nullptr, u"slblDLNote1");
+  slblDLNote1 = ui::Place<ui::TsLabel>(*this, nullptr, u"slblDLNote1");
   slblDLNote1->SetBounds(16, 16, 541, 44);
   slblDLNote1->SetWordWrap(true);
   slblDLNote1->SetCaption(
       u"Bitte klicken Sie auf \"Prüfe auf Updates\". \r\n"
       u"Hinweis: Zur Prüfung benötigen Sie eine Internetverbindung.");
-  sbbtnDLCheck = Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLCheck");
+  sbbtnDLCheck = ui::Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLCheck");
   sbbtnDLCheck->SetBounds(16, 68, 220, 32);
   sbbtnDLCheck->SetAction(actDLCheck);
-  slblDLNote2 = Place<ui::TsLabel>(*this, nullptr, u"slblDLNote2");
+  slblDLNote2 = ui::Place<ui::TsLabel>(*this, nullptr, u"slblDLNote2");
   slblDLNote2->SetBounds(16, 112, 541, 76);
   slblDLNote2->SetWordWrap(true);
   slblDLNote2->SetVisible(false);
-  smemDL = Place<ui::TsMemo>(*this, nullptr, u"smemDL");
+  smemDL = ui::Place<ui::TsMemo>(*this, nullptr, u"smemDL");
   smemDL->SetBounds(16, 196, 541, 126);
   smemDL->SetReadOnly(true);
   smemDL->SetVisible(false);
-  srgDL1 = Place<ui::TsRadioGroup>(*this, nullptr, u"srgDL1");
+  srgDL1 = ui::Place<ui::TsRadioGroup>(*this, nullptr, u"srgDL1");
   srgDL1->SetBounds(16, 332, 260, 84);
   srgDL1->SetCaption(u"Herunterladen");
   srgDL1->Items().Add(u"Zip-Datei");
   srgDL1->Items().Add(u"7z-Datei");
   srgDL1->SetItemIndex(kZipItem);
   srgDL1->SetVisible(false);
-  sbbtnDLDownload = Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLDownload");
+  sbbtnDLDownload = ui::Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLDownload");
   sbbtnDLDownload->SetBounds(292, 360, 160, 32);
   sbbtnDLDownload->SetAction(actDLDownload);
-  slblDL2 = Place<ui::TsLabel>(*this, nullptr, u"slblDL2");
+  slblDL2 = ui::Place<ui::TsLabel>(*this, nullptr, u"slblDL2");
   slblDL2->SetBounds(16, 424, 541, 50);
   slblDL2->SetWordWrap(true);
   slblDL2->SetCaption(
       u"Hinweise: Die heruntergeladene Datei wird im Programm-Unterordner \"Update\" gespeichert. "
       u"Bitte sichern Sie VOR dem Start der Updatedatei Ihren Programmordner!");
   slblDL2->SetVisible(false);
-  sbbtnDLClose = Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLClose");
+  sbbtnDLClose = ui::Place<ui::TsBitBtn>(*this, nullptr, u"sbbtnDLClose");
   sbbtnDLClose->SetBounds(437, 478, 120, 30);
   sbbtnDLClose->SetAction(actDLClose);
 

@@ -46,6 +46,13 @@ std::vector<int> TSchemaUpgrade::ReleasesToRun() {
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"TfMainWQT._CheckDBVersion", CreateError(u"DBUpdate", e.Message()), 0);
   }
+  try {
+    WidenSearchTexts();
+  } catch (const rtl::Exception& e) {
+    FQuery.Close();
+    support::MsgErrorFunc(u"TfMainWQT._CheckDBVersion",
+                          u"Error on altering \"Searches\"-Table:\r\n" + e.Message(), 0);
+  }
   const std::vector<int>& known = KnownReleases();
   try {
     // The highest release that ran without failure; a failed one runs again.
@@ -69,6 +76,25 @@ std::vector<int> TSchemaUpgrade::ReleasesToRun() {
     support::MsgErrorFunc(u"TfMainWQT._CheckDBVersion", u"Error on checking DB-Update:\r\n" + e.Message(), 0);
     return {};
   }
+}
+
+void TSchemaUpgrade::WidenSearchTexts() {
+  // The full-text search window takes up to 200 characters of source and
+  // 100 of the other texts; knowledge bases installed earlier held 80.
+  static constexpr const char16_t* kTexts[] = {u"SE_KLName",  u"SE_KLInhalt", u"SE_KLQuelle", u"SE_KLAdresse",
+                                               u"SE_KLEMail", u"SE_KLInet",   u"SE_DOName",   u"SE_DODesc"};
+  constexpr int kWidth = 200;  // as new knowledge bases are installed
+  OpenStatement(FQuery, {u"SELECT * FROM Searches ", u"WHERE SE_KEY = ''"});
+  std::u16string columns;
+  for (const char16_t* text : kTexts) {
+    if (FQuery.FieldByName(text)->Size() >= kWidth) continue;
+    if (!columns.empty()) columns += u", ";
+    columns += u"[" + std::u16string(text) + u"] WideString(" + Number(kWidth) + u")";
+  }
+  FQuery.Close();
+  // One restructuring statement: the engine copies the rows into the new
+  // table before the old one goes, so a failure leaves the table as it was.
+  if (!columns.empty()) RunStatement({u"ALTER TABLE Searches ", u"MODIFY (" + columns + u")"});
 }
 
 bool TSchemaUpgrade::RunRelease(int release) {

@@ -6,6 +6,10 @@
 // that running it again does no harm (200 adds the Outlook column only when
 // Options lacks it, 202 creates Notiz only when it is missing).
 //
+// Besides the logged releases, every start widens the saved searches' text
+// columns of knowledge bases installed with narrower ones to what the
+// full-text search window takes.
+//
 // Failures are shown in error boxes and recorded in the step's memo; the run
 // goes on with the next statement or release. User-interface thread only.
 #pragma once
@@ -31,7 +35,8 @@ public:
   // `query` is the shared query the steps run on (its SQL is replaced).
   TSchemaUpgrade(adl::TADLDatabase& database, adl::TADLQuery& query);
 
-  // Creates DBUpdate when missing and answers the releases to run, in
+  // Creates DBUpdate when missing, widens the saved searches' texts when
+  // narrower, and answers the releases to run, in
   // order; none (with the error shown) when the highest successful release
   // is one the program does not know.
   std::vector<int> ReleasesToRun();
@@ -45,6 +50,7 @@ public:
 
 private:
   void RunStatement(const std::vector<std::u16string>& lines);
+  void WidenSearchTexts();
   void Do200(std::u16string& memo);
   void Do202(std::u16string& memo);
 

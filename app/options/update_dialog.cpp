@@ -1,10 +1,10 @@
 #include "app/options/update_dialog.h"
 
-#include "app/forms/place.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/gauge.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/timer.h"
+#include "ui/forms/place.h"
 
 namespace app {
 
@@ -19,30 +19,30 @@ TfUpdate::TfUpdate(rtl::TComponent* owner) : ui::TForm(owner) {
   Timer1->SetName(u"Timer1");
   Timer1->SetEnabled(false);
   Timer1->SetInterval(500);
-  spnTitle = PlaceAt<ui::TsPanel>(*this, nullptr, u"spnTitle", 0, 0, 520, 44);
+  spnTitle = ui::PlaceAt<ui::TsPanel>(*this, nullptr, u"spnTitle", 0, 0, 520, 44);
   spnTitle->SetAlign(ui::alTop);
   spnTitle->SetCaption(u"");
-  slblTitleMFWQT = PlaceAt<ui::TsLabel>(*this, spnTitle, u"slblTitleMFWQT", 12, 10, 496, 24);
+  slblTitleMFWQT = ui::PlaceAt<ui::TsLabel>(*this, spnTitle, u"slblTitleMFWQT", 12, 10, 496, 24);
   slblTitleMFWQT->SetFont(u"Tahoma", 16);
-  slblNote = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblNote", 12, 54, 496, 44);
+  slblNote = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblNote", 12, 54, 496, 44);
   slblNote->SetAlignment(ui::taCenter);
   slblNote->SetWordWrap(true);
   slblNote->SetCaption(
       u"_Bitte brechen Sie das Programm nicht ab und schalten Sie Ihren PC nicht aus!\r\n"
       u"Ansonsten kann ein unwiederbringlicher Datenverlust eintreten.");
-  slblAktuell = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblAktuell", 12, 108, 90, 20);
+  slblAktuell = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblAktuell", 12, 108, 90, 20);
   slblAktuell->SetCaption(u"_Aktuell:");
-  slblLoop = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblLoop", 104, 108, 30, 20);
+  slblLoop = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblLoop", 104, 108, 30, 20);
   slblLoop->SetAlignment(ui::taRightJustify);
   slblLoop->SetCaption(u"0");
-  slblCount = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblCount", 138, 108, 50, 20);
+  slblCount = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblCount", 138, 108, 50, 20);
   slblCount->SetCaption(u"/ 0");
-  slblTablename = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblTablename", 200, 108, 308, 20);
+  slblTablename = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblTablename", 200, 108, 308, 20);
   slblTablename->SetCaption(u"_Table-Name");
-  sggTable = PlaceAt<ui::TsGauge>(*this, nullptr, u"sggTable", 12, 130, 496, 24);
-  slblGesamt = PlaceAt<ui::TsLabel>(*this, nullptr, u"slblGesamt", 12, 166, 200, 20);
+  sggTable = ui::PlaceAt<ui::TsGauge>(*this, nullptr, u"sggTable", 12, 130, 496, 24);
+  slblGesamt = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblGesamt", 12, 166, 200, 20);
   slblGesamt->SetCaption(u"_Gesamt:");
-  sggAll = PlaceAt<ui::TsGauge>(*this, nullptr, u"sggAll", 12, 188, 496, 24);
+  sggAll = ui::PlaceAt<ui::TsGauge>(*this, nullptr, u"sggAll", 12, 188, 496, 24);
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
   OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
   Timer1->OnTimer = [this](rtl::TPersistent* sender) { Timer1Timer(sender); };

@@ -1,7 +1,6 @@
 #include "app/search/saved_searches_form.h"
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/search/saved_search_store.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
@@ -15,6 +14,7 @@
 #include "ui/controls/labels.h"
 #include "ui/controls/list_view.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 
 namespace app {
 namespace {
@@ -40,14 +40,14 @@ TfFTSSaved::TfFTSSaved(rtl::TComponent* owner, const TrcOptions& options) : TMod
 
   // The frame's buttons keep to the right edge of the narrower dialog.
   sbtnMFCancel->SetBounds(kSavedSearchesClientWidth - 114, 8, 110, 29);
-  sbbtnTakeIt = Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbbtnTakeIt");
+  sbbtnTakeIt = ui::Place<ui::TsBitBtn>(*this, spnMFBottom, u"sbbtnTakeIt");
   sbbtnTakeIt->SetBounds(kSavedSearchesClientWidth - 230, 8, 110, 29);
   sbbtnTakeIt->SetAction(actTakeIt);
-  sbbtnDelete = Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnDelete");
+  sbbtnDelete = ui::Place<ui::TsSpeedButton>(*this, spnTopMFPBE2, u"sbbtnDelete");
   sbbtnDelete->SetBounds(4, 2, 110, 34);
   sbbtnDelete->SetAction(actDelete);
 
-  slvOpen = Place<ui::TsListView>(*this, spnMFClient, u"slvOpen");
+  slvOpen = ui::Place<ui::TsListView>(*this, spnMFClient, u"slvOpen");
   slvOpen->SetAlign(ui::alClient);
   slvOpen->AddColumn(u"", kNameColumnWidth);
   slvOpen->SetShowColumnHeaders(false);

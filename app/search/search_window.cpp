@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "app/data/data_module.h"
-#include "app/forms/place.h"
 #include "app/lists/category_statements.h"
 #include "app/main/main_window.h"
 #include "app/options/product_title.h"
@@ -30,6 +29,7 @@
 #include "ui/controls/lists.h"
 #include "ui/controls/status_bar.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 
@@ -123,26 +123,26 @@ void TfFTS::CreateControls() {
   constexpr int kEditWidth = 520;
   constexpr int kRowHeight = 24;
   const auto label = [this](std::u16string_view name, std::u16string caption, int left, int top) {
-    auto* l = Place<ui::TsLabel>(*this, nullptr, name);
+    auto* l = ui::Place<ui::TsLabel>(*this, nullptr, name);
     l->SetCaption(std::move(caption));
     l->SetBounds(left, top + 4, kEditLeft - kLabelLeft - 8, 18);
     return l;
   };
   const auto edit = [this](std::u16string_view name, int top, int maxLength, std::u16string hint) {
-    auto* e = Place<ui::TsEdit>(*this, nullptr, name);
+    auto* e = ui::Place<ui::TsEdit>(*this, nullptr, name);
     e->SetBounds(kEditLeft, top, kEditWidth, kRowHeight);
     e->SetMaxLength(maxLength);
     e->SetHint(std::move(hint));
     return e;
   };
   const auto button = [this](std::u16string_view name, ui::TAction* action, int left, int top) {
-    auto* b = Place<ui::TsBitBtn>(*this, nullptr, name);
+    auto* b = ui::Place<ui::TsBitBtn>(*this, nullptr, name);
     b->SetBounds(left, top, 120, 30);
     b->SetAction(action);
   };
-  auto* title = Place<ui::TsPanel>(*this, nullptr, u"spnTitleFTS");
+  auto* title = ui::Place<ui::TsPanel>(*this, nullptr, u"spnTitleFTS");
   title->SetBounds(0, 0, 704, 48);
-  slblTitleFTSWQT = Place<ui::TsLabel>(*this, title, u"slblTitleFTSWQT");
+  slblTitleFTSWQT = ui::Place<ui::TsLabel>(*this, title, u"slblTitleFTSWQT");
   slblTitleFTSWQT->SetBounds(kLabelLeft, 12, 400, 24);
   slblTitleFTSWQT->SetFont(u"Segoe UI", 18);
   slblFTSSaveLabel = label(u"slblFTSSaveLabel", u"_Gespeicherte Suche:", kLabelLeft, 56);
@@ -173,13 +173,13 @@ void TfFTS::CreateControls() {
   sedtKLCat = edit(u"sedtKLCat", 196, kMaxText, u"");
   sedtKLCat->SetBounds(kEditLeft, 196, kEditWidth - 32, kRowHeight);
   sedtKLCat->SetReadOnly(true);
-  sspdbtnKLSelectCat = Place<ui::TsSpeedButton>(*this, nullptr, u"sspdbtnKLSelectCat");
+  sspdbtnKLSelectCat = ui::Place<ui::TsSpeedButton>(*this, nullptr, u"sspdbtnKLSelectCat");
   sspdbtnKLSelectCat->SetCaption(u"...");
   sspdbtnKLSelectCat->SetBounds(kEditLeft + kEditWidth - 28, 196, 28, kRowHeight);
   label(u"slblKLKey", u"_Schlagw\u00f6rter:", kLabelLeft, 232);
   ui::TsComboBox** keywordLists[] = {&scbKLKey1, &scbKLKey2, &scbKLKey3};
   for (int i = 0; i < 3; ++i) {
-    auto* list = Place<ui::TsComboBox>(*this, nullptr, u"scbKLKey" + std::u16string(1, char16_t(u'1' + i)));
+    auto* list = ui::Place<ui::TsComboBox>(*this, nullptr, u"scbKLKey" + std::u16string(1, char16_t(u'1' + i)));
     list->SetStyle(ui::csDropDownList);
     list->SetBounds(kEditLeft + i * 184, 232, 136, kRowHeight);
     *keywordLists[i] = list;
@@ -197,12 +197,12 @@ void TfFTS::CreateControls() {
   ui::TsDateEdit** dateEdits[] = {&sdedtFTSCreated1, &sdedtFTSCreated2};
   for (int i = 0; i < 2; ++i) {
     const std::u16string n(1, char16_t(u'1' + i));
-    auto* list = Place<ui::TsComboBox>(*this, nullptr, u"scbFTSCreated" + n);
+    auto* list = ui::Place<ui::TsComboBox>(*this, nullptr, u"scbFTSCreated" + n);
     list->SetStyle(ui::csDropDownList);
     for (std::u16string_view op : kDateOperators) list->Items().Add(std::u16string(op));
     list->SetItemIndex(0);
     list->SetBounds(kEditLeft + i * 270, 376, 60, kRowHeight);
-    auto* date = Place<ui::TsDateEdit>(*this, nullptr, u"sdedtFTSCreated" + n);
+    auto* date = ui::Place<ui::TsDateEdit>(*this, nullptr, u"sdedtFTSCreated" + n);
     // Typed in the program's short date format, the one the condition's
     // date literal is written and cast in.
     date->SetDateFormat(adl::EngineFormatSettings());
@@ -213,7 +213,7 @@ void TfFTS::CreateControls() {
   label(u"slblFTSCreatedAND", u"_UND", kEditLeft + 200, 376)->SetBounds(kEditLeft + 200, 380, 60, 18);
   scbFTSCreated2->SetEnabled(false);
   sdedtFTSCreated2->SetEnabled(false);
-  srgDocs = Place<ui::TsRadioGroup>(*this, nullptr, u"srgDocs");
+  srgDocs = ui::Place<ui::TsRadioGroup>(*this, nullptr, u"srgDocs");
   srgDocs->SetCaption(u"_zugeordnete Dokumente");
   srgDocs->SetBounds(kEditLeft, 412, kEditWidth, 92);
   for (const char16_t* item : {u"_egal", u"_enth\u00e4lt Dokumente", u"_enth\u00e4lt keine Dokumente"})
@@ -232,9 +232,9 @@ void TfFTS::CreateControls() {
   button(u"sbbtnFTSStart", actFTSStart, 432, 612);
   button(u"sbbtnFTSCancel", actFTSCancel, 568, 612);
   // The category picker, over the conditions while it is shown.
-  spnCat = Place<ui::TsPanel>(*this, nullptr, u"spnCat");
+  spnCat = ui::Place<ui::TsPanel>(*this, nullptr, u"spnCat");
   spnCat->SetBounds(kCatPanelLeft, kCatPanelTop, 400, 300);
-  nxgCat2 = Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
+  nxgCat2 = ui::Place<ui::TNextGrid6>(*this, spnCat, u"nxgCat2");
   nxgCat2->SetBounds(4, 4, 392, 252);
   nxgCat2->AddColumn(u"", 360);
   for (int i = 0; i < 3; ++i) nxgCat2->AddColumn(u"", 0, false);
@@ -243,10 +243,10 @@ void TfFTS::CreateControls() {
   nxgCat2->OnCellColor = [](rtl::TPersistent*, int, int, QColor& color, bool selected) {
     if (fMainWQT != nullptr) fMainWQT->GridCellColor(color, selected);
   };
-  sbbtnCatOK = Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatOK");
+  sbbtnCatOK = ui::Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatOK");
   sbbtnCatOK->SetCaption(u"OK");
   sbbtnCatOK->SetBounds(188, 262, 100, 30);
-  sbbtnCatCancel = Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatCancel");
+  sbbtnCatCancel = ui::Place<ui::TsBitBtn>(*this, spnCat, u"sbbtnCatCancel");
   sbbtnCatCancel->SetCaption(u"_Abbrechen");
   sbbtnCatCancel->SetBounds(292, 262, 100, 30);
   spnCat->SetVisible(false);

@@ -18,6 +18,13 @@ class TsPanel : public TControl {
 public:
   explicit TsPanel(rtl::TComponent* owner);
   const char* ClassName() const override { return "TsPanel"; }
+
+  // After every change of the panel's size, so that its children can be
+  // arranged in it.
+  rtl::TNotifyEvent OnResize;
+
+protected:
+  void WidgetResized() override { Fire(OnResize); }
 };
 
 class TsGroupBox : public TControl {

@@ -70,7 +70,7 @@ void WatchParent(QWidget* parent) {
   parent->installEventFilter(new TArranger(parent));
 }
 
-// Passes the widget's focus, click and hover events to its control.
+// Passes the widget's focus, click, hover and resize events to its control.
 class TControlWatcher : public QObject {
 public:
   TControlWatcher(TControl& control, QWidget* widget) : QObject(widget), FControl(control) {}
@@ -81,6 +81,7 @@ public:
       case QEvent::MouseButtonDblClick:
       case QEvent::Enter:
       case QEvent::Leave:
+      case QEvent::Resize:
         FControl.WidgetEvent(event->type());
         break;
       default: break;
@@ -234,6 +235,7 @@ void TControl::WidgetEvent(int type) {
     case QEvent::MouseButtonDblClick: Fire(OnDblClick); break;
     case QEvent::Enter: Fire(OnMouseEnter); break;
     case QEvent::Leave: Fire(OnMouseLeave); break;
+    case QEvent::Resize: WidgetResized(); break;
     default: break;
   }
 }

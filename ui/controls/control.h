@@ -98,6 +98,8 @@ protected:
   void Click();
   virtual void SetCheckedFromAction(bool /*checked*/) {}
   virtual void SetIconFromAction(const QIcon& /*icon*/) {}
+  // The widget has its new size.
+  virtual void WidgetResized() {}
   // Runs a handler of this control guarded.
   void Fire(const rtl::TNotifyEvent& handler);
 

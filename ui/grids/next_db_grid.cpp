@@ -235,7 +235,14 @@ void TNextDBGrid6::SortByColumn(int column, TSortKind kind) {
   SyncSelectionToDataSet();
 }
 
+void TNextDBGrid6::SetHeaderSorting(bool value) {
+  FHeaderSorting = value;
+  // A clickable header would flip its sort mark by itself.
+  View()->horizontalHeader()->setSectionsClickable(value);
+}
+
 void TNextDBGrid6::HeaderClicked(int column) {
+  if (!FHeaderSorting) return;
   const TDBGridColumn* clicked = Columns(column);
   const TSortKind kind =
       clicked->Sorted() && clicked->SortKind() == skAscending ? skDescending : skAscending;

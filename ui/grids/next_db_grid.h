@@ -74,6 +74,10 @@ public:
   // Sorts the rows locally by the column (and marks it sorted), as a header
   // click does, without the sort request event.
   void SortByColumn(int column, TSortKind kind);
+  // Whether a header click sorts (on by default); off, a grid whose order
+  // is fixed keeps it and fires no sort request.
+  bool HeaderSorting() const { return FHeaderSorting; }
+  void SetHeaderSorting(bool value);
 
   // --- Rows and selection: display rows, -1 when none.
   int RowCount() const;
@@ -162,6 +166,7 @@ private:
   TGridColors FColors;
   TGridStyle FStyle = gsModern;
   bool FParentColor = true;
+  bool FHeaderSorting = true;
   int FUpdateCount = 0;
   bool FSyncing = false;  // the selection follows the dataset
   bool FFooterVisible = false;

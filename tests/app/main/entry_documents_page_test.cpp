@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTableView>
 #include <QTest>
@@ -317,6 +318,20 @@ TEST_F(EntryDocumentsPage, TheEntrySheetListsTheDocuments) {
   EXPECT_NE(page.find(Lang(u"MsgPrintDocs") + u"\nAngebot"), std::u16string::npos) << rtl::WideToUtf8(page);
   EXPECT_NE(page.find(u"Angebot: " + copy), std::u16string::npos);
   EXPECT_NE(page.find(u"Plan & Co: " + Files.File("Plan.pdf")), std::u16string::npos);
+}
+
+TEST_F(EntryDocumentsPage, AHeaderClickKeepsTheListsOrder) {
+  for (const char16_t* name : {u"b", u"c", u"a"})
+    AddDocument({std::u16string(u"DO_") + name, u"KL_3", name, u"", Files.File("x.pdf"), false});
+  Edit(u"KL_3", [&](TfWQT&, TEntryDocumentsPage& page) {
+    QHeaderView& header = *page.ndbgKLDO->View()->horizontalHeader();
+    for (int column : {0, 0, 2}) {
+      const int x = header.sectionViewportPosition(column) + header.sectionSize(column) / 2;
+      QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, QPoint(x, header.height() / 2));
+      EXPECT_EQ(Listed(page), (std::vector<std::u16string>{u"a", u"b", u"c"})) << column;
+    }
+    EXPECT_EQ(page.ndbgKLDO->SortedColumn(), page.ndbgKLDO->Columns(0));
+  });
 }
 
 TEST_F(EntryDocumentsPage, Screenshot) {

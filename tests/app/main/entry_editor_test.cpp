@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/forms/entry_documents_page.h"
 #include "app/forms/entry_form.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/support/common/record_keys.h"
@@ -26,7 +27,10 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/lists.h"
+#include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
+#include "ui/skins/skin_manager.h"
+#include "ui/skins/system_colors.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {
@@ -127,6 +131,24 @@ TEST_F(EntryEditorTest, SavesANewEntryThenUpdatesIt) {
     EXPECT_EQ(Stored(key, u"KL_Inhalt"), u"Zeile 1\r\nZeile 2");
   });
   EXPECT_EQ(Entries(), before + 1);
+}
+
+// The documents grid takes the colours the main window's grids have: the
+// skin's while one is active, the system's otherwise.
+TEST_F(EntryEditorTest, TheDocumentsGridTakesTheMainWindowsSkin) {
+  ui::TsSkinManager& skins = *Window->sSkinManager1;
+  ASSERT_TRUE(skins.SetSkinName(ui::TsSkinManager::InternalSkinName(1)));
+  for (bool skinned : {true, false}) {
+    SCOPED_TRACE(skinned ? "skin" : "no skin");
+    skins.SetActive(skinned);
+    Edit([&](TfWQT& d) {
+      const ui::TNextDBGrid6& grid = *d.Documents().ndbgKLDO;
+      EXPECT_EQ(grid.Style(), skinned ? ui::gsUserDefined : ui::gsModern);
+      EXPECT_EQ(grid.Colors().Background, skinned ? skins.GlobalColor() : ui::SystemColor(ui::clWindow));
+      EXPECT_EQ(grid.Colors().GridLines, skinned ? skins.GlobalFontColor() : ui::SystemColor(ui::clBtnFace));
+      EXPECT_EQ(grid.Columns(0)->Colors.Header, skinned ? skins.GlobalColor() : ui::SystemColor(ui::clBtnFace));
+    });
+  }
 }
 
 TEST_F(EntryEditorTest, FailedInsertLeavesTheEntryNew) {

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -15,11 +16,13 @@
 #include "support/program_folder.h"
 #include "app/support/common/system_info.h"
 #include "engine/dataset/database/database.h"
+#include "rtl/text/code_page.h"
 #include "support/form_driver.h"
 #include "support/scripted_dialogs.h"
 #include "support/update_dialog_driver.h"
 #include "ui/actions/action.h"
 #include "ui/actions/key_dispatch.h"
+#include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/image_list.h"
@@ -219,6 +222,35 @@ TEST_F(MainWindowTest, FirstActivationRunsOnce) {
   ASSERT_GE(Window->nxgCat->RowCount(), 3);
   const QString path = ui::test::Grab(*Window, QStringLiteral("main_window.png"));
   EXPECT_FALSE(QImage(path).isNull());
+}
+
+// At the first start the window fills the screen, here 800 pixels wide,
+// narrower than designed: the quick search rows of both lists stay in view,
+// the check box with the whole of its text.
+TEST_F(MainWindowTest, TheSearchRowsStayInViewInANarrowWindow) {
+  Make();
+  ui::test::ShowActive(*Window);
+  ASSERT_LE(Window->Width(), 800);
+  for (const char16_t* page : {u"actViewSearchwords", u"actViewWQT"}) {
+    Action(page).Execute();
+    QCoreApplication::processEvents();
+    const bool entries = page == std::u16string_view(u"actViewWQT");
+    auto& row = dynamic_cast<ui::TControl&>(*Window->FindComponent(entries ? u"spnKLTop" : u"spnSUTop2"));
+    SCOPED_TRACE(rtl::WideToUtf8(row.Name()));
+    ASSERT_GT(row.Width(), 300);
+    int controls = 0;
+    for (int i = 0; i < Window->ComponentCount(); ++i) {
+      auto* control = dynamic_cast<ui::TControl*>(Window->Components(i));
+      if (control == nullptr || control->Widget()->parentWidget() != row.ClientWidget()) continue;
+      ++controls;
+      EXPECT_GE(control->Left(), 0) << rtl::WideToUtf8(control->Name());
+      EXPECT_LE(control->Left() + control->Width(), row.Width()) << rtl::WideToUtf8(control->Name());
+    }
+    EXPECT_EQ(controls, 7);
+    const ui::TControl& check = *(entries ? Window->sckbSearchFromStartKL : Window->sckbSearchFromStartSU);
+    EXPECT_GE(check.Width(), check.Widget()->sizeHint().width());
+  }
+  ui::test::Grab(*Window, QStringLiteral("main_window_narrow.png"));
 }
 
 // No knowledge base: one error box naming the routine and the engine's

@@ -12,6 +12,8 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/lists.h"
+#include "ui/controls/status_bar.h"
+#include "ui/controls/title_bar.h"
 #include "ui/menus/menu.h"
 #include "ui/shell/shell_open.h"
 
@@ -106,6 +108,51 @@ TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCa
   EXPECT_EQ(Window->LangText(u"MsgCatAll"), Message(u"MsgCatAll", other));
   const auto& menuItem = dynamic_cast<ui::TMenuItem&>(*Window->FindComponent(u"miShowHideCat1"));
   EXPECT_EQ(menuItem.Caption(), Message(u"MsgCatButtonShow", other));
+}
+
+// What the window shows of its language outside the translated texts: the
+// style in status panel 3, the caption and the title bar's product name.
+struct TLanguageMarks {
+  std::u16string StylePanel;
+  std::u16string Caption;
+  std::u16string WindowTitle;
+  std::u16string TitleBarName;
+  bool operator==(const TLanguageMarks&) const = default;
+};
+void PrintTo(const TLanguageMarks& m, std::ostream* out) {
+  *out << rtl::WideToUtf8(m.StylePanel) << " | " << rtl::WideToUtf8(m.Caption) << " | " << rtl::WideToUtf8(m.WindowTitle)
+       << " | " << rtl::WideToUtf8(m.TitleBarName);
+}
+
+TEST_F(OptionsDialogTest, ASwitchedLanguageShowsWhatAStartInItShows) {
+  const auto marks = [this] {
+    return TLanguageMarks{Window->sStatusBar1->PanelText(3), Window->Caption(),
+                          Window->Window()->windowTitle().toStdU16String(), Window->sTitleBar1->Items(6).Caption()};
+  };
+  const auto switchTo = [&](const std::u16string& lang) {
+    OpenOptions([&](TfOptWQT& d) {
+      d.scbSprache->SetItemIndex(Window->rcOpt.slLang->IndexOfName(lang));
+      d.actOptOK->Execute();
+    });
+    ASSERT_EQ(Window->rcOpt.sLang, lang);
+  };
+  const std::u16string first = Window->rcOpt.sLang;
+  const std::u16string second = first == u"DE" ? u"EN" : u"DE";
+  const TLanguageMarks startedInFirst = marks();
+  switchTo(second);
+  const TLanguageMarks switchedToSecond = marks();
+  EXPECT_NE(switchedToSecond.StylePanel, startedInFirst.StylePanel);
+
+  // Closing keeps the language for the next start.
+  Window->Close();
+  QCoreApplication::processEvents();
+  if (ui::Application()->IsFormAlive(Window)) delete Window;
+  Window = ui::Application()->CreateForm<TfMainWQT>(Folder->Path());
+  ui::test::ShowActive(*Window);
+  ASSERT_EQ(Window->rcOpt.sLang, second);
+  EXPECT_EQ(switchedToSecond, marks());
+  switchTo(first);
+  EXPECT_EQ(marks(), startedInFirst);
 }
 
 TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslated) {

@@ -13,7 +13,6 @@
 
 #include "app/forms/modal_form.h"
 #include "app/forms/new_cat_form.h"
-#include "app/forms/place.h"
 #include "list_window_fixture.h"
 #include "rtl/db/dataset/data_set.h"
 #include "ui/controls/buttons.h"
@@ -21,6 +20,7 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/controls/lists.h"
+#include "ui/forms/place.h"
 #include "ui/grids/next_grid.h"
 #include "rtl/text/number_text.h"
 
@@ -35,9 +35,9 @@ class TRecordDialogProbe : public TModalFormVorlageWQT {
 public:
   TRecordDialogProbe(rtl::TComponent* owner, const TrcOptions& options) : TModalFormVorlageWQT(owner, options) {
     SetName(u"fProbe");
-    Edit = Place<ui::TsEdit>(*this, spnMFClient, u"sedtProbe");
-    Memo = Place<ui::TsMemo>(*this, spnMFClient, u"smemProbe");
-    Combo = Place<ui::TsComboBox>(*this, spnMFClient, u"scbProbe");
+    Edit = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtProbe");
+    Memo = ui::Place<ui::TsMemo>(*this, spnMFClient, u"smemProbe");
+    Combo = ui::Place<ui::TsComboBox>(*this, spnMFClient, u"scbProbe");
   }
   void FormActivate(rtl::TPersistent* sender) override {
     if (!bTmpStart) return;

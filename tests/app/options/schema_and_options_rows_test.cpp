@@ -8,8 +8,12 @@
 #include "app/options/notes_store.h"
 #include "app/options/options_row.h"
 #include "app/options/schema_upgrade.h"
+#include "app/search/saved_search_store.h"
+#include "engine/dataset/table/table.h"
 #include "engine/dataset/system/format_settings.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/db/defs/index_defs.h"
+#include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/format_settings.h"
 #include "support/program_folder.h"
@@ -111,6 +115,108 @@ TEST_F(KnowledgeBaseRows, AFailedReleaseRunsAgainAndEveryStepCanRepeat) {
   EXPECT_TRUE(upgrade.RunRelease(200));
   EXPECT_TRUE(upgrade.RunRelease(202));
   EXPECT_EQ(Dialogs.Boxes.size(), 1u);
+}
+
+// The search texts of saved searches: the full-text search window takes
+// 200 characters for the source and 100 for the other texts; knowledge bases
+// installed before held 80 in each.
+class SavedSearchWidths : public KnowledgeBaseRows {
+protected:
+  static constexpr const char16_t* kTextColumns[] = {u"SE_KLName",    u"SE_KLInhalt", u"SE_KLQuelle", u"SE_KLAdresse",
+                                                     u"SE_KLEMail",   u"SE_KLInet",   u"SE_DOName",   u"SE_DODesc"};
+  static TSavedSearch Filled(const std::u16string& name, std::size_t source, std::size_t text) {
+    TSavedSearch s;
+    s.Name = name;
+    s.KLName = std::u16string(text, u'n');
+    s.KLInhalt = std::u16string(text - 1, u'i') + u"'";
+    s.KLQuelle = std::u16string(source, u'q');
+    s.Address = std::u16string(text, u'\u00e4');
+    s.Mail = std::u16string(text, u'm');
+    s.Web = std::u16string(text, u'w');
+    s.DocName = std::u16string(text, u'd');
+    s.DocDesc = std::u16string(text, u'x');
+    s.Docs = 2;
+    return s;
+  }
+  std::u16string Save(const TSavedSearch& search) {
+    std::u16string key;
+    EXPECT_EQ(SaveSearch(KB.Query, search, 46000, key), TSaveSearchResult::Inserted);
+    return key;
+  }
+  TSavedSearch Load(const std::u16string& key) {
+    TSavedSearch search;
+    EXPECT_TRUE(LoadSavedSearch(KB.Query, key, search));
+    return search;
+  }
+  // The table as knowledge bases were installed before: every search text
+  // 80 characters wide.
+  void NarrowToOldWidths() {
+    std::u16string columns;
+    for (const char16_t* column : kTextColumns)
+      columns += std::u16string(columns.empty() ? u"" : u", ") + u"[" + column + u"] WideString(80)";
+    KB.Exec({u"ALTER TABLE Searches MODIFY (" + columns + u")"});
+  }
+  std::vector<int> Widths() {
+    OpenStatement(KB.Query, {u"SELECT * FROM Searches WHERE SE_KEY = ''"});
+    std::vector<int> widths;
+    for (const char16_t* column : kTextColumns) widths.push_back(KB.Query.FieldByName(column)->Size());
+    KB.Query.Close();
+    return widths;
+  }
+};
+
+TEST_F(SavedSearchWidths, AFreshOrUpgradedBaseKeepsTheWindowsLongestTexts) {
+  const TSavedSearch longest = Filled(u"longest", 200, 100);
+  EXPECT_EQ(Load(Save(longest)), longest);
+
+  NarrowToOldWidths();
+  const TSavedSearch old = Filled(u"old", 80, 80);
+  const std::u16string oldKey = Save(old);
+  std::u16string key;
+  EXPECT_THROW(SaveSearch(KB.Query, Filled(u"too long", 200, 100), 46000, key), rtl::Exception);
+
+  // Upgraded at the start, and again at the next: rows and values stay.
+  UpgradeFully();
+  const std::vector<int> upgraded = Widths();
+  UpgradeFully();
+  EXPECT_EQ(Widths(), upgraded);
+  EXPECT_EQ(Load(oldKey), old);
+  EXPECT_EQ(KB.Column({u"SELECT * FROM Searches ORDER BY SE_Name"}, u"SE_Name"),
+            (std::vector<std::u16string>{u"longest", u"old"}));
+  TSavedSearch again = longest;
+  again.Name = u"again";
+  EXPECT_EQ(Load(Save(again)), again);
+  EXPECT_TRUE(Dialogs.Boxes.empty());
+  // The table keeps its keys.
+  adl::TADLTable table(nullptr);
+  table.SetDatabaseName("TESTKB");
+  table.SetTableName(u"Searches");
+  table.IndexDefs().Update();
+  ASSERT_NE(table.IndexDefs().Find(u"IDX_PRIMARY"), nullptr);
+  ASSERT_NE(table.IndexDefs().Find(u"IDX_SE_Name"), nullptr);
+  EXPECT_EQ(table.IndexDefs().Find(u"IDX_SE_Name")->Fields(), u"SE_Name");
+}
+
+TEST_F(SavedSearchWidths, AFailedWideningLeavesTheTableAsItWas) {
+  NarrowToOldWidths();
+  const TSavedSearch old = Filled(u"old", 80, 80);
+  const std::u16string oldKey = Save(old);
+  {
+    // Another user holds the table: the change cannot run now.
+    adl::TADLTable held(nullptr);
+    held.SetDatabaseName("TESTKB");
+    held.SetTableName(u"Searches");
+    held.SetExclusive(true);
+    held.Open();
+    UpgradeFully();
+    ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+    EXPECT_NE(Dialogs.Boxes[0].Text.find(u"Searches"), std::u16string::npos);
+  }
+  EXPECT_EQ(Widths(), std::vector<int>(std::size(kTextColumns), 80));
+  EXPECT_EQ(Load(oldKey), old);
+  // The next start widens it.
+  UpgradeFully();
+  EXPECT_EQ(Load(Save(Filled(u"longest", 200, 100))), Filled(u"longest", 200, 100));
 }
 
 TEST_F(KnowledgeBaseRows, TheNoteKeepsOneRowAndItsText) {

@@ -298,4 +298,25 @@ TEST(Components, FocusAndHoverReachTheirHandlers) {
   EXPECT_EQ(events, (std::vector<std::string>{"enter:TsEdit", "exit:TsEdit", "enter:TsMemo", "hover", "leave"}));
 }
 
+// A panel reports each new size, the one its alignment gives it included.
+TEST(Components, APanelReportsItsNewSizes) {
+  ui::TForm form(nullptr);
+  form.SetClientSize(400, 200);
+  auto* panel = rtl::TComponent::Create<ui::TsPanel>(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 0, 400, 40);
+  panel->SetAlign(ui::alTop);
+  std::vector<int> widths;
+  panel->OnResize = [&](rtl::TPersistent*) { widths.push_back(panel->Width()); };
+  ui::test::ShowActive(form);
+  form.SetClientSize(300, 200);
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(widths.back(), 300);
+  const std::size_t seen = widths.size();
+  panel->SetBounds(0, 0, 300, 40);  // the same size: nothing to report
+  QCoreApplication::processEvents();
+  EXPECT_EQ(widths.size(), seen);
+}
+
 }  // namespace

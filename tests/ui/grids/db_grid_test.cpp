@@ -135,6 +135,27 @@ TEST_F(DBGridTest, HeaderClicksSortLocallyOneColumnAtATime) {
   EXPECT_EQ(requests, expected);
 }
 
+TEST_F(DBGridTest, WithoutHeaderSortingAClickKeepsTheOrderAndItsMark) {
+  const std::vector<std::u16string> names = {u"m", u"c", u"x"};
+  Fill(3, [&](int i) { return Variant(names[std::size_t(i - 1)]); });
+  int requests = 0;
+  grid->OnSortRequest = [&](rtl::TPersistent*, int, ui::TSortKind) { ++requests; };
+  grid->Columns(0)->SetSorted(true);
+  grid->SetHeaderSorting(false);
+  Show();
+  QHeaderView& header = *grid->View()->horizontalHeader();
+  const Qt::SortOrder mark = header.sortIndicatorOrder();
+  for (int column : {1, 0}) {
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, HeaderPoint(column));
+    grid->HeaderClicked(column);
+  }
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(grid->CellText(1, row), names[std::size_t(row)]);
+  EXPECT_EQ(grid->SortedColumn(), grid->Columns(0));
+  EXPECT_EQ(header.sortIndicatorSection(), 0);
+  EXPECT_EQ(header.sortIndicatorOrder(), mark);
+  EXPECT_EQ(requests, 0);
+}
+
 TEST_F(DBGridTest, HeaderSortFollowsTheCollationWithNullFirst) {
   const std::vector<Variant> names = {Variant(u"Apfel"), Variant(u"äpfel"), Variant(u"Äpfel"), Variant(u"apfel"),
                                       Variant(u"Birne"), Variant(u"10"),    Variant(u"9"),     Variant(u""),

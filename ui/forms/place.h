@@ -1,5 +1,6 @@
-// Building the program's forms in code: a control made with the form as its
-// owner, named, and put on its parent control or on the form itself.
+// Building forms in code: a control made with the form as its owner, named,
+// and put on its parent control or on the form itself; an action of the form
+// in one of its action lists.
 #pragma once
 
 #include <string>
@@ -10,10 +11,10 @@
 #include "ui/controls/control.h"
 #include "ui/forms/form.h"
 
-namespace app {
+namespace ui {
 
 template <typename T>
-T* Place(ui::TForm& form, ui::TControl* parent, std::u16string_view name) {
+T* Place(TForm& form, TControl* parent, std::u16string_view name) {
   T* control = rtl::TComponent::Create<T>(&form);
   control->SetName(name);
   if (parent != nullptr) {
@@ -26,23 +27,22 @@ T* Place(ui::TForm& form, ui::TControl* parent, std::u16string_view name) {
 
 // The same, with its bounds on the parent.
 template <typename T>
-T* PlaceAt(ui::TForm& form, ui::TControl* parent, std::u16string_view name, int left, int top, int width,
-           int height) {
+T* PlaceAt(TForm& form, TControl* parent, std::u16string_view name, int left, int top, int width, int height) {
   T* control = Place<T>(form, parent, name);
   control->SetBounds(left, top, width, height);
   return control;
 }
 
 // An action of the form, in `list`, running `handler`.
-inline ui::TAction* PlaceAction(ui::TForm& form, ui::TActionList& list, std::u16string_view name,
-                                std::u16string caption, std::u16string_view shortCut, rtl::TNotifyEvent handler) {
-  auto* action = rtl::TComponent::Create<ui::TAction>(&form);
+inline TAction* PlaceAction(TForm& form, TActionList& list, std::u16string_view name, std::u16string caption,
+                            std::u16string_view shortCut, rtl::TNotifyEvent handler) {
+  auto* action = rtl::TComponent::Create<TAction>(&form);
   action->SetName(name);
   action->SetCaption(std::move(caption));
-  action->SetShortCut(ui::TextToShortCut(shortCut));
+  action->SetShortCut(TextToShortCut(shortCut));
   action->SetActionList(&list);
   action->OnExecute = std::move(handler);
   return action;
 }
 
-}  // namespace app
+}  // namespace ui
