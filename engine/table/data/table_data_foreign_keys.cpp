@@ -225,12 +225,15 @@ bool TADLTableData::IsForeignKeyConstraintFailed(TADLCursor& cursor,
 bool TADLTableData::ProbeKeyInTableOpenInSession(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
                                                  bool& violated) {
   if (cursor.Session() == nullptr || FDatabaseData == nullptr) return false;
-  TADLCursor* held = FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableNameCRC(), *cursor.Session());
+  TADLTableData* found = nullptr;
+  TADLCursor* held =
+      FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableNameCRC(), *cursor.Session(), found);
   if (held == nullptr) return false;
   // The held cursor keeps the table open for this call; only its table
   // data's own definitions are read (the cursor may show a projection),
   // and the cursor itself stays where it is.
-  TADLTableData& referenced = StorageTableData(*held);
+  TADLTableData& referenced = *found;
+  ADL_ASSERT(&referenced == &StorageTableData(*held));
   const TADLIndexDef* primary =
       referenced.FIndexManager ? referenced.FIndexManager->IndexDefs().FindPrimaryIndex() : nullptr;
   if (primary == nullptr || !referenced.FFieldManager ||

@@ -97,8 +97,9 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
   return tableData;
 }
 
-TADLCursor* TADLDatabaseData::FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session) {
-  TADLTableData* tableData = nullptr;
+TADLCursor* TADLDatabaseData::FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session,
+                                                TADLTableData*& tableData) {
+  tableData = nullptr;
   {
     TADLThreadSyncGuard guard(FThreadSync, false);
     tableData = FindTableDataByCRC(tableNameCRC);
@@ -108,6 +109,8 @@ TADLCursor* TADLDatabaseData::FindSessionCursor(uint32_t tableNameCRC, const TAD
   }
   TADLCursor* cursor = tableData->FindSessionCursor(session);
   tableData->LetGo();
+  // Without a cursor of the session nothing keeps the table data.
+  if (cursor == nullptr) tableData = nullptr;
   return cursor;
 }
 
