@@ -3,6 +3,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
+#include "engine/core/text/name_hash.h"
 
 namespace adl {
 namespace {
@@ -121,11 +122,17 @@ void TADLConstraintDefUnique::SaveToStream(rtl::TStream& stream) const {
   SaveColumns(Columns, stream, UniqueColumnWriteCodes);
 }
 
+void TADLConstraintDefForeignKeyAction::SetReferencedTableName(std::u16string_view value) {
+  FReferencedTableName = value;
+  FReferencedTableNameCRC = GetNameHashW(FReferencedTableName, true);
+}
+
 void TADLConstraintDefForeignKeyAction::Assign(const TADLMetaObjectDef& source) {
   TADLConstraintDef::Assign(source);
   const auto* action = dynamic_cast<const TADLConstraintDefForeignKeyAction*>(&source);
   if (action == nullptr) return;
   FReferencedTableName = action->FReferencedTableName;
+  FReferencedTableNameCRC = action->FReferencedTableNameCRC;
   FReferencedTableObjectID = action->FReferencedTableObjectID;
   FReferencedFKName = action->FReferencedFKName;
   FReferencedFKObjectID = action->FReferencedFKObjectID;
@@ -137,7 +144,9 @@ void TADLConstraintDefForeignKeyAction::Assign(const TADLMetaObjectDef& source) 
 
 void TADLConstraintDefForeignKeyAction::LoadFromStream(rtl::TStream& stream) {
   TADLConstraintDef::LoadFromStream(stream);
-  LoadWideStringFromStream(FReferencedTableName, stream, 11398);
+  std::u16string referencedTableName;
+  LoadWideStringFromStream(referencedTableName, stream, 11398);
+  SetReferencedTableName(referencedTableName);
   LoadScalarFromStream(FReferencedTableObjectID, stream, 11400);
   LoadWideStringFromStream(FReferencedFKName, stream, 11439);
   LoadScalarFromStream(FReferencedFKObjectID, stream, 11441);

@@ -144,7 +144,10 @@ class TADLConstraintDefForeignKeyAction : public TADLConstraintDef {
 public:
   TADLConstraintDefForeignKeyAction() : TADLConstraintDef(ctFKAction) {}
   const std::u16string& ReferencedTableName() const { return FReferencedTableName; }
-  void SetReferencedTableName(std::u16string_view value) { FReferencedTableName = value; }
+  // Also sets ReferencedTableNameCRC, the upper-cased name hash.
+  void SetReferencedTableName(std::u16string_view value);
+  // Kept with the name, so that a check of every record need not hash it.
+  uint32_t ReferencedTableNameCRC() const { return FReferencedTableNameCRC; }
   int32_t ReferencedTableObjectID() const { return FReferencedTableObjectID; }
   void SetReferencedTableObjectID(int32_t value) { FReferencedTableObjectID = value; }
   const std::u16string& ReferencedFKName() const { return FReferencedFKName; }
@@ -169,6 +172,7 @@ protected:
 
 private:
   std::u16string FReferencedTableName;
+  uint32_t FReferencedTableNameCRC = 0;
   int32_t FReferencedTableObjectID = -1;
   std::u16string FReferencedFKName;
   int32_t FReferencedFKObjectID = -1;

@@ -114,9 +114,12 @@ void TADLMetaObjectDefs::Clear() {
 }
 
 int32_t TADLMetaObjectDefs::GetDefNumberByName(std::u16string_view name) const {
-  const uint32_t crc = GetNameHashW(name, true);
+  return GetDefNumberByName(name, GetNameHashW(name, true));
+}
+
+int32_t TADLMetaObjectDefs::GetDefNumberByName(std::u16string_view name, uint32_t nameCRC) const {
   return FindDef(FDefsList,
-                 [&](const TADLMetaObjectDef& def) { return IsSameName(crc, name, def.NameCRC(), def.Name()); });
+                 [&](const TADLMetaObjectDef& def) { return IsSameName(nameCRC, name, def.NameCRC(), def.Name()); });
 }
 
 int32_t TADLMetaObjectDefs::GetDefNumberByCRC(uint32_t nameCRC) const {

@@ -89,6 +89,8 @@ public:
   // Positions by name hash (of the upper-cased name), hash or ObjectID; -1
   // when none.
   int32_t GetDefNumberByName(std::u16string_view name) const;
+  // The same, with the name's hash already at hand.
+  int32_t GetDefNumberByName(std::u16string_view name, uint32_t nameCRC) const;
   int32_t GetDefNumberByCRC(uint32_t nameCRC) const;
   int32_t GetDefNumberByObjectId(int32_t objectID) const;
   TADLMetaObjectDef* GetDefByName(std::u16string_view name) const;

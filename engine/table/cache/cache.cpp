@@ -673,8 +673,10 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // those of the failed run among them. The stored images of the pages
   // written so far (and of the run being written) go back on a failure, so
   // that the store holds nothing of a change that did not complete.
-  std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written;
-  std::vector<TADLPage*> run;
+  // Taken over from the last apply with their room (and given back at the
+  // end), so that the usual apply allocates nothing.
+  std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written = std::move(FApplyWritten);
+  std::vector<TADLPage*> run = std::move(FApplyRun);
   try {
     while (FUpdatedPages.Count() > 0) {
       TADLPage* page = FUpdatedPages.GetValue(0);
@@ -715,6 +717,9 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   }
   RecycleImages(FKeptImages);
   for (auto& entry : written) RecycleImage(std::move(entry.second));
+  written.clear();
+  FApplyWritten = std::move(written);
+  FApplyRun = std::move(run);
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
   ReturnPages(FDeletedPages);

@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
@@ -327,6 +328,10 @@ private:
   std::vector<std::unique_ptr<TADLPage>> FKeptImages;
   std::function<void()> FClosingWrite;
   std::vector<int32_t> FAppliedPages;
+  // The room of the last apply's lists of written pages and of its runs,
+  // empty between applies. Under ActiveSync write.
+  std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> FApplyWritten;
+  std::vector<TADLPage*> FApplyRun;
 };
 
 class TADLDatabaseCache : public TADLCache {

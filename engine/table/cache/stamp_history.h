@@ -29,7 +29,7 @@ namespace adl {
 
 class TADLStampHistory {
 public:
-  static constexpr uint32_t Capacity = 64;
+  static constexpr uint32_t Capacity = 256;
   static_assert((Capacity & (Capacity - 1)) == 0, "the ring's slots must stay put when the epoch wraps");
 
   // One apply: the states the modification recorded and the new ones.

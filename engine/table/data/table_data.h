@@ -270,14 +270,15 @@ public:
   // The referenced table's primary key for the foreign key (11424, 11425).
   const TADLIndexDef& ReferencedPrimaryKey(TADLCursor& referencedCursor,
                                            const TADLConstraintDefForeignKey& constraintDef);
-  // A key buffer of the referenced table holding the key of the cursor's
-  // current record in the primary-key columns; false, with nothing to use,
-  // when a column pair is not of one integer type or a column is NULL.
-  // referencedFields are the referenced table's field definitions, as its
-  // cursor referencedCursor lays its record buffers out.
+  // Fills keyBuffer, a zeroed record buffer of the referenced table, with
+  // the key of the cursor's current record in the primary-key columns;
+  // false, with nothing to use, when a column pair is not of one integer
+  // type or a column is NULL. referencedFields are the referenced table's
+  // field definitions, as its cursor referencedCursor lays its record
+  // buffers out.
   bool BuildPrimaryKeySearch(const TADLCursor& referencedCursor, const TADLFieldDefs& referencedFields,
                              TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
-                             const TADLIndexDef& primary, std::vector<uint8_t>& keyBuffer);
+                             const TADLIndexDef& primary, std::span<uint8_t> keyBuffer);
   // The key check without a cursor of its own: when a cursor of the
   // session already has the referenced table open, and the primary index
   // decides the key by itself (BuildPrimaryKeySearch over the whole key),

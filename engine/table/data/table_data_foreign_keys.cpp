@@ -1,7 +1,10 @@
 // TADLTableData: the record checks that reach the table's indexes and the
 // related tables of its foreign keys, and the key actions a change of a
 // referenced record runs in the referencing tables.
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -19,6 +22,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index.h"
 #include "engine/table/manager/index_manager.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/scope_guard.h"
 
 namespace adl {
@@ -105,21 +109,47 @@ bool KeyEqualsByBytes(TADLBaseFieldType type) {
   }
 }
 
+// A zeroed record buffer of the referenced table for one key search: on
+// the stack when the record is small, so that checking a record allocates
+// nothing.
+class TProbeKeyRecord {
+public:
+  explicit TProbeKeyRecord(int32_t size) {
+    const auto bytes = static_cast<std::size_t>(size);
+    if (bytes <= FSmall.size()) {
+      std::fill_n(FSmall.begin(), bytes, uint8_t{0});
+      FBytes = std::span<uint8_t>(FSmall.data(), bytes);
+    } else {
+      FLarge.assign(bytes, 0);
+      FBytes = FLarge;
+    }
+  }
+  TProbeKeyRecord(const TProbeKeyRecord&) = delete;
+  TProbeKeyRecord& operator=(const TProbeKeyRecord&) = delete;
+
+  std::span<uint8_t> Bytes() const { return FBytes; }
+
+private:
+  std::array<uint8_t, 256> FSmall;
+  std::vector<uint8_t> FLarge;
+  std::span<uint8_t> FBytes;
+};
+
 }  // namespace
 
 bool TADLTableData::BuildPrimaryKeySearch(const TADLCursor& referencedCursor, const TADLFieldDefs& referencedFields,
                                           TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
-                                          const TADLIndexDef& primary, std::vector<uint8_t>& keyBuffer) {
+                                          const TADLIndexDef& primary, std::span<uint8_t> keyBuffer) {
+  ADL_ASSERT(keyBuffer.size() == static_cast<std::size_t>(referencedCursor.RecordBufferSize()));
   const TADLFieldDefs& fields = *cursor.FieldDefs();
-  keyBuffer.assign(static_cast<std::size_t>(referencedCursor.RecordBufferSize()), 0);
-  const TADLRecordView key(std::span<uint8_t>(keyBuffer), referencedFields);
+  const TADLRecordView key(keyBuffer, referencedFields);
   key.SetAllFieldsNull();
   const TADLConstRecordView record = cursor.RecordView(static_cast<const uint8_t*>(cursor.CurrentRecordBuffer()));
   for (std::size_t i = 0; i < constraintDef.Columns.size(); ++i) {
     const int32_t fieldNo = fields.GetDefNumberByObjectId(constraintDef.Columns[i].ColumnObjectID);
     const TADLFieldDef* field = fieldNo < 0 ? nullptr : fields.GetDef(fieldNo);
-    const int32_t keyFieldNo =
-        referencedFields.GetDefNumberByName(primary.GetIndexColumn(static_cast<int32_t>(i)).FieldName());
+    const TADLIndexColumn& keyColumn = primary.GetIndexColumn(static_cast<int32_t>(i));
+    const int32_t keyFieldNo = referencedFields.GetDefNumberByName(keyColumn.FieldName(), keyColumn.NameCRC());
     const TADLFieldDef* keyField = keyFieldNo < 0 ? nullptr : referencedFields.GetDef(keyFieldNo);
     if (field == nullptr || keyField == nullptr || field->BaseFieldType() != keyField->BaseFieldType() ||
         field->MemoryDataSize() != keyField->MemoryDataSize() || !KeyEqualsByBytes(field->BaseFieldType()))
@@ -143,10 +173,11 @@ bool TADLTableData::IsCurrentRecordForeignKeyViolated(TADLCursor& cursor, TADLCu
   const TADLIndexDef& primary = ReferencedPrimaryKey(referencedCursor, constraintDef);
   // Keys of plain scalar columns go to the primary index directly; others
   // through a check expression, which converts and collates.
-  std::vector<uint8_t> keyBuffer;
-  if (BuildPrimaryKeySearch(referencedCursor, *referencedCursor.FieldDefs(), cursor, constraintDef, primary, keyBuffer))
+  const TProbeKeyRecord keyBuffer(referencedCursor.RecordBufferSize());
+  if (BuildPrimaryKeySearch(referencedCursor, *referencedCursor.FieldDefs(), cursor, constraintDef, primary,
+                            keyBuffer.Bytes()))
     return !StorageTableData(referencedCursor)
-                .ContainsKey(referencedCursor, primary, keyBuffer.data(),
+                .ContainsKey(referencedCursor, primary, keyBuffer.Bytes().data(),
                              static_cast<int32_t>(constraintDef.Columns.size()));
   std::unique_ptr<TADLExpression> expression = CreateForeignKeyCheckExpression(referencedCursor, cursor, constraintDef);
   return !StorageTableData(referencedCursor)
@@ -194,22 +225,25 @@ bool TADLTableData::IsForeignKeyConstraintFailed(TADLCursor& cursor,
 bool TADLTableData::ProbeKeyInTableOpenInSession(TADLCursor& cursor, const TADLConstraintDefForeignKey& constraintDef,
                                                  bool& violated) {
   if (cursor.Session() == nullptr || FDatabaseData == nullptr) return false;
-  TADLCursor* held = FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableName(), *cursor.Session());
+  TADLTableData* found = nullptr;
+  TADLCursor* held =
+      FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableNameCRC(), *cursor.Session(), found);
   if (held == nullptr) return false;
   // The held cursor keeps the table open for this call; only its table
   // data's own definitions are read (the cursor may show a projection),
   // and the cursor itself stays where it is.
-  TADLTableData& referenced = StorageTableData(*held);
+  TADLTableData& referenced = *found;
+  ADL_ASSERT(&referenced == &StorageTableData(*held));
   const TADLIndexDef* primary =
       referenced.FIndexManager ? referenced.FIndexManager->IndexDefs().FindPrimaryIndex() : nullptr;
   if (primary == nullptr || !referenced.FFieldManager ||
       primary->ColumnCount() != static_cast<int32_t>(constraintDef.Columns.size()))
     return false;
-  std::vector<uint8_t> keyBuffer;
+  const TProbeKeyRecord keyBuffer(held->RecordBufferSize());
   if (!BuildPrimaryKeySearch(*held, referenced.FFieldManager->FieldDefs(), cursor, constraintDef, *primary,
-                             keyBuffer))
+                             keyBuffer.Bytes()))
     return false;
-  violated = !referenced.ContainsKey(*held, *primary, keyBuffer.data(), primary->ColumnCount());
+  violated = !referenced.ContainsKey(*held, *primary, keyBuffer.Bytes().data(), primary->ColumnCount());
   return true;
 }
 

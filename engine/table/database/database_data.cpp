@@ -97,17 +97,20 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
   return tableData;
 }
 
-TADLCursor* TADLDatabaseData::FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session) {
-  TADLTableData* tableData = nullptr;
+TADLCursor* TADLDatabaseData::FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session,
+                                                TADLTableData*& tableData) {
+  tableData = nullptr;
   {
     TADLThreadSyncGuard guard(FThreadSync, false);
-    tableData = FindTableDataByCRC(GetNameHashW(tableName, true));
+    tableData = FindTableDataByCRC(tableNameCRC);
     if (tableData == nullptr) return nullptr;
     // Held while its cursor list is read outside the database's lock.
     tableData->Hold();
   }
   TADLCursor* cursor = tableData->FindSessionCursor(session);
   tableData->LetGo();
+  // Without a cursor of the session nothing keeps the table data.
+  if (cursor == nullptr) tableData = nullptr;
   return cursor;
 }
 

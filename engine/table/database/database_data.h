@@ -95,10 +95,12 @@ public:
   // before the lock is released, so that nothing frees it before the cursor
   // opens it or lets go of it; nullptr when Find finds none.
   TADLTableData* HoldTableData(TADLCursor& cursor, TTableDataLookup lookup);
-  // A cursor of session that has the table tableName open here, nullptr
-  // when none has. Only the session's own thread may use the answer: that
-  // cursor keeps the table open until the session itself closes it.
-  TADLCursor* FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session);
+  // A cursor of session that has the table whose upper-cased name hash is
+  // tableNameCRC open here, with tableData set to that table's data;
+  // nullptr when none has. Only the session's own thread may use the
+  // answer: that cursor keeps the table open until the session itself
+  // closes it.
+  TADLCursor* FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session, TADLTableData*& tableData);
   // Gives back a hold on a table data whose table is gone (deleted, or a
   // create or load that failed) after DeleteTableData, and frees it unless
   // another cursor still holds it: that one's LetGo frees it in its turn.

@@ -172,6 +172,9 @@ TEST(MetaObjectDefs, FindsByNameHashWhateverTheCase) {
   defs.AddCreated()->SetName(u"fn7ihv3g");
   EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName2), 3);
   EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName1), 2);
+  // A hash given with the name is the hash of both names: the text decides.
+  EXPECT_EQ(defs.GetDefNumberByName(test::CollidingName2, GetNameHashW(test::CollidingName1, true)), 3);
+  EXPECT_EQ(defs.GetDefNumberByName(u"NAME", GetNameHashW(u"name", true)), 1);
 }
 
 TEST(MetaObjectDefs, ListOperationsOwnAndReorder) {
@@ -297,6 +300,9 @@ TEST(ConstraintDefs, ForeignKeyFlagsAndActions) {
   TADLConstraintDefForeignKey* key = defs.AddFK();
   key->SetName(u"FK");
   key->Columns.push_back({u"Ref", 4});
+  key->SetReferencedTableName(u"Old");
+  key->SetReferencedTableName(u"Cust");
+  EXPECT_EQ(key->ReferencedTableNameCRC(), GetNameHashW(u"CUST", true));
   EXPECT_TRUE(defs.ForeignKeysExists());
   EXPECT_TRUE(defs.ForeignKeysActionsExists());
   EXPECT_FALSE(defs.GetForeignKeysActionsDeleteExists());
@@ -311,6 +317,8 @@ TEST(ConstraintDefs, ForeignKeyFlagsAndActions) {
   ASSERT_EQ(extracted.Count(), 1);
   EXPECT_EQ(extracted.GetDef(0)->ConstraintType(), ctFK);
   EXPECT_EQ(static_cast<TADLConstraintDefForeignKey*>(extracted.GetDef(0))->Columns[0].ColumnName, u"Ref");
+  EXPECT_EQ(static_cast<TADLConstraintDefForeignKey*>(extracted.GetDef(0))->ReferencedTableNameCRC(),
+            GetNameHashW(u"cust", true));
 
   TADLConstraintDefs again;
   again.Assign(extracted);

@@ -241,6 +241,11 @@ TEST(MetadataStream, ConstraintsOfEveryKind) {
   EXPECT_TRUE(loaded.ForeignKeysExists());
   EXPECT_TRUE(loaded.ForeignKeysActionsExists());
   EXPECT_EQ(static_cast<TADLConstraintDefCheck*>(loaded.GetDef(4))->MinValue().AsInteger(), 1);
+  // The referenced table's hash comes with its loaded name, whatever the case.
+  EXPECT_EQ(static_cast<TADLConstraintDefForeignKey*>(loaded.GetDef(1))->ReferencedTableNameCRC(),
+            GetNameHashW(u"CUST", true));
+  EXPECT_EQ(static_cast<TADLConstraintDefForeignKeyAction*>(loaded.GetDef(5))->ReferencedTableNameCRC(),
+            GetNameHashW(u"orders", true));
 }
 
 TEST(MetadataStream, ViewGoldenBytes) {
