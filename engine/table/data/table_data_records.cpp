@@ -322,10 +322,18 @@ void TADLTableData::ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCo
 void TADLTableData::DeleteVisibleRecords(TADLCursor& cursor) {
   const int32_t sessionID = CursorSessionID(cursor);
   TADLPartnerCursors partners;
+  const bool keyActions =
+      FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists();
   ForEachVisibleRecord(cursor, 11466, [&] {
-    if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-      ExecuteForeignKeyActions(cursor, false, partners);
-    if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->DeleteRecord(cursor);
+    if (keyActions) ExecuteForeignKeyActions(cursor, false, partners);
+    if (FIndexManager->IndexDefs().Count() > 0) {
+      // The record was just read whole into the current record buffer; only
+      // key actions, which may change this table too, ran since.
+      if (keyActions)
+        FIndexManager->DeleteRecord(cursor);
+      else
+        FIndexManager->DeleteStoredRecord(cursor);
+    }
     ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
     FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
   });

@@ -186,6 +186,10 @@ void TADLBaseIndexManager::DeleteRecord(TADLCursor& cursor) {
   stored.RecordBuffer = cursor.CurrentRecordBuffer();
   LTableData->RecordManager()->GetRecordBuffer(stored);
   if (stored.GetRecordResult == grrError) return;
+  DeleteStoredRecord(cursor);
+}
+
+void TADLBaseIndexManager::DeleteStoredRecord(TADLCursor& cursor) {
   for (const TADLIndexDef* def : FIndexDefs) {
     TADLIndex& index = OpenIndex(def->ObjectID());
     index.DeleteRecord(cursor);

@@ -82,6 +82,10 @@ public:
   // so that every index sees the keys actually stored; a record that can
   // no longer be read leaves every index untouched.
   void DeleteRecord(TADLCursor& cursor);
+  // DeleteRecord for a current record buffer that already holds the record
+  // as stored: read whole by the same change, with nothing run since that
+  // could have changed the table.
+  void DeleteStoredRecord(TADLCursor& cursor);
   // Compares two record buffers on the index's first indexFieldCount
   // columns (0: all; 11497 for an unknown id then).
   int32_t CompareRecordBuffersByIndex(int32_t indexID, const uint8_t* buffer1, const uint8_t* buffer2,
