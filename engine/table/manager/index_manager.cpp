@@ -186,13 +186,26 @@ void TADLBaseIndexManager::DeleteRecord(TADLCursor& cursor) {
   stored.RecordBuffer = cursor.CurrentRecordBuffer();
   LTableData->RecordManager()->GetRecordBuffer(stored);
   if (stored.GetRecordResult == grrError) return;
-  DeleteStoredRecord(cursor);
-}
-
-void TADLBaseIndexManager::DeleteStoredRecord(TADLCursor& cursor) {
   for (const TADLIndexDef* def : FIndexDefs) {
     TADLIndex& index = OpenIndex(def->ObjectID());
     index.DeleteRecord(cursor);
+    index.ClearIndexCache(-1);
+  }
+}
+
+void TADLBaseIndexManager::DeleteStoredRecord(TADLCursor& cursor, std::span<const uint8_t* const> nextRecords,
+                                              std::span<const TADLRecordID> nextRecordIDs,
+                                              std::vector<int32_t>& ahead) {
+  ahead.resize(static_cast<std::size_t>(FIndexDefs.Count()), 0);
+  std::size_t i = 0;
+  for (const TADLIndexDef* def : FIndexDefs) {
+    int32_t& taken = ahead[i++];
+    if (taken > 0) {
+      --taken;
+      continue;
+    }
+    TADLIndex& index = OpenIndex(def->ObjectID());
+    taken = index.DeleteRecordRun(cursor, nextRecords, nextRecordIDs) - 1;
     index.ClearIndexCache(-1);
   }
 }
