@@ -328,7 +328,10 @@ void TADLTableData::DeleteVisibleRecords(TADLCursor& cursor) {
   const bool keyActions =
       FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists();
   if (cursor.IsViewRestricted() && !CursorRecordBitmap(cursor).Active()) ActivateRecordBitmap(cursor);
-  if (!keyActions && FIndexManager->IndexDefs().Count() > 0 && CursorRecordBitmap(cursor).Active()) {
+  // Only a table without BLOB fields reads records ahead: a record read
+  // before a delete fails would keep the BLOB handles its read took.
+  if (!keyActions && !FBLOBFieldsPresent && FIndexManager->IndexDefs().Count() > 0 &&
+      CursorRecordBitmap(cursor).Active()) {
     DeleteVisibleRecordRuns(cursor);
     return;
   }
