@@ -191,11 +191,7 @@ TEST_P(LocalCursorCascadeTest, DeletingRecordsWhoseActionChangesThemTakesTheirSt
   TADLConstraintDefs constraints;
   test::ParentChildDefinitions(u"NODE", false, true, fields, indexes, constraints);
   test::AddIndex(indexes, u"ByPid", {u"Pid"});
-  TADLConstraintDefForeignKey& key = *constraints.AddFK();
-  key.SetName(u"FK_UP");
-  key.SetReferencedTableName(u"NODE");
-  key.Columns.push_back({u"Pid", -1});
-  key.SetDeleteAction(cfkaSetNull);
+  test::AddColumnKey(constraints, u"FK_UP", u"NODE", u"Pid", cfkaSetNull);
   TADLLocalCursor& node = NewCursor(u"NODE");
   node.CreateTable(&fields, &indexes, &constraints);
   Open(node);
