@@ -23,6 +23,16 @@ namespace adl::test {
 inline constexpr int32_t ParentIdField = 0;
 inline constexpr int32_t ParentPidField = 2;
 
+// A key of one column on `column` referring to `referenced`.
+inline void AddColumnKey(TADLConstraintDefs& constraints, std::u16string_view name, std::u16string_view referenced,
+                         std::u16string_view column, TADLConstraintForeignKeyAction onDelete) {
+  TADLConstraintDefForeignKey& key = *constraints.AddFK();
+  key.SetName(name);
+  key.SetReferencedTableName(referenced);
+  key.Columns.push_back({std::u16string(column), -1});
+  key.SetDeleteAction(onDelete);
+}
+
 inline void ParentChildDefinitions(std::u16string_view name, bool child, bool indexedPid, TADLFieldDefs& fields,
                                    TADLIndexDefs& indexes, TADLConstraintDefs& constraints) {
   AddField(fields, u"Id", aftInteger);
@@ -31,11 +41,7 @@ inline void ParentChildDefinitions(std::u16string_view name, bool child, bool in
   IndexDefToConstraintDef(AddIndex(indexes, u"PK_" + std::u16string(name), {u"Id"}, true), constraints);
   if (!child) return;
   if (indexedPid) AddIndex(indexes, u"ByPid", {u"Pid"});
-  TADLConstraintDefForeignKey& key = *constraints.AddFK();
-  key.SetName(u"FK_CHILD");
-  key.SetReferencedTableName(u"PARENT");
-  key.Columns.push_back({u"Pid", -1});
-  key.SetDeleteAction(cfkaCascade);
+  AddColumnKey(constraints, u"FK_CHILD", u"PARENT", u"Pid", cfkaCascade);
 }
 
 // Posts the record (id, NULL, pid) through the open cursor.

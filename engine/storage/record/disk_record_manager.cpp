@@ -434,18 +434,22 @@ bool TADLDiskRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t session
 
 void TADLDiskRecordManager::DeleteSmallRecord(int32_t sessionID, const TADLRecordID& recordID) {
   const int32_t pageNo = recordID.PageNo;
-  const uint16_t count = FTablePageMapsManager.GetPageRecordCount(sessionID, pageNo);
+  TADLTablePageAccess& access = LTableData->StoragePages();
+  // The page's row count is read and set on one hold of its map page.
+  TADLHeldPage pfs(access, FTablePageMapsManager.GetPFSPageForUpdate(sessionID, pageNo));
+  const uint16_t count = FTablePageMapsManager.GetPageRecordCount(*pfs.Page(), pageNo);
   if (count == 0 || count == PFSItemUnused)
     throw EADLException(count == 0 ? 10539 : 10540, msg::SInvalidPageRecordCount,
                         {LTableData->StorageTableName(), int32_t{count}, FRecordsPerPage});
   CheckSlot(10526, pageNo, recordID.PageItemNo);
-  TADLTablePageAccess& access = LTableData->StoragePages();
   if (count == 1) {
-    FTablePageMapsManager.RemovePage(sessionID, pageNo, tptRowStart);
+    FTablePageMapsManager.SetPageRecordCount(*pfs.Page(), pageNo, tptRowStart, PFSItemUnused);
+    pfs.Reset(nullptr);
     access.RemovePage(sessionID, pageNo, dbstRow, State());
     return;
   }
-  FTablePageMapsManager.SetPageRecordCount(sessionID, pageNo, tptRowStart, static_cast<uint16_t>(count - 1));
+  FTablePageMapsManager.SetPageRecordCount(*pfs.Page(), pageNo, tptRowStart, static_cast<uint16_t>(count - 1));
+  pfs.Reset(nullptr);
   TADLHeldPage page(access, GetRowPage(sessionID, pageNo, true));
   SetSlotFree(page->PageData(), recordID.PageItemNo, true);
 }

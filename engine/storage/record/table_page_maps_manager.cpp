@@ -450,6 +450,15 @@ uint16_t TADLTablePageMapsManager::GetPageRecordCount(int32_t sessionID, int32_t
   return value;
 }
 
+TADLPage* TADLTablePageMapsManager::GetPFSPageForUpdate(int32_t sessionID, int32_t pageNo) {
+  return GetPFSPage(sessionID, IndexOf(pageNo, 10515), true);
+}
+
+uint16_t TADLTablePageMapsManager::GetPageRecordCount(const TADLPage& pfs, int32_t pageNo) const {
+  ADL_ASSERT(pfs.PageNo() == FTablePFSPageMapItems[static_cast<std::size_t>(IndexOf(pageNo, 10515))].PageNo);
+  return ItemValue(pfs, pageNo % FPFSItemsPerPage);
+}
+
 void TADLTablePageMapsManager::CheckInvariants(int32_t sessionID) {
   const int32_t count = TablePFSPageCount();
   ADL_ASSERT(FPageCount >= 0);

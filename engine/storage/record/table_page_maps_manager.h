@@ -107,6 +107,11 @@ public:
   // The same on pageNo's PFS page, held for update by the caller.
   void SetPageRecordCount(TADLPage& pfs, int32_t pageNo, TADLTablePageType type, uint16_t value);
   uint16_t GetPageRecordCount(int32_t sessionID, int32_t pageNo);
+  // pageNo's PFS page fetched for update and held by the caller, who reads
+  // the item and sets it on that one hold (10515: the item is read first);
+  // and the item's value on it.
+  TADLPage* GetPFSPageForUpdate(int32_t sessionID, int32_t pageNo);
+  uint16_t GetPageRecordCount(const TADLPage& pfs, int32_t pageNo) const;
 
   // Each map row count equals the rows its PFS page's row-start items hold,
   // items past PageCount are unused, the PFS pages are distinct and cover

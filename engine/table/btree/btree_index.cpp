@@ -275,16 +275,25 @@ void TADLBTreeIndex::InsertRecord(int32_t sessionID, const uint8_t* recordBuffer
 }
 
 void TADLBTreeIndex::DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID) {
+  DeleteRecords(sessionID, recordBuffer, recordID, {}, {});
+}
+
+int32_t TADLBTreeIndex::DeleteRecords(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID,
+                                      std::span<const uint8_t* const> nextRecords,
+                                      std::span<const TADLRecordID> nextRecordIDs) {
   ++FTreeChangeCount;
   const TADLBTreeKey key = MakeKey(recordBuffer);
   TReference reference = ReferenceOf(recordID);
-  if (DeleteOnKnownLeaf(sessionID, key, reference.data())) {
+  if (const int32_t taken = DeleteOnKnownLeaf(sessionID, key, reference.data(), nextRecords, nextRecordIDs)) {
+    // Each record taken counts as a delete of its own.
+    FTreeChangeCount += static_cast<uint64_t>(taken - 1);
     FDeleteLeaves.TreeChangeCount = FTreeChangeCount;
-    return;
+    return taken;
   }
   TADLKeyPath path;
   if (RootPageNo() == -1 || !LoadRoot(sessionID).DeleteLeafEntry(key, reference.data(), path))
     throw EADLException(20027, msg::SIndexEntryNotFound);
+  return 1;
 }
 
 bool TADLBTreeIndex::DeleteLeavesCurrent(int32_t sessionID) const {
@@ -293,20 +302,42 @@ bool TADLBTreeIndex::DeleteLeavesCurrent(int32_t sessionID) const {
          FDeleteLeaves.PageViewCount == LTableData->PageViewCount();
 }
 
-bool TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference) {
+int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference,
+                                          std::span<const uint8_t* const> nextRecords,
+                                          std::span<const TADLRecordID> nextRecordIDs) {
   const std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
-  if (leaves.empty() || !DeleteLeavesCurrent(sessionID)) return false;
+  if (leaves.empty() || !DeleteLeavesCurrent(sessionID)) return 0;
   const TADLBTreeKeyRef& keyRef = KeyRef();
   // Of the leaves in key order, the last one starting at or before the key
   // is the one whose range may hold it.
   const auto after = std::partition_point(leaves.begin(), leaves.end(), [&](const TDeleteLeaf& known) {
     return known.Leftmost || keyRef.CompareKeys(known.FirstKey, key) <= 0;
   });
-  if (after == leaves.begin()) return false;
+  if (after == leaves.begin()) return 0;
   const TDeleteLeaf& known = *std::prev(after);
-  if (!known.Rightmost && keyRef.CompareKeys(key, known.LastKey) > 0) return false;
+  if (!known.Rightmost && keyRef.CompareKeys(key, known.LastKey) > 0) return 0;
   TADLBTreePage leaf = LoadPage(sessionID, known.PageNo);
-  return leaf.IsLeaf() && TADLBTreeLeafController(leaf).DeleteOnLeaf(key, reference);
+  if (!leaf.IsLeaf()) return 0;
+  TADLBTreeLeafController controller(leaf);
+  const int32_t position = controller.FindEntryToDelete(key, reference);
+  if (position < 0) return 0;
+  // The next records' entries count while each lies right after the one
+  // before: the records of one key in the order of their ids, as a
+  // cascade's referencing records come.
+  int32_t run = 1;
+  for (std::size_t next = 0; next < nextRecords.size() && position + run < leaf.EntryCount(); ++next, ++run) {
+    // The record id first: it tells without building the key, as in the
+    // order of another index, where nothing follows.
+    const TReference nextReference = ReferenceOf(nextRecordIDs[next]);
+    if (!TADLBTreeKeyRef::CompareReferences(leaf.GetPReference(position + run), nextReference.data(),
+                                            leaf.ReferenceSize()) ||
+        !controller.KeyMatch(position + run, MakeKey(nextRecords[next]), scEqual))
+      break;
+  }
+  if (controller.DeleteOnLeaf(position, run)) return run;
+  // A run whose end would merge goes one delete at a time, the merge to
+  // the search from the root, as its deletes one by one would.
+  return run > 1 && controller.DeleteOnLeaf(position, 1) ? 1 : 0;
 }
 
 void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
@@ -383,6 +414,12 @@ void TADLBTreeIndex::InsertRecord(TADLCursor& cursor) {
 
 void TADLBTreeIndex::DeleteRecord(TADLCursor& cursor) {
   DeleteRecord(SessionOf(cursor), cursor.CurrentRecordBuffer(), cursor.CurrentRecordID);
+}
+
+int32_t TADLBTreeIndex::DeleteRecordRun(TADLCursor& cursor, std::span<const uint8_t* const> nextRecords,
+                                        std::span<const TADLRecordID> nextRecordIDs) {
+  return DeleteRecords(SessionOf(cursor), cursor.CurrentRecordBuffer(), cursor.CurrentRecordID, nextRecords,
+                       nextRecordIDs);
 }
 
 void TADLBTreeIndex::UpdateRecord(TADLCursor& cursor) {

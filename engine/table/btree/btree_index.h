@@ -100,12 +100,21 @@ public:
   void InsertRecord(TADLCursor& cursor) override;
   // 20027 when the entry is not there.
   void DeleteRecord(TADLCursor& cursor) override;
+  // Takes along the entries of the next records that follow the current
+  // one's on its leaf, while the leaf is one a delete just used (see
+  // FDeleteLeaves) and does not merge.
+  int32_t DeleteRecordRun(TADLCursor& cursor, std::span<const uint8_t* const> nextRecords,
+                          std::span<const TADLRecordID> nextRecordIDs) override;
   void UpdateRecord(TADLCursor& cursor) override;
 
   // The record changes for a session, a record buffer of the table and a
   // record id (the cursor forms take them from the cursor).
   void InsertRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID);
   void DeleteRecord(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID);
+  // DeleteRecord, with the entries of the next records when they follow
+  // on the leaf (DeleteRecordRun); how many records it took.
+  int32_t DeleteRecords(int32_t sessionID, const uint8_t* recordBuffer, const TADLRecordID& recordID,
+                        std::span<const uint8_t* const> nextRecords, std::span<const TADLRecordID> nextRecordIDs);
   void UpdateRecord(int32_t sessionID, const uint8_t* oldRecordBuffer, const uint8_t* newRecordBuffer,
                     const TADLRecordID& recordID);
 
@@ -186,8 +195,11 @@ private:
                        TADLKeyPath& keyPath);
   bool Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer, TADLKeyPath& keyPath);
   // A delete on a leaf the session's deletes remembered, without the
-  // search from the root; false when none may serve (see FDeleteLeaves).
-  bool DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
+  // search from the root, with the entries of the next records right after
+  // it there; how many records it took, 0 when no leaf may serve (see
+  // FDeleteLeaves).
+  int32_t DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference,
+                            std::span<const uint8_t* const> nextRecords, std::span<const TADLRecordID> nextRecordIDs);
   // The remembered leaves still describe the tree as the session sees it.
   bool DeleteLeavesCurrent(int32_t sessionID) const;
   // An entry of the key in the tree (the uniqueness test).

@@ -7,6 +7,7 @@
 #include "engine/table/btree/btree_index.h"
 #include "engine/table/btree/key_path.h"
 #include "engine/table/btree/key_ref.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 namespace {
@@ -21,18 +22,21 @@ int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page
   return -1;
 }
 
+}  // namespace
+
 // FindExact for a delete. Deletes in index order (a range, the referencing
 // records of one key) take the first entry left on their leaf each time:
 // one comparison finds it without the search.
-int32_t FindEntryToDelete(const TADLBTreePageController& leaf, const TADLBTreePage& page,
-                          std::span<const uint8_t> key, const uint8_t* reference) {
-  if (page.EntryCount() > 0 && leaf.KeyMatch(0, key, scEqual) &&
-      TADLBTreeKeyRef::CompareReferences(page.GetPReference(0), reference, page.ReferenceSize()))
-    return 0;
-  return FindExact(leaf, page, key, reference);
+int32_t TADLBTreeLeafController::FindEntryToDelete(std::span<const uint8_t> key, const uint8_t* reference) const {
+  if (FPage.EntryCount() > 0 && HoldsAt(0, key, reference)) return 0;
+  return FindExact(*this, FPage, key, reference);
 }
 
-}  // namespace
+bool TADLBTreeLeafController::HoldsAt(int32_t position, std::span<const uint8_t> key,
+                                      const uint8_t* reference) const {
+  return KeyMatch(position, key, scEqual) &&
+         TADLBTreeKeyRef::CompareReferences(FPage.GetPReference(position), reference, FPage.ReferenceSize());
+}
 
 void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
@@ -58,7 +62,7 @@ TADLInsertPlace TADLBTreeLeafController::FindInsertPlace(std::span<const uint8_t
 
 bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
-  int32_t position = FindEntryToDelete(*this, FPage, key, reference);
+  int32_t position = FindEntryToDelete(key, reference);
   if (position < 0) return false;
   FPage.BeginChange();
   FPage.DeleteEntry(position);
@@ -67,12 +71,16 @@ bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, cons
   return true;
 }
 
-bool TADLBTreeLeafController::DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference) {
-  if (FPage.EntryCount() == 0 || (FPage.Underflows(1) && WouldMerge(1))) return false;
-  const int32_t position = FindEntryToDelete(*this, FPage, key, reference);
-  if (position < 0) return false;
+bool TADLBTreeLeafController::DeleteOnLeaf(int32_t position, int32_t count) {
+  ADL_ASSERT(position >= 0 && count >= 1 && position + count <= FPage.EntryCount());
+  // The leaf only shrinks and its neighbours stay: a run that leaves no
+  // merge at its end left none after any of its single deletes either.
+  if (FPage.Underflows(count) && WouldMerge(count)) return false;
   FPage.BeginChange();
-  FPage.DeleteEntry(position);
+  if (count == 1)
+    FPage.DeleteEntry(position);
+  else
+    FPage.DeleteEntries(position, count);
   return true;
 }
 

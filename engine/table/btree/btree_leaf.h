@@ -22,12 +22,17 @@ public:
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
   TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo) override;
-  // Deletes the entry, key and record id, when the leaf holds it and would
-  // not merge after the delete (it stays at least half full, or no
-  // neighbour can take its entries): then no page but this one changes, as
-  // a delete searched from the root would leave it. False, the leaf
+  // The position of the entry, key and record id, on this leaf; -1 when it
+  // is not here.
+  int32_t FindEntryToDelete(std::span<const uint8_t> key, const uint8_t* reference) const;
+  // The entry at position has that key and record id.
+  bool HoldsAt(int32_t position, std::span<const uint8_t> key, const uint8_t* reference) const;
+  // Deletes count entries from position on when the leaf would not merge
+  // after the delete (it stays at least half full, or no neighbour can take
+  // its entries): then no page but this one changes, as deletes of them one
+  // by one searched from the root would leave it. False, the leaf
   // untouched, otherwise.
-  bool DeleteOnLeaf(std::span<const uint8_t> key, const uint8_t* reference);
+  bool DeleteOnLeaf(int32_t position, int32_t count);
 };
 
 }  // namespace adl

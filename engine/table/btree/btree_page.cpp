@@ -105,6 +105,20 @@ void TADLBTreePage::DeleteEntry(int32_t position) {
   SetEntryCount(count - 1);
 }
 
+void TADLBTreePage::DeleteEntries(int32_t position, int32_t count) {
+  const int32_t entries = EntryCount();
+  ADL_ASSERT(position >= 0 && count >= 1 && position + count <= entries);
+  const auto entrySize = static_cast<std::size_t>(EntrySize());
+  uint8_t* entry = GetPKey(position);
+  std::memmove(entry, entry + count * entrySize, static_cast<std::size_t>(entries - position - count) * entrySize);
+  // Each single delete leaves the slot past its new end as it was: the old
+  // last entry, moved down or (the last one deleted) left in place.
+  const int32_t last = position + count < entries ? entries - count - 1 : entries - 1;
+  for (int32_t slot = entries - count; slot < entries; ++slot)
+    if (slot != last) std::memcpy(GetPKey(slot), GetPKey(last), entrySize);
+  SetEntryCount(entries - count);
+}
+
 void TADLBTreePage::CopyFrom(const TADLBTreePage& source, int32_t startNo, int32_t count) {
   int32_t headerBytes = source.EntriesOffset();
   if (static_cast<std::size_t>(headerBytes) > Buffer().size()) FPage->EnlargePageBuffer(headerBytes);

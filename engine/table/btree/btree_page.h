@@ -116,6 +116,10 @@ public:
   // enlarging the buffer by one entry when the page is full.
   void InsertEntry(int32_t position, std::span<const uint8_t> key, const uint8_t* reference);
   void DeleteEntry(int32_t position);
+  // Deletes count entries from position on, leaving the page's bytes as
+  // that many DeleteEntry(position) calls do: the slots freed at the end
+  // hold the old last entry.
+  void DeleteEntries(int32_t position, int32_t count);
   // Header and prefix of source and its entries startNo .. startNo+count-1.
   void CopyFrom(const TADLBTreePage& source, int32_t startNo, int32_t count);
   // Source's entries appended after, or put in front of, this page's own.

@@ -548,6 +548,11 @@ private:
   // that cannot be read.
   template <typename Action>
   void ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCode, Action action);
+  // DeleteVisibleRecords by the active bitmap of a table with indexes and
+  // without BLOB fields or key actions on deletes: the records are read a
+  // run ahead of their deletes, so that an index may take the entries of
+  // several along.
+  void DeleteVisibleRecordRuns(TADLCursor& cursor);
   [[noreturn]] void RaiseCreateTableError(int32_t code, std::u16string_view text,
                                           std::u16string_view name = {}) const;
 

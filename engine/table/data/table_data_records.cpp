@@ -1,8 +1,11 @@
 // TADLTableData: reading records for a cursor, the visible records of a
 // restricted view (its record bitmap), record numbers, and the operations
 // on every record a cursor sees.
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <span>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -322,13 +325,77 @@ void TADLTableData::ForEachVisibleRecord(TADLCursor& cursor, int32_t loadErrorCo
 void TADLTableData::DeleteVisibleRecords(TADLCursor& cursor) {
   const int32_t sessionID = CursorSessionID(cursor);
   TADLPartnerCursors partners;
+  const bool keyActions =
+      FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists();
+  if (cursor.IsViewRestricted() && !CursorRecordBitmap(cursor).Active()) ActivateRecordBitmap(cursor);
+  // Only a table without BLOB fields reads records ahead: a record read
+  // before a delete fails would keep the BLOB handles its read took.
+  if (!keyActions && !FBLOBFieldsPresent && FIndexManager->IndexDefs().Count() > 0 &&
+      CursorRecordBitmap(cursor).Active()) {
+    DeleteVisibleRecordRuns(cursor);
+    return;
+  }
+  std::vector<int32_t> ahead;
   ForEachVisibleRecord(cursor, 11466, [&] {
-    if (FConstraintManager && FConstraintManager->ConstraintDefs().GetForeignKeysActionsDeleteExists())
-      ExecuteForeignKeyActions(cursor, false, partners);
-    if (FIndexManager->IndexDefs().Count() > 0) FIndexManager->DeleteRecord(cursor);
+    if (keyActions) ExecuteForeignKeyActions(cursor, false, partners);
+    if (FIndexManager->IndexDefs().Count() > 0) {
+      // The record was just read whole into the current record buffer; only
+      // key actions, which may change this table too, ran since.
+      if (keyActions)
+        FIndexManager->DeleteRecord(cursor);
+      else
+        FIndexManager->DeleteStoredRecord(cursor, {}, {}, ahead);
+    }
     ClearBLOBFieldsInRecordBuffer(cursor.CurrentRecordBuffer());
     FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
   });
+}
+
+void TADLTableData::DeleteVisibleRecordRuns(TADLCursor& cursor) {
+  // At most this many records, and their buffers within this many bytes.
+  constexpr int64_t MaxRun = 32;
+  constexpr int64_t MaxRunBytes = 256 * 1024;
+  const int32_t sessionID = CursorSessionID(cursor);
+  TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+  const int64_t count = bitmap.GetRecordCount();
+  const auto size = static_cast<std::size_t>(GetRecordBufferSize());
+  const int64_t runLength = std::clamp<int64_t>(MaxRunBytes / static_cast<int64_t>(size), 1, MaxRun);
+  const auto bufferCount = static_cast<std::size_t>(std::min(count, runLength));
+  std::vector<uint8_t> buffers(bufferCount * size);
+  std::vector<const uint8_t*> records;
+  std::vector<TADLRecordID> recordIDs;
+  records.reserve(bufferCount);
+  recordIDs.reserve(bufferCount);
+  std::vector<int32_t> ahead;
+  uint8_t* const current = cursor.CurrentRecordBuffer();
+  cursor.FirstPosition = cursor.LastPosition = false;
+  TADLNavigationInfo info;
+  info.GetRecordMode = grmCurrent;
+  for (int64_t first = 1; first <= count; first += runLength) {
+    records.clear();
+    recordIDs.clear();
+    for (int64_t recNo = first; recNo <= std::min(count, first + runLength - 1); ++recNo) {
+      info.RecordBuffer = buffers.data() + records.size() * size;
+      info.RecordID = bitmap.GetRecordIDByRecNo(recNo);
+      GetRecordByNavigationInfo(sessionID, info);
+      if (info.GetRecordResult != grrOK)
+        throw EADLException(11466, msg::SCannotLoadRecordInTable,
+                            {info.RecordID.PageNo, info.RecordID.PageItemNo, FTableName});
+      records.push_back(info.RecordBuffer);
+      recordIDs.push_back(info.RecordID);
+    }
+    // The entries of a run's records go one record after the other, each
+    // before its record: an index takes the next records' along only where
+    // that leaves its pages as these deletes one by one do.
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      std::memcpy(current, records[i], size);
+      cursor.CurrentRecordID = recordIDs[i];
+      FIndexManager->DeleteStoredRecord(cursor, std::span(records).subspan(i + 1),
+                                        std::span(recordIDs).subspan(i + 1), ahead);
+      ClearBLOBFieldsInRecordBuffer(current);
+      FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
+    }
+  }
 }
 
 void TADLTableData::UpdateVisibleRecords(TADLCursor& cursor, const TADLWideStringList& fieldNames,

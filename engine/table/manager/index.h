@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/record/record_id.h"
 #include "engine/core/record/search_condition.h"
@@ -139,6 +140,15 @@ public:
   // InsertRecord makes the root first when there is none.
   virtual void InsertRecord(TADLCursor& cursor) = 0;
   virtual void DeleteRecord(TADLCursor& cursor) = 0;
+  // DeleteRecord for the first of records that one change deletes in this
+  // order, each read whole by it: the cursor holds the first, nextRecords
+  // and nextRecordIDs those after it. An index may take the entries of the
+  // next records along; how many records it took, the first included.
+  virtual int32_t DeleteRecordRun(TADLCursor& cursor, std::span<const uint8_t* const> /*nextRecords*/,
+                                  std::span<const TADLRecordID> /*nextRecordIDs*/) {
+    DeleteRecord(cursor);
+    return 1;
+  }
   // Moves the current record's entry from the key of the cursor's edit
   // record buffer (the old values) to that of its current record buffer.
   virtual void UpdateRecord(TADLCursor& cursor) = 0;

@@ -193,6 +193,23 @@ void TADLBaseIndexManager::DeleteRecord(TADLCursor& cursor) {
   }
 }
 
+void TADLBaseIndexManager::DeleteStoredRecord(TADLCursor& cursor, std::span<const uint8_t* const> nextRecords,
+                                              std::span<const TADLRecordID> nextRecordIDs,
+                                              std::vector<int32_t>& ahead) {
+  ahead.resize(static_cast<std::size_t>(FIndexDefs.Count()), 0);
+  std::size_t i = 0;
+  for (const TADLIndexDef* def : FIndexDefs) {
+    int32_t& taken = ahead[i++];
+    if (taken > 0) {
+      --taken;
+      continue;
+    }
+    TADLIndex& index = OpenIndex(def->ObjectID());
+    taken = index.DeleteRecordRun(cursor, nextRecords, nextRecordIDs) - 1;
+    index.ClearIndexCache(-1);
+  }
+}
+
 int32_t TADLBaseIndexManager::CompareRecordBuffersByIndex(int32_t indexID, const uint8_t* buffer1,
                                                           const uint8_t* buffer2, int32_t indexFieldCount) {
   if (indexFieldCount == 0) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/meta/index_defs.h"
@@ -82,6 +83,15 @@ public:
   // so that every index sees the keys actually stored; a record that can
   // no longer be read leaves every index untouched.
   void DeleteRecord(TADLCursor& cursor);
+  // DeleteRecord for records the same change read whole, with nothing run
+  // since that could have changed the table, deleted in this order: the
+  // cursor's current record buffer and id hold the one to delete now,
+  // nextRecords and nextRecordIDs those after it. An index may take the
+  // entries of the next records along (TADLIndex::DeleteRecordRun); ahead
+  // counts per index the next records it took already, kept by the caller
+  // from one record to the next (empty at the first).
+  void DeleteStoredRecord(TADLCursor& cursor, std::span<const uint8_t* const> nextRecords,
+                          std::span<const TADLRecordID> nextRecordIDs, std::vector<int32_t>& ahead);
   // Compares two record buffers on the index's first indexFieldCount
   // columns (0: all; 11497 for an unknown id then).
   int32_t CompareRecordBuffersByIndex(int32_t indexID, const uint8_t* buffer1, const uint8_t* buffer2,

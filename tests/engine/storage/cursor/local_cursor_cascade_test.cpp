@@ -179,6 +179,56 @@ TEST_P(LocalCursorCascadeTest, DeletesAfterARollbackOrAnotherCursorsInsertsKeepE
   check();
 }
 
+// A record whose key refers to itself has its own key made NULL by the key
+// action of its delete, before its index entries go: they go under the key
+// now stored, not the one the record was read with, and no entry is left.
+TEST_P(LocalCursorCascadeTest, DeletingRecordsWhoseActionChangesThemTakesTheirStoredKeysOutOfEveryIndex) {
+  // A disk table takes a key action only while its referenced table is open
+  // exclusively, which a table being created is not.
+  if (!GetParam()) GTEST_SKIP() << "a disk table cannot be created referring to itself";
+  TADLFieldDefs fields;
+  TADLIndexDefs indexes;
+  TADLConstraintDefs constraints;
+  test::ParentChildDefinitions(u"NODE", false, true, fields, indexes, constraints);
+  test::AddIndex(indexes, u"ByPid", {u"Pid"});
+  test::AddColumnKey(constraints, u"FK_UP", u"NODE", u"Pid", cfkaSetNull);
+  TADLLocalCursor& node = NewCursor(u"NODE");
+  node.CreateTable(&fields, &indexes, &constraints);
+  Open(node);
+  // Nodes 0 to 9 refer to themselves (set once they are there), 10 to 19
+  // to node 0.
+  for (int32_t id = 0; id < 10; ++id) {
+    node.InternalInitRecord(node.CurrentRecordBuffer(), true);
+    node.SetFieldData(test::ParentIdField, &id, node.CurrentRecordBuffer());
+    node.InternalInsert();
+    node.InternalPost(true);
+    ASSERT_EQ(node.ErrorCode(), 0) << rtl::WideToUtf8(node.ErrorMessage());
+  }
+  for (int32_t id = 10; id < 20; ++id) test::InsertWithParent(node, id, 0);
+  std::vector<uint8_t> old(static_cast<std::size_t>(node.RecordBufferSize()));
+  for (int32_t id = 0; id < 10; ++id) {
+    MoveTo(node, id);
+    std::copy_n(node.CurrentRecordBuffer(), old.size(), old.begin());
+    node.SetEditRecordBuffer(old.data());
+    node.InternalEdit();
+    node.SetFieldData(test::ParentPidField, &id, node.CurrentRecordBuffer());
+    node.InternalPost(false);
+    node.SetEditRecordBuffer(nullptr);
+    ASSERT_EQ(node.ErrorCode(), 0) << rtl::WideToUtf8(node.ErrorMessage());
+  }
+
+  node.DeleteVisibleRecords();
+  ASSERT_EQ(node.ErrorCode(), 0) << rtl::WideToUtf8(node.ErrorMessage());
+  EXPECT_EQ(node.RecordCount(), 0);
+  for (std::u16string_view index : {u"PK_NODE", u"ByPid"}) {
+    node.SetIndexName(index);
+    EXPECT_EQ(Keys(node), std::vector<int32_t>{}) << rtl::WideToUtf8(index);
+  }
+  node.SetIndexName(u"");
+  node.CheckInvariants();
+  CheckIndexes(node);
+}
+
 INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, LocalCursorCascadeTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Memory" : "Disk"; });
 

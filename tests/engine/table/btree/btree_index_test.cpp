@@ -3,9 +3,11 @@
 // emptying and dropping, and the errors of its operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "btree_fixture.h"
@@ -496,6 +498,61 @@ TEST(BTreeIndexTest, DeletesAfterACancelLeaveAnotherIndexOnTheReusedPagesAlone) 
   EXPECT_EQ(others, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   tree.Index.CheckInvariants(BTreeFixture::Session);
   other.CheckInvariants(BTreeFixture::Session);
+}
+
+// A cascade deletes the referencing records of one key after another, each
+// key's in record id order: their entries lie next to each other, and a
+// delete takes the following records' along. Every page must end byte for
+// byte as the deletes one by one leave it, merges and the slots past the
+// end included, whether runs end early or would merge.
+TEST(BTreeIndexTest, RunsOfDeletesLeaveEveryPageAsSingleDeletesDo) {
+  constexpr int32_t Keys = 40;
+  for (const uint16_t pageSize : {SmallPage, uint16_t{512}}) {
+    SCOPED_TRACE(pageSize);
+    BTreeFixture single(pageSize), runs(pageSize);
+    std::vector<std::vector<uint8_t>> records;
+    std::vector<TADLRecordID> ids;
+    for (int32_t id = 1; id <= 30 * Keys; ++id) {
+      single.Insert(id % Keys, id);
+      runs.Insert(id % Keys, id);
+    }
+    single.Table.Apply();
+    runs.Table.Apply();
+    int32_t taken = 0;
+    // Keys in order, their records by id, but for the last key each time
+    // in two halves, which breaks the runs at the middle.
+    for (int32_t key = 0; key < Keys; ++key) {
+      records.clear();
+      ids.clear();
+      std::vector<int32_t> order;
+      for (int32_t id = key == 0 ? Keys : key; id <= 30 * Keys; id += Keys) order.push_back(id);
+      if (key % 7 == 6) std::rotate(order.begin(), order.begin() + order.size() / 2, order.end());
+      for (int32_t id : order) {
+        records.push_back(runs.Table.Record(key, id));
+        ids.push_back({id, 0});
+      }
+      std::vector<const uint8_t*> buffers;
+      for (const std::vector<uint8_t>& record : records) buffers.push_back(record.data());
+      for (std::size_t i = 0; i < order.size(); ++i) single.Delete(key, order[i]);
+      for (std::size_t i = 0; i < order.size();) {
+        const std::span<const uint8_t* const> next = std::span(buffers).subspan(i + 1);
+        const int32_t count =
+            runs.Index.DeleteRecords(IndexSession, buffers[i], ids[i], next, std::span(ids).subspan(i + 1));
+        ASSERT_GE(count, 1);
+        taken += count - 1;
+        i += static_cast<std::size_t>(count);
+      }
+      single.Table.Apply();
+      runs.Table.Apply();
+      ASSERT_EQ(runs.Walk(), single.Walk()) << key;
+      runs.Index.CheckInvariants(IndexSession);
+    }
+    EXPECT_GT(taken, 5 * Keys);
+    EXPECT_EQ(runs.Index.RootPageNo(), single.Index.RootPageNo());
+    ASSERT_EQ(runs.Pages.AllocatedCount(), single.Pages.AllocatedCount());
+    for (int32_t pageNo = 0; pageNo < single.Pages.AllocatedCount() + 8; ++pageNo)
+      EXPECT_EQ(runs.Pages.Stored(pageNo), single.Pages.Stored(pageNo)) << pageNo;
+  }
 }
 
 }  // namespace
