@@ -264,13 +264,23 @@ private:
     auto it = !from ? map.end() : (at != map.end() ? at : map.lower_bound(*from));
     return it == map.begin() ? map.end() : std::prev(it);
   }
+  // The committed record nearest after (forward) or before `from`, as
+  // Adjacent. Records are mostly numbered without gaps: the neighbouring
+  // number's slot is tried before the map's own step.
+  TRecords::const_iterator AdjacentCommitted(std::optional<int32_t> from, bool forward) const {
+    if (from) {
+      const auto neighbour = Committed(forward ? *from + 1 : *from - 1);
+      if (neighbour != Records.end()) return neighbour;
+    }
+    return Adjacent(Records, from, forward, from ? Committed(*from) : Records.end());
+  }
   // The nearest record after (forward) or before `from` (an end when none)
   // that the session sees. A committed record is stepped to from its
   // neighbour's slot, without a search.
   std::optional<TSeen> Step(int32_t sessionID, std::optional<int32_t> from, bool forward) const {
     const bool changes = Sees(sessionID) && !FChanges.empty();
     for (;;) {
-      const auto committed = Adjacent(Records, from, forward, from ? Committed(*from) : Records.end());
+      const auto committed = AdjacentCommitted(from, forward);
       const auto change = changes ? Adjacent(FChanges, from, forward, FChanges.end()) : FChanges.end();
       const bool hasCommitted = committed != Records.end();
       if (change == FChanges.end()) {
