@@ -75,15 +75,18 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   // Entries added one by one carry their place as ItemID: that entry is the
   // one sought unless an entry before it has the ItemID too. Its data start
   // sums the sizes before it; both are taken in one pass without a branch.
+  // Each entry is read as one 32-bit word, ItemID in its low half and
+  // DataSize in its high one, so that the pass runs several entries a step.
   std::size_t index = itemID;
   if (index < count && idAt(index) == itemID) {
-    std::size_t offset = 0;
-    bool earlier = false;
+    uint32_t offset = 0;
+    uint32_t earlier = 0;
     for (std::size_t i = 0; i < index; ++i) {
-      offset += sizeAt(i);
-      earlier |= idAt(i) == itemID;
+      const auto entry = rtl::GetLE<uint32_t>(directory.data() + EntrySize * i);
+      offset += entry >> 16;
+      earlier += (entry & 0xFFFF) == itemID ? 1 : 0;
     }
-    if (!earlier) return found(offset, index);
+    if (earlier == 0) return found(offset, index);
   }
   // Otherwise the first entry with the ItemID in directory order.
   std::size_t offset = 0;
