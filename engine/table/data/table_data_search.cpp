@@ -322,9 +322,11 @@ private:
       info.RecordID = FStartRecordID;
     }
     // A bitmap's fill in storage order reads every record: with a record
-    // filter they are read ahead of it.
+    // filter they are read ahead of it, where finding pages costs (not in
+    // a memory table).
     std::optional<TRowsAhead> ahead;
-    if (bitmap != nullptr && FCursor.FilterRecord && info.IndexID == -1 && !FTable.Repair() && !FTable.InReadBatch())
+    if (bitmap != nullptr && FCursor.FilterRecord && info.IndexID == -1 && !FTable.InMemory() && !FTable.Repair() &&
+        !FTable.InReadBatch())
       ahead.emplace();
     for (;;) {
       if (ahead) {
