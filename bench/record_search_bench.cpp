@@ -96,7 +96,8 @@ public:
 };
 
 // The test storage: a table data over a map, the cursor opened on it
-// directly; Locate parses its key expression as the local cursor does.
+// directly; Locate parses its key expression and keeps it as the local
+// cursor does.
 class TTestStorageTable : public TEngineTable {
 public:
   TTestStorageTable() {
@@ -121,14 +122,22 @@ public:
     }
     FTable->ApplyChanges(FTable->CurrentTableState(), dbstNone, 0);
   }
-  ~TTestStorageTable() override { FCursor->CloseTable(); }
+  ~TTestStorageTable() override {
+    FLocate.reset();
+    FCursor->CloseTable();
+  }
 
   TADLCursor& Cursor() override { return *FCursor; }
   TADLTableData& Table() override { return *FTable; }
+  // The search is kept and given each next key, as the local cursor keeps
+  // its own.
   bool Locate(const rtl::Variant& key) override {
-    TADLExpression expression(&FSession, nullptr);
-    expression.ParseForLocate(FCursor.get(), u"K", key, false, false);
-    return FTable->Locate(*FCursor, &expression);
+    if (!FLocate || !FLocate->ReplaceLocateKeyValues(key)) {
+      FLocate = std::make_unique<TADLExpression>(&FSession, nullptr);
+      FLocate->ParseForLocate(FCursor.get(), u"K", key, false, false);
+      FLocate->SetKeepsIndexScanConditions(true);
+    }
+    return FTable->Locate(*FCursor, FLocate.get());
   }
   bool FindKey(TADLSearchCondition condition) override { return FTable->FindKey(*FCursor, condition); }
   bool ReadCurrent() override { return FTable->GetRecordBuffer(*FCursor, grmCurrent) == grrOK; }
@@ -144,6 +153,7 @@ private:
   test::TTestDatabaseData FDatabase;
   std::unique_ptr<test::TTestCursor> FCursor;
   test::TTestTableData* FTable = nullptr;
+  std::unique_ptr<TADLExpression> FLocate;
 };
 
 // A local session's table: in the memory database "MEMORY", or in a new

@@ -35,6 +35,7 @@
 #include "engine/table/manager/field_manager.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/record_manager.h"
+#include "rtl/base/assert.h"
 #include "rtl/time/date_time.h"
 #include "support/fake_page_manager.h"
 #include "support/stub_cursor.h"
@@ -109,6 +110,9 @@ public:
 
   explicit TTestRecordManager(int32_t recordBufferSize) { SetRecordBufferSize(recordBufferSize); }
 
+  // The committed records. Tests read them and may change a record's bytes
+  // in place; records come and go only through the manager, which keeps
+  // its slots (FSlots) in step.
   TRecords Records;
   int32_t GetRecordBufferCalls = 0;
   // When set, AddRecord raises after storing the record, and applying the
@@ -132,10 +136,14 @@ public:
   void Apply() {
     if (FailApply) throw EADLException(99998, u"test failure while applying");
     for (auto& [no, record] : FChanges) {
-      if (record)
-        Records[no] = std::move(*record);
-      else
+      if (record) {
+        // New records come in rising numbers: the map's end is the place
+        // to try first.
+        SetSlot(no, Records.insert_or_assign(Committed(no), no, std::move(*record)));
+      } else {
         Records.erase(no);
+        SetSlot(no, Records.end());
+      }
     }
     Cancel();
   }
@@ -144,13 +152,25 @@ public:
     FModifyingSession = -1;
     FCountDelta = 0;
   }
+  // Drops the committed records (the session's changes stay).
+  void Clear() {
+    Records.clear();
+    FSlots.clear();
+  }
+  // The number of the recNo-th record (1-based) the session sees.
+  int32_t RecordNoAt(int32_t sessionID, int64_t recNo) const {
+    std::optional<TSeen> seen = Step(sessionID, std::nullopt, true);
+    for (int64_t i = 1; i < recNo && seen; ++i) seen = Step(sessionID, seen->No, true);
+    ADL_ASSERT(seen.has_value());
+    return seen->No;
+  }
 
   int64_t GetRecordCount() override { return static_cast<int64_t>(Records.size()) + FCountDelta; }
   void Empty(int32_t sessionID) override {
     // The keys the session sees, stepped through without copying records.
     std::vector<int32_t> seen;
-    for (std::optional<int32_t> no = Step(sessionID, std::nullopt, true); no; no = Step(sessionID, no, true))
-      seen.push_back(*no);
+    for (std::optional<TSeen> at = Step(sessionID, std::nullopt, true); at; at = Step(sessionID, at->No, true))
+      seen.push_back(at->No);
     for (int32_t no : seen) Change(sessionID, no, std::nullopt);
   }
   bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override {
@@ -175,12 +195,13 @@ public:
   void GetRecordBuffer(TADLNavigationInfo& info) override {
     ++GetRecordBufferCalls;
     const bool forward = info.GetRecordMode == grmNext;
-    std::optional<int32_t> found;
+    std::optional<TSeen> found;
     if (info.FirstPosition || info.LastPosition) {
       if (info.GetRecordMode != grmCurrent && info.FirstPosition == forward)
         found = Step(info.SessionID, std::nullopt, forward);
     } else if (info.GetRecordMode == grmCurrent) {
-      if (Find(info.SessionID, info.RecordID.PageNo) != nullptr) found = info.RecordID.PageNo;
+      if (const TRecord* record = Find(info.SessionID, info.RecordID.PageNo))
+        found = TSeen{info.RecordID.PageNo, record};
     } else {
       found = Step(info.SessionID, info.RecordID.PageNo, forward);
     }
@@ -188,45 +209,89 @@ public:
       info.GetRecordResult = info.GetRecordMode == grmCurrent ? grrError : (forward ? grrEOF : grrBOF);
       return;
     }
-    const TRecord& record = *Find(info.SessionID, *found);
-    info.RecordID = {*found, 0};
-    std::memcpy(info.RecordBuffer, record.data(), record.size());
+    info.RecordID = {found->No, 0};
+    std::memcpy(info.RecordBuffer, found->Record->data(), found->Record->size());
     info.FirstPosition = info.LastPosition = false;
     info.GetRecordResult = grrOK;
   }
+  // The position of the record among those the session sees, counted
+  // without copying them.
   int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override {
-    const TRecords records = View(sessionID);
-    return std::distance(records.begin(), records.lower_bound(recordID.PageNo)) + 1;
+    int64_t recNo = 1;
+    for (std::optional<TSeen> at = Step(sessionID, std::nullopt, true); at && at->No < recordID.PageNo;
+         at = Step(sessionID, at->No, true))
+      ++recNo;
+    return recNo;
   }
 
 private:
+  // A record a session sees: its number and bytes.
+  struct TSeen {
+    int32_t No;
+    const TRecord* Record;
+  };
+
   bool Sees(int32_t sessionID) const { return FModifyingSession != -1 && sessionID == FModifyingSession; }
+  // The committed record numbered no, Records.end() when there is none.
+  TRecords::const_iterator Committed(int32_t no) const {
+    const auto index = static_cast<std::size_t>(no);
+    return no > 0 && index < FSlots.size() ? TRecords::const_iterator(FSlots[index]) : Records.cend();
+  }
+  void SetSlot(int32_t no, TRecords::iterator at) {
+    ADL_ASSERT(no > 0);
+    const auto index = static_cast<std::size_t>(no);
+    if (index >= FSlots.size()) FSlots.resize(index + 1, Records.end());
+    FSlots[index] = at;
+  }
   const TRecord* Find(int32_t sessionID, int32_t no) const {
-    if (Sees(sessionID)) {
+    if (Sees(sessionID) && !FChanges.empty()) {
       auto change = FChanges.find(no);
       if (change != FChanges.end()) return change->second ? &*change->second : nullptr;
     }
-    auto it = Records.find(no);
+    auto it = Committed(no);
     return it == Records.end() ? nullptr : &it->second;
   }
-  // The nearest key after (forward) or before `from` (an end when none)
-  // that the session sees a record under.
-  std::optional<int32_t> Step(int32_t sessionID, std::optional<int32_t> from, bool forward) const {
-    auto nearest = [&](const auto& map, std::optional<int32_t>& best) {
-      auto it = !from ? (forward ? map.begin() : map.end()) : (forward ? map.upper_bound(*from) : map.lower_bound(*from));
-      if (forward) {
-        if (it != map.end() && (!best || it->first < *best)) best = it->first;
-      } else if (it != map.begin()) {
-        int32_t key = std::prev(it)->first;
-        if (!best || key > *best) best = key;
-      }
-    };
+  // The entry of map nearest after (forward) or before `from` (an end when
+  // none); at is from's own entry when known, else map.end(). map.end()
+  // when there is none.
+  template <typename Map>
+  static typename Map::const_iterator Adjacent(const Map& map, std::optional<int32_t> from, bool forward,
+                                               typename Map::const_iterator at) {
+    if (forward) {
+      if (!from) return map.begin();
+      return at != map.end() ? std::next(at) : map.upper_bound(*from);
+    }
+    auto it = !from ? map.end() : (at != map.end() ? at : map.lower_bound(*from));
+    return it == map.begin() ? map.end() : std::prev(it);
+  }
+  // The committed record nearest after (forward) or before `from`, as
+  // Adjacent. Records are mostly numbered without gaps: the neighbouring
+  // number's slot is tried before the map's own step.
+  TRecords::const_iterator AdjacentCommitted(std::optional<int32_t> from, bool forward) const {
+    if (from) {
+      const auto neighbour = Committed(forward ? *from + 1 : *from - 1);
+      if (neighbour != Records.end()) return neighbour;
+    }
+    return Adjacent(Records, from, forward, from ? Committed(*from) : Records.end());
+  }
+  // The nearest record after (forward) or before `from` (an end when none)
+  // that the session sees. A committed record is stepped to from its
+  // neighbour's slot, without a search.
+  std::optional<TSeen> Step(int32_t sessionID, std::optional<int32_t> from, bool forward) const {
+    const bool changes = Sees(sessionID) && !FChanges.empty();
     for (;;) {
-      std::optional<int32_t> best;
-      nearest(Records, best);
-      if (Sees(sessionID)) nearest(FChanges, best);
-      if (!best || Find(sessionID, *best) != nullptr) return best;
-      from = best;  // deleted by the session: look further
+      const auto committed = AdjacentCommitted(from, forward);
+      const auto change = changes ? Adjacent(FChanges, from, forward, FChanges.end()) : FChanges.end();
+      const bool hasCommitted = committed != Records.end();
+      if (change == FChanges.end()) {
+        if (!hasCommitted) return std::nullopt;
+        return TSeen{committed->first, &committed->second};
+      }
+      // The session's change of a number stands for its committed record.
+      if (hasCommitted && (forward ? committed->first < change->first : committed->first > change->first))
+        return TSeen{committed->first, &committed->second};
+      if (change->second) return TSeen{change->first, &*change->second};
+      from = change->first;  // deleted by the session: look further
     }
   }
   // The table cache lets one session modify at a time (11828).
@@ -240,6 +305,9 @@ private:
 
   int32_t FNextRecordNo = 1;
   std::map<int32_t, std::optional<TRecord>> FChanges;
+  // Where each committed record lies in Records, by its number (Records'
+  // end for none).
+  std::vector<TRecords::iterator> FSlots;
   int32_t FModifyingSession = -1;
   int64_t FCountDelta = 0;
 };
@@ -316,10 +384,7 @@ public:
     ApplyChanges(TableState().TableState, dbstNone, 0);
   }
   void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override {
-    const TTestRecordManager::TRecords records = Records().View(SessionID(cursor));
-    auto it = records.begin();
-    std::advance(it, recNo - 1);
-    cursor.CurrentRecordID = {it->first, 0};
+    cursor.CurrentRecordID = {Records().RecordNoAt(SessionID(cursor), recNo), 0};
   }
   int64_t InternalGetRecNo(TADLCursor& cursor) override {
     return Records().GetApproximateRecNo(cursor.CurrentRecordID, SessionID(cursor));
@@ -331,7 +396,7 @@ public:
   // drops its records.
   void DeleteTable(TADLBaseSession& session, bool cascade, bool designMode) override {
     TADLTableData::DeleteTable(session, cascade, designMode);
-    Records().Records.clear();
+    Records().Clear();
   }
   void EmptyTable(TADLCursor&, bool) override { NotUsed(); }
   void RenameTable(TADLCursor& cursor, std::u16string_view newTableName) override {

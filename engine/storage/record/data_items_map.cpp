@@ -65,17 +65,33 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   // fetched together rather than one after the other as the walk meets them.
   constexpr std::size_t LineSize = 64;
   for (std::size_t at = 0; at < directory.size(); at += LineSize) __builtin_prefetch(directory.data() + at);
+  const auto idAt = [&](std::size_t i) { return rtl::GetLE<uint16_t>(directory.data() + EntrySize * i); };
+  const auto sizeAt = [&](std::size_t i) { return rtl::GetLE<uint16_t>(directory.data() + EntrySize * i + 2); };
   const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
-  std::size_t offset = 0;
-  for (const uint8_t* entry = directory.data(); entry != directory.data() + EntrySize * count; entry += EntrySize) {
-    const auto size = rtl::GetLE<uint16_t>(entry + 2);
-    if (rtl::GetLE<uint16_t>(entry) == itemID) {
-      place = {offset, size};
-      return offset + size <= dataEnd;
+  const auto found = [&](std::size_t offset, std::size_t index) {
+    place = {offset, sizeAt(index)};
+    return offset + place.DataSize <= dataEnd;
+  };
+  // Entries added one by one carry their place as ItemID: that entry is the
+  // one sought unless an entry before it has the ItemID too. Its data start
+  // sums the sizes before it; both are taken in one pass without a branch.
+  // Each entry is read as one 32-bit word, ItemID in its low half and
+  // DataSize in its high one, so that the pass runs several entries a step.
+  std::size_t index = itemID;
+  if (index < count && idAt(index) == itemID) {
+    uint32_t offset = 0;
+    uint32_t earlier = 0;
+    for (std::size_t i = 0; i < index; ++i) {
+      const auto entry = rtl::GetLE<uint32_t>(directory.data() + EntrySize * i);
+      offset += entry >> 16;
+      earlier += (entry & 0xFFFF) == itemID ? 1 : 0;
     }
-    offset += size;
+    if (earlier == 0) return found(offset, index);
   }
-  return false;
+  // Otherwise the first entry with the ItemID in directory order.
+  std::size_t offset = 0;
+  for (index = 0; index < count && idAt(index) != itemID; ++index) offset += sizeAt(index);
+  return index < count && found(offset, index);
 }
 
 TADLDataItemsSummary SummarizeDataItemsMap(int32_t nativeErrorCode, const TADLPage& page) {

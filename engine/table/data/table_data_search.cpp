@@ -4,7 +4,9 @@
 // order without an index scan, or an index scan whose records come in the
 // cursor's index order, in storage order, or in another index's order.
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -319,9 +321,20 @@ private:
     } else {
       info.RecordID = FStartRecordID;
     }
+    // A bitmap's fill in storage order reads every record: with a record
+    // filter they are read ahead of it, where finding pages costs (not in
+    // a memory table).
+    std::optional<TRowsAhead> ahead;
+    if (bitmap != nullptr && FCursor.FilterRecord && info.IndexID == -1 && !FTable.InMemory() && !FTable.Repair() &&
+        !FTable.InReadBatch())
+      ahead.emplace();
     for (;;) {
-      FTable.GetRecordByNavigationInfo(FSessionID, info);
-      if (info.GetRecordResult != grrOK) return false;
+      if (ahead) {
+        if (!NextRowAhead(*ahead, info)) return false;
+      } else {
+        FTable.GetRecordByNavigationInfo(FSessionID, info);
+        if (info.GetRecordResult != grrOK) return false;
+      }
       if (!IsRecordMatchingConditions()) continue;
       if (bitmap == nullptr) {
         found = info.RecordID;
@@ -329,6 +342,92 @@ private:
       }
       bitmap->ShowRecord(info.RecordID);
     }
+  }
+
+  // The records a bitmap's fill with a record filter has read ahead of the
+  // filter. The filter is the dataset's own code, which might change the
+  // table, so it runs with no page held; the rows between its calls are
+  // read a batch at a time under one read batch, each page found once for
+  // all of its rows there. They are served while the table's change count
+  // stays as it was after their read: the filter sees each record as a
+  // read at its turn would give it. A change drops the rest, and the scan
+  // reads on from the record served last; a read that failed raises in its
+  // turn.
+  struct TRowsAhead {
+    static constexpr int32_t MaxRecords = 64;
+    static constexpr int32_t MaxBytes = 64 * 1024;
+
+    std::vector<uint8_t> Records;
+    std::vector<TADLRecordID> RecordIDs;
+    int32_t Count = 0;
+    int32_t Served = 0;
+    uint64_t ChangeCount = 0;
+    // What the read after the last record kept gave: grrOK when the batch
+    // was full, else the end met or the error raised.
+    TADLGetRecordResult End = grrOK;
+    std::exception_ptr Failure;
+  };
+
+  bool NextRowAhead(TRowsAhead& rows, TADLNavigationInfo& info) {
+    if (FTable.ChangeCount() != rows.ChangeCount) {
+      rows.Count = rows.Served;
+      rows.End = grrOK;
+      rows.Failure = nullptr;
+    }
+    if (rows.Served == rows.Count) {
+      if (rows.Failure) std::rethrow_exception(rows.Failure);
+      if (rows.End != grrOK) {
+        info.GetRecordResult = rows.End;
+        return false;
+      }
+      ReadRowsAhead(rows, info);
+      if (rows.Count == 0) return NextRowAhead(rows, info);
+    }
+    const int32_t size = FTable.RecordBufferCache()->BufferSize();
+    const int32_t i = rows.Served++;
+    std::copy_n(rows.Records.begin() + static_cast<std::ptrdiff_t>(i) * size, size, FRecord);
+    info.RecordID = rows.RecordIDs[static_cast<std::size_t>(i)];
+    info.GetRecordResult = grrOK;
+    return true;
+  }
+
+  void ReadRowsAhead(TRowsAhead& rows, TADLNavigationInfo& info) {
+    const int32_t size = FTable.RecordBufferCache()->BufferSize();
+    const int32_t capacity = std::clamp(TRowsAhead::MaxBytes / std::max(size, 1), 1, TRowsAhead::MaxRecords);
+    rows.Records.resize(static_cast<std::size_t>(capacity) * static_cast<std::size_t>(size));
+    rows.RecordIDs.resize(static_cast<std::size_t>(capacity));
+    // Read on from the record served last (the table changed since, or the
+    // batch was served whole).
+    if (rows.Served > 0) {
+      info.RecordID = rows.RecordIDs[static_cast<std::size_t>(rows.Served) - 1];
+      info.FirstPosition = info.LastPosition = false;
+    }
+    rows.Count = rows.Served = 0;
+    rows.End = grrOK;
+    rows.Failure = nullptr;
+    FTable.BeginReadBatch();
+    rtl::Finally(
+        [&] {
+          try {
+            for (; rows.Count < capacity; ++rows.Count) {
+              info.RecordBuffer = rows.Records.data() + static_cast<std::ptrdiff_t>(rows.Count) * size;
+              FTable.GetRecordByNavigationInfo(FSessionID, info);
+              if (info.GetRecordResult != grrOK) {
+                rows.End = info.GetRecordResult;
+                break;
+              }
+              rows.RecordIDs[static_cast<std::size_t>(rows.Count)] = info.RecordID;
+            }
+          } catch (const rtl::Exception&) {
+            rows.Failure = std::current_exception();
+            rows.End = grrError;
+          }
+        },
+        [&] {
+          FTable.EndReadBatch();
+          info.RecordBuffer = FRecord;
+        });
+    rows.ChangeCount = FTable.ChangeCount();
   }
 
   // A bitmap's fill in storage order through the store's own pass, where it

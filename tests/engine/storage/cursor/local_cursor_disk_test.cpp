@@ -19,6 +19,7 @@
 #include "rtl/text/code_page.h"
 #include "support/parent_child_tables.h"
 #include "support/raised_error.h"
+#include "support/stub_cursor.h"
 #include "support/temp_dir.h"
 #include "local_cursor_fixture.h"
 
@@ -495,6 +496,59 @@ TEST_F(LocalCursorDiskTest, AFilteredScanInIndexOrderKeepsEachRecordsKey) {
   std::vector<int32_t> keys;
   for (int32_t i = 0; i < 3 && cursor.GetRecordBuffer(grmNext) == grrOK; ++i) keys.push_back(CurrentKey(cursor));
   EXPECT_EQ(keys, (std::vector<int32_t>{8, 9, 10}));
+}
+
+// A record filter sees each record, text value included, as a read at its
+// turn gives it, over many row pages, also when it changes the table
+// itself: a record it renamed is seen renamed, one it deleted is not seen,
+// and the view it filtered holds what it accepted.
+TEST_F(LocalCursorDiskTest, ARecordFilterSeesEachRecordAsItStandsAtItsTurn) {
+  TADLLocalCursor& cursor = TableOf(u"T", {});
+  constexpr int32_t count = 400;
+  for (int32_t key = 1; key <= count; ++key) Insert(cursor, key);
+  TADLLocalCursor& other = NewCursor(u"T");
+  Open(other);
+  test::TStubDataset dataset(&cursor);
+  cursor.Dataset = &dataset;
+  std::vector<std::pair<int32_t, std::string>> seen;
+  cursor.FilterRecord = [&](uint8_t* record, TADLCursorDataset*) {
+    int32_t key = 0;
+    std::string name(21, '\0');
+    EXPECT_TRUE(cursor.GetFieldData(KeyField, &key, record));
+    EXPECT_TRUE(cursor.GetFieldData(NameField, name.data(), record));
+    seen.emplace_back(key, name.c_str());
+    // Every 50 records the filter renames the next record and deletes the
+    // one after it.
+    if (key % 50 == 10 && key + 2 <= count) {
+      MoveTo(other, key + 1);
+      EditBuffer.assign(other.CurrentRecordBuffer(), other.CurrentRecordBuffer() + other.RecordBufferSize());
+      other.SetEditRecordBuffer(EditBuffer.data());
+      other.InternalEdit();
+      other.SetFieldData(NameField, "renamed", other.CurrentRecordBuffer());
+      other.InternalPost(false);
+      EXPECT_EQ(other.ErrorCode(), 0) << rtl::WideToUtf8(other.ErrorMessage());
+      other.SetEditRecordBuffer(nullptr);
+      MoveTo(other, key + 2);
+      other.InternalDelete();
+      EXPECT_EQ(other.ErrorCode(), 0) << rtl::WideToUtf8(other.ErrorMessage());
+    }
+    return key % 3 == 0;
+  };
+  cursor.DisableRecordBitmap();
+  const int64_t visible = cursor.GetRecordCount();
+
+  std::vector<std::pair<int32_t, std::string>> expected;
+  std::vector<int32_t> accepted;
+  for (int32_t key = 1; key <= count; ++key) {
+    if (key % 50 == 12) continue;
+    expected.emplace_back(key, key % 50 == 11 ? "renamed" : NameOf(key));
+    if (key % 3 == 0) accepted.push_back(key);
+  }
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(visible, static_cast<int64_t>(accepted.size()));
+  cursor.FilterRecord = nullptr;
+  cursor.Dataset = nullptr;
+  cursor.CheckInvariants();
 }
 
 }  // namespace

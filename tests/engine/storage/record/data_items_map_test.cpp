@@ -1,6 +1,7 @@
 // The directory of a value item page: its bytes at the end of the page
-// data, the refusal of a count of 0 or one that runs past the page, and
-// adding an entry: its ItemID, the data bytes in use, the entries kept.
+// data, the refusal of a count of 0 or one that runs past the page,
+// finding an item's data, and adding an entry: its ItemID, the data bytes
+// in use, the entries kept.
 #include "engine/storage/record/data_items_map.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,41 @@ TEST_F(DataItemsMapTest, AnAddedEntryTakesTheSmallestFreeItemID) {
   }
   SetCount(0);
   EXPECT_EQ(CodeOf([&] { SummarizeDataItemsMap(10535, Page); }), 10535);
+}
+
+// An item's data starts after the data of the entries before it in
+// directory order; the first entry of an ItemID counts, wherever the
+// directory holds it; data that would run into the directory is refused.
+TEST_F(DataItemsMapTest, AnItemIsFoundAfterTheDataOfTheEntriesBeforeIt) {
+  struct TCase {
+    std::vector<TADLDataItem> Items;
+    uint16_t ItemID;
+    bool Found;
+    std::size_t Offset;
+    uint16_t DataSize;
+  };
+  const TCase cases[] = {{{{0, 10}, {1, 20}, {2, 30}}, 2, true, 30, 30},
+                         {{{0, 10}, {1, 20}, {2, 30}}, 0, true, 0, 10},
+                         {{{0, 10}, {1, 20}, {2, 30}}, 3, false, 0, 0},
+                         {{{2, 10}, {0, 20}, {1, 30}}, 1, true, 30, 30},
+                         {{{2, 10}, {0, 20}, {1, 30}}, 2, true, 0, 10},
+                         {{{1, 10}, {1, 20}, {2, 30}}, 1, true, 0, 10},
+                         {{{0, 10}, {2, 20}, {2, 30}}, 2, true, 10, 20},
+                         {{{0, 100}, {1, 100}, {2, 30}}, 2, false, 200, 30},
+                         {{{0, 100}, {1, 100}, {2, 21}}, 2, true, 200, 21}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "item " << c.ItemID << " of " << c.Items.size() << ", offset " << c.Offset);
+    WriteDataItemsMap(Page, c.Items);
+    TADLDataItemPlace place;
+    EXPECT_EQ(FindDataItem(10537, Page, c.ItemID, place), c.Found);
+    if (c.Found || c.Offset != 0) {
+      EXPECT_EQ(place.Offset, c.Offset);
+      EXPECT_EQ(place.DataSize, c.DataSize);
+    }
+  }
+  SetCount(0);
+  TADLDataItemPlace place;
+  EXPECT_EQ(CodeOf([&] { FindDataItem(10537, Page, 0, place); }), 10537);
 }
 
 }  // namespace
