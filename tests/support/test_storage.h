@@ -1,7 +1,7 @@
 // A small storage kind for the table engine's tests: a database data over
 // the fake page manager, a shared table data (TADLAdvancedTableData, with a
 // lock manager of its own) that creates its table with the base's
-// services, a record manager that keeps records in a map (record ids
+// services, a record manager that keeps records in slots by number (record ids
 // {n, 0}, numbered from 1 in insertion order, as memory tables do) with the
 // modifying session's changes private until applied, a session that may run
 // a transaction, and a cursor that opens a table data directly.
@@ -12,10 +12,11 @@
 // test here reaches, raises: NotUsed).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -99,34 +100,52 @@ private:
   int32_t FImplicitTransactions = 0;
 };
 
-// Keeps the committed records in Records and, like the table cache's
-// private pages, the changes of the one modifying session apart (each
-// changed record, or its deletion) until the table applies (ApplyChanges)
-// or drops (CancelChanges) them.
+// Keeps the committed records and, like the table cache's private pages,
+// the changes of the one modifying session apart (each changed record, or
+// its deletion) until the table applies (ApplyChanges) or drops
+// (CancelChanges) them.
+//
+// Both lie contiguously, a fixed-size slot per record number in one byte
+// array each, with a bit per number saying whether a committed record, a
+// change, and a changed record's bytes are there. Reads step through the bit
+// words; changes, deletes and applies copy bytes and flip bits without
+// allocating per record.
 class TTestRecordManager : public TADLBaseRecordManager {
 public:
   using TRecord = std::vector<uint8_t>;
   using TRecords = std::map<int32_t, TRecord>;
 
-  explicit TTestRecordManager(int32_t recordBufferSize) { SetRecordBufferSize(recordBufferSize); }
+  explicit TTestRecordManager(int32_t recordBufferSize)
+      : FSize(static_cast<std::size_t>(recordBufferSize)) {
+    SetRecordBufferSize(recordBufferSize);
+  }
 
-  // The committed records. Tests read them and may change a record's bytes
-  // in place; records come and go only through the manager, which keeps
-  // its slots (FSlots) in step.
-  TRecords Records;
   int32_t GetRecordBufferCalls = 0;
   // When set, AddRecord raises after storing the record, and applying the
   // changes raises.
   bool FailAfterAdd = false;
   bool FailApply = false;
 
-  // The records as that session sees them.
+  // A copy of the committed records.
+  TRecords CommittedRecords() const {
+    TRecords records;
+    for (int32_t no = 1; no < FNextRecordNo; ++no)
+      if (Test(FCommitted, no)) records.emplace(no, Bytes(FData, no));
+    return records;
+  }
+  // The committed record's bytes, to read or change in place; nullptr when
+  // there is none.
+  uint8_t* CommittedRecord(int32_t no) {
+    return InRange(no) && Test(FCommitted, no) ? FData.data() + Offset(no) : nullptr;
+  }
+  // The records as that session sees them, built from the committed ones
+  // and the list of changes rather than by the reads' stepping.
   TRecords View(int32_t sessionID) const {
-    TRecords records = Records;
+    TRecords records = CommittedRecords();
     if (Sees(sessionID)) {
-      for (const auto& [no, record] : FChanges) {
-        if (record)
-          records[no] = *record;
+      for (int32_t no : FChangedNos) {
+        if (Test(FChangeHasRecord, no))
+          records[no] = Bytes(FChangeData, no);
         else
           records.erase(no);
       }
@@ -135,27 +154,32 @@ public:
   }
   void Apply() {
     if (FailApply) throw EADLException(99998, u"test failure while applying");
-    for (auto& [no, record] : FChanges) {
-      if (record) {
-        // New records come in rising numbers: the map's end is the place
-        // to try first.
-        SetSlot(no, Records.insert_or_assign(Committed(no), no, std::move(*record)));
+    for (int32_t no : FChangedNos) {
+      const bool had = Test(FCommitted, no);
+      if (Test(FChangeHasRecord, no)) {
+        std::memcpy(FData.data() + Offset(no), FChangeData.data() + Offset(no), FSize);
+        Set(FCommitted, no, true);
+        FCommittedCount += had ? 0 : 1;
       } else {
-        Records.erase(no);
-        SetSlot(no, Records.end());
+        Set(FCommitted, no, false);
+        FCommittedCount -= had ? 1 : 0;
       }
     }
     Cancel();
   }
   void Cancel() {
-    FChanges.clear();
+    for (int32_t no : FChangedNos) {
+      Set(FChanged, no, false);
+      Set(FChangeHasRecord, no, false);
+    }
+    FChangedNos.clear();
     FModifyingSession = -1;
     FCountDelta = 0;
   }
   // Drops the committed records (the session's changes stay).
   void Clear() {
-    Records.clear();
-    FSlots.clear();
+    std::fill(FCommitted.begin(), FCommitted.end(), 0);
+    FCommittedCount = 0;
   }
   // The number of the recNo-th record (1-based) the session sees.
   int32_t RecordNoAt(int32_t sessionID, int64_t recNo) const {
@@ -165,28 +189,29 @@ public:
     return seen->No;
   }
 
-  int64_t GetRecordCount() override { return static_cast<int64_t>(Records.size()) + FCountDelta; }
+  int64_t GetRecordCount() override { return FCommittedCount + FCountDelta; }
   void Empty(int32_t sessionID) override {
-    // The keys the session sees, stepped through without copying records.
+    // The numbers the session sees, gathered before any is deleted.
     std::vector<int32_t> seen;
     for (std::optional<TSeen> at = Step(sessionID, std::nullopt, true); at; at = Step(sessionID, at->No, true))
       seen.push_back(at->No);
-    for (int32_t no : seen) Change(sessionID, no, std::nullopt);
+    for (int32_t no : seen) Change(sessionID, no, nullptr);
   }
   bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override {
+    Grow(FNextRecordNo);
     recordID = {FNextRecordNo++, 0};
-    Change(sessionID, recordID.PageNo, TRecord(recordBuffer, recordBuffer + RecordBufferSize()));
+    Change(sessionID, recordID.PageNo, recordBuffer);
     if (FailAfterAdd) throw EADLException(99999, u"test failure after the record was stored");
     return true;
   }
   bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override {
     if (Find(sessionID, recordID.PageNo) == nullptr) return false;
-    Change(sessionID, recordID.PageNo, TRecord(recordBuffer, recordBuffer + RecordBufferSize()));
+    Change(sessionID, recordID.PageNo, recordBuffer);
     return true;
   }
   bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override {
     if (Find(sessionID, recordID.PageNo) == nullptr) return false;
-    Change(sessionID, recordID.PageNo, std::nullopt);
+    Change(sessionID, recordID.PageNo, nullptr);
     return true;
   }
   bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override {
@@ -200,7 +225,7 @@ public:
       if (info.GetRecordMode != grmCurrent && info.FirstPosition == forward)
         found = Step(info.SessionID, std::nullopt, forward);
     } else if (info.GetRecordMode == grmCurrent) {
-      if (const TRecord* record = Find(info.SessionID, info.RecordID.PageNo))
+      if (const uint8_t* record = Find(info.SessionID, info.RecordID.PageNo))
         found = TSeen{info.RecordID.PageNo, record};
     } else {
       found = Step(info.SessionID, info.RecordID.PageNo, forward);
@@ -210,7 +235,7 @@ public:
       return;
     }
     info.RecordID = {found->No, 0};
-    std::memcpy(info.RecordBuffer, found->Record->data(), found->Record->size());
+    std::memcpy(info.RecordBuffer, found->Record, FSize);
     info.FirstPosition = info.LastPosition = false;
     info.GetRecordResult = grrOK;
   }
@@ -225,89 +250,103 @@ public:
   }
 
 private:
+  using TBits = std::vector<uint64_t>;
+
   // A record a session sees: its number and bytes.
   struct TSeen {
     int32_t No;
-    const TRecord* Record;
+    const uint8_t* Record;
   };
 
+  static bool Test(const TBits& bits, int32_t no) {
+    return (bits[static_cast<std::size_t>(no) >> 6] >> (no & 63) & 1) != 0;
+  }
+  static void Set(TBits& bits, int32_t no, bool on) {
+    uint64_t& word = bits[static_cast<std::size_t>(no) >> 6];
+    const uint64_t bit = uint64_t{1} << (no & 63);
+    word = on ? word | bit : word & ~bit;
+  }
+  std::size_t Offset(int32_t no) const { return static_cast<std::size_t>(no) * FSize; }
+  TRecord Bytes(const TRecord& data, int32_t no) const {
+    return TRecord(data.begin() + static_cast<std::ptrdiff_t>(Offset(no)),
+                   data.begin() + static_cast<std::ptrdiff_t>(Offset(no) + FSize));
+  }
+  // Numbers are handed out by AddRecord only, so every number below the
+  // next one has its slots.
+  bool InRange(int32_t no) const { return no > 0 && no < FNextRecordNo; }
+  // Makes room for number no; the arrays grow by doubling, as vectors do.
+  void Grow(int32_t no) {
+    const std::size_t words = static_cast<std::size_t>(no) / 64 + 1;
+    if (words > FCommitted.size()) {
+      for (TBits* bits : {&FCommitted, &FChanged, &FChangeHasRecord}) bits->resize(words, 0);
+    }
+    const std::size_t bytes = Offset(no + 1);
+    if (bytes > FData.size()) {
+      FData.resize(bytes);
+      FChangeData.resize(bytes);
+    }
+  }
+
   bool Sees(int32_t sessionID) const { return FModifyingSession != -1 && sessionID == FModifyingSession; }
-  // The committed record numbered no, Records.end() when there is none.
-  TRecords::const_iterator Committed(int32_t no) const {
-    const auto index = static_cast<std::size_t>(no);
-    return no > 0 && index < FSlots.size() ? TRecords::const_iterator(FSlots[index]) : Records.cend();
+  // The record numbered no that the session sees; nullptr when none.
+  const uint8_t* Find(int32_t sessionID, int32_t no) const {
+    if (!InRange(no)) return nullptr;
+    if (Sees(sessionID) && Test(FChanged, no))
+      return Test(FChangeHasRecord, no) ? FChangeData.data() + Offset(no) : nullptr;
+    return Test(FCommitted, no) ? FData.data() + Offset(no) : nullptr;
   }
-  void SetSlot(int32_t no, TRecords::iterator at) {
-    ADL_ASSERT(no > 0);
-    const auto index = static_cast<std::size_t>(no);
-    if (index >= FSlots.size()) FSlots.resize(index + 1, Records.end());
-    FSlots[index] = at;
-  }
-  const TRecord* Find(int32_t sessionID, int32_t no) const {
-    if (Sees(sessionID) && !FChanges.empty()) {
-      auto change = FChanges.find(no);
-      if (change != FChanges.end()) return change->second ? &*change->second : nullptr;
-    }
-    auto it = Committed(no);
-    return it == Records.end() ? nullptr : &it->second;
-  }
-  // The entry of map nearest after (forward) or before `from` (an end when
-  // none); at is from's own entry when known, else map.end(). map.end()
-  // when there is none.
-  template <typename Map>
-  static typename Map::const_iterator Adjacent(const Map& map, std::optional<int32_t> from, bool forward,
-                                               typename Map::const_iterator at) {
-    if (forward) {
-      if (!from) return map.begin();
-      return at != map.end() ? std::next(at) : map.upper_bound(*from);
-    }
-    auto it = !from ? map.end() : (at != map.end() ? at : map.lower_bound(*from));
-    return it == map.begin() ? map.end() : std::prev(it);
-  }
-  // The committed record nearest after (forward) or before `from`, as
-  // Adjacent. Records are mostly numbered without gaps: the neighbouring
-  // number's slot is tried before the map's own step.
-  TRecords::const_iterator AdjacentCommitted(std::optional<int32_t> from, bool forward) const {
-    if (from) {
-      const auto neighbour = Committed(forward ? *from + 1 : *from - 1);
-      if (neighbour != Records.end()) return neighbour;
-    }
-    return Adjacent(Records, from, forward, from ? Committed(*from) : Records.end());
+  // Bit word i of the numbers the session sees: its changes stand for the
+  // committed records of the same numbers.
+  uint64_t SeenWord(bool changes, std::size_t i) const {
+    if (!changes) return FCommitted[i];
+    return (FCommitted[i] & ~FChanged[i]) | FChangeHasRecord[i];
   }
   // The nearest record after (forward) or before `from` (an end when none)
-  // that the session sees. A committed record is stepped to from its
-  // neighbour's slot, without a search.
+  // that the session sees.
   std::optional<TSeen> Step(int32_t sessionID, std::optional<int32_t> from, bool forward) const {
-    const bool changes = Sees(sessionID) && !FChanges.empty();
-    for (;;) {
-      const auto committed = AdjacentCommitted(from, forward);
-      const auto change = changes ? Adjacent(FChanges, from, forward, FChanges.end()) : FChanges.end();
-      const bool hasCommitted = committed != Records.end();
-      if (change == FChanges.end()) {
-        if (!hasCommitted) return std::nullopt;
-        return TSeen{committed->first, &committed->second};
-      }
-      // The session's change of a number stands for its committed record.
-      if (hasCommitted && (forward ? committed->first < change->first : committed->first > change->first))
-        return TSeen{committed->first, &committed->second};
-      if (change->second) return TSeen{change->first, &*change->second};
-      from = change->first;  // deleted by the session: look further
+    const bool changes = Sees(sessionID) && !FChangedNos.empty();
+    const int64_t last = FNextRecordNo - 1;
+    int64_t start = from ? static_cast<int64_t>(*from) + (forward ? 1 : -1) : (forward ? 1 : last);
+    if (forward ? start > last : start < 1) return std::nullopt;
+    start = forward ? std::max<int64_t>(start, 1) : std::min(start, last);
+    auto i = static_cast<std::size_t>(start) >> 6;
+    const int shift = static_cast<int>(start & 63);
+    // The bits at and beyond start in the stepping direction.
+    uint64_t word = SeenWord(changes, i) & (forward ? ~uint64_t{0} << shift : ~uint64_t{0} >> (63 - shift));
+    while (word == 0) {
+      if (forward ? ++i == FCommitted.size() : i-- == 0) return std::nullopt;
+      word = SeenWord(changes, i);
     }
+    const auto no = static_cast<int32_t>(i * 64 + static_cast<std::size_t>(forward ? std::countr_zero(word)
+                                                                                   : 63 - std::countl_zero(word)));
+    return TSeen{no, Find(sessionID, no)};
   }
-  // The table cache lets one session modify at a time (11828).
-  void Change(int32_t sessionID, int32_t no, std::optional<TRecord> record) {
+  // The table cache lets one session modify at a time (11828). A null
+  // record deletes.
+  void Change(int32_t sessionID, int32_t no, const uint8_t* record) {
     if (FModifyingSession == -1) FModifyingSession = sessionID;
     if (sessionID != FModifyingSession) throw EADLException(11828, u"another session is modifying");
     const bool existed = Find(sessionID, no) != nullptr;
     FCountDelta += (record ? 1 : 0) - (existed ? 1 : 0);
-    FChanges[no] = std::move(record);
+    if (!Test(FChanged, no)) {
+      Set(FChanged, no, true);
+      FChangedNos.push_back(no);
+    }
+    Set(FChangeHasRecord, no, record != nullptr);
+    if (record) std::memcpy(FChangeData.data() + Offset(no), record, FSize);
   }
 
+  std::size_t FSize;
   int32_t FNextRecordNo = 1;
-  std::map<int32_t, std::optional<TRecord>> FChanges;
-  // Where each committed record lies in Records, by its number (Records'
-  // end for none).
-  std::vector<TRecords::iterator> FSlots;
+  // Slots by record number (slot 0 unused).
+  TRecord FData;
+  TRecord FChangeData;
+  TBits FCommitted;
+  TBits FChanged;
+  TBits FChangeHasRecord;  // within FChanged: the change is a record, not a deletion
+  // The numbers with a change, each once, in the order first changed.
+  std::vector<int32_t> FChangedNos;
+  int64_t FCommittedCount = 0;
   int32_t FModifyingSession = -1;
   int64_t FCountDelta = 0;
 };

@@ -75,7 +75,7 @@ protected:
   int64_t ScannedCount(const std::function<bool(int32_t n)>& filter) {
     uint8_t* const current = FCursor.CurrentRecordBuffer();
     int64_t count = 0;
-    for (auto& [pageNo, bytes] : FTable->Records().Records) {
+    for (auto& [pageNo, bytes] : FTable->Records().CommittedRecords()) {
       FCursor.SetCurrentRecordBuffer(bytes.data());
       int32_t n = 0;
       FCursor.RecordView(bytes.data()).GetFieldData(FieldN, &n);
@@ -230,8 +230,9 @@ TEST_F(RangeCountTest, KeySearchesFindWhatAScanOfEveryRecordFinds) {
         const int32_t columns = name == u"IAB" || name == u"IADB" ? 2 : 1;
         FCursor.SetKeyFieldCount(fields);
         // The scan: the matching records, and the least key among them.
+        const TTestRecordManager::TRecords records = FTable->Records().CommittedRecords();
         const uint8_t* least = nullptr;
-        for (auto& [pageNo, bytes] : FTable->Records().Records) {
+        for (auto& [pageNo, bytes] : records) {
           int32_t n = 0;
           FCursor.RecordView(bytes.data()).GetFieldData(FieldN, &n);
           const int32_t order = FTable->CompareRecordBuffersByIndex(indexID, bytes.data(), key.data(), fields);
@@ -253,7 +254,7 @@ TEST_F(RangeCountTest, KeySearchesFindWhatAScanOfEveryRecordFinds) {
       if (std::u16string_view(c.Index) == u"IN" || std::u16string_view(c.Index) == u"IAD") continue;
       const bool both = c.B.has_value();
       int64_t matches = 0;
-      for (auto& [pageNo, bytes] : FTable->Records().Records) {
+      for (auto& [pageNo, bytes] : FTable->Records().CommittedRecords()) {
         int32_t n = 0;
         int32_t a = 0;
         int32_t b = 0;

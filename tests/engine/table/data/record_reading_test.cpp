@@ -258,7 +258,7 @@ TEST_F(RecordReadingTest, UpdateVisibleRecordsSetsOnlyTheVisibleOnes) {
   s.Add(u"S");
   FTable->UpdateVisibleRecords(FCursor, s, one, false);
   EXPECT_EQ(FCursor.EditRecordBuffer(), nullptr);
-  for (auto& [pageNo, bytes] : FTable->Records().Records) {
+  for (auto& [pageNo, bytes] : FTable->Records().CommittedRecords()) {
     char value[11] = {};
     FCursor.RecordView(bytes.data()).GetFieldData(FieldS, value);
     const bool changed = std::string(value) == "changed";

@@ -72,9 +72,8 @@ protected:
   }
   int32_t N() { return Field(FieldN, FCursor.CurrentRecordBuffer()); }
   int32_t NOf(const TADLRecordID& recordID) {
-    auto& records = FTable->Records().Records;
-    auto it = records.find(recordID.PageNo);
-    return it == records.end() ? -1 : Field(FieldN, it->second.data());
+    const uint8_t* record = FTable->Records().CommittedRecord(recordID.PageNo);
+    return record == nullptr ? -1 : Field(FieldN, record);
   }
   std::vector<int32_t> NsOf(const TADLRecordIDArray& ids) {
     std::vector<int32_t> ns;
@@ -97,7 +96,7 @@ protected:
   std::vector<int32_t> Expected(const std::function<bool(int32_t n, int32_t k, int32_t g)>& pass,
                                 int32_t orderField = -1) {
     std::vector<std::pair<int32_t, int32_t>> rows;
-    for (auto& [pageNo, bytes] : FTable->Records().Records) {
+    for (auto& [pageNo, bytes] : FTable->Records().CommittedRecords()) {
       const int32_t n = Field(FieldN, bytes.data());
       if (!pass(n, Field(FieldK, bytes.data()), Field(FieldG, bytes.data()))) continue;
       rows.emplace_back(orderField == -1 ? 0 : Field(orderField, bytes.data()), n);

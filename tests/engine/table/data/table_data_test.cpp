@@ -3,6 +3,7 @@
 // index caches of the sessions, and the sequences' stream form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -320,9 +321,10 @@ TEST(RecordBitmapRecordNumbersTest, TheIndexCountsOnlyTheRecordsTheBitmapShows) 
 
   std::vector<uint8_t> record(static_cast<std::size_t>(table->GetRecordBufferSize()));
   auto recNo = [&](int32_t id, const TADLVisibleRecords* visible) {
-    table->Records().Records.at(id).swap(record);
+    uint8_t* stored = table->Records().CommittedRecord(id);
+    std::swap_ranges(record.begin(), record.end(), stored);
     int64_t result = index.GetRecNoByRecordID(1, {id, 0}, record.data(), visible);
-    table->Records().Records.at(id).swap(record);
+    std::swap_ranges(record.begin(), record.end(), stored);
     return result;
   };
   EXPECT_EQ(recNo(1, nullptr), 5);
