@@ -553,13 +553,20 @@ TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& 
   return GetReference(sessionID, keyPath, true, following);
 }
 
-TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
-                                          TADLRecordID& following) {
+TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath,
+                                           const TADLBTreeKeyRef* keyRef) {
   if (keyPath.Count() == 0) throw EADLException(20068, msg::SIndexInvalidPosition);
   const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
-  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
+  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo, keyRef);
   if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
     throw EADLException(20068, msg::SIndexInvalidPosition);
+  return leaf;
+}
+
+TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
+                                          TADLRecordID& following) {
+  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
+  const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
   const int32_t next = item.EntryNo + (forward ? 1 : -1);
   following = next >= 0 && next < leaf.EntryCount() ? RecordIDAt(leaf, next) : TADLRecordID{-1, 0};
   return RecordIDAt(leaf, item.EntryNo);
@@ -746,8 +753,8 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
       }
     }
     info.EndPosition.reset();
-    // Without an end condition the start entry lies within the range of its
-    // own condition: only the steps after it need the end.
+    info.StartKey.reset();
+    info.StartLayout.reset();
     info.EndPending = restart && endScanCondition == nullptr;
     if (!info.EndPending) {
       TADLKeyPath end;
@@ -757,9 +764,8 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     }
   }
   if (advance && info.EndPending) {
-    TADLKeyPath end;
-    if (!FindByCondition(sessionID, startScanCondition, !goForward, end)) return false;
-    info.EndPosition = end;
+    info.StartKey.emplace(MakeKey(startScanCondition.KeyRecordBuffer));
+    LayoutFor(startScanCondition.KeyFieldCount, info.StartLayout);
     info.EndPending = false;
   }
   if (advance && !(goForward ? MoveToNext(sessionID, info.CurrentPosition) : MoveToPrior(sessionID, info.CurrentPosition)))
@@ -768,7 +774,12 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     int32_t order = info.CurrentPosition.Compare(*info.EndPosition);
     if (goForward ? order > 0 : order < 0) return false;
   }
-  recordID = GetReference(sessionID, info.CurrentPosition);
+  TADLBTreePage leaf = LoadPathLeaf(sessionID, info.CurrentPosition, info.StartLayout ? &*info.StartLayout : nullptr);
+  const int32_t entryNo = info.CurrentPosition.Item(info.CurrentPosition.Count() - 1).EntryNo;
+  if (info.StartKey &&
+      !TADLBTreeLeafController(leaf).KeyMatch(entryNo, *info.StartKey, startScanCondition.Condition))
+    return false;
+  recordID = RecordIDAt(leaf, entryNo);
   if (!info.Started) {
     info.GoForward = goForward;
     info.Started = true;

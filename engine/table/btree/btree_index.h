@@ -50,9 +50,13 @@ public:
   bool GoForward = true;  // the direction once started
   bool Started = false;
   std::optional<TADLKeyPath> EndPosition;
-  // The end is the last entry of the start condition, searched when the
-  // scan first moves on (a point lookup needs one search, not two).
+  // Without an end condition the range is the start condition's, whose
+  // entries follow one another from the start entry on: each later entry
+  // is tested against its key (made when the scan first moves on, so a
+  // point lookup makes none) instead of a search for the range's end.
   bool EndPending = false;
+  std::optional<TADLBTreeKey> StartKey;
+  std::optional<TADLBTreeKeyRef> StartLayout;  // a partial key's
   TADLKeyPath CurrentPosition;
 };
 
@@ -190,6 +194,8 @@ private:
   // all parts, else a copy in `partial`.
   const TADLBTreeKeyRef& LayoutFor(int32_t keyFieldCount, std::optional<TADLBTreeKeyRef>& partial) const;
   TADLBTreePage LoadRoot(int32_t sessionID, const TADLBTreeKeyRef* keyRef = nullptr);
+  // The leaf of the path's entry, which it must hold; 20068 otherwise.
+  TADLBTreePage LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath, const TADLBTreeKeyRef* keyRef = nullptr);
   // The first or last entry matching the condition, into keyPath.
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
                        TADLKeyPath& keyPath);
