@@ -755,6 +755,7 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     info.EndPosition.reset();
     info.StartKey.reset();
     info.StartLayout.reset();
+    info.Ahead.PageNo = -1;
     info.EndPending = restart && endScanCondition == nullptr;
     if (!info.EndPending) {
       TADLKeyPath end;
@@ -774,15 +775,55 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     int32_t order = info.CurrentPosition.Compare(*info.EndPosition);
     if (goForward ? order > 0 : order < 0) return false;
   }
-  TADLBTreePage leaf = LoadPathLeaf(sessionID, info.CurrentPosition, info.StartLayout ? &*info.StartLayout : nullptr);
-  const int32_t entryNo = info.CurrentPosition.Item(info.CurrentPosition.Count() - 1).EntryNo;
-  if (info.StartKey &&
-      !TADLBTreeLeafController(leaf).KeyMatch(entryNo, *info.StartKey, startScanCondition.Condition))
-    return false;
-  recordID = RecordIDAt(leaf, entryNo);
+  if (!StepToEntry(sessionID, info, goForward, startScanCondition.Condition, advance, recordID)) return false;
   if (!info.Started) {
     info.GoForward = goForward;
     info.Started = true;
+  }
+  return true;
+}
+
+bool TADLBTreeIndex::StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward,
+                                 TADLSearchCondition condition, bool readAhead, TADLRecordID& recordID) {
+  const TADLKeyPathItem& item = info.CurrentPosition.Item(info.CurrentPosition.Count() - 1);
+  TADLBTreeSearchInfo::TLeafAhead& ahead = info.Ahead;
+  const int32_t step = forward ? 1 : -1;
+  if (ahead.PageNo == item.PageNo && ahead.Forward == forward && ahead.SessionID == sessionID &&
+      ahead.TreeChangeCount == FTreeChangeCount && ahead.TableChangeCount == LTableData->ChangeCount()) {
+    const int32_t served = (item.EntryNo - ahead.FirstEntryNo) * step;
+    const auto count = static_cast<int32_t>(ahead.RecordIDs.size());
+    if (served >= 0 && served < count) {
+      recordID = ahead.RecordIDs[static_cast<std::size_t>(served)];
+      return true;
+    }
+    if (served == count && ahead.EndsRange) return false;
+  }
+  TADLBTreePage leaf = LoadPathLeaf(sessionID, info.CurrentPosition, info.StartLayout ? &*info.StartLayout : nullptr);
+  TADLBTreeLeafController controller(leaf);
+  const auto inRange = [&](int32_t entryNo) {
+    return !info.StartKey || controller.KeyMatch(entryNo, *info.StartKey, condition);
+  };
+  if (!inRange(item.EntryNo)) return false;
+  recordID = RecordIDAt(leaf, item.EntryNo);
+  if (!readAhead) return true;
+  // At most this many entries: a scan may stop at any step.
+  constexpr std::size_t MaxAhead = 64;
+  ahead.PageNo = leaf.PageNo();
+  ahead.Forward = forward;
+  ahead.FirstEntryNo = item.EntryNo;
+  ahead.RecordIDs.clear();
+  ahead.RecordIDs.push_back(recordID);
+  ahead.EndsRange = false;
+  ahead.SessionID = sessionID;
+  ahead.TreeChangeCount = FTreeChangeCount;
+  ahead.TableChangeCount = LTableData->ChangeCount();
+  for (int32_t entryNo = item.EntryNo + step;
+       entryNo >= 0 && entryNo < leaf.EntryCount() && ahead.RecordIDs.size() < MaxAhead; entryNo += step) {
+    if (!inRange(entryNo)) {
+      ahead.EndsRange = true;
+      break;
+    }
+    ahead.RecordIDs.push_back(RecordIDAt(leaf, entryNo));
   }
   return true;
 }

@@ -58,6 +58,21 @@ public:
   std::optional<TADLBTreeKey> StartKey;
   std::optional<TADLBTreeKeyRef> StartLayout;  // a partial key's
   TADLKeyPath CurrentPosition;
+  // Once the scan moves on, the leaf it reads is read ahead along its way:
+  // the record ids of the entries from the current one on, up to the leaf's
+  // end or the first entry past the start condition's range (EndsRange).
+  // The next steps on that leaf take them from here while the tree and
+  // the table are as they were then.
+  struct TLeafAhead {
+    int32_t PageNo = -1;  // -1: nothing read ahead
+    bool Forward = true;
+    int32_t FirstEntryNo = 0;
+    std::vector<TADLRecordID> RecordIDs;
+    bool EndsRange = false;
+    int32_t SessionID = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+  } Ahead;
 };
 
 class TADLBTreeIndex : public TADLIndex {
@@ -196,6 +211,12 @@ private:
   TADLBTreePage LoadRoot(int32_t sessionID, const TADLBTreeKeyRef* keyRef = nullptr);
   // The leaf of the path's entry, which it must hold; 20068 otherwise.
   TADLBTreePage LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath, const TADLBTreeKeyRef* keyRef = nullptr);
+  // A scan's step to the entry its current position names, from what the
+  // scan read ahead on that leaf or from the leaf, which is then read ahead
+  // when readAhead: false when the entry lies past the range, else its
+  // record id into recordID.
+  bool StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward, TADLSearchCondition condition,
+                   bool readAhead, TADLRecordID& recordID);
   // The first or last entry matching the condition, into keyPath.
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
                        TADLKeyPath& keyPath);

@@ -176,6 +176,36 @@ TEST_F(BTreeScanTest, RangeScansAsATable) {
   }
 }
 
+// A scan reads its leaf ahead once it moves on; a change of the tree between
+// its steps is seen by the next step all the same.
+TEST_F(BTreeScanTest, StepsAfterAChangeOfTheTreeSeeTheChange) {
+  const TADLScanSearchCondition start = Condition(scEqual, 5);
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "delete");
+    auto info = Tree.Index.CreateSearchInfo();
+    TADLRecordID recordID{};
+    std::vector<int32_t> ids;
+    for (bool restart = true;
+         Tree.Index.FindRecord(IndexSession, restart, true, start, nullptr, nullptr, recordID, info.get());
+         restart = false) {
+      ids.push_back(recordID.PageNo);
+      if (ids.size() != 2) continue;
+      if (insert)
+        Tree.Insert(5, 53);
+      else
+        Tree.Delete(5, 52);
+    }
+    EXPECT_EQ(ids, insert ? (std::vector<int32_t>{50, 51, 52, 53}) : (std::vector<int32_t>{50, 51}));
+    EXPECT_EQ(Tree.Index.HeldPageCount(), 0);
+    Tree.Index.CheckInvariants(IndexSession);
+    // Back to keys 1 to 9 with three fives.
+    if (insert)
+      Tree.Delete(5, 53);
+    else
+      Tree.Insert(5, 52);
+  }
+}
+
 TEST_F(BTreeScanTest, ScanStateErrors) {
   TADLScanSearchCondition start = Condition(scGreaterEqual, 1);
   TADLRecordID recordID{};
