@@ -126,14 +126,7 @@ void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record,
   }
 }
 
-int32_t TADLBTreeKeyRef::CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
-  // The common integer key orders by its value alone, without the walk
-  // over the parts.
-  if (IsSingleInt32Key()) {
-    const int64_t order1 = Int32KeyOrder(key1);
-    const int64_t order2 = Int32KeyOrder(key2);
-    return (order1 > order2) - (order1 < order2);
-  }
+int32_t TADLBTreeKeyRef::CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
   int32_t count = std::min(FCompareFieldCount, PartCount());
   for (int32_t i = 0; i < count; ++i) {
     const TADLKeyPart& part = Parts[i];
