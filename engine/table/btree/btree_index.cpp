@@ -305,7 +305,7 @@ bool TADLBTreeIndex::DeleteLeavesCurrent(int32_t sessionID) const {
 int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference,
                                           std::span<const uint8_t* const> nextRecords,
                                           std::span<const TADLRecordID> nextRecordIDs) {
-  const std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
+  std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
   if (leaves.empty() || !DeleteLeavesCurrent(sessionID)) return 0;
   const TADLBTreeKeyRef& keyRef = KeyRef();
   // Of the leaves in key order, the last one starting at or before the key
@@ -314,7 +314,7 @@ int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uin
     return known.Leftmost || keyRef.CompareKeys(known.FirstKey, key) <= 0;
   });
   if (after == leaves.begin()) return 0;
-  const TDeleteLeaf& known = *std::prev(after);
+  TDeleteLeaf& known = *std::prev(after);
   if (!known.Rightmost && keyRef.CompareKeys(key, known.LastKey) > 0) return 0;
   TADLBTreePage leaf = LoadPage(sessionID, known.PageNo);
   if (!leaf.IsLeaf()) return 0;
@@ -334,10 +334,20 @@ int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uin
         !controller.KeyMatch(position + run, MakeKey(nextRecords[next]), scEqual))
       break;
   }
-  if (controller.DeleteOnLeaf(position, run)) return run;
   // A run whose end would merge goes one delete at a time, the merge to
   // the search from the root, as its deletes one by one would.
-  return run > 1 && controller.DeleteOnLeaf(position, 1) ? 1 : 0;
+  if (!controller.DeleteOnLeaf(position, run, &known.MergeFreeFrom)) {
+    if (run == 1 || !controller.DeleteOnLeaf(position, 1, &known.MergeFreeFrom)) return 0;
+    run = 1;
+  }
+  NoteNeighbourShrunk(known.PageNo, run);
+  return run;
+}
+
+void TADLBTreeIndex::NoteNeighbourShrunk(int32_t pageNo, int32_t count) {
+  for (TDeleteLeaf& leaf : FDeleteLeaves.Leaves)
+    if ((leaf.LeftPageNo == pageNo || leaf.RightPageNo == pageNo) && leaf.MergeFreeFrom != INT32_MAX)
+      leaf.MergeFreeFrom += count;
 }
 
 void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
@@ -347,6 +357,7 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   FDeleteLeaves.TreeChangeCount = FTreeChangeCount;
   FDeleteLeaves.PageViewCount = LTableData->PageViewCount();
   std::erase_if(leaves, [&](const TDeleteLeaf& known) { return known.PageNo == leaf.PageNo(); });
+  NoteNeighbourShrunk(leaf.PageNo(), 1);
   const int32_t count = leaf.EntryCount();
   if (count < 2) return;
   const TADLBTreeKeyRef& keyRef = KeyRef();
@@ -361,6 +372,8 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   noted.Rightmost = leaf.RightPageNo() == -1;
   noted.FirstKey.assign(first.begin(), first.end());
   noted.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
+  noted.LeftPageNo = leaf.LeftPageNo();
+  noted.RightPageNo = leaf.RightPageNo();
 }
 
 void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {

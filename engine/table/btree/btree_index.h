@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -229,6 +230,8 @@ private:
                             std::span<const uint8_t* const> nextRecords, std::span<const TADLRecordID> nextRecordIDs);
   // The remembered leaves still describe the tree as the session sees it.
   bool DeleteLeavesCurrent(int32_t sessionID) const;
+  // count entries left the remembered leaves' neighbour pageNo.
+  void NoteNeighbourShrunk(int32_t pageNo, int32_t count);
   // An entry of the key in the tree (the uniqueness test).
   bool HoldsKey(int32_t sessionID, std::span<const uint8_t> key);
   // The leaf PrepareInsertRecord found for the key, with its path into
@@ -290,12 +293,21 @@ private:
   // change, another process's commit; see PageViewCount) forgets them all.
   // Changes run under the table's write lock, which guards these too.
   uint64_t FTreeChangeCount = 0;
+  // A leaf's neighbours stay while it is remembered, and only lose
+  // entries, to the deletes that keep the leaves: once a delete found that
+  // neither could take the leaf's entries, MergeFreeFrom is the fewest the
+  // leaf may keep for that to hold (INT32_MAX: not known), raised by what
+  // each delete takes off a neighbour, so that the next deletes need not
+  // look at them again.
   struct TDeleteLeaf {
     int32_t PageNo = -1;
     bool Leftmost = false;
     bool Rightmost = false;
     std::vector<uint8_t> FirstKey;
     std::vector<uint8_t> LastKey;
+    int32_t LeftPageNo = -1;
+    int32_t RightPageNo = -1;
+    int32_t MergeFreeFrom = INT32_MAX;
   };
   struct TDeleteLeaves {
     static constexpr std::size_t Capacity = 64;
