@@ -1,6 +1,7 @@
 #include "engine/table/cache/cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -182,10 +183,12 @@ void TADLCache::RememberPrivatePage(TADLPage* page) {
   const std::size_t place = RecentPlace(page->PageNo());
   FRecentPageNos[place] = page->PageNo();
   FRecentPrivate[place].store(page, std::memory_order_relaxed);
+  FRecentUsed |= uint64_t{1} << place;
 }
 
 void TADLCache::ForgetRecentPrivatePages() {
-  for (std::atomic<TADLPage*>& entry : FRecentPrivate) entry.store(nullptr, std::memory_order_relaxed);
+  for (uint64_t used = std::exchange(FRecentUsed, 0); used != 0; used &= used - 1)
+    FRecentPrivate[static_cast<std::size_t>(std::countr_zero(used))].store(nullptr, std::memory_order_relaxed);
 }
 
 void TADLCache::ForgetRecentPrivatePage(int32_t pageNo) {
@@ -878,7 +881,8 @@ void TADLCache::CheckInvariants() const {
   for (std::size_t i = 0; i < RecentPrivateCount; ++i) {
     const TADLPage* page = FRecentPrivate[i].load(std::memory_order_relaxed);
     ADL_ASSERT(page == nullptr || (page->PageNo() == FRecentPageNos[i] && RecentPlace(page->PageNo()) == i &&
-                                   FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
+                                   ((FRecentUsed >> i) & 1) != 0 && FUpdatedPages.Find(page->PageNo()) == page &&
+                                   !page->Deleted()));
   }
   for (int32_t i = 0; i < FDeletedPages.Count(); ++i) ADL_ASSERT(!FAddedPages.Contains(FDeletedPages.GetItem(i)));
   FKeptPages.CheckInvariants();

@@ -311,12 +311,15 @@ private:
   // beside its page, and a page looked up goes only where it displaces a
   // page of the same place, not one of those still in use.
   static constexpr std::size_t RecentPrivateCount = 64;
-  static_assert((RecentPrivateCount & (RecentPrivateCount - 1)) == 0);
+  static_assert((RecentPrivateCount & (RecentPrivateCount - 1)) == 0 && RecentPrivateCount <= 64);
   static std::size_t RecentPlace(int32_t pageNo) {
     return static_cast<uint32_t>(pageNo) & (RecentPrivateCount - 1);
   }
   std::array<std::atomic<TADLPage*>, RecentPrivateCount> FRecentPrivate{};
   std::array<int32_t, RecentPrivateCount> FRecentPageNos{};
+  // A bit per place that may hold a page: forgetting them all clears only
+  // those (a modification of one insert uses a handful).
+  uint64_t FRecentUsed = 0;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;
