@@ -20,8 +20,7 @@ namespace {
 // The SQL processor's stored-function variable serves as a key like a
 // constant; its class lives above this layer.
 bool IsKeyValueNode(const TADLExprNode* node) {
-  return dynamic_cast<const TADLExprNodeConst*>(node) != nullptr ||
-         std::strcmp(node->ClassName(), "TADLExprNodeVariable") == 0;
+  return node->Kind() == nkConst || std::strcmp(node->ClassName(), "TADLExprNodeVariable") == 0;
 }
 
 // The operator as seen from a column that stands second.
@@ -107,10 +106,14 @@ void TADLExprNodeComparison::OrderOperands() {
 void TADLExprNodeComparison::FindColumnAndKey(TADLExprNodeField*& field, TADLExprNode*& key) const {
   field = nullptr;
   key = nullptr;
+  // The node kinds instead of dynamic_casts: every search over an
+  // expression looks here for the index conditions it can lift.
   for (const auto& child : Children) {
     if (!child) continue;
-    if (auto* column = dynamic_cast<TADLExprNodeField*>(child.get()))
-      field = column;
+    ADL_ASSERT((child->Kind() == nkField) == (dynamic_cast<TADLExprNodeField*>(child.get()) != nullptr));
+    ADL_ASSERT((child->Kind() == nkConst) == (dynamic_cast<TADLExprNodeConst*>(child.get()) != nullptr));
+    if (child->Kind() == nkField)
+      field = static_cast<TADLExprNodeField*>(child.get());
     else if (IsKeyValueNode(child.get()))
       key = child.get();
   }

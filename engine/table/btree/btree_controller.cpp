@@ -1,5 +1,6 @@
 #include "engine/table/btree/btree_controller.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -168,12 +169,21 @@ bool TADLBTreePageController::TryMerge(TADLKeyPath& keyPath) {
   return false;
 }
 
-bool TADLBTreePageController::WouldMerge(int32_t removed) const {
+bool TADLBTreePageController::WouldMerge(int32_t removed, int32_t* keepsFrom) const {
   if (FPage.IsRoot()) return false;
+  int32_t fewest = 0;
   for (bool intoLeft : {true, false}) {
     std::optional<TADLBTreePage> neighbour = Neighbour(intoLeft);
-    if (neighbour && FitsInto(*neighbour, removed)) return true;
+    if (!neighbour) continue;
+    if (FitsInto(*neighbour, removed)) return true;
+    // FitsInto's bound: with k entries kept the page fits from the first k
+    // at which the entries of both no longer leave room, and never at 0.
+    const int32_t entrySize = FPage.EntrySize();
+    const int32_t room = neighbour->PageSize() - neighbour->EntriesOffset();
+    const int32_t both = (room + entrySize - 1) / entrySize;
+    fewest = std::max({fewest, 1, both - neighbour->EntryCount()});
   }
+  if (keepsFrom != nullptr) *keepsFrom = fewest;
   return false;
 }
 

@@ -82,7 +82,9 @@ public:
   // the parent; true when merged (the page is then freed).
   bool TryMerge(TADLKeyPath& keyPath);
   // Whether TryMerge would merge the page once `removed` entries are gone.
-  bool WouldMerge(int32_t removed) const;
+  // When not, and keepsFrom is given: the fewest entries the page may keep
+  // with its neighbours as they are taking none (0 without neighbours).
+  bool WouldMerge(int32_t removed, int32_t* keepsFrom = nullptr) const;
 
 protected:
   TADLBTreePage& FPage;

@@ -305,7 +305,7 @@ bool TADLBTreeIndex::DeleteLeavesCurrent(int32_t sessionID) const {
 int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference,
                                           std::span<const uint8_t* const> nextRecords,
                                           std::span<const TADLRecordID> nextRecordIDs) {
-  const std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
+  std::vector<TDeleteLeaf>& leaves = FDeleteLeaves.Leaves;
   if (leaves.empty() || !DeleteLeavesCurrent(sessionID)) return 0;
   const TADLBTreeKeyRef& keyRef = KeyRef();
   // Of the leaves in key order, the last one starting at or before the key
@@ -314,7 +314,7 @@ int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uin
     return known.Leftmost || keyRef.CompareKeys(known.FirstKey, key) <= 0;
   });
   if (after == leaves.begin()) return 0;
-  const TDeleteLeaf& known = *std::prev(after);
+  TDeleteLeaf& known = *std::prev(after);
   if (!known.Rightmost && keyRef.CompareKeys(key, known.LastKey) > 0) return 0;
   TADLBTreePage leaf = LoadPage(sessionID, known.PageNo);
   if (!leaf.IsLeaf()) return 0;
@@ -334,10 +334,20 @@ int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uin
         !controller.KeyMatch(position + run, MakeKey(nextRecords[next]), scEqual))
       break;
   }
-  if (controller.DeleteOnLeaf(position, run)) return run;
   // A run whose end would merge goes one delete at a time, the merge to
   // the search from the root, as its deletes one by one would.
-  return run > 1 && controller.DeleteOnLeaf(position, 1) ? 1 : 0;
+  if (!controller.DeleteOnLeaf(position, run, &known.MergeFreeFrom)) {
+    if (run == 1 || !controller.DeleteOnLeaf(position, 1, &known.MergeFreeFrom)) return 0;
+    run = 1;
+  }
+  NoteNeighbourShrunk(known.PageNo, run);
+  return run;
+}
+
+void TADLBTreeIndex::NoteNeighbourShrunk(int32_t pageNo, int32_t count) {
+  for (TDeleteLeaf& leaf : FDeleteLeaves.Leaves)
+    if ((leaf.LeftPageNo == pageNo || leaf.RightPageNo == pageNo) && leaf.MergeFreeFrom != INT32_MAX)
+      leaf.MergeFreeFrom += count;
 }
 
 void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
@@ -347,6 +357,7 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   FDeleteLeaves.TreeChangeCount = FTreeChangeCount;
   FDeleteLeaves.PageViewCount = LTableData->PageViewCount();
   std::erase_if(leaves, [&](const TDeleteLeaf& known) { return known.PageNo == leaf.PageNo(); });
+  NoteNeighbourShrunk(leaf.PageNo(), 1);
   const int32_t count = leaf.EntryCount();
   if (count < 2) return;
   const TADLBTreeKeyRef& keyRef = KeyRef();
@@ -361,6 +372,8 @@ void TADLBTreeIndex::NoteDeleteLeaf(const TADLBTreePage& leaf) {
   noted.Rightmost = leaf.RightPageNo() == -1;
   noted.FirstKey.assign(first.begin(), first.end());
   noted.LastKey.assign(leaf.Key(count - 1).begin(), leaf.Key(count - 1).end());
+  noted.LeftPageNo = leaf.LeftPageNo();
+  noted.RightPageNo = leaf.RightPageNo();
 }
 
 void TADLBTreeIndex::NoteAppendLeaf(const TADLBTreePage& leaf) {
@@ -553,13 +566,20 @@ TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& 
   return GetReference(sessionID, keyPath, true, following);
 }
 
-TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
-                                          TADLRecordID& following) {
+TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath,
+                                           const TADLBTreeKeyRef* keyRef) {
   if (keyPath.Count() == 0) throw EADLException(20068, msg::SIndexInvalidPosition);
   const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
-  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo);
+  TADLBTreePage leaf = LoadPage(sessionID, item.PageNo, keyRef);
   if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
     throw EADLException(20068, msg::SIndexInvalidPosition);
+  return leaf;
+}
+
+TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
+                                          TADLRecordID& following) {
+  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
+  const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
   const int32_t next = item.EntryNo + (forward ? 1 : -1);
   following = next >= 0 && next < leaf.EntryCount() ? RecordIDAt(leaf, next) : TADLRecordID{-1, 0};
   return RecordIDAt(leaf, item.EntryNo);
@@ -746,8 +766,9 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
       }
     }
     info.EndPosition.reset();
-    // Without an end condition the start entry lies within the range of its
-    // own condition: only the steps after it need the end.
+    info.StartKey.reset();
+    info.StartLayout.reset();
+    info.Ahead.PageNo = -1;
     info.EndPending = restart && endScanCondition == nullptr;
     if (!info.EndPending) {
       TADLKeyPath end;
@@ -757,9 +778,8 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     }
   }
   if (advance && info.EndPending) {
-    TADLKeyPath end;
-    if (!FindByCondition(sessionID, startScanCondition, !goForward, end)) return false;
-    info.EndPosition = end;
+    info.StartKey.emplace(MakeKey(startScanCondition.KeyRecordBuffer));
+    LayoutFor(startScanCondition.KeyFieldCount, info.StartLayout);
     info.EndPending = false;
   }
   if (advance && !(goForward ? MoveToNext(sessionID, info.CurrentPosition) : MoveToPrior(sessionID, info.CurrentPosition)))
@@ -768,10 +788,55 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
     int32_t order = info.CurrentPosition.Compare(*info.EndPosition);
     if (goForward ? order > 0 : order < 0) return false;
   }
-  recordID = GetReference(sessionID, info.CurrentPosition);
+  if (!StepToEntry(sessionID, info, goForward, startScanCondition.Condition, advance, recordID)) return false;
   if (!info.Started) {
     info.GoForward = goForward;
     info.Started = true;
+  }
+  return true;
+}
+
+bool TADLBTreeIndex::StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward,
+                                 TADLSearchCondition condition, bool readAhead, TADLRecordID& recordID) {
+  const TADLKeyPathItem& item = info.CurrentPosition.Item(info.CurrentPosition.Count() - 1);
+  TADLBTreeSearchInfo::TLeafAhead& ahead = info.Ahead;
+  const int32_t step = forward ? 1 : -1;
+  if (ahead.PageNo == item.PageNo && ahead.Forward == forward && ahead.SessionID == sessionID &&
+      ahead.TreeChangeCount == FTreeChangeCount && ahead.TableChangeCount == LTableData->ChangeCount()) {
+    const int32_t served = (item.EntryNo - ahead.FirstEntryNo) * step;
+    const auto count = static_cast<int32_t>(ahead.RecordIDs.size());
+    if (served >= 0 && served < count) {
+      recordID = ahead.RecordIDs[static_cast<std::size_t>(served)];
+      return true;
+    }
+    if (served == count && ahead.EndsRange) return false;
+  }
+  TADLBTreePage leaf = LoadPathLeaf(sessionID, info.CurrentPosition, info.StartLayout ? &*info.StartLayout : nullptr);
+  TADLBTreeLeafController controller(leaf);
+  const auto inRange = [&](int32_t entryNo) {
+    return !info.StartKey || controller.KeyMatch(entryNo, *info.StartKey, condition);
+  };
+  if (!inRange(item.EntryNo)) return false;
+  recordID = RecordIDAt(leaf, item.EntryNo);
+  if (!readAhead) return true;
+  // At most this many entries: a scan may stop at any step.
+  constexpr std::size_t MaxAhead = 64;
+  ahead.PageNo = leaf.PageNo();
+  ahead.Forward = forward;
+  ahead.FirstEntryNo = item.EntryNo;
+  ahead.RecordIDs.clear();
+  ahead.RecordIDs.push_back(recordID);
+  ahead.EndsRange = false;
+  ahead.SessionID = sessionID;
+  ahead.TreeChangeCount = FTreeChangeCount;
+  ahead.TableChangeCount = LTableData->ChangeCount();
+  for (int32_t entryNo = item.EntryNo + step;
+       entryNo >= 0 && entryNo < leaf.EntryCount() && ahead.RecordIDs.size() < MaxAhead; entryNo += step) {
+    if (!inRange(entryNo)) {
+      ahead.EndsRange = true;
+      break;
+    }
+    ahead.RecordIDs.push_back(RecordIDAt(leaf, entryNo));
   }
   return true;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,10 +51,29 @@ public:
   bool GoForward = true;  // the direction once started
   bool Started = false;
   std::optional<TADLKeyPath> EndPosition;
-  // The end is the last entry of the start condition, searched when the
-  // scan first moves on (a point lookup needs one search, not two).
+  // Without an end condition the range is the start condition's, whose
+  // entries follow one another from the start entry on: each later entry
+  // is tested against its key (made when the scan first moves on, so a
+  // point lookup makes none) instead of a search for the range's end.
   bool EndPending = false;
+  std::optional<TADLBTreeKey> StartKey;
+  std::optional<TADLBTreeKeyRef> StartLayout;  // a partial key's
   TADLKeyPath CurrentPosition;
+  // Once the scan moves on, the leaf it reads is read ahead along its way:
+  // the record ids of the entries from the current one on, up to the leaf's
+  // end or the first entry past the start condition's range (EndsRange).
+  // The next steps on that leaf take them from here while the tree and
+  // the table are as they were then.
+  struct TLeafAhead {
+    int32_t PageNo = -1;  // -1: nothing read ahead
+    bool Forward = true;
+    int32_t FirstEntryNo = 0;
+    std::vector<TADLRecordID> RecordIDs;
+    bool EndsRange = false;
+    int32_t SessionID = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+  } Ahead;
 };
 
 class TADLBTreeIndex : public TADLIndex {
@@ -190,6 +210,14 @@ private:
   // all parts, else a copy in `partial`.
   const TADLBTreeKeyRef& LayoutFor(int32_t keyFieldCount, std::optional<TADLBTreeKeyRef>& partial) const;
   TADLBTreePage LoadRoot(int32_t sessionID, const TADLBTreeKeyRef* keyRef = nullptr);
+  // The leaf of the path's entry, which it must hold; 20068 otherwise.
+  TADLBTreePage LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath, const TADLBTreeKeyRef* keyRef = nullptr);
+  // A scan's step to the entry its current position names, from what the
+  // scan read ahead on that leaf or from the leaf, which is then read ahead
+  // when readAhead: false when the entry lies past the range, else its
+  // record id into recordID.
+  bool StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward, TADLSearchCondition condition,
+                   bool readAhead, TADLRecordID& recordID);
   // The first or last entry matching the condition, into keyPath.
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
                        TADLKeyPath& keyPath);
@@ -202,6 +230,8 @@ private:
                             std::span<const uint8_t* const> nextRecords, std::span<const TADLRecordID> nextRecordIDs);
   // The remembered leaves still describe the tree as the session sees it.
   bool DeleteLeavesCurrent(int32_t sessionID) const;
+  // count entries left the remembered leaves' neighbour pageNo.
+  void NoteNeighbourShrunk(int32_t pageNo, int32_t count);
   // An entry of the key in the tree (the uniqueness test).
   bool HoldsKey(int32_t sessionID, std::span<const uint8_t> key);
   // The leaf PrepareInsertRecord found for the key, with its path into
@@ -263,12 +293,21 @@ private:
   // change, another process's commit; see PageViewCount) forgets them all.
   // Changes run under the table's write lock, which guards these too.
   uint64_t FTreeChangeCount = 0;
+  // A leaf's neighbours stay while it is remembered, and only lose
+  // entries, to the deletes that keep the leaves: once a delete found that
+  // neither could take the leaf's entries, MergeFreeFrom is the fewest the
+  // leaf may keep for that to hold (INT32_MAX: not known), raised by what
+  // each delete takes off a neighbour, so that the next deletes need not
+  // look at them again.
   struct TDeleteLeaf {
     int32_t PageNo = -1;
     bool Leftmost = false;
     bool Rightmost = false;
     std::vector<uint8_t> FirstKey;
     std::vector<uint8_t> LastKey;
+    int32_t LeftPageNo = -1;
+    int32_t RightPageNo = -1;
+    int32_t MergeFreeFrom = INT32_MAX;
   };
   struct TDeleteLeaves {
     static constexpr std::size_t Capacity = 64;

@@ -71,11 +71,14 @@ bool TADLBTreeLeafController::DeleteLeafEntry(std::span<const uint8_t> key, cons
   return true;
 }
 
-bool TADLBTreeLeafController::DeleteOnLeaf(int32_t position, int32_t count) {
+bool TADLBTreeLeafController::DeleteOnLeaf(int32_t position, int32_t count, int32_t* mergeFreeFrom) {
   ADL_ASSERT(position >= 0 && count >= 1 && position + count <= FPage.EntryCount());
   // The leaf only shrinks and its neighbours stay: a run that leaves no
   // merge at its end left none after any of its single deletes either.
-  if (FPage.Underflows(count) && WouldMerge(count)) return false;
+  if (FPage.Underflows(count)) {
+    const bool known = mergeFreeFrom != nullptr && FPage.EntryCount() - count >= *mergeFreeFrom;
+    if (!known && WouldMerge(count, mergeFreeFrom)) return false;
+  }
   FPage.BeginChange();
   if (count == 1)
     FPage.DeleteEntry(position);

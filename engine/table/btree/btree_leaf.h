@@ -31,8 +31,10 @@ public:
   // after the delete (it stays at least half full, or no neighbour can take
   // its entries): then no page but this one changes, as deletes of them one
   // by one searched from the root would leave it. False, the leaf
-  // untouched, otherwise.
-  bool DeleteOnLeaf(int32_t position, int32_t count);
+  // untouched, otherwise. mergeFreeFrom, when given: the fewest entries
+  // the leaf may keep without a merge as far as known (INT32_MAX: nothing
+  // known), which spares the look at the neighbours; a look at them sets it.
+  bool DeleteOnLeaf(int32_t position, int32_t count, int32_t* mergeFreeFrom = nullptr);
 };
 
 }  // namespace adl

@@ -9,6 +9,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
+#include "engine/core/record/record_id.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/text_case.h"
 
@@ -125,7 +126,7 @@ void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record,
   }
 }
 
-int32_t TADLBTreeKeyRef::CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
+int32_t TADLBTreeKeyRef::CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
   int32_t count = std::min(FCompareFieldCount, PartCount());
   for (int32_t i = 0; i < count; ++i) {
     const TADLKeyPart& part = Parts[i];
@@ -143,6 +144,16 @@ int32_t TADLBTreeKeyRef::CompareKeys(std::span<const uint8_t> key1, std::span<co
 }
 
 bool TADLBTreeKeyRef::CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size) {
+  // A leaf's reference is a record id: two loads, not a call of memcmp.
+  if (static_cast<std::size_t>(size) == TADLRecordID::StoredSize) {
+    uint32_t page1, page2;
+    uint16_t item1, item2;
+    std::memcpy(&page1, reference1, sizeof page1);
+    std::memcpy(&page2, reference2, sizeof page2);
+    std::memcpy(&item1, reference1 + sizeof page1, sizeof item1);
+    std::memcpy(&item2, reference2 + sizeof page2, sizeof item2);
+    return page1 == page2 && item1 == item2;
+  }
   return std::memcmp(reference1, reference2, static_cast<std::size_t>(size)) == 0;
 }
 

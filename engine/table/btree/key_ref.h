@@ -82,11 +82,18 @@ public:
   // bytes raise ERangeError.
   void MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const;
   // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
-  // a type that has no order.
-  int32_t CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;
+  // a type that has no order. The common integer key orders by its value
+  // alone, here where the callers' searches see it, without the walk over
+  // the parts.
+  int32_t CompareKeys(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
+    if (!IsSingleInt32Key()) return CompareParts(key1, key2);
+    const int64_t order1 = Int32KeyOrder(key1);
+    const int64_t order2 = Int32KeyOrder(key2);
+    return (order1 > order2) - (order1 < order2);
+  }
   // True when the compared parts are one ascending 32-bit integer part:
-  // such keys order as Int32KeyOrder, which searches use instead of the
-  // part-by-part CompareKeys.
+  // such keys order as Int32KeyOrder, which CompareKeys and the leaves'
+  // searches use.
   bool IsSingleInt32Key() const {
     return FCompareFieldCount >= 1 && Parts.size() == 1 && !Parts[0].Descending && Parts[0].Size == 5 &&
            (Parts[0].DataType == bftSignedInt32 || Parts[0].DataType == bftDate || Parts[0].DataType == bftTime);
@@ -100,6 +107,8 @@ public:
   std::vector<TADLKeyPart> Parts;
 
 private:
+  int32_t CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;
+
   int32_t FKeySize = 0;
   uint16_t FReferenceSize = 0;
   int32_t FCompareFieldCount = 0;

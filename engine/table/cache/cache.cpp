@@ -1,6 +1,7 @@
 #include "engine/table/cache/cache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -172,23 +173,27 @@ void TADLCache::MakePrivate(TADLPage* page, int32_t sessionID) {
 }
 
 TADLPage* TADLCache::RecentPrivatePage(int32_t pageNo) const {
-  for (std::size_t i = 0; i < RecentPrivateCount; ++i) {
-    if (FRecentPageNos[i] != pageNo) continue;
-    if (TADLPage* page = FRecentPrivate[i].load(std::memory_order_relaxed)) return page;
-  }
-  return nullptr;
+  const std::size_t place = RecentPlace(pageNo);
+  return FRecentPageNos[place] == pageNo ? FRecentPrivate[place].load(std::memory_order_relaxed) : nullptr;
 }
 
 void TADLCache::RememberPrivatePage(TADLPage* page) {
   // A page marked deleted stays listed only until its last holder lets go.
   if (page->Deleted()) return;
-  FRecentPageNos[FNextRecent] = page->PageNo();
-  FRecentPrivate[FNextRecent].store(page, std::memory_order_relaxed);
-  FNextRecent = (FNextRecent + 1) % RecentPrivateCount;
+  const std::size_t place = RecentPlace(page->PageNo());
+  FRecentPageNos[place] = page->PageNo();
+  FRecentPrivate[place].store(page, std::memory_order_relaxed);
+  FRecentUsed |= uint64_t{1} << place;
 }
 
 void TADLCache::ForgetRecentPrivatePages() {
-  for (std::atomic<TADLPage*>& entry : FRecentPrivate) entry.store(nullptr, std::memory_order_relaxed);
+  for (uint64_t used = std::exchange(FRecentUsed, 0); used != 0; used &= used - 1)
+    FRecentPrivate[static_cast<std::size_t>(std::countr_zero(used))].store(nullptr, std::memory_order_relaxed);
+}
+
+void TADLCache::ForgetRecentPrivatePage(int32_t pageNo) {
+  const std::size_t place = RecentPlace(pageNo);
+  if (FRecentPageNos[place] == pageNo) FRecentPrivate[place].store(nullptr, std::memory_order_relaxed);
 }
 
 TADLPage* TADLCache::RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
@@ -517,7 +522,7 @@ void TADLCache::DropPrivatePage(int32_t pageNo) {
   TADLPage* page;
   std::unique_lock list(FUpdatedListSync);
   int32_t pos = FUpdatedPages.Find(pageNo, page);
-  if (pos >= 0) ForgetRecentPrivatePages();
+  if (pos >= 0) ForgetRecentPrivatePage(pageNo);
   // A page still held stays listed, marked, until its last PutPage.
   if (pos >= 0 && page->MarkDeleted()) {
     FUpdatedPages.DeleteByPosition(pos);
@@ -875,8 +880,9 @@ void TADLCache::CheckInvariants() const {
   }
   for (std::size_t i = 0; i < RecentPrivateCount; ++i) {
     const TADLPage* page = FRecentPrivate[i].load(std::memory_order_relaxed);
-    ADL_ASSERT(page == nullptr ||
-               (page->PageNo() == FRecentPageNos[i] && FUpdatedPages.Find(page->PageNo()) == page && !page->Deleted()));
+    ADL_ASSERT(page == nullptr || (page->PageNo() == FRecentPageNos[i] && RecentPlace(page->PageNo()) == i &&
+                                   ((FRecentUsed >> i) & 1) != 0 && FUpdatedPages.Find(page->PageNo()) == page &&
+                                   !page->Deleted()));
   }
   for (int32_t i = 0; i < FDeletedPages.Count(); ++i) ADL_ASSERT(!FAddedPages.Contains(FDeletedPages.GetItem(i)));
   FKeptPages.CheckInvariants();

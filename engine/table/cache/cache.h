@@ -228,8 +228,10 @@ private:
   TADLPage* RecentPrivatePage(int32_t pageNo) const;
   // Under FUpdatedListSync.
   void RememberPrivatePage(TADLPage* page);
-  // Before a private page is marked deleted or the modification ends.
+  // Before the modification ends, or its pages are given back.
   void ForgetRecentPrivatePages();
+  // Before the private page of pageNo is marked deleted.
+  void ForgetRecentPrivatePage(int32_t pageNo);
   // Replaces a stale shared page with a fresh page object stamped with the
   // state asked for, read from storage when readPage; returns the fresh one,
   // held, and gives back the hold on the stale one.
@@ -299,18 +301,25 @@ private:
   mutable std::mutex FUpdatedListSync;
   // The private pages the modifying session looked up last: an insert asks
   // for the same few pages (the page map's, the pages with room) again and
-  // again. Every entry is a listed private page not marked deleted. Only the
-  // modifying session marks its private pages deleted or ends the
+  // again, a delete run for the few dozen pages of its rows and index
+  // leaves. Every entry is a listed private page not marked deleted. Only
+  // the modifying session marks its private pages deleted or ends the
   // modification, and it forgets the entries as it does; other threads only
   // free pages already marked. So the modifying session reads them without
-  // the list's mutex; no other session looks here. An insert holds the page
-  // map's page, a row page, a value page and a path down the index at once;
-  // each entry's page number sits beside it, so that a search reads no page
-  // object but the one it finds.
-  static constexpr std::size_t RecentPrivateCount = 8;
+  // the list's mutex; no other session looks here. A page has one place,
+  // its number modulo the count: a search compares one number, which sits
+  // beside its page, and a page looked up goes only where it displaces a
+  // page of the same place, not one of those still in use.
+  static constexpr std::size_t RecentPrivateCount = 64;
+  static_assert((RecentPrivateCount & (RecentPrivateCount - 1)) == 0 && RecentPrivateCount <= 64);
+  static std::size_t RecentPlace(int32_t pageNo) {
+    return static_cast<uint32_t>(pageNo) & (RecentPrivateCount - 1);
+  }
   std::array<std::atomic<TADLPage*>, RecentPrivateCount> FRecentPrivate{};
   std::array<int32_t, RecentPrivateCount> FRecentPageNos{};
-  std::size_t FNextRecent = 0;
+  // A bit per place that may hold a page: forgetting them all clears only
+  // those (a modification of one insert uses a handful).
+  uint64_t FRecentUsed = 0;
   mutable TADLReadWriteThreadSyncByCriticalSections FActiveSync;
   uint32_t FState1 = 0;
   uint32_t FState2 = 0;

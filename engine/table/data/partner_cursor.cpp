@@ -16,13 +16,16 @@ namespace adl {
 TADLPartnerCursor::~TADLPartnerCursor() { CloseQuietly(); }
 
 TADLPartnerCursor::TADLPartnerCursor(TADLPartnerCursor&& other) noexcept
-    : FCursor(std::move(other.FCursor)), FRecordBuffer(std::exchange(other.FRecordBuffer, nullptr)) {}
+    : FCursor(std::move(other.FCursor)),
+      FRecordBuffer(std::exchange(other.FRecordBuffer, nullptr)),
+      FTableData(std::exchange(other.FTableData, nullptr)) {}
 
 TADLPartnerCursor& TADLPartnerCursor::operator=(TADLPartnerCursor&& other) noexcept {
   if (this != &other) {
     CloseQuietly();
     FCursor = std::move(other.FCursor);
     FRecordBuffer = std::exchange(other.FRecordBuffer, nullptr);
+    FTableData = std::exchange(other.FTableData, nullptr);
   }
   return *this;
 }
@@ -64,10 +67,14 @@ TADLTableData& StorageTableData(const TADLCursor& cursor) {
   return *table;
 }
 
-TADLTableData& TADLPartnerCursor::TableData() const { return StorageTableData(*FCursor); }
+TADLTableData& TADLPartnerCursor::TableData() const {
+  if (FTableData == nullptr) FTableData = &StorageTableData(*FCursor);
+  return *FTableData;
+}
 
 void TADLPartnerCursor::Close() {
   if (!FCursor) return;
+  FTableData = nullptr;
   std::unique_ptr<TADLCursor> cursor = std::move(FCursor);
   if (FRecordBuffer != nullptr) {
     cursor->SetCurrentRecordBuffer(nullptr);

@@ -42,7 +42,7 @@ public:
 
   bool IsOpen() const { return FCursor != nullptr; }
   TADLCursor& Cursor() const { return *FCursor; }
-  // The table data the cursor reads.
+  // The table data the cursor reads, found once while it stays open.
   TADLTableData& TableData() const;
   // Frees the record buffer and closes the table; nothing when closed.
   void Close();
@@ -54,6 +54,7 @@ private:
 
   std::unique_ptr<TADLCursor> FCursor;
   uint8_t* FRecordBuffer = nullptr;
+  mutable TADLTableData* FTableData = nullptr;
 };
 
 // The partner cursors that one statement's key actions open on the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <typeinfo>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
@@ -140,7 +141,11 @@ void TADLRecordBitmap::CheckInvariants() const {
 }
 
 TADLRecordBitmap& CursorRecordBitmap(const TADLCursor& cursor) {
-  auto* bitmap = dynamic_cast<TADLRecordBitmap*>(cursor.RecordBitmap());
+  TADLRecordBitmapBase* base = cursor.RecordBitmap();
+  // The table's cursors hold this class itself: its exact type spares the
+  // search through the hierarchy, asked for many times per operation.
+  auto* bitmap = base != nullptr && typeid(*base) == typeid(TADLRecordBitmap) ? static_cast<TADLRecordBitmap*>(base)
+                                                                               : dynamic_cast<TADLRecordBitmap*>(base);
   // A closed cursor has none.
   if (bitmap == nullptr) throw EADLException(10425, msg::SNilPointer);
   return *bitmap;

@@ -57,6 +57,7 @@ class TADLBaseSequenceManager;
 class TADLDatabaseData;
 class TADLExpression;
 class TADLFindRecordCache;
+class TADLPartnerCursor;
 class TADLPartnerCursors;
 class TADLReadAhead;
 class TADLRecordBitmap;
@@ -292,7 +293,7 @@ public:
   // Filters the referencing cursor to the records referencing the cursor's
   // current record (the old one for an update) and fills its bitmap; true
   // when none does.
-  bool SelectReferencingRecords(TADLCursor& referencingCursor, TADLCursor& cursor,
+  bool SelectReferencingRecords(TADLPartnerCursor& referencing, TADLCursor& cursor,
                                 const TADLConstraintDefForeignKeyAction& actionDef, bool toUpdate);
   // Sets the key columns of the selected referencing records: NULL, their
   // defaults or, for a cascade, this record's new primary key.

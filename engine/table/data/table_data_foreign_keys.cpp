@@ -279,14 +279,14 @@ void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, 
   // table: a refusal then leaves them all as they were.
   for (const TADLConstraintDefForeignKeyAction* actionDef : restricts) {
     TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
-    if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
+    if (SelectReferencingRecords(partner, cursor, *actionDef, toUpdate)) continue;
     throw EADLException(toUpdate ? 11454 : 11455, toUpdate ? msg::SForeignKeyCannotUpdate : msg::SForeignKeyCannotDelete,
                         {FTableName, actionDef->ReferencedFKName(), actionDef->ReferencedTableName()});
   }
   for (const TADLConstraintDefForeignKeyAction* actionDef : changes) {
     const TADLConstraintForeignKeyAction action = toUpdate ? actionDef->UpdateAction() : actionDef->DeleteAction();
     TADLPartnerCursor& partner = partners.Get(cursor, *actionDef);
-    if (SelectReferencingRecords(partner.Cursor(), cursor, *actionDef, toUpdate)) continue;
+    if (SelectReferencingRecords(partner, cursor, *actionDef, toUpdate)) continue;
     if (action > cfkaNoAction)
       throw EADLException(11456, msg::SForeignKeyInvalidAction,
                           {static_cast<int32_t>(action), FTableName, actionDef->ReferencedFKName(),
@@ -298,7 +298,7 @@ void TADLTableData::ExecuteForeignKeyActions(TADLCursor& cursor, bool toUpdate, 
   }
 }
 
-bool TADLTableData::SelectReferencingRecords(TADLCursor& referencingCursor, TADLCursor& cursor,
+bool TADLTableData::SelectReferencingRecords(TADLPartnerCursor& partner, TADLCursor& cursor,
                                              const TADLConstraintDefForeignKeyAction& actionDef, bool toUpdate) {
   const TADLIndexDef* primary = FIndexManager ? FIndexManager->IndexDefs().FindPrimaryIndex() : nullptr;
   if (primary == nullptr)
@@ -307,7 +307,8 @@ bool TADLTableData::SelectReferencingRecords(TADLCursor& referencingCursor, TADL
   if (primary->ColumnCount() < static_cast<int32_t>(actionDef.Columns.size()))
     throw EADLException(11458, msg::SForeignKeyPrimaryKeyColumns,
                         {actionDef.ReferencedFKName(), actionDef.ReferencedTableName(), primary->Name(), FTableName});
-  TADLTableData& referencing = StorageTableData(referencingCursor);
+  TADLCursor& referencingCursor = partner.Cursor();
+  TADLTableData& referencing = partner.TableData();
   uint8_t* const current = cursor.CurrentRecordBuffer();
   // The referencing records hold the old key of an updated record.
   if (toUpdate) cursor.SetCurrentRecordBuffer(cursor.EditRecordBuffer());

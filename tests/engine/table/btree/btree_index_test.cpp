@@ -176,6 +176,36 @@ TEST_F(BTreeScanTest, RangeScansAsATable) {
   }
 }
 
+// A scan reads its leaf ahead once it moves on; a change of the tree between
+// its steps is seen by the next step all the same.
+TEST_F(BTreeScanTest, StepsAfterAChangeOfTheTreeSeeTheChange) {
+  const TADLScanSearchCondition start = Condition(scEqual, 5);
+  for (bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "delete");
+    auto info = Tree.Index.CreateSearchInfo();
+    TADLRecordID recordID{};
+    std::vector<int32_t> ids;
+    for (bool restart = true;
+         Tree.Index.FindRecord(IndexSession, restart, true, start, nullptr, nullptr, recordID, info.get());
+         restart = false) {
+      ids.push_back(recordID.PageNo);
+      if (ids.size() != 2) continue;
+      if (insert)
+        Tree.Insert(5, 53);
+      else
+        Tree.Delete(5, 52);
+    }
+    EXPECT_EQ(ids, insert ? (std::vector<int32_t>{50, 51, 52, 53}) : (std::vector<int32_t>{50, 51}));
+    EXPECT_EQ(Tree.Index.HeldPageCount(), 0);
+    Tree.Index.CheckInvariants(IndexSession);
+    // Back to keys 1 to 9 with three fives.
+    if (insert)
+      Tree.Delete(5, 53);
+    else
+      Tree.Insert(5, 52);
+  }
+}
+
 TEST_F(BTreeScanTest, ScanStateErrors) {
   TADLScanSearchCondition start = Condition(scGreaterEqual, 1);
   TADLRecordID recordID{};
@@ -553,6 +583,66 @@ TEST(BTreeIndexTest, RunsOfDeletesLeaveEveryPageAsSingleDeletesDo) {
     for (int32_t pageNo = 0; pageNo < single.Pages.AllocatedCount() + 8; ++pageNo)
       EXPECT_EQ(runs.Pages.Stored(pageNo), single.Pages.Stored(pageNo)) << pageNo;
   }
+}
+
+// Deletes in the order of another index (a cascade's referencing records by
+// their primary key) take one entry off each of many leaves in turn. Here
+// every other leaf first falls below half full while its neighbours are
+// full, then the neighbours shrink while it stays, and then its next
+// deletes must merge. What the remembered leaves keep of their neighbours
+// must leave every page as deletes searched from the root do, which
+// remember nothing: each of those runs in a session of its own, applied
+// before the next.
+TEST(BTreeIndexTest, ScatteredDeletesMergeAsDeletesFromTheRootDo) {
+  constexpr int32_t Count = 600;
+  BTreeFixture remembered(SmallPage), searched(SmallPage);
+  for (int32_t id = 1; id <= Count; ++id) {
+    remembered.Insert(id, id);
+    searched.Insert(id, id);
+  }
+  remembered.Table.Apply();
+  searched.Table.Apply();
+  // The ids of each leaf, in key order.
+  std::vector<std::vector<int32_t>> leaves;
+  TADLKeyPath path;
+  for (bool more = searched.Index.MoveToFirst(IndexSession, path); more;
+       more = searched.Index.MoveToNext(IndexSession, path)) {
+    if (path.Item(path.Count() - 1).EntryNo == 0) leaves.emplace_back();
+    leaves.back().push_back(searched.Index.GetReference(IndexSession, path).PageNo);
+  }
+  ASSERT_GT(leaves.size(), 8u);
+  int32_t session = IndexSession;
+  // Round by round one entry off each leaf of the given parity, from its
+  // end, while it holds more than `keep`.
+  const auto shrink = [&](std::size_t parity, std::size_t keep) {
+    for (bool any = true; any;) {
+      any = false;
+      for (std::size_t leaf = parity; leaf < leaves.size(); leaf += 2) {
+        if (leaves[leaf].size() <= keep) continue;
+        const int32_t id = leaves[leaf].back();
+        leaves[leaf].pop_back();
+        any = true;
+        remembered.Delete(id, id);
+        session = session == IndexSession ? IndexSession + 1 : IndexSession;
+        const std::vector<uint8_t> record = searched.Table.Record(id, id);
+        searched.Index.DeleteRecord(session, record.data(), {id, 0});
+        searched.Table.Records.Records.erase({id, 0});
+        searched.Table.Apply();
+      }
+    }
+    ASSERT_EQ(remembered.Walk(), searched.Walk());
+    remembered.Index.CheckInvariants(IndexSession);
+  };
+  // Just below half full, the neighbours just above it (and so not merging
+  // themselves), then down to one entry.
+  const std::size_t full = leaves.front().size();
+  shrink(0, full / 2 - 1);
+  shrink(1, full / 2 + 1);
+  shrink(0, 1);
+  remembered.Table.Apply();
+  ASSERT_EQ(remembered.Pages.AllocatedCount(), searched.Pages.AllocatedCount());
+  for (int32_t pageNo = 0; pageNo < searched.Pages.AllocatedCount() + 8; ++pageNo)
+    EXPECT_EQ(remembered.Pages.Stored(pageNo), searched.Pages.Stored(pageNo)) << pageNo;
 }
 
 }  // namespace

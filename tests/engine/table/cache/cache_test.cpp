@@ -298,6 +298,37 @@ TEST_P(CacheTest, ASessionFindsItsOwnPagesOnlyWhileTheyArePrivate) {
   FTable.CancelChanges();
 }
 
+// Numbers 64 apart share a place in that list: each lookup finds its own
+// page, and removing one page leaves the other findable.
+TEST_P(CacheTest, PrivatePagesSharingARecentPlaceStayApart) {
+  constexpr int32_t Near = 1, Far = 65;
+  FManager.Store(Far, Stamped(0x41));
+  for (int round = 0; round < 2; ++round) {
+    for (int32_t pageNo : {Near, Far}) {
+      // The second lookup of each page answers from the list.
+      TADLPage* page = ReadForUpdate(pageNo, false);
+      if (round == 0) Fill(page, static_cast<uint8_t>(0x50 + pageNo));
+      EXPECT_EQ(Content(page), 0x50 + pageNo);
+      FTable.PutPage(page);
+      Check();
+    }
+  }
+  FTable.RemovePage(CacheSession, Far, dbstData, CacheState);
+  Check();
+  TADLPage* near = ReadForUpdate(Near, false);
+  EXPECT_EQ(Content(near), 0x50 + Near);
+  FTable.PutPage(near);
+  TADLPage* reused = FTable.AddPage(CacheSession, dbstData, CacheState, false);
+  ASSERT_EQ(reused->PageNo(), Far);
+  Fill(reused, 0x30);
+  FTable.PutPage(reused);
+  TADLPage* found = ReadForUpdate(Far, false);
+  EXPECT_EQ(Content(found), 0x30);
+  FTable.PutPage(found);
+  Check();
+  FTable.CancelChanges();
+}
+
 TEST_P(CacheTest, ApplyReleasesRemovedPagesAndDropsTheirSharedCopies) {
   FTable.PutPage(Read(0));
   FTable.PutPage(Read(1));
