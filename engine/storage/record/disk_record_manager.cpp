@@ -47,6 +47,9 @@ void SetSlotFree(std::span<uint8_t> bitmap, int32_t slot, bool isFree) {
 
 void SetRowPageHeader(TADLPage& page, int32_t tableID, int32_t nextPageNo) {
   TADLDiskPageHeader header = page.PageHeader();
+  // A page that has rows already carries the stamp (a damaged one may
+  // not): rows after the first only read it.
+  if (header.ObjectID == tableID && header.PageType == RowPageType && header.NextPageNo == nextPageNo) return;
   header.ObjectID = tableID;
   header.PageType = RowPageType;
   header.NextPageNo = nextPageNo;

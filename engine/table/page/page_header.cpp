@@ -25,8 +25,12 @@ static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { WriteFields(w, {})
 
 TADLDiskPageHeader ReadDiskPageHeader(std::span<const uint8_t> buffer) {
   rtl::TByteReader reader(buffer);
+  // Checked once for the whole header, which every page read and change
+  // goes through: the field reads below then cannot fail.
+  reader.Require(DiskPageHeaderSize);
   TADLDiskPageHeader header;
-  reader.ReadBytes(header.Signature);
+  const std::span<const uint8_t> signature = reader.ReadSpan(sizeof header.Signature);
+  std::copy(signature.begin(), signature.end(), header.Signature);
   header.NextPageNo = reader.Read<int32_t>();
   header.ObjectID = reader.Read<int32_t>();
   header.CRC32 = reader.Read<uint32_t>();

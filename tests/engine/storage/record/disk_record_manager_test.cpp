@@ -815,6 +815,29 @@ TEST(DiskRecordManagerTest, ARowPageFoundInUseInABatchIsAskedAgainAfterAChange) 
   }
 }
 
+// Rows after a page's first leave its stamp alone, but a page whose stamp
+// was damaged is stamped again by the next row it takes, which the scans
+// then find with the rows before it.
+TEST(DiskRecordManagerTest, AnInsertRestampsARowPageWithADamagedHeader) {
+  TTable T(256);
+  T.Add(bftSignedInt32, 0);
+  T.Open();
+  std::vector<uint8_t> record = T.NewRecord();
+  const TADLRecordID first = T.Insert(record);
+  EXPECT_EQ(T.Insert(record), (TADLRecordID{first.PageNo, 1}));
+  T.Damage(first.PageNo, [](std::span<uint8_t>, TADLDiskPageHeader& header) {
+    header.ObjectID = 99;
+    header.NextPageNo = 3;
+  });
+  EXPECT_EQ(T.Insert(record), (TADLRecordID{first.PageNo, 2}));
+  const TADLDiskPageHeader header = T.HeaderOf(first.PageNo);
+  EXPECT_EQ(header.ObjectID, 7);
+  EXPECT_EQ(header.PageType, RowPageType);
+  EXPECT_EQ(header.NextPageNo, -1);
+  EXPECT_EQ(T.Scan().size(), 3u);
+  T.RM->CheckInvariants(S);
+}
+
 TEST(DiskRecordManagerTest, DamagedRowChainsRaiseWithinBounds) {
   TTable T(256);
   T.Add(bftBytes, 300);  // 301 bytes: two pages

@@ -12,6 +12,7 @@
 #include "engine/table/page/page.h"
 #include "engine/table/page/page_arrays.h"
 #include "engine/table/page/page_manager.h"
+#include "rtl/base/exceptions.h"
 #include "support/fake_page_manager.h"
 #include "support/raised_error.h"
 
@@ -45,6 +46,33 @@ TEST(PageTest, FreshBufferCarriesTheFreshHeaderByteForByte) {
   header.PageType = 12;
   page.SetPageHeader(header);
   EXPECT_EQ(page.PageBuffer()[16], 12);  // PageType, after signature, next page, object id and CRC
+}
+
+// Every field comes back from where it was written; a buffer shorter than
+// the header raises before anything is read.
+TEST(PageTest, HeaderFieldsReadBackAndAShortBufferRaises) {
+  TADLDiskPageHeader header;
+  std::copy(std::begin(PageSignature), std::end(PageSignature), header.Signature);
+  header.NextPageNo = 0x01020304;
+  header.ObjectID = -7;
+  header.CRC32 = 0xA1B2C3D4;
+  header.PageType = 0x1234;
+  header.CRCType = 5;
+  header.CipherType = 6;
+  header.Reserved = 9;
+  std::vector<uint8_t> buffer(DiskPageHeaderSize);
+  WriteDiskPageHeader(buffer, header);
+  const TADLDiskPageHeader read = ReadDiskPageHeader(buffer);
+  EXPECT_TRUE(std::equal(std::begin(read.Signature), std::end(read.Signature), std::begin(PageSignature)));
+  EXPECT_EQ(read.NextPageNo, header.NextPageNo);
+  EXPECT_EQ(read.ObjectID, header.ObjectID);
+  EXPECT_EQ(read.CRC32, header.CRC32);
+  EXPECT_EQ(read.PageType, header.PageType);
+  EXPECT_EQ(read.CRCType, header.CRCType);
+  EXPECT_EQ(read.CipherType, header.CipherType);
+  EXPECT_EQ(read.Reserved, header.Reserved);
+  buffer.pop_back();
+  EXPECT_THROW(ReadDiskPageHeader(buffer), rtl::ERangeError);
 }
 
 TEST(PageTest, PageDataSkipsTheHeaderOfItsStore) {
