@@ -18,6 +18,7 @@
 #include "engine/table/manager/index.h"
 #include "engine/table/manager/index_manager.h"
 #include "engine/table/manager/record_manager.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/scope_guard.h"
 
 namespace adl {
@@ -355,6 +356,8 @@ void TADLTableData::DeleteVisibleRecordRuns(TADLCursor& cursor) {
   // At most this many records, and their buffers within this many bytes.
   constexpr int64_t MaxRun = 32;
   constexpr int64_t MaxRunBytes = 256 * 1024;
+  // Its records hold no BLOB handles to clear before their deletes.
+  ADL_ASSERT(!FBLOBFieldsPresent);
   const int32_t sessionID = CursorSessionID(cursor);
   TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
   const int64_t count = bitmap.GetRecordCount();
@@ -392,7 +395,6 @@ void TADLTableData::DeleteVisibleRecordRuns(TADLCursor& cursor) {
       cursor.CurrentRecordID = recordIDs[i];
       FIndexManager->DeleteStoredRecord(cursor, std::span(records).subspan(i + 1),
                                         std::span(recordIDs).subspan(i + 1), ahead);
-      ClearBLOBFieldsInRecordBuffer(current);
       FRecordManager->DeleteRecord(cursor.CurrentRecordID, sessionID);
     }
   }
