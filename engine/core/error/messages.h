@@ -490,6 +490,10 @@ inline constexpr std::u16string_view SCannotFlushFile =
 inline constexpr std::u16string_view SDatabaseFileNotExists = u"Error - database file '%s' does not exists";
 inline constexpr std::u16string_view SDatabaseFileNotOpened = u"Error - database file is not opened.";
 inline constexpr std::u16string_view SDatabaseFileInUse = u"Error - database file %s is in use.";
+inline constexpr std::u16string_view SDatabaseNotAttachedToExe =
+    u"Error - database file %s is not attached to an executable file.";
+inline constexpr std::u16string_view SExeDatabaseTargetIsInput =
+    u"Error - the executable database file %s cannot be one of the files it is made from.";
 inline constexpr std::u16string_view SInvalidSignature = u"Invalid signature = %s. Should be %s";
 inline constexpr std::u16string_view SInvalidPageNo = u"Invalid PageNo = %d";
 inline constexpr std::u16string_view SInvalidPageOffset = u"Error - invalid page offset = %d, page size = %d";

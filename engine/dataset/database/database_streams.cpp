@@ -79,7 +79,14 @@ void TADLDatabase::LoadDatabaseFromStream(rtl::TStream& stream) {
   std::unique_ptr<TADLLocalSession> loader = NewEngineSession();
   loader->SetDatabaseName(GenerateUniqueName("LoadedDatabase_"));
   loader->SetDatabaseFileName(loader->DatabaseName());
-  rtl::OnFailure([&] { loader->LoadDatabaseFromStream(stream); }, [&] { DropLoadedDatabase(*loader); });
+  // Connected, so that the loaded tables are read back (their indexes
+  // checked) under a session id of their own database.
+  rtl::OnFailure(
+      [&] {
+        loader->SetConnected(true);
+        loader->LoadDatabaseFromStream(stream);
+      },
+      [&] { DropLoadedDatabase(*loader); });
   loader->SetConnected(false);
 
   std::vector<rtl::TDataSet*> active;

@@ -398,17 +398,29 @@ bool TADLDiskDatabaseData::IsCryptoParamsValid(TADLBaseSession& session) {
 
 void TADLDiskDatabaseData::MakeExeDatabase(TADLBaseSession& session, std::u16string_view exeFileName,
                                            std::u16string_view exeDatabaseFileName) {
-  rtl::TFileStream target(exeDatabaseFileName, rtl::fmCreate);
-  {
-    rtl::TFileStream exe(exeFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-    target.CopyFrom(exe, 0);
+  const std::u16string databaseFileName = FileNameOf(session.DatabaseFileName(), session.DatabaseFileNameUnicode());
+  // Writing over either input would destroy what is being copied: the
+  // target is compared by the file it names, so links and relative names
+  // of an input are refused too.
+  rtl::TFileIdentity target{};
+  if (rtl::GetFileIdentity(exeDatabaseFileName, target)) {
+    for (std::u16string_view input : {exeFileName, std::u16string_view(databaseFileName)}) {
+      rtl::TFileIdentity identity{};
+      if (rtl::GetFileIdentity(input, identity) && identity == target)
+        throw EADLException(11288, msg::SExeDatabaseTargetIsInput, {std::u16string(exeDatabaseFileName)});
+    }
   }
-  const uint16_t databaseMode = rtl::fmOpenRead | rtl::fmShareDenyWrite;
-  std::unique_ptr<rtl::TFileStream> database =
-      !session.DatabaseFileName().empty()
-          ? std::make_unique<rtl::TFileStream>(std::string_view(session.DatabaseFileName()), databaseMode)
-          : std::make_unique<rtl::TFileStream>(std::u16string_view(session.DatabaseFileNameUnicode()), databaseMode);
-  target.CopyFrom(*database, 0);
+  rtl::TFileStream exe(exeFileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+  rtl::TFileStream database(std::u16string_view(databaseFileName), rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  // The result is written beside the target and put in its place only when
+  // complete, so a failed copy leaves the target as it was.
+  rtl::TFileReplacement replacement(exeDatabaseFileName);
+  {
+    rtl::TFileStream result(std::u16string_view(replacement.Name()), rtl::fmOpenReadWrite | rtl::fmShareExclusive);
+    result.CopyFrom(exe, 0);
+    result.CopyFrom(database, 0);
+  }
+  replacement.Commit();
 }
 
 void TADLDiskDatabaseData::RemoveDatabaseFromExe(TADLBaseSession& session) {

@@ -395,7 +395,11 @@ void TADLDiskPageManager::RemoveDatabaseFromExe(std::string_view fileName, std::
     TADLShareMode share = smExclusive;
     FDatabaseFile->OpenFile(fileName, fileNameUnicode, access, share, true);
     FOffsetToDBHeader = GetOffsetToDBHeader();
-    if (FOffsetToDBHeader >= 0) FDatabaseFile->SetSize(FOffsetToDBHeader);
+    // A header at offset 0 is an ordinary database file: cutting it there
+    // would leave nothing of it.
+    if (FOffsetToDBHeader == 0)
+      throw EADLException(11298, msg::SDatabaseNotAttachedToExe, {JoinNames(fileName, fileNameUnicode)});
+    if (FOffsetToDBHeader > 0) FDatabaseFile->SetSize(FOffsetToDBHeader);
     FDatabaseFile->CloseFile();
   } catch (...) {
     try {

@@ -79,6 +79,8 @@ public:
   void CloseDatabase();
   int64_t GetOffsetToDBHeader();
   bool IsArdavelDatabaseFile(std::string_view fileName, std::u16string_view fileNameUnicode);
+  // Cuts the file back to the executable its database was attached to;
+  // 11298 for an ordinary database file (header at offset 0), left as it is.
   void RemoveDatabaseFromExe(std::string_view fileName, std::u16string_view fileNameUnicode);
   int32_t GetTotalPageCount();
   int32_t GetFreePageCount();

@@ -2,7 +2,7 @@
 // collections without views, a database stream that fails halfway leaving
 // the memory database and its datasets as they were, a disk component
 // refused with its file untouched, the encryption questions on a closed and
-// an open component, and the refusals of the executable-file calls.
+// an open component, and the executable-file calls with their refusals.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +14,8 @@
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/dataset/database/database.h"
+#include "engine/dataset/table/table.h"
+#include "engine/core/stream/file_stream.h"
 #include "engine/table/database/database_registry.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
@@ -114,6 +116,93 @@ TEST_F(DatabaseStreamsTest, ADamagedDatabaseStreamLeavesTheDatabaseAndItsDataset
   dataSet.Close();
 }
 
+// A table component of a named memory database, its definitions given.
+std::unique_ptr<TADLTable> StreamTable(const char* database, const char16_t* name) {
+  auto table = std::make_unique<TADLTable>(nullptr);
+  table->SetInMemory(true);
+  table->SetDatabaseName(database);
+  table->SetTableName(name);
+  return table;
+}
+
+// The rows of a table in the order of an index: Id and the text field.
+std::vector<std::u16string> Rows(const char* database, const char16_t* name, const char16_t* index,
+                                 const char16_t* text) {
+  auto table = StreamTable(database, name);
+  table->SetIndexName(index);
+  table->Open();
+  std::vector<std::u16string> rows;
+  for (table->First(); !table->Eof(); table->Next())
+    rows.push_back(table->FieldByName(u"Id")->AsWideString() + u":" + table->FieldByName(text)->AsWideString());
+  table->Close();
+  return rows;
+}
+
+// Every stream the component saves loads back through the component, into
+// another named memory database and into its own: tables with rows, BLOBs
+// and indexes (also an empty table with an index), several of them.
+TEST_F(DatabaseStreamsTest, ASavedDatabaseWithIndexesLoadsBackThroughTheComponent) {
+  {
+    auto notes = StreamTable("STREAM_SRC", u"Notes");
+    notes->FieldDefs()->Add(u"Id", rtl::ftInteger);
+    notes->FieldDefs()->Add(u"Body", rtl::ftMemo);
+    notes->IndexDefs().Add(u"ById", u"Id", {rtl::ixPrimary});
+    notes->CreateTable();
+    auto names = StreamTable("STREAM_SRC", u"Names");
+    names->FieldDefs()->Add(u"Id", rtl::ftInteger);
+    names->FieldDefs()->Add(u"Name", rtl::ftString, 20);
+    names->IndexDefs().Add(u"ByName", u"Name;Id", {});
+    names->CreateTable();
+    auto empty = StreamTable("STREAM_SRC", u"Empty");
+    empty->FieldDefs()->Add(u"Id", rtl::ftInteger);
+    empty->IndexDefs().Add(u"ByIdDesc", u"Id", {rtl::ixDescending});
+    empty->CreateTable();
+    notes->Open();
+    names->Open();
+    for (int i = 1; i <= 40; ++i) {
+      notes->AppendRecord({i, rtl::Variant(std::u16string(static_cast<std::size_t>(i) * 200, u'a' + i % 26))});
+      names->AppendRecord({i, rtl::Variant(std::u16string(1, u'z' - i % 26) + u"-name")});
+    }
+  }
+  const auto body = [](int i) { return std::u16string(static_cast<std::size_t>(i) * 200, u'a' + i % 26); };
+  std::vector<std::u16string> notes;
+  for (int i = 1; i <= 40; ++i) notes.push_back(rtl::AnsiToWide(std::to_string(i)) + u":" + body(i));
+  const std::vector<std::u16string> names = Rows("STREAM_SRC", u"Names", u"ByName", u"Name");
+  ASSERT_EQ(names.size(), 40u);
+  ASSERT_LT(names.front(), names.back());
+
+  auto source = MemoryDatabase("STREAM_SRC");
+  for (TCompressionAlgorithm algorithm : {caNone, caZLIB}) {
+    SCOPED_TRACE(static_cast<int>(algorithm));
+    TADLMemoryStream stream;
+    source->SaveDatabaseToStream(stream, algorithm, 1, 4096);
+    for (const char* target : {"STREAM_DST", "STREAM_SRC"}) {
+      SCOPED_TRACE(target);
+      auto database = MemoryDatabase(target);
+      stream.SetPosition(0);
+      database->LoadDatabaseFromStream(stream);
+      EXPECT_EQ(Rows(target, u"Notes", u"ById", u"Body"), notes);
+      EXPECT_EQ(Rows(target, u"Names", u"ByName", u"Name"), names);
+      EXPECT_TRUE(Rows(target, u"Empty", u"ByIdDesc", u"Id").empty());
+    }
+  }
+  // The same through a file.
+  source->SaveDatabaseToFile("", Dir.File("saved.stream"), caZLIB, 1, 4096);
+  auto target = MemoryDatabase("STREAM_DST");
+  target->LoadDatabaseFromFile("", Dir.File("saved.stream"));
+  EXPECT_EQ(Rows("STREAM_DST", u"Notes", u"ById", u"Body"), notes);
+
+  // A stream saved elsewhere: one empty table with an index.
+  TADLFileStream file(rtl::Utf8ToWide(std::string(ADL_TEST_FIXTURES) + "/streams/database-stream-with-index.bin"),
+                      rtl::fmOpenRead | rtl::fmShareDenyWrite);
+  target->LoadDatabaseFromStream(file);
+  target->Open();
+  TADLWideStringList tables;
+  target->GetTablesList(tables);
+  EXPECT_EQ(tables.Count(), 1);
+  target->Close();
+}
+
 TEST_F(DatabaseStreamsTest, ADiskComponentHasNoDatabaseStreamAndItsFileStays) {
   auto database = std::make_unique<TADLDatabase>(nullptr);
   database->SetDatabaseFileName(Dir.File("disk.adb"));
@@ -196,6 +285,97 @@ TEST_F(DatabaseStreamsTest, ExecutableCallsAreRefusedBeforeAnythingIsTouched) {
                 .find(u"Cannot perform this operation on an open database 2"),
             std::u16string::npos);
   database->Close();
+}
+
+// Each executable call as a program makes it, on a fresh closed exclusive
+// component, with the bytes of every file checked afterwards: a refused
+// call leaves all of them as they were.
+TEST_F(DatabaseStreamsTest, ExecutableCallsKeepEveryFileWhole) {
+  const std::string folder = Dir.Path() + "/";
+  const std::string program(100, 'p');
+  std::string database;
+  {
+    auto creator = std::make_unique<TADLDatabase>(nullptr);
+    creator->SetDatabaseFileName(Dir.File("db.adb"));
+    creator->CreateDatabase();
+    creator->Open();
+    test::CreateIdTable(*creator->Handle(), u"T");
+    test::InsertIds(*creator->Handle(), u"T", 1, 3);
+    creator->Close();
+    database = test::FileBytes(Dir.File("db.adb"));
+  }
+  std::filesystem::create_symlink(folder + "db.adb", folder + "link.adb");
+  const std::string relative =
+      std::filesystem::relative(folder + "db.adb", std::filesystem::current_path()).string();
+  const auto component = [&](const std::string& file) {
+    auto result = std::make_unique<TADLDatabase>(nullptr);
+    result->SetDatabaseFileName(rtl::Utf8ToWide(folder + file));
+    result->SetExclusive(true);
+    return result;
+  };
+  struct Case {
+    const char* Name;
+    std::function<void()> Call;
+    int32_t Code;  // 0: done
+    std::string Attached;  // the bytes of "attached" afterwards; "-" when it must not exist
+  };
+  const std::vector<Case> cases{
+      {"attach", [&] { component("db.adb")->MakeExeDatabase(folder + "program", folder + "attached"); }, 0,
+       program + database},
+      {"attach over an existing file",
+       [&] {
+         WriteFileBytes(Dir.File("attached"), "old");
+         component("db.adb")->MakeExeDatabase(folder + "program", folder + "attached");
+       },
+       0, program + database},
+      {"detach",
+       [&] {
+         WriteFileBytes(Dir.File("attached"), program + database);
+         component("attached")->RemoveDatabaseFromExe();
+       },
+       0, program},
+      {"detach an ordinary database", [&] { component("db.adb")->RemoveDatabaseFromExe(); }, 11298, "-"},
+      {"target is the database", [&] { component("db.adb")->MakeExeDatabase(folder + "program", folder + "db.adb"); },
+       11288, "-"},
+      {"target is the executable",
+       [&] { component("db.adb")->MakeExeDatabase(folder + "program", folder + "program"); }, 11288, "-"},
+      {"target links to the database",
+       [&] { component("db.adb")->MakeExeDatabase(folder + "program", folder + "link.adb"); }, 11288, "-"},
+      {"target names the database relatively",
+       [&] { component("db.adb")->MakeExeDatabase(folder + "program", relative); }, 11288, "-"},
+      {"database through a link, target the real file",
+       [&] { component("link.adb")->MakeExeDatabase(folder + "program", folder + "db.adb"); }, 11288, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(folder + "attached");
+    WriteFileBytes(Dir.File("program"), program);
+    if (c.Code == 0)
+      c.Call();
+    else
+      EXPECT_EQ(CodeOf(c.Call), c.Code);
+    EXPECT_EQ(test::FileBytes(Dir.File("db.adb")), database);
+    EXPECT_EQ(test::FileBytes(Dir.File("program")), program);
+    if (c.Attached == "-")
+      EXPECT_FALSE(std::filesystem::exists(folder + "attached"));
+    else
+      EXPECT_EQ(test::FileBytes(Dir.File("attached")), c.Attached);
+  }
+  // A target in a missing folder: refused, nothing made.
+  EXPECT_THROW(component("db.adb")->MakeExeDatabase(folder + "program", folder + "none/attached"), rtl::Exception);
+  EXPECT_FALSE(std::filesystem::exists(folder + "none"));
+  EXPECT_EQ(test::FileBytes(Dir.File("db.adb")), database);
+
+  // The attached database opens where it stands, and detached it is the
+  // executable alone; nothing else was left in the folder.
+  component("db.adb")->MakeExeDatabase(folder + "program", folder + "attached");
+  auto attached = component("attached");
+  attached->Open();
+  EXPECT_EQ(Ids(*attached->Handle(), u"T"), (std::vector<int32_t>{1, 2, 3}));
+  attached->Close();
+  attached->RemoveDatabaseFromExe();
+  EXPECT_EQ(test::FileBytes(Dir.File("attached")), program);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()), 4);
 }
 
 }  // namespace

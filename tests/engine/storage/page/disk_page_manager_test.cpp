@@ -100,6 +100,11 @@ TEST_F(DiskPageManagerTest, LayoutFollowsTheHeaderAndItsOffset) {
   EXPECT_EQ(ReadPage(0).substr(0, 4), "ADSP");
   DB.PM->CloseDatabase();
 
+  // An ordinary database file is not cut at its header: nothing would be left.
+  WriteFileBytes(DB.Name, database);
+  EXPECT_EQ(CodeOf([&] { DB.PM->RemoveDatabaseFromExe("", DB.Name); }), 11298);
+  EXPECT_EQ(Stored(), database);
+
   // Behind other bytes, with a false signature in front.
   for (int junk : {5000, 4094}) {
     SCOPED_TRACE(junk);
