@@ -3,6 +3,8 @@
 
 #include "engine/core/system/core_init.h"
 #include "engine/crypto/database/services.h"
+#include "engine/dataset/system/engine_init.h"
+#include "engine/sql/processor/sql_services.h"
 #include "engine/table/system/table_init.h"
 #include "fuzz/fuzz_targets.h"
 
@@ -22,6 +24,15 @@ void StartFuzzTableEngine() {
   StartFuzzEngine();
   static const bool started = [] {
     adl::InitTableEngine();
+    return true;
+  }();
+  (void)started;
+}
+
+void StartFuzzSQLEngine() {
+  StartFuzzEngine();
+  static const bool started = [] {
+    adl::EngineInit(adl::RegisterSQLServices);
     return true;
   }();
   (void)started;

@@ -45,6 +45,9 @@ int FuzzDiskTableMetaData(const uint8_t* data, std::size_t size);
 int FuzzDiskTableMostUpdatedData(const uint8_t* data, std::size_t size);
 int FuzzTableStream(const uint8_t* data, std::size_t size);
 int FuzzStoredFunctionCatalog(const uint8_t* data, std::size_t size);
+int FuzzComponentDatabaseStream(const uint8_t* data, std::size_t size);
+int FuzzComponentTablesStream(const uint8_t* data, std::size_t size);
+int FuzzComponentTableStream(const uint8_t* data, std::size_t size);
 
 int FuzzSqlLexer(const uint8_t* data, std::size_t size);
 int FuzzExpressionParser(const uint8_t* data, std::size_t size);
@@ -55,7 +58,7 @@ struct TFuzzTarget {
   int (*Run)(const uint8_t* data, std::size_t size);
 };
 
-inline constexpr std::array<TFuzzTarget, 34> FuzzTargets = {{
+inline constexpr std::array<TFuzzTarget, 37> FuzzTargets = {{
 
     {"ppm_decompress", FuzzPPMDecompress},
     {"decompress_buffer", FuzzDecompressBuffer},
@@ -88,6 +91,9 @@ inline constexpr std::array<TFuzzTarget, 34> FuzzTargets = {{
     {"disk_table_mud", FuzzDiskTableMostUpdatedData},
     {"table_stream", FuzzTableStream},
     {"stored_function_catalog", FuzzStoredFunctionCatalog},
+    {"component_database_stream", FuzzComponentDatabaseStream},
+    {"component_tables_stream", FuzzComponentTablesStream},
+    {"component_table_stream", FuzzComponentTableStream},
 
     {"sql_lexer", FuzzSqlLexer},
     {"expression_parser", FuzzExpressionParser},
@@ -99,6 +105,9 @@ inline constexpr std::array<TFuzzTarget, 34> FuzzTargets = {{
 void StartFuzzEngine();
 // The same and the table engine (its page caches), for the storage decoders.
 void StartFuzzTableEngine();
+// The whole engine through its one start, the SQL layer's services
+// registered, for the targets that run the processor or the components.
+void StartFuzzSQLEngine();
 
 // Aborts with a message when a property the target checks does not hold.
 void FuzzCheck(bool condition, const char* what);

@@ -12,7 +12,6 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/value/sql_params.h"
-#include "engine/dataset/system/engine_init.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/sql/processor/sql_services.h"
 #include "engine/sql/statements/database_commands.h"
@@ -85,15 +84,6 @@ const adl::TADLSQLCommandConstructors& HookedConstructors() {
   return table;
 }
 
-void StartSQLEngine() {
-  StartFuzzEngine();
-  static const bool started = [] {
-    adl::EngineInit(adl::RegisterSQLServices);
-    return true;
-  }();
-  (void)started;
-}
-
 void RemoveMemoryDatabase(const std::string& name) {
   adl::TADLDatabaseData* data = adl::FindDatabaseData(true, false, name, u"");
   if (data != nullptr && data != adl::FindDatabaseData(true, false, "MEMORY", u"") && data->GetSessionsCount() == 0)
@@ -122,7 +112,7 @@ void RunScript(adl::TADLBaseSession& session, const std::u16string& script, uint
 }  // namespace
 
 int FuzzSqlText(const uint8_t* data, std::size_t size) {
-  StartSQLEngine();
+  StartFuzzSQLEngine();
   TFuzzInput input(data, size);
   const uint8_t options = input.Byte();
   const std::u16string script = input.WideText(8192);

@@ -500,18 +500,20 @@ rtl::TGetResult TADLDataSet::GetRecord(rtl::TRecordBuffer buffer, rtl::TGetMode 
   if (!FDeleteRecordFlag && !copied && !cursor.FirstPosition && !cursor.LastPosition && Active() &&
       ActiveBuffer() != nullptr && BufferCount() > 1 && CurrentRecord() >= 0 && CurrentRecord() < BufferCount())
     cursor.CurrentRecordID = ReadRecordID(Buffers(CurrentRecord()) + cursor.BookmarkOffset());
-  TADLGetRecordResult result = grrOK;
-  if (!copied) {
-    try {
-      result = cursor.GetRecordBuffer(mode);
-    } catch (const rtl::Exception&) {
-      result = grrError;
-    }
-  } else {
-    cursor.GetCalcFieldsAndBookMarkData(false);
-  }
-  FInsertOrEditComplete = false;
-  FDeleteRecordFlag = false;
+  // A cursor that raises (an I/O error, a damaged page) is not a missing
+  // record: the exception reaches the caller with its code.
+  const TADLGetRecordResult result = rtl::Finally(
+      [&]() -> TADLGetRecordResult {
+        if (copied) {
+          cursor.GetCalcFieldsAndBookMarkData(false);
+          return grrOK;
+        }
+        return cursor.GetRecordBuffer(mode);
+      },
+      [&] {
+        FInsertOrEditComplete = false;
+        FDeleteRecordFlag = false;
+      });
   switch (result) {
     case grrOK: return rtl::grOK;
     case grrBOF: return rtl::grBOF;
@@ -527,14 +529,8 @@ bool TADLDataSet::GetCurrentRecord(rtl::TRecordBuffer buffer) {
   UpdateCursorPos();
   uint8_t* saved = FHandle->CurrentRecordBuffer();
   FHandle->SetCurrentRecordBuffer(buffer);
-  bool ok = false;
-  try {
-    ok = FHandle->GetRecordBuffer(grmCurrent) == grrOK;
-  } catch (const rtl::Exception&) {
-    ok = false;
-  }
-  FHandle->SetCurrentRecordBuffer(saved);
-  return ok;
+  return rtl::Finally([&] { return FHandle->GetRecordBuffer(grmCurrent) == grrOK; },
+                      [&] { FHandle->SetCurrentRecordBuffer(saved); });
 }
 
 // ---- Bookmarks -------------------------------------------------------------------
@@ -638,12 +634,8 @@ void TADLDataSet::GotoCurrent(TADLDataSet& source) {
 
 int TADLDataSet::GetRecordCount() {
   if (!Active()) return 0;
-  TADLCursor& cursor = RequiredHandle(10056);
-  try {
-    return ClampToInteger(cursor.GetRecordCount());
-  } catch (const rtl::Exception&) {
-    return 0;
-  }
+  // A count the cursor cannot make is raised, never read as an empty table.
+  return ClampToInteger(RequiredHandle(10056).GetRecordCount());
 }
 
 int TADLDataSet::GetRecNo() {
@@ -657,11 +649,7 @@ int TADLDataSet::GetRecNo() {
   const TADLRecordID id = ReadRecordID(buffer + cursor.BookmarkOffset());
   cursor.CurrentRecordID = id;
   if (GetBookmarkFlag(buffer) == rtl::bfInserted && id == NewRecordID) return -1;
-  try {
-    return ClampToInteger(cursor.GetRecNo());
-  } catch (const rtl::Exception&) {
-    return -1;
-  }
+  return ClampToInteger(cursor.GetRecNo());
 }
 
 void TADLDataSet::SetRecNo(int value) {

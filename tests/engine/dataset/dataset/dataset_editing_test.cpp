@@ -1,6 +1,7 @@
 // The editing cycle: the database component's record events around the
 // cursor's post and delete (fired, vetoed, values read only for handlers),
-// and the cursor's error codes turned into the dataset's errors.
+// the cursor's error codes turned into the dataset's errors, and a cursor
+// that raises while reading passing its error on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +41,25 @@ public:
   }
   void ResetCounts() { Edits = Posts = Deletes = 0; }
 
+  // Reads raise this native code while it is set (an I/O error below).
+  int32_t RaiseReadsWith = 0;
+  TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode mode) override {
+    RaiseRead();
+    return TADLLocalCursor::GetRecordBuffer(mode);
+  }
+  int64_t GetRecordCount() override {
+    RaiseRead();
+    return TADLLocalCursor::GetRecordCount();
+  }
+  int64_t GetRecNo() override {
+    RaiseRead();
+    return TADLLocalCursor::GetRecNo();
+  }
+
 private:
+  void RaiseRead() const {
+    if (RaiseReadsWith != 0) throw EADLException(RaiseReadsWith, u"read failed");
+  }
   bool Fail(int32_t code) {
     if (code == 0) return false;
     SetErrorCode(code);
@@ -323,6 +342,27 @@ TEST(DataSetEditingTest, ReadOnlyAndDeleteWhileEditing) {
   EXPECT_EQ(dataSet->State(), rtl::dsBrowse);
   EXPECT_EQ(events.Log, (std::vector<std::string>{"BeforeDelete 1:a", "AfterDelete 1:a"}));
   EXPECT_EQ(EditedRows(*dataSet), (std::vector<std::string>{"2:b", "3:c"}));
+}
+
+// A cursor that cannot read is never taken for an empty table or a missing
+// record: count, record number and fetching raise its error, and the
+// dataset reads again once the cursor can.
+TEST(DataSetReadFailureTest, ACursorThatRaisesReachesTheCaller) {
+  auto dataSet = ThreeRecords();
+  TADLCursor* const cursor = dataSet->Handle();
+  dataSet->Probe->RaiseReadsWith = 10464;
+  EXPECT_EQ(CodeOf([&] { dataSet->RecordCount(); }), 10464);
+  EXPECT_EQ(CodeOf([&] { dataSet->RecNo(); }), 10464);
+  EXPECT_EQ(CodeOf([&] { dataSet->Refresh(); }), 10464);
+  std::vector<uint8_t> buffer(static_cast<std::size_t>(cursor->RecordBufferSize()));
+  uint8_t* const current = cursor->CurrentRecordBuffer();
+  EXPECT_EQ(CodeOf([&] { dataSet->GetCurrentRecord(buffer.data()); }), 10464);
+  EXPECT_EQ(cursor->CurrentRecordBuffer(), current) << "the cursor's buffer is restored";
+  dataSet->Probe->RaiseReadsWith = 0;
+  dataSet->Refresh();
+  EXPECT_EQ(dataSet->RecordCount(), 3);
+  dataSet->Last();
+  EXPECT_EQ(dataSet->RecNo(), 3);
 }
 
 }  // namespace
