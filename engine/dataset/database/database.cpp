@@ -481,6 +481,12 @@ void TADLDatabase::SendMessage(std::u16string_view /*text*/) {
   rtl::DatabaseError(msg::SOperationNotSupported);
 }
 
+void TADLDatabase::SendMessage(std::string_view /*text*/) { SendMessage(std::u16string_view()); }
+
+void TADLDatabase::SendMessage(const char* /*buffer*/, int32_t /*size*/) { SendMessage(std::u16string_view()); }
+
+void TADLDatabase::SendMessage(rtl::TStream& /*stream*/) { SendMessage(std::u16string_view()); }
+
 // ---- Transactions and the file --------------------------------------------------
 
 void TADLDatabase::FlushFileBuffers() {

@@ -90,6 +90,14 @@ public:
   // Fired by queries around running their SQL.
   using TBeforeExecuteSQLEvent = std::function<void(TADLQuery* sender, bool& abort)>;
   using TAfterExecuteSQLEvent = std::function<void(TADLQuery* sender)>;
+  // The hooks of a client/server connection: kept with the component, never
+  // fired by a local database.
+  using TErrorEvent = std::function<void(rtl::TComponent* sender, int32_t errorCode, int32_t nativeError,
+                                         const std::string& errorMessage)>;
+  using TReceiveTextMessageEvent = std::function<void(const std::string& text)>;
+  using TReceiveUnicodeTextMessageEvent = std::function<void(const std::u16string& text)>;
+  using TReceiveBinaryMessageEvent = std::function<void(const char* buffer, int32_t size)>;
+  using TReceiveStreamMessageEvent = std::function<void(rtl::TStream& stream)>;
 
   explicit TADLDatabase(rtl::TComponent* owner);
   ~TADLDatabase() override;
@@ -195,6 +203,9 @@ public:
   // A local database has no server to send to: "Database is not opened",
   // else "Error - operation is not supported".
   void SendMessage(std::u16string_view text);
+  void SendMessage(std::string_view text);
+  void SendMessage(const char* buffer, int32_t size);
+  void SendMessage(rtl::TStream& stream);
 
   void FlushFileBuffers();
   bool InTransaction();
@@ -290,6 +301,28 @@ public:
   bool IsArdavelBackupFile(std::string_view backupFileName, std::u16string_view backupFileNameUnicode);
   bool IsArdavelBackupFileCryptoParamsValid(std::string_view backupFileName,
                                             std::u16string_view backupFileNameUnicode);
+
+  // Stored only (see TErrorEvent).
+  const TErrorEvent& OnError() const { return FOnError; }
+  void SetOnError(TErrorEvent value) { FOnError = std::move(value); }
+  const TNotifyEvent& BeforeServerShutdown() const { return FBeforeServerShutdown; }
+  void SetBeforeServerShutdown(TNotifyEvent value) { FBeforeServerShutdown = std::move(value); }
+  const TNotifyEvent& AfterServerShutdown() const { return FAfterServerShutdown; }
+  void SetAfterServerShutdown(TNotifyEvent value) { FAfterServerShutdown = std::move(value); }
+  const TNotifyEvent& BeforeConnectionLost() const { return FBeforeConnectionLost; }
+  void SetBeforeConnectionLost(TNotifyEvent value) { FBeforeConnectionLost = std::move(value); }
+  const TNotifyEvent& AfterConnectionLost() const { return FAfterConnectionLost; }
+  void SetAfterConnectionLost(TNotifyEvent value) { FAfterConnectionLost = std::move(value); }
+  const TReceiveTextMessageEvent& OnReceiveTextMessage() const { return FOnReceiveTextMessage; }
+  void SetOnReceiveTextMessage(TReceiveTextMessageEvent value) { FOnReceiveTextMessage = std::move(value); }
+  const TReceiveUnicodeTextMessageEvent& OnReceiveUnicodeTextMessage() const { return FOnReceiveUnicodeTextMessage; }
+  void SetOnReceiveUnicodeTextMessage(TReceiveUnicodeTextMessageEvent value) {
+    FOnReceiveUnicodeTextMessage = std::move(value);
+  }
+  const TReceiveBinaryMessageEvent& OnReceiveBinaryMessage() const { return FOnReceiveBinaryMessage; }
+  void SetOnReceiveBinaryMessage(TReceiveBinaryMessageEvent value) { FOnReceiveBinaryMessage = std::move(value); }
+  const TReceiveStreamMessageEvent& OnReceiveStreamMessage() const { return FOnReceiveStreamMessage; }
+  void SetOnReceiveStreamMessage(TReceiveStreamMessageEvent value) { FOnReceiveStreamMessage = std::move(value); }
 
   void SetBeforeConnect(TNotifyEvent value) { FBeforeConnect = std::move(value); }
   void SetAfterConnect(TNotifyEvent value) { FAfterConnect = std::move(value); }
@@ -417,6 +450,12 @@ private:
   TAfterUpdateRecordEvent FAfterUpdateRecord;
   TBeforeExecuteSQLEvent FBeforeExecuteSQL;
   TAfterExecuteSQLEvent FAfterExecuteSQL;
+  TErrorEvent FOnError;
+  TNotifyEvent FBeforeServerShutdown, FAfterServerShutdown, FBeforeConnectionLost, FAfterConnectionLost;
+  TReceiveTextMessageEvent FOnReceiveTextMessage;
+  TReceiveUnicodeTextMessageEvent FOnReceiveUnicodeTextMessage;
+  TReceiveBinaryMessageEvent FOnReceiveBinaryMessage;
+  TReceiveStreamMessageEvent FOnReceiveStreamMessage;
 };
 
 // Connects for the call when not connected, and closes again afterwards.

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/cursor/cursor.h"
@@ -223,6 +224,39 @@ public:
   // Positions the cursor on the first match without moving the framework.
   bool LocateRecord(std::u16string_view keyFields, const rtl::Variant& keyValues, rtl::TLocateOptions options);
 
+  // ---- Provider support (dataset_provider.cpp) ---------------------------
+  // A provider runs statements through a query of this dataset's database
+  // and session, its quoted names bracketed (TranslateProviderSQL); the
+  // statement and a provider transaction hold database reference flag 10
+  // while they last, released on every path. The result dataset of the
+  // three-argument PSExecuteStatement is the query, handed over also when
+  // the statement failed.
+  bool PSIsSQLBased() override { return true; }
+  bool PSIsSQLSupported() override { return true; }
+  // A blank, a commercial at and a blank.
+  std::u16string PSGetQuoteChar() override;
+  int PSExecuteStatement(const std::u16string& sql, rtl::TParams* params) override;
+  int PSExecuteStatement(const std::u16string& sql, rtl::TParams* params,
+                         std::unique_ptr<rtl::TDataSet>& resultSet) override;
+  void PSStartTransaction() override;
+  // Commits (without flushing) or rolls back; flag 10 is released also
+  // when that fails.
+  void PSEndTransaction(bool commit) override;
+  bool PSInTransaction() override;
+  // False without OnUpdateRecord; else whether the handler applied it.
+  bool PSUpdateRecord(rtl::TUpdateKind updateKind, rtl::TDataSet* delta) override;
+  const rtl::TUpdateRecordEvent& OnUpdateRecord() const { return FOnUpdateRecord; }
+  void SetOnUpdateRecord(rtl::TUpdateRecordEvent value) { FOnUpdateRecord = std::move(value); }
+  // The provider's SQL in the engine's form: each command's tokens joined
+  // by blanks and ended by ";" CR LF; a name the provider quoted (" @ ")
+  // and every bracketed name in brackets, a "]" in it doubled; strings in
+  // double quotes. Back-quoted text and ":=" cannot be written back and
+  // are refused, as is a quoted name not closed after one token.
+  std::u16string TranslateProviderSQL(std::u16string_view text);
+  // The engine's version text; writing the property changes nothing read.
+  std::u16string CurrentVersion() const;
+  void SetCurrentVersion(std::u16string_view /*value*/) {}
+
   // ---- For the SQL processor -------------------------------------------
   // Shows only the named fields, renamed to the aliases, reopening the
   // dataset on the same cursor; nothing when the fields already are so.
@@ -314,6 +348,8 @@ protected:
 
 private:
   TADLCursor& RequiredHandle(int32_t code) const;
+  int RunProviderStatement(const std::u16string& sql, rtl::TParams* params,
+                           std::unique_ptr<rtl::TDataSet>& resultSet, bool handOver);
   // A record's id from the 6 bytes at p.
   static TADLRecordID ReadRecordID(const uint8_t* p);
   static void WriteRecordID(uint8_t* p, const TADLRecordID& id);
@@ -366,6 +402,7 @@ private:
   // engine form of a value being written.
   std::vector<TADLFieldAccess> FFieldAccess;
   std::vector<uint8_t> FWriteScratch;
+  rtl::TUpdateRecordEvent FOnUpdateRecord;
   TADLFieldValues FOldFieldValues;
   TADLFieldValues FNewFieldValues;
   TADLAdvFieldDefs FAdvFieldDefs;

@@ -43,5 +43,8 @@ inline constexpr T SExecuteSQLBlocked = u"Execute SQL script is blocked by datab
 inline constexpr T SCircularDataLinks = u"Circular datalinks are not allowed";
 inline constexpr T SNoSQLProcessor = u"No SQL processor is registered";
 inline constexpr T SErrorAddingRecord = u"Error adding record, table name = %s, InMemory = %s, Temporary = %s";
+inline constexpr T SProviderBackQuoted = u"Provider SQL cannot contain the back-quoted text `%s`";
+inline constexpr T SProviderAssign = u"Provider SQL cannot contain the assignment :=";
+inline constexpr T SProviderQuotedName = u"Provider SQL has a quoted name that is not closed by @";
 
 }  // namespace adl::dsmsg

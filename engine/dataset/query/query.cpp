@@ -2,6 +2,7 @@
 // registered executor factory, running, and following a master.
 #include "engine/dataset/query/query.h"
 
+#include "rtl/db/provider/sql_utils.h"
 #include <algorithm>
 #include <limits>
 
@@ -17,6 +18,7 @@
 #include "engine/dataset/dataset/dataset_messages.h"
 #include "engine/expr/lexer/token_text.h"
 #include "engine/table/database/database_registry.h"
+#include "rtl/db/provider/sql_utils.h"
 #include "rtl/base/application_exception.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_source.h"
@@ -321,6 +323,24 @@ void TADLQuery::RefreshParams() {
         Open();
       },
       [&] { EnableControls(); });
+}
+
+// ---- Provider support ----------------------------------------------------------
+
+std::u16string TADLQuery::PSGetTableName() { return rtl::GetTableNameFromSQL(FSQL->Text()); }
+
+std::unique_ptr<rtl::TIndexDef> TADLQuery::PSGetDefaultOrder() {
+  std::unique_ptr<rtl::TIndexDef> order = TADLDataSet::PSGetDefaultOrder();
+  return order != nullptr ? std::move(order) : rtl::GetIndexForOrderBy(FSQL->Text(), this);
+}
+
+void TADLQuery::PSSetCommandText(const std::u16string& commandText) {
+  if (!commandText.empty()) FSQL->SetText(commandText);
+}
+
+void TADLQuery::PSSetParams(rtl::TParams* params) {
+  if (params != nullptr && params->Count() > 0) FParams.Assign(*params);
+  Close();
 }
 
 }  // namespace adl

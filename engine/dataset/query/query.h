@@ -91,6 +91,18 @@ public:
   void Disconnect() override;
   void SetDBFlag(int32_t flag, bool value) override;
 
+  // ---- Provider support -------------------------------------------------
+  // The one table the SQL text reads or changes ('' when not one).
+  std::u16string PSGetTableName() override;
+  // The inherited answer, else the text's ORDER BY as an index definition.
+  std::unique_ptr<rtl::TIndexDef> PSGetDefaultOrder() override;
+  rtl::TParams* PSGetParams() override { return &FParams; }
+  void PSExecute() override { ExecSQL(); }
+  // An empty text leaves the SQL as it is.
+  void PSSetCommandText(const std::u16string& commandText) override;
+  // An empty collection leaves the parameters; the query closes.
+  void PSSetParams(rtl::TParams* params) override;
+
 protected:
   rtl::TDataSource* GetDataSource() override { return DataSource(); }
   TADLCursor* BorrowHandle() override;

@@ -143,6 +143,21 @@ public:
   // bounds last given; true when it did. 10296 on a closed table.
   bool SetCursorRange();
 
+  // ---- Provider support (table_provider.cpp) ------------------------------
+  // The fields flagged as keys, else those of the first unique index whose
+  // fields are all the dataset's (any unique index without fields).
+  std::u16string PSGetKeyFields() override;
+  std::u16string PSGetTableName() override { return FTableName; }
+  // A non-empty text becomes TableName.
+  void PSSetCommandText(const std::u16string& commandText) override;
+  // A copy of the index IndexName or IndexFieldNames selects, else of the
+  // first primary, then unique, index; only one whose fields all exist.
+  std::unique_ptr<rtl::TIndexDef> PSGetDefaultOrder() override;
+  std::unique_ptr<rtl::TIndexDefs> PSGetIndexDefs(rtl::TIndexOptions indexTypes) override;
+  // The parameters as a range over the current index (opening the table);
+  // none cancels the range of an open table. Then PSReset.
+  void PSSetParams(rtl::TParams* params) override;
+
   // ---- Master and detail -----------------------------------------------
   rtl::TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
   // "Circular datalinks are not allowed" for a source that leads back here.

@@ -853,4 +853,21 @@ void TDataSet::RemoveDataSource(TDataSource* dataSource) {
   UpdateBufferCount();
 }
 
+// ---- Provider support --------------------------------------------------------
+
+std::u16string TDataSet::PSGetKeyFields() {
+  std::u16string result;
+  for (int i = 0; i < Fields()->Count(); ++i) {
+    const TField& field = *Fields()->Fields(i);
+    if (!field.ProviderFlags().Contains(pfInKey)) continue;
+    if (!result.empty()) result += u';';
+    result += field.FieldName();
+  }
+  return result;
+}
+
+void TDataSet::PSReset() {
+  if (Active()) First();
+}
+
 }  // namespace rtl

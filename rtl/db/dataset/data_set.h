@@ -39,6 +39,7 @@
 #include "rtl/db/defs/enum_set.h"
 #include "rtl/db/field/field.h"
 #include "rtl/db/defs/field_defs.h"
+#include "rtl/db/provider/provider_support.h"
 #include "rtl/text/format_settings.h"
 #include "rtl/stream/stream.h"
 #include "rtl/base/variant.h"
@@ -80,7 +81,7 @@ using TDataSetNotifyEvent = std::function<void(TDataSet* dataSet)>;
 using TDataSetErrorEvent = std::function<void(TDataSet* dataSet, EDatabaseError& e, TDataAction& action)>;
 using TFilterRecordEvent = std::function<void(TDataSet* dataSet, bool& accept)>;
 
-class TDataSet : public TComponent {
+class TDataSet : public TComponent, public IProviderSupport {
 public:
   explicit TDataSet(TComponent* owner);
   ~TDataSet() override;
@@ -223,6 +224,12 @@ public:
                                    std::vector<TField*>& detailFields);
   // Tells the fields, the data sources and their links about `event`.
   virtual void DataEvent(TDataEvent event, intptr_t info);
+
+  // --- Provider support: the framework's answers (IProviderSupport).
+  // The fields whose ProviderFlags hold pfInKey, joined by ";".
+  std::u16string PSGetKeyFields() override;
+  // An active dataset goes back to its first record.
+  void PSReset() override;
 
   // --- Events
   TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

@@ -9,6 +9,8 @@ namespace rtl::dbmsg {
 using T = std::u16string_view;
 
 inline constexpr T SFieldNotFound = u"Field '%s' not found";
+inline constexpr T SProviderSQLNotSupported = u"SQL not supported: %s";
+inline constexpr T SProviderExecuteNotSupported = u"Provider execution not supported";
 inline constexpr T SIndexNotFound = u"Index '%s' not found";
 inline constexpr T SNoIndexForFields = u"No index for fields '%s'";
 inline constexpr T SParameterNotFound = u"Parameter '%s' not found";

@@ -27,6 +27,12 @@ void TIndexDef::SetExpression(const std::u16string& value) {
   SetProperty(FExpression, value);
 }
 
+void TIndexDef::Assign(const TIndexDef& source) {
+  SetName(source.Name());
+  AssignItem(source);
+  Changed();
+}
+
 void TIndexDef::AssignItem(const TNamedItem& source) {
   const auto& from = static_cast<const TIndexDef&>(source);
   FFields = from.FFields;

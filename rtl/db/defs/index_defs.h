@@ -31,6 +31,8 @@ public:
   void SetCaseInsFields(const std::u16string& value);
   const std::u16string& Expression() const { return FExpression; }
   void SetExpression(const std::u16string& value);
+  // Takes source's name and every property.
+  void Assign(const TIndexDef& source);
 
 protected:
   void AssignItem(const TNamedItem& source) override;

@@ -21,6 +21,7 @@
 
 #include "rtl/text/code_page.h"
 #include "rtl/component/persistent.h"
+#include "rtl/db/defs/enum_set.h"
 #include "rtl/text/currency.h"
 #include "rtl/time/date_time.h"
 #include "rtl/db/field/field_type.h"
@@ -33,6 +34,9 @@ class TDataSet;
 class TFields;
 
 enum TFieldKind { fkData, fkCalculated, fkLookup, fkInternalCalc };
+// How a provider uses the field when it resolves changes by SQL.
+enum TProviderFlag { pfInUpdate, pfInWhere, pfInKey, pfHidden };
+using TProviderFlags = TEnumSet<TProviderFlag>;
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
@@ -77,6 +81,8 @@ public:
   void SetReadOnly(bool value) { FReadOnly = value; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool value) { FVisible = value; }
+  TProviderFlags ProviderFlags() const { return FProviderFlags; }
+  void SetProviderFlags(TProviderFlags value) { FProviderFlags = value; }
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment value) { FAlignment = value; }
   // Not read-only, and the dataset can modify (for data fields).
@@ -192,6 +198,7 @@ private:
   bool FRequired = false;
   bool FReadOnly = false;
   bool FVisible = true;
+  TProviderFlags FProviderFlags{pfInUpdate, pfInWhere};
   TAlignment FAlignment = taLeftJustify;
   TDataSet* FLookupDataSet = nullptr;
   std::u16string FKeyFields;

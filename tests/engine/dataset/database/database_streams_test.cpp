@@ -117,7 +117,7 @@ TEST_F(DatabaseStreamsTest, ADamagedDatabaseStreamLeavesTheDatabaseAndItsDataset
 }
 
 // A table component of a named memory database, its definitions given.
-std::unique_ptr<TADLTable> StreamTable(const char* database, const char16_t* name) {
+std::unique_ptr<TADLTable> StreamedTable(const char* database, const char16_t* name) {
   auto table = std::make_unique<TADLTable>(nullptr);
   table->SetInMemory(true);
   table->SetDatabaseName(database);
@@ -126,9 +126,9 @@ std::unique_ptr<TADLTable> StreamTable(const char* database, const char16_t* nam
 }
 
 // The rows of a table in the order of an index: Id and the text field.
-std::vector<std::u16string> Rows(const char* database, const char16_t* name, const char16_t* index,
+std::vector<std::u16string> StreamedRows(const char* database, const char16_t* name, const char16_t* index,
                                  const char16_t* text) {
-  auto table = StreamTable(database, name);
+  auto table = StreamedTable(database, name);
   table->SetIndexName(index);
   table->Open();
   std::vector<std::u16string> rows;
@@ -143,17 +143,17 @@ std::vector<std::u16string> Rows(const char* database, const char16_t* name, con
 // and indexes (also an empty table with an index), several of them.
 TEST_F(DatabaseStreamsTest, ASavedDatabaseWithIndexesLoadsBackThroughTheComponent) {
   {
-    auto notes = StreamTable("STREAM_SRC", u"Notes");
+    auto notes = StreamedTable("STREAM_SRC", u"Notes");
     notes->FieldDefs()->Add(u"Id", rtl::ftInteger);
     notes->FieldDefs()->Add(u"Body", rtl::ftMemo);
     notes->IndexDefs().Add(u"ById", u"Id", {rtl::ixPrimary});
     notes->CreateTable();
-    auto names = StreamTable("STREAM_SRC", u"Names");
+    auto names = StreamedTable("STREAM_SRC", u"Names");
     names->FieldDefs()->Add(u"Id", rtl::ftInteger);
     names->FieldDefs()->Add(u"Name", rtl::ftString, 20);
     names->IndexDefs().Add(u"ByName", u"Name;Id", {});
     names->CreateTable();
-    auto empty = StreamTable("STREAM_SRC", u"Empty");
+    auto empty = StreamedTable("STREAM_SRC", u"Empty");
     empty->FieldDefs()->Add(u"Id", rtl::ftInteger);
     empty->IndexDefs().Add(u"ByIdDesc", u"Id", {rtl::ixDescending});
     empty->CreateTable();
@@ -167,7 +167,7 @@ TEST_F(DatabaseStreamsTest, ASavedDatabaseWithIndexesLoadsBackThroughTheComponen
   const auto body = [](int i) { return std::u16string(static_cast<std::size_t>(i) * 200, u'a' + i % 26); };
   std::vector<std::u16string> notes;
   for (int i = 1; i <= 40; ++i) notes.push_back(rtl::AnsiToWide(std::to_string(i)) + u":" + body(i));
-  const std::vector<std::u16string> names = Rows("STREAM_SRC", u"Names", u"ByName", u"Name");
+  const std::vector<std::u16string> names = StreamedRows("STREAM_SRC", u"Names", u"ByName", u"Name");
   ASSERT_EQ(names.size(), 40u);
   ASSERT_LT(names.front(), names.back());
 
@@ -181,16 +181,16 @@ TEST_F(DatabaseStreamsTest, ASavedDatabaseWithIndexesLoadsBackThroughTheComponen
       auto database = MemoryDatabase(target);
       stream.SetPosition(0);
       database->LoadDatabaseFromStream(stream);
-      EXPECT_EQ(Rows(target, u"Notes", u"ById", u"Body"), notes);
-      EXPECT_EQ(Rows(target, u"Names", u"ByName", u"Name"), names);
-      EXPECT_TRUE(Rows(target, u"Empty", u"ByIdDesc", u"Id").empty());
+      EXPECT_EQ(StreamedRows(target, u"Notes", u"ById", u"Body"), notes);
+      EXPECT_EQ(StreamedRows(target, u"Names", u"ByName", u"Name"), names);
+      EXPECT_TRUE(StreamedRows(target, u"Empty", u"ByIdDesc", u"Id").empty());
     }
   }
   // The same through a file.
   source->SaveDatabaseToFile("", Dir.File("saved.stream"), caZLIB, 1, 4096);
   auto target = MemoryDatabase("STREAM_DST");
   target->LoadDatabaseFromFile("", Dir.File("saved.stream"));
-  EXPECT_EQ(Rows("STREAM_DST", u"Notes", u"ById", u"Body"), notes);
+  EXPECT_EQ(StreamedRows("STREAM_DST", u"Notes", u"ById", u"Body"), notes);
 
   // A stream saved elsewhere: one empty table with an index.
   TADLFileStream file(rtl::Utf8ToWide(std::string(ADL_TEST_FIXTURES) + "/streams/database-stream-with-index.bin"),

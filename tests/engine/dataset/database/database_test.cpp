@@ -19,6 +19,7 @@
 #include "engine/core/services/registry.h"
 #include "engine/core/session/session.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/core/stream/memory_stream.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/session/session.h"
 #include "engine/storage/session/local_session.h"
@@ -241,11 +242,26 @@ TEST_F(DatabaseTest, ClosedDatabaseFiguresFileNamesAndMessages) {
   EXPECT_EQ(database->FormatVersion(), 16.0);
   EXPECT_EQ(database->Density(), 0.0);
   EXPECT_EQ(database->TotalPageCount(), 0);
-  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"DB1: Database is not opened");
+  // Every form of SendMessage: a local database has no server.
+  TADLMemoryStream message;
+  const std::vector<std::function<void()>> sends{[&] { database->SendMessage(u"hello"); },
+                                                 [&] { database->SendMessage(std::string_view("hello")); },
+                                                 [&] { database->SendMessage("hello", 5); },
+                                                 [&] { database->SendMessage(message); }};
+  for (const auto& send : sends) EXPECT_EQ(DatabaseErrorOf(send), u"DB1: Database is not opened");
+  // The client/server events are kept, and a local database never fires them.
+  int fired = 0;
+  database->SetOnError([&](rtl::TComponent*, int32_t, int32_t, const std::string&) { ++fired; });
+  database->SetBeforeConnectionLost([&](TADLDatabase*) { ++fired; });
+  database->SetOnReceiveTextMessage([&](const std::string&) { ++fired; });
+  database->SetOnReceiveStreamMessage([&](rtl::TStream&) { ++fired; });
   database->Open();
   EXPECT_GT(database->TotalPageCount(), 0);
   EXPECT_GT(database->Density(), 0.0);
-  EXPECT_EQ(DatabaseErrorOf([&] { database->SendMessage(u"hello"); }), u"Error - operation is not supported");
+  for (const auto& send : sends) EXPECT_EQ(DatabaseErrorOf(send), u"Error - operation is not supported");
+  EXPECT_TRUE(database->OnError() && database->BeforeConnectionLost() && database->OnReceiveTextMessage() &&
+              database->OnReceiveStreamMessage());
+  EXPECT_FALSE(database->AfterServerShutdown());
   // Setting either file name empties the other and disconnects first.
   database->SetDatabaseFileNameAnsi("other.adb");
   EXPECT_FALSE(database->Connected());
