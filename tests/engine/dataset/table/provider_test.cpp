@@ -14,7 +14,7 @@
 #include "rtl/db/defs/params.h"
 #include "rtl/text/code_page.h"
 #include "support/raised_error.h"
-#include "../table/table_fixture.h"
+#include "table_fixture.h"
 
 namespace adl {
 namespace {
