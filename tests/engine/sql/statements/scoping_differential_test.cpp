@@ -91,6 +91,8 @@ TEST_P(ScopingDifferentialTest, SelectsBindNamesAsSQLite) {
            // One table several times, each occurrence read on its own.
            "SELECT y.id, COUNT(*) FROM cc x, cc y GROUP BY y.id",
            "SELECT cc.id, x.id FROM cc, cc x WHERE cc.n < x.n",
+           "SELECT cc.id, COUNT(*) FROM cc, cc x WHERE cc.n < x.n GROUP BY cc.id",
+           "SELECT x.k, COUNT(y.id) FROM cc x LEFT JOIN cc y ON x.id = y.k GROUP BY x.k",
            "SELECT x.id, y.id FROM cc x LEFT JOIN cc y ON x.id = y.k",
            "SELECT x.id, CASE WHEN y.n > 5 THEN y.id ELSE 0 END FROM cc x, cc y WHERE x.k = y.k",
            "SELECT x.id, y.id FROM cc x, cc y WHERE x.k = y.k AND EXISTS (SELECT * FROM cc z WHERE z.n > y.n)",
