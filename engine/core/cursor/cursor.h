@@ -258,8 +258,9 @@ public:
   // ---- Filters, ranges, search -------------------------------------
   // Marks the record bitmap out of date.
   virtual void DisableRecordBitmap() = 0;
-  // Replaces VisibleFieldDefs by copies of the named fields (by name hash),
-  // renamed to their alias unless it is empty: 10321 "Error - different
+  // Replaces VisibleFieldDefs by copies of the named fields (by name hash:
+  // the name a field is shown by, else its stored name), renamed to their
+  // alias unless it is empty: 10321 "Error - different
   // lists length. L1 = %d, L2 = %d", 10322 "No fields were specified while
   // setting projection", 10323 "Cannot find field %s".
   virtual void ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) = 0;

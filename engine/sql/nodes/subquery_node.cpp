@@ -7,6 +7,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/field_node.h"
 #include "engine/sql/operators/ao.h"
 #include "engine/sql/statements/sql_union.h"
 
@@ -62,6 +63,8 @@ TADLAO& TADLExprNodeSubQuery::RootAO(int32_t code) const {
 
 void TADLExprNodeSubQuery::Prepare() {
   if (FPrepared) return;
+  // The statement holding the expression is the query's enclosing scope.
+  if (LParentExpr != nullptr && LParentExpr->SQLCommand() != nullptr) FQuery->SetOuterScope(LParentExpr->SQLCommand());
   FCorrelated = FQuery->PrepareSubQuery(FOperator == doSubQueryIN);
   TADLList params(0, 16, 1024);
   RootAO(12424).ExtractAllParameterNodes(params);
@@ -247,6 +250,42 @@ void TADLExprNodeSubQuery::EvaluateQuantified(bool all, bool booleanOnly) {
 }
 
 // ---- Binding --------------------------------------------------------------------
+
+bool TADLExprNodeSubQuery::OuterColumnsIn(TADLAOBase* ao) {
+  if (ao == nullptr) return false;
+  Prepare();
+  if (!FCorrelated) return true;
+  const TADLExprNodeField* missing = RootAO(12423).ExternalFieldNodeMissingIn(*ao);
+  FMissingTableName = missing != nullptr ? missing->TableName() : u"";
+  FMissingFieldName = missing != nullptr ? missing->FieldName() : u"";
+  return missing == nullptr;
+}
+
+void TADLExprNodeSubQuery::CheckInvalidFieldNames() {
+  TADLExprNode::CheckInvalidFieldNames();
+  if (!FMissingFieldName.empty())
+    throw EADLException(12432, msg::SCannotFindFieldInTable, {FMissingFieldName, FMissingTableName});
+}
+
+bool TADLExprNodeSubQuery::CanBeAssigned(TADLAOBase* ao) {
+  return TADLExprNode::CanBeAssigned(ao) && OuterColumnsIn(ao);
+}
+
+bool TADLExprNodeSubQuery::RefersOnlyToSourceDataset(TADLAOBase* ao) {
+  // A correlated query runs for each row a cursor tests: inside the scan
+  // of the table it may read itself.
+  return TADLExprNode::RefersOnlyToSourceDataset(ao) && !Correlated();
+}
+
+bool TADLExprNodeSubQuery::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes,
+                                                        std::unique_ptr<TADLList>& constNodes, TADLAOBase* ao) {
+  const bool operand = TADLExprNode::ExtractAllExternalFieldNodes(fieldNodes, constNodes, ao);
+  Prepare();
+  if (!FCorrelated) return operand;
+  if (!fieldNodes) fieldNodes = std::make_unique<TADLList>(0, 16, 1024);
+  if (!constNodes) constNodes = std::make_unique<TADLList>(0, 16, 1024);
+  return RootAO(12423).HandOverExternalFieldNodes(ao, *fieldNodes, *constNodes, LParentExpr) || operand;
+}
 
 void TADLExprNodeSubQuery::AssignAO(TADLAOBase* ao) {
   LAO = dynamic_cast<TADLAO*>(ao);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/expr/node/expr_node.h"
@@ -52,6 +53,19 @@ public:
   // (prepared for it).
   void ExtractAllParameterNodes(TADLList& nodeList) override;
   bool IsCorrelatedSubQuery() const override;
+  // A correlated query goes only where every outer column it reads is
+  // found (the operator it then binds them to), and never into a cursor's
+  // filter.
+  bool CanBeAssigned(TADLAOBase* ao) override;
+  bool RefersOnlyToSourceDataset(TADLAOBase* ao) override;
+  // Inside a sub-query being prepared: the outer columns of this nested
+  // query that ao lacks become the enclosing query's, which passes their
+  // values in from further out.
+  bool ExtractAllExternalFieldNodes(std::unique_ptr<TADLList>& fieldNodes, std::unique_ptr<TADLList>& constNodes,
+                                    TADLAOBase* ao) override;
+  // 12432 for the outer column the last operator asked lacked: the
+  // condition found no operator to bind the query to.
+  void CheckInvalidFieldNames() override;
 
   // Prepares when needed.
   bool Correlated();
@@ -66,6 +80,8 @@ public:
 
 private:
   void Prepare();
+  // Not correlated, or ao has every outer column the query reads.
+  bool OuterColumnsIn(TADLAOBase* ao);
   TADLAO& RootAO(int32_t code) const;
   TADLExprNode* SourceNode() const { return Children.empty() ? nullptr : Children.front().get(); }
   // One run of a correlated query for the current outer row.
@@ -95,6 +111,9 @@ private:
   // values at the last run.
   std::vector<TADLExprNode*> FParamNodes;
   std::vector<std::unique_ptr<TADLVariant>> FParamValues;
+  // The names of the outer column the last operator asked lacked.
+  std::u16string FMissingTableName;
+  std::u16string FMissingFieldName;
 };
 
 }  // namespace adl

@@ -172,8 +172,8 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
 
 int32_t TADLAO::FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,
                             TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) {
-  if (FIsAOTable && !tableName.empty() && !rtl::SameText(tableName, FTableName) &&
-      !rtl::SameText(tableName, FTableAlias))
+  if (FIsAOTable && !tableName.empty() && !rtl::SameText(tableName, FTableAlias) &&
+      (FTableNameHidden || !rtl::SameText(tableName, FTableName)))
     return 0;
   const bool unhideHere = unhide && !unhideChildrenOnly;
   int32_t count = 0;
@@ -192,8 +192,7 @@ int32_t TADLAO::FieldExists(std::u16string_view fieldName, std::u16string_view t
     for (int32_t j = 0; j < FFieldCount; ++j) {
       TADLFieldLink& link = Link(j);
       if (!rtl::SameText(link.FieldName, fieldName) && !rtl::SameText(link.DisplayName, fieldName)) continue;
-      if (!tableName.empty() && !rtl::SameText(link.TableName, tableName) && !rtl::SameText(link.TableAlias, tableName))
-        continue;
+      if (!tableName.empty() && !link.NamesTable(tableName)) continue;
       // Without a list the question is only whether the field is here.
       if (fieldNumbers == nullptr || AppendFieldNumber(fieldNumbers, j)) {
         ++count;

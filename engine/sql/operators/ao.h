@@ -36,6 +36,7 @@ class TADLCursor;
 class TADLDataSet;
 class TADLExpression;
 class TADLExprNode;
+class TADLExprNodeField;
 class TADLList;
 class TADLRowAppender;
 class TADLSQLParams;
@@ -158,6 +159,16 @@ public:
   // the same session; a node that cannot be bound keeps its binding.
   void SetExternalFieldNodesCursor(TADLCursor* cursor);
   void SetExternalFieldNodesCursorBuffer(uint8_t* buffer);
+  // The first external column node of this sub-query's root that ao has
+  // no field for; nullptr when ao is an outer operator it can be bound to.
+  TADLExprNodeField* ExternalFieldNodeMissingIn(TADLAOBase& ao);
+  // On a nested sub-query's root: the external column nodes ao (an operator
+  // of the enclosing sub-query) has no field for reach further out. Each
+  // goes to fieldNodes, the enclosing tree's external nodes; a constant
+  // owned here takes its place, into which the enclosing tree writes the
+  // value (listed in constNodes). True when any went.
+  bool HandOverExternalFieldNodes(TADLAOBase* ao, TADLList& fieldNodes, TADLList& constNodes,
+                                  TADLExpression* parentExpr);
   // Before each run of a sub-query: the outer row's values into the
   // constants.
   void SetExternalFieldValues();
@@ -282,6 +293,8 @@ protected:
   std::string FResultDatabaseName;
   std::u16string FTableName;
   std::u16string FTableAlias;
+  // A table leaf answers to its alias only (TADLFieldLink::TableNameHidden).
+  bool FTableNameHidden = false;
   bool FIsMaterialized = false;
   std::unique_ptr<TADLDataSet> FResultDataset;
   std::unique_ptr<TADLIntegerArray> FResultFieldsOrder;

@@ -42,7 +42,9 @@ TADLAOGroupBy::TADLAOGroupBy(TADLBaseSession* session, TADLSQLParams* params, st
     FFields.Append(fieldNo);
     FValues.push_back(std::make_unique<TADLVariant>());
     const TADLFieldLink& source = input.FieldLink(fieldNo);
-    order.push_back({source.TableName, source.ResultName(), -1, false, false});
+    // By the alias: the table's name may stand for several occurrences.
+    order.push_back({source.TableAlias.empty() ? source.TableName : source.TableAlias, source.ResultName(), -1,
+                     false, false});
   }
   input.SetOrderBy(order, u"");
 }
@@ -61,8 +63,7 @@ void TADLAOGroupBy::SetResultFields(std::span<TADLSelectListItem> fieldRefs, boo
     const bool grouped = std::any_of(FFields.Items.begin(), FFields.Items.begin() + FFields.ItemCount, [&](int32_t f) {
       const TADLFieldLink& link = FieldLink(f);
       return (rtl::SameText(name, link.FieldName) || rtl::SameText(name, link.DisplayName)) &&
-             (item.TableName.empty() || rtl::SameText(item.TableName, link.TableName) ||
-              rtl::SameText(item.TableName, link.TableAlias));
+             (item.TableName.empty() || link.NamesTable(item.TableName));
     });
     if (!grouped) throw EADLException(10342, msg::SFieldNotInGroupBy, {item.TableName, name});
   }

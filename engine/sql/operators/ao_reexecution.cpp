@@ -150,7 +150,13 @@ void TADLAO::SetExternalFieldNodesCursor(TADLCursor* cursor) {
   const uint32_t tableCRC = GetNameHashW(cursor->TableName(), true);
   for (const std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
     auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
-    if (field == nullptr || (!field->TableName().empty() && field->TableNameCRC() != tableCRC)) continue;
+    if (field == nullptr) continue;
+    // A node bound to an operator reads this cursor only when that operator
+    // is the one reading it (its alias, the same table twice); an unbound
+    // one goes by the table's name.
+    if (field->AO() != nullptr ? field->AO()->SourceDatasetCursor() != cursor
+                               : !field->TableName().empty() && field->TableNameCRC() != tableCRC)
+      continue;
     const bool wasFixed = field->DoNotReassign();
     field->SetDoNotReassign(false);
     try {
@@ -161,6 +167,32 @@ void TADLAO::SetExternalFieldNodesCursor(TADLCursor* cursor) {
       field->SetDoNotReassign(wasFixed);
     }
   }
+}
+
+TADLExprNodeField* TADLAO::ExternalFieldNodeMissingIn(TADLAOBase& ao) {
+  for (const std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
+    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
+    if (field != nullptr && ao.FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 0)
+      return field;
+  }
+  return nullptr;
+}
+
+bool TADLAO::HandOverExternalFieldNodes(TADLAOBase* ao, TADLList& fieldNodes, TADLList& constNodes,
+                                        TADLExpression* parentExpr) {
+  bool any = false;
+  for (std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
+    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
+    if (field == nullptr || (ao != nullptr && ao->FieldExists(field->FieldName(), field->TableName(), false,
+                                                              nullptr, false) > 0))
+      continue;
+    auto constant = std::make_unique<TADLExprNodeConst>(parentExpr, true, false);
+    constNodes.Add(constant.get());
+    fieldNodes.Add(node.release());
+    node = std::move(constant);
+    any = true;
+  }
+  return any;
 }
 
 void TADLAO::SetExternalFieldNodesCursorBuffer(uint8_t* buffer) {

@@ -105,6 +105,12 @@ TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::s
 
 TADLAOTable::~TADLAOTable() { ReleaseLock(); }
 
+void TADLAOTable::HideTableName() {
+  ADL_ASSERT(!FTableAlias.empty());
+  FTableNameHidden = true;
+  for (TADLFieldLink& link : FFieldLinks) link.TableNameHidden = true;
+}
+
 // ---- Rows ----------------------------------------------------------------------
 
 void TADLAOTable::InternalFirst() { (FSourceDataset != nullptr ? FSourceDataset : FResultDataset.get())->First(); }
@@ -165,6 +171,10 @@ bool TADLAOTable::DecideMaterialization() {
   if ((FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount || FDistinctApplied ||
       !FResultTableName.empty() || ((FSubQuerySource || SourceFiltered()) && FFilterExpr != nullptr))
     return true;
+  // Below a join a correlated sub-query in the filter is tested on each
+  // copied row, not by the source cursor's scan, which it may read itself.
+  // A live root (the rows an UPDATE or DELETE changes) keeps its cursor.
+  if (!FIsRootAO && FFilterExpr != nullptr && FFilterExpr->CorrelatedSubQueriesExists()) return true;
   if (!HasOrderBy()) return false;
   auto* table = dynamic_cast<TADLTable*>(FSourceDataset);
   if (table == nullptr) return true;

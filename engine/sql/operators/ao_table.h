@@ -72,6 +72,9 @@ public:
   // A live sub-query hands over its own query's cursor.
   std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset() override;
   TADLCursor* SourceDatasetCursor() override;
+  // From now on the leaf answers to its alias only: its table's name
+  // means another occurrence in the statement or an enclosing one.
+  void HideTableName();
 
   // Re-execution: the filter pushed into the source cursor belongs to the
   // walk; a restart reads the source anew (its record bitmap disabled), a

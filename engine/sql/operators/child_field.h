@@ -17,6 +17,7 @@ inline TADLFieldLink LinkToChildField(TADLAO& child, int32_t fieldNo) {
   link.OriginalFieldName = link.FieldName;
   link.TableName = source.TableName;
   link.TableAlias = source.TableAlias;
+  link.TableNameHidden = source.TableNameHidden;
   link.FieldType = source.FieldType;
   link.FieldSize = source.FieldSize;
   link.FieldPrecision = source.FieldPrecision;

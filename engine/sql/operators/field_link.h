@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/value/field_types.h"
+#include "rtl/text/text_case.h"
 
 namespace adl {
 
@@ -34,6 +35,9 @@ struct TADLFieldLink {
   TADLAO* AO = nullptr;                // not owned
   TADLDataSet* Dataset = nullptr;      // not owned
   bool IsHidden = false;
+  // The alias hides the table's own name: the name is in use in the same
+  // FROM or an enclosing one, where it means another occurrence.
+  bool TableNameHidden = false;
   int32_t FieldNo = 0;
   bool IsExpression = false;
   bool IsAggregate = false;
@@ -43,6 +47,11 @@ struct TADLFieldLink {
 
   // The name the result knows the field by.
   const std::u16string& ResultName() const { return DisplayName.empty() ? FieldName : DisplayName; }
+  // Whether a column reference qualified by tableName names this link's
+  // table: by its alias, or by its own name unless the alias hides it.
+  bool NamesTable(std::u16string_view tableName) const {
+    return rtl::SameText(tableName, TableAlias) || (!TableNameHidden && rtl::SameText(tableName, TableName));
+  }
 };
 
 }  // namespace adl

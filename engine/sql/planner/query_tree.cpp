@@ -21,6 +21,7 @@ std::unique_ptr<TADLAO> NodeTree(TADLSQLUnion& query, TADLQueryExprNode& node, T
   if (node.NodeType == qetSelect) {
     TADLSQLSelect& select = *node.SelectCommand;
     select.SetRequestLive(query.RequestLive());
+    select.SetOuterScope(&query);
     std::unique_ptr<TADLAO> tree = select.BuildAOTree(session, params);
     query.AssignOrderBy(select);
     return tree;

@@ -137,8 +137,23 @@ private:
                                               item.Pseudonym, subQuerySQL, item.Params.get(), item.InMemory,
                                               S.RequestLive(), item.SystemTable);
     leaf->SetCaseInsensitive(FCaseInsensitive);
+    if (item.TableType == attTable && !item.Pseudonym.empty() && NameInScope(item.TableName)) leaf->HideTableName();
     item.Params.reset();
     return leaf;
+  }
+
+  // Whether a FROM item of this statement or of an enclosing one is known
+  // by name: then an aliased table's own name means that item, and the
+  // table answers to its alias only. Otherwise the own name still reaches
+  // it, as statements that qualify by it expect.
+  bool NameInScope(const std::u16string& tableName) {
+    if (!FScopeNamesKnown) {
+      for (const TADLSQLCommand* scope = &S; scope != nullptr; scope = scope->OuterScope())
+        scope->AddScopeTableNames(FScopeNames);
+      FScopeNamesKnown = true;
+    }
+    return std::any_of(FScopeNames.begin(), FScopeNames.end(),
+                       [&](const std::u16string& name) { return rtl::SameText(name, tableName); });
   }
 
   // A USING column as the item on one side names it: by the side's alias
@@ -235,6 +250,8 @@ private:
   TADLBaseSession* LSession;
   TADLSQLParams* LParams;
   bool FCaseInsensitive;
+  std::vector<std::u16string> FScopeNames;
+  bool FScopeNamesKnown = false;
 };
 
 }  // namespace

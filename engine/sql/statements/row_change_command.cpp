@@ -93,6 +93,10 @@ void TADLSQLRowChangeCommand::UpdateExpressionParams() {
   FInternalSelecter->UpdateExpressionParams();
 }
 
+void TADLSQLRowChangeCommand::AddScopeTableNames(std::vector<std::u16string>& names) const {
+  if (!TableName().empty()) names.push_back(TableAlias().empty() ? TableName() : TableAlias());
+}
+
 void TADLSQLRowChangeCommand::Assign(const TADLSQLCommand* source) {
   TADLSQLCommand::Assign(source);
   const auto& change = static_cast<const TADLSQLRowChangeCommand&>(*source);

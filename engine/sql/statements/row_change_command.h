@@ -31,6 +31,8 @@ public:
   void UpdateParams(const TADLSQLParams& sqlParams) override;
   void UpdateExpressionParams() override;
   void Assign(const TADLSQLCommand* source) override;
+  // The target table, by its alias when it has one.
+  void AddScopeTableNames(std::vector<std::u16string>& names) const override;
 
   TADLSQLSelect* InternalSelecter() const { return FInternalSelecter.get(); }
 

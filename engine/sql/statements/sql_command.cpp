@@ -65,6 +65,7 @@ void TADLSQLCommand::TakeContext(const TADLSQLCommand& owner) {
   LStoredFunction = owner.LStoredFunction;
   LParams = owner.LParams;
   FDatabaseParams = owner.FDatabaseParams;
+  LOuterScope = &owner;
 }
 
 std::unique_ptr<TADLSQLCommand> TADLSQLCommand::MakeCopy(TADLBaseSession* session, TADLSQLParams* localParams) const {

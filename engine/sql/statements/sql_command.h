@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/session/session.h"
 #include "engine/expr/lexer/token.h"
@@ -118,7 +119,16 @@ public:
   // Evaluates in owner's context from now on: its stored function,
   // database parameters and SQL parameters (the SELECTs of a query
   // expression follow their statement).
+  // The owner becomes the statement's enclosing scope.
   void TakeContext(const TADLSQLCommand& owner);
+  // The statement that holds this one (a sub-query's statement, the query
+  // expression of a SELECT, the command of an internal SELECT); nullptr at
+  // the top.
+  const TADLSQLCommand* OuterScope() const { return LOuterScope; }
+  void SetOuterScope(const TADLSQLCommand* scope) { LOuterScope = scope; }
+  // The table names a sub-query inside this statement reaches: each table
+  // of its FROM by its alias, or its name when it has none. None here.
+  virtual void AddScopeTableNames(std::vector<std::u16string>& /*names*/) const {}
 
   // ---- Token stepping ----------------------------------------------------
   // Token := the lexer's current token; false past the end.
@@ -200,6 +210,7 @@ private:
   std::unique_ptr<TADLList> FOwnedParamExprNodes;
   TADLStoredFunction* LStoredFunction;
   TADLSQLParams* LParams = nullptr;
+  const TADLSQLCommand* LOuterScope = nullptr;
   bool FIntoMemory = false;
   std::string FIntoDatabase;
   std::u16string FIntoTable;

@@ -328,6 +328,18 @@ void TADLSQLSelect::UpdateExpressionParams() {
   for (auto& item : FFromTables) item->UpdateExpressionParams(StoredFunction(), session, LocalParams());
 }
 
+void TADLSQLSelect::AddScopeTableNames(std::vector<std::u16string>& names) const {
+  auto add = [&](auto& self, const TADLTableReference& item) -> void {
+    if (item.TableType == attJoinedTable) {
+      self(self, *item.LeftTable);
+      self(self, *item.RightTable);
+    } else if (!item.Pseudonym.empty() || item.TableType == attTable) {
+      names.push_back(item.Pseudonym.empty() ? item.TableName : item.Pseudonym);
+    }
+  };
+  for (const auto& item : FFromTables) add(add, *item);
+}
+
 std::unique_ptr<TADLAO> TADLSQLSelect::BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) {
   return BuildSelectTree(*this, session, params);
 }

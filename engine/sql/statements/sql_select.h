@@ -36,6 +36,9 @@ public:
   void UpdateExpressionParams() override;
   std::unique_ptr<TADLSQLCommand> CreateCopy() const override;
   void Assign(const TADLSQLCommand* source) override;
+  // The FROM items: tables and sub-queries by alias, a table without one
+  // by its name.
+  void AddScopeTableNames(std::vector<std::u16string>& names) const override;
 
   // Grouping is needed: GROUP BY columns, or an aggregate in a select list
   // other than "*".

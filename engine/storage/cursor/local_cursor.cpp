@@ -335,19 +335,18 @@ void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, 
   FLocateSearch = {};
   const TADLFieldDefs& fieldDefs = *FieldDefs();
   TADLFieldDefs& visible = *VisibleFieldDefs();
-  // A view's columns may carry the view's own names: those name the
-  // visible fields, not the fields of its query's result.
+  // The names are the ones the cursor shows: a view's own column names, or
+  // the aliases an earlier projection gave (a sub-query's result read by
+  // another query); a field not shown goes by its stored name.
   std::vector<int32_t> viewColumns;
-  if (View().IsView) {
-    for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
-      const int32_t visibleNo = visible.GetDefNumberByName(fieldNamesList.Strings(i));
-      viewColumns.push_back(visibleNo < 0 ? -1 : visible.GetDef(visibleNo)->FieldNoReference());
-    }
+  for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
+    const int32_t visibleNo = visible.GetDefNumberByName(fieldNamesList.Strings(i));
+    viewColumns.push_back(visibleNo < 0 ? -1 : visible.GetDef(visibleNo)->FieldNoReference());
   }
   visible.Clear();
   for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
     const std::u16string name = fieldNamesList.Strings(i);
-    const int32_t viewColumn = viewColumns.empty() ? -1 : viewColumns[static_cast<std::size_t>(i)];
+    const int32_t viewColumn = viewColumns[static_cast<std::size_t>(i)];
     const int32_t fieldNo = viewColumn >= 0 ? viewColumn : fieldDefs.GetDefNumberByName(name);
     if (fieldNo < 0) throw EADLException(10323, msg::SCannotFindField, {name});
     auto def = std::make_unique<TADLFieldDef>();

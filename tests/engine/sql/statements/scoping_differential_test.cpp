@@ -1,0 +1,149 @@
+// Statements whose names must be bound by SQL's scoping, against SQLite over
+// the same rows, on memory and on disk tables: one table several times in a
+// FROM (each occurrence its own rows), correlated sub-queries naming an
+// aliased outer table, the outer query's own table, a table that is not
+// first in a comma join or a table two levels out, and a FROM sub-query
+// whose renamed columns a later join reads. A table that is aliased is named
+// through its alias; its own name then reaches an outer occurrence.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/error/exception.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/text/code_page.h"
+#include "support/dataset_fixture.h"
+#include "support/operator_result_rows.h"
+#include "support/sql_differential.h"
+#include "support/temp_dir.h"
+
+namespace adl::test {
+namespace {
+
+// cc: two rows share a key; gg: groups of a with their b and c; hh: the
+// values of a that gg partly has.
+constexpr const char* ScopingTables =
+    "CREATE TABLE cc (id INTEGER, k INTEGER, n INTEGER);"
+    "INSERT INTO cc VALUES (1, 1, 5); INSERT INTO cc VALUES (2, 1, 6); INSERT INTO cc VALUES (3, 2, 7);"
+    "CREATE TABLE gg (a INTEGER, b INTEGER, c INTEGER);"
+    "INSERT INTO gg VALUES (1, 5, 5); INSERT INTO gg VALUES (1, 3, 7); INSERT INTO gg VALUES (2, 1, 1);"
+    "INSERT INTO gg VALUES (2, 4, 9); INSERT INTO gg VALUES (3, 6, 2);"
+    "CREATE TABLE hh (a INTEGER);"
+    "INSERT INTO hh VALUES (1); INSERT INTO hh VALUES (2);";
+
+class ScopingDifferentialTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (GetParam()) {
+      FDatabase = std::make_unique<TADLDatabase>(nullptr);
+      FDatabase->SetDatabaseName("SCOPING");
+      FDatabase->SetDatabaseFileName(FDir.File("scoping.adb"));
+      FDatabase->CreateDatabase();
+      FDatabase->Open();
+    }
+    Engine(ScopingTables);
+    FSQLite.Execute(ScopingTables);
+  }
+  void TearDown() override {
+    if (!GetParam()) Engine("DROP TABLE cc; DROP TABLE gg; DROP TABLE hh");
+    if (FDatabase) FDatabase->Close();
+    FreeMemoryDatabaseComponents();
+  }
+
+  void Place(TADLQuery& query) const {
+    if (GetParam())
+      query.SetDatabaseName("SCOPING");
+    else
+      query.SetInMemory(true);
+  }
+  void Engine(const std::string& sql) const {
+    TADLQuery query(nullptr);
+    Place(query);
+    query.SQL().SetText(rtl::Utf8ToWide(sql));
+    query.ExecSQL();
+  }
+  TSQLRows EngineRows(const std::string& select) const {
+    TADLQuery query(nullptr);
+    Place(query);
+    query.SQL().SetText(rtl::Utf8ToWide(select));
+    query.Open();
+    return ResultValueRows(query);
+  }
+  ::testing::AssertionResult SameAsSQLite(const std::string& select) {
+    try {
+      return FSQLite.Compare(select, EngineRows(select), false);
+    } catch (const EADLException& e) {
+      return ::testing::AssertionFailure() << "raised " << e.NativeError() << ": " << e.what();
+    } catch (const std::exception& e) {
+      return ::testing::AssertionFailure() << "threw " << e.what();
+    }
+  }
+
+  TempDir FDir;
+  std::unique_ptr<TADLDatabase> FDatabase;
+  TSQLDifferential FSQLite;
+};
+
+TEST_P(ScopingDifferentialTest, SelectsBindNamesAsSQLite) {
+  for (const char* select : {
+           // One table several times, each occurrence read on its own.
+           "SELECT y.id, COUNT(*) FROM cc x, cc y GROUP BY y.id",
+           "SELECT cc.id, x.id FROM cc, cc x WHERE cc.n < x.n",
+           "SELECT cc.id, COUNT(*) FROM cc, cc x WHERE cc.n < x.n GROUP BY cc.id",
+           "SELECT x.k, COUNT(y.id) FROM cc x LEFT JOIN cc y ON x.id = y.k GROUP BY x.k",
+           "SELECT x.id, y.id FROM cc x LEFT JOIN cc y ON x.id = y.k",
+           "SELECT x.id, CASE WHEN y.n > 5 THEN y.id ELSE 0 END FROM cc x, cc y WHERE x.k = y.k",
+           "SELECT x.id, y.id FROM cc x, cc y WHERE x.k = y.k AND EXISTS (SELECT * FROM cc z WHERE z.n > y.n)",
+           "SELECT COUNT(*) FROM cc x, cc y, cc z WHERE x.k = y.k AND y.k = z.k",
+           "SELECT x.id FROM cc x WHERE x.n > (SELECT MIN(y.n) FROM cc y, cc z WHERE y.k = z.k AND z.id = x.id)",
+           // Correlations: an aliased outer table, the outer query's own
+           // table under an alias inside, and a qualified outer name there.
+           "SELECT a FROM gg o WHERE EXISTS (SELECT * FROM hh WHERE hh.a = o.a)",
+           "SELECT a, c FROM gg WHERE c = (SELECT MAX(c) FROM gg x WHERE x.a = gg.a)",
+           "SELECT a, (SELECT COUNT(*) FROM gg AS x WHERE x.b < gg.b) FROM gg",
+           // A correlated table that is not first in a comma join, and one
+           // two levels out.
+           "SELECT gg.b FROM cc, gg WHERE cc.k = gg.a AND EXISTS (SELECT * FROM hh WHERE hh.a = gg.a)",
+           "SELECT gg.b FROM gg WHERE EXISTS (SELECT * FROM cc WHERE cc.id < gg.b AND "
+           "NOT EXISTS (SELECT * FROM hh WHERE hh.a = gg.a))",
+           // Renamed columns of a FROM sub-query joined on a later item.
+           "SELECT gg.b FROM (SELECT cc.id AS cid, cc.k AS ck FROM cc) a1 INNER JOIN gg ON a1.ck = gg.a",
+           // An aliased correlated EXISTS in a set operation.
+           "SELECT cc.n FROM cc UNION SELECT a1.b FROM gg a1 WHERE EXISTS (SELECT * FROM hh WHERE a1.a = hh.a)",
+       }) {
+    SCOPED_TRACE(select);
+    EXPECT_TRUE(SameAsSQLite(select));
+  }
+}
+
+// The dialect goes further than SQLite here: a table's own name still
+// reaches it under an alias wherever nothing else has that name.
+TEST_P(ScopingDifferentialTest, AnAliasedTablesOwnNameReachesItWhenFree) {
+  EXPECT_EQ(EngineRows("SELECT cc.id FROM cc x WHERE cc.k = 1"), (TSQLRows{{"1"}, {"2"}}));
+  EXPECT_EQ(EngineRows("SELECT COUNT(*) FROM hh WHERE EXISTS (SELECT * FROM cc x WHERE cc.id = hh.a)"),
+            (TSQLRows{{"2"}}));
+}
+
+TEST_P(ScopingDifferentialTest, ChangesReadTheRowTheyChange) {
+  for (const char* change : {
+           "UPDATE gg SET c = (SELECT MAX(c) FROM gg x WHERE x.a = gg.a) WHERE a = 2",
+           "UPDATE gg SET b = (SELECT COUNT(*) FROM gg x WHERE x.b < gg.b)",
+       }) {
+    SCOPED_TRACE(change);
+    try {
+      Engine(change);
+    } catch (const EADLException& e) {
+      ADD_FAILURE() << "raised " << e.NativeError() << ": " << e.what();
+    }
+    FSQLite.Execute(change);
+    EXPECT_TRUE(SameAsSQLite("SELECT a, b, c FROM gg"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ScopingDifferentialTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
+
+}  // namespace
+}  // namespace adl::test
