@@ -26,6 +26,7 @@
 #include "engine/core/collections/containers.h"
 #include "engine/expr/seams/ao.h"
 #include "engine/sql/operators/field_link.h"
+#include "engine/sql/operators/outer_references.h"
 #include "engine/sql/operators/sort_specification.h"
 
 namespace adl {
@@ -165,7 +166,7 @@ public:
   int32_t GetFirstResultDatasetFieldNo() const;
   TADLList* ParamNodes() const { return FParamNodes.get(); }
   bool SubQuery() const { return FSubQuery; }
-  int32_t ExternalFieldNodeCount() const { return static_cast<int32_t>(FExternalFieldNodes.size()); }
+  int32_t ExternalFieldNodeCount() const { return FOuterReferences.Count(); }
 
   void SetFilter(std::unique_ptr<TADLExpression> filterExpr) override;
   TADLExpression* FilterExpr() override { return FFilterExpr.get(); }
@@ -266,10 +267,8 @@ protected:
   bool FMaterializationDataSaved = false;
   std::vector<TADLFieldLink> FSavedFieldLinks;
   bool FSubQuery = false;
-  // The column nodes taken out of the sub-query's trees (owned) and, at the
-  // same index, the constants that replaced them (owned by the trees).
-  std::vector<std::unique_ptr<TADLExprNode>> FExternalFieldNodes;
-  std::vector<TADLExprNode*> FExternalConstNodes;
+  // A correlated sub-query root's references to the outer row.
+  TADLOuterReferences FOuterReferences;
   bool FRequestLive = false;
   bool FResultInMemory = false;
   std::u16string FResultTableName;
