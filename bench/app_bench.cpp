@@ -15,12 +15,10 @@
 // "vs_sqlite" is program time / SQLite time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,15 +26,9 @@
 #include "against_sqlite.h"
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
-#include "app/install/installed_knowledge_base.h"
-#include "app/install/program_folder.h"
 #include "app/lists/list_statements.h"
 #include "app/main/main_window.h"
 #include "bench_application.h"
-#include "engine/core/session/session.h"
-#include "engine/dataset/database/database.h"
-#include "engine/storage/cursor/local_cursor.h"
-#include "engine/storage/cursor/row_appender.h"
 #include "knowledge_base_files.h"
 #include "sql_operator_rows.h"
 #include "support/scripted_dialogs.h"
@@ -51,81 +43,11 @@ using bench::SecondsOf;
 constexpr int kRowAll = 2;
 
 // The program folder with its installed knowledge base holding the
-// generated rows (wide texts, as the installed tables have them), and
-// SQLite's file of the same rows; made once, removed at the end.
-class TProgramFolder {
- public:
-  TProgramFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "adl-app-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FFolder = pattern;
-  }
-  ~TProgramFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FFolder, ignored);
-  }
-  std::u16string Path() const { return rtl::Utf8ToWide(FFolder); }
-  bench::TKnowledgeBaseFiles& Files() { return FFiles; }
-
-  void Build() {
-    if (FBuilt) return;
-    FFiles.Build();
-    app::LayOutProgramFolder(rtl::Utf8ToWide(ADL_DATA_DIR), Path());
-    app::CreateInstalledKnowledgeBase(Path());
-    Fill();
-    FBuilt = true;
-  }
-
- private:
-  // An empty text stays NULL, as the program's '' compares.
-  static void Text(TADLRowAppender& appender, int32_t field, const std::string& text) {
-    if (!text.empty()) appender.SetWideText(field, rtl::Utf8ToWide(text));
-  }
-
-  void Fill() {
-    TADLDatabase database(nullptr);
-    database.SetDatabaseName("APPBENCHFILL");
-    database.SetDatabaseFileName(Path() + u"/Data/" + std::u16string(app::kKnowledgeBaseFile));
-    database.Open();
-    TADLBaseSession& session = *database.Handle();
-    const bench::TKnowledgeBaseRows& rows = FFiles.Rows();
-    bench::TKnowledgeBaseFiles::AppendRows(
-        session, u"Category", rows.Size().Categories, [&](TADLRowAppender& appender, int64_t i) {
-          const bench::TKnowledgeCategory row = rows.Category(static_cast<int32_t>(i));
-          for (int32_t field = 0; const std::string* text : {&row.Key, &row.Name, &row.Parent1, &row.Parent2})
-            Text(appender, field++, *text);
-        });
-    bench::TKnowledgeBaseFiles::AppendRows(session, u"Suchbegriffe", rows.Size().Keywords,
-                                           [&](TADLRowAppender& appender, int64_t i) {
-                                             const bench::TKnowledgeKeyword row = rows.Keyword(static_cast<int32_t>(i));
-                                             Text(appender, 0, row.Key);
-                                             Text(appender, 1, row.Name);
-                                           });
-    bench::TKnowledgeEntry entry;
-    bench::TKnowledgeBaseFiles::AppendRows(
-        session, u"Knowledge", rows.Size().Entries, [&](TADLRowAppender& appender, int64_t i) {
-          rows.Entry(i, entry);
-          for (int32_t field = 0; const std::string* text : {&entry.Key, &entry.Name, &entry.Content, &entry.Source})
-            Text(appender, field++, *text);
-          appender.SetDateTime(4, entry.Captured);
-          appender.SetDateTime(5, entry.Changed);
-          for (int32_t field = 6; const std::string* text : {&entry.Address, &entry.EMail, &entry.Web})
-            Text(appender, field++, *text);
-          appender.SetInteger(9, entry.DocCount);
-          Text(appender, 10, entry.CategoryKey);
-          for (int32_t k = 0; k < 3; ++k) Text(appender, 11 + k, entry.KeywordKeys[k]);
-        });
-    database.Close();
-  }
-
-  std::string FFolder;
-  bench::TKnowledgeBaseFiles FFiles;
-  bool FBuilt = false;
-};
-
-TProgramFolder& Folder() {
-  static TProgramFolder folder;
-  return folder;
+// generated rows, and SQLite's file of the same rows; made once, removed at
+// the end.
+bench::TKnowledgeBaseFiles& Folder() {
+  static bench::TKnowledgeBaseFiles files;
+  return files;
 }
 
 // The entry list of the row "all", as the window writes it, as one text.
@@ -145,7 +67,7 @@ class TProgram {
   TProgram() {
     FIcons = std::make_unique<app::TdmImg24Icons>(nullptr);
     FData = std::make_unique<app::Tdm_WQT>(nullptr);
-    Window = ui::Application()->CreateForm<app::TfMainWQT>(Folder().Path());
+    Window = ui::Application()->CreateForm<app::TfMainWQT>(Folder().ProgramFolder());
     Window->Show();
     Window->Window()->activateWindow();
     for (int i = 0; i < 1000 && Window->bStart; ++i) QApplication::processEvents();
@@ -184,7 +106,7 @@ void AgainstSQLite(benchmark::State& state, Run run) {
   try {
     Folder().Build();
     const std::string sql = AllEntriesSQL();
-    sqlite3* db = Folder().Files().OpenSQLite();
+    sqlite3* db = Folder().OpenSQLite();
     double programSeconds = 0, sqliteSeconds = 0;
     run(state, [&](double seconds) {
       programSeconds += seconds;

@@ -1,12 +1,13 @@
-// A generated knowledge base written twice, into a database file of the
-// engine and into an SQLite file, in a temporary folder removed at the end:
-// the tables Category, Suchbegriffe, Knowledge and Documents with the same
-// columns, primary keys on the record keys and secondary indexes on
-// Knowledge's KL_Name and CA_KEY, and the rows of TKnowledgeBaseRows
-// (documents included).
-// The engine's rows are appended through the fast row path of a cursor of
-// the database component's session; SQLite's through a prepared INSERT in
-// one transaction. Build needs the engine started; the files outlive it.
+// A generated knowledge base written twice, in a temporary folder removed at
+// the end: a program folder whose knowledge base the program's install step
+// made from "Data/TalvoWQ.sql", and an SQLite file made from the same script
+// (its types written as SQLite's), both holding the rows of
+// TKnowledgeBaseRows (documents included).
+// The engine's rows are appended through the fast row path of a cursor of a
+// database component's session; SQLite's through prepared INSERTs in one
+// transaction. An empty text is NULL in the engine, which compares it equal
+// to '' as the program relies on, and '' in SQLite, which does not. Build
+// needs the engine started; the files outlive it.
 #pragma once
 
 #include <sqlite3.h>
@@ -18,77 +19,25 @@
 #include <string>
 #include <vector>
 
+#include "app/data/data_module.h"
+#include "app/install/installed_knowledge_base.h"
+#include "app/install/program_folder.h"
 #include "engine/core/cursor/cursor.h"
-#include "engine/core/meta/constraint_defs.h"
-#include "engine/core/meta/field_defs.h"
-#include "engine/core/meta/index_defs.h"
 #include "engine/core/session/session.h"
 #include "engine/dataset/database/database.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/cursor/row_appender.h"
-#include "engine/table/manager/constraint_manager.h"
 #include "knowledge_base_rows.h"
+#include "rtl/file/file_text.h"
 #include "rtl/text/code_page.h"
-#include "support/test_storage.h"
 
 namespace adl::bench {
-
-struct TKnowledgeColumn {
-  const char16_t* Name;
-  TADLAdvancedFieldType Type;
-  int32_t Size;
-  const char* SQLiteType;
-};
-
-struct TKnowledgeTable {
-  const char16_t* Name;
-  std::vector<TKnowledgeColumn> Columns;  // the first is the primary key
-};
-
-inline const std::vector<TKnowledgeTable>& KnowledgeTables() {
-  static const std::vector<TKnowledgeTable> tables = {
-      {u"Category",
-       {{u"CA_KEY", aftString, 25, "CHAR(25)"},
-        {u"CA_Name", aftString, 80, "VARCHAR(80)"},
-        {u"CA_Parent1", aftString, 25, "CHAR(25)"},
-        {u"CA_Parent2", aftString, 25, "CHAR(25)"}}},
-      {u"Suchbegriffe", {{u"SU_KEY", aftString, 25, "CHAR(25)"}, {u"SU_Name", aftString, 80, "VARCHAR(80)"}}},
-      {u"Knowledge",
-       {{u"KL_KEY", aftString, 25, "CHAR(25)"},
-        {u"KL_Name", aftString, 80, "VARCHAR(80)"},
-        {u"KL_Inhalt", aftMemo, 0, "TEXT"},
-        {u"KL_Quelle", aftString, 200, "VARCHAR(200)"},
-        {u"KL_Erfasst", aftDateTime, 0, "DATETIME"},
-        {u"KL_Geaendert", aftDateTime, 0, "DATETIME"},
-        {u"KL_Adresse", aftMemo, 0, "TEXT"},
-        {u"KL_EMail", aftString, 200, "VARCHAR(200)"},
-        {u"KL_Inet", aftString, 200, "VARCHAR(200)"},
-        {u"KL_DocCount", aftInteger, 0, "INTEGER"},
-        {u"CA_KEY", aftString, 25, "CHAR(25)"},
-        {u"SU_KEY1", aftString, 25, "CHAR(25)"},
-        {u"SU_KEY2", aftString, 25, "CHAR(25)"},
-        {u"SU_KEY3", aftString, 25, "CHAR(25)"}}},
-      {u"Documents",
-       {{u"DO_KEY", aftString, 25, "CHAR(25)"},
-        {u"KL_KEY", aftString, 25, "CHAR(25)"},
-        {u"DO_Name", aftString, 80, "VARCHAR(80)"},
-        {u"DO_Desc", aftMemo, 0, "TEXT"}}},
-  };
-  return tables;
-}
-
-// Knowledge's secondary indexes: name and column.
-inline const std::vector<std::pair<const char16_t*, const char16_t*>>& KnowledgeIndexes() {
-  static const std::vector<std::pair<const char16_t*, const char16_t*>> indexes = {
-      {u"IDX_KL_Name", u"KL_Name"}, {u"IDX_KL_CA_KEY", u"CA_KEY"}};
-  return indexes;
-}
 
 class TKnowledgeBaseFiles {
 public:
   static constexpr const char* DatabaseName = "KBBENCH";
 
-  explicit TKnowledgeBaseFiles(TKnowledgeBaseSize size = {}) : FRows(size) {
+  explicit TKnowledgeBaseFiles(TKnowledgeBaseSize size = TKnowledgeBaseSize::FromEnvironment()) : FRows(size) {
     std::string pattern = (std::filesystem::temp_directory_path() / "adl-kb-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     FFolder = pattern;
@@ -101,26 +50,32 @@ public:
   TKnowledgeBaseFiles& operator=(const TKnowledgeBaseFiles&) = delete;
 
   const TKnowledgeBaseRows& Rows() const { return FRows; }
-  std::u16string EngineFile() const { return rtl::Utf8ToWide(FFolder + "/kb.adb"); }
+  // The program folder; the engine's knowledge base is its Data/TalvoWQ.adb.
+  std::u16string ProgramFolder() const { return rtl::Utf8ToWide(FFolder + "/program"); }
+  std::u16string EngineFile() const { return ProgramFolder() + u"/Data/" + std::u16string(app::kKnowledgeBaseFile); }
   std::string SQLiteFile() const { return FFolder + "/kb.sqlite"; }
 
   // Both files, made once.
   void Build() {
     if (FBuilt) return;
-    BuildEngine();
+    app::LayOutProgramFolder(rtl::Utf8ToWide(ADL_DATA_DIR), ProgramFolder());
+    app::CreateInstalledKnowledgeBase(ProgramFolder());
+    FillEngine();
     BuildSQLite();
     FBuilt = true;
   }
 
-  // A database component named DatabaseName on the engine's file, closed.
-  std::unique_ptr<TADLDatabase> EngineDatabase() const {
+  // A database component named DatabaseName on the engine's file with the
+  // program's parameters, closed.
+  std::unique_ptr<TADLDatabase> EngineDatabase(std::string_view name = DatabaseName) const {
     auto database = std::make_unique<TADLDatabase>(nullptr);
-    database->SetDatabaseName(DatabaseName);
+    database->SetDatabaseName(name);
     database->SetDatabaseFileName(EngineFile());
+    app::SetKnowledgeBaseParams(*database);
     return database;
   }
 
-  // A connection to SQLite's file, synchronous writes off.
+  // A connection to SQLite's file, synchronous writes off, LIKE case-sensitive.
   sqlite3* OpenSQLite() const {
     sqlite3* db = nullptr;
     if (sqlite3_open(SQLiteFile().c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
@@ -155,101 +110,101 @@ public:
     cursor->CloseTable();
   }
 
+  // The columns each table is filled with, in the order the row writers
+  // below give them (the installed tables' column names).
+  static constexpr const char* CategoryColumns = "CA_KEY, CA_Name, CA_Parent1, CA_Parent2";
+  static constexpr const char* KeywordColumns = "SU_KEY, SU_Name";
+  static constexpr const char* EntryColumns =
+      "KL_KEY, KL_Name, KL_Inhalt, KL_Quelle, KL_Erfasst, KL_Geaendert, KL_Adresse, KL_EMail, KL_Inet, "
+      "KL_DocCount, CA_KEY, SU_KEY1, SU_KEY2, SU_KEY3";
+  static constexpr const char* DocumentColumns =
+      "DO_KEY, KL_KEY, DO_Name, DO_Path, DO_PathOriginal, DO_Imported, DO_Date, DO_Desc";
+
 private:
-  static void SetText(TADLRowAppender& appender, int32_t field, const std::string& text) {
-    if (text.empty())
-      appender.SetNull(field);
-    else
-      appender.SetText(field, text);
+  // An empty text stays NULL.
+  static void Text(TADLRowAppender& appender, int32_t field, const std::string& text) {
+    if (!text.empty()) appender.SetWideText(field, rtl::Utf8ToWide(text));
   }
 
-  void BuildEngine() {
-    std::unique_ptr<TADLDatabase> database = EngineDatabase();
-    database->CreateDatabase();
+  void FillEngine() {
+    std::unique_ptr<TADLDatabase> database = EngineDatabase("KBBENCHFILL");
     database->Open();
     TADLBaseSession& session = *database->Handle();
-    for (const TKnowledgeTable& table : KnowledgeTables()) {
-      TADLFieldDefs fields;
-      for (const TKnowledgeColumn& column : table.Columns) test::AddField(fields, column.Name, column.Type, column.Size);
-      TADLIndexDefs indexes;
-      TADLConstraintDefs constraints;
-      IndexDefToConstraintDef(test::AddIndex(indexes, u"IDX_PRIMARY", {table.Columns.front().Name}, true), constraints);
-      std::unique_ptr<TADLCursor> cursor = session.CreateCursor(table.Name, false);
-      cursor->Flags().Exclusive = true;
-      cursor->CreateTable(&fields, &indexes, &constraints);
-      cursor->CloseTable();
-    }
     const TKnowledgeBaseSize& size = FRows.Size();
     AppendRows(session, u"Category", size.Categories, [&](TADLRowAppender& appender, int64_t i) {
       const TKnowledgeCategory row = FRows.Category(static_cast<int32_t>(i));
-      SetText(appender, 0, row.Key);
-      SetText(appender, 1, row.Name);
-      SetText(appender, 2, row.Parent1);
-      SetText(appender, 3, row.Parent2);
+      for (int32_t field = 0; const std::string* text : {&row.Key, &row.Name, &row.Parent1, &row.Parent2})
+        Text(appender, field++, *text);
     });
     AppendRows(session, u"Suchbegriffe", size.Keywords, [&](TADLRowAppender& appender, int64_t i) {
       const TKnowledgeKeyword row = FRows.Keyword(static_cast<int32_t>(i));
-      SetText(appender, 0, row.Key);
-      SetText(appender, 1, row.Name);
+      Text(appender, 0, row.Key);
+      Text(appender, 1, row.Name);
     });
     TKnowledgeEntry entry;
     AppendRows(session, u"Knowledge", size.Entries, [&](TADLRowAppender& appender, int64_t i) {
       FRows.Entry(i, entry);
-      SetText(appender, 0, entry.Key);
-      SetText(appender, 1, entry.Name);
-      SetText(appender, 2, entry.Content);
-      SetText(appender, 3, entry.Source);
+      for (int32_t field = 0; const std::string* text : {&entry.Key, &entry.Name, &entry.Content, &entry.Source})
+        Text(appender, field++, *text);
       appender.SetDateTime(4, entry.Captured);
       appender.SetDateTime(5, entry.Changed);
-      SetText(appender, 6, entry.Address);
-      SetText(appender, 7, entry.EMail);
-      SetText(appender, 8, entry.Web);
+      for (int32_t field = 6; const std::string* text : {&entry.Address, &entry.EMail, &entry.Web})
+        Text(appender, field++, *text);
       appender.SetInteger(9, entry.DocCount);
-      SetText(appender, 10, entry.CategoryKey);
-      for (int32_t k = 0; k < 3; ++k) SetText(appender, 11 + k, entry.KeywordKeys[k]);
+      Text(appender, 10, entry.CategoryKey);
+      for (int32_t k = 0; k < 3; ++k) Text(appender, 11 + k, entry.KeywordKeys[k]);
     });
     AppendRows(session, u"Documents", FRows.Documents(), [&](TADLRowAppender& appender, int64_t d) {
       const TKnowledgeDocument row = FRows.Document(d);
-      for (int32_t field = 0; const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Description})
-        SetText(appender, field++, *text);
+      for (int32_t field = 0; const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Path, &row.Path})
+        Text(appender, field++, *text);
+      appender.SetBoolean(5, false);
+      appender.SetDateTime(6, row.Date);
+      Text(appender, 7, row.Description);
     });
-    std::unique_ptr<TADLCursor> knowledge = session.CreateCursor(u"Knowledge", false);
-    knowledge->Flags().Exclusive = true;
-    knowledge->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
-    for (const auto& [name, column] : KnowledgeIndexes()) {
-      TADLIndexDefs indexes;
-      knowledge->AddIndex(test::AddIndex(indexes, name, {column}));
-    }
-    knowledge->CloseTable();
     database->Close();
+  }
+
+  // The install script in SQLite's words: no brackets around names, no
+  // name for the primary key, its own type names for the wide ones.
+  static std::string SQLiteScript() {
+    std::string script = rtl::WideToUtf8(rtl::ReadTextFile(rtl::Utf8ToWide(ADL_DATA_DIR "/Data/TalvoWQ.sql")).Text);
+    std::string out;
+    for (std::size_t i = 0; i < script.size();) {
+      if (script[i] == '[' || script[i] == ']') {
+        ++i;
+      } else if (script.compare(i, 26, "PRIMARY KEY [IDX_PRIMARY] ") == 0) {
+        out += "PRIMARY KEY ";
+        i += 26;
+      } else if (script.compare(i, 10, "WideString") == 0) {
+        out += "VARCHAR";
+        i += 10;
+      } else if (script.compare(i, 8, "WideMemo") == 0) {
+        out += "TEXT";
+        i += 8;
+      } else {
+        out += script[i++];
+      }
+    }
+    return out;
   }
 
   void BuildSQLite() {
     sqlite3* db = OpenSQLite();
-    for (const TKnowledgeTable& table : KnowledgeTables()) {
-      std::string create = "CREATE TABLE " + rtl::WideToUtf8(table.Name) + " (";
-      std::string insert = "INSERT INTO " + rtl::WideToUtf8(table.Name) + " VALUES (";
-      for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-        create += (i > 0 ? ", " : "") + rtl::WideToUtf8(table.Columns[i].Name) + " " + table.Columns[i].SQLiteType +
-                  (i == 0 ? " NOT NULL PRIMARY KEY" : "");
-        insert += i > 0 ? ", ?" : "?";
-      }
-      Exec(db, create + ")");
-      FInserts.push_back(insert + ")");
-    }
+    Exec(db, SQLiteScript());
     Exec(db, "BEGIN");
     const TKnowledgeBaseSize& size = FRows.Size();
-    Insert(db, 0, size.Categories, [&](sqlite3_stmt* statement, int64_t i) {
+    Insert(db, "Category", CategoryColumns, size.Categories, [&](sqlite3_stmt* statement, int64_t i) {
       const TKnowledgeCategory row = FRows.Category(static_cast<int32_t>(i));
       for (const std::string* text : {&row.Key, &row.Name, &row.Parent1, &row.Parent2}) Bind(statement, *text);
     });
-    Insert(db, 1, size.Keywords, [&](sqlite3_stmt* statement, int64_t i) {
+    Insert(db, "Suchbegriffe", KeywordColumns, size.Keywords, [&](sqlite3_stmt* statement, int64_t i) {
       const TKnowledgeKeyword row = FRows.Keyword(static_cast<int32_t>(i));
       Bind(statement, row.Key);
       Bind(statement, row.Name);
     });
     TKnowledgeEntry entry;
-    Insert(db, 2, size.Entries, [&](sqlite3_stmt* statement, int64_t i) {
+    Insert(db, "Knowledge", EntryColumns, size.Entries, [&](sqlite3_stmt* statement, int64_t i) {
       FRows.Entry(i, entry);
       for (const std::string* text : {&entry.Key, &entry.Name, &entry.Content, &entry.Source, &entry.CapturedText,
                                       &entry.ChangedText, &entry.Address, &entry.EMail, &entry.Web})
@@ -258,20 +213,24 @@ private:
       Bind(statement, entry.CategoryKey);
       for (const std::string& key : entry.KeywordKeys) Bind(statement, key);
     });
-    Insert(db, 3, FRows.Documents(), [&](sqlite3_stmt* statement, int64_t d) {
+    Insert(db, "Documents", DocumentColumns, FRows.Documents(), [&](sqlite3_stmt* statement, int64_t d) {
       const TKnowledgeDocument row = FRows.Document(d);
-      for (const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Description}) Bind(statement, *text);
+      for (const std::string* text : {&row.Key, &row.EntryKey, &row.Name, &row.Path, &row.Path}) Bind(statement, *text);
+      sqlite3_bind_int(statement, FColumn++, 0);
+      sqlite3_bind_double(statement, FColumn++, row.Date);
+      Bind(statement, row.Description);
     });
     Exec(db, "COMMIT");
-    for (const auto& [name, column] : KnowledgeIndexes())
-      Exec(db, "CREATE INDEX " + rtl::WideToUtf8(name) + " ON Knowledge (" + rtl::WideToUtf8(column) + ")");
     Exec(db, "ANALYZE");
     sqlite3_close(db);
   }
   template <typename BindRow>
-  void Insert(sqlite3* db, std::size_t table, int64_t rows, BindRow bind) {
+  void Insert(sqlite3* db, const std::string& table, const std::string& columns, int64_t rows, BindRow bind) {
+    std::string sql = "INSERT INTO " + table + " (" + columns + ") VALUES (?";
+    for (char c : columns)
+      if (c == ',') sql += ", ?";
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, FInserts[table].c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, (sql + ")").c_str(), -1, &statement, nullptr) != SQLITE_OK)
       throw std::runtime_error(sqlite3_errmsg(db));
     for (int64_t i = 0; i < rows; ++i) {
       FColumn = 1;
@@ -281,18 +240,13 @@ private:
     }
     sqlite3_finalize(statement);
   }
-  // The next parameter: the text, or NULL for an empty one.
   void Bind(sqlite3_stmt* statement, const std::string& text) {
-    if (text.empty())
-      sqlite3_bind_null(statement, FColumn++);
-    else
-      sqlite3_bind_text(statement, FColumn++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, FColumn++, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
 
   TKnowledgeBaseRows FRows;
   std::string FFolder;
   bool FBuilt = false;
-  std::vector<std::string> FInserts;
   int FColumn = 1;
 };
 

@@ -1,23 +1,25 @@
 // The rows of a generated knowledge base, the same for the engine and for
-// SQLite: categories in a three-level tree, keywords, entries of about
-// 60 words with 0 to 3 keywords, a few without category and a few whose
-// category key names no category, and documents: every third entry has
-// one to three, as its KL_DocCount says. Every row is made from its number alone
-// (no state carried from row to row), so a benchmark can make any row again,
-// or rows past the last one for its inserts and updates.
+// SQLite: categories in a three-level tree, keywords, entries with titles of
+// two to five words and contents of 30 to 120 words, three keywords each, a
+// few without category and a few whose category key names no category, and
+// documents: a quarter of the entries have one or two, as their KL_DocCount
+// says. Every row is made from its number alone (no state carried from row
+// to row), so a benchmark can make any row again, or rows past the last one
+// for its inserts and updates.
 //
 // Texts are ASCII. Names begin with one capital letter followed by lower
 // case letters, blanks and digits, so that the engine's collation and
 // SQLite's byte order sort them alike; entry names end in the entry's
 // number and are unique. About one entry name in a hundred begins with
-// "Reise", which no other word of the vocabulary begins with. Content words
+// "Reise" and about one in two hundred holds a word ending in "garten",
+// which no other word of the vocabulary begins with or holds. Content words
 // are partly capitalised, so a case-sensitive LIKE differs from a
-// case-insensitive one. An empty key stands for "none" and is stored as
-// NULL on both sides.
+// case-insensitive one. An empty key stands for "none".
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace adl::bench {
@@ -26,6 +28,14 @@ struct TKnowledgeBaseSize {
   int32_t Categories = 200;
   int32_t Keywords = 1000;
   int64_t Entries = 100000;
+
+  // The default size with the entries from ADL_KB_ENTRIES when it is set.
+  static TKnowledgeBaseSize FromEnvironment() {
+    TKnowledgeBaseSize size;
+    if (const char* entries = std::getenv("ADL_KB_ENTRIES"); entries != nullptr && std::atoll(entries) > 0)
+      size.Entries = std::atoll(entries);
+    return size;
+  }
 };
 
 struct TKnowledgeCategory {
@@ -37,7 +47,8 @@ struct TKnowledgeKeyword {
 };
 
 struct TKnowledgeDocument {
-  std::string Key, EntryKey, Name, Description;
+  std::string Key, EntryKey, Name, Path, Description;
+  double Date = 0;  // days since 1899-12-30
 };
 
 struct TKnowledgeEntry {
@@ -60,9 +71,9 @@ public:
   static std::string EntryKey(int64_t i) { return Numbered("KL_", i, 9); }
   static std::string DocumentKey(int64_t d) { return Numbered("DO_", d, 9); }
 
-  // Entries 0, 3, 6, ... have documents: one, two, three, one, ... of them.
+  // Entries 0, 4, 8, ... have documents: one, two, one, ... of them.
   static int32_t DocumentCount(int64_t entry) {
-    return entry % 3 == 0 ? static_cast<int32_t>(entry / 3 % 3) + 1 : 0;
+    return entry % 4 == 0 ? static_cast<int32_t>(entry / 4 % 2) + 1 : 0;
   }
   // All entries' documents together; numbered in entry order from 0.
   int64_t Documents() const {
@@ -70,15 +81,17 @@ public:
     for (int64_t i = FSize.Entries - FSize.Entries % DocumentCycle; i < FSize.Entries; ++i) count += DocumentCount(i);
     return count;
   }
-  // Document d: its entry follows from its number, since every nine
-  // entries hold six documents (one, two and three).
+  // Document d: its entry follows from its number, since every eight
+  // entries hold three documents (one and two).
   TKnowledgeDocument Document(int64_t d) const {
     const int64_t cycle = d / DocumentsPerCycle, place = d % DocumentsPerCycle;
-    const int64_t entry = cycle * DocumentCycle + (place == 0 ? 0 : place < 3 ? 3 : 6);
+    const int64_t entry = cycle * DocumentCycle + (place == 0 ? 0 : 4);
     TKnowledgeDocument row;
     row.Key = DocumentKey(d);
     row.EntryKey = EntryKey(entry);
     row.Name = Capitalised(Word(Mix(100, d))) + " " + std::to_string(d) + ".pdf";
+    row.Path = "/home/user/Documents/" + row.Name;
+    row.Date = 38353 + static_cast<double>(Mix(99, d) % 7300);
     for (uint64_t w = 0, words = 5 + Mix(101, d) % 6; w < words; ++w) {
       if (w > 0) row.Description += ' ';
       row.Description += Word(Mix(102 + w, d));
@@ -112,11 +125,12 @@ public:
     row.Key = EntryKey(i);
     row.Name.clear();
     row.Name += Mix(6, i) % 100 == 0 ? "Reise" : Capitalised(Word(Mix(7, i)));
-    for (uint64_t w = 0, words = Mix(8, i) % 3 + 1; w < words; ++w) row.Name += " " + Word(Mix(9 + w, i));
+    for (uint64_t w = 0, words = Mix(8, i) % 4; w < words; ++w) row.Name += " " + Word(Mix(9 + w, i));
+    if (Mix(79, i) % 200 == 0) row.Name += "garten";
     row.Name += " " + std::to_string(i);
     row.Content.clear();
-    for (uint64_t w = 0, words = 55 + Mix(12, i) % 11; w < words; ++w) {
-      const uint64_t h = Mix(13 + w, i);
+    for (uint64_t w = 0, words = 30 + Mix(12, i) % 91; w < words; ++w) {
+      const uint64_t h = Mix(200 + w, i);
       if (w > 0) row.Content += ' ';
       row.Content += h % 5 == 0 ? Capitalised(Word(h >> 8)) : Word(h >> 8);
     }
@@ -134,10 +148,8 @@ public:
     const uint64_t category = Mix(93, i) % 100;
     row.CategoryKey = category < 5 ? std::string() : category < 6 ? CategoryKey(FSize.Categories + 7)
                                                   : CategoryKey(static_cast<int64_t>(Mix(94, i) % FSize.Categories));
-    const uint64_t keywords = Mix(95, i) % 4;
     for (uint64_t k = 0; k < 3; ++k)
-      row.KeywordKeys[k] = k < keywords ? KeywordKey(static_cast<int64_t>(Mix(96 + k, i) % FSize.Keywords))
-                                        : std::string();
+      row.KeywordKeys[k] = KeywordKey(static_cast<int64_t>(Mix(96 + k, i) % FSize.Keywords));
   }
 
   // A word of the vocabulary: 2 or 3 syllables, none beginning with "r".
@@ -152,7 +164,7 @@ public:
   }
 
 private:
-  static constexpr int64_t DocumentCycle = 9, DocumentsPerCycle = 6;
+  static constexpr int64_t DocumentCycle = 8, DocumentsPerCycle = 3;
 
   static std::string Numbered(const char* prefix, int64_t i, int digits) {
     char text[32];

@@ -10,7 +10,7 @@
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/node/expr_node.h"
-#include "engine/storage/cursor/row_appender.h"
+#include "engine/sql/operators/result_materialization.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
@@ -45,7 +45,8 @@ TADLAO::TADLAO(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<
       LSession(session),
       LParams(params),
       FLeftAO(std::move(leftAO)),
-      FRightAO(std::move(rightAO)) {
+      FRightAO(std::move(rightAO)),
+      FMaterialization(std::make_unique<TADLResultMaterialization>(*this)) {
   // A result table is made when the operator materialises; a sub-query's
   // query exists from the start, since the leaf reads through it.
   if (!subQuerySQL.empty()) {
@@ -82,6 +83,70 @@ bool TADLAO::GetEof() { return FIsMaterialized ? FResultDataset->Eof() : Interna
 int64_t TADLAO::GetRecordCount() { return FIsMaterialized ? FResultDataset->RecordCount() : InternalRecordCount(); }
 
 bool TADLAO::IsRecordAccepted() { return FFilterExpr == nullptr || FFilterExpr->GetResult(); }
+
+// ---- Materialisation -------------------------------------------------------
+
+bool TADLAO::HasOrderBy() const { return FResultIndexFieldsList && FResultIndexFieldsList->Count() > 0; }
+
+void TADLAO::PrepareMaterialization() { FMaterialization->Prepare(); }
+
+void TADLAO::CreateResultTable() { FMaterialization->CreateResultTable(); }
+
+void TADLAO::Materialize() {
+  if (FIsMaterialized) return;
+  FMaterialization->Begin();
+  try {
+    PrepareMaterialization();
+    CreateResultTable();
+    FMaterialization->Fill();
+    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+    FMaterialization->AfterFill();
+  } catch (...) {
+    FinishMaterialization();
+    FMaterialization->DiscardResult();
+    throw;
+  }
+  FinishMaterialization();
+}
+
+void TADLAO::FinishMaterialization() { FMaterialization->Finish(); }
+
+bool TADLAO::NeedsRecordComparison() {
+  const TADLDistinctAlgorithm algorithm = FMaterialization->DistinctAlgorithm();
+  return algorithm == adaBySourceIndex || algorithm == adaByRecordHash;
+}
+
+void TADLAO::ChooseDistinctAlgorithm() { FMaterialization->SetDistinctAlgorithm(adaByRecordHash); }
+
+bool TADLAO::IsUniqueByRecordHash() { return FMaterialization->IsUniqueByRecordHash(); }
+
+void TADLAO::KeepSpareResultTable(std::unique_ptr<TADLDataSet> result) {
+  FMaterialization->KeepSpareResultTable(std::move(result));
+}
+
+void TADLAO::SetFastRowPath(bool value) { FMaterialization->SetFastRowPath(value); }
+
+void TADLAO::ReleaseSources(bool relink) {
+  const int32_t resultColumns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
+  for (int32_t i = 0; i < FFieldCount; ++i) {
+    TADLFieldLink& link = Link(i);
+    const int32_t position = FResultFieldsOrder->IndexOf(i);
+    const bool toResult = relink && !link.IsHidden && position >= 0 && position < resultColumns;
+    // A link left without its source reads as an invalid link, never as a
+    // freed child's field.
+    link.AO = nullptr;
+    link.IsExpression = false;
+    link.IsAggregate = false;
+    link.Expr.reset();
+    link.Dataset = toResult ? FResultDataset.get() : nullptr;
+    if (toResult) link.FieldNo = position;
+  }
+  // A tree that runs again keeps its children; the saved links keep the
+  // expressions.
+  if (FParametrized) return;
+  FLeftAO.reset();
+  FRightAO.reset();
+}
 
 // ---- Execution and configuration -------------------------------------------
 

@@ -2,7 +2,8 @@
 // a set operation) runs as. It owns at most two children, offers its fields
 // to its parent through field links, tests each row it produces against an
 // optional filter, and can materialise its rows into a result table,
-// applying DISTINCT, TOP and ORDER BY on the way (ao_materialization.cpp).
+// applying DISTINCT, TOP and ORDER BY on the way (its
+// TADLResultMaterialization).
 // The table leaf, join, union and grouping operators derive from it.
 //
 // The statement builds the tree, then calls SetTopRowCount, SetResultFields
@@ -25,7 +26,7 @@
 #include "engine/core/collections/containers.h"
 #include "engine/expr/seams/ao.h"
 #include "engine/sql/operators/field_link.h"
-#include "engine/sql/operators/record_comparison.h"
+#include "engine/sql/operators/outer_references.h"
 #include "engine/sql/operators/sort_specification.h"
 
 namespace adl {
@@ -38,7 +39,7 @@ class TADLExpression;
 class TADLExprNode;
 class TADLExprNodeField;
 class TADLList;
-class TADLRowAppender;
+class TADLResultMaterialization;
 class TADLSQLParams;
 class TADLTable;
 class TADLVariant;
@@ -70,7 +71,7 @@ public:
   bool Eof() { return GetEof(); }
   int64_t RecordCount() { return GetRecordCount(); }
 
-  // ---- Materialisation (ao_materialization.cpp) ----------------------------
+  // ---- Materialisation (the steps of TADLResultMaterialization) ----------
   // Defines, creates and opens the result table: one column per entry of
   // the result order, the sort index for ORDER BY, temporary unless INTO.
   virtual void CreateResultTable();
@@ -81,12 +82,10 @@ public:
   virtual void Materialize();
   virtual void FinishMaterialization();
   virtual void BeforeRootExecute() {}
-  virtual bool NeedsRecordComparison() {
-    return FDistinctAlgorithm == adaBySourceIndex || FDistinctAlgorithm == adaByRecordHash;
-  }
-  virtual void ChooseDistinctAlgorithm() { FDistinctAlgorithm = adaByRecordHash; }
-  // The current row's values were handed to FRecordComparison: whether the
-  // row is new.
+  virtual bool NeedsRecordComparison();
+  virtual void ChooseDistinctAlgorithm();
+  // The current row's values were handed to the record comparison: whether
+  // the row is new.
   virtual bool IsUniqueByRecordHash();
 
   // ---- Execution and configuration ----------------------------------------
@@ -178,7 +177,7 @@ public:
   int32_t GetFirstResultDatasetFieldNo() const;
   TADLList* ParamNodes() const { return FParamNodes.get(); }
   bool SubQuery() const { return FSubQuery; }
-  int32_t ExternalFieldNodeCount() const { return static_cast<int32_t>(FExternalFieldNodes.size()); }
+  int32_t ExternalFieldNodeCount() const { return FOuterReferences.Count(); }
 
   void SetFilter(std::unique_ptr<TADLExpression> filterExpr) override;
   TADLExpression* FilterExpr() override { return FFilterExpr.get(); }
@@ -237,7 +236,7 @@ public:
   // Whether a temporary result table is filled through the table's typed
   // row appends (the default) or row by row through the dataset, the
   // reference the fast path must equal.
-  void SetFastRowPath(bool value) { FFastRowPath = value; }
+  void SetFastRowPath(bool value);
 
   // Asserts the links, the result order and the ORDER BY lists agree.
   void CheckInvariants() const;
@@ -261,9 +260,6 @@ protected:
   // then on, every other link is left without a source.
   void ReleaseSources(bool relink);
   bool HasOrderBy() const;
-  // A new result table with no definitions, for this operator's result or
-  // a copy of it.
-  std::unique_ptr<TADLTable> NewResultTable(bool intoTarget) const;
   // A re-execution's old result: kept to be emptied and filled again by the
   // next materialisation when it is a plain temporary table (no sort index,
   // projection or copy of its own), else let go.
@@ -275,7 +271,6 @@ protected:
   std::unique_ptr<TADLExpression> FFilterExpr;
   int64_t FTopRowCount = -1;
   int64_t FFirstRowNo = -1;
-  std::unique_ptr<TADLRecordComparison> FRecordComparison;
   // Re-execution and sub-queries.
   bool FParametrized = false;
   std::unique_ptr<TADLList> FParamNodes;
@@ -283,10 +278,8 @@ protected:
   bool FMaterializationDataSaved = false;
   std::vector<TADLFieldLink> FSavedFieldLinks;
   bool FSubQuery = false;
-  // The column nodes taken out of the sub-query's trees (owned) and, at the
-  // same index, the constants that replaced them (owned by the trees).
-  std::vector<std::unique_ptr<TADLExprNode>> FExternalFieldNodes;
-  std::vector<TADLExprNode*> FExternalConstNodes;
+  // A correlated sub-query root's references to the outer row.
+  TADLOuterReferences FOuterReferences;
   bool FRequestLive = false;
   bool FResultInMemory = false;
   std::u16string FResultTableName;
@@ -302,10 +295,7 @@ protected:
   bool FLeftAONull = false;
   bool FRightAONull = false;
   int32_t FResultFieldCount = 0;
-  std::unique_ptr<TADLVariant> FFieldValue;
   bool FDistinctApplied = false;
-  TADLDistinctAlgorithm FDistinctAlgorithm = adaNone;
-  std::vector<std::unique_ptr<TADLVariant>> FDistinctFieldValues;
   std::unique_ptr<TADLWideStringList> FResultIndexFieldsList;
   std::unique_ptr<TADLWideStringList> FResultIndexAscDescFieldsList;
   std::unique_ptr<TADLWideStringList> FResultIndexCaseInsFieldsList;
@@ -314,9 +304,6 @@ protected:
   bool FAggregateExpressionsExists = false;
   bool FActivateIndexAfterMaterialize = false;
   bool FAllFieldsNull = false;
-  bool FApplyTopWillCopyToResultTable = false;
-  bool FTopApplied = false;
-  bool FTopInside = false;
   TADLBaseSession* LSession;
   TADLSQLParams* LParams;
   bool FCaseInsensitive = false;
@@ -325,38 +312,13 @@ protected:
   std::unique_ptr<TADLAO> FRightAO;
 
 private:
-  // The fill loop and its steps.
-  void FillResultTable();
-  bool OfferRow(int64_t& rowsSeen);
-  void BeginResultRow();
-  void PostResultRow();
-  // Writes result column k of the row being appended.
-  void AppendValue(int32_t k, const TADLVariant& value);
-  void AfterFill();
-  // Copies the result from First in index order into a new table (the INTO
-  // target or a temporary one), cutting by TOP; the copy replaces it.
-  void CopyResult();
-  // The column name the result table gets for link fieldNo, unique among
-  // the columns defined so far.
-  std::u16string UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined);
-  void CheckFieldNo(int32_t fieldNo, int32_t code) const;
-  // The spare result table emptied as this fill's result; false when there
-  // is none or it cannot be emptied in place.
-  bool ReuseSpareResultTable();
-  // The fast row path's appender on a temporary result table.
-  void StartAppending(TADLTable& table);
+  friend class TADLResultMaterialization;
 
-  // The result table of this materialisation exists (a failure deletes it).
-  bool FResultTableCreated = false;
-  bool FFastRowPath = true;
-  // The result table's column names, in result order.
-  std::vector<std::u16string> FStoredColumnNames;
-  // The last fill's temporary result table, while a re-execution waits to
-  // fill it again.
-  std::unique_ptr<TADLTable> FSpareResultTable;
-  // While a temporary result table is filled on the fast path.
-  std::unique_ptr<TADLRowAppender> FRowAppender;
-  std::unique_ptr<TADLVariant> FCastValue;
+  void CheckFieldNo(int32_t fieldNo, int32_t code) const;
+
+  // Declared last, so that it goes first: its spare table and appender
+  // before the result and the children they were made from.
+  std::unique_ptr<TADLResultMaterialization> FMaterialization;
 };
 
 }  // namespace adl

@@ -1,8 +1,8 @@
 // How an operator tree runs more than once without being rebuilt: the walk
 // over every expression of the tree, the parameter nodes a new value is
 // written into, the links saved after the first fill and restored before
-// each later one, and the links of a correlated sub-query's references to
-// the outer query's current row.
+// each later one, and a correlated sub-query's references to the outer
+// query's current row (TADLOuterReferences).
 //
 // A tree with a parameter anywhere is parametrized as a whole: every
 // operator keeps its children and its links' expressions, so that each run
@@ -11,16 +11,8 @@
 #include <algorithm>
 
 #include "engine/core/collections/pointer_list.h"
-#include "engine/core/cursor/cursor.h"
-#include "engine/core/error/exception.h"
-#include "engine/core/error/messages.h"
-#include "engine/core/session/session.h"
-#include "engine/core/text/name_hash.h"
-#include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/expr/expression/expression.h"
-#include "engine/expr/node/const_node.h"
-#include "engine/expr/node/field_node.h"
 #include "engine/sql/operators/ao.h"
 
 namespace adl {
@@ -106,109 +98,24 @@ void TADLAO::SetupSubQuery() {
 bool TADLAO::FindExternalFieldNodes() {
   std::vector<TOwnedExpression> expressions;
   CollectExpressions(expressions);
-  for (const TOwnedExpression& owned : expressions) {
-    std::unique_ptr<TADLList> fieldNodes;
-    std::unique_ptr<TADLList> constNodes;
-    TADLExpression& expression = *owned.Expression;
-    if (!expression.ExtractAllExternalFieldNodes(fieldNodes, constNodes, owned.Owner)) continue;
-    for (int32_t i = 0; i < fieldNodes->Count(); ++i) {
-      auto* field = static_cast<TADLExprNode*>(fieldNodes->GetItem(i));
-      auto* constant = static_cast<TADLExprNode*>(constNodes->GetItem(i));
-      // A root that is itself an outer column has no parent to swap it.
-      if (expression.RootExprNode() == field) {
-        static_cast<void>(expression.ReleaseRootExprNode().release());
-        expression.SetRootExprNode(TADLExprNode::TNodePtr(constant));
-      }
-      FExternalFieldNodes.emplace_back(field);
-      FExternalConstNodes.push_back(constant);
-    }
-    expression.TreeChanged();
-  }
-  return !FExternalFieldNodes.empty();
+  for (const TOwnedExpression& owned : expressions) FOuterReferences.Extract(*owned.Expression, owned.Owner);
+  return !FOuterReferences.Empty();
 }
 
-void TADLAO::AssignExternalFieldNodes(TADLAO& subQueryAO) {
-  for (const std::unique_ptr<TADLExprNode>& node : subQueryAO.FExternalFieldNodes) {
-    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
-    if (field == nullptr) continue;
-    TADLIntegerArray matches(0, 10, 100);
-    if (FieldExists(field->FieldName(), field->TableName(), true, &matches, false) == 0)
-      throw EADLException(12432, msg::SCannotFindFieldInTable, {field->FieldName(), field->TableName()});
-    field->SetDoNotReassign(false);
-    try {
-      field->AssignAO(this);
-    } catch (const rtl::Exception& error) {
-      throw EADLException(12433, msg::SCannotFindFieldInTable,
-                          {field->FieldName(), field->TableName() + u"\r\n" + error.Message()});
-    }
-    field->SetDoNotReassign(true);
-  }
-}
+void TADLAO::AssignExternalFieldNodes(TADLAO& subQueryAO) { subQueryAO.FOuterReferences.BindToOperator(*this); }
 
-void TADLAO::SetExternalFieldNodesCursor(TADLCursor* cursor) {
-  if (cursor == nullptr || cursor->Session() != LSession) return;
-  const uint32_t tableCRC = GetNameHashW(cursor->TableName(), true);
-  for (const std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
-    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
-    if (field == nullptr) continue;
-    // A node bound to an operator reads this cursor only when that operator
-    // is the one reading it (its alias, the same table twice); an unbound
-    // one goes by the table's name.
-    if (field->AO() != nullptr ? field->AO()->SourceDatasetCursor() != cursor
-                               : !field->TableName().empty() && field->TableNameCRC() != tableCRC)
-      continue;
-    const bool wasFixed = field->DoNotReassign();
-    field->SetDoNotReassign(false);
-    try {
-      field->AssignCursor(cursor);
-      field->SetDoNotReassign(true);
-    } catch (const rtl::Exception&) {
-      // Not a column of this cursor: the node keeps its binding.
-      field->SetDoNotReassign(wasFixed);
-    }
-  }
-}
+void TADLAO::SetExternalFieldNodesCursor(TADLCursor* cursor) { FOuterReferences.BindToCursor(cursor, LSession); }
 
-TADLExprNodeField* TADLAO::ExternalFieldNodeMissingIn(TADLAOBase& ao) {
-  for (const std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
-    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
-    if (field != nullptr && ao.FieldExists(field->FieldName(), field->TableName(), false, nullptr, false) == 0)
-      return field;
-  }
-  return nullptr;
-}
+TADLExprNodeField* TADLAO::ExternalFieldNodeMissingIn(TADLAOBase& ao) { return FOuterReferences.MissingIn(ao); }
 
 bool TADLAO::HandOverExternalFieldNodes(TADLAOBase* ao, TADLList& fieldNodes, TADLList& constNodes,
                                         TADLExpression* parentExpr) {
-  bool any = false;
-  for (std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) {
-    auto* field = dynamic_cast<TADLExprNodeField*>(node.get());
-    if (field == nullptr || (ao != nullptr && ao->FieldExists(field->FieldName(), field->TableName(), false,
-                                                              nullptr, false) > 0))
-      continue;
-    auto constant = std::make_unique<TADLExprNodeConst>(parentExpr, true, false);
-    constNodes.Add(constant.get());
-    fieldNodes.Add(node.release());
-    node = std::move(constant);
-    any = true;
-  }
-  return any;
+  return FOuterReferences.HandOver(ao, fieldNodes, constNodes, parentExpr);
 }
 
-void TADLAO::SetExternalFieldNodesCursorBuffer(uint8_t* buffer) {
-  for (const std::unique_ptr<TADLExprNode>& node : FExternalFieldNodes) node->AssignCursorBuffer(buffer);
-}
+void TADLAO::SetExternalFieldNodesCursorBuffer(uint8_t* buffer) { FOuterReferences.SetCursorBuffer(buffer); }
 
-void TADLAO::SetExternalFieldValues() {
-  for (std::size_t i = 0; i < FExternalFieldNodes.size(); ++i) {
-    const TADLVariant* value = FExternalFieldNodes[i]->GetDataValue();
-    auto* constant = static_cast<TADLExprNodeConst*>(FExternalConstNodes[i]);
-    if (value != nullptr)
-      constant->SetDataValue(*value, true);
-    else
-      constant->Value().SetNull(constant->Value().DataType());
-  }
-}
+void TADLAO::SetExternalFieldValues() { FOuterReferences.CopyValues(); }
 
 int32_t TADLAO::GetFirstResultFieldNo() const {
   return FResultFieldsOrder->ItemCount > 0 ? FResultFieldsOrder->Items[0] : -1;

@@ -1,9 +1,5 @@
-// How an operator turns its rows into a result table: the table is defined
-// from the result columns (the sort index too, selected only once the rows
-// are in), filled row by row with DISTINCT and a TOP without ORDER BY
-// applied on the way, sorted, cut to its visible columns, cut by a TOP after
-// sorting or copied into the SELECT INTO table, and the operator's links
-// then read it.
+#include "engine/sql/operators/result_materialization.h"
+
 #include <algorithm>
 
 #include "engine/core/cursor/cursor.h"
@@ -16,6 +12,7 @@
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/ao.h"
+#include "engine/sql/operators/record_comparison.h"
 #include "engine/storage/cursor/row_appender.h"
 #include "rtl/text/code_page.h"
 
@@ -45,84 +42,88 @@ TADLAdvancedFieldType PlainFieldType(TADLAdvancedFieldType type) {
 
 }  // namespace
 
-std::unique_ptr<TADLTable> TADLAO::NewResultTable(bool intoTarget) const {
+TADLResultMaterialization::TADLResultMaterialization(TADLAO& ao) : FAO(ao) {}
+
+TADLResultMaterialization::~TADLResultMaterialization() = default;
+
+std::unique_ptr<TADLTable> TADLResultMaterialization::NewResultTable(bool intoTarget) const {
   auto table = std::make_unique<TADLTable>(nullptr);
   if (intoTarget) {
-    table->SetInMemory(FResultInMemory);
-    if (!FResultDatabaseName.empty()) table->SetDatabaseName(FResultDatabaseName);
-    table->SetTableName(FResultTableName);
+    table->SetInMemory(FAO.FResultInMemory);
+    if (!FAO.FResultDatabaseName.empty()) table->SetDatabaseName(FAO.FResultDatabaseName);
+    table->SetTableName(FAO.FResultTableName);
   } else {
     table->SetInMemory(false);
     table->SetTemporary(true);
   }
-  table->SetCaseInsensitive(FCaseInsensitive);
+  table->SetCaseInsensitive(FAO.FCaseInsensitive);
   return table;
 }
 
-bool TADLAO::HasOrderBy() const { return FResultIndexFieldsList && FResultIndexFieldsList->Count() > 0; }
 
-void TADLAO::PrepareMaterialization() {
-  if (FDistinctApplied)
-    ChooseDistinctAlgorithm();
+void TADLResultMaterialization::Prepare() {
+  if (FAO.FDistinctApplied)
+    FAO.ChooseDistinctAlgorithm();
   else
     FFieldValue = std::make_unique<TADLVariant>();
-  if (FResultFieldCount == 0)
-    for (int32_t i = 0; i < FFieldCount; ++i)
-      if (!Link(i).IsHidden) FResultFieldsOrder->Add(i);
+  if (FAO.FResultFieldCount == 0)
+    for (int32_t i = 0; i < FAO.FFieldCount; ++i)
+      if (!FAO.Link(i).IsHidden) FAO.FResultFieldsOrder->Add(i);
   if (FDistinctAlgorithm != adaNone) {
     FDistinctFieldValues.clear();
-    for (int32_t k = 0; k < FResultFieldsOrder->ItemCount; ++k)
+    for (int32_t k = 0; k < FAO.FResultFieldsOrder->ItemCount; ++k)
       FDistinctFieldValues.push_back(std::make_unique<TADLVariant>());
   }
-  if (NeedsRecordComparison())
+  if (FAO.NeedsRecordComparison())
     FRecordComparison = std::make_unique<TADLRecordComparison>(
-        FFieldCount, static_cast<int32_t>(std::clamp<int64_t>(RecordCount(), 0, INT32_MAX)));
-  FTopApplied = IsTopSet();
-  FTopInside = FTopApplied && !HasOrderBy();
-  FApplyTopWillCopyToResultTable = !FResultTableName.empty() && ((FTopApplied && !FTopInside) || HasOrderBy());
+        FAO.FFieldCount, static_cast<int32_t>(std::clamp<int64_t>(FAO.RecordCount(), 0, INT32_MAX)));
+  FTopApplied = FAO.IsTopSet();
+  FTopInside = FTopApplied && !FAO.HasOrderBy();
+  FApplyTopWillCopyToResultTable =
+      !FAO.FResultTableName.empty() && ((FTopApplied && !FTopInside) || FAO.HasOrderBy());
 }
 
-std::u16string TADLAO::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined) {
-  TADLFieldLink& link = Link(fieldNo);
+std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined) {
+  TADLFieldLink& link = FAO.Link(fieldNo);
   const std::u16string name = link.ResultName();
   if (defined.IndexOf(name) < 0) return name;
   const std::u16string base = (link.TableAlias.empty() ? link.TableName : link.TableAlias) + u"_" + name;
   std::u16string unique = base;
   for (int32_t k = 1; defined.IndexOf(unique) >= 0; ++k) unique = base + u"_" + rtl::AnsiToWide(std::to_string(k));
   link.DisplayName = unique;
-  for (int32_t p = 0; FResultIndexFieldNumbers && p < FResultIndexFieldNumbers->ItemCount; ++p)
-    if (FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
-      FResultIndexFieldsList->SetStrings(p, unique);
+  for (int32_t p = 0; FAO.FResultIndexFieldNumbers && p < FAO.FResultIndexFieldNumbers->ItemCount; ++p)
+    if (FAO.FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
+      FAO.FResultIndexFieldsList->SetStrings(p, unique);
   return unique;
 }
 
-void TADLAO::KeepSpareResultTable(std::unique_ptr<TADLDataSet> result) {
+void TADLResultMaterialization::KeepSpareResultTable(std::unique_ptr<TADLDataSet> result) {
   FSpareResultTable.reset();
   TADLTable* table = ResultTable(result.get());
   if (table == nullptr || !table->Temporary() || table->Handle() == nullptr || table->IsProjectionSet() ||
-      HasOrderBy() || FTopApplied || FDistinctApplied || !FResultTableName.empty())
+      FAO.HasOrderBy() || FTopApplied || FAO.FDistinctApplied || !FAO.FResultTableName.empty())
     return;
   static_cast<void>(result.release());
   FSpareResultTable.reset(table);
 }
 
-bool TADLAO::ReuseSpareResultTable() {
+bool TADLResultMaterialization::ReuseSpareResultTable() {
   std::unique_ptr<TADLTable> spare = std::move(FSpareResultTable);
   // The columns, their stored names and the links' display names are
   // those of the fill that made the table: the tree is the same, so the
   // column count must be too.
-  const auto columns = static_cast<std::size_t>(FResultFieldsOrder->ItemCount);
-  if (spare == nullptr || FResultDataset != nullptr || static_cast<std::size_t>(spare->FieldCount()) != columns ||
+  const auto columns = static_cast<std::size_t>(FAO.FResultFieldsOrder->ItemCount);
+  if (spare == nullptr || FAO.FResultDataset != nullptr || static_cast<std::size_t>(spare->FieldCount()) != columns ||
       FStoredColumnNames.size() != columns || !spare->EmptyOpenTemporaryTable())
     return false;
   TADLTable& table = *spare;
-  FResultDataset = std::move(spare);
+  FAO.FResultDataset = std::move(spare);
   FResultTableCreated = true;
   StartAppending(table);
   return true;
 }
 
-void TADLAO::StartAppending(TADLTable& table) {
+void TADLResultMaterialization::StartAppending(TADLTable& table) {
   // A temporary table takes whole rows from the appender, its indexes
   // built once when first read.
   if (FFastRowPath && table.Temporary()) {
@@ -131,49 +132,49 @@ void TADLAO::StartAppending(TADLTable& table) {
   }
 }
 
-void TADLAO::CreateResultTable() {
+void TADLResultMaterialization::CreateResultTable() {
   if (ReuseSpareResultTable()) return;
-  TADLTable* table = ResultTable(FResultDataset.get());
+  TADLTable* table = ResultTable(FAO.FResultDataset.get());
   if (table == nullptr) {
-    FResultDataset = NewResultTable(!FResultTableName.empty() && !FApplyTopWillCopyToResultTable);
-    table = ResultTable(FResultDataset.get());
+    FAO.FResultDataset = NewResultTable(!FAO.FResultTableName.empty() && !FApplyTopWillCopyToResultTable);
+    table = ResultTable(FAO.FResultDataset.get());
   } else {
     table->Close();
     table->ClearDefinitions();
   }
   TADLAdvFieldDefs& columns = table->EditAdvFieldDefs();
   FStoredColumnNames.clear();
-  for (int32_t k = 0; k < FResultFieldsOrder->ItemCount; ++k) {
-    const int32_t fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
+  for (int32_t k = 0; k < FAO.FResultFieldsOrder->ItemCount; ++k) {
+    const int32_t fieldNo = FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
     std::u16string name = UniqueColumnName(fieldNo, columns);
     // A sort column whose name would split the index's field list is
     // stored under a name of its own; the projection after sorting shows
     // it under its name again.
-    if (FResultIndexFieldNumbers && FResultIndexFieldNumbers->IsValueExists(fieldNo) &&
+    if (FAO.FResultIndexFieldNumbers && FAO.FResultIndexFieldNumbers->IsValueExists(fieldNo) &&
         name.find_first_of(u";,") != std::u16string::npos) {
       std::u16string stored;
       do stored = rtl::AnsiToWide(GenerateUniqueName("SORT_COLUMN_"));
       while (columns.IndexOf(stored) >= 0);
-      for (int32_t p = 0; p < FResultIndexFieldNumbers->ItemCount; ++p)
-        if (FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
-          FResultIndexFieldsList->SetStrings(p, stored);
+      for (int32_t p = 0; p < FAO.FResultIndexFieldNumbers->ItemCount; ++p)
+        if (FAO.FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
+          FAO.FResultIndexFieldsList->SetStrings(p, stored);
       name = stored;
     }
     FStoredColumnNames.push_back(name);
-    const TADLFieldLink& link = Link(fieldNo);
+    const TADLFieldLink& link = FAO.Link(fieldNo);
     TADLAdvFieldDef* column = columns.Add(name, PlainFieldType(link.FieldType), link.FieldSize, false);
     column->BlobCompressionAlgorithm = CompressionAlgorithmFromOrdinal(link.BLOBCompressionAlgorithm);
     column->BlobCompressionMode = link.BLOBCompressionMode;
     if (link.BLOBBlockSize > 0) column->BlobBlockSize = link.BLOBBlockSize;
   }
-  if (HasOrderBy()) {
+  if (FAO.HasOrderBy()) {
     std::u16string fields, descFields, caseInsFields;
-    for (int32_t p = 0; p < FResultIndexFieldsList->Count(); ++p) {
-      const std::u16string name = FResultIndexFieldsList->Strings(p);
+    for (int32_t p = 0; p < FAO.FResultIndexFieldsList->Count(); ++p) {
+      const std::u16string name = FAO.FResultIndexFieldsList->Strings(p);
       auto add = [&](std::u16string& list) { list += (list.empty() ? u"" : u";") + name; };
       add(fields);
-      if (FResultIndexAscDescFieldsList->Strings(p) == u"DESC") add(descFields);
-      if (FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE") add(caseInsFields);
+      if (FAO.FResultIndexAscDescFieldsList->Strings(p) == u"DESC") add(descFields);
+      if (FAO.FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE") add(caseInsFields);
     }
     std::u16string indexName;
     do indexName = rtl::AnsiToWide(GenerateUniqueName("TEMPORARY_TABLE_INDEX_"));
@@ -182,39 +183,20 @@ void TADLAO::CreateResultTable() {
     index->SetDescFields(descFields);
     index->SetCaseInsFields(caseInsFields);
   }
-  table->SetCaseInsensitive(FCaseInsensitive);
+  table->SetCaseInsensitive(FAO.FCaseInsensitive);
   table->CreateTable();
   FResultTableCreated = true;
   table->Open();
   StartAppending(*table);
 }
 
-bool TADLAO::IsUniqueByRecordHash() {
+bool TADLResultMaterialization::IsUniqueByRecordHash() {
   FRecordComparison->CalculateRecordHash();
   return FRecordComparison->AppendRecordHash();
 }
 
-void TADLAO::Materialize() {
-  if (FIsMaterialized) return;
-  FResultTableCreated = false;
-  try {
-    PrepareMaterialization();
-    CreateResultTable();
-    FillResultTable();
-    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
-    AfterFill();
-  } catch (...) {
-    FinishMaterialization();
-    if (TADLTable* table = ResultTable(FResultDataset.get())) {
-      DiscardTable(*table, FResultTableCreated);
-      FResultDataset.reset();
-    }
-    throw;
-  }
-  FinishMaterialization();
-}
 
-void TADLAO::FinishMaterialization() {
+void TADLResultMaterialization::Finish() {
   FRowAppender.reset();
   FCastValue.reset();
   FFieldValue.reset();
@@ -222,32 +204,39 @@ void TADLAO::FinishMaterialization() {
   FRecordComparison.reset();
 }
 
-void TADLAO::FillResultTable() {
+void TADLResultMaterialization::DiscardResult() {
+  if (TADLTable* table = ResultTable(FAO.FResultDataset.get())) {
+    DiscardTable(*table, FResultTableCreated);
+    FAO.FResultDataset.reset();
+  }
+}
+
+void TADLResultMaterialization::Fill() {
   int64_t rowsSeen = 0;
   int64_t rowsAdded = 0;
   const bool topWhileFilling = FTopApplied && FTopInside;
-  for (First(); !Eof(); Next()) {
-    if (topWhileFilling && FTopRowCount >= 0 && rowsAdded >= FTopRowCount) break;
-    if (IsRecordAccepted() && OfferRow(rowsSeen)) ++rowsAdded;
+  for (FAO.First(); !FAO.Eof(); FAO.Next()) {
+    if (topWhileFilling && FAO.FTopRowCount >= 0 && rowsAdded >= FAO.FTopRowCount) break;
+    if (FAO.IsRecordAccepted() && OfferRow(rowsSeen)) ++rowsAdded;
   }
   // The appender goes while its cursor surely lives; the dataset then reads
   // the rows it wrote from the start.
   if (FRowAppender) {
     FRowAppender.reset();
-    FResultDataset->First();
+    FAO.FResultDataset->First();
   }
 }
 
-void TADLAO::AppendValue(int32_t k, const TADLVariant& value) {
+void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value) {
   if (!FRowAppender) {
-    static_cast<TADLTable*>(FResultDataset.get())->SetFieldValue(value, k, false);
+    static_cast<TADLTable*>(FAO.FResultDataset.get())->SetFieldValue(value, k, false);
     return;
   }
   if (value.IsNull()) {
     FRowAppender->SetNull(k);
     return;
   }
-  const TADLFieldDef& def = *FResultDataset->Handle()->FieldDefs()->GetDef(k);
+  const TADLFieldDef& def = *FAO.FResultDataset->Handle()->FieldDefs()->GetDef(k);
   const TADLBaseFieldType type = def.BaseFieldType();
   const TADLVariant* typed = &value;
   if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob())) {
@@ -273,32 +262,32 @@ void TADLAO::AppendValue(int32_t k, const TADLVariant& value) {
   }
 }
 
-void TADLAO::BeginResultRow() {
+void TADLResultMaterialization::BeginResultRow() {
   if (FRowAppender)
     FRowAppender->BeginRow();
   else
-    FResultDataset->Append();
+    FAO.FResultDataset->Append();
 }
 
-void TADLAO::PostResultRow() {
+void TADLResultMaterialization::PostResultRow() {
   if (FRowAppender)
     FRowAppender->Post();
   else
-    FResultDataset->Post();
+    FAO.FResultDataset->Post();
 }
 
-bool TADLAO::OfferRow(int64_t& rowsSeen) {
-  const int32_t columns = FResultFieldsOrder->ItemCount;
-  auto fieldNoOf = [&](int32_t k) { return FResultFieldsOrder->Items[static_cast<std::size_t>(k)]; };
+bool TADLResultMaterialization::OfferRow(int64_t& rowsSeen) {
+  const int32_t columns = FAO.FResultFieldsOrder->ItemCount;
+  auto fieldNoOf = [&](int32_t k) { return FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)]; };
   auto skippedByFirstRow = [&] {
-    if (!FTopApplied || !FTopInside || FFirstRowNo < 0) return false;
-    return ++rowsSeen < FFirstRowNo;
+    if (!FTopApplied || !FTopInside || FAO.FFirstRowNo < 0) return false;
+    return ++rowsSeen < FAO.FFirstRowNo;
   };
   if (FDistinctAlgorithm != adaByRecordHash) {
     if (skippedByFirstRow()) return false;
     BeginResultRow();
     for (int32_t k = 0; k < columns; ++k) {
-      GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
+      FAO.GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
       AppendValue(k, *FFieldValue);
       FFieldValue->SetNull(FFieldValue->DataType());
     }
@@ -315,50 +304,50 @@ bool TADLAO::OfferRow(int64_t& rowsSeen) {
   } clear{FDistinctFieldValues};
   for (int32_t k = 0; k < columns; ++k) {
     TADLVariant& value = *FDistinctFieldValues[static_cast<std::size_t>(k)];
-    GetFieldValue(value, fieldNoOf(k), false, true);
-    if (k < FResultFieldCount) FRecordComparison->AddFieldHash(value, fieldNoOf(k));
+    FAO.GetFieldValue(value, fieldNoOf(k), false, true);
+    if (k < FAO.FResultFieldCount) FRecordComparison->AddFieldHash(value, fieldNoOf(k));
   }
   // A skipped row keeps its hash: its duplicates are not added later.
-  if (!IsUniqueByRecordHash() || skippedByFirstRow()) return false;
+  if (!FAO.IsUniqueByRecordHash() || skippedByFirstRow()) return false;
   BeginResultRow();
   for (int32_t k = 0; k < columns; ++k) AppendValue(k, *FDistinctFieldValues[static_cast<std::size_t>(k)]);
   PostResultRow();
   return true;
 }
 
-void TADLAO::AfterFill() {
-  TADLTable* table = ResultTable(FResultDataset.get());
-  if (FActivateIndexAfterMaterialize && HasOrderBy() && table != nullptr) {
+void TADLResultMaterialization::AfterFill() {
+  TADLTable* table = ResultTable(FAO.FResultDataset.get());
+  if (FAO.FActivateIndexAfterMaterialize && FAO.HasOrderBy() && table != nullptr) {
     const int32_t indexCount = table->IndexDefs().Count();
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
     table->SetIndexName(table->IndexDefs()[0]->Name());
   }
-  const int32_t visible = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
+  const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
   bool renamed = false;
   for (int32_t k = 0; k < visible; ++k)
     renamed = renamed || FStoredColumnNames[static_cast<std::size_t>(k)] !=
-                             Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName();
-  if (renamed || visible < FResultFieldsOrder->ItemCount) {
+                             FAO.Link(FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName();
+  if (renamed || visible < FAO.FResultFieldsOrder->ItemCount) {
     TADLWideStringList names, aliases;
     for (int32_t k = 0; k < visible; ++k) {
       names.Add(FStoredColumnNames[static_cast<std::size_t>(k)]);
-      aliases.Add(Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName());
+      aliases.Add(FAO.Link(FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)]).ResultName());
     }
-    FResultDataset->ApplyProjection(names, aliases);
+    FAO.FResultDataset->ApplyProjection(names, aliases);
   }
   if (FApplyTopWillCopyToResultTable && !FTopApplied) {
-    FFirstRowNo = 1;
-    FTopRowCount = FResultDataset->RecordCount();
+    FAO.FFirstRowNo = 1;
+    FAO.FTopRowCount = FAO.FResultDataset->RecordCount();
     CopyResult();
   } else if (FTopApplied && !FTopInside) {
     CopyResult();
   }
-  FIsMaterialized = true;
-  if (!FIsRootAO || FSubQuery) ReleaseSources(true);
+  FAO.FIsMaterialized = true;
+  if (!FAO.FIsRootAO || FAO.FSubQuery) FAO.ReleaseSources(true);
 }
 
-void TADLAO::CopyResult() {
-  TADLDataSet& source = *FResultDataset;
+void TADLResultMaterialization::CopyResult() {
+  TADLDataSet& source = *FAO.FResultDataset;
   std::unique_ptr<TADLTable> copy = NewResultTable(FApplyTopWillCopyToResultTable);
   bool created = false;
   try {
@@ -373,8 +362,8 @@ void TADLAO::CopyResult() {
     int64_t copied = 0;
     int64_t rowNo = 1;
     for (source.First(); !source.Eof(); source.Next(), ++rowNo) {
-      if (FTopRowCount >= 0 && copied >= FTopRowCount) break;
-      if (FFirstRowNo >= 0 && rowNo < FFirstRowNo) continue;
+      if (FAO.FTopRowCount >= 0 && copied >= FAO.FTopRowCount) break;
+      if (FAO.FFirstRowNo >= 0 && rowNo < FAO.FFirstRowNo) continue;
       copy->Append();
       for (int32_t c = 0; c < columns; ++c) {
         source.GetFieldValue(value, c, false, false);
@@ -388,29 +377,7 @@ void TADLAO::CopyResult() {
     DiscardTable(*copy, created);
     throw;
   }
-  FResultDataset = std::move(copy);
-}
-
-void TADLAO::ReleaseSources(bool relink) {
-  const int32_t resultColumns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
-  for (int32_t i = 0; i < FFieldCount; ++i) {
-    TADLFieldLink& link = Link(i);
-    const int32_t position = FResultFieldsOrder->IndexOf(i);
-    const bool toResult = relink && !link.IsHidden && position >= 0 && position < resultColumns;
-    // A link left without its source reads as an invalid link, never as a
-    // freed child's field.
-    link.AO = nullptr;
-    link.IsExpression = false;
-    link.IsAggregate = false;
-    link.Expr.reset();
-    link.Dataset = toResult ? FResultDataset.get() : nullptr;
-    if (toResult) link.FieldNo = position;
-  }
-  // A tree that runs again keeps its children; the saved links keep the
-  // expressions.
-  if (FParametrized) return;
-  FLeftAO.reset();
-  FRightAO.reset();
+  FAO.FResultDataset = std::move(copy);
 }
 
 }  // namespace adl

@@ -1,0 +1,117 @@
+// TADLResultMaterialization: how an operator turns its rows into a result
+// table, and the state of that fill. The table is defined from the
+// operator's result columns (the sort index too, selected only once the
+// rows are in), filled row by row with DISTINCT and a TOP without ORDER BY
+// applied on the way, sorted, cut to its visible columns, cut by a TOP after
+// sorting or copied into the SELECT INTO table; the operator's links then
+// read it.
+//
+// Owned by its operator (TADLAO), whose Materialize runs the steps in the
+// order Begin, Prepare, CreateResultTable, Fill, AfterFill, and Finish
+// whatever happened (DiscardResult after a failure). The result table
+// itself stays the operator's (TADLAO::ResultDataset); this object holds
+// what only the fill needs, and a plain temporary result table kept for a
+// re-execution to fill again. Used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sql/operators/field_link.h"
+
+namespace adl {
+
+class TADLAdvFieldDefs;
+class TADLAO;
+class TADLDataSet;
+class TADLRecordComparison;
+class TADLRowAppender;
+class TADLTable;
+class TADLVariant;
+
+class TADLResultMaterialization {
+public:
+  explicit TADLResultMaterialization(TADLAO& ao);
+  ~TADLResultMaterialization();
+  TADLResultMaterialization(const TADLResultMaterialization&) = delete;
+  TADLResultMaterialization& operator=(const TADLResultMaterialization&) = delete;
+
+  // A new fill: no result table created by it yet.
+  void Begin() { FResultTableCreated = false; }
+  // The DISTINCT test, the values buffers and where TOP applies.
+  void Prepare();
+  // Defines, creates and opens the result table: one column per entry of
+  // the result order, the sort index for ORDER BY, temporary unless INTO.
+  void CreateResultTable();
+  // Offers every accepted row of the operator to the result table.
+  void Fill();
+  // Index, projection and TOP on the filled table; the operator then reads
+  // it.
+  void AfterFill();
+  // Lets go of what the fill needed; runs after every fill.
+  void Finish();
+  // After a failure: the result table this fill created goes.
+  void DiscardResult();
+
+  // The current row's values were handed to the record comparison: whether
+  // the row is new.
+  bool IsUniqueByRecordHash();
+  TADLDistinctAlgorithm DistinctAlgorithm() const { return FDistinctAlgorithm; }
+  void SetDistinctAlgorithm(TADLDistinctAlgorithm value) { FDistinctAlgorithm = value; }
+  // A re-execution's old result: kept to be emptied and filled again by the
+  // next fill when it is a plain temporary table (no sort index,
+  // projection or copy of its own), else let go.
+  void KeepSpareResultTable(std::unique_ptr<TADLDataSet> result);
+  // Whether a temporary result table is filled through the table's typed
+  // row appends (the default) or row by row through the dataset.
+  void SetFastRowPath(bool value) { FFastRowPath = value; }
+
+private:
+  // A new result table with no definitions, for the operator's result or a
+  // copy of it.
+  std::unique_ptr<TADLTable> NewResultTable(bool intoTarget) const;
+  bool OfferRow(int64_t& rowsSeen);
+  void BeginResultRow();
+  void PostResultRow();
+  // Writes result column k of the row being appended.
+  void AppendValue(int32_t k, const TADLVariant& value);
+  // Copies the result from First in index order into a new table (the INTO
+  // target or a temporary one), cutting by TOP; the copy replaces it.
+  void CopyResult();
+  // The column name the result table gets for link fieldNo, unique among
+  // the columns defined so far.
+  std::u16string UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined);
+  // The spare result table emptied as this fill's result; false when there
+  // is none or it cannot be emptied in place.
+  bool ReuseSpareResultTable();
+  // The fast row path's appender on a temporary result table.
+  void StartAppending(TADLTable& table);
+
+  TADLAO& FAO;
+  TADLDistinctAlgorithm FDistinctAlgorithm = adaNone;
+  bool FFastRowPath = true;
+  // Where TOP applies: while filling (no ORDER BY) or on a copy after
+  // sorting; and whether the INTO table is such a copy.
+  bool FTopApplied = false;
+  bool FTopInside = false;
+  bool FApplyTopWillCopyToResultTable = false;
+  // The result table of this fill exists (a failure deletes it).
+  bool FResultTableCreated = false;
+  // The result table's column names, in result order.
+  std::vector<std::u16string> FStoredColumnNames;
+  // While filling: one value, or the row's values held for DISTINCT's
+  // duplicate test.
+  std::unique_ptr<TADLVariant> FFieldValue;
+  std::vector<std::unique_ptr<TADLVariant>> FDistinctFieldValues;
+  std::unique_ptr<TADLRecordComparison> FRecordComparison;
+  // While a temporary result table is filled on the fast path.
+  std::unique_ptr<TADLRowAppender> FRowAppender;
+  std::unique_ptr<TADLVariant> FCastValue;
+  // The last fill's temporary result table, while a re-execution waits to
+  // fill it again.
+  std::unique_ptr<TADLTable> FSpareResultTable;
+};
+
+}  // namespace adl
