@@ -97,6 +97,13 @@ const TStatementCase StatementCases[] = {
      "CREATE TABLE t7 (a7 INTEGER, b7 INTEGER, e7 INTEGER); CREATE INDEX t7e ON t7 (e7);"
      "INSERT INTO t7 VALUES (1, 2, 3); INSERT INTO t7 VALUES (5, 6, 7); INSERT INTO t7 VALUES (8, 9, 3)",
      "", "SELECT a7 FROM t7, t6 WHERE e7 = d6", false},
+    // The side a LIKE restricts is scanned, the other looked up by its key.
+    {"CREATE TABLE a (id INTEGER, k INTEGER, s VARCHAR(8)); CREATE INDEX ak ON a (k);"
+     "INSERT INTO a VALUES (1, 1, 'p'); INSERT INTO a VALUES (2, 2, 'q'); INSERT INTO a VALUES (3, 2, 'r');"
+     "INSERT INTO a VALUES (4, 3, 's'); INSERT INTO a VALUES (5, 4, 't'); INSERT INTO a VALUES (6, 5, 'u');"
+     "CREATE TABLE b (k INTEGER, s VARCHAR(8)); INSERT INTO b VALUES (2, 'xa'); INSERT INTO b VALUES (3, 'ya');"
+     "INSERT INTO b VALUES (5, 'xb')",
+     "", "SELECT a.id, a.s, b.s FROM a, b WHERE a.k = b.k AND b.s LIKE 'x%'", false},
     // Joined along the equalities, whatever the FROM order; * keeps it.
     {"CREATE TABLE c1 (a INTEGER, b INTEGER); CREATE TABLE c2 (a INTEGER, b INTEGER);"
      "CREATE TABLE c3 (a INTEGER, b INTEGER); CREATE TABLE c4 (a INTEGER, b INTEGER); CREATE INDEX c4a ON c4 (a);"
