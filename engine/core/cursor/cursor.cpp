@@ -119,7 +119,7 @@ void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directA
   } else if (IsBLOBFieldType(def.BaseFieldType())) {
     GetBLOBValue(value, stored);
   } else {
-    const std::span<uint8_t> field = record.FieldBytes(def);
+    const std::span<uint8_t> field = record.ValueBytes(def);
     value.SetData(field.data(), static_cast<int32_t>(field.size()), def.BaseFieldType(), copyFlag, false);
   }
 }

@@ -67,6 +67,16 @@ std::span<Byte> TADLRecordViewOf<Byte>::FieldBytes(const TADLFieldDef& def) cons
 }
 
 template <typename Byte>
+std::span<Byte> TADLRecordViewOf<Byte>::ValueBytes(const TADLFieldDef& def) const {
+  const std::span<Byte> field = FieldBytes(def);
+  const TADLAdvancedFieldType type = def.AdvancedFieldType();
+  if (!IsCharacterFieldType(type)) return field;
+  const int32_t terminator = TerminatorSize(type);
+  const int32_t size = std::min(FieldTextLength(field, terminator) + terminator, static_cast<int32_t>(field.size()));
+  return field.first(static_cast<std::size_t>(size));
+}
+
+template <typename Byte>
 void TADLRecordViewOf<Byte>::WriteBookmark(const TADLRecordID& recordID, uint8_t flag) const
   requires Writable
 {
@@ -108,13 +118,8 @@ bool TADLRecordViewOf<Byte>::GetFieldData(int32_t fieldNo, void* buffer) const {
   if (buffer == nullptr) return true;
   const TADLAdvancedFieldType type = def.AdvancedFieldType();
   if (IsBLOBAdvancedFieldType(type)) return true;
-  const std::span<const uint8_t> field = FieldBytes(def);
-  auto size = static_cast<int32_t>(field.size());
-  if (IsCharacterFieldType(type)) {
-    const int32_t terminator = TerminatorSize(type);
-    size = std::min(FieldTextLength(field, terminator) + terminator, size);
-  }
-  if (size > 0) std::memcpy(buffer, field.data(), static_cast<std::size_t>(size));
+  const std::span<const uint8_t> value = ValueBytes(def);
+  if (!value.empty()) std::memcpy(buffer, value.data(), value.size());
   return true;
 }
 

@@ -76,6 +76,10 @@ public:
     requires Writable;
   // The MemoryDataSize bytes of a field of the list.
   std::span<Byte> FieldBytes(const TADLFieldDef& def) const;
+  // Those of them that make its value: a character field's text with its
+  // terminator (the bytes behind it are left from earlier values), at most
+  // MemoryDataSize; all of any other field.
+  std::span<Byte> ValueBytes(const TADLFieldDef& def) const;
 
   // The record id and bookmark flag at the layout's BookmarkOffset.
   void WriteBookmark(const TADLRecordID& recordID, uint8_t flag) const

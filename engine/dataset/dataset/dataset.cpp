@@ -365,10 +365,16 @@ void TADLDataSet::GetIndexInfo() {
   const TADLIndexDef* indexDef = FHandle->GetIndexDefs()->GetIndexDefByName(FHandle->IndexName());
   if (indexDef == nullptr) throw EADLException(10325, dsmsg::SCannotFindIndex, {FHandle->IndexName()});
   const TADLFieldDefs& fieldDefs = *FHandle->FieldDefs();
+  const TADLFieldDefs& visible = *FHandle->VisibleFieldDefs();
   FIndexFieldCount = indexDef->ColumnCount();
   for (int32_t i = 0; i < FIndexFieldCount; ++i) {
     const int32_t position = fieldDefs.GetDefNumberByName(indexDef->GetIndexColumn(i).FieldName());
-    FIndexFieldMap.push_back(static_cast<uint16_t>(position + 1));
+    // The map holds the dataset's field numbers, which a projection
+    // renumbers (and may lack the column: 0).
+    int32_t fieldNo = 0;
+    for (int32_t v = 0; position >= 0 && fieldNo == 0 && v < visible.Count(); ++v)
+      if (visible.GetDef(v)->FieldNoReference() == position) fieldNo = v + 1;
+    FIndexFieldMap.push_back(static_cast<uint16_t>(fieldNo));
     if (position >= 0) FKeySize += fieldDefs.GetDef(position)->MemoryDataSize();
   }
 }

@@ -7,6 +7,7 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
 #include "engine/core/session/session.h"
 #include "engine/dataset/definitions/definition_conversions.h"
 #include "engine/dataset/session/session.h"
@@ -205,8 +206,9 @@ rtl::TField* TADLTable::GetIndexField(int index) {
   const int fieldNo = IndexFieldMap()[static_cast<std::size_t>(index)];
   rtl::TField* field = FieldByNumber(fieldNo);
   if (field == nullptr) {
-    const rtl::TFieldDefs& defs = *FieldDefs();
-    const std::u16string name = fieldNo >= 1 && fieldNo <= defs.Count() ? defs[fieldNo - 1]->Name() : u"";
+    // A projection without the column: named as the index names it.
+    const TADLIndexDef* def = Handle()->GetIndexDefs()->GetIndexDefByName(Handle()->IndexName());
+    const std::u16string name = def != nullptr ? def->GetIndexColumn(index).FieldName() : u"";
     rtl::DatabaseErrorFmt(rtl::dbmsg::SIndexFieldMissing, {name}, this);
   }
   return field;

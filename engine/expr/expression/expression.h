@@ -209,6 +209,8 @@ public:
   // appending their columns as select-list items to fieldList1 and
   // fieldList2 pairwise, and frees them. The number of pairs.
   int32_t ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
+  // Whether ExtractJoinConditions would take a conjunct; the tree stays.
+  bool HasJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) const;
   // Lifts out the comparison conjuncts that an index of indexDefs can serve
   // (the first that can, in order) as key conditions of scanConditions,
   // recording each in extractedConditionsInfo, which then owns it until it

@@ -35,6 +35,12 @@ TADLSelectListItem ItemOf(const TADLExprNode* operand) {
   return item;
 }
 
+// A conjunct ExtractJoinConditions takes: one joining ao1 with ao2; a
+// single comparison (no conjunction) only when it is an equality.
+bool IsJoinConjunct(TADLExprNode* conjunct, bool conjunction, TADLAOBase* ao1, TADLAOBase* ao2) {
+  return conjunct->IsJoinCondition(ao1, ao2) && (conjunction || conjunct->Operator() == doEQ);
+}
+
 // Adds node to a conjunction being built: it becomes the conjunction, joins
 // an AND, or forms a new AND with what is there. The AND the operations of
 // the executor make compares case-insensitively.
@@ -116,14 +122,20 @@ void TADLExpression::AddJoinCondition(TADLExpression* expression) {
   Conjoin(this, FRootExprNode, std::move(moved), true, false);
 }
 
+bool TADLExpression::HasJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) const {
+  const bool conjunction = IsAndNode(FRootExprNode.get());
+  for (int32_t i = 0; i < ConjunctCount(); ++i)
+    if (TADLExprNode* conjunct = Conjunct(i); conjunct != nullptr && IsJoinConjunct(conjunct, conjunction, ao1, ao2))
+      return true;
+  return false;
+}
+
 int32_t TADLExpression::ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1,
                                               TADLFieldsBase& fieldList2) {
   TreeChanged();
   const bool conjunction = IsAndNode(FRootExprNode.get());
-  const std::vector<TNodePtr> taken = TakeConjuncts([&](TADLExprNode* conjunct) {
-    if (!conjunct->IsJoinCondition(ao1, ao2)) return false;
-    return conjunction || conjunct->Operator() == doEQ;
-  });
+  const std::vector<TNodePtr> taken = TakeConjuncts(
+      [&](TADLExprNode* conjunct) { return IsJoinConjunct(conjunct, conjunction, ao1, ao2); });
   for (const TNodePtr& condition : taken) {
     fieldList1.Append(ItemOf(condition->Child(0)));
     fieldList2.Append(ItemOf(condition->Child(1)));

@@ -4,6 +4,7 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/value/field_types.h"
 #include "engine/core/value/numbers.h"
 #include "engine/expr/seams/expr_tables.h"
 #include "rtl/base/assert.h"
@@ -276,7 +277,15 @@ TADLAdvancedFieldType TADLExprNodeAggregated::GetDataType() {
 }
 
 int32_t TADLExprNodeAggregated::GetDataSize() {
-  return FOperator == doGROUP_CONCAT ? 0 : TADLExprNode::GetDataSize();
+  if (FOperator == doGROUP_CONCAT) return 0;
+  // MIN and MAX give one of their operand's values: its size holds them,
+  // and a sort over several such columns keeps its key within a page.
+  if ((FOperator == doMIN || FOperator == doMAX) && !Children.empty() && Children[0] &&
+      IsStringFieldType(AdvancedFieldTypeToBaseFieldType(GetDataType()))) {
+    const int32_t operand = Children[0]->GetDataSize();
+    if (operand > 0) return operand;
+  }
+  return TADLExprNode::GetDataSize();
 }
 
 TADLExprNode::TNodePtr TADLExprNodeAggregated::CreateEmptyCopy(TADLExpression* parentExpr) const {

@@ -55,7 +55,8 @@ public:
   // integer overflow.
   void Accumulate(int32_t increment) override;
   TADLAdvancedFieldType GetDataType() override;
-  // GROUP_CONCAT gives large text, whose size never truncates it: 0.
+  // GROUP_CONCAT gives large text, whose size never truncates it: 0; MIN
+  // and MAX the operand's size where it has one.
   int32_t GetDataSize() override;
   TNodePtr CreateEmptyCopy(TADLExpression* parentExpr) const override;
   // The copy makes its own value table at its next Init.

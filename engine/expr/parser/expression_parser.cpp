@@ -424,13 +424,14 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParseInForm(TNodePtr left, 
   RaiseAtToken(12538, msg::SExpressionExpected);
 }
 
-// Bounds are single operands or parenthesised: "BETWEEN 1 + 1 AND 3" fails.
+// Each bound is an additive expression: the arithmetic binds tighter than
+// BETWEEN, and the AND between the bounds ends the lower one.
 TADLExpressionParser::TNodePtr TADLExpressionParser::ParseBetweenForm(TNodePtr left, TADLDataOperator op) {
   const int32_t start = SaveTokenNo();
   try {
-    TNodePtr lower = ParsePrimary(12539);
+    TNodePtr lower = ParseBinary(kAdditiveLevel, false, stNone, 12539);
     if (lower && IsWord(rwAND) && NextToken()) {
-      if (TNodePtr upper = ParsePrimary(12539))
+      if (TNodePtr upper = ParseBinary(kAdditiveLevel, false, stNone, 12539))
         return std::make_unique<TADLExprNodeBoolean>(&FExpression, op, std::move(left), std::move(lower),
                                                      std::move(upper), FCaseInsensitive, FPartialKey);
     }

@@ -268,8 +268,12 @@ TNodePtr TADLExpressionParser::ParseAggregateFunction() {
     if (function->Op == doSTDDEV) separator.reset();
   }
   ExpectToken(FToken.TokenType == tktRightParenthesis, 30075, u")");
-  return std::make_unique<TADLExprNodeAggregated>(&FExpression, function->Op, distinct, std::move(value),
-                                                  std::move(separator), desc);
+  auto node = std::make_unique<TADLExprNodeAggregated>(&FExpression, function->Op, distinct, std::move(value),
+                                                       std::move(separator), desc);
+  // MIN and MAX order texts as the expression's comparisons and ORDER BY
+  // do: case-blind only where the statement is.
+  node->SetCaseInsensitive(FCaseInsensitive);
+  return node;
 }
 
 // ---- Numeric functions, POSITION, LENGTH, LASTAUTOINC -------------------------

@@ -301,7 +301,9 @@ void TADLAO::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool 
   CheckFieldNo(fieldNo, 10307);
   const TADLFieldLink& link = Link(fieldNo);
   value.SetNull(value.DataType());
-  if (FAllFieldsNull && !link.IsAggregate) return;
+  // The row of aggregates over no rows: the columns are NULL, yet computed
+  // items still compute (a constant beside them stays itself).
+  if (FAllFieldsNull && !link.IsExpression) return;
   if (!link.IsExpression && link.Dataset == nullptr && link.AO == nullptr)
     throw EADLException(10309, msg::SInvalidFieldLink, {FTableName, fieldNo});
   if (link.IsHidden && !accessToHidden)

@@ -103,7 +103,7 @@ public:
   // The current row's value: 10307 out of range, 10309 a link without
   // source, 10310 a hidden field without accessToHidden; NULL for the
   // absent side of an outer-join row and, with FAllFieldsNull, for every
-  // field that is no aggregate.
+  // column (computed items compute over those NULLs).
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // The tables the subtree reads: locked by the leaves.
   virtual void LockTable(bool writeMode);

@@ -227,11 +227,12 @@ void TADLAOTable::HandOutLive() {
     result.First();
   } else {
     // A leaf read by its parent offers the fields the parent named, under
-    // their own names.
-    if (FResultFieldsOrder->ItemCount == 0)
+    // their own names, beside those a parent's ORDER BY put first (a
+    // grouping served by an index).
+    if (FResultFieldCount == 0)
       for (int32_t i = 0; i < FFieldCount; ++i) {
         if (Link(i).IsHidden) continue;
-        FResultFieldsOrder->Add(i);
+        if (!FResultFieldsOrder->IsValueExists(i)) FResultFieldsOrder->Append(i);
         if (Link(i).DisplayName.empty()) Link(i).DisplayName = Link(i).FieldName;
       }
     const int32_t columns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;

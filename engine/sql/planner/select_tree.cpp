@@ -71,21 +71,43 @@ public:
   }
 
 private:
+  // The FROM items joined left-deep. The next input is the first item a
+  // WHERE equality connects with those joined so far, so that a chain of
+  // equalities is joined along the chain whatever the FROM order, and
+  // inputs are crossed only where nothing connects them; a bare * keeps the
+  // FROM order, whose columns it lists in that order.
   std::unique_ptr<TADLAO> FromTree() {
     const auto& items = S.FromTables();
     if (items.size() == 1 && items.front()->TableType == attTable) return Leaf(*items.front());
-    std::unique_ptr<TADLAO> tree;
-    for (const auto& item : items) {
-      std::unique_ptr<TADLAO> next = ItemTree(*item, true);
-      if (!tree) {
-        tree = std::move(next);
-        continue;
+    std::vector<std::unique_ptr<TADLAO>> inputs;
+    for (const auto& item : items) inputs.push_back(ItemTree(*item, true));
+    std::unique_ptr<TADLAO> tree = std::move(inputs.front());
+    inputs.erase(inputs.begin());
+    const bool reorder = !SelectsEveryColumn();
+    while (!inputs.empty()) {
+      TADLExpression* where = S.SearchCondition();
+      auto next = inputs.begin();
+      if (reorder && where != nullptr && !where->IsEmpty()) {
+        const auto connected = std::find_if(inputs.begin(), inputs.end(), [&](const std::unique_ptr<TADLAO>& input) {
+          return where->HasJoinCondition(tree.get(), input.get());
+        });
+        if (connected != inputs.end()) next = connected;
       }
+      std::unique_ptr<TADLAO> right = std::move(*next);
+      inputs.erase(next);
       TADLFields keys1, keys2;
-      const bool keyed = TakeWhereKeys(*tree, *next, keys1, keys2) > 0;
-      tree = NewJoin(std::move(tree), std::move(next), keyed ? ajtInner : ajtCross, false, keys1, keys2);
+      const bool keyed = TakeWhereKeys(*tree, *right, keys1, keys2) > 0;
+      tree = NewJoin(std::move(tree), std::move(right), keyed ? ajtInner : ajtCross, false, keys1, keys2);
     }
     return tree;
+  }
+
+  // SELECT * or an unqualified * among the items.
+  bool SelectsEveryColumn() const {
+    if (S.AllFields()) return true;
+    const auto& list = S.SelectList().Items();
+    return std::any_of(list.begin(), list.end(),
+                       [](const TADLSelectListItem& item) { return item.AllFields && item.TableName.empty(); });
   }
 
   void MoveIntoWhere(std::unique_ptr<TADLExpression> condition) {

@@ -6,6 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/error/exception.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/query/query.h"
+#include "rtl/text/code_page.h"
+#include "support/dataset_fixture.h"
+#include "support/operator_result_rows.h"
+#include "support/temp_dir.h"
+
 namespace adl::test {
 namespace {
 
@@ -53,6 +65,168 @@ TEST_F(SQLDifferentialTest, TextsAreOrderedAsTheEngineOrdersThem) {
   EXPECT_TRUE(caseSensitive.Compare("SELECT s FROM u WHERE s LIKE 'a%'", {{"ab"}}, false));
   EXPECT_TRUE(Runner.Compare("SELECT count(*) FROM t WHERE s LIKE 'B'", {{"2"}}, false));
 }
+
+
+// Statements as users write them, each over its own small tables in the
+// engine (a memory or a disk database) and in SQLite: the engine's answer
+// must be SQLite's. The tables are written in the engine's dialect; its
+// VARCHAR(8) becomes a TEXT ordered by the engine's collation in SQLite.
+struct TStatementCase {
+  const char* Tables;  // CREATE TABLE, CREATE INDEX and INSERT statements
+  const char* Change;  // a statement run on both sides first, or ""
+  const char* Select;
+  bool Ordered;
+};
+
+const TStatementCase StatementCases[] = {
+    // Joins looked up through an index on the inner table.
+    {"CREATE TABLE a (id INTEGER, k INTEGER, f FLOAT); CREATE INDEX ak ON a (k);"
+     "INSERT INTO a VALUES (1, 0, 2.5); INSERT INTO a VALUES (2, 1, 7.5);"
+     "CREATE TABLE b (id INTEGER, k INTEGER); INSERT INTO b VALUES (9, 1)",
+     "", "SELECT a.f FROM a, b WHERE b.k = a.k", false},
+    {"CREATE TABLE a (id INTEGER, k INTEGER, f FLOAT); CREATE INDEX ak ON a (k);"
+     "INSERT INTO a VALUES (1, 0, 2.5); INSERT INTO a VALUES (2, 1, 7.5);"
+     "CREATE TABLE b (id INTEGER, k INTEGER); INSERT INTO b VALUES (9, 1)",
+     "", "SELECT b.id, a.f FROM b LEFT JOIN a ON b.k = a.k", false},
+    {"CREATE TABLE t5 (a5 INTEGER, b5 INTEGER, c5 INTEGER, d5 INTEGER, e5 INTEGER); CREATE INDEX t5c ON t5 (c5);"
+     "INSERT INTO t5 VALUES (1, 2, 3, 4, 5); INSERT INTO t5 VALUES (6, 7, 8, 9, 10);"
+     "CREATE TABLE t9 (a9 INTEGER, b9 INTEGER, c9 INTEGER, d9 INTEGER, e9 INTEGER);"
+     "INSERT INTO t9 VALUES (11, 12, 13, 14, 8)",
+     "", "SELECT d9, e5, d5 FROM t5, t9 WHERE c5 = e9", false},
+    {"CREATE TABLE t6 (d6 INTEGER); INSERT INTO t6 VALUES (3); INSERT INTO t6 VALUES (4);"
+     "CREATE TABLE t7 (a7 INTEGER, b7 INTEGER, e7 INTEGER); CREATE INDEX t7e ON t7 (e7);"
+     "INSERT INTO t7 VALUES (1, 2, 3); INSERT INTO t7 VALUES (5, 6, 7); INSERT INTO t7 VALUES (8, 9, 3)",
+     "", "SELECT a7 FROM t7, t6 WHERE e7 = d6", false},
+    // The side a LIKE restricts is scanned, the other looked up by its key.
+    {"CREATE TABLE a (id INTEGER, k INTEGER, s VARCHAR(8)); CREATE INDEX ak ON a (k);"
+     "INSERT INTO a VALUES (1, 1, 'p'); INSERT INTO a VALUES (2, 2, 'q'); INSERT INTO a VALUES (3, 2, 'r');"
+     "INSERT INTO a VALUES (4, 3, 's'); INSERT INTO a VALUES (5, 4, 't'); INSERT INTO a VALUES (6, 5, 'u');"
+     "CREATE TABLE b (k INTEGER, s VARCHAR(8)); INSERT INTO b VALUES (2, 'xa'); INSERT INTO b VALUES (3, 'ya');"
+     "INSERT INTO b VALUES (5, 'xb')",
+     "", "SELECT a.id, a.s, b.s FROM a, b WHERE a.k = b.k AND b.s LIKE 'x%'", false},
+    // Joined along the equalities, whatever the FROM order; * keeps it.
+    {"CREATE TABLE c1 (a INTEGER, b INTEGER); CREATE TABLE c2 (a INTEGER, b INTEGER);"
+     "CREATE TABLE c3 (a INTEGER, b INTEGER); CREATE TABLE c4 (a INTEGER, b INTEGER); CREATE INDEX c4a ON c4 (a);"
+     "INSERT INTO c1 VALUES (1, 2); INSERT INTO c1 VALUES (2, 3); INSERT INTO c1 VALUES (3, 3);"
+     "INSERT INTO c2 VALUES (2, 5); INSERT INTO c2 VALUES (3, 6); INSERT INTO c2 VALUES (3, 7);"
+     "INSERT INTO c3 VALUES (5, 1); INSERT INTO c3 VALUES (6, 1); INSERT INTO c3 VALUES (7, 2);"
+     "INSERT INTO c4 VALUES (1, 0); INSERT INTO c4 VALUES (2, 0); INSERT INTO c4 VALUES (2, 9)",
+     "", "SELECT c1.a, c4.b FROM c4, c1, c3, c2 WHERE c1.b = c2.a AND c2.b = c3.a AND c3.b = c4.a", false},
+    {"CREATE TABLE c1 (a INTEGER, b INTEGER); CREATE TABLE c2 (a INTEGER, b INTEGER); CREATE TABLE c3 (a INTEGER);"
+     "INSERT INTO c1 VALUES (1, 2); INSERT INTO c1 VALUES (2, 3);"
+     "INSERT INTO c2 VALUES (2, 5); INSERT INTO c2 VALUES (3, 6); INSERT INTO c3 VALUES (5)",
+     "", "SELECT * FROM c1, c3, c2 WHERE c1.b = c2.a AND c2.b = c3.a", false},
+    // Grouped along an index.
+    {"CREATE TABLE g (id INTEGER, k INTEGER); CREATE INDEX gk ON g (k);"
+     "INSERT INTO g VALUES (1, 2); INSERT INTO g VALUES (2, 1); INSERT INTO g VALUES (3, 2); INSERT INTO g VALUES (4, NULL)",
+     "", "SELECT k, COUNT(*) FROM g GROUP BY k", false},
+    // A BETWEEN bound is an additive expression.
+    {"CREATE TABLE t (a INTEGER, b INTEGER);"
+     "INSERT INTO t VALUES (1, 10); INSERT INTO t VALUES (2, 14); INSERT INTO t VALUES (3, 20)",
+     "", "SELECT a FROM t WHERE 5 BETWEEN 1 AND b - 8", false},
+    {"CREATE TABLE t (a INTEGER, b INTEGER);"
+     "INSERT INTO t VALUES (1, 10); INSERT INTO t VALUES (2, 14); INSERT INTO t VALUES (3, 20)",
+     "", "SELECT a FROM t WHERE b BETWEEN a * 5 AND a + 12 AND a < 3", false},
+    // A constant beside an aggregate over no rows.
+    {"CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)",
+     "", "SELECT MIN(a), 5 FROM t WHERE a > 100", false},
+    // MIN and MAX order texts as ORDER BY does.
+    {"CREATE TABLE mm (s VARCHAR(8)); INSERT INTO mm VALUES ('aB'); INSERT INTO mm VALUES ('Ab'); INSERT INTO mm VALUES ('ab')",
+     "", "SELECT MIN(s), MAX(s) FROM mm", false},
+    // A text column set to itself.
+    {"CREATE TABLE u (id INTEGER, s VARCHAR(8)); INSERT INTO u VALUES (1, 'ab'); INSERT INTO u VALUES (2, 'ab')",
+     "UPDATE u SET s = s", "SELECT id, s FROM u", false},
+    // Ordered by several text aggregates.
+    {"CREATE TABLE x (id INTEGER, s VARCHAR(8)); INSERT INTO x VALUES (1, 'b'); INSERT INTO x VALUES (2, 'a')",
+     "", "SELECT x.id, MIN(x.s), MAX(x.s) FROM x GROUP BY x.id ORDER BY 1, 2, 3", true},
+    {"CREATE TABLE x (id INTEGER, s VARCHAR(8)); INSERT INTO x VALUES (1, 'b'); INSERT INTO x VALUES (2, 'a');"
+     "CREATE TABLE y (id INTEGER); INSERT INTO y VALUES (1); INSERT INTO y VALUES (2)",
+     "", "SELECT (SELECT MAX(x.s) FROM x), (SELECT MIN(x.s) FROM x) FROM y ORDER BY 1, 2", true},
+};
+
+class StatementCasesTest : public ::testing::TestWithParam<bool> {
+protected:
+  void SetUp() override {
+    if (GetParam()) {
+      FDatabase = std::make_unique<TADLDatabase>(nullptr);
+      FDatabase->SetDatabaseName("CASES");
+      FDatabase->SetDatabaseFileName(FDir.File("cases.adb"));
+      FDatabase->CreateDatabase();
+      FDatabase->Open();
+    }
+  }
+  void TearDown() override {
+    if (FDatabase) FDatabase->Close();
+    FreeMemoryDatabaseComponents();
+  }
+
+  void Place(TADLDataSet& dataset) const {
+    if (GetParam())
+      dataset.SetDatabaseName("CASES");
+    else
+      dataset.SetInMemory(true);
+  }
+  void Run(const std::string& sql) const {
+    TADLQuery query(nullptr);
+    Place(query);
+    query.SQL().SetText(rtl::Utf8ToWide(sql));
+    query.ExecSQL();
+  }
+  TSQLRows Rows(const std::string& sql) const {
+    TADLQuery query(nullptr);
+    Place(query);
+    query.SQL().SetText(rtl::Utf8ToWide(sql));
+    query.Open();
+    return ResultValueRows(query);
+  }
+  // The names the script creates, to drop them from the memory database.
+  static std::vector<std::string> TableNames(const std::string& script) {
+    std::vector<std::string> names;
+    const std::string create = "CREATE TABLE ";
+    for (std::size_t at = script.find(create); at != std::string::npos; at = script.find(create, at + 1)) {
+      const std::size_t start = at + create.size();
+      names.push_back(script.substr(start, script.find(' ', start) - start));
+    }
+    return names;
+  }
+  static std::string SQLiteTables(std::string script) {
+    const std::string text = "VARCHAR(8)";
+    for (std::size_t at; (at = script.find(text)) != std::string::npos;) script.replace(at, text.size(), "TEXT COLLATE ADL");
+    return script;
+  }
+
+  TempDir FDir;
+  std::unique_ptr<TADLDatabase> FDatabase;
+};
+
+TEST_P(StatementCasesTest, GiveSQLitesAnswers) {
+  for (const TStatementCase& c : StatementCases) {
+    SCOPED_TRACE(std::string(c.Change) + " " + c.Select);
+    TSQLDifferential sqlite(true);
+    sqlite.Execute(SQLiteTables(c.Tables));
+    // A memory table of that name another test left behind goes first.
+    for (const std::string& table : TableNames(c.Tables)) {
+      try {
+        Run("DROP TABLE " + table);
+      } catch (const EADLException&) {
+      }
+    }
+    Run(c.Tables);
+    try {
+      if (*c.Change != 0) {
+        sqlite.Execute(c.Change);
+        Run(c.Change);
+      }
+      EXPECT_TRUE(sqlite.Compare(c.Select, Rows(c.Select), c.Ordered));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "raised " << e.what();
+    }
+    for (const std::string& table : TableNames(c.Tables)) Run("DROP TABLE " + table);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, StatementCasesTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace
 }  // namespace adl::test

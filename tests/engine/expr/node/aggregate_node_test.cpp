@@ -213,7 +213,7 @@ TEST_F(AggregateNode, DeclaredTypesAndValueTables) {
   } cases[] = {
       {doSUM, u"I", aftLargeint, 0},       {doSUM, u"D", aftDouble, 0},     {doSUM, u"C", aftCurrency, 0},
       {doAVG, u"I", aftDouble, 0},         {doSTDDEV, u"I", aftDouble, 0},  {doMIN, u"F", aftChar, 20},
-      {doMAX, u"S", aftString, 1024},  {doMAX, u"I", aftSmallint, 0},       {doCOUNT, u"S", aftInteger, 0},  {doGROUP_CONCAT, u"S", aftMemo, 0},
+      {doMAX, u"S", aftString, 20},  {doMAX, u"I", aftSmallint, 0},       {doCOUNT, u"S", aftInteger, 0},  {doGROUP_CONCAT, u"S", aftMemo, 0},
       {doGROUP_CONCAT, u"W", aftWideMemo, 0}, {doGROUP_CONCAT, u"I", aftWideMemo, 0},
   };
   for (const TCase& c : cases) {

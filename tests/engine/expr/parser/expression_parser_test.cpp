@@ -88,6 +88,10 @@ TEST(ExpressionParser, PrecedenceAndAssociativity) {
       {u"x IN (1 2)", "(IN x 1 2)"},
       {u"x NOT IN ('a') AND y", "(AND (NOT IN x 'a') y)"},
       {u"x BETWEEN (1 + 1) AND 3", "(BETWEEN x (+ 1 1) 3)"},
+      // The bounds are additive expressions; the AND after the upper one
+      // is the condition's.
+      {u"5 BETWEEN 1 AND b - 8", "(BETWEEN 5 1 (- b 8))"},
+      {u"x BETWEEN a * 2 AND b + 1 AND y", "(AND (BETWEEN x (* a 2) (+ b 1)) y)"},
       {u"x NOT BETWEEN a AND b OR c", "(OR (NOT BETWEEN x a b) c)"},
       {u"x LIKE 'a%' ESCAPE '\\'", "(LIKE x 'a%' '\\')"},
       {u"x LIKE 'a' || y AND z", "(AND (LIKE x (|| 'a' y)) z)"},
@@ -239,7 +243,7 @@ TEST(ExpressionParser, ErrorCodesNameTheToken) {
       {u"-", 12523},
       {u"x IN 1", 12538},
       {u"x IN (1, )", 12538},
-      {u"x BETWEEN 1 + 1 AND 3", 12539},
+      {u"x BETWEEN 1 AND", 12539},
       {u"x BETWEEN 1", 12539},
       {u"x LIKE", 12540},
       {u"t.year = 1", 12525},
