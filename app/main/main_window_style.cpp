@@ -166,16 +166,21 @@ void TfMainWQT::ApplyStyle() {
 void TfMainWQT::ApplySkin() {
   ui::TAction& menuStyle = *ActionByName(u"actModeMenu");
   ui::TAction& itse = *ActionByName(u"actModeITSE");
-  const auto noSkin = [&] {
-    sSkinManager1->SetActive(false);
+  // The grids take the system colours of the look in force, so they are
+  // coloured after the visual style is set.
+  const auto resetGridColors = [this] {
     support::ResetDBGridColors(*ndbgKL);
     support::ResetDBGridColors(*ndbgSU);
     support::ResetGridColors(*nxgCat);
-    _CreateCat(SelectedCategoryKey());
+    RefillCategoriesKeepingSelection();
+  };
+  const auto noSkin = [&] {
+    sSkinManager1->SetActive(false);
     menuStyle.SetEnabled(true);
     itse.SetEnabled(false);
     ActionByName(u"actModeNoSkin")->SetChecked(true);
     smTmp->SetStyle(std::u16string(ui::TStyleManager::SystemStyleName));
+    resetGridColors();
     sSkin.clear();
   };
   if (iSkin == 1) {
@@ -190,6 +195,7 @@ void TfMainWQT::ApplySkin() {
     }
     const int index = iSkin - 2;
     smTmp->SetStyle(ui::VisualStyleNames().at(size_t(index)));
+    resetGridColors();
     ActionByName(kMetroActions[size_t(index)])->SetChecked(true);
     sSkinManager1->SetActive(false);
     menuStyle.SetEnabled(false);
@@ -282,8 +288,19 @@ void TfMainWQT::sSkinManager1AfterChange(rtl::TPersistent*) {
   support::ApplySkinToDBGrid(*ndbgSU, *sSkinManager1);
   support::ApplySkinToDBGrid(*ndbgKL, *sSkinManager1);
   support::ApplySkinToGrid(*nxgCat, *sSkinManager1);
-  if (!bStart) _CreateCat(SelectedCategoryKey());
+  if (!bStart) RefillCategoriesKeepingSelection();
   if (nxgCat->RowCount() > 0) StyleSearchRow();
+}
+
+void TfMainWQT::RefillCategoriesKeepingSelection() {
+  // A fixed row (search results, without category, all entries) has no key
+  // to select again: the tree and the list it shows stay as they are.
+  const int row = SelectedCategoryRow();
+  if (row >= 0 && row < kCatFixedRows) {
+    nxgCat->Repaint();
+    return;
+  }
+  _CreateCat(SelectedCategoryKey());
 }
 
 std::u16string TfMainWQT::sSkinManager1GetMenuExtraLineData(const ui::TMenuItem* firstItem) const {
