@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include <QColor>
 
 #include "app/main/main_window.h"
 #include "app/options/product_title.h"
@@ -31,6 +30,7 @@
 #include "ui/skins/built_in_looks.h"
 #include "ui/skins/skin_manager.h"
 #include "ui/skins/style_manager.h"
+#include "ui/skins/system_colors.h"
 
 namespace app {
 namespace {
@@ -242,7 +242,11 @@ std::u16string TfMainWQT::SelectedCategoryKey() const {
   return row >= 0 ? nxgCat->Cell(kCatColKey, row) : std::u16string();
 }
 
-void TfMainWQT::StyleSearchRow() { nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3)); }
+// The results row is set off in the button face of the look in force, so
+// that its text stays readable on dark looks too.
+void TfMainWQT::StyleSearchRow() {
+  nxgCat->SetRowStyle(kCatRowSearchResults, true, ui::SystemColor(ui::clBtnFace));
+}
 
 // ---- Handlers -----------------------------------------------------------------
 

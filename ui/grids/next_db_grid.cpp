@@ -434,7 +434,15 @@ void TNextDBGrid6::ApplyColors() {
       FParentColor && view->parentWidget() != nullptr ? view->parentWidget()->palette().color(QPalette::Window)
                                                       : FColors.Background;
   SetGridPalette(*view, FColors, background);
-  view->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(FColors.GridLines.name()));
+  // The view's own style sheet (for its grid lines) makes each re-polish,
+  // as a change of look brings, set its palette anew from the sheet: the
+  // colours are therefore in the sheet as well.
+  view->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; background-color: %2;"
+                                     " selection-background-color: %3; selection-color: %4; }"
+                                     "QTableView:!active { selection-background-color: %5; selection-color: %6; }")
+                          .arg(FColors.GridLines.name(), background.name(), FColors.Selection.name(),
+                               FColors.SelectionText.name(), FColors.InactiveSelection.name(),
+                               view->palette().color(QPalette::Text).name()));
   Repaint();
 }
 
