@@ -301,6 +301,7 @@ void TfMainWQT::RefillCategoriesKeepingSelection() {
   // to select again: the tree and the list it shows stay as they are.
   const int row = SelectedCategoryRow();
   if (row >= 0 && row < kCatFixedRows) {
+    StyleSearchRow();
     nxgCat->Repaint();
     return;
   }
