@@ -7,6 +7,9 @@ packages=(build-essential cmake ninja-build ccache lld zlib1g-dev libbz2-dev lib
 # Qt Network with its TLS plugins, and the OpenSSL library its OpenSSL
 # plugin loads at run time for HTTPS; the offscreen platform of the tests.
 packages+=(libqt6network6 libssl3 qt6-qpa-plugins)
+# The freedesktop icon theme behind the program's images (its PNG icons need
+# no image plugin).
+packages+=(adwaita-icon-theme)
 
 missing=()
 for p in "${packages[@]}"; do

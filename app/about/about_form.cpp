@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/install/program_folder.h"
+#include "app/support/language/language_file.h"
 #include "app/support/messages/message_boxes.h"
 #include "ui/actions/action.h"
 #include "ui/application/application.h"
@@ -114,7 +115,8 @@ void TfAbout::slvCompoDblClick(rtl::TPersistent*) {
 void TfAbout::slblURLClick(rtl::TPersistent*) { ui::ShellOpen(slblURL->Caption()); }
 
 void TfAbout::sbbtnHistoryClick(rtl::TPersistent*) {
-  if (!ui::ShellOpen(sHistory)) support::MsgError(u"Es ist ein Fehler aufgetreten", 0);
+  if (!ui::ShellOpen(sHistory))
+    support::MsgError(support::GetLangMessage(u"MsgErrorHistory", sLangFile, false) + u"\r\n" + sHistory, 0);
 }
 
 void TfAbout::swlblTransClick(rtl::TPersistent*) {

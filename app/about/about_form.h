@@ -41,6 +41,8 @@ public:
   std::u16string sDBPath;
   // The program-history document opened by sbbtnHistory.
   std::u16string sHistory;
+  // The language file of the box's texts that the program sets itself.
+  std::u16string sLangFile;
 
   // ---- Components (owned by the box)
   ui::TsPanel* spnLeft;

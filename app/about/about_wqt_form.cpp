@@ -83,6 +83,7 @@ void TfAboutWQT::FormCreate(rtl::TPersistent* sender) {
   if (!rtl::FileExists(logo) || !ievAbout2->LoadFromFile(FOptions.sPath + std::u16string(kAboutLogoFile)))
     ievAbout2->SetVisible(false);
   if (!FOptions.sLang.empty() && rtl::FileExists(langFile)) support::TranslateForm(this, langFile, false);
+  sLangFile = langFile;
   sHistory = FOptions.sPathDoc + u"history_talvo_wq_" + FOptions.sLang + u".pdf";
   if (!rtl::FileExists(sHistory)) sHistory = FOptions.sPathDoc + u"history_talvo_wq_en.pdf";
   sgbThanks->SetCaption(text(u"MsgAboutThanks"));

@@ -185,6 +185,9 @@ bool DrawIcon(int index, QPixmap& pixmap) {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    // A light halo under the dark ink keeps the drawing visible on dark skins.
+    painter.setPen(QPen(QColor(255, 255, 255, 170), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    drawing(painter);
     painter.setPen(QPen(kInk, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     drawing(painter);
     return true;

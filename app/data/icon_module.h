@@ -1,8 +1,9 @@
 // TdmImg24Icons: the program's one icon list, sailGoogle, 263 images of
 // 24 x 24 pixels that actions, menus, title bars and buttons pick by index.
-// The images the main window's actions name are drawn here (icon_drawings.h);
-// every other index holds a plain placeholder, so indexes stay where the
-// forms expect them.
+// The images the program shows come from the desktop's freedesktop icon
+// theme (Adwaita behind it), mapped by index in one table; where no themed
+// icon fits they are drawn (icon_drawings.h), and every other index holds a
+// plain placeholder, so indexes stay where the forms expect them.
 //
 // Made by the program's start before the database module, owned by the
 // application object (a Qt application must exist), reached through the

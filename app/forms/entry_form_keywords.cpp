@@ -64,9 +64,8 @@ void TfWQT::KeywordChanged(ui::TsComboBox& box, std::u16string& key) {
 }
 
 void TfWQT::actNewKeywordExecute(rtl::TPersistent*) {
-  // The prompt's texts are the same in every language.
   std::u16string name;
-  if (!ui::InputQuery(u"_Neues Schlagwort", u"_Schlagwort:", name) || rtl::Trim(name).empty()) return;
+  if (!ui::InputQuery(LangText(u"MsgSUNew1"), LangText(u"MsgSUNew2"), name) || rtl::Trim(name).empty()) return;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   bool stored = false;
   try {

@@ -1,6 +1,7 @@
 #include "app/forms/modal_form.h"
 
 #include "app/data/data_module.h"
+#include "app/data/icon_module.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/language/form_translation.h"
@@ -39,33 +40,37 @@ TModalFormVorlageWQT::TModalFormVorlageWQT(rtl::TComponent* owner, const TrcOpti
 
   ActionList1 = Create<ui::TActionList>(this);
   ActionList1->SetName(u"ActionList1");
+  // The tool band's buttons show only their images, from the program's list.
+  if (dmImg24Icons != nullptr) ActionList1->SetImages(dmImg24Icons->sailGoogle);
   const auto action = [this](std::u16string_view name, std::u16string caption, std::u16string hint,
-                             std::u16string_view key, void (TModalFormVorlageWQT::*handler)(rtl::TPersistent*)) {
+                             std::u16string_view key, void (TModalFormVorlageWQT::*handler)(rtl::TPersistent*),
+                             int imageIndex = -1) {
     ui::TAction* a = AddAction(name, std::move(caption), std::move(hint), key);
+    a->SetImageIndex(imageIndex);
     // Bound through the virtual handler, so that a dialog's override runs.
     a->OnExecute = [this, handler](rtl::TPersistent* sender) { (this->*handler)(sender); };
     return a;
   };
   using F = TModalFormVorlageWQT;
   actMFCancel = action(u"actMFCancel", u"_Abbrechen", u"_verwirft alle Änderungen und schließt das Fenster", u"Esc",
-                       &F::actMFCancelExecute);
-  actMFOK = action(u"actMFOK", u"_Speichern", u"_speichert alle Änderungen", u"Ctrl+S", &F::actMFOKExecute);
-  actMFPrint = action(u"actMFPrint", u"_Drucken", u"_Ausdruck des Datenblattes", u"Ctrl+P", &F::actMFPrintExecute);
+                       &F::actMFCancelExecute, 3);
+  actMFOK = action(u"actMFOK", u"_Speichern", u"_speichert alle Änderungen", u"Ctrl+S", &F::actMFOKExecute, 1);
+  actMFPrint = action(u"actMFPrint", u"_Drucken", u"_Ausdruck des Datenblattes", u"Ctrl+P", &F::actMFPrintExecute, 27);
   actMFPrint->SetEnabled(false);
   actMFPrint->SetVisible(false);
   actMFCopy = action(u"actMFCopy", u"_Kopieren", u"_kopiert den markierten Text in die Zwischenablage", u"Ctrl+C",
-                     &F::actMFCopyExecute);
+                     &F::actMFCopyExecute, 29);
   actMFPaste = action(u"actMFPaste", u"_Einfügen", u"_fügt den Inhalt der Zwischenablage in das aktuelle Feld ein",
-                      u"Ctrl+V", &F::actMFPasteExecute);
-  actMFNew = action(u"actMFNew", u"_Neu", u"_erstellt einen neuen Datensatz", u"Ctrl+N", &F::actMFNewExecute);
+                      u"Ctrl+V", &F::actMFPasteExecute, 31);
+  actMFNew = action(u"actMFNew", u"_Neu", u"_erstellt einen neuen Datensatz", u"Ctrl+N", &F::actMFNewExecute, 23);
   actMFFirst = action(u"actMFFirst", u"_Erster", u"_springt zum ersten Datensatz in der aktuellen Sortierung",
-                      u"Ctrl+Home", &F::actMFFirstExecute);
+                      u"Ctrl+Home", &F::actMFFirstExecute, 9);
   actMFPrior = action(u"actMFPrior", u"_Voriger", u"_springt zum vorigen Datensatz in der aktuellen Sortierung",
-                      u"Ctrl+Left", &F::actMFPriorExecute);
+                      u"Ctrl+Left", &F::actMFPriorExecute, 10);
   actMFNext = action(u"actMFNext", u"_Nächster", u"_springt zum nächsten Datensatz in der aktuellen Sortierung",
-                     u"Ctrl+Right", &F::actMFNextExecute);
+                     u"Ctrl+Right", &F::actMFNextExecute, 11);
   actMFLast = action(u"actMFLast", u"_Letzter", u"_springt zum letzten Datensatz in der aktuellen Sortierung",
-                     u"Ctrl+End", &F::actMFLastExecute);
+                     u"Ctrl+End", &F::actMFLastExecute, 12);
   actRefreshLabels = action(u"actRefreshLabels", u"_Datensatzanzeige", u"", u"", &F::actRefreshLabelsExecute);
 
   spnTitleMFWQT = ui::Place<ui::TsPanel>(*this, nullptr, u"spnTitleMFWQT");

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 }
 
 constexpr const char* kFolders[] = {"Lang", "Data", "Doc", "Templates", "Documents", "Print", "Update"};
+// The language files belong to the program's release: the texts of a new
+// release need their keys, so these follow the shipped files.
+constexpr const char* kReleaseFolder = "Lang";
 
 }  // namespace
 
@@ -32,9 +35,12 @@ void LayOutProgramFolder(const std::u16string& dataFolder, const std::u16string&
     if (fs::create_directories(target / folder, error); error) RaiseFileError(target / folder, error);
   }
   for (fs::recursive_directory_iterator it(source, error), end; !error && it != end; it.increment(error)) {
-    const fs::path to = target / fs::relative(it->path(), source);
+    const fs::path relative = fs::relative(it->path(), source);
+    const fs::path to = target / relative;
     if (it->is_directory()) {
       fs::create_directories(to, error);
+    } else if (*relative.begin() == kReleaseFolder) {
+      fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, error);
     } else if (!fs::exists(to)) {
       fs::copy_file(it->path(), to, fs::copy_options::skip_existing, error);
     }

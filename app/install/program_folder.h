@@ -2,7 +2,9 @@
 // folders "Lang", "Data", "Doc", "Templates", "Documents", "Print" and
 // "Update", and the shipped files copied from the source's data folder.
 // A file already in the program folder is kept as it is (the user may have
-// changed it), so laying the folder out again only adds what is missing.
+// changed it), so laying the folder out again only adds what is missing;
+// only the language files, whose keys each release's texts need, are
+// replaced by the shipped ones.
 #pragma once
 
 #include <string>

@@ -71,6 +71,8 @@ void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16s
   fromStart.SetCaption(u"_nur Wortanfang");
   auto* label = ui::Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
   label->SetCaption(u"_Datengitter-Einstellungen:");
+  // Right-aligned, the caption stands beside the two buttons it names.
+  label->SetAlignment(ui::taRightJustify);
   auto* save =
       ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28);
   save->SetCaption(u"");

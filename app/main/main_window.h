@@ -182,6 +182,10 @@ public:
   void actOptionsExecute(rtl::TPersistent* sender);
   void actCheckForUpdatesExecute(rtl::TPersistent* sender);
   void ApplyLanguage();
+  // Refills the category tree after a change of look, at the selected row.
+  void RefillCategoriesKeepingSelection();
+  // The texts of the window that no section of the language file names.
+  void TranslateUnsectionedTexts();
 
   // Closes the knowledge base when it is open.
   void CloseDB();

@@ -36,7 +36,7 @@ int TfMainWQT::SelectedCategoryRow() const { return nxgCat->RowCount() > 0 ? nxg
 
 void TfMainWQT::actCatNewExecute(rtl::TPersistent*) {
   std::u16string name;
-  if (!ui::InputQuery(u"_Neue Kategorie", u"Bezeichnung:", name)) return;
+  if (!ui::InputQuery(LangText(u"MsgCatNew2"), LangText(u"MsgCatNew3"), name)) return;
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   try {
     const std::u16string key = support::cf_GetNewKey(u"CA");

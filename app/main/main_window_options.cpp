@@ -90,6 +90,7 @@ void TfMainWQT::_ReadOptions() {
     auto* styles = dynamic_cast<ui::TMenuItem*>(FindComponent(u"miProgStyle1"));
     styles->SetCaption(LangText(u"MsgSubMenuItemPSCaption"));
     styles->SetHint(LangText(u"MsgSubMenuItemPSHint"));
+    TranslateUnsectionedTexts();
   } else {
     support::MsgError(u"DEUTSCH: Die Sprachdatei \"" + rcOpt.sLangFile +
                           u"\" konnte nicht gefunden werden! Bitte überprüfen Sie Ihren Programmordner.\r\n\r\n"

@@ -6,6 +6,8 @@
 #include "app/support/language/form_translation.h"
 #include "rtl/base/scope_guard.h"
 #include "ui/actions/action.h"
+#include "ui/controls/control.h"
+#include "ui/controls/status_bar.h"
 #include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
 
@@ -27,6 +29,12 @@ void TfMainWQT::actCheckForUpdatesExecute(rtl::TPersistent*) {
   TfDownload::DL_CheckForUpdates(std::u16string(kUpdateProgramName), rcOpt.sLangFile, rcOpt.sPath);
 }
 
+void TfMainWQT::TranslateUnsectionedTexts() {
+  sStatusBar1->SetPanelText(1, LangText(u"MsgStatusAuthor"));
+  sStatusBar1->SetHint(LangText(u"MsgStatusHint"));
+  dynamic_cast<ui::TControl&>(*FindComponent(u"ssbtnRibbonStyle")).SetCaption(LangText(u"MsgRibbonStyle"));
+}
+
 void TfMainWQT::ApplyLanguage() {
   support::TranslateForm(this, rcOpt.sLangFile, false);
   // Texts the program sets itself are not in the window's sections.
@@ -43,6 +51,7 @@ void TfMainWQT::ApplyLanguage() {
     nxgCat->SetCell(0, kCatRowAll, LangText(u"MsgCatAll"));
     nxgCat->Repaint();
   }
+  TranslateUnsectionedTexts();
   RetranslateListStatus(*ndbgKL, *sStatusBarKL);
   RetranslateListStatus(*ndbgSU, *sStatusBarSU);
   for (const char16_t* name : {u"miStyle1", u"miStyle2"}) {

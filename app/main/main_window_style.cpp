@@ -12,7 +12,6 @@
 #include <string>
 #include <utility>
 
-#include <QColor>
 
 #include "app/main/main_window.h"
 #include "app/options/product_title.h"
@@ -31,6 +30,7 @@
 #include "ui/skins/built_in_looks.h"
 #include "ui/skins/skin_manager.h"
 #include "ui/skins/style_manager.h"
+#include "ui/skins/system_colors.h"
 
 namespace app {
 namespace {
@@ -166,16 +166,21 @@ void TfMainWQT::ApplyStyle() {
 void TfMainWQT::ApplySkin() {
   ui::TAction& menuStyle = *ActionByName(u"actModeMenu");
   ui::TAction& itse = *ActionByName(u"actModeITSE");
-  const auto noSkin = [&] {
-    sSkinManager1->SetActive(false);
+  // The grids take the system colours of the look in force, so they are
+  // coloured after the visual style is set.
+  const auto resetGridColors = [this] {
     support::ResetDBGridColors(*ndbgKL);
     support::ResetDBGridColors(*ndbgSU);
     support::ResetGridColors(*nxgCat);
-    _CreateCat(SelectedCategoryKey());
+    RefillCategoriesKeepingSelection();
+  };
+  const auto noSkin = [&] {
+    sSkinManager1->SetActive(false);
     menuStyle.SetEnabled(true);
     itse.SetEnabled(false);
     ActionByName(u"actModeNoSkin")->SetChecked(true);
     smTmp->SetStyle(std::u16string(ui::TStyleManager::SystemStyleName));
+    resetGridColors();
     sSkin.clear();
   };
   if (iSkin == 1) {
@@ -190,6 +195,7 @@ void TfMainWQT::ApplySkin() {
     }
     const int index = iSkin - 2;
     smTmp->SetStyle(ui::VisualStyleNames().at(size_t(index)));
+    resetGridColors();
     ActionByName(kMetroActions[size_t(index)])->SetChecked(true);
     sSkinManager1->SetActive(false);
     menuStyle.SetEnabled(false);
@@ -236,7 +242,11 @@ std::u16string TfMainWQT::SelectedCategoryKey() const {
   return row >= 0 ? nxgCat->Cell(kCatColKey, row) : std::u16string();
 }
 
-void TfMainWQT::StyleSearchRow() { nxgCat->SetRowStyle(kCatRowSearchResults, true, QColor(0xe3, 0xe3, 0xe3)); }
+// The results row is set off in the button face of the look in force, so
+// that its text stays readable on dark looks too.
+void TfMainWQT::StyleSearchRow() {
+  nxgCat->SetRowStyle(kCatRowSearchResults, true, ui::SystemColor(ui::clBtnFace));
+}
 
 // ---- Handlers -----------------------------------------------------------------
 
@@ -282,8 +292,20 @@ void TfMainWQT::sSkinManager1AfterChange(rtl::TPersistent*) {
   support::ApplySkinToDBGrid(*ndbgSU, *sSkinManager1);
   support::ApplySkinToDBGrid(*ndbgKL, *sSkinManager1);
   support::ApplySkinToGrid(*nxgCat, *sSkinManager1);
-  if (!bStart) _CreateCat(SelectedCategoryKey());
+  if (!bStart) RefillCategoriesKeepingSelection();
   if (nxgCat->RowCount() > 0) StyleSearchRow();
+}
+
+void TfMainWQT::RefillCategoriesKeepingSelection() {
+  // A fixed row (search results, without category, all entries) has no key
+  // to select again: the tree and the list it shows stay as they are.
+  const int row = SelectedCategoryRow();
+  if (row >= 0 && row < kCatFixedRows) {
+    StyleSearchRow();
+    nxgCat->Repaint();
+    return;
+  }
+  _CreateCat(SelectedCategoryKey());
 }
 
 std::u16string TfMainWQT::sSkinManager1GetMenuExtraLineData(const ui::TMenuItem* firstItem) const {

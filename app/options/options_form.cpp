@@ -120,9 +120,7 @@ void TfOptWQT::FormCreate(rtl::TPersistent*) {
   } else {
     sgbSprache->SetVisible(false);
   }
-  SetCaption(ProductTitleFor(rcOpt.sLang) + (rcOpt.sLang == u"DE"   ? u" - Einstellungen"
-                                             : rcOpt.sLang == u"FR" ? u" - Paramètres"
-                                                                    : u" - Settings"));
+  SetDialogTitle();
   // Bound only now: filling the controls is no change by the user (and the
   // first activation clears what the edit's own event set).
   scbSprache->OnChange = [this](rtl::TPersistent* sender) { scbSpracheChange(sender); };
@@ -177,7 +175,15 @@ void TfOptWQT::scbSpracheChange(rtl::TPersistent*) {
   rcOpt.sLangFile = rcOpt.sPathLang + u"TalvoWQ_" + (rcOpt.bLang ? code : u"EN") + u".lng";
   if (!rcOpt.bLang || !rtl::FileExists(rcOpt.sLangFile)) return;
   support::TranslateForm(this, rcOpt.sLangFile, false);
+  SetDialogTitle();
   if (FMainLanguageChanged) FMainLanguageChanged();
+}
+
+// The product title and "Settings" in the dialog's language.
+void TfOptWQT::SetDialogTitle() {
+  std::u16string settings = support::GetLangMessage(u"MsgOptCaption", rcOpt.sLangFile, false);
+  if (settings.empty()) settings = rcOpt.sLang == u"DE" ? u"Einstellungen" : u"Settings";
+  SetCaption(ProductTitleFor(rcOpt.sLang) + u" - " + settings);
 }
 
 }  // namespace app

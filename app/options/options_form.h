@@ -78,6 +78,8 @@ public:
   void scbSpracheChange(rtl::TPersistent* sender);
 
 private:
+  void SetDialogTitle();
+
   TrcOptions& rcOpt;
   ui::TAction& FactEBK;
   std::function<void()> FMainLanguageChanged;

@@ -5,6 +5,7 @@
 
 #include "app/print/print_page.h"
 #include "app/support/language/form_translation.h"
+#include "app/support/language/language_file.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/file/file_system.h"
 #include "rtl/text/code_page.h"
@@ -95,6 +96,8 @@ void TfBrowser::FormCreate(rtl::TPersistent*) {
   };
   EmbeddedWB1->PrintOptions.Header = u"&w";
   EmbeddedWB1->PrintOptions.Footer = u"Seite &p von &P";
+  if (const std::u16string footer = support::GetLangMessage(u"MsgPrintFooter", FLangFile, false); !footer.empty())
+    EmbeddedWB1->PrintOptions.Footer = footer;
   EmbeddedWB1->PrintOptions.Orientation = ui::poPortrait;
   if (!FLangFile.empty() && rtl::FileExists(FLangFile)) support::TranslateForm(this, FLangFile, false);
   if (FLang == u"DE") {

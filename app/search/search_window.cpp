@@ -469,7 +469,10 @@ void TfFTS::actFTSStartExecute(rtl::TPersistent*) {
     rtl::TStringList lines;
     for (const std::u16string& line : conditions.Lines) lines.Add(line);
     fMainWQT->SearchKL(&lines, conditions.DocJoin);
+    // The results show in the main window, raised; the search window stays
+    // in front of it, so that the search can be refined at once.
     BringToFront(*fMainWQT);
+    BringToFront(*this);
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"actFTSStartExecute", Text(*fMainWQT, u"MsgErrorStartSearch") + u"\r\n" + e.Message(), 0);
   }

@@ -49,6 +49,7 @@ public:
   TForm* ActiveForm() const { return FActiveForm; }
   bool IsFormAlive(const TForm* form) const;
   int FormCount() const { return int(FForms.size()); }
+  TForm* Forms(int index) const { return FForms.at(size_t(index)); }
 
   // Shows the main form and runs the event loop until it closes.
   int Run();

@@ -1,5 +1,6 @@
 #include "ui/grids/next_db_grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -340,6 +341,8 @@ int WrappedTextHeight(QString text, const QFont& font, int width) {
 
 // Space above and below a memo's text in its cell.
 constexpr int kPadding = 2;
+// The most lines of a memo a row grows to; the editor shows the whole text.
+constexpr int kMemoRowLines = 4;
 
 void TNextDBGrid6::FitMemoRows() {
   QTableView* view = View();
@@ -351,6 +354,7 @@ void TNextDBGrid6::FitMemoRows() {
   QHeaderView* rows = view->verticalHeader();
   const int viewHeight = view->viewport()->height();
   const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  const int tallest = std::max(RowHeight(), kMemoRowLines * QFontMetrics(view->font()).lineSpacing() + 2 * kPadding);
   int row = rows->logicalIndexAt(0);
   if (row < 0) return;
   // Rows above the first one in view keep their heights, so it starts
@@ -367,7 +371,7 @@ void TNextDBGrid6::FitMemoRows() {
       const int width = std::max(1, view->columnWidth(column) - 2 * margin);
       height = std::max(height, WrappedTextHeight(FModel->CellText(column, row), view->font(), width) + 2 * kPadding);
     }
-    height = std::min(height, std::max(RowHeight(), viewHeight));
+    height = std::min({height, tallest, std::max(RowHeight(), viewHeight)});
     if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
     top += height;
   }
@@ -430,7 +434,15 @@ void TNextDBGrid6::ApplyColors() {
       FParentColor && view->parentWidget() != nullptr ? view->parentWidget()->palette().color(QPalette::Window)
                                                       : FColors.Background;
   SetGridPalette(*view, FColors, background);
-  view->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; }").arg(FColors.GridLines.name()));
+  // The view's own style sheet (for its grid lines) makes each re-polish,
+  // as a change of look brings, set its palette anew from the sheet: the
+  // colours are therefore in the sheet as well.
+  view->setStyleSheet(QStringLiteral("QTableView { gridline-color: %1; background-color: %2;"
+                                     " selection-background-color: %3; selection-color: %4; }"
+                                     "QTableView:!active { selection-background-color: %5; selection-color: %6; }")
+                          .arg(FColors.GridLines.name(), background.name(), FColors.Selection.name(),
+                               FColors.SelectionText.name(), FColors.InactiveSelection.name(),
+                               view->palette().color(QPalette::Text).name()));
   Repaint();
 }
 

@@ -26,6 +26,11 @@ TMenuItem::~TMenuItem() {
 
 void TMenuItem::ShowText() {
   FAction->setSeparator(IsLine());
+  // Styles draw a separator's text as a section title: a line has none.
+  if (IsLine()) {
+    FAction->setText(QString());
+    return;
+  }
   QString text = ToQString(FCaption);
   // The key is shown beside the caption only: the form's actions own it.
   if (FShortCut != 0) text += u'\t' + ToQString(ShortCutToText(FShortCut));

@@ -109,7 +109,10 @@ TEST_F(AboutBoxTest, TheHistoryInTheUsersLanguageElseInEnglish) {
     if (c.Opened == nullptr) {
       EXPECT_TRUE(Shell.Opened.empty());
       ASSERT_EQ(Dialogs.Boxes.size(), 1u);
-      EXPECT_EQ(Dialogs.Boxes[0].Text, u"Es ist ein Fehler aufgetreten");
+      // Said in the box's language, naming the file it looked for.
+      const std::u16string& text = Dialogs.Boxes[0].Text;
+      EXPECT_TRUE(text.starts_with(support::GetLangMessage(u"MsgErrorHistory", Options.sLangFile, false)));
+      EXPECT_TRUE(text.ends_with(u"/Doc/history_talvo_wq_en.pdf")) << rtl::WideToUtf8(text);
     } else {
       ASSERT_EQ(Shell.Opened.size(), 1u);
       EXPECT_TRUE(Shell.Opened[0].ends_with(std::string("/Doc/") + c.Opened)) << Shell.Opened[0];

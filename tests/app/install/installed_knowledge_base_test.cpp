@@ -162,7 +162,8 @@ TEST_F(InstalledKnowledgeBase, MadeOnlyWhenMissing) {
   EXPECT_TRUE(rtl::FileExists(broken.KnowledgeBase()));
 }
 
-// Laying a folder out again adds what is missing and keeps what is there.
+// Laying a folder out again adds what is missing and keeps what is there,
+// but for the language files, which follow the release.
 TEST_F(InstalledKnowledgeBase, LayingOutKeepsTheUsersFiles) {
   test::ProgramFolder folder(false);
   for (const char* sub : {"Lang", "Data", "Doc", "Templates", "Documents", "Print", "Update"})
@@ -171,8 +172,12 @@ TEST_F(InstalledKnowledgeBase, LayingOutKeepsTheUsersFiles) {
   ASSERT_TRUE(rtl::FileExists(layout));
   WriteFileBytes(layout, "[ndbgKL]\r\nColCount=0\r\n");
   std::filesystem::remove(rtl::WideToUtf8(folder.Path() + u"/Data/TalvoWQ.sql"));
+  const std::u16string lang = folder.Path() + u"/Lang/TalvoWQ_EN.lng";
+  const std::string shipped = ReadFileBytes(lang);
+  WriteFileBytes(lang, "[MESSAGES]\r\nMsgAppWQ=old release\r\n");
   LayOutProgramFolder(rtl::Utf8ToWide(ADL_DATA_DIR), folder.Path());
   EXPECT_EQ(ReadFileBytes(layout), "[ndbgKL]\r\nColCount=0\r\n");
+  EXPECT_EQ(ReadFileBytes(lang), shipped);
   EXPECT_TRUE(rtl::FileExists(folder.Path() + u"/Data/TalvoWQ.sql"));
 }
 

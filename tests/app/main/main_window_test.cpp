@@ -120,12 +120,19 @@ TEST_F(MainWindowTest, EveryActionWithCategoryKeyAndIcon) {
     EXPECT_EQ(action.Category(), rows[i].Category);
     EXPECT_EQ(action.ShortCut(), ui::TextToShortCut(rows[i].Key));
     EXPECT_EQ(action.ImageIndex(), rows[i].Icon);
-    // Every image an action names is a drawn one, not a placeholder.
+    // Every image an action names is a drawn or themed one, not a placeholder.
     if (rows[i].Icon >= 0) {
       EXPECT_FALSE(action.Icon().isNull());
     }
   }
   EXPECT_EQ(Icons->sailGoogle->Count(), 263);
+  // The common commands show the icon theme's images; the theme the build
+  // installs has them all.
+  for (auto [index, name] : {std::pair{23, "document-new"}, {26, "edit-delete"}, {29, "edit-copy"},
+                             {31, "edit-paste"}, {9, "go-first"}, {27, "document-print"}}) {
+    EXPECT_EQ(Icons->sailGoogle->Icon(index).name().toStdString(), name);
+    EXPECT_FALSE(Icons->sailGoogle->Icon(index).pixmap(24, 24).isNull());
+  }
   EXPECT_EQ(Action(u"actShowCatButtons").Hint(), u"_Zeige Kategorie-Funktionen");
   // Handlers found by name: the close commands have theirs.
   EXPECT_TRUE(bool(Action(u"actCloseProggi").OnExecute));

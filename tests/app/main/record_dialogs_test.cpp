@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "ui/controls/lists.h"
 #include "ui/forms/place.h"
 #include "ui/grids/next_grid.h"
+#include "rtl/text/code_page.h"
 #include "rtl/text/number_text.h"
 
 namespace app {
@@ -117,6 +119,24 @@ TEST_F(RecordDialogFrame, PlacementIsKeptInFormsAndNeverShrinksTheDialog) {
   });
   EXPECT_EQ(FormsRow(u"FM_Max"), std::vector<std::u16string>{u"True"});
   Open([&](TRecordDialogProbe& d) { EXPECT_EQ(d.WindowState(), ui::wsMaximized); });
+}
+
+// The tool band's buttons show their action's image, the caption only as
+// its hint, so that no caption is cut by the narrow buttons.
+TEST_F(RecordDialogFrame, ToolButtonsShowImagesNotClippedCaptions) {
+  Open([](TRecordDialogProbe& d) {
+    for (const char16_t* name : {u"sbtnMFNew", u"sbtnMFCopy", u"sbtnMFPaste", u"sbtnMFFirst", u"sbtnMFPrior",
+                                 u"sbtnMFNext", u"sbtnMFLast"}) {
+      SCOPED_TRACE(rtl::WideToUtf8(name));
+      auto* button = qobject_cast<QToolButton*>(ui::test::Find(d, name).Widget());
+      ASSERT_NE(button, nullptr);
+      EXPECT_FALSE(button->icon().isNull());
+      EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+      EXPECT_FALSE(button->toolTip().isEmpty());
+      EXPECT_LE(button->sizeHint().width(), button->width());
+    }
+    ui::test::Grab(d, QStringLiteral("record_dialog_tool_band.png"));
+  });
 }
 
 TEST_F(RecordDialogFrame, RecordLabelsAndNavigation) {

@@ -46,12 +46,13 @@ TEST_F(PrintPreviewWindow, TitleByLanguageTranslatedActionsAndPrintOptions) {
     std::u16string LangFile;
     std::u16string Title;
     std::u16string PrintCaption;
+    std::u16string Footer;  // in the language file's language, else as designed
   } cases[] = {
-      {u"DE", u"Lang/TalvoWQ_DE.lng", u"Talvo Wayquill - Drucken", u"Drucken"},
-      {u"FR", u"Lang/TalvoWQ_EN.lng", u"Talvo Wayquill - Imprimer", u"Print"},
-      {u"EN", u"Lang/TalvoWQ_EN.lng", u"Talvo Wayquill - Print", u"Print"},
-      {u"IT", u"Lang/missing.lng", u"Talvo Wayquill - Print", u"_Drucken"},
-      {u"", u"", u"Talvo Wayquill - Print", u"_Drucken"},
+      {u"DE", u"Lang/TalvoWQ_DE.lng", u"Talvo Wayquill - Drucken", u"Drucken", u"Seite &p von &P"},
+      {u"FR", u"Lang/TalvoWQ_EN.lng", u"Talvo Wayquill - Imprimer", u"Print", u"Page &p of &P"},
+      {u"EN", u"Lang/TalvoWQ_EN.lng", u"Talvo Wayquill - Print", u"Print", u"Page &p of &P"},
+      {u"IT", u"Lang/missing.lng", u"Talvo Wayquill - Print", u"_Drucken", u"Seite &p von &P"},
+      {u"", u"", u"Talvo Wayquill - Print", u"_Drucken", u"Seite &p von &P"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Lang));
@@ -65,7 +66,7 @@ TEST_F(PrintPreviewWindow, TitleByLanguageTranslatedActionsAndPrintOptions) {
     EXPECT_EQ(preview->actBrowserCancel->ShortCut(), ui::TextToShortCut(u"Esc"));
     ASSERT_NE(preview->EmbeddedWB1, nullptr);
     EXPECT_EQ(preview->EmbeddedWB1->PrintOptions.Header, u"&w");
-    EXPECT_EQ(preview->EmbeddedWB1->PrintOptions.Footer, u"Seite &p von &P");
+    EXPECT_EQ(preview->EmbeddedWB1->PrintOptions.Footer, c.Footer);
     EXPECT_EQ(preview->EmbeddedWB1->PrintOptions.Orientation, ui::poPortrait);
     delete preview;
     EXPECT_EQ(fBrowser, nullptr);

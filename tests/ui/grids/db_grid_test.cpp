@@ -299,8 +299,8 @@ TEST_F(DBGridTest, TypingSelectsTheFirstRowStartingWithTheTypedText) {
 }
 
 // A memo column shows its text from the top and wraps it; the rows in view
-// grow to fit it (line ends of either kind), the others keep their height
-// until they are painted.
+// grow to fit it (line ends of either kind), up to four lines however many
+// the text has, and the others keep their height until they are painted.
 TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
   for (int column : {2, 3}) grid->Columns(column)->SetVisible(false);
   grid->AddColumn(ui::ckMemo, u"NAME", u"Note", 120);
@@ -308,6 +308,7 @@ TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
   Fill(kRows, [](int i) {
     if (i == 2 || i == kRows) return Variant(u"eins\r\nzwei\r\ndrei");
     if (i == 3) return Variant(u"lange Worte brechen");
+    if (i == 4) return Variant(u"1\n2\n3\n4\n5\n6\n7\n8\n9");
     return Variant(u"kurz");
   });
   ds.RecordsRead = 0;
@@ -317,6 +318,8 @@ TEST_F(DBGridTest, MemoRowsGrowToTheirWrappedTextWhereTheyArePainted) {
   EXPECT_EQ(rows->sectionSize(0), 20);
   EXPECT_GE(rows->sectionSize(1), 3 * line);
   EXPECT_GE(rows->sectionSize(2), 2 * line);
+  EXPECT_GE(rows->sectionSize(3), 4 * line);
+  EXPECT_LE(rows->sectionSize(3), 4 * line + 8);
   EXPECT_EQ(grid->CellText(4, 1), u"eins\nzwei\ndrei");
   EXPECT_EQ(grid->View()->model()->index(1, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignTop | Qt::AlignLeft));
   EXPECT_EQ(rows->sectionSize(kRows - 1), 20);  // not painted yet

@@ -1,0 +1,205 @@
+// Every form the program shows, in German and in English: each text a user
+// sees (captions, titles, hints, tabs, status panels, column headers,
+// prompts, the print footer) comes from the language file of the chosen
+// language; none is a design text left untranslated, none is the other
+// language's. Pictures of the forms are kept under test-artifacts/.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/data/data_module.h"
+#include "app/data/icon_module.h"
+#include "app/forms/entry_form.h"
+#include "app/main/main_window.h"
+#include "app/print/browser_form.h"
+#include "app/search/search_window.h"
+#include "app/sql/sql_values.h"
+#include "app/support/common/system_info.h"
+#include "support/environment_scope.h"
+#include "support/form_driver.h"
+#include "support/program_folder.h"
+#include "support/scripted_dialogs.h"
+#include "support/update_dialog_driver.h"
+#include "ui/actions/action.h"
+#include "ui/application/application.h"
+#include "ui/print/embedded_wb.h"
+
+namespace app {
+namespace {
+
+// A text as the language files and the screen may spell it: without the
+// accelerator marks, blanks, and a closing colon or ellipsis.
+QString Normal(QString text) {
+  text.remove(u'&');
+  text = text.trimmed();
+  while (text.endsWith(u':') || text.endsWith(u'.') || text.endsWith(u'*')) text.chop(1);
+  return text.trimmed();
+}
+
+// Every text of a language file (the values of all keys but the numbers).
+std::set<QString> FileTexts(const QString& lang) {
+  QFile file(QStringLiteral(ADL_DATA_DIR "/Lang/TalvoWQ_") + lang + QStringLiteral(".lng"));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+  std::set<QString> texts;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+    const qsizetype at = line.indexOf(u'=');
+    if (line.startsWith(u'[') || at < 0) continue;
+    const QString text = Normal(line.mid(at + 1));
+    bool number = false;
+    text.toInt(&number);
+    if (!number && text.size() >= 3) texts.insert(text);
+  }
+  return texts;
+}
+
+// What the other language says and this one never does.
+struct TLanguageCheck {
+  std::set<QString> Foreign;
+
+  TLanguageCheck(const QString& own, const QString& other) {
+    const std::set<QString> mine = FileTexts(own);
+    for (const QString& text : FileTexts(other))
+      if (mine.count(text) == 0) Foreign.insert(text);
+  }
+
+  void Expect(const QString& where, const QString& shown) const {
+    const QString text = Normal(shown);
+    if (text.isEmpty()) return;
+    EXPECT_FALSE(text.startsWith(u'_')) << where.toStdString() << ": design text " << text.toStdString();
+    EXPECT_EQ(Foreign.count(text), 0u) << where.toStdString() << ": other language " << text.toStdString();
+  }
+
+  // Every text the widgets of the window show.
+  void ExpectWindow(QWidget& window) const {
+    const QString form = window.objectName() + u'/';
+    // A title joins the product's name and the window's own with " - ".
+    for (const QString& part : window.windowTitle().split(QStringLiteral(" - ")))
+      Expect(form + QStringLiteral("title"), part);
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(&window)) continue;
+      const QString at = form + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                           : w->objectName());
+      Expect(at, w->toolTip());
+      if (auto* label = qobject_cast<QLabel*>(w)) Expect(at, label->text());
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) Expect(at, button->text());
+      if (auto* group = qobject_cast<QGroupBox*>(w)) Expect(at, group->title());
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) Expect(at, edit->placeholderText());
+      if (auto* tabs = qobject_cast<QTabBar*>(w))
+        for (int i = 0; i < tabs->count(); ++i) Expect(at, tabs->tabText(i));
+      if (auto* header = qobject_cast<QHeaderView*>(w); header != nullptr && header->model() != nullptr)
+        for (int i = 0; i < header->count(); ++i)
+          if (!header->isSectionHidden(i))
+            Expect(at, header->model()->headerData(i, header->orientation()).toString());
+    }
+  }
+};
+
+// Records the texts of the input queries it cancels.
+class TPromptRecorder : public ui::test::ScriptedDialogs {
+public:
+  std::vector<std::u16string> Prompts;
+  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
+    Prompts.push_back(caption);
+    Prompts.push_back(prompt);
+    return ScriptedDialogs::InputQuery(caption, prompt, value);
+  }
+};
+
+ui::TForm* FormOf(QWidget* window) {
+  for (int i = 0; i < ui::Application()->FormCount(); ++i)
+    if (ui::Application()->Forms(i)->Window() == window) return ui::Application()->Forms(i);
+  return nullptr;
+}
+
+class FormLanguages : public test::EngineSuite {};
+
+TEST_F(FormLanguages, EveryFormShowsOnlyTheChosenLanguage) {
+  for (const QString& lang : {QStringLiteral("DE"), QStringLiteral("EN")}) {
+    SCOPED_TRACE(lang.toStdString());
+    const TLanguageCheck check(lang, lang == u"DE" ? QStringLiteral("EN") : QStringLiteral("DE"));
+    TPromptRecorder dialogs;
+    test::UpdateDialogDriver driver;
+    test::ProgramFolder folder;
+    {
+      test::OpenKnowledgeBase kb(folder.KnowledgeBase());
+      kb.Exec({u"INSERT INTO Options (OP_KEY, OP_Username, OP_Lang, OP_Start, OP_WinMax, OP_iSkin, OP_iStyle) ",
+               u"VALUES ('OP_1', " + QuotedStr(support::cf_GetUserName()) + u", '" + lang.toStdU16String() +
+                   u"', 1, False, 1, 2)"});
+    }
+    TdmImg24Icons icons(nullptr);
+    Tdm_WQT data(nullptr);
+    auto* window = ui::Application()->CreateForm<TfMainWQT>(folder.Path());
+    ui::test::ShowActive(*window);
+    check.ExpectWindow(*window->Window());
+    ui::test::Grab(*window, QStringLiteral("languages_main_%1.png").arg(lang));
+
+    // The modal dialogs of the main window's commands, each looked at and
+    // closed; the entry editor's new-keyword prompt is asked on the way.
+    const auto modal = [&](const char16_t* action, const QString& picture,
+                           const std::function<void(ui::TForm&)>& alsoInside = {}) {
+      SCOPED_TRACE(picture.toStdString());
+      bool seen = false;
+      ui::test::WhenModal([&](QWidget* shown) {
+        ui::TForm* form = FormOf(shown);
+        ASSERT_NE(form, nullptr);
+        QTest::qWait(50);
+        check.ExpectWindow(*shown);
+        ui::test::Grab(*form, QStringLiteral("languages_%1_%2.png").arg(picture, lang));
+        if (alsoInside) alsoInside(*form);
+        seen = true;
+        form->Close();
+      });
+      window->ActionByName(action)->Execute();
+      EXPECT_TRUE(seen);
+    };
+    modal(u"actNew", QStringLiteral("entry_editor"),
+          [](ui::TForm& form) { dynamic_cast<TfWQT&>(form).actNewKeyword->Execute(); });
+    modal(u"actOptions", QStringLiteral("settings"));
+    modal(u"actAbout", QStringLiteral("about"));
+    window->ActionByName(u"actViewSearchwords")->Execute();
+    modal(u"actNew", QStringLiteral("keyword_editor"));
+    window->ActionByName(u"actViewWQT")->Execute();
+
+    // The prompts of a new category and of a new keyword.
+    window->ActionByName(u"actCatNew")->Execute();
+    ASSERT_EQ(dialogs.Prompts.size(), 4u);
+    for (const std::u16string& prompt : dialogs.Prompts) check.Expect(QStringLiteral("prompt"), QString::fromStdU16String(prompt));
+
+    // The full-text search window, modeless.
+    window->ActionByName(u"actFTS")->Execute();
+    ASSERT_NE(fFTS, nullptr);
+    QTest::qWait(50);
+    check.ExpectWindow(*fFTS->Window());
+    ui::test::Grab(*fFTS, QStringLiteral("languages_full_text_%1.png").arg(lang));
+    fFTS->Close();
+    QCoreApplication::processEvents();
+
+    // The print preview's footer.
+    {
+      TfBrowser browser(nullptr, window->rcOpt);
+      browser.FormCreate(nullptr);
+      check.Expect(QStringLiteral("footer"), QString::fromStdU16String(browser.EmbeddedWB1->PrintOptions.Footer));
+      EXPECT_TRUE(QString::fromStdU16String(browser.EmbeddedWB1->PrintOptions.Footer).contains(u"&p"));
+    }
+    window->Close();
+    QCoreApplication::processEvents();
+    if (ui::Application()->IsFormAlive(window)) delete window;
+  }
+}
+
+}  // namespace
+}  // namespace app
