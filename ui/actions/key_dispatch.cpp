@@ -114,13 +114,20 @@ TAction* TFormShortcuts::ActionFor(TShortCut key) const {
 
 bool TextEntryKeepsKey(const QWidget* focus, QKeyCombination key, bool producesText) {
   const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-  if (modifiers != Qt::NoModifier) return false;
+  if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) return false;
   const TEntryKind kind = EntryKindOf(focus);
   if (kind == TEntryKind::None) return false;
-  if (producesText) return true;
+  const bool control = modifiers == Qt::ControlModifier;
+  // Ctrl with a character is a command (Ctrl+C, Ctrl+S), never text.
+  if (producesText) return !control;
   switch (key.key()) {
+    // Ctrl with these moves or deletes by word, line or document: still
+    // editing, so a navigation action carrying Ctrl+Home or Ctrl+End never
+    // takes them from a field the user is typing in.
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
+      // Ctrl+Shift with them deletes nothing in a field: a command.
+      return !(control && key.keyboardModifiers().testFlag(Qt::ShiftModifier));
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Home:
@@ -130,10 +137,10 @@ bool TextEntryKeepsKey(const QWidget* focus, QKeyCombination key, bool producesT
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-      return kind == TEntryKind::MultiLine || kind == TEntryKind::Spin;
+      return kind == TEntryKind::MultiLine || (kind == TEntryKind::Spin && !control);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return kind == TEntryKind::MultiLine;
+      return kind == TEntryKind::MultiLine && !control;
     default:
       return false;
   }
