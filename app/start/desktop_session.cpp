@@ -1,8 +1,11 @@
 #include "app/start/desktop_session.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 namespace app {
 namespace {
@@ -12,14 +15,22 @@ std::string Environment(const char* name) {
   return value == nullptr ? std::string() : std::string(value);
 }
 
-// A local X display (":N" or ":N.S") has its socket in /tmp/.X11-unix; a
-// remote one ("host:N") cannot be checked without connecting and is taken
-// as it is.
+// A local X display (":N" or ":N.S") listens on /tmp/.X11-unix/XN; a socket
+// left behind by a server that has ended refuses the connection. A remote
+// display ("host:N") cannot be checked without speaking X and is taken as
+// it is.
 bool LocalDisplayMissing(const std::string& display) {
   if (display.empty() || display[0] != ':') return false;
-  const std::string number = display.substr(1, display.find('.') - 1);
-  std::error_code error;
-  return !std::filesystem::exists("/tmp/.X11-unix/X" + number, error);
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1, display.find('.') - 1);
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return true;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return !connected;
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ class TKeyDispatchFilter : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
+    // On a real display the override is first sent to the window, which
+    // hands it on to its focus widget: decided there, not here.
+    if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool producesText = !key->text().isEmpty() && key->text().at(0).isPrint();
     if (TextEntryKeepsKey(qobject_cast<QWidget*>(watched), key->keyCombination(), producesText)) {

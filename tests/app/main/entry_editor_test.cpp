@@ -393,8 +393,10 @@ TEST_F(EntryEditorTest, KeysAFieldMovesWithStayInTheField) {
       ui::TControl& field = ui::test::Find(d, name);
       const std::u16string was = field.Caption();
       ui::test::Type(d, name, QStringLiteral("a"));
+      // Through the window, as a display delivers keys (the window is
+      // asked first, and hands the question on to its focus widget).
       for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left, Qt::Key_End})
-        QTest::keyClick(ui::test::FocusTarget(field), key, Qt::ControlModifier);
+        QTest::keyClick(d.Window()->windowHandle(), key, Qt::ControlModifier);
       QTest::keyClicks(ui::test::FocusTarget(field), QStringLiteral(" z"));
       EXPECT_EQ(d.sTmpKey, u"KL_5");
       EXPECT_TRUE(Dialogs->Boxes.empty());
