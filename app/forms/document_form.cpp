@@ -3,6 +3,7 @@
 #include "app/data/data_module.h"
 #include "app/print/html_table.h"
 #include "app/print/print_page.h"
+#include "app/sql/column_lengths.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/messages/message_boxes.h"
@@ -10,6 +11,7 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/field/field.h"
+#include "rtl/file/file_system.h"
 #include "rtl/text/trim.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
@@ -26,7 +28,6 @@ TfDOWQT* fDOWQT = nullptr;
 
 namespace {
 
-constexpr int kNameLength = 80;
 constexpr int kLabelLeft = 10;
 constexpr int kFieldLeft = 150;
 constexpr int kFieldWidth = 550;
@@ -64,7 +65,7 @@ TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TRecordEdi
   slblDOName = label(u"slblDOName", 12, u"_Bezeichnung*:");
   sedtDOName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtDOName");
   sedtDOName->SetBounds(kFieldLeft, 10, kFieldWidth, 24);
-  sedtDOName->SetMaxLength(kNameLength);
+  sedtDOName->SetMaxLength(kDocumentNameLength);
   slblDODesc = label(u"slblDODesc", 44, u"_Beschreibung:");
   smemDODesc = ui::Place<ui::TsMemo>(*this, spnMFClient, u"smemDODesc");
   smemDODesc->SetBounds(kFieldLeft, 42, kFieldWidth, 96);
@@ -102,6 +103,7 @@ void TfDOWQT::FormCreate(rtl::TPersistent* sender) {
 void TfDOWQT::FormActivate(rtl::TPersistent* sender) {
   if (!bTmpStart) return;
   sFormName = u"fDO";
+  sKeyField = u"DO_KEY";
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   actMFNew->SetEnabled(false);
@@ -146,10 +148,7 @@ void TfDOWQT::LoadCurrentRecord() {
 }
 
 bool TfDOWQT::_Save() {
-  if (rtl::Trim(sedtDOName->Caption()).empty()) {
-    support::MsgErrorFunc(u"_Save", LangText(u"MsgErrorSave"), 0);
-    return false;
-  }
+  if (!NameGiven(*sedtDOName)) return false;
   adl::TADLQuery& qryTmp2 = *dm_WQT->qryTmp2;
   const TSQLLines lines = {u"UPDATE Documents ", u"SET ", u"DO_Name = " + QuotedStr(sedtDOName->Caption()) + u", ",
                            u"DO_Desc = " + QuotedStr(smemDODesc->Caption()) + u" ",
@@ -176,10 +175,17 @@ std::u16string DocumentOpenPath(bool imported, const std::u16string& copyPath, c
   return imported && !rtl::Trim(copyPath).empty() ? copyPath : original;
 }
 
+void OpenDocumentFile(const std::u16string& path,
+                      const std::function<std::u16string(const std::u16string&)>& langText) {
+  if (ui::ShellOpen(path)) return;
+  const bool there = !rtl::Trim(path).empty() && rtl::FileExists(path);
+  support::MsgError(langText(there ? u"MsgDocNoApplication" : u"MsgDocFileMissing") + u"\r\n" + path, 0);
+}
+
 void TfDOWQT::actDOOpenDocExecute(rtl::TPersistent*) {
   const std::u16string path =
       DocumentOpenPath(sckbDOImported->Checked(), slblDOImport2->Caption(), slblDOOriginal2->Caption());
-  if (!ui::ShellOpen(path)) support::MsgError(LangText(u"MsgErrorGeneral"), 0);
+  OpenDocumentFile(path, [this](const std::u16string& id) { return LangText(id); });
 }
 
 void TfDOWQT::actMFPrintExecute(rtl::TPersistent* sender) {

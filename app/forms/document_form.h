@@ -10,6 +10,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/forms/record_edit_form.h"
@@ -66,5 +67,12 @@ extern TfDOWQT* fDOWQT;
 // The file a document opens: its imported copy when it has one, else the
 // file it was added from (also when the copy failed).
 std::u16string DocumentOpenPath(bool imported, const std::u16string& copyPath, const std::u16string& original);
+
+// Opens a document's file with the desktop's application for its type.
+// When that fails, the error box says why and names the file: the file is
+// not there, or no application opens files of its type. `langText` gives
+// the language file's messages.
+void OpenDocumentFile(const std::u16string& path,
+                      const std::function<std::u16string(const std::u16string&)>& langText);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "app/documents/document_files.h"
 #include "app/forms/document_form.h"
 #include "app/forms/modal_form.h"
+#include "app/sql/column_lengths.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
@@ -25,7 +26,6 @@
 #include "ui/dialogs/dialog_service.h"
 #include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
-#include "ui/shell/shell_open.h"
 #include "ui/skins/skin_manager.h"
 
 namespace app {
@@ -221,7 +221,7 @@ void TEntryDocumentsPage::actDOAddExecute(rtl::TPersistent*) {
   const bool imported = sckbKLImport->Checked();
   const std::u16string copyPath = imported ? ImportCopy(source, u"actDOAddExecute") : u"";
   std::u16string name = DocumentFileName(source);
-  if (!ui::InputQuery(LangText(u"MsgWQDocumentAdd1"), LangText(u"MsgWQDocumentAdd2"), name))
+  if (!ui::InputQuery(LangText(u"MsgWQDocumentAdd1"), LangText(u"MsgWQDocumentAdd2"), name, kDocumentNameLength))
     name = DocumentFileName(source);
   try {
     StoreDocument(name, copyPath, source, imported);
@@ -298,7 +298,7 @@ void TEntryDocumentsPage::actDOOpenExecute(rtl::TPersistent*) {
   const std::u16string path =
       DocumentOpenPath(qryDO.FieldByName(u"DO_Imported")->AsBoolean(), qryDO.FieldByName(u"DO_Path")->AsString(),
                        qryDO.FieldByName(u"DO_PathOriginal")->AsString());
-  if (!ui::ShellOpen(path)) support::MsgError(LangText(u"MsgErrorGeneral"), 0);
+  OpenDocumentFile(path, [this](const std::u16string& id) { return LangText(id); });
 }
 
 void TEntryDocumentsPage::actDOPropsExecute(rtl::TPersistent*) {

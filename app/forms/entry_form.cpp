@@ -262,6 +262,7 @@ void TfWQT::FormCreate(rtl::TPersistent* sender) {
 void TfWQT::FormActivate(rtl::TPersistent* sender) {
   if (!bTmpStart) return;
   sFormName = u"fWQT";
+  sKeyField = u"KL_KEY";
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   _ReadKeywords();
@@ -271,8 +272,8 @@ void TfWQT::FormActivate(rtl::TPersistent* sender) {
     LoadCurrentRecord();
   } else {
     sedtKLName->SetCaption(u"");
-    slblMFRecordNo->SetCaption(u"0");
-    sCatKey.clear();
+    // The category the opener proposes (the one chosen in its tree).
+    _DoCat();
     sKeywordKey1.clear();
     sKeywordKey2.clear();
     sKeywordKey3.clear();
@@ -319,10 +320,7 @@ void TfWQT::LoadCurrentRecord() {
 }
 
 bool TfWQT::_Save() {
-  if (rtl::Trim(sedtKLName->Caption()).empty()) {
-    support::MsgError(LangText(u"MsgErrorSave"), 0);
-    return false;
-  }
+  if (!NameGiven(*sedtKLName)) return false;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   const std::u16string stamp = rtl::DateTimeToStr(rtl::Now(), adl::EngineFormatSettings());
   const auto value = [](const std::u16string& text) { return QuotedStr(text) + u", "; };

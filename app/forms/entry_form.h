@@ -146,6 +146,8 @@ private:
   void CreateCategoryPicker();
   void BindFieldEvents();
   void _ReadKeywords();
+  // Puts a keyword just made into the first empty keyword box.
+  void ChooseNewKeyword(const std::u16string& key);
   void _ReadCat();
   void _DoCat();
   // The keyword box's change: its key follows the item its text names.

@@ -2,6 +2,7 @@
 // box's key following the item its text names, and the new-keyword command.
 #include "app/data/data_module.h"
 #include "app/forms/entry_form.h"
+#include "app/sql/column_lengths.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
@@ -65,23 +66,42 @@ void TfWQT::KeywordChanged(ui::TsComboBox& box, std::u16string& key) {
 
 void TfWQT::actNewKeywordExecute(rtl::TPersistent*) {
   std::u16string name;
-  if (!ui::InputQuery(LangText(u"MsgSUNew1"), LangText(u"MsgSUNew2"), name) || rtl::Trim(name).empty()) return;
+  if (!ui::InputQuery(LangText(u"MsgSUNew1"), LangText(u"MsgSUNew2"), name, kKeywordNameLength) ||
+      rtl::Trim(name).empty())
+    return;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
-  bool stored = false;
+  std::u16string stored;
   try {
     const std::u16string key = support::cf_GetNewKey(u"SU");
     if (!key.empty()) {
       // Stored as typed: surrounding blanks are part of the name.
       ExecStatement(qryTmp, {u"INSERT INTO Suchbegriffe ", u"(SU_Name, SU_KEY) ",
                              u"VALUES (" + QuotedStr(name) + u", ", QuotedStr(key) + u")"});
-      stored = true;
+      stored = key;
     }
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"actNewKeywordExecute", LangText(u"MsgErrorSaveWQSU") + u"\r\n" + e.Message(), 0);
   }
   qryTmp.Close();
   _ReadKeywords();
-  if (stored) support::MsgInfo(LangText(u"MsgWQUseSearch"), 0);
+  if (!stored.empty()) ChooseNewKeyword(stored);
+}
+
+void TfWQT::ChooseNewKeyword(const std::u16string& key) {
+  // The keyword was made for this entry: it goes into the first empty box,
+  // as if chosen there (the entry is then changed). With all three boxes
+  // taken, the user is told where it is.
+  const int index = slKeywords2->IndexOf(key);
+  for (auto [box, boxKey] : {std::pair{scbKLKey1, &sKeywordKey1}, {scbKLKey2, &sKeywordKey2},
+                             {scbKLKey3, &sKeywordKey3}}) {
+    if (!boxKey->empty() || index < 0) continue;
+    box->SetItemIndex(index);
+    *boxKey = key;
+    bChanged = true;
+    box->SetFocus();
+    return;
+  }
+  support::MsgInfo(LangText(u"MsgWQKeywordBoxesFull"), 0);
 }
 
 }  // namespace app

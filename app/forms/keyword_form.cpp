@@ -1,6 +1,7 @@
 #include "app/forms/keyword_form.h"
 
 #include "app/data/data_module.h"
+#include "app/sql/column_lengths.h"
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
@@ -21,12 +22,6 @@ namespace app {
 
 TfSU* fSU = nullptr;
 
-namespace {
-
-constexpr int kMaxKeywordLength = 80;
-
-}  // namespace
-
 TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fSU");
   SetCaption(u"fSchlagwort");
@@ -35,7 +30,7 @@ TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(
   slblSUName->SetCaption(u"_Schlagwort*:");
   sedtSUName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtSUName");
   sedtSUName->SetBounds(140, 20, 560, 24);
-  sedtSUName->SetMaxLength(kMaxKeywordLength);
+  sedtSUName->SetMaxLength(kKeywordNameLength);
   sedtSUName->SetHint(u"_maximal 80 Zeichen");
   sedtSUName->OnChange = [this](rtl::TPersistent*) { bChanged = true; };
   sedtSUName->OnEnter = [this](rtl::TPersistent*) {
@@ -57,6 +52,7 @@ void TfSU::FormCreate(rtl::TPersistent* sender) {
 void TfSU::FormActivate(rtl::TPersistent* sender) {
   if (!bTmpStart) return;
   sFormName = u"fSU";
+  sKeyField = u"SU_KEY";
   TModalFormVorlageWQT::FormActivate(sender);
   actMFPaste->SetEnabled(true);
   if (!sTmpKey.empty() && dsTmp != nullptr && !dsTmp->IsEmpty()) {
@@ -80,10 +76,7 @@ void TfSU::LoadCurrentRecord() {
 
 bool TfSU::_Save() {
   const std::u16string name = sedtSUName->Caption();
-  if (rtl::Trim(name).empty()) {
-    support::MsgErrorFunc(u"_Save", LangText(u"MsgErrorSave"), 0);
-    return false;
-  }
+  if (!NameGiven(*sedtSUName)) return false;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   TSQLLines statement;
   bool inserting = false;

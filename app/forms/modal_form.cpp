@@ -13,6 +13,7 @@
 #include "rtl/db/field/field.h"
 #include "rtl/file/file_system.h"
 #include "rtl/text/number_text.h"
+#include "rtl/text/trim.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
@@ -243,11 +244,20 @@ void TModalFormVorlageWQT::WritePlacement() {
   qryFM.Close();
 }
 
-void TModalFormVorlageWQT::actRefreshLabelsExecute(rtl::TPersistent*) {
+void TModalFormVorlageWQT::actRefreshLabelsExecute(rtl::TPersistent*) { ShowRecordLabels(true); }
+
+void TModalFormVorlageWQT::ShowRecordLabels(bool followShownRecord) {
   bool navigate = false;
   if (dsTmp != nullptr) {
     const int count = dsTmp->RecordCount();
-    slblMFRecordNo->SetCaption(dsTmp->IsEmpty() ? u"0" : rtl::IntToStr(dsTmp->RecNo()));
+    // The number is that of the record the dialog shows: the list is moved
+    // onto it (after a refresh it stands on its first row), and a record
+    // that is not in the list (a new one) has no number.
+    bool listed = true;
+    if (followShownRecord && !sKeyField.empty() && !dsTmp->IsEmpty() && dsTmp->FindField(sKeyField) != nullptr &&
+        dsTmp->FieldByName(sKeyField)->AsString() != sTmpKey)
+      listed = !sTmpKey.empty() && dsTmp->Locate(sKeyField, sTmpKey, {});
+    slblMFRecordNo->SetCaption(dsTmp->IsEmpty() ? u"0" : listed ? rtl::IntToStr(dsTmp->RecNo()) : u"\u2013");
     slblMFRecordCount->SetCaption(u"/ " + rtl::IntToStr(count));
     navigate = count != 1;
   }
@@ -271,12 +281,16 @@ void TModalFormVorlageWQT::actMFCopyExecute(rtl::TPersistent*) { support::MsgInf
 
 void TModalFormVorlageWQT::actMFPasteExecute(rtl::TPersistent*) { support::MsgInfo(LangText(u"MsgModalWQ2"), 0); }
 
-void TModalFormVorlageWQT::actMFNewExecute(rtl::TPersistent*) { sTmpKey.clear(); }
+void TModalFormVorlageWQT::actMFNewExecute(rtl::TPersistent*) {
+  sTmpKey.clear();
+  ShowRecordLabels(true);
+}
 
 void TModalFormVorlageWQT::Navigate(void (rtl::TDataSet::*move)()) {
   if (dsTmp == nullptr) return;
   (dsTmp->*move)();
-  actRefreshLabelsExecute(nullptr);
+  // The record moved to is loaded next; the labels show where the list is.
+  ShowRecordLabels(false);
 }
 
 void TModalFormVorlageWQT::actMFFirstExecute(rtl::TPersistent*) { Navigate(&rtl::TDataSet::First); }
@@ -289,6 +303,13 @@ void TModalFormVorlageWQT::actMFLastExecute(rtl::TPersistent*) { Navigate(&rtl::
 
 void TModalFormVorlageWQT::ResetTags() {
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->SetTag(0);
+}
+
+bool TModalFormVorlageWQT::NameGiven(ui::TControl& name) {
+  if (!rtl::Trim(name.Caption()).empty()) return true;
+  support::MsgError(LangText(u"MsgNameRequired"), 0);
+  name.SetFocus();
+  return false;
 }
 
 void TModalFormVorlageWQT::ClipboardOnMarkedField(bool paste, std::initializer_list<const char*> kinds) {

@@ -27,6 +27,7 @@ class TDataSet;
 namespace ui {
 class TAction;
 class TActionList;
+class TControl;
 class TsBevel;
 class TsBitBtn;
 class TsCheckBox;
@@ -47,6 +48,9 @@ public:
   std::u16string sFormName;
   // Key of the record edited; empty for a new record.
   std::u16string sTmpKey;
+  // The field of dsTmp that holds sTmpKey; empty when the dialog's records
+  // are not found in dsTmp by key.
+  std::u16string sKeyField;
   // A Forms row was found at activation: closing updates it.
   bool bFormSaved = false;
   // Saved without the refresh box: the opener refreshes its list.
@@ -119,6 +123,9 @@ protected:
   void HideRecordCommands();
   // Tag 0 on every component the dialog owns.
   void ResetTags();
+  // False, after saying that the name is required and putting the focus
+  // on its field, when `name` holds nothing but blanks.
+  bool NameGiven(ui::TControl& name);
   // Copy (or, with `paste`, Paste) on the field marked with Tag 23: only a
   // field whose class name is exactly one of `kinds` takes part; any other
   // marked component gets the base handler's box. Nothing without a mark.
@@ -134,6 +141,9 @@ private:
   void WritePlacement();
   // Moves dsTmp (when there is one) and shows where it stands.
   void Navigate(void (rtl::TDataSet::*move)());
+  // The record labels and the navigation actions' state; with
+  // `followShownRecord`, dsTmp is first moved onto the record shown.
+  void ShowRecordLabels(bool followShownRecord);
 };
 
 // The mark of the field Copy and Paste act on.

@@ -78,8 +78,10 @@ void TfNewCat::_ReadCat() {
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat2);
   nxgCat2->ClearRows();
   try {
-    for (const char16_t* id : {u"MsgCatSearchResults", u"MsgCatNotCategorized", u"MsgCatAll"})
-      nxgCat2->SetCell(kCategoryColName, nxgCat2->AddRow(), LangText(id));
+    // Only what can take the entries is offered: no category (an empty
+    // key) and the stored categories; the tree's list rows (search
+    // results, all entries) are no place for an entry.
+    nxgCat2->SetCell(kCategoryColName, nxgCat2->AddRow(), LangText(u"MsgCatNotCategorized"));
     int selected = AppendCategoryRows(*nxgCat2, *dm_WQT->qryCat, *dm_WQT->qryTmp2, *dm_WQT->qryTmp, sCatKey);
     // The entries are moved and the category deleted together after the
     // choice, so the category is still stored while the dialog is up.

@@ -27,9 +27,7 @@ std::u16string CategoryPart(const TEntryListRequest& request) {
 }  // namespace
 
 std::u16string QuickSearchCondition(std::u16string_view field, std::u16string_view text, bool fromStart) {
-  std::u16string pattern = fromStart ? std::u16string(text) : u"%" + std::u16string(text);
-  pattern += u'%';
-  return u"Lower(" + std::u16string(field) + u") LIKE " + QuotedStr(pattern);
+  return u"Lower(" + std::u16string(field) + u") LIKE " + LikePattern(text, !fromStart, true);
 }
 
 TSQLLines EntryListStatement(const TEntryListRequest& request) {
@@ -59,7 +57,7 @@ TSQLLines EntryListStatement(const TEntryListRequest& request) {
   } else if (!quick.empty() || !category.empty()) {
     lines.push_back(u"WHERE " + quick + category);
   }
-  if (!fullText && !request.SortField.empty())
+  if (!request.SortField.empty())
     lines.push_back(u"ORDER BY " + request.SortField + (request.Descending ? u" DESC" : u""));
   return lines;
 }

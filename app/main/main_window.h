@@ -302,6 +302,9 @@ public:
   // nothing.
   void ApplyStyle();
   void ApplySkin();
+  // Tells the user that the skin file just asked for could not be read
+  // (nothing when none was refused).
+  void ReportSkinError();
   // Copies the style menu pmMode into miStyle1 and miStyle2; run once.
   void BuildStyleMenus();
   void actModeMenuExecute(rtl::TPersistent* sender);

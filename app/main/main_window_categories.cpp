@@ -6,6 +6,7 @@
 #include "app/lists/category_statements.h"
 #include "app/lists/replacement_category.h"
 #include "app/main/main_window.h"
+#include "app/sql/column_lengths.h"
 #include "app/support/common/record_keys.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/query/query.h"
@@ -36,7 +37,7 @@ int TfMainWQT::SelectedCategoryRow() const { return nxgCat->RowCount() > 0 ? nxg
 
 void TfMainWQT::actCatNewExecute(rtl::TPersistent*) {
   std::u16string name;
-  if (!ui::InputQuery(LangText(u"MsgCatNew2"), LangText(u"MsgCatNew3"), name)) return;
+  if (!ui::InputQuery(LangText(u"MsgCatNew2"), LangText(u"MsgCatNew3"), name, kCategoryNameLength)) return;
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   try {
     const std::u16string key = support::cf_GetNewKey(u"CA");
@@ -57,7 +58,7 @@ void TfMainWQT::actSubCatNewExecute(rtl::TPersistent*) {
     return;
   }
   std::u16string name;
-  if (!ui::InputQuery(LangText(u"MsgCatSubNew2"), LangText(u"MsgCatSubNew3"), name)) return;
+  if (!ui::InputQuery(LangText(u"MsgCatSubNew2"), LangText(u"MsgCatSubNew3"), name, kCategoryNameLength)) return;
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   try {
     const std::u16string key = support::cf_GetNewKey(u"CA");
@@ -97,12 +98,14 @@ void TfMainWQT::RenameCategory(bool subCategory) {
   }
   std::u16string name = nxgCat->Cell(0, row);
   if (!ui::InputQuery(LangText(subCategory ? u"MsgCatSubRename2" : u"MsgCatRename2"),
-                      LangText(subCategory ? u"MsgCatSubRename3" : u"MsgCatRename3"), name))
+                      LangText(subCategory ? u"MsgCatSubRename3" : u"MsgCatRename3"), name, kCategoryNameLength))
     return;
   ui::TGridUpdate<ui::TNextGrid6> update(*nxgCat);
   try {
     ExecStatement(*dm_WQT->qryTmp, RenameCategoryStatement(nxgCat->Cell(kCatColKey, row), name));
     nxgCat->SetCell(0, row, name);
+    // The list shows the category's name in its own column.
+    RefreshActivePage();
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(subCategory ? u"actSubCatRenameExecute" : u"actCatRenameExecute",
                           LangText(subCategory ? u"MsgErrorCatSubRename" : u"MsgErrorCatRename2") + u"\r\n" +

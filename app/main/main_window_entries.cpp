@@ -2,6 +2,7 @@
 // for a new entry or for the list's current row, and the list refreshed
 // afterwards when the editor asks for it.
 #include "app/forms/entry_form.h"
+#include "app/lists/list_statements.h"
 #include "app/main/main_window.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_set.h"
@@ -47,6 +48,9 @@ void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
 void TfMainWQT::NewKL() {
   ShowEntryEditor([this](TfWQT& editor) {
     editor.sTmpKey.clear();
+    // A new entry files under the category chosen in the tree (none for
+    // the entries without category, the full-text results and all entries).
+    if (sCatSearchKey != kCatSearchAll && sCatSearchKey != kCatSearchFullText) editor.sCatKey = sCatSearchKey;
     editor.slblMFRecordNo->SetCaption(sStatusBarKL->PanelText(kStatusRecord));
     editor.slblMFRecordCount->SetCaption(u"/ " + sStatusBarKL->PanelText(kStatusCount));
   });

@@ -137,14 +137,16 @@ void TfMainWQT::SearchKL(const rtl::TStringList* slVTS, const std::u16string& sD
   TEntryListRequest request;
   request.CatSearchKey = sCatSearchKey;
   request.DocJoin = fullText ? FLastDokJoin : sDokJoin;
+  // Full-text results keep the list's sort order too, as the status bar
+  // states it.
+  if (const ui::TDBGridColumn* sorted = ndbgKL->SortedColumn()) {
+    request.SortField = sorted->FieldName();
+    request.Descending = sorted->SortKind() == ui::skDescending;
+  }
   if (fullText) {
     request.FullTextLines = &FLastVTS;
     sStatusBarKL->SetPanelText(kPanelFilter, LangText(u"MsgSearchFTS"));
   } else {
-    if (const ui::TDBGridColumn* sorted = ndbgKL->SortedColumn()) {
-      request.SortField = sorted->FieldName();
-      request.Descending = sorted->SortKind() == ui::skDescending;
-    }
     request.QuickText = QuickText(*sedtSearchKL);
     request.FromStart = sckbSearchFromStartKL->Checked();
     sStatusBarKL->SetPanelText(kPanelFilter, request.QuickText.empty() ? u"" : LangText(u"MsgSearchFilterON"));

@@ -67,8 +67,10 @@ void TfMainWQT::_ReadOptions() {
       iStyle = qryOpt.FieldByName(u"OP_iStyle")->AsInteger();
       sSkinManager1->SetSkinDirectory(qryOpt.FieldByName(u"OP_SkinDirAC")->AsString());
       sSkinManager1->SetActive(qryOpt.FieldByName(u"OP_bAC")->AsBoolean());
-      // A skin that cannot be loaded leaves the design skin in force.
-      sSkinManager1->SetSkinName(qryOpt.FieldByName(u"OP_SkinNameAC")->AsString());
+      // A skin that cannot be loaded leaves the design skin in force, and
+      // the user is told which file and why (a first start has none stored).
+      const std::u16string skin = qryOpt.FieldByName(u"OP_SkinNameAC")->AsString();
+      if (!sSkinManager1->SetSkinName(skin) && !rtl::Trim(skin).empty()) ReportSkinError();
       rcOpt.sEBK1 = qryOpt.FieldByName(u"OP_EBK")->AsString();
       rcOpt.sOpenDialogPath = qryOpt.FieldByName(u"OP_OpenDialogPath")->AsString();
       ActionByName(u"actEBK")->SetEnabled(!rtl::Trim(rcOpt.sEBK1).empty());

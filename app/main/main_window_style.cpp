@@ -207,7 +207,7 @@ void TfMainWQT::ApplySkin() {
     itse.SetEnabled(true);
     if (!sSkinManager1->Active()) sSkinManager1->SetActive(true);
     if (iSkin == 8) {
-      if (!bStart) sSkinManager1->SelectSkin();
+      if (!bStart && !sSkinManager1->SelectSkin()) ReportSkinError();
       ActionByName(u"actModeACSelect")->SetChecked(true);
       dynamic_cast<ui::TMenuItem*>(FindComponent(u"miACSelect1"))->SetChecked(true);
     } else {
@@ -223,6 +223,11 @@ void TfMainWQT::ApplySkin() {
   }
   SetWindowTitle();
   ShowStyleAndSkin();
+}
+
+void TfMainWQT::ReportSkinError() {
+  if (sSkinManager1->SkinError().empty()) return;
+  support::MsgError(LangText(u"MsgSkinUnreadable") + u"\r\n" + sSkinManager1->SkinError(), 0);
 }
 
 void TfMainWQT::SetStyleText() {

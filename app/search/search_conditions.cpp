@@ -33,13 +33,15 @@ private:
 
 bool Given(const std::u16string& text) { return !rtl::Trim(text).empty(); }
 
-// "(field LIKE '%text%')", the pattern quoted as a whole.
+// "(field LIKE '%text%' ESCAPE ...)": the text is matched literally, its
+// "%" and "_" included.
 std::u16string Like(std::u16string_view field, const std::u16string& text) {
-  return u"(" + std::u16string(field) + u" LIKE " + QuotedStr(u"%" + text + u"%") + u")";
+  return u"(" + std::u16string(field) + u" LIKE " + LikePattern(text, true, true) + u")";
 }
 
+// Without regard to case: both sides in lower case.
 std::u16string LowerLike(std::u16string_view field, const std::u16string& text) {
-  return u"(LOWER(" + std::u16string(field) + u") LIKE LOWER(" + QuotedStr(u"%" + text + u"%") + u"))";
+  return u"(LOWER(" + std::u16string(field) + u") LIKE " + LikePattern(rtl::WideLowerCase(text), true, true) + u")";
 }
 
 std::u16string_view Operator(int index) {
@@ -63,7 +65,7 @@ std::u16string KeywordCondition(const std::u16string& key) {
 TFullTextConditions BuildFullTextConditions(const TFullTextSearch& search) {
   TConditionLines lines;
   if (Given(search.Name))
-    lines.Add(u"(LOWER(KL_Name) LIKE " + QuotedStr(u"%" + rtl::WideLowerCase(search.Name) + u"%") + u")");
+    lines.Add(LowerLike(u"KL_Name", search.Name));
   if (Given(search.Source)) lines.Add(Like(u"KL_Quelle", search.Source));
   if (Given(search.Content)) lines.Add(Like(u"KL_Inhalt", search.Content));
   if (Given(search.CatKey)) lines.Add(u"(CA_KEY = " + QuotedStr(search.CatKey) + u")");

@@ -22,6 +22,19 @@ std::u16string SqlBool(bool value) { return value ? u"True" : u"False"; }
 
 std::u16string SqlInt(int64_t value) { return rtl::IntToStr(value); }
 
+std::u16string LikePattern(std::u16string_view text, bool anyBefore, bool anyAfter) {
+  constexpr char16_t kEscape = u'\\';
+  std::u16string pattern;
+  pattern.reserve(text.size() + 2);
+  if (anyBefore) pattern += u'%';
+  for (char16_t c : text) {
+    if (c == u'%' || c == u'_' || c == kEscape) pattern += kEscape;
+    pattern += c;
+  }
+  if (anyAfter) pattern += u'%';
+  return QuotedStr(pattern) + u" ESCAPE " + QuotedStr(std::u16string_view(&kEscape, 1));
+}
+
 std::u16string SqlDate(rtl::TDateTime value) {
   return QuotedStr(rtl::DateToStr(value, adl::EngineFormatSettings()));
 }

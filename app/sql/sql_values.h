@@ -20,6 +20,10 @@ namespace app {
 // The value between single quotes, each single quote inside doubled; the
 // empty value gives ''.
 std::u16string QuotedStr(std::u16string_view value);
+// A LIKE pattern that matches `text` literally ("%" and "_" typed by the
+// user stand for themselves), with "%" before and after it as asked: the
+// quoted pattern followed by its " ESCAPE " clause.
+std::u16string LikePattern(std::u16string_view text, bool anyBefore, bool anyAfter);
 // The bare words True and False.
 std::u16string SqlBool(bool value);
 std::u16string SqlInt(int64_t value);

@@ -138,7 +138,8 @@ bool TryTextToFloat(std::u16string_view s, T& value, const FormatSettings& setti
   if (!ScanDecimal(s, settings.DecimalSeparator, number)) return false;
   std::string text = number.Negative ? "-" : "";
   text += number.Digits.empty() ? "0" : number.Digits;
-  text += "e" + std::to_string(number.Exponent);
+  text += 'e';
+  text += std::to_string(number.Exponent);
   T result = Parse(text.c_str(), nullptr, T{});
   if (std::isinf(result)) return false;
   value = result;

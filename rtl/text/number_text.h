@@ -34,7 +34,9 @@ std::u16string UIntToDigits(uint64_t value, unsigned base, int minDigits);
 template <IntegerValue T>
 std::u16string IntToStr(T value) {
   if constexpr (std::is_signed_v<T>) {
-    if (value < 0) return u"-" + UIntToDigits(0 - static_cast<uint64_t>(value), 10, 1);
+    // The sign is put in front with insert, not with `literal + temporary`,
+    // which GCC 12 warns about (-Wrestrict) where it is inlined.
+    if (value < 0) return UIntToDigits(0 - static_cast<uint64_t>(value), 10, 1).insert(0, 1, u'-');
   }
   return UIntToDigits(static_cast<uint64_t>(value), 10, 1);
 }

@@ -22,6 +22,7 @@ public:
   // Input queries and file dialogs: each answer confirms with that text;
   // an empty deque cancels.
   std::deque<std::u16string> TextAnswers;
+  std::vector<int> InputMaxLengths;
 
   ui::TModalResult MessageBox(const ui::TMessageBoxRequest& request) override {
     Boxes.push_back(request);
@@ -36,8 +37,13 @@ public:
     return ui::mrCancel;
   }
 
-  bool InputQuery(const std::u16string&, const std::u16string&, std::u16string& value) override {
-    return Answer(value);
+  // The answer is cut to `maxLength` as the dialog's field would take it;
+  // each query's limit is kept in InputMaxLengths.
+  bool InputQuery(const std::u16string&, const std::u16string&, std::u16string& value, int maxLength) override {
+    InputMaxLengths.push_back(maxLength);
+    if (!Answer(value)) return false;
+    if (maxLength > 0 && value.size() > size_t(maxLength)) value.resize(size_t(maxLength));
+    return true;
   }
 
   bool OpenFile(ui::TOpenFileRequest& request) override {

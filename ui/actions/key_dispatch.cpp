@@ -62,6 +62,9 @@ class TKeyDispatchFilter : public QObject {
 public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::ShortcutOverride) return QObject::eventFilter(watched, event);
+    // On a real display the override is first sent to the window, which
+    // hands it on to its focus widget: decided there, not here.
+    if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool producesText = !key->text().isEmpty() && key->text().at(0).isPrint();
     if (TextEntryKeepsKey(qobject_cast<QWidget*>(watched), key->keyCombination(), producesText)) {
@@ -114,13 +117,20 @@ TAction* TFormShortcuts::ActionFor(TShortCut key) const {
 
 bool TextEntryKeepsKey(const QWidget* focus, QKeyCombination key, bool producesText) {
   const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-  if (modifiers != Qt::NoModifier) return false;
+  if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) return false;
   const TEntryKind kind = EntryKindOf(focus);
   if (kind == TEntryKind::None) return false;
-  if (producesText) return true;
+  const bool control = modifiers == Qt::ControlModifier;
+  // Ctrl with a character is a command (Ctrl+C, Ctrl+S), never text.
+  if (producesText) return !control;
   switch (key.key()) {
+    // Ctrl with these moves or deletes by word, line or document: still
+    // editing, so a navigation action carrying Ctrl+Home or Ctrl+End never
+    // takes them from a field the user is typing in.
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
+      // Ctrl+Shift with them deletes nothing in a field: a command.
+      return !(control && key.keyboardModifiers().testFlag(Qt::ShiftModifier));
     case Qt::Key_Left:
     case Qt::Key_Right:
     case Qt::Key_Home:
@@ -130,10 +140,10 @@ bool TextEntryKeepsKey(const QWidget* focus, QKeyCombination key, bool producesT
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-      return kind == TEntryKind::MultiLine || kind == TEntryKind::Spin;
+      return kind == TEntryKind::MultiLine || (kind == TEntryKind::Spin && !control);
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return kind == TEntryKind::MultiLine;
+      return kind == TEntryKind::MultiLine && !control;
     default:
       return false;
   }

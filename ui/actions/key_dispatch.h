@@ -4,13 +4,15 @@
 // creation order, each in its own order, then actions outside any list), and
 // later ones never fire.
 //
-// Which keys a focused control keeps: a key without Ctrl or Alt that a focused
-// text-entry control edits with (characters, Space, Backspace, Delete, Left,
-// Right, Home, End; in a multi-line or spin control also Up, Down, Page Up,
-// Page Down, and Return in a multi-line one) stays with that control. Every
-// other key goes to the form's actions first, so Ctrl+C reaches a Copy action
-// even while an edit has the focus, and Space on a list runs the action
-// carrying Space.
+// Which keys a focused control keeps: a key a focused text-entry control
+// edits or moves with stays with that control: characters and Space; Left,
+// Right, Home, End, Backspace and Delete, alone or with Ctrl (Backspace and
+// Delete not with Ctrl+Shift, which a field does not use); in a
+// multi-line control also Up, Down, Page Up and Page Down, alone or with
+// Ctrl, and Return; in a spin control Up, Down, Page Up and Page Down
+// alone. Shift (selecting) changes nothing. Every other key goes to the
+// form's actions first, so Ctrl+C reaches a Copy action even while an edit
+// has the focus, and Space on a list runs the action carrying Space.
 #pragma once
 
 #include <QKeyCombination>

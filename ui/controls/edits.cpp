@@ -35,6 +35,12 @@ void TsEdit::PasteFromClipboard() { FEdit->paste(); }
 TSearchBox::TSearchBox(rtl::TComponent* owner) : TsEdit(owner) {
   Edit()->setClearButtonEnabled(true);
   QObject::connect(Edit(), &QLineEdit::returnPressed, Widget(), [this] { Fire(OnInvokeSearch); });
+  // Emptied by the user (its clear button, or the last character deleted),
+  // the box searches at once: an empty box filters nothing, and the list
+  // and its filter mark must say so.
+  QObject::connect(Edit(), &QLineEdit::textEdited, Widget(), [this](const QString& text) {
+    if (text.isEmpty()) Fire(OnInvokeSearch);
+  });
 }
 
 struct TsDirectoryEdit::TParts {

@@ -44,7 +44,7 @@ class TSearchBox : public TsEdit {
 public:
   explicit TSearchBox(rtl::TComponent* owner);
   const char* ClassName() const override { return "TSearchBox"; }
-  // Return in the box.
+  // Return in the box, or the box emptied by the user.
   rtl::TNotifyEvent OnInvokeSearch;
 };
 

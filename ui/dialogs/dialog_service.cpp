@@ -55,8 +55,8 @@ TModalResult MessageDlg(TMsgDlgType kind, const std::u16string& caption, const s
   return result;
 }
 
-bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) {
-  return RunDialog([&] { return Dialogs().InputQuery(caption, prompt, value); });
+bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value, int maxLength) {
+  return RunDialog([&] { return Dialogs().InputQuery(caption, prompt, value, maxLength); });
 }
 
 }  // namespace ui

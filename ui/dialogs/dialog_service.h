@@ -42,7 +42,11 @@ public:
   virtual ~TDialogService() = default;
   virtual TModalResult MessageBox(const TMessageBoxRequest& request) = 0;
   // True when confirmed; value holds the proposal on entry and the answer.
-  virtual bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) = 0;
+  // A `maxLength` above 0 is the most characters the field takes (as a
+  // column holds them), so that a longer name is refused while it is
+  // typed, not cut when it is stored.
+  virtual bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value,
+                          int maxLength) = 0;
   // Existing files only. True when a file was chosen.
   virtual bool OpenFile(TOpenFileRequest& request) = 0;
   virtual bool SelectFolder(const std::u16string& caption, std::u16string& folder) = 0;
@@ -72,7 +76,8 @@ bool RunDialog(const std::function<bool()>& show);
 
 TModalResult MessageDlg(TMsgDlgType kind, const std::u16string& caption, const std::u16string& text,
                         TMsgDlgButtons buttons);
-bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value);
+bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value,
+                int maxLength = 0);
 
 std::unique_ptr<TDialogService> MakeQtDialogService();
 

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "ui/application/application.h"
@@ -43,6 +44,22 @@ public:
   }
 };
 
+// Keeps typed characters (Space included) from answering a box: a box that
+// comes up while the user is typing would otherwise take the next Space as
+// a click on its focused button, or a letter as a button's mnemonic. Return,
+// Enter, Escape, Tab, the arrows and Alt with a mnemonic still answer.
+class TTypingBlocker : public QObject {
+public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+      if ((key->modifiers() & commands) == 0 && !key->text().isEmpty() && key->text().at(0).isPrint()) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 class TQtDialogService : public TDialogService {
 public:
   TModalResult MessageBox(const TMessageBoxRequest& request) override {
@@ -61,6 +78,9 @@ public:
     for (const auto& b : kButtons) {
       if (buttons & b.Button) box.addButton(b.Qt);
     }
+    TTypingBlocker typing;
+    box.installEventFilter(&typing);
+    for (QAbstractButton* button : box.buttons()) button->installEventFilter(&typing);
     TEscapeBlocker blocker;
     if (buttons & mbCancel) {
       box.setEscapeButton(box.button(QMessageBox::Cancel));
@@ -77,11 +97,17 @@ public:
     return mrCancel;
   }
 
-  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
+  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value,
+                  int maxLength) override {
     QInputDialog dialog(OwnerWindow());
     dialog.setWindowTitle(ToQString(caption));
     dialog.setLabelText(ToQString(prompt));
     dialog.setTextValue(ToQString(value));
+    // The dialog makes its field with the text; the limit goes on it then.
+    if (maxLength > 0) {
+      auto* edit = dialog.findChild<QLineEdit*>();
+      if (edit != nullptr) edit->setMaxLength(maxLength);
+    }
     if (dialog.exec() != QDialog::Accepted) return false;
     value = FromQString(dialog.textValue());
     return true;

@@ -54,6 +54,7 @@ void TsSkinManager::SetActive(bool active) {
 }
 
 bool TsSkinManager::SetSkinName(const std::u16string& name) {
+  FSkinError.clear();
   if (name == FSkinName) return true;
   const int builtIn = BuiltInSkinIndex(name);
   if (builtIn >= 0) {
@@ -61,7 +62,8 @@ bool TsSkinManager::SetSkinName(const std::u16string& name) {
   } else {
     try {
       FLook = LoadSkinFile(FSkinDirectory, name);
-    } catch (const ESkinError&) {
+    } catch (const ESkinError& e) {
+      FSkinError = e.Message();
       return false;
     }
   }
@@ -87,6 +89,7 @@ std::u16string TsSkinManager::InternalSkinName(int index) { return BuiltInSkinNa
 std::u16string TsSkinManager::Version() { return u"1.0"; }
 
 bool TsSkinManager::SelectSkin() {
+  FSkinError.clear();
   TSkinDialogRequest request{FSkinDirectory, FSkinName};
   if (!SkinDialog().Execute(request)) return false;
   const std::u16string previousFolder = FSkinDirectory;

@@ -37,8 +37,12 @@ public:
   const std::u16string& SkinDirectory() const { return FSkinDirectory; }
   void SetSkinDirectory(std::u16string folder) { FSkinDirectory = std::move(folder); }
   const std::u16string& SkinName() const { return FSkinName; }
-  // False, and nothing changes, for an unknown or unloadable skin.
+  // False, and nothing changes, for an unknown or unloadable skin; the
+  // reason is then in SkinError.
   bool SetSkinName(const std::u16string& name);
+  // Why the last SetSkinName or SelectSkin refused a skin file; empty when
+  // it did not.
+  const std::u16string& SkinError() const { return FSkinError; }
   // The built-in skins first, then the files of the skin folder.
   std::vector<std::u16string> SkinNames() const;
   static std::u16string InternalSkinName(int index);
@@ -65,6 +69,7 @@ private:
   bool FActive = false;
   std::u16string FSkinDirectory;
   std::u16string FSkinName;
+  std::u16string FSkinError;
   TLook FLook;
 };
 

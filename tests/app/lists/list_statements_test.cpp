@@ -67,7 +67,7 @@ TEntryListRequest Request(std::u16string category, std::u16string sortField = u"
 }
 
 TEntryListRequest FullText(const std::vector<std::u16string>& lines, std::u16string docJoin = u"") {
-  // Quick text and sort column are left out of a full-text request.
+  // A full-text request leaves the quick text out and keeps the sort.
   TEntryListRequest request = Request(u"SEARCH", u"KL_Name", false, u"zebra");
   request.FullTextLines = &lines;
   request.DocJoin = std::move(docJoin);
@@ -88,37 +88,40 @@ std::vector<TEntryCase> EntryCases() {
        {u"KL_7", u"KL_6", u"KL_1"}},
       {"word start in any case",
        Request(u"ALL", u"KL_Name", false, u"re", true),
-       {u"WHERE Lower(KL_Name) LIKE 're%'", u"ORDER BY KL_Name"},
+       {u"WHERE Lower(KL_Name) LIKE 're%' ESCAPE '\\'", u"ORDER BY KL_Name"},
        {u"KL_1", u"KL_2"}},
       {"anywhere, with the empty category",
        Request(u"", u"KL_Name", false, u"er"),
-       {u"WHERE (Lower(KL_Name) LIKE '%er%') AND (c.CA_KEY = '')", u"ORDER BY KL_Name"},
+       {u"WHERE (Lower(KL_Name) LIKE '%er%' ESCAPE '\\') AND (c.CA_KEY = '')", u"ORDER BY KL_Name"},
        {u"KL_4"}},
       {"umlaut in the quick text",
        Request(u"CA_T2", u"KL_Name", false, u"\u00e4pf"),
-       {u"WHERE (Lower(KL_Name) LIKE '%\u00e4pf%') AND (c.CA_KEY = 'CA_T2')", u"ORDER BY KL_Name"},
+       {u"WHERE (Lower(KL_Name) LIKE '%\u00e4pf%' ESCAPE '\\') AND (c.CA_KEY = 'CA_T2')", u"ORDER BY KL_Name"},
        {u"KL_7"}},
       // The alias of a keyword column stands in WHERE and ORDER BY.
       {"sorted by a keyword alias",
        Request(u"ALL", u"KL_Suche1", true, u"i"),
-       {u"WHERE Lower(KL_Suche1) LIKE '%i%'", u"ORDER BY KL_Suche1 DESC"},
+       {u"WHERE Lower(KL_Suche1) LIKE '%i%' ESCAPE '\\'", u"ORDER BY KL_Suche1 DESC"},
        {u"KL_4", u"KL_2"}},
       {"no sorted column: the quick search on the name",
        Request(u"ALL", u"", false, u"zeb"),
-       {u"WHERE Lower(KL_Name) LIKE '%zeb%'"},
+       {u"WHERE Lower(KL_Name) LIKE '%zeb%' ESCAPE '\\'"},
        {u"KL_3"}},
       {"a quote in the quick text",
        Request(u"ALL", u"KL_Name", false, u"o'b"),
-       {u"WHERE Lower(KL_Name) LIKE '%o''b%'", u"ORDER BY KL_Name"},
+       {u"WHERE Lower(KL_Name) LIKE '%o''b%' ESCAPE '\\'", u"ORDER BY KL_Name"},
        {u"KL_5"}},
+      // Full-text results keep the list's sort order too.
       {"full-text lines",
        FullText(kFullText),
-       {u"WHERE (k.SU_KEY1 = 'SU_1')\r\n OR \r\n(k.SU_KEY1 = 'SU_3')\r\n OR (k.SU_KEY3 = 'SU_3')"},
-       {u"KL_1", u"KL_4", u"KL_7"}},
-      {"full-text search without lines lists every entry", FullText(kNoLines), {}, test::ListFixtureEntriesByName()},
+       {u"WHERE (k.SU_KEY1 = 'SU_1')\r\n OR \r\n(k.SU_KEY1 = 'SU_3')\r\n OR (k.SU_KEY3 = 'SU_3')",
+        u"ORDER BY KL_Name"},
+       {u"KL_7", u"KL_4", u"KL_1"}},
+      {"full-text search without lines lists every entry", FullText(kNoLines), {u"ORDER BY KL_Name"},
+       test::ListFixtureEntriesByName()},
       {"the results row before any full-text search",
        Request(u"SEARCH", u"KL_Name", false, u"re"),
-       {u"WHERE (Lower(KL_Name) LIKE '%re%') AND (k.KL_KEY IS NULL)", u"ORDER BY KL_Name"},
+       {u"WHERE (Lower(KL_Name) LIKE '%re%' ESCAPE '\\') AND (k.KL_KEY IS NULL)", u"ORDER BY KL_Name"},
        {}},
   };
 }
@@ -138,7 +141,7 @@ TEST_F(ListStatementsTest, EntryListTextAndRows) {
     expected.insert(expected.end(), kEntryJoins.begin(), kEntryJoins.end());
     expected.insert(expected.end(), c.Tail.begin(), c.Tail.end());
     EXPECT_EQ(lines, expected);
-    const bool ordered = c.Request.FullTextLines == nullptr && !c.Request.SortField.empty();
+    const bool ordered = !c.Request.SortField.empty();
     std::vector<std::u16string> keys = c.Keys;
     if (!ordered) std::sort(keys.begin(), keys.end());
     EXPECT_EQ(Listed(kb, lines, ordered), keys);
@@ -154,7 +157,7 @@ TEST_F(ListStatementsTest, DocumentsJoin) {
   EXPECT_EQ(statement[1], u"t.SU_Name AS KL_Suche3, c.CA_Name as CA_Name, d.DO_KEY, d.DO_Name, d.DO_Desc FROM "
                           u"Knowledge k ");
   EXPECT_EQ(statement[2], kDocJoin);
-  EXPECT_EQ(statement.back(), u"WHERE (d.DO_Name LIKE '%Plan%')");
+  EXPECT_EQ(statement[statement.size() - 2], u"WHERE (d.DO_Name LIKE '%Plan%')");
   test::OpenKnowledgeBase kb(Folder->KnowledgeBase());
   EXPECT_EQ(kb.Column(statement, u"KL_KEY"), std::vector<std::u16string>{u"KL_1"});
   EXPECT_EQ(kb.Column(statement, u"DO_Name"), std::vector<std::u16string>{u"Plan.pdf"});
@@ -172,14 +175,14 @@ TEST_F(ListStatementsTest, KeywordListTextAndRows) {
   const std::vector<TCase> cases = {
       {"all", u"", false, false, {u"ORDER BY SU_Name"}, {u"\u00e4hnlich", u"Apfel", u"birne", u"Kirsche"}},
       {"descending", u"", false, true, {u"ORDER BY SU_Name DESC"}, {u"Kirsche", u"birne", u"Apfel", u"\u00e4hnlich"}},
-      {"word start", u"a", true, false, {u"WHERE Lower(SU_Name) LIKE 'a%'", u"ORDER BY SU_Name"}, {u"Apfel"}},
+      {"word start", u"a", true, false, {u"WHERE Lower(SU_Name) LIKE 'a%' ESCAPE '\\'", u"ORDER BY SU_Name"}, {u"Apfel"}},
       {"anywhere",
        u"e",
        false,
        false,
-       {u"WHERE Lower(SU_Name) LIKE '%e%'", u"ORDER BY SU_Name"},
+       {u"WHERE Lower(SU_Name) LIKE '%e%' ESCAPE '\\'", u"ORDER BY SU_Name"},
        {u"Apfel", u"birne", u"Kirsche"}},
-      {"a quote", u"'", false, false, {u"WHERE Lower(SU_Name) LIKE '%''%'", u"ORDER BY SU_Name"}, {}},
+      {"a quote", u"'", false, false, {u"WHERE Lower(SU_Name) LIKE '%''%' ESCAPE '\\'", u"ORDER BY SU_Name"}, {}},
   };
   test::OpenKnowledgeBase kb(Folder->KnowledgeBase());
   for (const TCase& c : cases) {

@@ -176,6 +176,16 @@ TEST_F(CategoryTreeTest, NewCategoriesTakeTheirPlaceAndParents) {
   EXPECT_EQ(tree.RowCount(), rows);
 }
 
+// A rename shows at once in the list's category column.
+TEST_F(CategoryTreeTest, ARenameShowsInTheListAtOnce) {
+  SelectTreeRow(u"Alpha");
+  ASSERT_GT(Window->ndbgKL->RowCount(), 0);
+  Dialogs->TextAnswers = {u"Alpha neu"};
+  Window->actCatRenameExecute(nullptr);
+  ASSERT_EQ(Window->nxgCat->Cell(0, Window->nxgCat->SelectedRow()), u"Alpha neu");
+  for (int row = 0; row < Window->ndbgKL->RowCount(); ++row) EXPECT_EQ(Window->ndbgKL->CellText(5, row), u"Alpha neu");
+}
+
 // Names and renames are written as quoted literals: whatever the user types
 // is stored and shown as typed.
 TEST_F(CategoryTreeTest, HostileNamesAndRenames) {

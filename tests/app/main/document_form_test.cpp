@@ -84,7 +84,7 @@ TEST_F(DocumentDialog, UpdatesNameAndDescriptionOnlyAndRefusesABlankName) {
     d.sedtDOName->SetCaption(u"  ");
     d.actMFOK->Execute();
     ASSERT_EQ(Dialogs->Boxes.size(), 1u);
-    EXPECT_NE(Dialogs->Boxes[0].Text.find(Lang(u"MsgErrorSave")), std::u16string::npos);
+    EXPECT_NE(Dialogs->Boxes[0].Text.find(Lang(u"MsgNameRequired")), std::u16string::npos);
     EXPECT_EQ(Stored(u"DO_A", u"DO_Name"), u"Alpha");
     EXPECT_TRUE(d.bChanged);
 
@@ -152,7 +152,7 @@ TEST_F(DocumentDialog, AsksBeforeLeavingChangesAndShowsTheNextDocument) {
 TEST_F(DocumentDialog, OpensTheCopyElseTheOriginal) {
   const struct {
     const char16_t* Key;
-    std::u16string Opened;  // empty: refused with the general error
+    std::u16string Opened;  // empty: refused, the file being gone
   } cases[] = {
       {u"DO_A", Copy},
       {u"DO_B", Files.File("beta.txt")},  // the copy failed: the original
@@ -168,12 +168,19 @@ TEST_F(DocumentDialog, OpensTheCopyElseTheOriginal) {
     });
     if (c.Opened.empty()) {
       EXPECT_TRUE(Shell.Opened.empty());
-      EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgErrorGeneral")});
+      ASSERT_EQ(Texts().size(), 1u);
+      EXPECT_EQ(Texts()[0].rfind(Lang(u"MsgDocFileMissing") + u"\r\n", 0), 0u);
     } else {
       EXPECT_EQ(Shell.Opened, std::vector<std::string>{FileUrl(c.Opened)});
       EXPECT_TRUE(Dialogs->Boxes.empty());
     }
   }
+  // A file the desktop has no application for: the box says so and names
+  // the file.
+  Shell.Succeeds = false;
+  Dialogs->Boxes.clear();
+  Open(u"DO_A", [&](TfDOWQT& d) { QTest::keyClick(d.Window(), Qt::Key_O, Qt::ControlModifier); });
+  EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgDocNoApplication") + u"\r\n" + Copy});
   // Opening saves nothing.
   EXPECT_EQ(Stored(u"DO_A", u"DO_Name"), u"Alpha");
 }

@@ -101,7 +101,8 @@ TEST_F(EntryEditorTest, SavesANewEntryThenUpdatesIt) {
     // A name of blanks only is refused, nothing is written.
     d.sedtKLName->SetCaption(u"   ");
     d.actMFOK->Execute();
-    EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgErrorSave")});
+    EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgNameRequired")});
+    EXPECT_EQ(QApplication::focusWidget(), ui::test::FocusTarget(*d.sedtKLName));
     EXPECT_EQ(d.sTmpKey, u"");
     EXPECT_TRUE(d.bChanged);
     d.sedtKLName->SetCaption(u"  Neu  ");
@@ -268,9 +269,10 @@ TEST_F(EntryEditorTest, KeysThatNameNothingAreKept) {
   EXPECT_EQ(Stored(u"KL_4", u"SU_KEY3"), u"SU_2");
 }
 
-// A new keyword is stored as typed but put into no box; the boxes keep
-// their choices. A blank one is not stored.
-TEST_F(EntryEditorTest, NewKeywordIsStoredButNotChosen) {
+// A new keyword is stored as typed and goes into the first empty box,
+// without a word; with every box taken it is stored, and the user is told.
+// A blank one is not stored.
+TEST_F(EntryEditorTest, NewKeywordIsStoredAndChosen) {
   const auto keywords = [this] { return Column({u"SELECT * FROM Suchbegriffe"}, u"SU_Name"); };
   const size_t before = keywords().size();
   EditEntry(u"KL_1", [&](TfWQT& d) {
@@ -281,7 +283,8 @@ TEST_F(EntryEditorTest, NewKeywordIsStoredButNotChosen) {
     EXPECT_TRUE(Dialogs->Boxes.empty());
     Dialogs->TextAnswers = {u" Neu'es "};
     d.actNewKeyword->Execute();
-    EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgWQUseSearch")});
+    EXPECT_EQ(Dialogs->InputMaxLengths.back(), 80);
+    EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgWQKeywordBoxesFull")});
     EXPECT_EQ(keywords().size(), before + 1);
     EXPECT_EQ(Column({u"SELECT * FROM Suchbegriffe WHERE SU_Name = ' Neu''es '"}, u"SU_Name").size(), 1u);
     EXPECT_EQ((std::vector<std::u16string>{d.sKeywordKey1, d.sKeywordKey2, d.sKeywordKey3}), chosen);
@@ -290,6 +293,21 @@ TEST_F(EntryEditorTest, NewKeywordIsStoredButNotChosen) {
     EXPECT_EQ(d.scbKLKey2->Items().Count(), int(before) + 2);
     EXPECT_FALSE(d.bChanged);
   });
+  Dialogs->Boxes.clear();
+  std::u16string made;
+  EditEntry(u"KL_2", [&](TfWQT& d) {
+    Dialogs->TextAnswers = {u"Frisch"};
+    d.actNewKeyword->Execute();
+    EXPECT_TRUE(Dialogs->Boxes.empty());
+    EXPECT_EQ(d.scbKLKey1->Caption(), u"birne");
+    EXPECT_EQ(d.scbKLKey2->Caption(), u"Frisch");
+    made = d.sKeywordKey2;
+    EXPECT_EQ(Column({u"SELECT * FROM Suchbegriffe WHERE SU_KEY = " + QuotedStr(made)}, u"SU_Name"),
+              std::vector<std::u16string>{u"Frisch"});
+    EXPECT_TRUE(d.bChanged);
+    d.actMFOK->Execute();
+  });
+  EXPECT_EQ(Stored(u"KL_2", u"SU_KEY2"), made);
 }
 
 // Cancel and the navigation ask before changes are lost.
@@ -299,7 +317,7 @@ TEST_F(EntryEditorTest, ChangesAreNotLostUnasked) {
     d.sedtKLName->SetCaption(u" ");
     Dialogs->BoxAnswers = {ui::mrYes};
     d.actMFCancel->Execute();
-    EXPECT_EQ(Texts(), (std::vector<std::u16string>{Lang(u"MsgWQSaveChanges"), Lang(u"MsgErrorSave")}));
+    EXPECT_EQ(Texts(), (std::vector<std::u16string>{Lang(u"MsgWQSaveChanges"), Lang(u"MsgNameRequired")}));
     EXPECT_TRUE(d.Visible());
     Dialogs->BoxAnswers = {ui::mrCancel};
     d.actMFCancel->Execute();
@@ -319,6 +337,77 @@ TEST_F(EntryEditorTest, ChangesAreNotLostUnasked) {
     EXPECT_TRUE(Dialogs->Boxes.empty());
   });
   EXPECT_EQ(Stored(u"KL_5", u"KL_Name"), u"o'Brien");
+}
+
+// The title band's counter tells where the entry shown stands in the list:
+// a new one has no number, and after a save with the immediate refresh the
+// list stands on the saved entry, not on its first row. A new entry files
+// under the category chosen in the tree.
+TEST_F(EntryEditorTest, TheCounterFollowsTheEntryShownAndANewEntryTakesTheTreesCategory) {
+  SelectTreeRow(u"Alpha");
+  const int listed = int(ListedKeys().size());
+  ASSERT_EQ(listed, 3);
+  std::u16string key;
+  Edit([&](TfWQT& d) {
+    EXPECT_EQ(d.slblMFRecordNo->Caption(), u"\u2013");
+    EXPECT_EQ(d.slblMFRecordCount->Caption(), u"/ 3");
+    EXPECT_EQ(d.sedtKLCat->Caption(), u"Alpha");
+    d.sckbRefreshAfterSave->SetChecked(true);
+    d.sedtKLName->SetCaption(u"Zz zuletzt");
+    d.actMFOK->Execute();
+    key = d.sTmpKey;
+    EXPECT_EQ(d.slblMFRecordCount->Caption(), u"/ 4");
+    EXPECT_EQ(d.slblMFRecordNo->Caption(), u"4");
+    EXPECT_EQ(Data->qryKL->FieldByName(u"KL_KEY")->AsString(), key);
+    // Moving on goes from the entry shown.
+    d.actMFPrior->Execute();
+    EXPECT_EQ(d.slblMFRecordNo->Caption(), u"3");
+    EXPECT_NE(d.sTmpKey, key);
+  });
+  EXPECT_EQ(Stored(key, u"CA_KEY"), u"CA_T2");
+  // Without category, and from all entries, a new entry has none.
+  for (const char16_t* row : {u"MsgCatNotCategorized", u"MsgCatAll"}) {
+    SelectTreeRow(Lang(row));
+    Edit([&](TfWQT& d) { EXPECT_EQ(d.sedtKLCat->Caption(), u""); });
+  }
+}
+
+// Keys a field moves with stay in the field: typed into each text field of
+// an entry in the middle of the list, Ctrl+End, Ctrl+Home, Ctrl+Left and
+// Ctrl+Right neither leave the entry nor ask to save, and what is typed
+// lands in that field alone; the stored entries are all as they were.
+TEST_F(EntryEditorTest, KeysAFieldMovesWithStayInTheField) {
+  const TSQLLines all = {u"SELECT * FROM Knowledge ORDER BY KL_KEY"};
+  const auto snapshot = [&] {
+    std::vector<std::u16string> rows;
+    for (const char16_t* field : {u"KL_KEY", u"KL_Name", u"KL_Inhalt", u"KL_Quelle", u"KL_EMail", u"KL_Inet",
+                                  u"KL_Adresse", u"CA_KEY"})
+      for (const std::u16string& value : Column(all, field)) rows.push_back(value);
+    return rows;
+  };
+  const std::vector<std::u16string> before = snapshot();
+  EditEntry(u"KL_5", [&](TfWQT& d) {
+    for (const char16_t* name : {u"sedtKLName", u"sedtKLQuelle", u"sedtKLMail", u"sedtKLInet", u"smemKLInhalt",
+                                 u"smemKLAdr"}) {
+      SCOPED_TRACE(rtl::WideToUtf8(name));
+      ui::TControl& field = ui::test::Find(d, name);
+      const std::u16string was = field.Caption();
+      ui::test::Type(d, name, QStringLiteral("a"));
+      // Through the window, as a display delivers keys (the window is
+      // asked first, and hands the question on to its focus widget).
+      for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left, Qt::Key_End})
+        QTest::keyClick(d.Window()->windowHandle(), key, Qt::ControlModifier);
+      QTest::keyClicks(ui::test::FocusTarget(field), QStringLiteral(" z"));
+      EXPECT_EQ(d.sTmpKey, u"KL_5");
+      EXPECT_TRUE(Dialogs->Boxes.empty());
+      const std::u16string now = field.Caption();
+      EXPECT_EQ(now.size(), was.size() + 3);
+      EXPECT_NE(now.find(u'a'), std::u16string::npos);
+      EXPECT_NE(now.find(u" z"), std::u16string::npos);
+    }
+  });
+  EXPECT_TRUE(Dialogs->Boxes.empty());
+  EXPECT_EQ(snapshot(), before);
 }
 
 // The main window: a double click or Enter opens the current row; Open on

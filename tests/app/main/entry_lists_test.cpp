@@ -3,10 +3,16 @@
 // actions, sorting, the full-text row, the pages and the grid layouts.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "app/search/search_conditions.h"
+#include "app/sql/sql_values.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
 #include "list_window_fixture.h"
@@ -37,6 +43,7 @@ TNavigation Navigation(TfMainWQT& window) {
 }
 
 std::vector<std::u16string> Reversed(std::vector<std::u16string> keys) { return {keys.rbegin(), keys.rend()}; }
+using TKeysInOrder = std::vector<std::u16string>;
 
 TEST_F(EntryListsTest, EmptyAndSingleListsTurnNavigationOff) {
   for (const char16_t* row : {u"2 Zwei", u"\u00f6l"}) {
@@ -122,7 +129,7 @@ TEST_F(EntryListsTest, SortRequestAndQuickSearchOnTheSortedColumn) {
   std::vector<std::u16string> keys = ListedKeys();
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, (std::vector<std::u16string>{u"KL_1", u"KL_6", u"KL_7"}));
-  EXPECT_EQ(Data->qryKL->SQL().Strings(6), u"WHERE Lower(CA_Name) LIKE '%alp%'");
+  EXPECT_EQ(Data->qryKL->SQL().Strings(6), u"WHERE Lower(CA_Name) LIKE '%alp%' ESCAPE '\\'");
 }
 
 // Quick texts are written as quoted literals; with the entries without
@@ -185,6 +192,91 @@ TEST_F(EntryListsTest, TheResultsRowRepeatsTheLastFullTextSearch) {
   Window->SearchKL(&lines, u"INNER JOIN Documents d ON d.KL_KEY = k.KL_KEY ");
   EXPECT_TRUE(Window->ndbgKL->Columns(7)->Visible());
   EXPECT_EQ(ListedKeys(), std::vector<std::u16string>{u"KL_1"});
+}
+
+// What is typed is what is found: "%", "_", "\" and "'" in the quick
+// search and in the full-text fields (which saved searches run again) match
+// themselves only.
+TEST_F(EntryListsTest, WildcardsAndQuotesAreMatchedLiterally) {
+  {
+    test::OpenKnowledgeBase kb(Folder->KnowledgeBase());
+    for (auto [key, name, content] : {std::tuple{u"KL_P", u"50% off", u"a_b"}, {u"KL_U", u"a_b", u"100%"},
+                                      {u"KL_B", u"c:\\d", u"o'neil"}})
+      kb.Exec({u"INSERT INTO Knowledge (KL_KEY, KL_Name, KL_Inhalt, CA_KEY) VALUES (" + QuotedStr(key) + u", " +
+               QuotedStr(name) + u", " + QuotedStr(content) + u", '')"});
+  }
+  using TKeys = std::vector<std::u16string>;
+  const auto sorted = [](TKeys keys) {
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  };
+  const struct {
+    const char16_t* Text;
+    TKeys Names;     // quick search on the name, anywhere
+    TKeys Contents;  // full-text search on the content
+  } kCases[] = {
+      {u"%", {u"KL_P"}, {u"KL_U"}},
+      {u"_", {u"KL_U"}, {u"KL_P"}},
+      {u"'", {u"KL_5"}, {u"KL_5", u"KL_B"}},
+      {u"\\", {u"KL_B"}, {}},
+      {u"0%", {u"KL_P"}, {u"KL_U"}},
+      {u"a_", {u"KL_U"}, {u"KL_P"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Text));
+    SelectTreeRow(Lang(u"MsgCatAll"));
+    Window->sckbSearchFromStartKL->SetChecked(false);
+    Window->sedtSearchKL->SetCaption(c.Text);
+    Window->actSearchKLExecute(nullptr);
+    EXPECT_EQ(sorted(ListedKeys()), c.Names);
+    Window->rcOpt.bVTS = true;
+    Window->nxgCat->SetSelectedRow(0);
+    for (auto fill : {+[](TFullTextSearch& s, const std::u16string& t) { s.Name = t; },
+                      +[](TFullTextSearch& s, const std::u16string& t) { s.Content = t; }}) {
+      TFullTextSearch search;
+      fill(search, c.Text);
+      rtl::TStringList lines;
+      for (const std::u16string& line : BuildFullTextConditions(search).Lines) lines.Add(line);
+      Window->SearchKL(&lines, u"");
+      EXPECT_EQ(sorted(ListedKeys()), search.Name.empty() ? c.Contents : c.Names);
+    }
+    Window->rcOpt.bVTS = false;
+  }
+  EXPECT_TRUE(Dialogs->Boxes.empty());
+}
+
+// Full-text results come in the order the list states; emptying the quick
+// search box with its clear button lists everything and drops the filter
+// mark.
+TEST_F(EntryListsTest, ResultsKeepTheSortAndAClearedBoxFiltersNothing) {
+  Window->rcOpt.bVTS = true;
+  Window->nxgCat->SetSelectedRow(0);
+  Window->ndbgKL->SortByColumn(0, ui::skDescending);
+  rtl::TStringList lines;
+  lines.Add(u"(k.KL_KEY <> 'KL_3')");
+  Window->SearchKL(&lines, u"");
+  TKeysInOrder expected = Reversed(test::ListFixtureEntriesByName());
+  expected.erase(std::find(expected.begin(), expected.end(), u"KL_3"));
+  EXPECT_EQ(ListedKeys(), expected);
+  Window->ndbgKL->SortByColumn(0, ui::skAscending);
+  Window->SearchKL(&lines, u"");
+  EXPECT_EQ(ListedKeys(), Reversed(expected));
+  Window->rcOpt.bVTS = false;
+
+  SelectTreeRow(Lang(u"MsgCatAll"));
+  ui::test::Type(*Window, u"sedtSearchKL", QStringLiteral("zeb"));
+  QTest::keyClick(ui::test::FocusTarget(*Window->sedtSearchKL), Qt::Key_Return);
+  EXPECT_EQ(ListedKeys(), TKeysInOrder{u"KL_3"});
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFilterON"));
+  auto* edit = qobject_cast<QLineEdit*>(ui::test::FocusTarget(*Window->sedtSearchKL));
+  ASSERT_NE(edit, nullptr);
+  // Qt's own clear button of the line edit.
+  QToolButton* clear = edit->findChild<QToolButton*>();
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  EXPECT_EQ(Window->sedtSearchKL->Caption(), u"");
+  EXPECT_EQ(Window->sStatusBarKL->PanelText(2), u"");
+  EXPECT_EQ(ListedKeys(), test::ListFixtureEntriesByName());
 }
 
 TEST_F(EntryListsTest, KeywordPage) {

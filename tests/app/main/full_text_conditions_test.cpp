@@ -58,7 +58,7 @@ protected:
   }
 };
 
-const std::u16string kName = u"(LOWER(KL_Name) LIKE '%r%')";
+const std::u16string kName = u"(LOWER(KL_Name) LIKE '%r%' ESCAPE '\\')";
 const std::u16string kKey1 = u"((SU_KEY1 = 'SU_1') OR (SU_KEY2 = 'SU_1') OR (SU_KEY3 = 'SU_1'))";
 const std::u16string kKey2 = u"((SU_KEY1 = 'SU_2') OR (SU_KEY2 = 'SU_2') OR (SU_KEY3 = 'SU_2'))";
 const std::u16string kKey3 = u"((SU_KEY1 = 'SU_3') OR (SU_KEY2 = 'SU_3') OR (SU_KEY3 = 'SU_3'))";
@@ -82,8 +82,8 @@ TFullTextSearch With(void (*fill)(TFullTextSearch&)) {
 TEST_F(SearchConditionsTest, EachConditionGivesItsLinesAndListsItsEntries) {
   const std::vector<TConditionCase> cases = {
       {"name in lower case", false, With([](TFullTextSearch& s) { s.Name = u"  REZ "; }),
-       {u"(LOWER(KL_Name) LIKE '%  rez %')"}, false, {}},
-      {"name", false, With([](TFullTextSearch& s) { s.Name = u"Rez"; }), {u"(LOWER(KL_Name) LIKE '%rez%')"}, false,
+       {u"(LOWER(KL_Name) LIKE '%  rez %' ESCAPE '\\')"}, false, {}},
+      {"name", false, With([](TFullTextSearch& s) { s.Name = u"Rez"; }), {u"(LOWER(KL_Name) LIKE '%rez%' ESCAPE '\\')"}, false,
        {u"KL_2"}},
       {"name with keywords 1 and 3", false,
        With([](TFullTextSearch& s) {
@@ -93,10 +93,10 @@ TEST_F(SearchConditionsTest, EachConditionGivesItsLinesAndListsItsEntries) {
        {kName, u" AND ", u" (", kKey1, u" OR ", kKey3, u")"}, false, {u"KL_1", u"KL_4"}},
       {"keyword 2 alone", false, With([](TFullTextSearch& s) { s.KeywordKeys = {u"", u"SU_2", u""}; }),
        {u" (", kKey2, u")"}, false, {u"KL_1", u"KL_2", u"KL_6"}},
-      {"source", false, With([](TFullTextSearch& s) { s.Source = u"Atl"; }), {u"(KL_Quelle LIKE '%Atl%')"}, false,
+      {"source", false, With([](TFullTextSearch& s) { s.Source = u"Atl"; }), {u"(KL_Quelle LIKE '%Atl%' ESCAPE '\\')"}, false,
        {u"KL_1"}},
       {"content", false, With([](TFullTextSearch& s) { s.Content = u"of rez"; }),
-       {u"(KL_Inhalt LIKE '%of rez%')"}, false, {u"KL_2"}},
+       {u"(KL_Inhalt LIKE '%of rez%' ESCAPE '\\')"}, false, {u"KL_2"}},
       {"category", false, With([](TFullTextSearch& s) { s.CatKey = u"CA_T2"; }), {u"(CA_KEY = 'CA_T2')"}, false,
        {u"KL_1", u"KL_6", u"KL_7"}},
       {"address, mail and web", false,
@@ -105,8 +105,8 @@ TEST_F(SearchConditionsTest, EachConditionGivesItsLinesAndListsItsEntries) {
          s.Mail = u"rom@";
          s.Web = u"rom.ex";
        }),
-       {u"(KL_Adresse LIKE '%Haupt%')", u" AND ", u"(KL_EMail LIKE '%rom@%')", u" AND ",
-        u"(KL_Inet LIKE '%rom.ex%')"},
+       {u"(KL_Adresse LIKE '%Haupt%' ESCAPE '\\')", u" AND ", u"(KL_EMail LIKE '%rom@%' ESCAPE '\\')", u" AND ",
+        u"(KL_Inet LIKE '%rom.ex%' ESCAPE '\\')"},
        false, {u"KL_1"}},
       {"one date, German", true,
        With([](TFullTextSearch& s) {
@@ -143,11 +143,11 @@ TEST_F(SearchConditionsTest, EachConditionGivesItsLinesAndListsItsEntries) {
       {"without documents, unwritten counts too", false, With([](TFullTextSearch& s) { s.Docs = dcWithoutDocs; }),
        {u"((KL_DocCount = 0) OR (KL_DocCount IS NULL))"}, false, {u"KL_2", u"KL_3", u"KL_4", u"KL_6", u"KL_7"}},
       {"document name", false, With([](TFullTextSearch& s) { s.DocName = u"PLAN"; }),
-       {u"(LOWER(d.DO_Name) LIKE LOWER('%PLAN%'))"}, true, {u"KL_1"}},
+       {u"(LOWER(d.DO_Name) LIKE '%plan%' ESCAPE '\\')"}, true, {u"KL_1"}},
       {"document description", false, With([](TFullTextSearch& s) { s.DocDesc = u"alte"; }),
-       {u"(LOWER(d.DO_Desc) LIKE LOWER('%alte%'))"}, true, {u"KL_5"}},
+       {u"(LOWER(d.DO_Desc) LIKE '%alte%' ESCAPE '\\')"}, true, {u"KL_5"}},
       {"apostrophe", false, With([](TFullTextSearch& s) { s.Name = u"o'B"; }),
-       {u"(LOWER(KL_Name) LIKE '%o''b%')"}, false, {u"KL_5"}},
+       {u"(LOWER(KL_Name) LIKE '%o''b%' ESCAPE '\\')"}, false, {u"KL_5"}},
       {"blank texts only", false,
        With([](TFullTextSearch& s) {
          s.Name = u"  ";

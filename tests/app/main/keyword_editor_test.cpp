@@ -103,7 +103,7 @@ TEST_F(KeywordEditorTest, RenameReachesEveryEntryAndABlankNameIsRefused) {
              d.sedtSUName->SetCaption(u"   ");
              d.actMFOK->Execute();
              ASSERT_EQ(Texts().size(), 1u);
-             EXPECT_EQ(Texts()[0], u"Funktion: _Save\r\n" + Lang(u"MsgErrorSave"));
+             EXPECT_EQ(Texts()[0], Lang(u"MsgNameRequired"));
              EXPECT_EQ(KeywordNames(u"SU_2"), std::vector<std::u16string>{u"birne"});
              EXPECT_TRUE(d.bChanged);
              d.sedtSUName->SetCaption(u"Pear");

@@ -5,6 +5,8 @@
 // the three styles in both languages go to test-artifacts/.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTest>
 #include <memory>
@@ -36,29 +38,43 @@
 namespace app {
 namespace {
 
-// Cancels every skin-selection dialog and counts them.
+// Cancels every skin-selection dialog and counts them; with a Choice set,
+// chooses that skin instead.
 class CancellingSkinDialog : public ui::TSkinDialog {
 public:
-  bool Execute(ui::TSkinDialogRequest&) override {
+  bool Execute(ui::TSkinDialogRequest& request) override {
     ++Runs;
-    return false;
+    if (Choice.SkinName.empty()) return false;
+    request = Choice;
+    return true;
   }
   int Runs = 0;
+  ui::TSkinDialogRequest Choice;
 };
 
 class StyledWindowTest : public test::EngineSuite {
 protected:
   // The window after its first activation with the user's row holding
   // the language, style and skin.
-  void Make(const std::u16string& lang, int style, int skin) {
+  // With `skinFile`, the stored skin is "Mine" in the folder's Skins/,
+  // that file holding `skinFile`.
+  void Make(const std::u16string& lang, int style, int skin, const char* skinFile = nullptr) {
     TearDown();
     Folder = std::make_unique<test::ProgramFolder>();
+    const std::u16string skins = Folder->Path() + u"/Skins";
+    if (skinFile != nullptr) {
+      QDir().mkpath(QString::fromStdU16String(skins));
+      QFile file(QString::fromStdU16String(skins + u"/Mine.skin"));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(skinFile);
+    }
     {
       test::OpenKnowledgeBase kb(Folder->KnowledgeBase());
       kb.Exec({u"INSERT INTO Options (OP_KEY, OP_Username, OP_Lang, OP_Start, OP_WinMax, OP_iSkin, OP_iStyle, ",
-               u"OP_bAC, OP_SkinNameAC) VALUES ('OP_1', " + QuotedStr(support::cf_GetUserName()) + u", '" + lang +
-                   u"', 1, False, " + rtl::IntToStr(skin) + u", " + rtl::IntToStr(style) +
-                   u", False, 'FM (internal)')"});
+               u"OP_bAC, OP_SkinNameAC, OP_SkinDirAC) VALUES ('OP_1', " + QuotedStr(support::cf_GetUserName()) +
+                   u", '" + lang + u"', 1, False, " + rtl::IntToStr(skin) + u", " + rtl::IntToStr(style) +
+                   u", False, " + (skinFile != nullptr ? u"'Mine'" : u"'FM (internal)'") + u", " + QuotedStr(skins) +
+                   u")"});
     }
     Icons = std::make_unique<TdmImg24Icons>(nullptr);
     Data = std::make_unique<Tdm_WQT>(nullptr);
@@ -137,6 +153,24 @@ TEST_F(StyledWindowTest, EveryStyleWithEverySkin) {
   Window->actModeMetro2Execute(nullptr);
   EXPECT_EQ(Window->sStatusBar1->PanelText(3), u"Ribbon, Skin: Metropolis UI Blue");
   EXPECT_TRUE(Dialogs.Boxes.empty());
+}
+
+// A skin file that cannot be read is reported, at start and when chosen,
+// with the file and the reason; the look stays as it was.
+TEST_F(StyledWindowTest, AnUnreadableSkinFileIsReported) {
+  Make(u"EN", 1, 6, "[Skin]\nFormat=7\n");
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  const std::u16string text = Dialogs.Boxes[0].Text;
+  EXPECT_EQ(text.rfind(Window->LangText(u"MsgSkinUnreadable") + u"\r\n", 0), 0u);
+  EXPECT_NE(text.find(u"Mine.skin"), std::u16string::npos);
+  EXPECT_EQ(Window->sSkinManager1->SkinName(), u"FM (internal)");
+  Dialogs.Boxes.clear();
+  SkinDialog.Choice = {Folder->Path() + u"/Skins", u"Mine"};
+  Window->iSkin = 8;
+  Window->ApplySkin();
+  ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+  EXPECT_NE(Dialogs.Boxes[0].Text.find(u"Mine.skin"), std::u16string::npos);
+  EXPECT_EQ(Window->sSkinManager1->SkinName(), u"FM (internal)");
 }
 
 TEST_F(StyledWindowTest, TheStoredChoiceIsAppliedAtStart) {

@@ -235,15 +235,14 @@ TEST_F(RecordDialogTest, ReplacementCategoryReturnsTheChoice) {
        [](TfNewCat& d) {
          d.srgNewCat->SetItemIndex(1);
          d.srgNewCatClick(nullptr);
+         // Not categorised is the one row that is no stored category.
          EXPECT_EQ(d.nxgCat2->SelectedRow(), 0);
-         d.actMFOK->Execute();
-       },
-       u""},
-      {"a fixed row",
-       [](TfNewCat& d) {
-         d.srgNewCat->SetItemIndex(1);
-         d.srgNewCatClick(nullptr);
-         d.nxgCat2->SetSelectedRow(2);
+         EXPECT_EQ(d.nxgCat2->Cell(0, 0), d.LangText(u"MsgCatNotCategorized"));
+         for (int r = 0; r < d.nxgCat2->RowCount(); ++r) {
+           EXPECT_NE(d.nxgCat2->Cell(0, r), d.LangText(u"MsgCatSearchResults"));
+           EXPECT_NE(d.nxgCat2->Cell(0, r), d.LangText(u"MsgCatAll"));
+           EXPECT_EQ(d.nxgCat2->Cell(1, r).empty(), r == 0);
+         }
          d.actMFOK->Execute();
        },
        u""},
@@ -254,7 +253,7 @@ TEST_F(RecordDialogTest, ReplacementCategoryReturnsTheChoice) {
          // Every row with children is open, and all levels are there.
          // All but the category being deleted (a category with
          // subcategories is never deleted).
-         EXPECT_EQ(d.nxgCat2->RowCount(), 3 + int(test::ListFixtureTree().size()) - 1);
+         EXPECT_EQ(d.nxgCat2->RowCount(), 1 + int(test::ListFixtureTree().size()) - 1);
          int row = -1;
          for (int r = 0; r < d.nxgCat2->RowCount(); ++r) {
            EXPECT_TRUE(!d.nxgCat2->HasChildren(r) || d.nxgCat2->Expanded(r));

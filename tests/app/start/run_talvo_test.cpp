@@ -278,7 +278,7 @@ void MakeCategoriesAndEntry(TfMainWQT& window, ui::test::ScriptedDialogs& dialog
       const int added = d.slKeywords->IndexOf(u"Quitte");
       ASSERT_GT(added, 0);
       made.NewKeywordKey = d.slKeywords2->Strings(added);
-      ui::test::Type(d, u"scbKLKey3", QStringLiteral("Quitte"));
+      // The new keyword is put into the free third box at once.
       made.Boxes = {d.scbKLKey1->Caption(), d.scbKLKey2->Caption(), d.scbKLKey3->Caption()};
 #ifdef ADL_TEST_ARTIFACTS
       ui::test::Grab(d, QStringLiteral("end_to_end_entry_editor.png"));
@@ -354,8 +354,8 @@ TEST(ProgramRun, SessionFilesAnEntryAndDroppedDocuments) {
   EXPECT_EQ(made.Boxes, (std::vector<std::u16string>{u"Apfel", u"Birne", u"Quitte"}));
   EXPECT_EQ(made.Found, std::vector<std::u16string>{made.EntryKey});
   EXPECT_EQ(effect, ui::deCopy);
-  // The only boxes: the new keyword's hint to use the search.
-  ASSERT_EQ(dialogs.Boxes.size(), 1u);
+  // Nothing needed the user's attention: no box at all.
+  EXPECT_TRUE(dialogs.Boxes.empty());
   EXPECT_TRUE(dialogs.TextAnswers.empty());
 
   test::EngineScope engine;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include "support/form_driver.h"
@@ -182,6 +183,7 @@ TEST(KeyRule, WhichKeysAFocusedControlKeeps) {
   QLineEdit edit;
   QLineEdit readOnly;
   readOnly.setReadOnly(true);
+  QPlainTextEdit memo;
   const struct {
     const QWidget* Focus;
     QKeyCombination Key;
@@ -196,6 +198,17 @@ TEST(KeyRule, WhichKeysAFocusedControlKeeps) {
       {&edit, QKeyCombination(Qt::Key_Return), false, false},
       {&edit, QKeyCombination(Qt::ControlModifier, Qt::Key_C), true, false},
       {&edit, QKeyCombination(Qt::AltModifier, Qt::Key_K), true, false},
+      // Moving by word, line or document stays in the field.
+      {&edit, QKeyCombination(Qt::ControlModifier, Qt::Key_End), false, true},
+      {&edit, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Home, false, true},
+      {&edit, QKeyCombination(Qt::ControlModifier, Qt::Key_Right), false, true},
+      {&edit, QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), false, false},
+      {&memo, QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), false, true},
+      {&memo, QKeyCombination(Qt::Key_Up), false, true},
+      {&memo, QKeyCombination(Qt::ControlModifier, Qt::Key_Return), false, false},
+      {&memo, QKeyCombination(Qt::AltModifier, Qt::Key_End), false, false},
+      {&edit, QKeyCombination(Qt::ControlModifier, Qt::Key_Delete), false, true},
+      {&edit, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Delete, false, false},
       {&readOnly, QKeyCombination(Qt::Key_Space), true, false},
       {nullptr, QKeyCombination(Qt::Key_Space), true, false},
   };

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 
@@ -63,6 +64,44 @@ TEST(MessageBoxes, ButtonsAndEscapeGiveThePlatformsResults) {
   });
   EXPECT_EQ(ui::MessageDlg(ui::mtConfirmation, u"Talvo", u"Sure?", ui::mbYes | ui::mbNo), ui::mrNo);
   EXPECT_TRUE(stillOpen);
+}
+
+// Typing on into a box that came up under the user's hands answers
+// nothing: neither Space on the focused button nor a button's letter.
+TEST(MessageBoxes, TypedCharactersNeverAnswer) {
+  ui::TForm owner(nullptr);
+  ui::test::ShowActive(owner);
+  bool stillOpen = false;
+  ui::test::WhenModal([&](QWidget* modal) {
+    auto* box = static_cast<QMessageBox*>(modal);
+    QWidget* focused = box->button(QMessageBox::Yes);
+    focused->setFocus();
+    QTest::keyClicks(focused, QStringLiteral(" yn j"));
+    QTest::keyClick(box, Qt::Key_Y);
+    stillOpen = box->isVisible();
+    QTest::keyClick(box->button(QMessageBox::No), Qt::Key_Return);
+  });
+  EXPECT_EQ(ui::MessageDlg(ui::mtConfirmation, u"Talvo", u"Save?", ui::mbYes | ui::mbNo | ui::mbCancel), ui::mrNo);
+  EXPECT_TRUE(stillOpen);
+}
+
+// A prompt for a name takes no more than the name's column holds: the
+// rest of what is typed is refused while it is typed.
+TEST(InputQueries, TheFieldTakesNoMoreThanItsMaxLength) {
+  ui::TForm owner(nullptr);
+  ui::test::ShowActive(owner);
+  for (int maxLength : {0, 5}) {
+    ui::test::WhenModal([](QWidget* modal) {
+      auto* edit = modal->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      edit->selectAll();
+      QTest::keyClicks(edit, QStringLiteral("abcdefgh"));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    std::u16string value = u"x";
+    EXPECT_TRUE(ui::InputQuery(u"Talvo", u"Name:", value, maxLength));
+    EXPECT_EQ(value, maxLength == 0 ? u"abcdefgh" : u"abcde");
+  }
 }
 
 TEST(MessageBoxes, AnEmptyCaptionShowsTheKindsDefault) {
