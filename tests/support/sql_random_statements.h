@@ -477,11 +477,13 @@ private:
       const TBoth both = dialect::Atom("$" + std::string(Comparisons[Pick(6)]) + std::to_string(Pick(4)));
       having = TPiece::Of(" HAVING $", {TPiece::Of(both.Engine, both.SQLite, {Aggregate(scope, scope.size(), qualified, true)})}).Optional();
     }
+    // The keys order the groups totally; the aggregates after them too.
     std::string tail;
     if (Chance(50)) {
       FOrdered = true;
       tail = " ORDER BY ";
-      for (std::size_t i = 0; i < keys.size(); ++i) tail += (i > 0 ? ", " : "") + std::to_string(i + 1);
+      const std::size_t count = Chance(50) ? keys.size() : items.size();
+      for (std::size_t i = 0; i < count; ++i) tail += (i > 0 ? ", " : "") + std::to_string(i + 1);
     }
     TPiece keyList = TPiece::List(", ", keys);
     return TPiece::Of("SELECT @TOP@$ FROM $$ GROUP BY $$" + tail, {TPiece::List(", ", items), from, where, keyList, having});

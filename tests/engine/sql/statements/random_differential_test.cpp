@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -47,7 +49,8 @@ void Send(int fd, char tag, const std::string& text) {
 // The child's work: every statement of the seed on the memory and the disk
 // database. Tags: 'S' a statement (or a shrinking try) starts, 'V' a
 // verdict (its name and code), 'R' a failing case, shrunk when its verdict
-// is not among those shrunk before (Shrunk, the parent's as it forked).
+// is a wrong answer or an error whose code none shrunk before had (Shrunk,
+// the parent's as it forked).
 int RunSeed(uint32_t seed, int statements, const std::string& folder, int fd, std::set<std::string> shrunk) {
   TCaseGenerator generator(seed);
   generator.Tables();
@@ -68,7 +71,8 @@ int RunSeed(uint32_t seed, int statements, const std::string& folder, int fd, st
       }
       if (comparison.Verdict == TVerdict::DialectLimit) continue;
       const std::string where = "seed " + std::to_string(seed) + " statement " + std::to_string(i);
-      if (!shrunk.insert(verdict).second) {
+      // Wrong answers differ from one another more than errors of one code.
+      if (comparison.Verdict != TVerdict::WrongAnswer && !shrunk.insert(verdict).second) {
         Send(fd, 'R', where + ": " + verdict + "\n  engine: " + c.Text(false));
         continue;
       }
@@ -129,6 +133,7 @@ void WatchSeed(uint32_t seed, int statements, const TempDir& folder, TFigures& f
       } else if (tag == 'C') {
         figures.Shrunk.insert(text);
       } else {
+        if (std::getenv("ADL_SQL_SEED") != nullptr) std::printf("%s\n", text.c_str()), std::fflush(stdout);
         figures.Reports.push_back(text);
       }
     }
@@ -161,12 +166,20 @@ TEST(RandomSQLDifferential, SeededStatementsGiveSQLitesAnswers) {
   }
   TempDir folder;
   TFigures figures;
-  for (uint32_t seed = first; seed <= last; ++seed) WatchSeed(seed, statements, folder, figures);
-  std::string summary = "seeds " + std::to_string(figures.Seeds) + ", statements " + std::to_string(figures.Statements) +
-                        ", runs (memory and disk) same " + std::to_string(figures.Same) + ", refused by SQLite " +
-                        std::to_string(figures.SQLiteRefused) + ", hangs " + std::to_string(figures.Hangs);
-  for (const auto& [verdict, count] : figures.Failures) summary += ", " + verdict + ": " + std::to_string(count);
-  std::printf("%s\n", summary.c_str());
+  // Long runs print their figures as they go.
+  auto summarise = [&] {
+    std::string summary = "seeds " + std::to_string(figures.Seeds) + ", statements " + std::to_string(figures.Statements) +
+                          ", runs (memory and disk) same " + std::to_string(figures.Same) + ", refused by SQLite " +
+                          std::to_string(figures.SQLiteRefused) + ", hangs " + std::to_string(figures.Hangs);
+    for (const auto& [verdict, count] : figures.Failures) summary += ", " + verdict + ": " + std::to_string(count);
+    std::printf("%s\n", summary.c_str());
+    std::fflush(stdout);
+  };
+  for (uint32_t seed = first; seed <= last; ++seed) {
+    WatchSeed(seed, statements, folder, figures);
+    if (seed % 50 == 0) summarise();
+  }
+  summarise();
   for (const std::string& report : figures.Reports) ADD_FAILURE() << report;
   EXPECT_EQ(figures.Hangs, 0);
   EXPECT_EQ(figures.SQLiteRefused, 0) << "the generator wrote a statement SQLite does not take";
