@@ -56,11 +56,10 @@ inline TBoth Sum(const std::string& x, bool distinct) {
   const std::string d = distinct ? "DISTINCT " : "";
   return {"SUM(" + d + x + ")", "(CASE WHEN COUNT(*) = 0 THEN NULL ELSE COALESCE(SUM(" + d + x + "), 0) END)"};
 }
-// AVG of integers divides in the sum's type: the integer quotient truncated
-// toward zero, as SQLite's integer division.
+// AVG is a float in both, also over integers; NULL over no values.
 inline TBoth Avg(const std::string& x, bool distinct) {
-  const std::string d = distinct ? "DISTINCT " : "";
-  return {"AVG(" + d + x + ")", "(SUM(" + d + x + ") / COUNT(" + d + x + "))"};
+  const std::string both = "AVG(" + std::string(distinct ? "DISTINCT " : "") + x + ")";
+  return {both, both};
 }
 
 // Numbers: SQLite's real values print with 15 significant digits, the

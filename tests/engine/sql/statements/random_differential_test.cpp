@@ -34,6 +34,12 @@ struct TFigures {
   std::map<std::string, int> Failures;  // by verdict and code
   std::vector<std::string> Reports;
   std::set<std::string> Shrunk;  // verdicts one case of which was shrunk
+
+  // A replay (ADL_SQL_SEED) prints each failing case as it comes.
+  void Report(const std::string& text) {
+    if (std::getenv("ADL_SQL_SEED") != nullptr) std::printf("%s\n", text.c_str()), std::fflush(stdout);
+    Reports.push_back(text);
+  }
 };
 
 // The child's messages: a tag letter, the length, a newline, the text.
@@ -133,8 +139,7 @@ void WatchSeed(uint32_t seed, int statements, const TempDir& folder, TFigures& f
       } else if (tag == 'C') {
         figures.Shrunk.insert(text);
       } else {
-        if (std::getenv("ADL_SQL_SEED") != nullptr) std::printf("%s\n", text.c_str()), std::fflush(stdout);
-        figures.Reports.push_back(text);
+        figures.Report(text);
       }
     }
   }
@@ -146,13 +151,13 @@ void WatchSeed(uint32_t seed, int statements, const TempDir& folder, TFigures& f
     generator.Tables();
     TCase c;
     for (int i = 0; i <= std::stoi(statement.empty() ? "0" : statement); ++i) c = generator.Next();
-    figures.Reports.push_back("seed " + std::to_string(seed) + " statement " + statement + " hangs:\n  engine: " + c.Text(false));
+    figures.Report("seed " + std::to_string(seed) + " statement " + statement + " hangs:\n  engine: " + c.Text(false));
   }
   close(pipes[0]);
   int status = 0;
   waitpid(child, &status, 0);
   if (!hung && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
-    figures.Reports.push_back("seed " + std::to_string(seed) + " statement " + statement + ": the child ended abnormally");
+    figures.Report("seed " + std::to_string(seed) + " statement " + statement + ": the child ended abnormally");
 }
 
 TEST(RandomSQLDifferential, SeededStatementsGiveSQLitesAnswers) {
