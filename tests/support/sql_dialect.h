@@ -62,6 +62,11 @@ inline TBoth Avg(const std::string& x, bool distinct) {
   return {both, both};
 }
 
+// A value stored into an INTEGER column: the engine converts it to the
+// column's type, while SQLite keeps a real value as it is; SQLite is given
+// the conversion, which truncates toward zero.
+inline TBoth IntegerColumnValue(const std::string& value) { return {value, "CAST(" + value + " AS INTEGER)"}; }
+
 // Numbers: SQLite's real values print with 15 significant digits, the
 // engine's values through their own text; any value whose whole text reads
 // as a number is compared by that number, printed the same way on both sides.

@@ -530,10 +530,11 @@ private:
       // A sub-query over the table itself reads it as it was before the
       // change only while its answer does not depend on rows already
       // changed: the group's maximum set as the value stays the maximum.
+      const TBoth value = dialect::IntegerColumnValue("$");
       if (Chance(30))
         sets.push_back(TPiece::Leaf("n = (SELECT MAX(x.n) FROM " + table.Name + " x WHERE x.k = " + table.Name + ".k)"));
       else
-        sets.push_back(TPiece::Of("n = $", {Number(scope, 1, true, 1)}));
+        sets.push_back(TPiece::Of("n = " + value.Engine, "n = " + value.SQLite, {Number(scope, 1, true, 1)}));
     }
     if (sets.empty() || Chance(40)) sets.push_back(TPiece::Of("s = $", {Chance(60) ? Text() : TPiece::Leaf("s")}));
     return TPiece::Of("UPDATE " + table.Name + " SET $$", {TPiece::List(", ", sets), where});
