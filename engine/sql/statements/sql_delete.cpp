@@ -10,8 +10,9 @@ namespace adl {
 
 void TADLSQLDelete::Parse() {
   if (!ReadCurrentToken()) throw EADLException(30224, msg::SUnexpectedEndOfCommand, {Token.LineNum, Token.ColumnNum});
-  // DELETE FROM t ... reads as select * FROM t ...
-  ParseSelecter(u"select *", 1);
+  // DELETE FROM t ... reads as select * FROM t ...; in a function body the
+  // statement need not be the command's first.
+  ParseSelecter(u"select *", Lexer()->GetCurrentTokenNo() + 1);
 }
 
 void TADLSQLDelete::ExecSQL(bool, bool, bool& readOnly) {

@@ -131,7 +131,15 @@ TEST(TableElementGrammar, Refusals) {
                          {u"CREATE UNIQUE TABLE x", 30268},
                          {u"CREATE INDEX ix t (a)", 30270},
                          {u"CREATE INDEX ix FOR t (a)", 30271},
-                         {u"DROP INDEX ix", 30279}})
+                         {u"DROP INDEX ix", 30279},
+                         {u"CREATE UNIQUE 5", 30267},
+                         {u"CREATE INDEX 5", 30269},
+                         {u"CREATE INDEX ix ON 5", 30272},
+                         {u"CREATE INDEX ix ON t a", 30273},
+                         {u"CREATE INDEX ix ON t (5)", 30274},
+                         {u"DROP INDEX", 30278},
+                         {u"DROP INDEX t ix", 30280},
+                         {u"DROP INDEX t.", 30281}})
     EXPECT_EQ(CodeOf([&] { ParseStatement(c.Sql); }), c.Code) << rtl::WideToUtf8(c.Sql);
   auto comment = ParseStatement(u"CREATE TABLE t (a INTEGER) COMMENT NULL");
   EXPECT_TRUE(Table(comment).Comment().empty());
@@ -197,6 +205,9 @@ TEST_F(TableStatementsTest, AlterActions) {
   EXPECT_EQ(missing.NativeError(), 30265);
   EXPECT_NE(missing.Message().find(u"30349"), std::u16string::npos);
 
+  const EADLException unknown = RaisedBy([&] { Run(u"ALTER TABLE T MODIFY (nosuch VARCHAR(40))"); });
+  EXPECT_EQ(unknown.NativeError(), 30265);
+  EXPECT_NE(unknown.Message().find(u"30259"), std::u16string::npos) << rtl::WideToUtf8(unknown.Message());
   Run(u"ALTER TABLE T MODIFY (x VARCHAR(40))");
   Run(u"ALTER TABLE T RENAME COLUMN x TO y");
   Run(u"ALTER TABLE T ADD (n INTEGER UNIQUE)");

@@ -89,6 +89,10 @@ TEST_F(ProceduralTest, BlocksAndConditionsInAScript) {
   EXPECT_EQ(CodeOf([&] { RunSQL(u"BEGIN @e := 1 END"); }), 30246);
   EXPECT_EQ(CodeOf([&] { RunSQL(u"IF @a = 0 THEN @e := 1 END"); }), 30246);
   EXPECT_EQ(CodeOf([&] { RunSQL(u"BEGIN @e := 1;"); }), 12245);
+  // An IF cut short or without THEN.
+  for (const auto& [script, code] : std::vector<std::pair<const char16_t*, int32_t>>{
+           {u"IF", 12233}, {u"IF @a = 0 @e := 1", 12234}, {u"IF @a = 0 THEN", 12242}, {u"IF @a = 0 THEN @e := 1 ELSE", 12235}})
+    EXPECT_EQ(CodeOf([&] { RunSQL(script); }), code) << rtl::WideToUtf8(script);
 }
 
 TEST_F(ProceduralTest, ExecuteRunsProcedures) {
@@ -105,6 +109,8 @@ TEST_F(ProceduralTest, ExecuteRunsProcedures) {
   EXPECT_EQ(CodeOf([&] { RunSQL(u"EXECUTE PROCEDURE 'p'(1)"); }), 12180);
   EXPECT_EQ(CodeOf([&] { RunSQL(u"EXECUTE PROCEDURE"); }), 12178);
   EXPECT_EQ(CodeOf([&] { RunSQL(u"EXECUTE PROCEDURE 5"); }), 12179);
+  // An argument list without its commas.
+  EXPECT_EQ(CodeOf([&] { RunSQL(u"EXECUTE PROCEDURE p(1 2)"); }), 12098);
 }
 
 TEST_F(ProceduralTest, TheCatalogueStatements) {

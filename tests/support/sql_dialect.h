@@ -1,0 +1,104 @@
+// Where the engine's SQL and SQLite's mean different things, and how the
+// random differential tester (sql_random_differential.h) writes one
+// statement in both so that they mean the same. Every difference the tester
+// knows is here, one function or table entry per rule; the generator writes
+// each shape through these and never leaves a shape out because of them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace adl::test::dialect {
+
+// Both sides of one piece of SQL.
+struct TBoth {
+  std::string Engine, SQLite;
+};
+
+// Column types: the engine's VARCHAR compares with its case-sensitive
+// collation, which the runner registers in SQLite as ADL; INTEGER is the
+// same in both.
+inline TBoth TextType() { return {"VARCHAR(8)", "TEXT COLLATE ADL"}; }
+inline TBoth IntegerType() { return {"INTEGER", "INTEGER"}; }
+
+// Conditions are two-valued in the engine: a comparison with NULL is false
+// (<> too) and NOT, AND and OR work on those answers. Each condition atom
+// is therefore wrapped for SQLite so that unknown becomes false before any
+// NOT, AND or OR sees it.
+inline TBoth Atom(const std::string& text) { return {text, "COALESCE(" + text + ", 0)"}; }
+
+// A negated predicate (x NOT IN (..), x NOT LIKE .., x NOT BETWEEN ..) is
+// in the engine the negation of the two-valued positive predicate: true
+// where the positive one is false, NULLs included.
+inline TBoth NegatedAtom(const std::string& engine, const std::string& positive) {
+  return {engine, "NOT COALESCE(" + positive + ", 0)"};
+}
+
+// LIKE is case-sensitive in the engine: the runner sets SQLite's
+// case_sensitive_like (TSQLDifferential(true)). Texts are plain ASCII.
+constexpr bool CaseSensitiveLike = true;
+
+// TOP n [, m] (m the first row, from 1) is LIMIT n OFFSET m - 1.
+inline TBoth Top(int count, int first) {
+  if (count < 0) return {};
+  return {"TOP " + std::to_string(count) + (first > 0 ? ", " + std::to_string(first) : "") + " ",
+          " LIMIT " + std::to_string(count) + (first > 0 ? " OFFSET " + std::to_string(first - 1) : "")};
+}
+
+// Aggregates over an integer expression x.
+// SUM: the engine's SUM of rows whose values are all NULL is 0; over no
+// rows it is NULL.
+inline TBoth Sum(const std::string& x, bool distinct) {
+  const std::string d = distinct ? "DISTINCT " : "";
+  return {"SUM(" + d + x + ")", "(CASE WHEN COUNT(*) = 0 THEN NULL ELSE COALESCE(SUM(" + d + x + "), 0) END)"};
+}
+// AVG is a float in both, also over integers; NULL over no values.
+inline TBoth Avg(const std::string& x, bool distinct) {
+  const std::string both = "AVG(" + std::string(distinct ? "DISTINCT " : "") + x + ")";
+  return {both, both};
+}
+
+// A value stored into an INTEGER column: the engine converts it to the
+// column's type, while SQLite keeps a real value as it is; SQLite is given
+// the conversion, which truncates toward zero.
+inline TBoth IntegerColumnValue(const std::string& value) { return {value, "CAST(" + value + " AS INTEGER)"}; }
+
+// Numbers: SQLite's real values print with 15 significant digits, the
+// engine's values through their own text; any value whose whole text reads
+// as a number is compared by that number, printed the same way on both sides.
+inline std::optional<std::string> NumberText(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return value;
+  char* end = nullptr;
+  const double number = std::strtod(value->c_str(), &end);
+  if (end != value->c_str() + value->size()) return value;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.15g", number);
+  return std::string(buffer);
+}
+
+// Engine errors that are the dialect's documented limits, not faults: a
+// statement the engine refuses with one of these codes is counted apart.
+struct TDialectLimit {
+  int32_t Code;
+  const char* Reason;
+};
+inline const std::vector<TDialectLimit>& DialectLimits() {
+  static const std::vector<TDialectLimit> limits = {
+      // An outer join's ON may only hold conditions the join can evaluate
+      // itself: equalities between its sides and conditions on the side
+      // that is not preserved.
+      {12230, "an outer join's ON condition reaches the preserved side"},
+  };
+  return limits;
+}
+inline const TDialectLimit* DialectLimit(int32_t code) {
+  for (const TDialectLimit& limit : DialectLimits())
+    if (limit.Code == code) return &limit;
+  return nullptr;
+}
+
+}  // namespace adl::test::dialect
