@@ -272,17 +272,25 @@ TEST_F(CutShortCommitTest, AFileSizeLimitRefusesTheWholeTransaction) {
   limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(std::filesystem::path(rtl::WideToUtf8(Name))));
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   session->StartTransaction();
-  bool refused = !AddRows(*session);
-  // Rows enough for pages past the end of the file.
-  for (int32_t round = 0; round < 5 && !refused; ++round) {
+  // The refusal's text: the write error's system code and the file's name.
+  std::u16string failure;
+  for (int32_t round = 0; round < 6 && failure.empty(); ++round) {
     TOpenTable open(*session, Tables[round % 3]);
-    for (int32_t id = 1000 * (round + 1); id < 1000 * (round + 1) + 200 && !refused; ++id)
-      refused = Insert(open, id) != 0;
+    for (int32_t id = 1000 * (round + 1); id < 1000 * (round + 1) + 200 && failure.empty(); ++id)
+      if (Insert(open, id) != 0) failure = open.Cursor().ErrorMessage();
   }
-  if (!refused) refused = CodeOf([&] { session->Commit(false); }) != 0;
+  if (failure.empty()) {
+    try {
+      session->Commit(false);
+    } catch (const EADLException& e) {
+      failure = e.Message();
+    }
+  }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(refused);
+  EXPECT_NE(failure.find(u"ErrorCode:" + rtl::Utf8ToWide(std::to_string(EFBIG))), std::u16string::npos)
+      << rtl::WideToUtf8(failure);
+  EXPECT_NE(failure.find(u"'" + Name + u"'"), std::u16string::npos) << rtl::WideToUtf8(failure);
   if (session->InTransaction()) session->Rollback();
   for (const TSeen& seen : Seen()) {
     EXPECT_EQ(seen.Code, 0);
