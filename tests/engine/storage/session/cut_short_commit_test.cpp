@@ -1,8 +1,10 @@
 // Commits over three tables that fail or are cut short: every file write
 // of the commit refused in turn, the writing process ending after each of
-// its writes, and a file-size limit reached. Each leaves the three tables
-// as they were, or each of them marked as damaged (refused on open, named
-// by the consistency check); never some tables changed and none marked.
+// its writes (with its undo file whole or damaged), and a file-size limit
+// reached. A writer that died is taken back whole at the next open; the
+// others leave the three tables as they were, or each of them marked as
+// damaged (refused on open, named by the consistency check); never some
+// tables changed and none marked.
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,8 @@
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/file/file_faults.h"
+#include "engine/storage/maintenance/database_rebuild.h"
+#include "engine/storage/page/undo_file.h"
 #include "rtl/text/code_page.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
@@ -155,6 +160,26 @@ protected:
     return marks;
   }
 
+  // A repair over the marked tables saves them, but names the three as
+  // interrupted together and fails; it makes up no record.
+  void ExpectRepairFails() {
+    std::unique_ptr<TADLLocalSession> source = Session(Name, true);
+    TADLLocalSession target;
+    TADLRebuildParams params;
+    params.Operation = dbopRepair;
+    params.Options = source->Options();
+    std::string log;
+    EXPECT_FALSE(RebuildDatabase(*source, target, params, log));
+    for (const std::u16string& table : Tables) EXPECT_NE(log.find(rtl::WideToUtf8(table)), std::string::npos) << log;
+    EXPECT_NE(log.find("interrupted together"), std::string::npos) << log;
+    EXPECT_EQ(Findings(), std::vector<std::u16string>{});
+    const std::vector<int32_t> after = After();
+    for (const TSeen& seen : Seen()) {
+      EXPECT_EQ(seen.Code, 0);
+      for (int32_t key : seen.Keys) EXPECT_TRUE(std::binary_search(after.begin(), after.end(), key)) << key;
+    }
+  }
+
   TempDir Dir;
   std::u16string Name = Dir.File("ledger.adb");
 };
@@ -238,8 +263,10 @@ TEST_F(CutShortCommitTest, LaterChangesInTheFailingProcessKeepTheMarks) {
   EXPECT_GT(marked, 0);
 }
 
-TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
-  int32_t marked = 0;
+// The writer's undo file takes an interrupted commit back at the next open:
+// never a table marked, each as before or all as after, the check clean.
+TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBackWhole) {
+  int32_t rolledBack = 0;
   int32_t exitAfter = 1;
   for (;; ++exitAfter) {
     SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
@@ -251,11 +278,50 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
     }
     if (answer == "committed") break;
     ASSERT_EQ(answer, "");
-    if (ExpectAsBeforeOrAllMarked(false)) ++marked;
+    if (!TADLUndoFile::FilesOf(Name).empty()) ++rolledBack;
+    EXPECT_FALSE(ExpectAsBeforeOrAllMarked(false));
+    EXPECT_TRUE(TADLUndoFile::FilesOf(Name).empty());
     if (HasFailure()) break;
   }
   EXPECT_GT(exitAfter, 6);
-  EXPECT_GT(marked, 0);
+  EXPECT_GT(rolledBack, 0);
+}
+
+// An undo file cut or damaged cannot take the commit back: every table it
+// wrote stays marked, none is left half changed and passing for sound.
+TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
+  enum TDamage { dmCut, dmFlipped };
+  for (TDamage damage : {dmCut, dmFlipped}) {
+    int32_t marked = 0;
+    for (int32_t exitAfter = 1;; ++exitAfter) {
+      SCOPED_TRACE(testing::Message() << "damage " << damage << ", ended after write " << exitAfter);
+      CreateFile();
+      std::string answer;
+      {
+        test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
+        answer = helper.Receive();
+      }
+      if (answer == "committed") break;
+      for (const std::u16string& file : TADLUndoFile::FilesOf(Name)) {
+        const std::filesystem::path path(rtl::WideToUtf8(file));
+        const auto size = std::filesystem::file_size(path);
+        if (size <= TADLUndoFile::HeaderSize) continue;
+        if (damage == dmCut) {
+          std::filesystem::resize_file(path, size - 1);
+        } else {
+          std::fstream stream(path, std::ios::in | std::ios::out | std::ios::binary);
+          stream.seekp(static_cast<std::streamoff>(size - 1));
+          stream.put('\x5A');
+        }
+      }
+      if (ExpectAsBeforeOrAllMarked(false)) {
+        ++marked;
+        ExpectRepairFails();
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(marked, 0);
+  }
 }
 
 // The file may not grow past its size: the transaction is refused whole,
