@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -322,6 +325,40 @@ TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
     }
     EXPECT_GT(marked, 0);
   }
+}
+
+// A process killed while it holds a record lock and a table's transaction
+// lock: the locks go with it, and waiters with a long wait budget notice
+// within a second instead of waiting it out.
+TEST_F(CutShortCommitTest, LocksOfAKilledProcessGoAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  CreateFile();
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "hold"});
+  ASSERT_EQ(helper.Receive(), "held");
+  std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+  session->LockParams() = {600, 100};
+  session->SetConnected(true);
+  {
+    TOpenTable open(*session, Tables[0]);
+    std::atomic<int64_t> killedAt{0};
+    std::thread killer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      killedAt = Clock::now().time_since_epoch().count();
+      helper.Kill();
+    });
+    // The record lock first, then the table's write lock for the insert.
+    ASSERT_TRUE(open.MoveTo(1));
+    open.Edit();
+    const auto edited = Clock::now();
+    EXPECT_EQ(open.Post(false), 0);
+    EXPECT_EQ(Insert(open, 600), 0);
+    killer.join();
+    EXPECT_LT(edited - Clock::time_point(Clock::duration(killedAt.load())), std::chrono::seconds(1));
+  }
+  session->SetConnected(false);
+  std::vector<int32_t> keys = Before;
+  keys.push_back(600);
+  EXPECT_EQ(Seen()[0].Keys, keys);
 }
 
 // The file may not grow past its size: the transaction is refused whole,
