@@ -592,6 +592,7 @@ void TADLDiskPageManager::EndCommitWrites() noexcept {
     for (int32_t pageNo : FCommitPages) FNewPages.erase(pageNo);
   }
   FCommitPages.clear();
+  FCommitParts.clear();
   try {
     FUndoFile->Complete();
   } catch (const rtl::Exception&) {
@@ -642,6 +643,13 @@ void TADLDiskPageManager::KeepBytesBeforeWrite(int32_t pageNo, int64_t offset, i
     FUndoFile->KeepTakenPage(pageNo);
     FCommitPages.insert(pageNo);
     return;
+  }
+  // A part kept already (a table's state record, written at the mark, the
+  // apply and the unmark) keeps its first bytes.
+  if (!whole) {
+    const auto [part, added] = FCommitParts.try_emplace(offset, count);
+    if (!added && part->second >= count) return;
+    part->second = std::max(part->second, count);
   }
   // The bytes as stored, encrypted or not: they go back as they are.
   FUndoBuffer.resize(static_cast<std::size_t>(count));

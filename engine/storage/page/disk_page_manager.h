@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -207,6 +208,7 @@ private:
   int32_t FCommitDepth = 0;
   std::unique_ptr<TADLUndoFile> FUndoFile;
   std::unordered_set<int32_t> FCommitPages;
+  std::unordered_map<int64_t, int32_t> FCommitParts;
   TADLPageArray FDeferredFrees;
   std::vector<uint8_t> FUndoBuffer;
   // Pages handed out to this process and not yet written: nobody else can
