@@ -311,6 +311,27 @@ int Ledger(const std::u16string& name, int exitAfterWrite) {
   return 0;
 }
 
+// Holds a record lock (an edit of key 1) and the table's transaction lock
+// (a row inserted in a transaction) on Accounts until it is killed.
+int HoldLocks(const std::u16string& name) {
+  namespace workload = adl::test::workload;
+  std::unique_ptr<adl::TADLLocalSession> session = workload::Session(name, false);
+  session->SetConnected(true);
+  session->StartTransaction();
+  workload::TOpenTable open(*session, u"Accounts");
+  open.NewRecord();
+  open.SetInt(0, 500);
+  open.SetInt(1, 500);
+  if (open.Post(true) != 0) throw rtl::Exception(open.Cursor().ErrorMessage());
+  if (!open.MoveTo(1)) throw rtl::Exception(u"no record 1");
+  open.Edit();
+  std::cout << "held" << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+
 // Progress that kills the process at its n-th call.
 adl::TADLDatabaseProgress KillAt(int n) {
   return [n, calls = 0](double, adl::TADLDatabaseOperation, bool&) mutable {
@@ -381,6 +402,7 @@ int main(int argc, char** argv) {
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
     if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
     if (command == "tlock" && argc == 4) code = TableLocks(name, std::atoi(argv[3]));
+    if (command == "hold" && argc == 3) code = HoldLocks(name);
     if (command == "table") code = Tables(name);
     if ((command == "backup" || command == "restore") && argc == 5)
       code = BackupOrRestore(name, command == "backup", rtl::Utf8ToWide(argv[3]), std::atoi(argv[4]));

@@ -62,7 +62,7 @@ void TADLDatabaseFile::CreateAndOpenFile(std::string_view fileName, std::u16stri
         SystemName(), rtl::TFileMode{rtl::faReadWrite, rtl::fsExclusive, rtl::fcCreateAlways, true});
   } catch (const rtl::EOSError& e) {
     throw EADLException(30361, msg::SCannotCreateDatabaseFile,
-                        {FFileName, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
+                        {SystemName(), e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
   }
   FPosition = 0;
   FIsOpened = true;
@@ -113,7 +113,7 @@ void TADLDatabaseFile::CloseFile() {
     // The handle is gone in any case; the failure (a lost write) is reported.
     FHandle.reset();
     FIsOpened = false;
-    throw EADLException(30365, msg::SCannotCloseFile, {FFileName, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
+    throw EADLException(30365, msg::SCannotCloseFile, {SystemName(), e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
   }
   FHandle.reset();
   FIsOpened = false;
@@ -147,7 +147,7 @@ void TADLDatabaseFile::RaiseTransfer(int32_t errorCode, std::u16string_view text
   } catch (const rtl::EOSError&) {
   }
   throw EADLException(errorCode, text,
-                      {FFileName, pos, count, FPosition, size, errorNo, rtl::SysErrorMessage(errorNo)});
+                      {SystemName(), pos, count, FPosition, size, errorNo, rtl::SysErrorMessage(errorNo)});
 }
 
 void TADLDatabaseFile::ReadBuffer(void* buffer, int64_t count, int64_t pos, int32_t errorCode) {
@@ -219,7 +219,7 @@ void TADLDatabaseFile::FlushFileBuffers() {
       throw rtl::EOSError(u"flush", EIO);
     FHandle->Flush();
   } catch (const rtl::EOSError& e) {
-    throw EADLException(30379, msg::SCannotFlushFile, {FFileName, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
+    throw EADLException(30379, msg::SCannotFlushFile, {SystemName(), e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
   }
 }
 
@@ -228,7 +228,7 @@ int64_t TADLDatabaseFile::Size() {
   try {
     return FHandle->Size();
   } catch (const rtl::EOSError& e) {
-    throw EADLException(30371, msg::SCannotGetFileSize, {FFileName, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
+    throw EADLException(30371, msg::SCannotGetFileSize, {SystemName(), e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
   }
 }
 
@@ -238,7 +238,7 @@ void TADLDatabaseFile::SetSize(int64_t newSize) {
     FHandle->SetSize(newSize);
   } catch (const rtl::EOSError& e) {
     throw EADLException(30370, msg::SCannotTruncateFile,
-                        {FFileName, newSize, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
+                        {SystemName(), newSize, e.ErrorCode(), rtl::SysErrorMessage(e.ErrorCode())});
   }
   FPosition = newSize;
 }

@@ -46,6 +46,9 @@ public:
   TADLShareMode ShareMode() const { return FShareMode; }
   // The ANSI name followed by the UTF-16 name, for messages.
   std::u16string NamesText() const;
+  // The name the file was opened by: the UTF-16 one when given, else the
+  // ANSI one.
+  std::u16string SystemName() const;
 
   // Creates or empties the file and opens it read-write and exclusively.
   void CreateAndOpenFile(std::string_view fileName, std::u16string_view fileNameUnicode);
@@ -97,7 +100,6 @@ public:
 private:
   void RequireOpened(std::u16string_view operation) const;
   void RequireClosed(std::u16string_view operation) const;
-  std::u16string SystemName() const;
   [[noreturn]] void RaiseTransfer(int32_t errorCode, std::u16string_view text, int64_t pos, int64_t count,
                                   int errorNo);
   // The injected faults of one write of the pieces, whose total is count.

@@ -217,7 +217,10 @@ bool TADLTableLockFile::OtherUOnRecord(const TADLSessionLockInfo& info, bool wit
     // The record first: only a session on the same record can compete, and
     // its byte is looked at only then.
     if (i == info.SessionID || URecordID(i) != info.LockedRecordID) continue;
-    if (withWaitAbove ? UWaitLevel(i) > level : Handle().IsByteLocked(UByte(i))) return true;
+    // A waiter holds its IS byte: the level of a session whose byte is free
+    // was left by a process that died waiting.
+    if (withWaitAbove ? UWaitLevel(i) > level && Handle().IsByteLocked(ISByte(i)) : Handle().IsByteLocked(UByte(i)))
+      return true;
   }
   return false;
 }

@@ -96,6 +96,10 @@ private:
   void AddForeignKeys();
   void CreateViews();
   // Gives the original file a second name and logs it; returns the name.
+  // A repair saves tables one by one: the part of an interrupted change
+  // that reached some of them would pass for sound. Logs the tables the
+  // change marked and answers whether there are any.
+  bool NameInterruptedChange();
   std::u16string KeepDamagedOriginal();
 
   TADLBaseSession& FSource;
@@ -244,6 +248,25 @@ void TDatabaseRebuild::CreateViews() {
   FLog += rtl::WideToAnsi(RecreateViews(FTarget, views));
 }
 
+constexpr std::u16string_view SRebuildChangeInterrupted =
+    u"Tables '%s' were interrupted together in one change, which may be partly present in them and cannot be "
+    u"taken back: what could be read is saved, the change may be there in part\r\n";
+
+bool TDatabaseRebuild::NameInterruptedChange() {
+  // The flag a change keeps set on its tables while their pages are being
+  // written; the open has taken back every change whose undo file was whole.
+  constexpr uint16_t ChangeInProgressFlag = 1;
+  std::u16string interrupted;
+  for (const std::u16string& name : FTables) {
+    if ((FSource.GetTableState(name).TableFailureFlags & ChangeInProgressFlag) == 0) continue;
+    if (!interrupted.empty()) interrupted += u"', '";
+    interrupted += name;
+  }
+  if (interrupted.empty()) return false;
+  Log(SRebuildChangeInterrupted, {interrupted});
+  return true;
+}
+
 std::u16string TDatabaseRebuild::KeepDamagedOriginal() {
   std::u16string kept;
   do {
@@ -276,6 +299,9 @@ bool TDatabaseRebuild::Run() {
   TADLWideStringList names;
   if (!Step(msg::SRebuildCannotGetTables, FSourceName, [&] { FSource.GetTablesList(names); })) return false;
   SortNames(names);
+  // Saved all the same, but never reported as sound.
+  const bool interrupted = Repairing() && NameInterruptedChange();
+  if (interrupted) FLost = true;
   if (!Progress(0)) {
     Log(msg::SRebuildAborted, {});
     return false;
@@ -299,7 +325,7 @@ bool TDatabaseRebuild::Run() {
     throw;
   }
   Progress(100);
-  return true;
+  return !interrupted;
 }
 
 }  // namespace

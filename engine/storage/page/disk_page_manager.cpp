@@ -295,6 +295,9 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
     throw;
   }
   UnlockFreeSpaceManager();
+  // Commits of processes that died in the middle are taken back before
+  // anything is read.
+  RollBackInterruptedCommits();
   // Shared files only: an exclusive user has nobody to tell anything.
   if (!FExclusive)
     FFileBoard =
@@ -302,6 +305,9 @@ void TADLDiskPageManager::OpenDatabase(std::string_view fileName, std::u16string
 }
 
 void TADLDiskPageManager::CloseDatabase() {
+  // No commit runs any more: the undo file goes.
+  FUndoFile.reset();
+  if (FDatabaseFreeSpaceManager) FreeDeferredPages();
   if (FDatabaseFile->IsOpened() && FOffsetToDBHeader >= 0) {
     try {
       if (FDatabaseFreeSpaceManager) {
@@ -434,6 +440,8 @@ int32_t TADLDiskPageManager::DirectAddPage() {
   const int32_t pageNo = FDatabaseFreeSpaceManager->GetPage();
   if (pageNo == -1 || pageNo >= FDatabaseFreeSpaceManager->Header().TotalPageCount)
     throw EADLException(10707, msg::SInvalidPageNo, {pageNo});
+  std::lock_guard guard(FNewPagesSync);
+  FNewPages.insert(pageNo);
   return pageNo;
 }
 
@@ -449,11 +457,43 @@ void TADLDiskPageManager::InitPage(TADLPage* aPage) {
 }
 
 void TADLDiskPageManager::InternalAddPages(TADLPageArray& pages, int32_t count, bool consecutiveOrder) {
-  FDatabaseFreeSpaceManager->GetPages(pages, static_cast<uint32_t>(count), consecutiveOrder);
+  const int32_t from = pages.Count();
+  try {
+    FDatabaseFreeSpaceManager->GetPages(pages, static_cast<uint32_t>(count), consecutiveOrder);
+  } catch (...) {
+    NotePagesTaken(pages, from);
+    throw;
+  }
+  NotePagesTaken(pages, from);
 }
 
 void TADLDiskPageManager::InternalRemovePages(const TADLPageArray& pages, int32_t numPagesFromEnd) {
+  const int32_t from = numPagesFromEnd == 0 ? 0 : std::max(0, pages.Count() - numPagesFromEnd);
+  if (InCommitWrites()) {
+    FDeferredFrees.AppendFrom(pages, pages.Count() - from);
+    return;
+  }
+  // Pages a commit's end could not free go first, unless another thread's
+  // commit runs.
+  if (std::unique_lock retry(FCommitSync, std::try_to_lock); retry.owns_lock()) FreeDeferredPages();
   FDatabaseFreeSpaceManager->FreePages(pages, static_cast<uint32_t>(numPagesFromEnd));
+  NotePagesFreed(pages, from);
+}
+
+void TADLDiskPageManager::NotePagesTaken(const TADLPageArray& pages, int32_t from) {
+  std::lock_guard guard(FNewPagesSync);
+  for (int32_t i = from; i < pages.Count(); ++i) FNewPages.insert(pages.GetItem(i));
+}
+
+void TADLDiskPageManager::NotePagesFreed(const TADLPageArray& pages, int32_t from) {
+  std::lock_guard guard(FNewPagesSync);
+  if (FNewPages.empty()) return;
+  for (int32_t i = from; i < pages.Count(); ++i) FNewPages.erase(pages.GetItem(i));
+}
+
+bool TADLDiskPageManager::IsNewPage(int32_t pageNo, bool forget) {
+  std::lock_guard guard(FNewPagesSync);
+  return forget ? FNewPages.erase(pageNo) != 0 : FNewPages.count(pageNo) != 0;
 }
 
 void TADLDiskPageManager::InternalAddPage(TADLPage* aPage) {
@@ -461,7 +501,12 @@ void TADLDiskPageManager::InternalAddPage(TADLPage* aPage) {
   InitPage(aPage);
 }
 
-void TADLDiskPageManager::InternalRemovePage(int32_t pageNo) { FDatabaseFreeSpaceManager->FreePage(pageNo); }
+void TADLDiskPageManager::InternalRemovePage(int32_t pageNo) {
+  TADLPageArray pages;
+  pages.SetSize(1);
+  pages.SetItem(0, pageNo);
+  InternalRemovePages(pages, 0);
+}
 
 bool TADLDiskPageManager::IsUnencryptedPage(const TADLPage* aPage) const {
   if (aPage->StateType() == dbstFreeSpaceManager || aPage->StateType() == dbstTableLockFile) return true;
@@ -475,6 +520,7 @@ void TADLDiskPageManager::TransferPage(TADLPage* aPage, bool writing) {
   if (aPage->PageBuffer() == nullptr) aPage->AllocPageBuffer();
   const int64_t offset = GetPageOffset(aPage->PageNo());
   const int32_t size = PageSize();
+  if (writing) KeepPagesBeforeWrite({&aPage, 1});
   if (!IsEncrypted() || IsUnencryptedPage(aPage)) {
     if (writing) {
       FDatabaseFile->WriteBuffer(aPage->PageBuffer(), size, offset, 10469);
@@ -519,7 +565,122 @@ void TADLDiskPageManager::DirectWritePages(std::span<TADLPage* const> pages) {
     pieces.emplace_back(page->PageBuffer(), size);
   }
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  KeepPagesBeforeWrite(pages);
   FDatabaseFile->WriteBuffers(pieces, GetPageOffset(pages[0]->PageNo()), 10469);
+}
+
+// ---- Commits and their undo file --------------------------------------------
+
+void TADLDiskPageManager::BeginCommitWrites() {
+  FCommitSync.lock();
+  if (FCommitDepth++ > 0) return;
+  try {
+    if (FUndoFile == nullptr) FUndoFile = std::make_unique<TADLUndoFile>(FDatabaseFile->SystemName());
+    FUndoFile->Begin();
+  } catch (...) {
+    --FCommitDepth;
+    FCommitSync.unlock();
+    throw;
+  }
+  FCommitOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void TADLDiskPageManager::EndCommitWrites() noexcept {
+  if (--FCommitDepth > 0) {
+    FCommitSync.unlock();
+    return;
+  }
+  FCommitOwner.store(std::thread::id(), std::memory_order_relaxed);
+  {
+    std::lock_guard guard(FNewPagesSync);
+    for (int32_t pageNo : FCommitPages) FNewPages.erase(pageNo);
+  }
+  FCommitPages.clear();
+  FCommitParts.clear();
+  try {
+    FUndoFile->Complete();
+  } catch (const rtl::Exception&) {
+    // Left running, it is rolled back only once this process is gone, and
+    // the next commit starts it anew.
+  }
+  // Only now may other processes reuse what the commit freed.
+  FreeDeferredPages();
+  FCommitSync.unlock();
+}
+
+void TADLDiskPageManager::FreeDeferredPages() noexcept {
+  if (FDeferredFrees.Count() == 0) return;
+  try {
+    FDatabaseFreeSpaceManager->FreePages(FDeferredFrees, 0);
+    NotePagesFreed(FDeferredFrees, 0);
+    FDeferredFrees.SetSize(0);
+  } catch (const rtl::Exception&) {
+    // The map refused them: they go back with the next pages freed, or at
+    // the close.
+  }
+}
+
+void TADLDiskPageManager::KeepPagesBeforeWrite(std::span<TADLPage* const> pages) {
+  if (!InCommitWrites()) {
+    if (FNewPages.empty()) return;
+    std::lock_guard guard(FNewPagesSync);
+    for (TADLPage* page : pages) FNewPages.erase(page->PageNo());
+    return;
+  }
+  for (TADLPage* page : pages) {
+    // The free-space map and the lock files are shared by every process:
+    // never put back, and a commit changes neither.
+    if (page->StateType() == dbstFreeSpaceManager || page->StateType() == dbstTableLockFile) continue;
+    KeepBytesBeforeWrite(page->PageNo(), GetPageOffset(page->PageNo()), PageSize());
+  }
+}
+
+void TADLDiskPageManager::KeepBytesBeforeWrite(int32_t pageNo, int64_t offset, int32_t count) {
+  if (!InCommitWrites()) {
+    if (!FNewPages.empty()) IsNewPage(pageNo, true);
+    return;
+  }
+  // A page kept whole, or listed as taken, needs nothing more.
+  if (FCommitPages.count(pageNo) != 0) return;
+  const bool whole = count == PageSize() && offset == GetPageOffset(pageNo);
+  if (IsNewPage(pageNo, false)) {
+    FUndoFile->KeepTakenPage(pageNo);
+    FCommitPages.insert(pageNo);
+    return;
+  }
+  // A part kept already (a table's state record, written at the mark, the
+  // apply and the unmark) keeps its first bytes.
+  if (!whole) {
+    const auto [part, added] = FCommitParts.try_emplace(offset, count);
+    if (!added && part->second >= count) return;
+    part->second = std::max(part->second, count);
+  }
+  // The bytes as stored, encrypted or not: they go back as they are.
+  FUndoBuffer.resize(static_cast<std::size_t>(count));
+  FDatabaseFile->ReadBuffer(FUndoBuffer.data(), count, offset, 10474);
+  FUndoFile->KeepBytes(offset, FUndoBuffer);
+  if (whole) FCommitPages.insert(pageNo);
+}
+
+TADLUndoFile::TRollBack TADLDiskPageManager::RollBackInterruptedCommits() {
+  if (FReadOnly || !FDatabaseFile->IsOpened()) return TADLUndoFile::rbNothing;
+  TADLUndoFile::TTarget target;
+  target.Write = [this](int64_t position, std::span<const uint8_t> bytes) {
+    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+    FDatabaseFile->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()), position, 10469);
+  };
+  target.Flush = [this] { FlushFileBuffers(); };
+  target.FreePages = [this](const std::vector<int32_t>& numbers) {
+    TADLPageArray pages;
+    pages.SetSize(static_cast<int32_t>(numbers.size()));
+    for (std::size_t i = 0; i < numbers.size(); ++i) pages.SetItem(static_cast<int32_t>(i), numbers[i]);
+    try {
+      FDatabaseFreeSpaceManager->FreePages(pages, 0);
+    } catch (const rtl::Exception&) {
+      // They stay lost space, which compact reclaims.
+    }
+  };
+  return TADLUndoFile::RollBackOrphans(FDatabaseFile->SystemName(), target);
 }
 
 bool TADLDiskPageManager::IsSystemPage(int32_t pageNo) { return pageNo < (HasSFMHeader(FDBHeader.Version) ? 7 : 6); }
@@ -543,6 +704,7 @@ void TADLDiskPageManager::WritePageBuffer(const void* buffer, int32_t pageNo, in
                                           bool doNotEncrypt) {
   if (offset + count > PageSize()) throw EADLException(10477, msg::SInvalidPageOffset, {offset + count, PageSize()});
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  KeepBytesBeforeWrite(pageNo, GetPageOffset(pageNo) + offset, count);
   if (!IsEncrypted() || doNotEncrypt) {
     FDatabaseFile->WriteBuffer(buffer, count, GetPageOffset(pageNo) + offset, 10475);
     return;

@@ -23,14 +23,21 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
 #include "engine/core/sync/wait_timing.h"
 #include "engine/crypto/database/info.h"
 #include "engine/storage/file/database_file.h"
 #include "engine/storage/file/database_header.h"
+#include "engine/storage/page/undo_file.h"
+#include "engine/table/page/page_arrays.h"
 #include "engine/table/page/page_manager.h"
 
 namespace adl {
@@ -69,6 +76,18 @@ public:
   void DirectWritePages(std::span<TADLPage* const> pages) override;
   bool IsSystemPage(int32_t pageNo) override;
   void FlushFileBuffers() override;
+  // A commit's writes (one thread's at a time; others wait): before a page
+  // readers can see is overwritten, its stored bytes go to the process's
+  // undo file; the pages it took for new data are listed there; pages it
+  // frees are freed only at the outermost end, when the commit is marked
+  // complete, so that no other process reuses a page the undo still needs.
+  void BeginCommitWrites() override;
+  void EndCommitWrites() noexcept override;
+  // Takes back every commit left interrupted by a process that died, from
+  // its undo file: its old bytes written back, the pages it took freed.
+  // rbDamaged when an undo file cannot be read whole (it stays for the
+  // repair). Nothing for a file opened read-only.
+  TADLUndoFile::TRollBack RollBackInterruptedCommits();
 
   // Database operations.
   void CreateAndOpenDatabase(std::string_view fileName, std::u16string_view fileNameUnicode,
@@ -150,6 +169,18 @@ private:
   bool ReleaseLockByte(int64_t offset);
   bool IsEncrypted() const { return FCryptoInfo.CryptoAlgorithm != craNone; }
   void TransferPage(TADLPage* aPage, bool writing);
+  bool InCommitWrites() const { return FCommitOwner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // Under FDatabaseFileThreadSync, before pages are written: kept in the
+  // undo file inside a commit, else no longer new.
+  void KeepPagesBeforeWrite(std::span<TADLPage* const> pages);
+  void KeepBytesBeforeWrite(int32_t pageNo, int64_t offset, int32_t count);
+  // The frees a commit put off; those the map refuses stay for later.
+  void FreeDeferredPages() noexcept;
+  void NotePagesTaken(const TADLPageArray& pages, int32_t from);
+  void NotePagesFreed(const TADLPageArray& pages, int32_t from);
+  // Whether a page is new (taken in this process and never written since);
+  // forget removes it.
+  bool IsNewPage(int32_t pageNo, bool forget);
 
   TADLReadWriteThreadSyncBySingleCriticalSection FDatabaseFileThreadSync;
   TADLReadWriteThreadSyncByCriticalSections FFSMThreadSync;
@@ -172,6 +203,20 @@ private:
   bool FFileCut = false;
   // While a shared file is open.
   std::unique_ptr<TADLFileBoard> FFileBoard;
+  // The running commit: its thread, nesting, the pages it kept or listed
+  // as taken, the frees it put off.
+  std::recursive_mutex FCommitSync;
+  std::atomic<std::thread::id> FCommitOwner{};
+  int32_t FCommitDepth = 0;
+  std::unique_ptr<TADLUndoFile> FUndoFile;
+  std::unordered_set<int32_t> FCommitPages;
+  std::unordered_map<int64_t, int32_t> FCommitParts;
+  TADLPageArray FDeferredFrees;
+  std::vector<uint8_t> FUndoBuffer;
+  // Pages handed out to this process and not yet written: nobody else can
+  // see what they hold, so a commit keeps nothing of them.
+  std::mutex FNewPagesSync;
+  std::unordered_set<int32_t> FNewPages;
 };
 
 }  // namespace adl

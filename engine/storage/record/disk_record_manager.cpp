@@ -566,6 +566,9 @@ bool TADLDiskRecordManager::FirstOrLastSlotOf(int32_t sessionID, int32_t pageNo,
     return true;
   }
   TADLHeldPage page(LTableData->StoragePages(), GetRowPage(sessionID, pageNo, false));
+  // A page the map names that is no row page of the table (one a change
+  // cut short never wrote reads as zeros, every slot taken) holds no row.
+  if (!IsRowPageOfTable(*page.Page())) RaiseRecordReadError(sessionID, {pageNo, 0}, false);
   const uint16_t slot = FindRecordSlot(*page.Page(), forward ? 0 : FRecordsPerPage - 1, forward);
   if (slot == NoRecordSlot) return false;
   recordID = {pageNo, slot};
@@ -715,9 +718,9 @@ void TADLDiskRecordManager::RaiseRecordReadError(int32_t sessionID, const TADLRe
 }
 
 // The steps of GetRecordBuffer from the first record on, without finding the
-// page again for each row: a page's first slot is read from any page the map
-// names, its further slots only from a row page of this table; a page that
-// cannot be read, or a row-start page without rows, ends the pass.
+// page again for each row: slots are read only from a row page of this
+// table; a page that cannot be read or is none, or a row-start page without
+// rows, ends the pass.
 bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer,
                                            const std::vector<bool>* fieldsRead, TRecordVisitor& visitor) {
   if (FLargeRows || FRepair) return false;
@@ -742,10 +745,10 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
     } catch (const rtl::Exception&) {
       return true;
     }
-    const bool ofTable = IsRowPageOfTable(*page->Page());
+    if (!IsRowPageOfTable(*page->Page())) return true;
     uint16_t slot = FindRecordSlot(*page->Page(), 0, true);
     if (slot == NoRecordSlot) return true;
-    for (; slot != NoRecordSlot; slot = ofTable ? FindRecordSlot(*page->Page(), slot + 1, true) : NoRecordSlot) {
+    for (; slot != NoRecordSlot; slot = FindRecordSlot(*page->Page(), slot + 1, true)) {
       const TADLRecordID recordID{pageNo, slot};
       std::span<const uint8_t> row;
       try {

@@ -469,6 +469,13 @@ void TADLDiskTableData::CheckChangeLeftHalfway(int32_t sessionID) {
   // A live writer clears the flag when its change is written: once its
   // write lock can be had, a flag still set was left by a writer that died.
   if (!TryToLockTableRW(sessionID)) return;
+  // Its undo file takes the change back whole, on every table it wrote.
+  try {
+    LPageManager->RollBackInterruptedCommits();
+  } catch (...) {
+    TryToUnlockTableRW(sessionID);
+    throw;
+  }
   LoadTableState();
   TryToUnlockTableRW(sessionID);
   if ((TableState().TableFailureFlags & ChangeInProgressFlag) != 0)

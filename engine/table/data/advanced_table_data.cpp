@@ -289,6 +289,9 @@ void TADLAdvancedTableData::ApplyFlagged(TADLDBStateType stateType2, uint32_t st
   // its intent lock only, so what it reads meanwhile must not carry the state
   // of this change, or it would pass for current once the change is written.
   // A marked commit stored that record before any table of it was written.
+  // What the apply overwrites is kept until it is complete (nested in a
+  // marked commit's own scope).
+  TADLCommitWrites writes(PageManager());
   const uint32_t applied = TableState().TableState;
   // What storage holds before this commit: the start its board slot names.
   const std::optional<TADLFileBoard::TStateRecord> before = FStoredRecord;

@@ -1,6 +1,7 @@
 #include "engine/table/data/transaction.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "engine/core/error/exception.h"
@@ -9,6 +10,7 @@
 #include "engine/core/sync/wait_timing.h"
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/database/database_data.h"
+#include "engine/table/page/page_manager.h"
 #include "rtl/base/system.h"
 
 namespace adl {
@@ -124,6 +126,10 @@ void TADLTransaction::CommitEach() {
 }
 
 void TADLTransaction::CommitMarked() {
+  // From the first mark to the last cleared one, what the commit overwrites
+  // is kept to take it back whole should the process end meanwhile.
+  std::optional<TADLCommitWrites> writes;
+  writes.emplace(FTableDataList.front()->PageManager());
   try {
     for (TADLAdvancedTableData* table : FTableDataList) table->MarkCommit(FSessionID);
   } catch (...) {
@@ -169,6 +175,7 @@ void TADLTransaction::CommitMarked() {
       AddName(marked, *table);
     }
   }
+  writes.reset();
   for (TADLAdvancedTableData* table : FTableDataList) table->FinishCommit(FSessionID);
   if (!marked.empty()) {
     FIsFinished = true;

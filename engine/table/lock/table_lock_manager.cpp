@@ -29,6 +29,9 @@ constexpr uint32_t SpinMicroseconds = 50;
 // never a sizeable part of a wait budget (a quarter).
 constexpr uint32_t MaxDeferTicks = 2;
 constexpr uint32_t MaxDeferPauseMicroseconds = 500;
+// A holder that dies frees its lock bytes without a release on the board:
+// no pause is longer than this, so that its waiters try again soon after.
+constexpr uint32_t MaxPauseMicroseconds = 250000;
 
 bool HoldsAnything(const TADLSessionLockInfo& entry) {
   return entry.NumLocksIS > 0 || entry.NumLocksS > 0 || entry.NumLocksIRW > 0 || entry.LockRW || entry.LockU ||
@@ -163,7 +166,7 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
       std::this_thread::sleep_for(std::chrono::microseconds(pause));
     else if (!point->SpinForRelease(releases, SpinMicroseconds))
       point->WaitForRelease(releases, pause);
-    pause = std::min(pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1));
+    pause = std::min({pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1), MaxPauseMicroseconds});
     if (point) releases = point->ReleaseCount();
     granted = TryLock(sessionID, lockType, pRecordID, waitTime);
   }

@@ -77,6 +77,11 @@ public:
   // at once, so that a failure may leave any of them written.
   virtual void DirectWritePages(std::span<TADLPage* const> pages);
   virtual void DirectRemovePage(int32_t pageNo);
+  // A commit's writes of the calling thread, nested: a store that can be
+  // left by a process dying in the middle keeps what takes the commit back
+  // until the outermost end (see TADLCommitWrites). The base keeps nothing.
+  virtual void BeginCommitWrites() {}
+  virtual void EndCommitWrites() noexcept {}
 
   // Through the database cache (see TADLCache).
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
@@ -102,6 +107,22 @@ private:
   uint16_t FPageSize = 0;
   uint16_t FPageHeaderSize = 0;
   uint16_t FPageDataSize = 0;
+};
+
+// The scope of one commit's writes; a null manager keeps nothing.
+class TADLCommitWrites {
+public:
+  explicit TADLCommitWrites(TADLPageManager* pageManager) : LPageManager(pageManager) {
+    if (LPageManager != nullptr) LPageManager->BeginCommitWrites();
+  }
+  ~TADLCommitWrites() {
+    if (LPageManager != nullptr) LPageManager->EndCommitWrites();
+  }
+  TADLCommitWrites(const TADLCommitWrites&) = delete;
+  TADLCommitWrites& operator=(const TADLCommitWrites&) = delete;
+
+private:
+  TADLPageManager* LPageManager;
 };
 
 // A typed view on one page (B-tree pages derive from it). Not owned.

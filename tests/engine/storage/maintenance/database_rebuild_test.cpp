@@ -536,10 +536,11 @@ TEST_F(DatabaseRebuildTest, ACutFileIsRefusedAndItsRepairSavesWhatIsLeft) {
   EXPECT_NE(FLog.find("records could not be read"), std::string::npos) << FLog;
 }
 
-// A table a change was cut short on (its stored state left marked) is
-// refused on open and named by the check; the repair opens it through
-// either copy and keeps every record, and the rebuilt table carries no
-// mark.
+// A table a change was cut short on (its stored state left marked, with no
+// undo file to take it back) is refused on open and named by the check; the
+// repair opens it through either copy and keeps every record, and the
+// rebuilt table carries no mark, but the repair names the table as
+// interrupted and fails: the change may be there in part.
 TEST_F(DatabaseRebuildTest, ARepairSavesATableMarkedAsLeftInTheMiddleOfAChange) {
   for (const bool lowLevel : {false, true}) {
     SCOPED_TRACE(lowLevel ? "low level" : "cursor");
@@ -559,7 +560,8 @@ TEST_F(DatabaseRebuildTest, ARepairSavesATableMarkedAsLeftInTheMiddleOfAChange) 
     }
     TADLRebuildParams params = Params(dbopRepair);
     params.UseLowLevelTableAccess = lowLevel;
-    ASSERT_TRUE(Rebuild(params)) << FLog;
+    EXPECT_FALSE(Rebuild(params));
+    EXPECT_NE(FLog.find("Tables 'Child' were interrupted together"), std::string::npos) << FLog;
     ExpectWhole(Name, true);
   }
 }

@@ -1,24 +1,32 @@
 // Commits over three tables that fail or are cut short: every file write
 // of the commit refused in turn, the writing process ending after each of
-// its writes, and a file-size limit reached. Each leaves the three tables
-// as they were, or each of them marked as damaged (refused on open, named
-// by the consistency check); never some tables changed and none marked.
+// its writes (with its undo file whole or damaged), and a file-size limit
+// reached. A writer that died is taken back whole at the next open; the
+// others leave the three tables as they were, or each of them marked as
+// damaged (refused on open, named by the consistency check); never some
+// tables changed and none marked.
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/file/file_faults.h"
+#include "engine/storage/maintenance/database_rebuild.h"
+#include "engine/storage/page/undo_file.h"
 #include "rtl/text/code_page.h"
 #include "support/helper_process.h"
 #include "support/raised_error.h"
@@ -155,6 +163,26 @@ protected:
     return marks;
   }
 
+  // A repair over the marked tables saves them, but names the three as
+  // interrupted together and fails; it makes up no record.
+  void ExpectRepairFails() {
+    std::unique_ptr<TADLLocalSession> source = Session(Name, true);
+    TADLLocalSession target;
+    TADLRebuildParams params;
+    params.Operation = dbopRepair;
+    params.Options = source->Options();
+    std::string log;
+    EXPECT_FALSE(RebuildDatabase(*source, target, params, log));
+    for (const std::u16string& table : Tables) EXPECT_NE(log.find(rtl::WideToUtf8(table)), std::string::npos) << log;
+    EXPECT_NE(log.find("interrupted together"), std::string::npos) << log;
+    EXPECT_EQ(Findings(), std::vector<std::u16string>{});
+    const std::vector<int32_t> after = After();
+    for (const TSeen& seen : Seen()) {
+      EXPECT_EQ(seen.Code, 0);
+      for (int32_t key : seen.Keys) EXPECT_TRUE(std::binary_search(after.begin(), after.end(), key)) << key;
+    }
+  }
+
   TempDir Dir;
   std::u16string Name = Dir.File("ledger.adb");
 };
@@ -238,8 +266,10 @@ TEST_F(CutShortCommitTest, LaterChangesInTheFailingProcessKeepTheMarks) {
   EXPECT_GT(marked, 0);
 }
 
-TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
-  int32_t marked = 0;
+// The writer's undo file takes an interrupted commit back at the next open:
+// never a table marked, each as before or all as after, the check clean.
+TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBackWhole) {
+  int32_t rolledBack = 0;
   int32_t exitAfter = 1;
   for (;; ++exitAfter) {
     SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
@@ -251,11 +281,84 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommit) {
     }
     if (answer == "committed") break;
     ASSERT_EQ(answer, "");
-    if (ExpectAsBeforeOrAllMarked(false)) ++marked;
+    if (!TADLUndoFile::FilesOf(Name).empty()) ++rolledBack;
+    EXPECT_FALSE(ExpectAsBeforeOrAllMarked(false));
+    EXPECT_TRUE(TADLUndoFile::FilesOf(Name).empty());
     if (HasFailure()) break;
   }
   EXPECT_GT(exitAfter, 6);
-  EXPECT_GT(marked, 0);
+  EXPECT_GT(rolledBack, 0);
+}
+
+// An undo file cut or damaged cannot take the commit back: every table it
+// wrote stays marked, none is left half changed and passing for sound.
+TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
+  enum TDamage { dmCut, dmFlipped };
+  for (TDamage damage : {dmCut, dmFlipped}) {
+    int32_t marked = 0;
+    for (int32_t exitAfter = 1;; ++exitAfter) {
+      SCOPED_TRACE(testing::Message() << "damage " << damage << ", ended after write " << exitAfter);
+      CreateFile();
+      std::string answer;
+      {
+        test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
+        answer = helper.Receive();
+      }
+      if (answer == "committed") break;
+      for (const std::u16string& file : TADLUndoFile::FilesOf(Name)) {
+        const std::filesystem::path path(rtl::WideToUtf8(file));
+        const auto size = std::filesystem::file_size(path);
+        if (size <= TADLUndoFile::HeaderSize) continue;
+        if (damage == dmCut) {
+          std::filesystem::resize_file(path, size - 1);
+        } else {
+          std::fstream stream(path, std::ios::in | std::ios::out | std::ios::binary);
+          stream.seekp(static_cast<std::streamoff>(size - 1));
+          stream.put('\x5A');
+        }
+      }
+      if (ExpectAsBeforeOrAllMarked(false)) {
+        ++marked;
+        ExpectRepairFails();
+      }
+      if (HasFailure()) return;
+    }
+    EXPECT_GT(marked, 0);
+  }
+}
+
+// A process killed while it holds a record lock and a table's transaction
+// lock: the locks go with it, and waiters with a long wait budget notice
+// within a second instead of waiting it out.
+TEST_F(CutShortCommitTest, LocksOfAKilledProcessGoAtOnce) {
+  using Clock = std::chrono::steady_clock;
+  CreateFile();
+  test::THelperProcess helper({rtl::WideToUtf8(Name), "hold"});
+  ASSERT_EQ(helper.Receive(), "held");
+  std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+  session->LockParams() = {600, 100};
+  session->SetConnected(true);
+  {
+    TOpenTable open(*session, Tables[0]);
+    std::atomic<int64_t> killedAt{0};
+    std::thread killer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      killedAt = Clock::now().time_since_epoch().count();
+      helper.Kill();
+    });
+    // The record lock first, then the table's write lock for the insert.
+    ASSERT_TRUE(open.MoveTo(1));
+    open.Edit();
+    const auto edited = Clock::now();
+    EXPECT_EQ(open.Post(false), 0);
+    EXPECT_EQ(Insert(open, 600), 0);
+    killer.join();
+    EXPECT_LT(edited - Clock::time_point(Clock::duration(killedAt.load())), std::chrono::seconds(1));
+  }
+  session->SetConnected(false);
+  std::vector<int32_t> keys = Before;
+  keys.push_back(600);
+  EXPECT_EQ(Seen()[0].Keys, keys);
 }
 
 // The file may not grow past its size: the transaction is refused whole,
@@ -272,17 +375,25 @@ TEST_F(CutShortCommitTest, AFileSizeLimitRefusesTheWholeTransaction) {
   limit.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(std::filesystem::path(rtl::WideToUtf8(Name))));
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   session->StartTransaction();
-  bool refused = !AddRows(*session);
-  // Rows enough for pages past the end of the file.
-  for (int32_t round = 0; round < 5 && !refused; ++round) {
+  // The refusal's text: the write error's system code and the file's name.
+  std::u16string failure;
+  for (int32_t round = 0; round < 6 && failure.empty(); ++round) {
     TOpenTable open(*session, Tables[round % 3]);
-    for (int32_t id = 1000 * (round + 1); id < 1000 * (round + 1) + 200 && !refused; ++id)
-      refused = Insert(open, id) != 0;
+    for (int32_t id = 1000 * (round + 1); id < 1000 * (round + 1) + 200 && failure.empty(); ++id)
+      if (Insert(open, id) != 0) failure = open.Cursor().ErrorMessage();
   }
-  if (!refused) refused = CodeOf([&] { session->Commit(false); }) != 0;
+  if (failure.empty()) {
+    try {
+      session->Commit(false);
+    } catch (const EADLException& e) {
+      failure = e.Message();
+    }
+  }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(refused);
+  EXPECT_NE(failure.find(u"ErrorCode:" + rtl::Utf8ToWide(std::to_string(EFBIG))), std::u16string::npos)
+      << rtl::WideToUtf8(failure);
+  EXPECT_NE(failure.find(u"'" + Name + u"'"), std::u16string::npos) << rtl::WideToUtf8(failure);
   if (session->InTransaction()) session->Rollback();
   for (const TSeen& seen : Seen()) {
     EXPECT_EQ(seen.Code, 0);

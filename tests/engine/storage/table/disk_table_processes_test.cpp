@@ -73,7 +73,10 @@ TEST_F(DiskTableProcessesTest, RenamingOntoANameAnotherProcessCreatedIsRefused) 
   EXPECT_TRUE(file.DB.TableExists(file.Session, u"Mine"));
 }
 
-TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDamaged) {
+// The change's flag is written first, then its pages; the writer's undo
+// file takes back what it wrote: the next open finds the table as before
+// the change, unmarked, and the check clean.
+TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeIsTakenBack) {
   uint32_t before = 0;
   {
     std::unique_ptr<THelperProcess> helper = StartHelper();
@@ -85,23 +88,18 @@ TEST_F(DiskTableProcessesTest, AWriterEndedInTheMiddleOfAChangeLeavesTheTableDam
       cursor.Open(file.Table(u"T"));
       before = file.Table(u"T").LoadTableState().TableState;
     }
-    // The flag is written first, then the change's pages: the process ends
-    // after the first page of the change.
+    // The process ends after the first page of the change.
     EXPECT_EQ(helper->Ask("i T 1 2"), "");
   }
   {
     TDiskFile file(Name, false, false);
     TDiskCursor cursor(&file.Session, u"T");
-    EXPECT_EQ(CodeOf([&] { cursor.Open(file.Table(u"T")); }), 10827);
-    // While its pages are written the record still names the state they had
-    // before: a process opening the table meanwhile (under an intent lock
-    // only) must not tag what it reads with the state of the change.
+    cursor.Open(file.Table(u"T"));
     EXPECT_EQ(file.Table(u"T").LoadTableState().TableState, before);
+    EXPECT_EQ(file.Table(u"T").LoadTableState().TableFailureFlags, 0);
   }
   TDiskFile file(Name, true, false);
-  const std::vector<std::u16string> findings = CheckIntegrity(file.DB, file.Session);
-  ASSERT_FALSE(findings.empty());
-  EXPECT_NE(findings[0].find(u"Table 'T'"), std::u16string::npos) << rtl::WideToUtf8(findings[0]);
+  EXPECT_EQ(CheckIntegrity(file.DB, file.Session), std::vector<std::u16string>{});
 }
 
 // Metadata pages are read again only when the metadata state changes,

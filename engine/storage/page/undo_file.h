@@ -1,0 +1,73 @@
+// TADLUndoFile: what a commit of this process needs to be taken back should
+// the process end before the commit is complete, kept in a file beside the
+// database ("<database file>.undo.<process id>"; format in
+// docs/undo-file.md). The process holds a byte lock on the file while it
+// lives, so that another process recognises a file whose owner died.
+//
+// A commit starts with Begin; before each write over bytes the database's
+// readers can see, the bytes as stored go to the file (KeepBytes), and the
+// pages the commit took for new data are listed (KeepTakenPage); Complete
+// marks the commit whole. A file left marked running holds an interrupted
+// commit: RollBack, run by whichever process finds it first, writes the
+// kept bytes back, newest first.
+//
+// Threads: one commit at a time (the page manager serialises them).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rtl {
+class TFileHandle;
+}
+
+namespace adl {
+
+class TADLUndoFile {
+public:
+  // The owner's file of the database fileName, made and locked at the first
+  // Begin.
+  explicit TADLUndoFile(std::u16string databaseFileName);
+  ~TADLUndoFile();
+  TADLUndoFile(const TADLUndoFile&) = delete;
+  TADLUndoFile& operator=(const TADLUndoFile&) = delete;
+
+  void Begin();
+  void KeepBytes(int64_t position, std::span<const uint8_t> bytes);
+  void KeepTakenPage(int32_t pageNo);
+  void Complete();
+
+  // What the rollback of an interrupted commit needs from the database.
+  struct TTarget {
+    std::function<void(int64_t position, std::span<const uint8_t> bytes)> Write;
+    // After the writes, before the file is cleared.
+    std::function<void()> Flush;
+    std::function<void(const std::vector<int32_t>& pages)> FreePages;
+  };
+  enum TRollBack { rbNothing, rbRolledBack, rbDamaged };
+  // Rolls back every interrupted commit of the database whose process is
+  // gone; rbDamaged when one of them cannot be read whole (its file stays).
+  static TRollBack RollBackOrphans(const std::u16string& databaseFileName, const TTarget& target);
+  // The undo files of the database, with or without a live owner.
+  static std::vector<std::u16string> FilesOf(const std::u16string& databaseFileName);
+
+  static constexpr int32_t HeaderSize = 32;
+  static constexpr int32_t RecordHeadSize = 20;
+
+private:
+  void Open();
+  void WriteHeader(uint32_t state);
+
+  std::u16string FFileName;
+  std::unique_ptr<rtl::TFileHandle> FHandle;
+  // Where the next record goes, and how many are written, in this commit.
+  int64_t FEnd = HeaderSize;
+  uint32_t FCount = 0;
+  std::vector<uint8_t> FBuffer;
+};
+
+}  // namespace adl
