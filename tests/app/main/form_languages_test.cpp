@@ -112,10 +112,11 @@ struct TLanguageCheck {
 class TPromptRecorder : public ui::test::ScriptedDialogs {
 public:
   std::vector<std::u16string> Prompts;
-  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value) override {
+  bool InputQuery(const std::u16string& caption, const std::u16string& prompt, std::u16string& value,
+                  int maxLength) override {
     Prompts.push_back(caption);
     Prompts.push_back(prompt);
-    return ScriptedDialogs::InputQuery(caption, prompt, value);
+    return ScriptedDialogs::InputQuery(caption, prompt, value, maxLength);
   }
 };
 
