@@ -171,7 +171,7 @@ double PeakGrowthMB(Work&& work) {
   return static_cast<double>(ResidentKB("VmHWM") - before) / 1024;
 }
 
-double Median(std::vector<double> values) {
+double MedianTime(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   const std::size_t middle = values.size() / 2;
@@ -288,20 +288,20 @@ private:
 };
 
 // Both sides, opened on the built files.
-struct TBothSides {
-  TBothSides() : Engine(Files().EngineFile()), SQLite(Files().OpenSQLite()) {}
+struct TEngineAndSQLite {
+  TEngineAndSQLite() : Engine(Files().EngineFile()), SQLite(Files().OpenSQLite()) {}
   TEngineSide Engine;
   TSQLiteSide SQLite;
 };
 
-std::unique_ptr<TBothSides> OpenBoth() {
+std::unique_ptr<TEngineAndSQLite> OpenBoth() {
   Files().Build();
-  return std::make_unique<TBothSides>();
+  return std::make_unique<TEngineAndSQLite>();
 }
 
 // Whether both sides give the same rows (in the same order when ordered);
 // the difference is described in problem.
-bool SameRows(TBothSides& sides, const TStatementCase& statement, std::string& problem) {
+bool SameRows(TEngineAndSQLite& sides, const TStatementCase& statement, std::string& problem) {
   std::vector<std::string> engine = sides.Engine.Keys(statement.Lines);
   std::vector<std::string> sqlite = sides.SQLite.Keys(JoinedSQL(statement.Lines));
   if (!statement.Ordered) {
@@ -328,7 +328,7 @@ void Guarded(benchmark::State& state, Body&& body) {
 
 void SetRatio(benchmark::State& state, const std::string& prefix, const std::vector<double>& engine,
               const std::vector<double>& sqlite, double perItem = 1) {
-  const double engineMedian = Median(engine), sqliteMedian = Median(sqlite);
+  const double engineMedian = MedianTime(engine), sqliteMedian = MedianTime(sqlite);
   state.counters[prefix + "engine_ms"] = engineMedian * 1000 / perItem;
   state.counters[prefix + "sqlite_ms"] = sqliteMedian * 1000 / perItem;
   state.counters[prefix + "vs_sqlite"] = engineMedian / sqliteMedian;
@@ -339,7 +339,7 @@ void BM_KnowledgeBaseList(benchmark::State& state) {
   const std::string sql = JoinedSQL(statement.Lines);
   bench::TSQLEngine engine;
   Guarded(state, [&] {
-    std::unique_ptr<TBothSides> sides = OpenBoth();
+    std::unique_ptr<TEngineAndSQLite> sides = OpenBoth();
     std::string problem;
     if (!SameRows(*sides, statement, problem)) throw std::runtime_error(problem);
     std::vector<double> engineSeconds, sqliteSeconds;
@@ -376,7 +376,7 @@ void BM_KnowledgeBaseFirstRows(benchmark::State& state) {
   const std::string sql = JoinedSQL(lines);
   bench::TSQLEngine engine;
   Guarded(state, [&] {
-    std::unique_ptr<TBothSides> sides = OpenBoth();
+    std::unique_ptr<TEngineAndSQLite> sides = OpenBoth();
     std::vector<double> engineSeconds, sqliteSeconds;
     for (auto _ : state) {
       const double seconds = SecondsOf([&] { benchmark::DoNotOptimize(sides->Engine.Run(lines, Rows)); });
@@ -415,7 +415,7 @@ int LoadCategoryTree(RunStatement&& run) {
 void BM_KnowledgeBaseCategoryTree(benchmark::State& state) {
   bench::TSQLEngine engine;
   Guarded(state, [&] {
-    std::unique_ptr<TBothSides> sides = OpenBoth();
+    std::unique_ptr<TEngineAndSQLite> sides = OpenBoth();
     // The program's three queries, one per level.
     std::unique_ptr<TADLQuery> levels[3] = {sides->Engine.NewQuery(), sides->Engine.NewQuery(),
                                             sides->Engine.NewQuery()};
@@ -494,7 +494,7 @@ void BM_KnowledgeBaseEdit(benchmark::State& state) {
   const bool filled = state.range(0) != 0;
   bench::TSQLEngine engine;
   Guarded(state, [&] {
-    std::unique_ptr<TBothSides> sides = OpenBoth();
+    std::unique_ptr<TEngineAndSQLite> sides = OpenBoth();
     const TKnowledgeBaseRows& rows = Files().Rows();
     if (filled)
       for (int64_t which = 0; which < StatementCases; ++which) {
