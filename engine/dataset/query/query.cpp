@@ -17,6 +17,7 @@
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset_messages.h"
 #include "engine/expr/lexer/token_text.h"
+#include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_registry.h"
 #include "rtl/db/provider/sql_utils.h"
 #include "rtl/base/application_exception.h"
@@ -254,6 +255,15 @@ void TADLQuery::DestroyHandle() {
 
 bool TADLQuery::DatabaseStillExists(const TADLDatabase& database) const {
   if (InMemory() || Temporary()) return FindDatabaseData(InMemory(), Temporary(), DatabaseName(), u"") != nullptr;
+  // The database the component's session works on, still registered under
+  // the names the component gives, is the one they lead to: a close then
+  // reads no file name. Only otherwise are the names made canonical and
+  // compared with every database's file.
+  if (const auto* session = dynamic_cast<const TADLLocalSession*>(database.Handle());
+      session != nullptr && session->DatabaseData() != nullptr &&
+      DatabaseRegistry().Holds(session->DatabaseData(), database.DatabaseFileNameAnsi(),
+                               database.DatabaseFileNameUnicode()))
+    return true;
   return FindDatabaseData(false, false, database.DatabaseFileNameAnsi(), database.DatabaseFileNameUnicode()) != nullptr;
 }
 

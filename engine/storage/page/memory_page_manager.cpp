@@ -91,6 +91,10 @@ bool TADLMemoryPageManager::IsAllocatedUnlocked(int32_t pageNo) const {
   return pageNo >= 0 && pageNo < FAllocatedPageMap.Size() && FAllocatedPageMap.GetBit(pageNo);
 }
 
+bool TADLMemoryPageManager::HasStorage(int32_t pageNo) const {
+  return pageNo >= 0 && static_cast<std::size_t>(pageNo) < FDataPtrs.size();
+}
+
 uint8_t* TADLMemoryPageManager::StorageOf(int32_t pageNo) const {
   if (pageNo < 0 || static_cast<std::size_t>(pageNo) >= FDataPtrs.size()) rtl::RaiseRangeError();
   return FDataPtrs[static_cast<std::size_t>(pageNo)].Data();
@@ -112,18 +116,22 @@ int32_t TADLMemoryPageManager::DirectAddPage() {
   if (pageNo < FPageCount - 1 && FAllocatedPageMap.GetBit(pageNo))
     throw EADLException(20037, msg::SNotReleasedPageAllocated);
   FAllocatedPageMap.SetBit(pageNo, true);
-  if (static_cast<std::size_t>(pageNo) >= FDataPtrs.size()) {
-    const std::size_t length = std::max(static_cast<std::size_t>(pageNo) + 1,
-                                        FDataPtrs.size() + static_cast<std::size_t>(FAllocateBy));
-    FDataPtrs.reserve(length);
-    while (FDataPtrs.size() < length) FDataPtrs.emplace_back(PageSize(), true);
-  }
+  // Buffers are made as numbers are first handed out, not a map step at a
+  // time: a query result with an index of a page or two zeroes no more.
+  while (FDataPtrs.size() <= static_cast<std::size_t>(pageNo)) FDataPtrs.emplace_back(PageSize(), true);
   FLastAllocatedPageNo = std::max(FLastAllocatedPageNo, pageNo);
   return pageNo;
 }
 
 void TADLMemoryPageManager::InitPage(TADLPage* aPage) {
   TADLThreadSyncGuard guard(FThreadSync, false);
+  // A number of the map never handed out has no storage to lend: the page
+  // gets a buffer of its own, which nothing reads or writes back, as the
+  // number is not in use.
+  if (!HasStorage(aPage->PageNo()) && aPage->PageNo() >= 0 && aPage->PageNo() < FAllocatedPageCount) {
+    if (!aPage->OwnBuffer()) aPage->AllocPageBuffer();
+    return;
+  }
   uint8_t* storage = StorageOf(aPage->PageNo());
   if (aPage->OwnBuffer()) aPage->FreeAndNilPageBuffer();
   aPage->SetPageBuffer(storage, false, PageSize());
@@ -162,8 +170,10 @@ void TADLMemoryPageManager::SaveToStream(TADLStream& stream) {
   head.WriteFields(writer);
   StreamWriteBuffer(bytes.data(), bytes.size(), stream, SnapshotWriteCode);
   FAllocatedPageMap.SaveToStream(stream);
+  // Numbers never handed out have no buffer yet: their bytes are zeros.
+  const std::vector<uint8_t> zeros(static_cast<std::size_t>(PageSize()));
   for (int32_t pageNo = 0; pageNo < FAllocatedPageCount; ++pageNo)
-    StreamWriteBuffer(StorageOf(pageNo), PageSize(), stream, SnapshotWriteCode);
+    StreamWriteBuffer(HasStorage(pageNo) ? StorageOf(pageNo) : zeros.data(), PageSize(), stream, SnapshotWriteCode);
 }
 
 void TADLMemoryPageManager::LoadFromStream(TADLStream& stream) {
@@ -207,16 +217,16 @@ void TADLMemoryPageManager::SaveImage(TImage& image) const {
   image.LastAllocatedPageNo = FLastAllocatedPageNo;
   image.PageCount = FPageCount;
   const auto pageSize = static_cast<std::size_t>(PageSize());
-  image.Data.resize(static_cast<std::size_t>(FAllocatedPageCount) * pageSize);
-  for (int32_t pageNo = 0; pageNo < FAllocatedPageCount; ++pageNo)
+  image.Data.assign(static_cast<std::size_t>(FAllocatedPageCount) * pageSize, 0);
+  for (int32_t pageNo = 0; pageNo < FAllocatedPageCount && HasStorage(pageNo); ++pageNo)
     std::memcpy(image.Data.data() + static_cast<std::size_t>(pageNo) * pageSize, StorageOf(pageNo), pageSize);
 }
 
 void TADLMemoryPageManager::RestoreImage(const TImage& image) {
   TADLThreadSyncGuard guard(FThreadSync, true);
-  ADL_ASSERT(FDataPtrs.size() >= static_cast<std::size_t>(image.AllocatedPageCount));
   const auto pageSize = static_cast<std::size_t>(PageSize());
-  for (int32_t pageNo = 0; pageNo < image.AllocatedPageCount; ++pageNo)
+  // A number without a buffer was never handed out, then or since.
+  for (int32_t pageNo = 0; pageNo < image.AllocatedPageCount && HasStorage(pageNo); ++pageNo)
     std::memcpy(StorageOf(pageNo), image.Data.data() + static_cast<std::size_t>(pageNo) * pageSize, pageSize);
   CopyPageMap(image.Map, FAllocatedPageMap);
   FAllocatedPageCount = image.AllocatedPageCount;
@@ -229,8 +239,9 @@ void TADLMemoryPageManager::CheckInvariants() const {
   FAllocatedPageMap.CheckInvariants();
   ADL_ASSERT(FAllocatedPageMap.Size() == FAllocatedPageCount);
   ADL_ASSERT(FAllocatedPageMap.NonZeroBitCount() == FPageCount);
-  ADL_ASSERT(FDataPtrs.size() >= static_cast<std::size_t>(FAllocatedPageCount));
   for (const TADLMemoryBlock& block : FDataPtrs) ADL_ASSERT(block.Data() != nullptr);
+  for (int32_t pageNo = 0; pageNo < FAllocatedPageCount; ++pageNo)
+    ADL_ASSERT(!FAllocatedPageMap.GetBit(pageNo) || HasStorage(pageNo));
   ADL_ASSERT(FAllocatedPageCount == 0 ? FLastAllocatedPageNo == 0
                                       : FLastAllocatedPageNo >= 0 && FLastAllocatedPageNo < FAllocatedPageCount);
   ADL_ASSERT(FAllocateBy > 0);

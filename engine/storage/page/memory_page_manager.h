@@ -6,8 +6,8 @@
 // the storage buffer itself (InitPage, InternalReadPage), so reading never
 // copies; only a page holding a private buffer is copied back on write.
 // Freed numbers are reused lowest first, and their buffers keep their bytes:
-// nothing is given back while the manager lives. The map and the buffer
-// list grow in steps of 50 pages.
+// nothing is given back while the manager lives. The map grows in steps of
+// 50 pages; a number gets its buffer when it is first handed out.
 //
 // Snapshot (SaveToStream / LoadFromStream), little-endian, back to back:
 // allocated page count (4, signed), last allocated page number (4, signed),
@@ -85,13 +85,15 @@ public:
   bool IsPageAllocated(int32_t pageNo) const;
 
   // The bitmap has AllocatedPageCount bits and as many set as PageCount,
-  // every number has its buffer, and the last number handed out lies inside
-  // the map.
+  // every number in use has its buffer, and the last number handed out lies
+  // inside the map.
   void CheckInvariants() const;
 
 private:
   // Bit test without the lock; out-of-range numbers are not in use.
   bool IsAllocatedUnlocked(int32_t pageNo) const;
+  // The number was handed out once and has its buffer.
+  bool HasStorage(int32_t pageNo) const;
   uint8_t* StorageOf(int32_t pageNo) const;
 
   TADLBitsArray FAllocatedPageMap;

@@ -81,8 +81,44 @@ TADLTemporaryRecordManager::TRecordBlock::~TRecordBlock() {
   ReleaseTemporaryRecordMemory(FSize);
 }
 
-bool TADLTemporaryRecordManager::TryAddBuffer() {
-  const int64_t bytes = BufferBytes();
+void TADLTemporaryRecordManager::TRecordBlock::Grow(TADLMemoryBlock block, int64_t size, int64_t used) {
+  std::memcpy(block.Data(), FBlock.Data(), static_cast<std::size_t>(used));
+  if (EncryptionInUse) std::memset(FBlock.Data(), 0, static_cast<std::size_t>(FSize));
+  FBlock = std::move(block);
+  FSize = size;
+}
+
+int64_t TADLTemporaryRecordManager::AllocatedRecordCount() const {
+  int64_t bytes = 0;
+  for (const TRecordBlock& buffer : FBufferList) bytes += buffer.Size();
+  return bytes / FRecordBufferSize;
+}
+
+bool TADLTemporaryRecordManager::MakeRoom(int64_t length) {
+  if (!FBufferList.empty() && FBufferList.back().Size() - FLastBufferUsed >= length) return true;
+  if (FBufferList.empty()) return TryAddBuffer(std::min(BufferBytes(), FirstBufferRecords * FRecordBufferSize));
+  if (FBufferList.size() == 1 && FBufferList.front().Size() < BufferBytes()) return TryGrowFirstBuffer(length);
+  return TryAddBuffer(BufferBytes());
+}
+
+bool TADLTemporaryRecordManager::TryGrowFirstBuffer(int64_t length) {
+  TRecordBlock& first = FBufferList.front();
+  const int64_t bytes = std::min(BufferBytes(), std::max(2 * first.Size(), FLastBufferUsed + length));
+  const int64_t added = bytes - first.Size();
+  if (!ReserveTemporaryRecordMemory(added)) return false;
+  try {
+    first.Grow(TADLMemoryBlock(bytes), bytes, FLastBufferUsed);
+  } catch (const rtl::Exception&) {
+    ReleaseTemporaryRecordMemory(added);
+    return false;
+  } catch (const std::bad_alloc&) {
+    ReleaseTemporaryRecordMemory(added);
+    return false;
+  }
+  return true;
+}
+
+bool TADLTemporaryRecordManager::TryAddBuffer(int64_t bytes) {
   if (!ReserveTemporaryRecordMemory(bytes)) return false;
   try {
     FBufferList.emplace_back(TADLMemoryBlock(bytes), bytes);
@@ -138,9 +174,7 @@ bool TADLTemporaryRecordManager::CacheRecord(const uint8_t* recordBuffer) {
   if (FPacked.empty()) FPacked.resize(static_cast<std::size_t>(FRecordBufferSize));
   const int64_t packedLength = PackRecord(recordBuffer);
   const int64_t length = packedLength > 0 ? packedLength : FRecordBufferSize;
-  if (FBufferList.empty() || BufferBytes() - FLastBufferUsed < length) {
-    if (!TryAddBuffer()) return false;
-  }
+  if (!MakeRoom(length)) return false;
   FPlaces.push_back({FLastBufferUsed, static_cast<int32_t>(FBufferList.size() - 1), static_cast<int32_t>(length)});
   uint8_t* to = FBufferList.back().Data() + FLastBufferUsed;
   std::memcpy(to, packedLength > 0 ? FPacked.data() : recordBuffer, static_cast<std::size_t>(length));
@@ -343,11 +377,17 @@ void TADLTemporaryRecordManager::CheckInvariants() const {
   ADL_ASSERT(FRecordBufferSize > 0 && FAllocRecordsBy > 0);
   ADL_ASSERT(FCachedRecordCount + FTempPageRecordCount == FRecordCount);
   ADL_ASSERT(FCachedRecordCount == static_cast<int64_t>(FPlaces.size()));
-  ADL_ASSERT(FLastBufferUsed >= 0 && FLastBufferUsed <= BufferBytes());
+  ADL_ASSERT(FLastBufferUsed >= 0 && FLastBufferUsed <= (FBufferList.empty() ? 0 : FBufferList.back().Size()));
+  // Only the first buffer may be short of full, and only while it is the
+  // only one.
+  for (std::size_t i = 0; i < FBufferList.size(); ++i)
+    ADL_ASSERT(FBufferList[i].Size() == BufferBytes() ||
+               (i == 0 && FBufferList.size() == 1 && FBufferList[i].Size() < BufferBytes()));
   for (const TRecordPlace& place : FPlaces) {
     ADL_ASSERT(place.Buffer >= 0 && static_cast<std::size_t>(place.Buffer) < FBufferList.size());
     ADL_ASSERT(place.Length > 0 && place.Length <= FRecordBufferSize);
-    ADL_ASSERT(place.Offset >= 0 && place.Offset + place.Length <= BufferBytes());
+    ADL_ASSERT(place.Offset >= 0 &&
+               place.Offset + place.Length <= FBufferList[static_cast<std::size_t>(place.Buffer)].Size());
   }
   // Records spill only once a buffer could not be had.
   ADL_ASSERT(FTempPageRecordCount == 0 || FCachedRecordCount == 0 || !FBufferList.empty());

@@ -3,7 +3,10 @@
 // Records (numbered from 0 in insertion order) go into memory buffers of
 // AllocRecordsBy × RecordBufferSize bytes while no record has spilled and
 // the process-wide budget for temporary records (record_memory_budget.h)
-// has room for a new buffer and the memory manager gives it; once one
+// has room for a new buffer and the memory manager gives it. The first
+// buffer starts small and doubles until it is full, so that the many small
+// results take memory for what they hold (the budget is asked for each
+// growth); later buffers are full from the start. Once one
 // record has spilled, every later one spills too. In a buffer a record is
 // kept packed, its runs of zero bytes left out (the unused ends of
 // fixed-width text fields are most of a wide result row), or as it is when
@@ -71,7 +74,7 @@ public:
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
   int64_t CachedRecordCount() const { return FCachedRecordCount; }
   // The room of the buffers in unpacked records.
-  int64_t AllocatedRecordCount() const { return static_cast<int64_t>(FBufferList.size()) * FAllocRecordsBy; }
+  int64_t AllocatedRecordCount() const;
   int64_t TempPageRecordCount() const { return FTempPageRecordCount; }
   // nullptr until the first record spills.
   TADLSpillFile* TempPageFile() const { return FTempPageFile.get(); }
@@ -90,6 +93,11 @@ private:
     TRecordBlock& operator=(TRecordBlock&&) = delete;
     ~TRecordBlock();
     uint8_t* Data() const { return FBlock.Data(); }
+    int64_t Size() const { return FSize; }
+    // Takes a larger block holding the first used bytes of this one, whose
+    // budget share the caller has reserved already; the old block goes as
+    // the destructor lets a block go.
+    void Grow(TADLMemoryBlock block, int64_t size, int64_t used);
 
   private:
     TADLMemoryBlock FBlock;
@@ -104,9 +112,19 @@ private:
     int32_t Length;
   };
 
+  // The size of a full buffer: AllocRecordsBy records.
   int64_t BufferBytes() const { return int64_t{FAllocRecordsBy} * FRecordBufferSize; }
-  // Appends a buffer when the budget and the memory manager give one.
-  bool TryAddBuffer();
+  // The first buffer starts at FirstBufferRecords records and doubles until
+  // it is full, so that a small result takes memory for what it holds; the
+  // later ones are full from the start.
+  static constexpr int64_t FirstBufferRecords = 8;
+  // Room for length more bytes in the last buffer: the first one grown, or
+  // a buffer appended; false when the budget or the memory manager refuse.
+  bool MakeRoom(int64_t length);
+  // Appends a buffer of bytes when the budget and the memory manager give
+  // one.
+  bool TryAddBuffer(int64_t bytes);
+  bool TryGrowFirstBuffer(int64_t length);
   // Puts the record into the buffers, packed when that is shorter; false,
   // storing nothing, when it needs a buffer that cannot be had.
   bool CacheRecord(const uint8_t* recordBuffer);

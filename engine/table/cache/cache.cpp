@@ -43,6 +43,23 @@ void CompactPages(TADLSortedPageArray& pages, const std::function<bool(TADLPage*
   pages.SetSize(kept);
 }
 
+// Removes the entries at positions (ascending), moving each later entry once.
+void RemovePositions(TADLSortedPageArray& pages, const std::vector<int32_t>& positions) {
+  if (positions.empty()) return;
+  int32_t kept = positions.front();
+  std::size_t next = 0;
+  for (int32_t i = kept; i < pages.Count(); ++i) {
+    if (next < positions.size() && positions[next] == i) {
+      ++next;
+      continue;
+    }
+    pages.SetKey(kept, pages.GetKey(i));
+    pages.SetValue(kept, pages.GetValue(i));
+    ++kept;
+  }
+  pages.SetSize(kept);
+}
+
 }  // namespace
 
 TADLCache::TADLCache(TADLPageManager* pageManager) : TADLCache(pageManager, nullptr) {}
@@ -74,6 +91,7 @@ void TADLCache::Discard() {
     for (int32_t i = 0; i < list->Count(); ++i) DropPage(list->GetValue(i));
     list->SetSize(0);
   }
+  FTablePageNos.clear();
   FAddedPages.Clear();
   FDeletedPages.SetSize(0);
   FReservedPages.SetSize(0);
@@ -140,12 +158,67 @@ void TADLCache::ReplaceSharedPage(TADLPage* page, TADLPage* keep) {
   // The stamp as it stands now: a page read before an apply and listed after
   // it must not pass for one the apply brought forward.
   page->SetStampEpoch(FStamps.Epoch());
+  NoteTablePage(*page);
   if (pos < 0) {
     FSharedPages.Insert(page->PageNo(), page);
     return;
   }
   FSharedPages.SetValue(pos, page);
   if (listed != page && listed != keep) DropPage(listed);
+}
+
+void TADLCache::ListSharedPages(const std::vector<TADLPage*>& pages) {
+  // Numbers listed already take the page in place; the others are merged in
+  // from the back, so that each entry moves once.
+  std::vector<TADLPage*> added;
+  added.reserve(pages.size());
+  for (TADLPage* page : pages) {
+    ADL_ASSERT(added.empty() || added.back()->PageNo() < page->PageNo());
+    page->SetParent(&FSharedPages);
+    page->SetStampEpoch(FStamps.Epoch());
+    NoteTablePage(*page);
+    TADLPage* listed;
+    const int32_t pos = FSharedPages.Find(page->PageNo(), listed);
+    if (pos < 0) {
+      added.push_back(page);
+      continue;
+    }
+    FSharedPages.SetValue(pos, page);
+    if (listed != page) DropPage(listed);
+  }
+  if (added.empty()) return;
+  int32_t from = FSharedPages.Count();
+  int32_t to = from + static_cast<int32_t>(added.size());
+  FSharedPages.SetSize(to);
+  for (auto next = added.rbegin(); next != added.rend(); ++next) {
+    const int32_t pageNo = (*next)->PageNo();
+    while (from > 0 && FSharedPages.GetKey(from - 1) > pageNo) {
+      --from;
+      --to;
+      FSharedPages.SetKey(to, FSharedPages.GetKey(from));
+      FSharedPages.SetValue(to, FSharedPages.GetValue(from));
+    }
+    --to;
+    FSharedPages.SetKey(to, pageNo);
+    FSharedPages.SetValue(to, *next);
+  }
+}
+
+void TADLCache::NoteTablePage(const TADLPage& page) {
+  if (page.TableID() == OwnTableID()) return;
+  std::vector<int32_t>& numbers = FTablePageNos[page.TableID()];
+  numbers.push_back(page.PageNo());
+  // A table handed over again and again without taking its pages back
+  // names the same numbers again: once its names outnumber the listed
+  // pages twice, only those still listed for it stay, once each (the page
+  // noted now is listed already or about to be).
+  if (numbers.size() <= 2 * static_cast<std::size_t>(FSharedPages.Count()) + 64) return;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::erase_if(numbers, [&](int32_t pageNo) {
+    const TADLPage* listed = FSharedPages.Find(pageNo);
+    return pageNo != page.PageNo() && (listed == nullptr || listed->TableID() != page.TableID());
+  });
 }
 
 void TADLCache::RemoveSharedEntry(TADLPage* page) {
@@ -831,6 +904,7 @@ void TADLCache::ClearAllSharedPages() {
   TADLThreadSyncGuard shared(FSharedSync, true);
   for (int32_t i = 0; i < FSharedPages.Count(); ++i) DropPage(FSharedPages.GetValue(i));
   FSharedPages.SetSize(0);
+  FTablePageNos.clear();
 }
 
 int32_t TADLCache::SharedPageCount() const {
@@ -867,6 +941,11 @@ void TADLCache::CheckInvariants() const {
     ADL_ASSERT(page->Parent() == &FSharedPages && page->Cache() == this);
     ADL_ASSERT(!page->Updated() && !page->Deleted());
     ADL_ASSERT(FStamps.InWindow(page->StampEpoch()));
+    if (page->TableID() != OwnTableID()) {
+      const auto named = FTablePageNos.find(page->TableID());
+      ADL_ASSERT(named != FTablePageNos.end() &&
+                 std::find(named->second.begin(), named->second.end(), page->PageNo()) != named->second.end());
+    }
     page->CheckInvariants();
   }
   int32_t active_ = FActiveSessionID.load();
@@ -953,18 +1032,30 @@ void TADLTableCache::ImportPagesFromParent() {
     FAddedToParentCache = true;
   }
   TADLThreadSyncGuard parent(LParentCache->FSharedSync, true);
-  CompactPages(LParentCache->FSharedPages, [&](TADLPage* page) {
-    if (page == nullptr || page->TableID() != FTableID) return false;
+  const auto named = LParentCache->FTablePageNos.find(FTableID);
+  if (named == LParentCache->FTablePageNos.end()) return;
+  std::vector<int32_t> numbers = std::move(named->second);
+  LParentCache->FTablePageNos.erase(named);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  std::vector<int32_t> positions;
+  std::vector<TADLPage*> moved;
+  for (const int32_t pageNo : numbers) {
+    TADLPage* page;
+    const int32_t pos = LParentCache->FSharedPages.Find(pageNo, page);
+    if (pos < 0 || page == nullptr || page->TableID() != FTableID) continue;
+    positions.push_back(pos);
     // Stamps are kept per cache: a page moves with the state it is current
     // for, a stale one is not moved.
     if (LParentCache->BringStampForward(*page)) {
       page->SetCache(this);
-      ReplaceSharedPage(page, nullptr);
+      moved.push_back(page);
     } else {
       DropPage(page);
     }
-    return true;
-  });
+  }
+  RemovePositions(LParentCache->FSharedPages, positions);
+  ListSharedPages(moved);
 }
 
 void TADLTableCache::ExportPagesToParent() {
@@ -975,6 +1066,8 @@ void TADLTableCache::ExportPagesToParent() {
   }
   TADLThreadSyncGuard own(FSharedSync, true);
   TADLThreadSyncGuard parent(LParentCache->FSharedSync, true);
+  std::vector<TADLPage*> moved;
+  moved.reserve(static_cast<std::size_t>(FSharedPages.Count()));
   for (int32_t i = 0; i < FSharedPages.Count(); ++i) {
     TADLPage* page = FSharedPages.GetValue(i);
     if (page == nullptr) continue;
@@ -983,9 +1076,10 @@ void TADLTableCache::ExportPagesToParent() {
       continue;
     }
     page->SetCache(LParentCache);
-    LParentCache->ReplaceSharedPage(page, nullptr);
+    moved.push_back(page);
   }
   FSharedPages.SetSize(0);
+  LParentCache->ListSharedPages(moved);
 }
 
 }  // namespace adl

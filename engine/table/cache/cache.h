@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -170,7 +171,8 @@ public:
   static constexpr int32_t MaxWriteRun = 128;
   // The lists are sorted and consistent, each listed page belongs to this
   // cache and its list, private pages carry the modifying session, and an
-  // idle cache has no private state.
+  // idle cache has no private state, and every listed page of another
+  // cache's table is named under its table id.
   void CheckInvariants() const;
 
 protected:
@@ -217,6 +219,15 @@ private:
   // ones, so that the history's window holds every listed page's epoch.
   // Under SharedSync write.
   void SweepStamps();
+  // Lists pages, ascending by number and from another cache, among the
+  // shared pages as ReplaceSharedPage would one at a time, in one merge.
+  // Under SharedSync write.
+  void ListSharedPages(const std::vector<TADLPage*>& pages);
+  // Names a page listed here under its table id when that is not this
+  // cache's own (see FTablePageNos). Under SharedSync write.
+  void NoteTablePage(const TADLPage& page);
+  // The table id this cache's own pages carry: -1 here, a table cache's id.
+  virtual int32_t OwnTableID() const { return -1; }
   // Removes the shared entry of page's number when it names this page.
   void RemoveSharedEntry(TADLPage* page);
   // The shared copy of page pageNo, when one is listed, leaves the list and
@@ -325,6 +336,12 @@ private:
   uint32_t FState2 = 0;
   // Guarded by SharedSync, like the shared pages' stamps.
   TADLStampHistory FStamps;
+  // The numbers of the pages table caches handed over here, per table id,
+  // so that a table's cache takes its pages back without a visit of every
+  // listed page: every listed page whose table id is not this cache's own
+  // is named under its id. Numbers of pages gone since (evicted, replaced)
+  // are skipped when the table takes its pages. Under SharedSync.
+  std::unordered_map<int32_t, std::vector<int32_t>> FTablePageNos;
   bool FPutBack = false;
   bool FImagesMissing = false;  // a stored image could not be read
   // Image pages of earlier applies, used again so that the usual small
@@ -376,6 +393,8 @@ public:
   void ExportPagesToParent();
 
 private:
+  int32_t OwnTableID() const override { return FTableID; }
+
   int32_t FTableID = -1;
   bool FAddedToParentCache = false;
 };

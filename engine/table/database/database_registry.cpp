@@ -38,6 +38,15 @@ int32_t TADLDatabaseRegistry::Count() {
   return static_cast<int32_t>(FDatabases.size());
 }
 
+bool TADLDatabaseRegistry::Holds(const TADLDatabaseData* databaseData, std::string_view databaseName,
+                                 std::u16string_view databaseNameUnicode) {
+  TADLThreadSyncGuard guard(FSync, false);
+  return std::any_of(FDatabases.begin(), FDatabases.end(), [&](const auto& item) {
+    return item.get() == databaseData && item->DatabaseName() == databaseName &&
+           item->DatabaseNameUnicode() == databaseNameUnicode;
+  });
+}
+
 TADLDatabaseData* TADLDatabaseRegistry::FindDatabaseData(bool inMemory, bool temporary,
                                                          std::string_view databaseName,
                                                          std::u16string_view databaseNameUnicode) {

@@ -36,6 +36,11 @@ public:
   // Frees every registered database data, last registered first.
   void FreeAll();
   int32_t Count();
+  // databaseData is registered and was opened under exactly these names: a
+  // cheap stand-in for a FindDatabaseData that would find it, which makes
+  // a disk database's names canonical and looks at its file.
+  bool Holds(const TADLDatabaseData* databaseData, std::string_view databaseName,
+             std::u16string_view databaseNameUnicode);
 
   // The first match in registration order. The key is the name hash of
   // databaseNameUnicode for a disk lookup with that name, else of

@@ -59,13 +59,16 @@ TEST_F(MemoryPageManagerTest, NumbersAreReusedLowestFirstWithTheirBytes) {
   PM.CheckInvariants();
 }
 
-TEST_F(MemoryPageManagerTest, TheFiftyFirstPageGrowsMapAndBuffersToAHundred) {
-  for (int32_t i = 0; i < 50; ++i) ASSERT_EQ(PM.DirectAddPage(), i);
+TEST_F(MemoryPageManagerTest, TheFiftyFirstPageGrowsTheMapToAHundredAndBuffersComeOneAPage) {
+  ASSERT_EQ(PM.DirectAddPage(), 0);
+  EXPECT_EQ(PM.AllocatedPageCount(), 50);
+  EXPECT_EQ(PM.DataPtrCount(), 1);
+  for (int32_t i = 1; i < 50; ++i) ASSERT_EQ(PM.DirectAddPage(), i);
   EXPECT_EQ(PM.AllocatedPageCount(), 50);
   EXPECT_EQ(PM.DataPtrCount(), 50);
   EXPECT_EQ(PM.DirectAddPage(), 50);
   EXPECT_EQ(PM.AllocatedPageCount(), 100);
-  EXPECT_EQ(PM.DataPtrCount(), 100);
+  EXPECT_EQ(PM.DataPtrCount(), 51);
   EXPECT_EQ(PM.LastAllocatedPageNo(), 50);
   PM.CheckInvariants();
 }

@@ -88,6 +88,19 @@ TEST(TemporaryRecordManagerTest, RecordIdsHoldTheNumberIn48Bits) {
   EXPECT_EQ(TADLTemporaryRecordManager::RecordNoOf({-1, 0}), 0xFFFF'FFFFLL);
 }
 
+TEST(TemporaryRecordManagerTest, TheFirstBufferGrowsWithTheResultKeepingItsRecords) {
+  TScopedRecordBudget budget(10);
+  const int64_t inUse = TemporaryRecordMemoryInUse();
+  TADLTemporaryRecordManager records(RecordSize, 10, 1000);
+  for (const auto& [count, room] : {std::pair<int64_t, int64_t>{3, 8}, {9, 16}, {200, 256}, {600, 1000}}) {
+    AddRecords(records, records.CachedRecordCount(), count);
+    records.CheckInvariants();
+    EXPECT_EQ(records.AllocatedRecordCount(), room) << count;
+    EXPECT_EQ(TemporaryRecordMemoryInUse() - inUse, room * RecordSize) << count;
+    ExpectRecords(records, count);
+  }
+}
+
 TEST(TemporaryRecordManagerTest, Record1000StartsTheSecondBuffer) {
   TScopedRecordBudget budget(10);
   TADLTemporaryRecordManager records(RecordSize, 10, 1000);

@@ -694,11 +694,15 @@ TEST_P(CacheTest, PagesStayCachedUntilIdleSinceTheirLastUseOrCommit) {
 TEST_P(CacheTest, ImportAndExportMoveTheTablesPages) {
   TADLDatabaseCache& database = *FManager.Cache();
   EXPECT_EQ(CodeOf([&] { FCache.ImportPagesFromParent(); }), 11865);
-  for (int32_t pageNo = 0; pageNo < 3; ++pageNo)
-    FManager.PutPage(FManager.GetPage(CacheSession, pageNo, dbstData, CacheState, true, false, false));
-  database.FindSharedPage(0)->SetTableID(7);
-  database.FindSharedPage(2)->SetTableID(7);
-  database.FindSharedPage(1)->SetTableID(8);
+  // Tables 7 and 8 read their pages and hand them over as their caches go.
+  for (const auto& [tableID, pageNos] : {std::pair{7, std::vector{0, 2}}, std::pair{8, std::vector{1}}}) {
+    TADLTablePageAccess other(&FManager);
+    other.Cache()->SetTableID(tableID);
+    for (const int32_t pageNo : pageNos)
+      other.PutPage(other.GetPage(CacheSession, pageNo, dbstData, CacheState, true, false, false));
+  }
+  Check();
+  EXPECT_EQ(database.FindSharedPage(2)->TableID(), 7);
   FCache.SetTableID(7);
   FCache.ImportPagesFromParent();
   Check();

@@ -263,5 +263,16 @@ TEST_F(DatabaseRegistryTest, UnregisterHandsTheDatabaseBack) {
   EXPECT_EQ(DatabaseRegistry().Count(), 2);
 }
 
+TEST_F(DatabaseRegistryTest, HoldsOnlyARegisteredDatabaseUnderTheNamesItWasOpenedWith) {
+  TADLDatabaseRegistry& registry = DatabaseRegistry();
+  EXPECT_TRUE(registry.Holds(FDisk, "/data/kb.adb", u"/data/Wissen\u00e4.adb"));
+  // Another spelling of the same file takes the full lookup.
+  EXPECT_FALSE(registry.Holds(FDisk, "/data/kb.adb", u"/DATA/WISSEN\u00c4.ADB"));
+  EXPECT_FALSE(registry.Holds(FDisk, "/data/other.adb", u"/data/Wissen\u00e4.adb"));
+  EXPECT_FALSE(registry.Holds(FMemory, "/data/kb.adb", u"/data/Wissen\u00e4.adb"));
+  std::unique_ptr<TADLDatabaseData> disk = registry.Unregister(FDisk);
+  EXPECT_FALSE(registry.Holds(disk.get(), "/data/kb.adb", u"/data/Wissen\u00e4.adb"));
+}
+
 }  // namespace
 }  // namespace adl
