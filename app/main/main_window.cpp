@@ -109,7 +109,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   SetName(u"fMainWQT");
   SetCaption(u"Talvo Wayquill");
   SetMinSize(933, 600);
-  SetFont(u"Tahoma", 16);
+  SetFont(u"Tahoma", 12);
   SetShowHint(true);
   FReplacementChooser = std::make_unique<TNewCatChooser>(rcOpt);
   FReplacementScope = std::make_unique<TScopedReplacementChooser>(*FReplacementChooser);
