@@ -96,7 +96,9 @@ void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16s
     const int saveLeft = std::min(500, width - kMargin - 2 * 28 - 4);
     save->SetBounds(saveLeft, 1, 28, 28);
     reset->SetBounds(saveLeft + 32, 1, 28, 28);
-    label->SetBounds(saveLeft - 210, 6, 206, 20);
+    // As wide as its caption in the language shown.
+    const int labelWidth = std::max(206, label->Widget()->sizeHint().width());
+    label->SetBounds(saveLeft - labelWidth - 4, 6, labelWidth, 20);
   };
   arrange();
   top.OnResize = [arrange](rtl::TPersistent*) { arrange(); };
