@@ -33,7 +33,7 @@ TfAbout::TfAbout(rtl::TComponent* owner, std::u16string programFolder)
   SetBorderStyle(ui::bsDialog);
   SetPosition(ui::poMainFormCenter);
   SetClientSize(839, 429);
-  SetFont(u"Tahoma", 14);
+  SetFont(u"Tahoma", 10.5);
   SetShowHint(true);
   ActionList1 = Create<ui::TActionList>(this);
   ActionList1->SetName(u"ActionList1");

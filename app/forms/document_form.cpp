@@ -19,20 +19,12 @@
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
 #include "ui/dialogs/dialog_service.h"
-#include "ui/forms/place.h"
+#include "ui/forms/form_rows.h"
 #include "ui/shell/shell_open.h"
 
 namespace app {
 
 TfDOWQT* fDOWQT = nullptr;
-
-namespace {
-
-constexpr int kLabelLeft = 10;
-constexpr int kFieldLeft = 150;
-constexpr int kFieldWidth = 550;
-
-}  // namespace
 
 TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fDOWQT");
@@ -50,35 +42,24 @@ TfDOWQT::TfDOWQT(rtl::TComponent* owner, const TrcOptions& options) : TRecordEdi
   sbbtnOpenDocument->SetBounds(164, 2, 80, 34);
   sbbtnOpenDocument->SetAction(actDOOpenDoc);
 
-  const auto label = [this](std::u16string_view name, int top, std::u16string caption) {
-    auto* l = ui::Place<ui::TsLabel>(*this, spnMFClient, name);
-    l->SetBounds(kLabelLeft, top, kFieldLeft - kLabelLeft - 6, 20);
-    l->SetCaption(caption);
-    return l;
-  };
-  const auto shown = [this](std::u16string_view name, int top) {
-    auto* l = ui::Place<ui::TsLabel>(*this, spnMFClient, name);
-    l->SetBounds(kFieldLeft, top, kFieldWidth, 20);
+  // A row whose field is a label showing a value.
+  const auto shown = [this](ui::TsLabel*& caption, std::u16string_view captionName, std::u16string text,
+                            std::u16string_view name) {
+    auto* l = ui::PlaceRow<ui::TsLabel>(*this, *spnMFClient, caption, captionName, std::move(text), name);
     l->SetEnabled(false);
     return l;
   };
-  slblDOName = label(u"slblDOName", 12, u"_Bezeichnung*:");
-  sedtDOName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtDOName");
-  sedtDOName->SetBounds(kFieldLeft, 10, kFieldWidth, 24);
+  sedtDOName = ui::PlaceRow<ui::TsEdit>(*this, *spnMFClient, slblDOName, u"slblDOName", u"_Bezeichnung*:", u"sedtDOName");
   sedtDOName->SetMaxLength(kDocumentNameLength);
-  slblDODesc = label(u"slblDODesc", 44, u"_Beschreibung:");
-  smemDODesc = ui::Place<ui::TsMemo>(*this, spnMFClient, u"smemDODesc");
-  smemDODesc->SetBounds(kFieldLeft, 42, kFieldWidth, 96);
-  slblDOOrigPath = label(u"slblDOOrigPath", 148, u"_Pfad zum Original:");
-  slblDOOriginal2 = shown(u"slblDOOriginal2", 148);
+  smemDODesc = ui::PlaceRow<ui::TsMemo>(*this, *spnMFClient, slblDODesc, u"slblDODesc", u"_Beschreibung:", u"smemDODesc");
+  smemDODesc->Widget()->setMinimumHeight(96);
+  slblDOOriginal2 = shown(slblDOOrigPath, u"slblDOOrigPath", u"_Pfad zum Original:", u"slblDOOriginal2");
   sckbDOImported = ui::Place<ui::TsCheckBox>(*this, spnMFClient, u"sckbDOImported");
-  sckbDOImported->SetBounds(kFieldLeft, 172, 200, 22);
   sckbDOImported->SetCaption(u"_Importiert");
   sckbDOImported->SetEnabled(false);
-  slblDOImport = label(u"slblDOImport", 198, u"_Importpfad:");
-  slblDOImport2 = shown(u"slblDOImport2", 198);
-  slblDODate1 = label(u"slblDODate1", 222, u"_Hinzugef\u00fcgt:");
-  slblDODate2 = shown(u"slblDODate2", 222);
+  ui::AddFormRow(*spnMFClient, nullptr, *sckbDOImported);
+  slblDOImport2 = shown(slblDOImport, u"slblDOImport", u"_Importpfad:", u"slblDOImport2");
+  slblDODate2 = shown(slblDODate1, u"slblDODate1", u"_Hinzugef\u00fcgt:", u"slblDODate2");
 
   for (ui::TControl* field : {static_cast<ui::TControl*>(sedtDOName), static_cast<ui::TControl*>(smemDODesc)}) {
     field->OnEnter = [this, field](rtl::TPersistent*) {

@@ -16,7 +16,7 @@
 #include "ui/controls/containers.h"
 #include "ui/controls/edits.h"
 #include "ui/controls/labels.h"
-#include "ui/forms/place.h"
+#include "ui/forms/form_rows.h"
 
 namespace app {
 
@@ -25,11 +25,7 @@ TfSU* fSU = nullptr;
 TfSU::TfSU(rtl::TComponent* owner, const TrcOptions& options) : TRecordEditForm(owner, options) {
   SetName(u"fSU");
   SetCaption(u"fSchlagwort");
-  slblSUName = ui::Place<ui::TsLabel>(*this, spnMFClient, u"slblSUName");
-  slblSUName->SetBounds(16, 24, 120, 18);
-  slblSUName->SetCaption(u"_Schlagwort*:");
-  sedtSUName = ui::Place<ui::TsEdit>(*this, spnMFClient, u"sedtSUName");
-  sedtSUName->SetBounds(140, 20, 560, 24);
+  sedtSUName = ui::PlaceRow<ui::TsEdit>(*this, *spnMFClient, slblSUName, u"slblSUName", u"_Schlagwort*:", u"sedtSUName");
   sedtSUName->SetMaxLength(kKeywordNameLength);
   sedtSUName->SetHint(u"_maximal 80 Zeichen");
   sedtSUName->OnChange = [this](rtl::TPersistent*) { bChanged = true; };

@@ -96,7 +96,9 @@ void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16s
     const int saveLeft = std::min(500, width - kMargin - 2 * 28 - 4);
     save->SetBounds(saveLeft, 1, 28, 28);
     reset->SetBounds(saveLeft + 32, 1, 28, 28);
-    label->SetBounds(saveLeft - 210, 6, 206, 20);
+    // As wide as its caption in the language shown.
+    const int labelWidth = std::max(206, label->Widget()->sizeHint().width());
+    label->SetBounds(saveLeft - labelWidth - 4, 6, labelWidth, 20);
   };
   arrange();
   top.OnResize = [arrange](rtl::TPersistent*) { arrange(); };
@@ -109,7 +111,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   SetName(u"fMainWQT");
   SetCaption(u"Talvo Wayquill");
   SetMinSize(933, 600);
-  SetFont(u"Tahoma", 16);
+  SetFont(u"Tahoma", 12);
   SetShowHint(true);
   FReplacementChooser = std::make_unique<TNewCatChooser>(rcOpt);
   FReplacementScope = std::make_unique<TScopedReplacementChooser>(*FReplacementChooser);

@@ -95,7 +95,7 @@ TfDownload::TfDownload(rtl::TComponent* owner)
   SetCaption(u"Update-Checker");
   SetBorderStyle(ui::bsDialog);
   SetPosition(ui::poMainFormCenter);
-  SetFont(u"Tahoma", 13);
+  SetFont(u"Tahoma", 10);
   SetClientSize(573, 516);
 
   ActionList1 = Create<ui::TActionList>(this);

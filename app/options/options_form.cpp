@@ -39,7 +39,7 @@ TfOptWQT::TfOptWQT(rtl::TComponent* owner, TrcOptions& options, ui::TAction& act
   SetBorderStyle(ui::bsDialog);
   SetPosition(ui::poMainFormCenter);
   SetShowHint(true);
-  SetFont(u"Tahoma", 13);
+  SetFont(u"Tahoma", 10);
   SetClientSize(705, 559);
 
   ActionList1 = Create<ui::TActionList>(this);

@@ -13,7 +13,7 @@ TfUpdate::TfUpdate(rtl::TComponent* owner) : ui::TForm(owner) {
   SetCaption(u"DB-Update");
   SetBorderStyle(ui::bsDialog);
   SetPosition(ui::poScreenCenter);
-  SetFont(u"Tahoma", 13);
+  SetFont(u"Tahoma", 10);
   SetClientSize(520, 236);
   Timer1 = Create<ui::TTimer>(this);
   Timer1->SetName(u"Timer1");
@@ -23,7 +23,7 @@ TfUpdate::TfUpdate(rtl::TComponent* owner) : ui::TForm(owner) {
   spnTitle->SetAlign(ui::alTop);
   spnTitle->SetCaption(u"");
   slblTitleMFWQT = ui::PlaceAt<ui::TsLabel>(*this, spnTitle, u"slblTitleMFWQT", 12, 10, 496, 24);
-  slblTitleMFWQT->SetFont(u"Tahoma", 16);
+  slblTitleMFWQT->SetFont(u"Tahoma", 12);
   slblNote = ui::PlaceAt<ui::TsLabel>(*this, nullptr, u"slblNote", 12, 54, 496, 44);
   slblNote->SetAlignment(ui::taCenter);
   slblNote->SetWordWrap(true);

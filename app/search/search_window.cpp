@@ -144,7 +144,7 @@ void TfFTS::CreateControls() {
   title->SetBounds(0, 0, 704, 48);
   slblTitleFTSWQT = ui::Place<ui::TsLabel>(*this, title, u"slblTitleFTSWQT");
   slblTitleFTSWQT->SetBounds(kLabelLeft, 12, 400, 24);
-  slblTitleFTSWQT->SetFont(u"Segoe UI", 18);
+  slblTitleFTSWQT->SetFont(u"Segoe UI", 13.5);
   slblFTSSaveLabel = label(u"slblFTSSaveLabel", u"_Gespeicherte Suche:", kLabelLeft, 56);
   slblFTSSaveName = label(u"slblFTSSaveName", u"", kEditLeft, 56);
   struct TTextRow {

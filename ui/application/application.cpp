@@ -58,7 +58,7 @@ TApplication::TApplication(int& argc, char** argv) : rtl::TComponent(nullptr) {
   }
   TheApplication = this;
   FTitle = FromQString(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-  QApplication::setFont(MakeFont(u"Tahoma", 13));
+  QApplication::setFont(MakeFont(u"Tahoma", 10));
   // The main form's closing ends the program, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallKeyDispatch();

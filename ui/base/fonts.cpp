@@ -13,9 +13,9 @@ QString MapFontFamily(std::u16string_view family) {
   return name;
 }
 
-QFont MakeFont(std::u16string_view family, int pixelSize) {
+QFont MakeFont(std::u16string_view family, double pointSize) {
   QFont font(MapFontFamily(family));
-  font.setPixelSize(pixelSize);
+  font.setPointSizeF(pointSize);
   return font;
 }
 

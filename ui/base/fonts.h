@@ -8,7 +8,8 @@
 namespace ui {
 
 QString MapFontFamily(std::u16string_view family);
-// A font of the mapped family with its size in pixels.
-QFont MakeFont(std::u16string_view family, int pixelSize);
+// A font of the mapped family with its size in points, so that text keeps
+// its size on screens of any density and follows the desktop's scaling.
+QFont MakeFont(std::u16string_view family, double pointSize);
 
 }  // namespace ui

@@ -16,58 +16,19 @@ namespace ui {
 
 namespace {
 
-const char* const kAlignProperty = "adlAlign";
-const char* const kArrangedProperty = "adlArranged";
-
-// Places the aligned children of a parent widget: in creation order, each
-// edge-aligned control takes its strip of what is left, then alClient fills
-// the rest.
-void ArrangeChildren(QWidget* parent) {
-  QRect rest = parent->contentsRect();
-  QWidget* client = nullptr;
-  for (QObject* child : parent->children()) {
-    auto* widget = qobject_cast<QWidget*>(child);
-    if (widget == nullptr || widget->isWindow() || widget->isHidden()) continue;
-    const auto align = TAlign(widget->property(kAlignProperty).toInt());
-    switch (align) {
-      case alNone: break;
-      case alTop:
-        widget->setGeometry(rest.left(), rest.top(), rest.width(), widget->height());
-        rest.setTop(rest.top() + widget->height());
-        break;
-      case alBottom:
-        widget->setGeometry(rest.left(), rest.bottom() + 1 - widget->height(), rest.width(), widget->height());
-        rest.setBottom(rest.bottom() - widget->height());
-        break;
-      case alLeft:
-        widget->setGeometry(rest.left(), rest.top(), widget->width(), rest.height());
-        rest.setLeft(rest.left() + widget->width());
-        break;
-      case alRight:
-        widget->setGeometry(rest.right() + 1 - widget->width(), rest.top(), widget->width(), rest.height());
-        rest.setRight(rest.right() - widget->width());
-        break;
-      case alClient: client = widget; break;
-    }
-  }
-  if (client != nullptr) client->setGeometry(rest);
+// Docks a widget in its parent's layout (alNone: takes it out).
+void DockInParent(QWidget* widget, TAlign align) {
+  QWidget* parent = widget->parentWidget();
+  if (parent == nullptr) return;
+  TDockLayout* layout = align == alNone ? dynamic_cast<TDockLayout*>(parent->layout()) : TDockLayout::Of(parent);
+  if (layout != nullptr) layout->Dock(widget, align);
 }
 
-class TArranger : public QObject {
-public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-      ArrangeChildren(static_cast<QWidget*>(watched));
-    }
-    return false;
-  }
-};
-
-void WatchParent(QWidget* parent) {
-  if (parent == nullptr || parent->property(kArrangedProperty).toBool()) return;
-  parent->setProperty(kArrangedProperty, true);
-  parent->installEventFilter(new TArranger(parent));
+// Places the parent's docked widgets again after one changed its size or
+// visibility.
+void RearrangeParent(QWidget* widget) {
+  if (widget->parentWidget() == nullptr) return;
+  if (auto* layout = dynamic_cast<TDockLayout*>(widget->parentWidget()->layout())) layout->Arrange();
 }
 
 // Passes the widget's focus, click, hover and resize events to its control.
@@ -114,7 +75,7 @@ void TControl::SetParent(TControl* parent) {
   FWidget->setParent(parent != nullptr ? parent->ClientWidget() : nullptr);
   if (FVisible) FWidget->show();
   if (FBoundLabel) FBoundLabel->setParent(FWidget->parentWidget());
-  WatchParent(FWidget->parentWidget());
+  DockInParent(FWidget, FAlign);
   PlaceBoundLabel();
 }
 
@@ -122,7 +83,7 @@ void TControl::SetParent(TForm* form) {
   FWidget->setParent(form != nullptr ? form->ClientWidget() : nullptr);
   if (FVisible) FWidget->show();
   if (FBoundLabel) FBoundLabel->setParent(FWidget->parentWidget());
-  WatchParent(FWidget->parentWidget());
+  DockInParent(FWidget, FAlign);
   PlaceBoundLabel();
 }
 
@@ -145,7 +106,7 @@ void TControl::SetVisible(bool visible) {
   FVisible = visible;
   FWidget->setVisible(visible && FWidget->parentWidget() != nullptr);
   if (FBoundLabel) FBoundLabel->setVisible(visible && FBoundLabelActive);
-  if (FAlign != alNone && FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+  if (FAlign != alNone) RearrangeParent(FWidget);
 }
 
 void TControl::SetHint(std::u16string hint) {
@@ -163,18 +124,17 @@ void TControl::SetCaption(const std::u16string& caption) {
   FWidget->setProperty(property, ToQString(caption));
 }
 
-void TControl::SetFont(std::u16string_view family, int pixelSize) { FWidget->setFont(MakeFont(family, pixelSize)); }
+void TControl::SetFont(std::u16string_view family, double pointSize) { FWidget->setFont(MakeFont(family, pointSize)); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   FWidget->setGeometry(left, top, width, height);
-  if (FAlign != alNone && FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+  if (FAlign != alNone) RearrangeParent(FWidget);
   PlaceBoundLabel();
 }
 
 void TControl::SetAlign(TAlign align) {
   FAlign = align;
-  FWidget->setProperty(kAlignProperty, int(align));
-  if (FWidget->parentWidget() != nullptr) ArrangeChildren(FWidget->parentWidget());
+  DockInParent(FWidget, align);
 }
 
 void TControl::SetFocus() { FWidget->setFocus(Qt::OtherFocusReason); }

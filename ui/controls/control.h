@@ -1,7 +1,6 @@
 // TControl: a control as a component that owns its Qt widget. Controls sit
 // on a parent (a form's client area or a container control) at their bounds
-// or aligned to an edge of it; aligned controls are placed in creation order,
-// alClient last taking what is left. A control can carry a bound label (the
+// or aligned to an edge of it (docked by the parent's TDockLayout). A control can carry a bound label (the
 // caption attached to a skinned control) and be bound to an action, whose
 // caption, hint, state and image it then mirrors and whose handler its click
 // runs. Every event handler runs guarded (TApplication).
@@ -15,6 +14,7 @@
 
 #include "rtl/component/component.h"
 #include "ui/actions/action.h"
+#include "ui/controls/dock_layout.h"
 
 
 
@@ -23,7 +23,6 @@ namespace ui {
 class TForm;
 class TPopupMenu;
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // Key down and up: a handler that sets `key` to 0 swallows the key.
@@ -53,7 +52,7 @@ public:
   virtual void SetCaption(const std::u16string& caption);
   std::u16string Text() const { return Caption(); }
   void SetText(const std::u16string& text) { SetCaption(text); }
-  void SetFont(std::u16string_view family, int pixelSize);
+  void SetFont(std::u16string_view family, double pointSize);
 
   int Left() const { return FWidget->x(); }
   int Top() const { return FWidget->y(); }

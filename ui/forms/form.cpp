@@ -80,7 +80,7 @@ std::u16string TForm::Caption() const { return FromQString(FWindow->windowTitle(
 
 void TForm::SetCaption(const std::u16string& caption) { FWindow->setWindowTitle(ToQString(caption)); }
 
-void TForm::SetFont(std::u16string_view family, int pixelSize) { FWindow->setFont(MakeFont(family, pixelSize)); }
+void TForm::SetFont(std::u16string_view family, double pointSize) { FWindow->setFont(MakeFont(family, pointSize)); }
 
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   FBorderStyle = style;

@@ -55,7 +55,7 @@ public:
   void SetHint(std::u16string hint) { FHint = std::move(hint); }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show) { FShowHint = show; }
-  void SetFont(std::u16string_view family, int pixelSize);
+  void SetFont(std::u16string_view family, double pointSize);
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle style);

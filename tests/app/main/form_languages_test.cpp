@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QTreeView>
 #include <functional>
 #include <set>
@@ -83,6 +85,14 @@ struct TLanguageCheck {
     EXPECT_EQ(Foreign.count(text), 0u) << where.toStdString() << ": other language " << text.toStdString();
   }
 
+  // A one-line caption needs at least its text's width.
+  static void ExpectUnclipped(const QString& where, const QWidget& widget, QString caption) {
+    caption.remove(u'&');
+    if (caption.isEmpty() || caption.contains(u'\n') || Qt::mightBeRichText(caption)) return;
+    EXPECT_GE(widget.width(), widget.fontMetrics().horizontalAdvance(caption))
+        << where.toStdString() << ": clipped caption " << caption.toStdString();
+  }
+
   // Every text the widgets of the window show.
   void ExpectWindow(QWidget& window) const {
     const QString form = window.objectName() + u'/';
@@ -94,8 +104,15 @@ struct TLanguageCheck {
       const QString at = form + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                            : w->objectName());
       Expect(at, w->toolTip());
-      if (auto* label = qobject_cast<QLabel*>(w)) Expect(at, label->text());
-      if (auto* button = qobject_cast<QAbstractButton*>(w)) Expect(at, button->text());
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        Expect(at, label->text());
+        if (!label->wordWrap() && label->textFormat() != Qt::RichText) ExpectUnclipped(at, *label, label->text());
+      }
+      if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        Expect(at, button->text());
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (tool == nullptr || tool->toolButtonStyle() != Qt::ToolButtonIconOnly) ExpectUnclipped(at, *button, button->text());
+      }
       if (auto* group = qobject_cast<QGroupBox*>(w)) Expect(at, group->title());
       if (auto* edit = qobject_cast<QLineEdit*>(w)) Expect(at, edit->placeholderText());
       if (auto* tabs = qobject_cast<QTabBar*>(w))

@@ -109,10 +109,14 @@ TEST(Application, RegisteredCursorsAreSetByNumber) {
   Application()->SetScreenCursor(ui::crDefault);
 }
 
-// The forms name Tahoma; the font that really paints is DejaVu Sans.
+// The forms name Tahoma; the font that really paints is DejaVu Sans, sized
+// in points so that it follows the screen's density.
 TEST(Application, DesignFontsMapToInstalledOnes) {
-  EXPECT_EQ(QFontInfo(ui::MakeFont(u"Tahoma", 16)).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(QFontInfo(ui::MakeFont(u"Tahoma", 12)).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(ui::MakeFont(u"Tahoma", 10.5).pointSizeF(), 10.5);
   EXPECT_EQ(QFontInfo(QApplication::font()).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_EQ(QApplication::font().pixelSize(), -1);
+  EXPECT_EQ(QApplication::font().pointSizeF(), 10.0);
   EXPECT_EQ(ui::MapFontFamily(u"Courier New"), QStringLiteral("Courier New"));
 }
 

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "rtl/component/component.h"
+#include "support/form_driver.h"
+#include "ui/controls/containers.h"
+#include "ui/controls/dock_layout.h"
+#include "ui/forms/form.h"
+
+namespace {
+
+struct TDockedChild {
+  ui::TAlign Align;
+  QSize Size;
+  bool Hidden = false;
+};
+
+struct TDockCase {
+  const char* Name;
+  std::vector<TDockedChild> Children;  // in creation order
+  QMargins Margins;
+  std::vector<QRect> Expected;  // the children's places, hidden ones unchecked
+};
+
+// The docking rules on a 200 x 100 parent: strips in creation order, the
+// client widget in what is left, margins and hidden widgets taking no room.
+TEST(DockLayout, PlacesChildrenByTheDockingRules) {
+  using namespace ui;
+  const std::vector<TDockCase> cases = {
+      {"top then bottom", {{alTop, {10, 20}}, {alBottom, {10, 30}}}, {}, {{0, 0, 200, 20}, {0, 70, 200, 30}}},
+      {"left then right",
+       {{alLeft, {40, 5}}, {alRight, {50, 5}}, {alClient, {1, 1}}},
+       {},
+       {{0, 0, 40, 100}, {150, 0, 50, 100}, {40, 0, 110, 100}}},
+      {"client created first still takes the rest",
+       {{alClient, {1, 1}}, {alTop, {10, 25}}, {alLeft, {30, 10}}},
+       {},
+       {{30, 25, 170, 75}, {0, 0, 200, 25}, {0, 25, 30, 75}}},
+      {"an earlier left strip cuts a later top one",
+       {{alLeft, {30, 10}}, {alTop, {10, 25}}},
+       {},
+       {{0, 0, 30, 100}, {30, 0, 170, 25}}},
+      {"margins",
+       {{alTop, {10, 20}}, {alRight, {20, 10}}, {alClient, {1, 1}}},
+       {5, 6, 7, 8},
+       {{5, 6, 188, 20}, {173, 26, 20, 66}, {5, 26, 168, 66}}},
+      {"hidden children take no room",
+       {{alTop, {10, 20}, true}, {alTop, {10, 15}}, {alLeft, {40, 5}, true}, {alClient, {1, 1}}},
+       {},
+       {{}, {0, 0, 200, 15}, {}, {0, 15, 200, 85}}},
+  };
+  for (const TDockCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QWidget parent;
+    parent.setContentsMargins(c.Margins);
+    parent.resize(200, 100);
+    std::vector<QWidget*> children;
+    for (const TDockedChild& child : c.Children) {
+      children.push_back(new QWidget(&parent));
+      children.back()->resize(child.Size);
+      if (child.Hidden) children.back()->hide();
+    }
+    // Docked in reverse: the order that counts is the creation order.
+    auto* layout = TDockLayout::Of(&parent);
+    ASSERT_NE(layout, nullptr);
+    for (std::size_t i = children.size(); i-- > 0;) layout->Dock(children[i], c.Children[i].Align);
+    parent.show();
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (c.Children[i].Hidden) continue;
+      EXPECT_EQ(children[i]->geometry(), c.Expected[i]) << "child " << i;
+    }
+  }
+}
+
+// Controls dock through the layout, follow the parent's size and give their
+// strip back when hidden or undocked.
+TEST(DockLayout, ControlsDockAndRedockThroughTheLayout) {
+  ui::TForm form(nullptr);
+  form.SetClientSize(300, 200);
+  ui::test::ShowActive(form);
+  auto* top = rtl::TComponent::Create<ui::TsPanel>(&form);
+  top->SetParent(&form);
+  top->SetBounds(0, 0, 10, 40);
+  top->SetAlign(ui::alTop);
+  auto* client = rtl::TComponent::Create<ui::TsPanel>(&form);
+  client->SetParent(&form);
+  client->SetAlign(ui::alClient);
+  EXPECT_EQ(client->Widget()->geometry(), QRect(0, 40, 300, 160));
+  EXPECT_EQ(dynamic_cast<ui::TDockLayout*>(form.ClientWidget()->layout())->AlignOf(top->Widget()), ui::alTop);
+
+  top->SetBounds(0, 0, 300, 60);
+  EXPECT_EQ(client->Widget()->geometry(), QRect(0, 60, 300, 140));
+  top->SetVisible(false);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(client->Widget()->geometry(), QRect(0, 0, 300, 200));
+  top->SetVisible(true);
+  top->SetAlign(ui::alNone);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(client->Widget()->geometry(), QRect(0, 0, 300, 200));
+  form.SetClientSize(250, 120);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(client->Widget()->geometry(), QRect(0, 0, 250, 120));
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Caption and field rows on a parent control, laid out by a QFormLayout: the
+// caption column is as wide as the widest caption in the language shown, so
+// no caption is clipped, and the fields take the rest of the width. The
+// controls keep their component names, so translation by name reaches them.
+#pragma once
+
+#include <QFormLayout>
+#include <string>
+#include <string_view>
+
+#include "ui/controls/labels.h"
+#include "ui/forms/place.h"
+
+namespace ui {
+
+// The row layout of a parent control, made on first use.
+QFormLayout* FormRows(TControl& parent);
+
+// Adds a row to the parent's rows: the caption (nullptr: none, the field
+// standing in the field column) and the field beside it.
+void AddFormRow(TControl& parent, TControl* caption, TControl& field);
+
+// A row placed on `parent`: a label named `captionName` showing `caption`,
+// and a new field of type T named `name` beside it.
+template <typename T>
+T* PlaceRow(TForm& form, TControl& parent, TsLabel*& label, std::u16string_view captionName, std::u16string caption,
+            std::u16string_view name) {
+  label = Place<TsLabel>(form, &parent, captionName);
+  label->SetCaption(caption);
+  T* field = Place<T>(form, &parent, name);
+  AddFormRow(parent, label, *field);
+  return field;
+}
+
+}  // namespace ui
