@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <span>
@@ -397,6 +398,13 @@ public:
   // engine, which does not raise there).
   void SetErrorMessage(std::u16string_view value) { FLastError.ErrorMessage = value; }
   const std::u16string& ErrorMessage() const { return FLastError.ErrorMessage; }
+  // The exception behind a read that answered grrError (its text is the
+  // ErrorMessage), kept so that a caller that raises raises it with its own
+  // code; nullptr when the read failed without one or has not failed.
+  void SetReadFailure(std::exception_ptr failure) { FLastError.ReadFailure = std::move(failure); }
+  void RaiseReadFailure() const {
+    if (FLastError.ReadFailure) std::rethrow_exception(FLastError.ReadFailure);
+  }
 
   // Definitions, BLOB streams and filters: nullptr while closed.
   TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.get(); }
@@ -510,6 +518,7 @@ private:
   struct TLastError {
     int32_t ErrorCode = 0;
     std::u16string ErrorMessage;
+    std::exception_ptr ReadFailure;
   };
 
   // The definition of visible (or, with direct, stored) field fieldNo.

@@ -525,7 +525,12 @@ rtl::TGetResult TADLDataSet::GetRecord(rtl::TRecordBuffer buffer, rtl::TGetMode 
     case grrBOF: return rtl::grBOF;
     case grrEOF: return rtl::grEOF;
     default:
-      if (doCheck) throw EADLException(10026, dsmsg::SCannotRetrieveRecord);
+      if (doCheck) {
+        // A condition that failed while the record was read (a division by
+        // zero in a WHERE) is reported as itself.
+        cursor.RaiseReadFailure();
+        throw EADLException(10026, dsmsg::SCannotRetrieveRecord);
+      }
       return rtl::grError;
   }
 }

@@ -110,7 +110,10 @@ private:
     TADLCursor& cursor = Cursor();
     cursor.SetCurrentRecordBuffer(FRecordBuffer);
     const TADLGetRecordResult result = cursor.GetRecordBuffer(mode);
-    if (result == grrError) throw EADLException(10026, dsmsg::SCannotRetrieveRecord);
+    if (result == grrError) {
+      cursor.RaiseReadFailure();
+      throw EADLException(10026, dsmsg::SCannotRetrieveRecord);
+    }
     FEof = result != grrOK;
     FPositioned = false;
   }

@@ -484,15 +484,16 @@ void TADLFilterProgram::SetRecordBuffer(uint8_t* buffer) {
   LStoredRowDefs = nullptr;
 }
 
-bool TADLFilterProgram::ReadsStoredRowsOf(const TADLFieldDefs& defs) {
-  if (LStoredRowDefs == &defs) return FReadsStoredRows;
+bool TADLFilterProgram::ReadsStoredRowsOf(const TADLFieldDefs& defs, const uint8_t* recordBuffer) {
+  if (LStoredRowDefs == &defs && LStoredRowBuffer == recordBuffer) return FReadsStoredRows;
   LStoredRowDefs = &defs;
+  LStoredRowBuffer = recordBuffer;
   FReadsStoredRows = FKnownNodesOnly && FTreeNodes == 0 && FPrefixes.empty();
   for (TColumn& column : FColumns) {
     const int32_t fieldNo = column.Field->FieldNo();
     const TADLFieldDef* def = fieldNo < defs.Count() ? defs.GetDef(fieldNo) : nullptr;
     // The same field as the record buffer's column, kept in the row.
-    if (def == nullptr || IsBLOBFieldType(def->BaseFieldType()) || IsVarcharFieldType(def->BaseFieldType()) ||
+    if (def == nullptr || column.Field->RecordBuffer() != recordBuffer || IsBLOBFieldType(def->BaseFieldType()) || IsVarcharFieldType(def->BaseFieldType()) ||
         def->BaseFieldType() != column.Type || def->MemoryOffset() != column.Offset ||
         def->MemoryDataSize() != def->DiskDataSize() || def->DiskDataSize() < column.Size) {
       FReadsStoredRows = false;

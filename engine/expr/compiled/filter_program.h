@@ -71,9 +71,11 @@ public:
   // offset (a varchar or BLOB field holds a reference to its value there).
   // True when every node is a step of its own (none left to the tree, no
   // LIKE, whose other patterns ask the tree) and every column is a
-  // fixed-size field of defs, stored as in the record buffer. The answer is
-  // kept until SetRecordBuffer.
-  bool ReadsStoredRowsOf(const TADLFieldDefs& defs);
+  // fixed-size field of defs, stored as in the record buffer, and read from
+  // recordBuffer (a column of another row, such as a correlated sub-query's
+  // outer row, is not in the stored row). The answer is kept until
+  // SetRecordBuffer.
+  bool ReadsStoredRowsOf(const TADLFieldDefs& defs, const uint8_t* recordBuffer);
   // Run over a row of that layout in place of the columns' record buffer.
   bool RunOnStoredRow(const uint8_t* row);
   // Asked per record: inline.
@@ -247,8 +249,10 @@ private:
   std::vector<TADLExprNodeField*> FAllFields;
   bool FKnownNodesOnly = true;
   bool FConstantsAdjusted = false;
-  // The layout ReadsStoredRowsOf last answered for, and its answer.
+  // The layout and buffer ReadsStoredRowsOf last answered for, and its
+  // answer.
   const TADLFieldDefs* LStoredRowDefs = nullptr;
+  const uint8_t* LStoredRowBuffer = nullptr;
   bool FReadsStoredRows = false;
   // The row RunOnStoredRow judges; nullptr otherwise.
   const uint8_t* FStoredRow = nullptr;

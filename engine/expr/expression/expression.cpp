@@ -382,8 +382,8 @@ bool TADLExpression::GetResult() {
   return FProgram->Run();
 }
 
-bool TADLExpression::ReadsStoredRowsOf(const TADLFieldDefs& defs) {
-  return FProgram && FProgram->Root() == FRootExprNode.get() && FProgram->ReadsStoredRowsOf(defs);
+bool TADLExpression::ReadsStoredRowsOf(const TADLFieldDefs& defs, const uint8_t* recordBuffer) {
+  return FProgram && FProgram->Root() == FRootExprNode.get() && FProgram->ReadsStoredRowsOf(defs, recordBuffer);
 }
 
 bool TADLExpression::GetResultOnStoredRow(const uint8_t* row) { return FProgram->RunOnStoredRow(row); }

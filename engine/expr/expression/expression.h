@@ -141,9 +141,10 @@ public:
   // is Null" without a root.
   bool GetResult();
   // Whether GetResultOnStoredRow can answer for rows stored as defs
-  // describe them (see TADLFilterProgram::ReadsStoredRowsOf): once GetResult
-  // runs a program that reads such rows.
-  bool ReadsStoredRowsOf(const TADLFieldDefs& defs);
+  // describe them, in place of recordBuffer (see
+  // TADLFilterProgram::ReadsStoredRowsOf): once GetResult runs a program
+  // that reads such rows.
+  bool ReadsStoredRowsOf(const TADLFieldDefs& defs, const uint8_t* recordBuffer);
   // The condition, as GetResult gives it, of such a row.
   bool GetResultOnStoredRow(const uint8_t* row);
   bool IsAggregated();

@@ -249,6 +249,7 @@ void TADLLocalCursor::CloseTable() {
 // ---- Records ------------------------------------------------------------------
 
 TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecordMode) {
+  SetReadFailure(nullptr);
   try {
     const TADLGetRecordResult result =
         RequireTableData(CursorClosedCode).GetRecordBufferReadingAhead(*this, getRecordMode, FReadAhead);
@@ -258,6 +259,7 @@ TADLGetRecordResult TADLLocalCursor::GetRecordBuffer(TADLGetRecordMode getRecord
     // The table data answers a failed read itself; what fails around it
     // (the table lock of a shared table) is answered here the same way.
     SetErrorMessage(e.Message());
+    SetReadFailure(std::current_exception());
   }
   return grrError;
 }

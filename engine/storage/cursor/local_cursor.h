@@ -85,7 +85,7 @@ public:
 
   // ---- Records --------------------------------------------------------
   // Never raises: what the table data raises gives grrError with its text
-  // in ErrorMessage.
+  // in ErrorMessage and the exception itself kept as the read failure.
   TADLGetRecordResult GetRecordBuffer(TADLGetRecordMode getRecordMode) override;
   bool IsRecordExists() override;
   int64_t GetRecordCount() override;

@@ -213,6 +213,7 @@ TADLGetRecordResult TADLTemporaryTableData::GetRecordBuffer(TADLCursor& cursor, 
     BuildIndexesForRead(cursor);
   } catch (const rtl::Exception& e) {
     cursor.SetErrorMessage(e.Message());
+    cursor.SetReadFailure(std::current_exception());
     return grrError;
   } catch (const std::bad_alloc&) {
     cursor.SetErrorMessage(u"Out of memory");

@@ -116,10 +116,14 @@ void TADLBTreeIndex::BuildFromKeys(int32_t sessionID, std::span<const uint8_t> k
   TADLBTreePage root = LoadRoot(sessionID);
   if (!root.IsLeaf() || root.EntryCount() != 0)
     throw EADLException(20072, msg::SIndexNotEmpty, {FIndexDef ? FIndexDef->Name() : std::u16string()});
-  root.BeginChange();
   const int32_t pageRoom = root.PageSize() - TADLBTreePage::HeaderSize;
   const int64_t leafCapacity = pageRoom / (static_cast<int32_t>(keySize) + keyRef.ReferenceSize());
   const int64_t nodeCapacity = pageRoom / (static_cast<int32_t>(keySize) + TADLBTreePage::NodeReferenceSize);
+  // Keys of more than about half a page: a node holds a single child, so no
+  // level above the leaves would ever have fewer pages than the one below.
+  if (static_cast<int64_t>(count) > leafCapacity && nodeCapacity < 2)
+    throw EADLException(20078, msg::SIndexInvalidParams);
+  root.BeginChange();
   uint8_t reference[TADLRecordID::StoredSize];
 
   auto addLeafEntry = [&](TADLBTreePage& page, uint32_t ordinal) {

@@ -62,6 +62,7 @@ TADLGetRecordResult NeverRaising(TADLCursor& cursor, Step step) {
     return step();
   } catch (const rtl::Exception& e) {
     cursor.SetErrorMessage(e.Message());
+    cursor.SetReadFailure(std::current_exception());
   } catch (const std::bad_alloc&) {
     cursor.SetErrorMessage(u"Out of memory");
   }

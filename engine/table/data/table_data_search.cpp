@@ -259,7 +259,8 @@ private:
     for (int32_t i = 0; i < FConditions.Count; ++i) {
       if (IsBound(i)) continue;
       TADLExpression* expression = Condition(i).Expression;
-      if (expression == nullptr || (!expression->IsEmpty() && !expression->ReadsStoredRowsOf(defs))) return false;
+      if (expression == nullptr || (!expression->IsEmpty() && !expression->ReadsStoredRowsOf(defs, FRecord)))
+        return false;
     }
     return true;
   }

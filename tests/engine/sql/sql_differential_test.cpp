@@ -76,6 +76,11 @@ struct TStatementCase {
   const char* Change;  // a statement run on both sides first, or ""
   const char* Select;
   bool Ordered;
+  // Where the engine raises what SQLite answers (a division by zero), the
+  // code and the start of the text the engine's own failure must reach the
+  // caller with.
+  int32_t ErrorCode = 0;
+  const char* ErrorText = "";
 };
 
 const TStatementCase StatementCases[] = {
@@ -142,6 +147,27 @@ const TStatementCase StatementCases[] = {
     {"CREATE TABLE x (id INTEGER, s VARCHAR(8)); INSERT INTO x VALUES (1, 'b'); INSERT INTO x VALUES (2, 'a');"
      "CREATE TABLE y (id INTEGER); INSERT INTO y VALUES (1); INSERT INTO y VALUES (2)",
      "", "SELECT (SELECT MAX(x.s) FROM x), (SELECT MIN(x.s) FROM x) FROM y ORDER BY 1, 2", true},
+    // A correlation two levels back to the outermost table.
+    {"CREATE TABLE t1 (id INTEGER, k INTEGER); INSERT INTO t1 VALUES (1, 1); INSERT INTO t1 VALUES (2, 3);"
+     "CREATE TABLE t2 (id INTEGER, k INTEGER); INSERT INTO t2 VALUES (1, 1); INSERT INTO t2 VALUES (4, 2);"
+     "CREATE TABLE t4 (id INTEGER, k INTEGER); INSERT INTO t4 VALUES (1, 3); INSERT INTO t4 VALUES (2, 2);"
+     "INSERT INTO t4 VALUES (3, 5)",
+     "",
+     "SELECT t4.id FROM t4 WHERE EXISTS (SELECT * FROM t2 WHERE t2.id < t4.k AND "
+     "NOT EXISTS (SELECT * FROM t1 WHERE t1.k = t4.k))",
+     false},
+    // A failure inside a condition is the failure itself, not a failed read.
+    {"CREATE TABLE t (a INTEGER, b INTEGER); INSERT INTO t VALUES (1, 2)", "", "SELECT a FROM t WHERE b / 0 = 1",
+     false, 30128, "Division error"},
+    {"CREATE TABLE t1 (id INTEGER, k INTEGER); INSERT INTO t1 VALUES (1, 1);"
+     "CREATE TABLE t2 (id INTEGER, k INTEGER); INSERT INTO t2 VALUES (1, 1);"
+     "CREATE TABLE t4 (id INTEGER, k INTEGER); INSERT INTO t4 VALUES (1, 3)",
+     "", "SELECT t4.id FROM t4 WHERE EXISTS (SELECT * FROM t2 WHERE t2.id < t4.k AND t2.k / 0 = 1)", false, 30128,
+     "Division error"},
+    // Sort keys longer than half an index page are refused, never looped on.
+    {"CREATE TABLE w (a VARCHAR(1024), b VARCHAR(1024)); INSERT INTO w VALUES ('x', 'y');"
+     "INSERT INTO w VALUES ('a', 'b'); INSERT INTO w VALUES ('a', 'a')",
+     "", "SELECT a, b FROM w ORDER BY a, b", true, 20078, "Index error"},
 };
 
 class StatementCasesTest : public ::testing::TestWithParam<bool> {
@@ -178,6 +204,15 @@ protected:
     query.SQL().SetText(rtl::Utf8ToWide(sql));
     query.Open();
     return ResultValueRows(query);
+  }
+  void ExpectRaises(const std::string& sql, int32_t code, const std::string& text) const {
+    try {
+      Rows(sql);
+      ADD_FAILURE() << "answered without raising " << code;
+    } catch (const EADLException& e) {
+      EXPECT_EQ(e.NativeError(), code) << e.what();
+      EXPECT_TRUE(std::string(e.what()).starts_with(text)) << e.what();
+    }
   }
   // The names the script creates, to drop them from the memory database.
   static std::vector<std::string> TableNames(const std::string& script) {
@@ -217,7 +252,8 @@ TEST_P(StatementCasesTest, GiveSQLitesAnswers) {
         sqlite.Execute(c.Change);
         Run(c.Change);
       }
-      EXPECT_TRUE(sqlite.Compare(c.Select, Rows(c.Select), c.Ordered));
+      if (c.ErrorCode == 0) EXPECT_TRUE(sqlite.Compare(c.Select, Rows(c.Select), c.Ordered));
+      else ExpectRaises(c.Select, c.ErrorCode, c.ErrorText);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "raised " << e.what();
     }

@@ -130,6 +130,11 @@ TEST_P(ScopingDifferentialTest, ChangesReadTheRowTheyChange) {
   for (const char* change : {
            "UPDATE gg SET c = (SELECT MAX(c) FROM gg x WHERE x.a = gg.a) WHERE a = 2",
            "UPDATE gg SET b = (SELECT COUNT(*) FROM gg x WHERE x.b < gg.b)",
+           // Every row is judged against the table as it was before the
+           // first delete.
+           "INSERT INTO gg VALUES (2, 0, 4); INSERT INTO gg VALUES (3, 0, 1);"
+           "DELETE FROM gg WHERE c < (SELECT MAX(c) FROM gg x WHERE x.a = gg.a)",
+           "DELETE FROM gg WHERE c < (SELECT MAX(c) FROM gg)",
        }) {
     SCOPED_TRACE(change);
     try {

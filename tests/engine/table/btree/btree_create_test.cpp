@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,22 @@ TEST(BTreeCreateTest, CreateIndexReadsEveryRecordThroughAStorageCursor) {
   caller.SetCurrentRecordBuffer(nullptr);
   caller.SetEditRecordBuffer(nullptr);
   index.CheckInvariants(BTreeFixture::Session);
+}
+
+// A node page that holds a single child would never let a level shrink:
+// keys of more than half a page are refused before a page changes, and a
+// key that fits the root leaf alone still builds.
+TEST(BTreeCreateTest, BuildingAtOnceRefusesKeysOfMoreThanHalfAPage) {
+  BTreeFixture tree(48, IndexOn({u"K", u"V", u"T"}));
+  const auto keySize = static_cast<std::size_t>(tree.Index.KeyRef().KeySize());
+  ASSERT_GT(2 * (keySize + TADLBTreePage::NodeReferenceSize), 48u - TADLBTreePage::HeaderSize);
+  std::vector<uint8_t> keys(3 * keySize, 0);
+  const std::vector<TADLRecordID> recordIDs = {{1, 0}, {2, 0}, {3, 0}};
+  EXPECT_EQ(CodeOf([&] { tree.Index.BuildFromKeys(BTreeFixture::Session, keys, recordIDs); }), 20078);
+  EXPECT_TRUE(tree.Walk().empty());
+  tree.Index.BuildFromKeys(BTreeFixture::Session, std::span(keys).first(keySize), std::span(recordIDs).first(1));
+  EXPECT_EQ(tree.Walk(), std::vector<int32_t>{1});
+  tree.Index.CheckInvariants(BTreeFixture::Session);
 }
 
 }  // namespace
