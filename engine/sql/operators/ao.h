@@ -267,6 +267,11 @@ protected:
   // next materialisation when it is a plain temporary table (no sort index,
   // projection or copy of its own), else let go.
   void KeepSpareResultTable(std::unique_ptr<TADLDataSet> result);
+  // A select item qualified by a table of the outer query: a column whose
+  // value is the outer row's.
+  void AddOuterColumn(const std::u16string& tableName, const std::u16string& name, const std::u16string& pseudonym);
+  // Such columns take the type of the outer column they stand for.
+  void TakeOuterColumnTypes();
 
   bool FIsRootAO = false;
   bool FIsAOTable = false;
@@ -283,11 +288,6 @@ protected:
   bool FSubQuery = false;
   // A correlated sub-query root's references to the outer row.
   TADLOuterReferences FOuterReferences;
-  // A select item qualified by a table of the outer query: a column whose
-  // value is the outer row's.
-  void AddOuterColumn(const std::u16string& tableName, const std::u16string& name, const std::u16string& pseudonym);
-  // Such columns take the type of the outer column they stand for.
-  void TakeOuterColumnTypes();
   bool FRequestLive = false;
   bool FResultInMemory = false;
   std::u16string FResultTableName;
