@@ -10,6 +10,7 @@
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/expr/node/expr_node.h"
+#include "engine/expr/node/field_node.h"
 #include "engine/sql/operators/result_materialization.h"
 #include "rtl/base/assert.h"
 #include "rtl/db/field/field.h"
@@ -88,7 +89,10 @@ bool TADLAO::IsRecordAccepted() { return FFilterExpr == nullptr || FFilterExpr->
 
 bool TADLAO::HasOrderBy() const { return FResultIndexFieldsList && FResultIndexFieldsList->Count() > 0; }
 
-void TADLAO::PrepareMaterialization() { FMaterialization->Prepare(); }
+void TADLAO::PrepareMaterialization() {
+  TakeOuterColumnTypes();
+  FMaterialization->Prepare();
+}
 
 void TADLAO::CreateResultTable() { FMaterialization->CreateResultTable(); }
 
@@ -208,7 +212,11 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
       const std::u16string name = item.AllFields ? std::u16string(AllFieldsName) : item.FieldName;
       TADLIntegerArray matches(0, 10, 100);
       FieldExists(name, item.TableName, true, &matches, false);
-      if (matches.ItemCount == 0) throw EADLException(10305, msg::SCannotFindField, {name});
+      if (matches.ItemCount == 0) {
+        if (item.AllFields || item.TableName.empty()) throw EADLException(10305, msg::SCannotFindField, {name});
+        AddOuterColumn(item.TableName, name, item.Pseudonym);
+        continue;
+      }
       const int32_t taken = item.AllFields ? matches.ItemCount : 1;
       for (int32_t i = 0; i < taken; ++i) {
         int32_t fieldNo = matches.Items[static_cast<std::size_t>(i)];
@@ -233,6 +241,42 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
   }
   if (distinct) FDistinctApplied = true;
   FResultFieldCount = FResultFieldsOrder->ItemCount;
+}
+
+void TADLAO::AddOuterColumn(const std::u16string& tableName, const std::u16string& name, const std::u16string& pseudonym) {
+  // Unbound here: the sub-query takes it out as a reference to the outer
+  // row (FindExternalFieldNodes), a query of its own refuses it
+  // (RefuseOuterColumns).
+  TADLFieldLink link;
+  link.Expr = std::make_shared<TADLExpression>(LSession, LParams);
+  link.Expr->SetRootExprNode(std::make_unique<TADLExprNodeField>(link.Expr.get(), nullptr, name, tableName));
+  link.FieldName = rtl::AnsiToWide(GenerateUniqueName("Expr"));
+  link.DisplayName = pseudonym.empty() ? name : pseudonym;
+  link.OriginalFieldName = link.FieldName;
+  link.FieldType = aftString;
+  link.FieldSize = 1;
+  link.AO = this;
+  link.IsExpression = true;
+  link.IsOuterColumn = true;
+  FResultFieldsOrder->Append(AddFieldLink(std::move(link)));
+}
+
+void TADLAO::RefuseOuterColumns() {
+  for (const TADLFieldLink& link : FFieldLinks)
+    if (link.IsOuterColumn) throw EADLException(10305, msg::SCannotFindField, {link.DisplayName});
+}
+
+void TADLAO::TakeOuterColumnTypes() {
+  for (TADLFieldLink& link : FFieldLinks) {
+    if (!link.IsOuterColumn) continue;
+    TADLExprNode* outer = FOuterReferences.ReplacedBy(link.Expr->RootExprNode());
+    if (outer == nullptr) continue;
+    link.FieldType = outer->GetDataType();
+    link.FieldSize = outer->GetDataSize();
+    link.FieldPrecision = outer->GetPrecision();
+    if (link.FieldType == aftUnknown) link.FieldType = aftString, link.FieldSize = 1;
+    if (IsBLOBLinkType(link.FieldType)) link.BLOBBlockSize = EngineBLOBBlockSize;
+  }
 }
 
 int32_t TADLAO::FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,

@@ -96,6 +96,9 @@ public:
   // empty). Computed items' expressions are taken over (the item's
   // reference cleared). 10305 for a name that matches no field.
   virtual void SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool distinct);
+  // 10305 for a select item naming a column of no table here (an outer
+  // query's column, which only a sub-query can take).
+  void RefuseOuterColumns();
   // How many of this operator's fields match (names ignoring case),
   // appending their numbers to fieldNumbers.
   int32_t FieldExists(std::u16string_view fieldName, std::u16string_view tableName, bool unhide,
@@ -264,6 +267,11 @@ protected:
   // next materialisation when it is a plain temporary table (no sort index,
   // projection or copy of its own), else let go.
   void KeepSpareResultTable(std::unique_ptr<TADLDataSet> result);
+  // A select item qualified by a table of the outer query: a column whose
+  // value is the outer row's.
+  void AddOuterColumn(const std::u16string& tableName, const std::u16string& name, const std::u16string& pseudonym);
+  // Such columns take the type of the outer column they stand for.
+  void TakeOuterColumnTypes();
 
   bool FIsRootAO = false;
   bool FIsAOTable = false;

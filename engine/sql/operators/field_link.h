@@ -41,6 +41,10 @@ struct TADLFieldLink {
   int32_t FieldNo = 0;
   bool IsExpression = false;
   bool IsAggregate = false;
+  // A select item naming the outer query's column in a sub-query: its type
+  // is the outer column's, known once the sub-query is bound to its outer
+  // query.
+  bool IsOuterColumn = false;
   // A link copied from another (a column selected twice, the saved links of
   // a re-executable tree) shares its expression.
   std::shared_ptr<TADLExpression> Expr;

@@ -116,4 +116,10 @@ void TADLOuterReferences::CopyValues() {
   }
 }
 
+TADLExprNode* TADLOuterReferences::ReplacedBy(const TADLExprNode* constant) const {
+  for (std::size_t i = 0; i < FConstNodes.size(); ++i)
+    if (FConstNodes[i] == constant) return FFieldNodes[i].get();
+  return nullptr;
+}
+
 }  // namespace adl

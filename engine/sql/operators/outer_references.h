@@ -54,6 +54,8 @@ public:
   bool HandOver(TADLAOBase* ao, TADLList& fieldNodes, TADLList& constNodes, TADLExpression* parentExpr);
   // The outer row's values into the constants.
   void CopyValues();
+  // The outer column a constant stands for; nullptr when it stands for none.
+  TADLExprNode* ReplacedBy(const TADLExprNode* constant) const;
 
 private:
   std::vector<std::unique_ptr<TADLExprNode>> FFieldNodes;

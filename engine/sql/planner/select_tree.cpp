@@ -50,6 +50,7 @@ public:
     if (S.TopRowCount() >= 0) root->SetTopRowCount(S.FirstRowNo(), S.TopRowCount());
     root->SetResultFields(S.AllFields() ? std::span<TADLSelectListItem>() : std::span(S.SelectList().Items()),
                           S.Distinct());
+    if (!S.SubQuery()) root->RefuseOuterColumns();
     TADLExpression* having = S.HavingCondition();
     if (grouped && having != nullptr && !having->IsEmpty()) {
       if (correlated)

@@ -3,7 +3,8 @@
 // FROM (each occurrence its own rows), correlated sub-queries naming an
 // aliased outer table, the outer query's own table, a table that is not
 // first in a comma join or a table two levels out, and a FROM sub-query
-// whose renamed columns a later join reads. A table that is aliased is named
+// whose renamed columns a later join reads; the outer row's column selected
+// by a sub-query. A table that is aliased is named
 // through its alias; its own name then reaches an outer occurrence.
 #include <gtest/gtest.h>
 
@@ -112,6 +113,10 @@ TEST_P(ScopingDifferentialTest, SelectsBindNamesAsSQLite) {
            "SELECT gg.b FROM (SELECT cc.id AS cid, cc.k AS ck FROM cc) a1 INNER JOIN gg ON a1.ck = gg.a",
            // An aliased correlated EXISTS in a set operation.
            "SELECT cc.n FROM cc UNION SELECT a1.b FROM gg a1 WHERE EXISTS (SELECT * FROM hh WHERE a1.a = hh.a)",
+           // The outer row's column as a sub-query's select item.
+           "SELECT cc.k FROM cc WHERE cc.id IN (SELECT cc.id FROM hh)",
+           "SELECT o.a, o.b FROM gg o WHERE o.b NOT IN (SELECT o.c FROM hh WHERE hh.a < o.a)",
+           "SELECT cc.id, (SELECT cc.n FROM hh WHERE hh.a = cc.id) FROM cc",
        }) {
     SCOPED_TRACE(select);
     EXPECT_TRUE(SameAsSQLite(select));
@@ -130,6 +135,8 @@ TEST_P(ScopingDifferentialTest, ChangesReadTheRowTheyChange) {
   for (const char* change : {
            "UPDATE gg SET c = (SELECT MAX(c) FROM gg x WHERE x.a = gg.a) WHERE a = 2",
            "UPDATE gg SET b = (SELECT COUNT(*) FROM gg x WHERE x.b < gg.b)",
+           "UPDATE gg SET c = (SELECT gg.b FROM hh WHERE hh.a = gg.a)",
+           "DELETE FROM gg WHERE gg.b IN (SELECT gg.c FROM hh WHERE hh.a = gg.a)",
            // Every row is judged against the table as it was before the
            // first delete.
            "INSERT INTO gg VALUES (2, 0, 4); INSERT INTO gg VALUES (3, 0, 1);"
