@@ -607,7 +607,10 @@ TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCurso
                                                                       TADLGetRecordMode getRecordMode,
                                                                       TADLReadAhead& readAhead) {
   if (readAhead.Serve(cursor, getRecordMode, this, ChangeCount())) return grrOK;
-  if (!ReadsAhead(cursor, getRecordMode)) return GetRecordBuffer(cursor, getRecordMode);
+  // A read inside a scan that already holds this table's read batch (a
+  // sub-query over the table being scanned) reads through that batch: a
+  // batch of its own would end the outer one's holds early.
+  if (!ReadsAhead(cursor, getRecordMode) || InReadBatch()) return GetRecordBuffer(cursor, getRecordMode);
   TTableOperation operation(*this, false, cursor.Session(), 11896);
   const TADLGetRecordResult result = TADLTableData::GetRecordBuffer(cursor, getRecordMode);
   if (result == grrOK) ReadAhead(cursor, getRecordMode, readAhead);

@@ -142,6 +142,10 @@ TEST_P(ScopingDifferentialTest, ChangesReadTheRowTheyChange) {
            "INSERT INTO gg VALUES (2, 0, 4); INSERT INTO gg VALUES (3, 0, 1);"
            "DELETE FROM gg WHERE c < (SELECT MAX(c) FROM gg x WHERE x.a = gg.a)",
            "DELETE FROM gg WHERE c < (SELECT MAX(c) FROM gg)",
+           // The sub-query reads the table the update scans, and reaches
+           // two levels out to the row being judged.
+           "UPDATE gg SET b = gg.b + 1 WHERE gg.a <= (SELECT COUNT(x.b) FROM gg x WHERE EXISTS "
+           "(SELECT * FROM hh WHERE hh.a = gg.a))",
        }) {
     SCOPED_TRACE(change);
     try {
