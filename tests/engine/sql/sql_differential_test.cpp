@@ -16,6 +16,7 @@
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
+#include "support/engine_sql_database.h"
 #include "support/temp_dir.h"
 
 namespace adl::test {
@@ -172,42 +173,12 @@ const TStatementCase StatementCases[] = {
 
 class StatementCasesTest : public ::testing::TestWithParam<bool> {
 protected:
-  void SetUp() override {
-    if (GetParam()) {
-      FDatabase = std::make_unique<TADLDatabase>(nullptr);
-      FDatabase->SetDatabaseName("CASES");
-      FDatabase->SetDatabaseFileName(FDir.File("cases.adb"));
-      FDatabase->CreateDatabase();
-      FDatabase->Open();
-    }
-  }
-  void TearDown() override {
-    if (FDatabase) FDatabase->Close();
-    FreeMemoryDatabaseComponents();
-  }
+  void SetUp() override { FEngine = std::make_unique<TEngineSQLDatabase>(GetParam(), FDir, "CASES"); }
+  void TearDown() override { FEngine.reset(); }
 
-  void Place(TADLDataSet& dataset) const {
-    if (GetParam())
-      dataset.SetDatabaseName("CASES");
-    else
-      dataset.SetInMemory(true);
-  }
-  void Run(const std::string& sql) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(rtl::Utf8ToWide(sql));
-    query.ExecSQL();
-  }
-  TSQLRows Rows(const std::string& sql) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(rtl::Utf8ToWide(sql));
-    query.Open();
-    return ResultValueRows(query);
-  }
   void ExpectRaises(const std::string& sql, int32_t code, const std::string& text) const {
     try {
-      Rows(sql);
+      FEngine->Rows(sql);
       ADD_FAILURE() << "answered without raising " << code;
     } catch (const EADLException& e) {
       EXPECT_EQ(e.NativeError(), code) << e.what();
@@ -231,7 +202,7 @@ protected:
   }
 
   TempDir FDir;
-  std::unique_ptr<TADLDatabase> FDatabase;
+  std::unique_ptr<TEngineSQLDatabase> FEngine;
 };
 
 TEST_P(StatementCasesTest, GiveSQLitesAnswers) {
@@ -242,22 +213,22 @@ TEST_P(StatementCasesTest, GiveSQLitesAnswers) {
     // A memory table of that name another test left behind goes first.
     for (const std::string& table : TableNames(c.Tables)) {
       try {
-        Run("DROP TABLE " + table);
+        FEngine->Execute("DROP TABLE " + table);
       } catch (const EADLException&) {
       }
     }
-    Run(c.Tables);
+    FEngine->Execute(c.Tables);
     try {
       if (*c.Change != 0) {
         sqlite.Execute(c.Change);
-        Run(c.Change);
+        FEngine->Execute(c.Change);
       }
-      if (c.ErrorCode == 0) EXPECT_TRUE(sqlite.Compare(c.Select, Rows(c.Select), c.Ordered));
+      if (c.ErrorCode == 0) EXPECT_TRUE(sqlite.Compare(c.Select, FEngine->Rows(c.Select), c.Ordered));
       else ExpectRaises(c.Select, c.ErrorCode, c.ErrorText);
     } catch (const std::exception& e) {
       ADD_FAILURE() << "raised " << e.what();
     }
-    for (const std::string& table : TableNames(c.Tables)) Run("DROP TABLE " + table);
+    for (const std::string& table : TableNames(c.Tables)) FEngine->Execute("DROP TABLE " + table);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
 #include "support/sql_differential.h"
+#include "support/engine_sql_database.h"
 #include "support/temp_dir.h"
 
 namespace adl::test {
@@ -37,44 +38,18 @@ constexpr const char* ScopingTables =
 class ScopingDifferentialTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
-    if (GetParam()) {
-      FDatabase = std::make_unique<TADLDatabase>(nullptr);
-      FDatabase->SetDatabaseName("SCOPING");
-      FDatabase->SetDatabaseFileName(FDir.File("scoping.adb"));
-      FDatabase->CreateDatabase();
-      FDatabase->Open();
-    }
-    Engine(ScopingTables);
+    FEngine = std::make_unique<TEngineSQLDatabase>(GetParam(), FDir, "SCOPING");
+    FEngine->Execute(ScopingTables);
     FSQLite.Execute(ScopingTables);
   }
   void TearDown() override {
-    if (!GetParam()) Engine("DROP TABLE cc; DROP TABLE gg; DROP TABLE hh");
-    if (FDatabase) FDatabase->Close();
-    FreeMemoryDatabaseComponents();
+    if (!FEngine->OnDisk()) FEngine->Execute("DROP TABLE cc; DROP TABLE gg; DROP TABLE hh");
+    FEngine.reset();
   }
 
-  void Place(TADLQuery& query) const {
-    if (GetParam())
-      query.SetDatabaseName("SCOPING");
-    else
-      query.SetInMemory(true);
-  }
-  void Engine(const std::string& sql) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(rtl::Utf8ToWide(sql));
-    query.ExecSQL();
-  }
-  TSQLRows EngineRows(const std::string& select) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(rtl::Utf8ToWide(select));
-    query.Open();
-    return ResultValueRows(query);
-  }
   ::testing::AssertionResult SameAsSQLite(const std::string& select) {
     try {
-      return FSQLite.Compare(select, EngineRows(select), false);
+      return FSQLite.Compare(select, FEngine->Rows(select), false);
     } catch (const EADLException& e) {
       return ::testing::AssertionFailure() << "raised " << e.NativeError() << ": " << e.what();
     } catch (const std::exception& e) {
@@ -83,7 +58,7 @@ protected:
   }
 
   TempDir FDir;
-  std::unique_ptr<TADLDatabase> FDatabase;
+  std::unique_ptr<TEngineSQLDatabase> FEngine;
   TSQLDifferential FSQLite;
 };
 
@@ -126,8 +101,8 @@ TEST_P(ScopingDifferentialTest, SelectsBindNamesAsSQLite) {
 // The dialect goes further than SQLite here: a table's own name still
 // reaches it under an alias wherever nothing else has that name.
 TEST_P(ScopingDifferentialTest, AnAliasedTablesOwnNameReachesItWhenFree) {
-  EXPECT_EQ(EngineRows("SELECT cc.id FROM cc x WHERE cc.k = 1"), (TSQLRows{{"1"}, {"2"}}));
-  EXPECT_EQ(EngineRows("SELECT COUNT(*) FROM hh WHERE EXISTS (SELECT * FROM cc x WHERE cc.id = hh.a)"),
+  EXPECT_EQ(FEngine->Rows("SELECT cc.id FROM cc x WHERE cc.k = 1"), (TSQLRows{{"1"}, {"2"}}));
+  EXPECT_EQ(FEngine->Rows("SELECT COUNT(*) FROM hh WHERE EXISTS (SELECT * FROM cc x WHERE cc.id = hh.a)"),
             (TSQLRows{{"2"}}));
 }
 
@@ -149,7 +124,7 @@ TEST_P(ScopingDifferentialTest, ChangesReadTheRowTheyChange) {
        }) {
     SCOPED_TRACE(change);
     try {
-      Engine(change);
+      FEngine->Execute(change);
     } catch (const EADLException& e) {
       ADD_FAILURE() << "raised " << e.NativeError() << ": " << e.what();
     }
