@@ -255,7 +255,7 @@ bool TADLExprNodeSubQuery::OuterColumnsIn(TADLAOBase* ao) {
   if (ao == nullptr) return false;
   Prepare();
   if (!FCorrelated) return true;
-  const TADLExprNodeField* missing = RootAO(12423).ExternalFieldNodeMissingIn(*ao);
+  const TADLExprNodeField* missing = RootAO(12423).OuterReferences().MissingIn(*ao);
   FMissingTableName = missing != nullptr ? missing->TableName() : u"";
   FMissingFieldName = missing != nullptr ? missing->FieldName() : u"";
   return missing == nullptr;
@@ -284,7 +284,7 @@ bool TADLExprNodeSubQuery::ExtractAllExternalFieldNodes(std::unique_ptr<TADLList
   if (!FCorrelated) return operand;
   if (!fieldNodes) fieldNodes = std::make_unique<TADLList>(0, 16, 1024);
   if (!constNodes) constNodes = std::make_unique<TADLList>(0, 16, 1024);
-  return RootAO(12423).HandOverExternalFieldNodes(ao, *fieldNodes, *constNodes, LParentExpr) || operand;
+  return RootAO(12423).OuterReferences().HandOver(ao, *fieldNodes, *constNodes, LParentExpr) || operand;
 }
 
 void TADLExprNodeSubQuery::AssignAO(TADLAOBase* ao) {
@@ -296,7 +296,10 @@ void TADLExprNodeSubQuery::AssignAO(TADLAOBase* ao) {
 
 void TADLExprNodeSubQuery::AssignCursor(TADLCursor* cursor) {
   Prepare();
-  if (FCorrelated) RootAO(12423).SetExternalFieldNodesCursor(cursor);
+  if (FCorrelated) {
+    TADLAO& root = RootAO(12423);
+    root.OuterReferences().BindToCursor(cursor, root.Session());
+  }
   if (SourceNode() == nullptr) return;
   try {
     SourceNode()->AssignCursor(cursor);
@@ -307,7 +310,7 @@ void TADLExprNodeSubQuery::AssignCursor(TADLCursor* cursor) {
 
 void TADLExprNodeSubQuery::AssignCursorBuffer(uint8_t* buffer) {
   Prepare();
-  if (FCorrelated) RootAO(12423).SetExternalFieldNodesCursorBuffer(buffer);
+  if (FCorrelated) RootAO(12423).OuterReferences().SetCursorBuffer(buffer);
   if (SourceNode() != nullptr) SourceNode()->AssignCursorBuffer(buffer);
 }
 

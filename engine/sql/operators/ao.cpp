@@ -103,7 +103,7 @@ void TADLAO::Materialize() {
     PrepareMaterialization();
     CreateResultTable();
     FMaterialization->Fill();
-    if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+    if (FReExecution.Parametrized() && !FReExecution.LinksSaved()) SaveMaterializationData();
     FMaterialization->AfterFill();
   } catch (...) {
     FinishMaterialization();
@@ -157,7 +157,7 @@ void TADLAO::ReleaseSources(bool relink) {
   }
   // A tree that runs again keeps its children; the saved links keep the
   // expressions.
-  if (FParametrized) return;
+  if (FReExecution.Parametrized()) return;
   FLeftAO.reset();
   FRightAO.reset();
 }
@@ -167,7 +167,7 @@ void TADLAO::ReleaseSources(bool relink) {
 void TADLAO::Execute(bool isRootAO) {
   FIsRootAO = isRootAO;
   try {
-    if (FParametrized && FMaterializationDataSaved) {
+    if (FReExecution.Parametrized() && FReExecution.LinksSaved()) {
       RestoreMaterializationData();
     } else {
       if (isRootAO) CollectParamNodes();
@@ -176,16 +176,27 @@ void TADLAO::Execute(bool isRootAO) {
     }
     for (TADLAO* child : {FLeftAO.get(), FRightAO.get()}) {
       if (child == nullptr) continue;
-      child->SetRestartMaterialization(FRestartMaterialization);
+      child->SetRestartMaterialization(FReExecution.Restart());
       child->Execute(false);
-      if (child->Parametrized()) FParametrized = true;
+      if (child->ReExecution().Parametrized()) FReExecution.SetParametrized();
     }
     Materialize();
   } catch (...) {
-    if (!FParametrized) FreeOrderByLists();
+    if (!FReExecution.Parametrized()) FreeOrderByLists();
     throw;
   }
-  if (!FParametrized) FreeOrderByLists();
+  if (!FReExecution.Parametrized()) FreeOrderByLists();
+}
+
+int32_t TADLAO::GetFirstResultFieldNo() const {
+  return FResultFieldsOrder->ItemCount > 0 ? FResultFieldsOrder->Items[0] : -1;
+}
+
+int32_t TADLAO::GetFirstResultDatasetFieldNo() const {
+  const int32_t fieldNo = GetFirstResultFieldNo();
+  if (fieldNo < 0) return -1;
+  const TADLFieldLink& link = FFieldLinks[static_cast<std::size_t>(fieldNo)];
+  return link.Dataset == FResultDataset.get() && link.Dataset != nullptr ? link.FieldNo : 0;
 }
 
 void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool distinct) {
@@ -279,7 +290,7 @@ void TADLAO::RefuseOuterColumns() {
 void TADLAO::TakeOuterColumnTypes() {
   for (TADLFieldLink& link : FFieldLinks) {
     if (!link.IsOuterColumn) continue;
-    TADLExprNode* outer = FOuterReferences.ReplacedBy(link.Expr->RootExprNode());
+    TADLExprNode* outer = FReExecution.OuterReferences().ReplacedBy(link.Expr->RootExprNode());
     if (outer == nullptr) continue;
     link.FieldType = outer->GetDataType();
     link.FieldSize = outer->GetDataSize();

@@ -3,7 +3,8 @@
 // to its parent through field links, tests each row it produces against an
 // optional filter, and can materialise its rows into a result table,
 // applying DISTINCT, TOP and ORDER BY on the way (its
-// TADLResultMaterialization).
+// TADLResultMaterialization); what lets the tree run again is its
+// TADLReExecution.
 // The table leaf, join, union and grouping operators derive from it.
 //
 // The statement builds the tree, then calls SetTopRowCount, SetResultFields
@@ -26,7 +27,7 @@
 #include "engine/core/collections/containers.h"
 #include "engine/expr/seams/ao.h"
 #include "engine/sql/operators/field_link.h"
-#include "engine/sql/operators/outer_references.h"
+#include "engine/sql/operators/re_execution.h"
 #include "engine/sql/operators/sort_specification.h"
 
 namespace adl {
@@ -119,7 +120,7 @@ public:
   // (the query) takes; nullptr elsewhere or without one.
   virtual std::unique_ptr<TADLCursor> ResetRootAOCursorInResultDataset();
 
-  // ---- Re-execution and sub-query links (ao_reexecution.cpp) ---------------
+  // ---- Re-execution (ao_reexecution.cpp, state in re_execution.h) -----------
   // A tree that runs again (new parameter values, a correlated sub-query's
   // next outer row) keeps its children and its links' expressions after
   // materialising, and restores the links saved after its first fill.
@@ -136,7 +137,7 @@ public:
   // (sub-queries inside them included) to nodeList.
   void ExtractAllParameterNodes(TADLList& nodeList);
   // On the root before its first execution: the parameter nodes of the whole
-  // tree into ParamNodes; any makes the whole tree parametrized.
+  // tree into its re-execution state; any makes the whole tree parametrized.
   void CollectParamNodes();
   // Appends this operator's parameter nodes, then its subtrees', to
   // nodeList, emptying their own lists.
@@ -149,38 +150,21 @@ public:
   // Marks the subtree as sub-query and parametrized.
   void SetupSubQuery();
   // The columns the tree's expressions read from outside the operators
-  // owning them become external field nodes, each replaced in its tree by a
-  // constant that carries the outer value in; true when there are any.
+  // owning them become the root's outer references, each replaced in its
+  // tree by a constant that carries the outer value in; true when there
+  // are any.
   bool FindExternalFieldNodes();
-  // Called on the outer operator: binds each external field node of the
-  // sub-query's root to this operator's field of that name: 12432 when
+  // Called on the outer operator: binds the outer references of the
+  // sub-query's root to this operator's fields of their names: 12432 when
   // there is none, 12433 when binding fails.
   void AssignExternalFieldNodes(TADLAO& subQueryAO);
-  // On the sub-query's root: binds the external field nodes of the cursor's
-  // table (and unqualified ones the cursor has) to the cursor when it is of
-  // the same session; a node that cannot be bound keeps its binding.
-  void SetExternalFieldNodesCursor(TADLCursor* cursor);
-  void SetExternalFieldNodesCursorBuffer(uint8_t* buffer);
-  // The first external column node of this sub-query's root that ao has
-  // no field for; nullptr when ao is an outer operator it can be bound to.
-  TADLExprNodeField* ExternalFieldNodeMissingIn(TADLAOBase& ao);
-  // On a nested sub-query's root: the external column nodes ao (an operator
-  // of the enclosing sub-query) has no field for reach further out. Each
-  // goes to fieldNodes, the enclosing tree's external nodes; a constant
-  // owned here takes its place, into which the enclosing tree writes the
-  // value (listed in constNodes). True when any went.
-  bool HandOverExternalFieldNodes(TADLAOBase* ao, TADLList& fieldNodes, TADLList& constNodes,
-                                  TADLExpression* parentExpr);
-  // Before each run of a sub-query: the outer row's values into the
-  // constants.
-  void SetExternalFieldValues();
+  const TADLReExecution& ReExecution() const { return FReExecution; }
+  // A sub-query root's references to the outer row (outer_references.h).
+  TADLOuterReferences& OuterReferences() { return FReExecution.OuterReferences(); }
   // The link number of the first result column, -1 without one.
   int32_t GetFirstResultFieldNo() const;
   // Its column in the result dataset (after materialising), -1 without one.
   int32_t GetFirstResultDatasetFieldNo() const;
-  TADLList* ParamNodes() const { return FParamNodes.get(); }
-  bool SubQuery() const { return FSubQuery; }
-  int32_t ExternalFieldNodeCount() const { return FOuterReferences.Count(); }
 
   void SetFilter(std::unique_ptr<TADLExpression> filterExpr) override;
   TADLExpression* FilterExpr() override { return FFilterExpr.get(); }
@@ -216,8 +200,6 @@ public:
   const std::u16string& TableAlias() const { return FTableAlias; }
   bool IsMaterialized() const { return FIsMaterialized; }
   bool IsRootAO() const { return FIsRootAO; }
-  bool Parametrized() const { return FParametrized; }
-  bool RestartMaterialization() const { return FRestartMaterialization; }
   TADLDataSet* ResultDataset() const { return FResultDataset.get(); }
   int32_t FieldCount() const { return FFieldCount; }
   int32_t ResultFieldCount() const { return FResultFieldCount; }
@@ -291,15 +273,8 @@ protected:
   std::unique_ptr<TADLExpression> FFilterExpr;
   int64_t FTopRowCount = -1;
   int64_t FFirstRowNo = -1;
-  // Re-execution and sub-queries.
-  bool FParametrized = false;
-  std::unique_ptr<TADLList> FParamNodes;
-  bool FRestartMaterialization = false;
-  bool FMaterializationDataSaved = false;
-  std::vector<TADLFieldLink> FSavedFieldLinks;
-  bool FSubQuery = false;
-  // A correlated sub-query root's references to the outer row.
-  TADLOuterReferences FOuterReferences;
+  // Parameters, sub-query and the links saved for the next run.
+  TADLReExecution FReExecution;
   bool FRequestLive = false;
   bool FResultInMemory = false;
   std::u16string FResultTableName;

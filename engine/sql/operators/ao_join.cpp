@@ -457,7 +457,8 @@ TADLAOTable* TADLAOJoin::OrderingLeaf() {
 
 void TADLAOJoin::BeforeRootExecute() {
   FOrderFromLeaf = false;
-  if (FParametrized || !HasOrderBy() || IsTopSet() || FDistinctApplied || !FResultTableName.empty()) return;
+  if (FReExecution.Parametrized() || !HasOrderBy() || IsTopSet() || FDistinctApplied || !FResultTableName.empty())
+    return;
   TADLAOTable* leaf = OrderingLeaf();
   if (leaf == nullptr || leaf->IsSubQuery() || leaf->SystemTable()) return;
   auto* table = dynamic_cast<TADLTable*>(leaf->ResultDataset());

@@ -124,7 +124,7 @@ int64_t TADLAOTable::InternalRecordCount() {
 }
 
 TADLTable* TADLAOTable::LookupTable() const {
-  if (!FLive || FSubQuerySource || FSystemTable || FSubQuery || FParametrized) return nullptr;
+  if (!FLive || FSubQuerySource || FSystemTable || FReExecution.Parametrized()) return nullptr;
   return dynamic_cast<TADLTable*>(FResultDataset.get());
 }
 
@@ -136,7 +136,7 @@ void TADLAOTable::CreateResultTable() {
   TADLAO::CreateResultTable();
   // A sub-query's cursor may carry its own statement's filter already:
   // the conditions on its rows are tested here, row by row.
-  if (FFilterExpr == nullptr || FRestartMaterialization || FSubQuerySource || SourceFiltered()) return;
+  if (FFilterExpr == nullptr || FReExecution.Restart() || FSubQuerySource || SourceFiltered()) return;
   std::unique_ptr<TADLExpression> own = FFilterExpr->ExtractFilterConditionsAssignedToSourceDataset(this);
   if (own == nullptr) return;
   FSourceDataset->SetSQLFilter(std::move(own));
@@ -151,7 +151,7 @@ void TADLAOTable::Materialize() {
       throw EADLException(11667, SOrderByIndexDoesNotExist, {FResultIndexName, FTableName});
     if (auto* table = dynamic_cast<TADLTable*>(FSourceDataset)) table->SetIndexName(FResultIndexName);
   }
-  if (FRestartMaterialization && FLive) {
+  if (FReExecution.Restart() && FLive) {
     // Handed out again as it was: projection, links and filter stay.
     FSourceDataset->First();
     FIsMaterialized = true;
@@ -187,7 +187,7 @@ bool TADLAOTable::DecideMaterialization() {
       table->FindIndex(names, FResultIndexAscDescFieldsList.get(), FResultIndexCaseInsFieldsList.get());
   table->SetIndexName(index);
   if (index.empty()) return true;
-  if (!FParametrized) FreeOrderByLists();
+  if (!FReExecution.Parametrized()) FreeOrderByLists();
   return false;
 }
 
@@ -202,7 +202,7 @@ void TADLAOTable::CopySource() {
   auto release = [this] {
     FLive = false;
     ReleaseLock();
-    if (FParametrized) return;
+    if (FReExecution.Parametrized()) return;
     for (TADLFieldLink& link : FFieldLinks)
       if (link.Dataset == FSourceDataset) link.Dataset = nullptr;
     FSourceDataset = nullptr;
@@ -216,13 +216,13 @@ void TADLAOTable::CopySource() {
     throw;
   }
   // The root keeps its links to the source in the base; the source is gone.
-  if (FIsRootAO && !FSubQuery) ReleaseSources(true);
+  if (FIsRootAO && !FReExecution.SubQuery()) ReleaseSources(true);
   release();
 }
 
 void TADLAOTable::HandOutLive() {
   TADLDataSet& result = *FResultDataset;
-  if (FSubQuery) {
+  if (FReExecution.SubQuery()) {
     if (FFilterExpr) result.SetSQLFilter(std::move(FFilterExpr));
     result.First();
   } else {
@@ -266,14 +266,14 @@ void TADLAOTable::HandOutLive() {
     }
   }
   FLive = true;
-  if (FParametrized && !FMaterializationDataSaved) SaveMaterializationData();
+  if (FReExecution.Parametrized() && !FReExecution.LinksSaved()) SaveMaterializationData();
   FIsMaterialized = true;
 }
 
 void TADLAOTable::CheckInvariants() const {
   TADLAO::CheckInvariants();
   ADL_ASSERT(!FLive || (FIsMaterialized && FSourceDataset == FResultDataset.get()));
-  ADL_ASSERT(FLive || !FIsMaterialized || FParametrized || (FSourceDataset == nullptr && !FTableLocked));
+  ADL_ASSERT(FLive || !FIsMaterialized || FReExecution.Parametrized() || (FSourceDataset == nullptr && !FTableLocked));
   ADL_ASSERT(FDetachedSource == nullptr || FDetachedSource.get() == FSourceDataset);
   ADL_ASSERT(!FTableLocked || LockableCursor() != nullptr || FDetachedSource != nullptr);
 }
@@ -300,7 +300,7 @@ void TADLAOTable::SaveMaterializationData() {
 
 void TADLAOTable::RestoreMaterializationData() {
   FIsMaterialized = false;
-  FFieldLinks = FSavedFieldLinks;
+  FFieldLinks = FReExecution.SavedLinks();
   // A copied leaf kept its source: it becomes the result again and is copied
   // anew, into the old copy emptied where it can be (a cursor handed out on
   // it keeps its table).

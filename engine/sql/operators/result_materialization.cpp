@@ -266,8 +266,8 @@ bool TADLResultMaterialization::FillRows(int64_t limit) {
 bool TADLResultMaterialization::CanStream() const {
   // Rows that need nothing of the rows after them: no sort, no duplicate
   // test, no TOP, no INTO, on a temporary table filled by appends. A tree
-  // that runs again or serves an outer query fills whole.
-  return FStreamingAllowed && FRowAppender != nullptr && FAO.FIsRootAO && !FAO.FSubQuery && !FAO.FParametrized &&
+  // that runs again (a sub-query among them) fills whole.
+  return FStreamingAllowed && FRowAppender != nullptr && FAO.FIsRootAO && !FAO.ReExecution().Parametrized() &&
          FAO.FResultTableName.empty() && !FAO.HasOrderBy() && !FTopApplied && FDistinctAlgorithm == adaNone &&
          FAO.CanStreamResult() && TemporaryTableOf(FAppendCursor) != nullptr;
 }
@@ -430,7 +430,7 @@ void TADLResultMaterialization::AfterFill() {
   }
   // A streaming operator still makes its rows: materialised with its last.
   FAO.FIsMaterialized = FStream == nullptr;
-  if (!FAO.FIsRootAO || FAO.FSubQuery) FAO.ReleaseSources(true);
+  if (!FAO.FIsRootAO || FAO.ReExecution().SubQuery()) FAO.ReleaseSources(true);
 }
 
 void TADLResultMaterialization::CopyResult() {

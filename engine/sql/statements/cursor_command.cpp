@@ -39,7 +39,7 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
         ApplyIntoTable();
         FRootAO->Execute(isRoot);
         // New parameter values reach the tree's parameter nodes.
-        if (!Reopening() && FRootAO->ParamNodes() != nullptr) {
+        if (!Reopening() && FRootAO->ReExecution().ParamNodes() != nullptr) {
           auto* nodes = new TADLList(0, 16, 1024);
           SetParamExprNodes(nodes, true);
           FRootAO->MoveParamNodes(*nodes);
@@ -101,7 +101,7 @@ void TADLSQLCursorCommand::ExecuteSubQuery() {
   FRootAO->LockTable(false);
   rtl::Finally(
       [&] {
-        FRootAO->SetExternalFieldValues();
+        FRootAO->OuterReferences().CopyValues();
         if (FRootAO->IsMaterialized()) FRootAO->SetRestartMaterialization(true);
         FRootAO->Execute(true);
         if (FRootAO->ResultDataset() == nullptr) throw EADLException(12427, msg::SNilPointer);
