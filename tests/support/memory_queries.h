@@ -24,10 +24,11 @@ inline void RunMemorySQL(std::u16string_view sql) {
   query.ExecSQL();
 }
 
-// The open query of a statement with a result.
-inline std::unique_ptr<TADLQuery> OpenMemoryQuery(std::u16string_view sql) {
+// The open query of a statement with a result, live when asked.
+inline std::unique_ptr<TADLQuery> OpenMemoryQuery(std::u16string_view sql, bool requestLive = false) {
   auto query = std::make_unique<TADLQuery>(nullptr);
   query->SetInMemory(true);
+  query->SetRequestLive(requestLive);
   query->SQL().SetText(sql);
   query->Open();
   return query;

@@ -1,5 +1,7 @@
 #include "engine/sql/operators/ao_table.h"
 
+#include <utility>
+
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -199,25 +201,46 @@ bool TADLAOTable::SourceFiltered() const {
 void TADLAOTable::CopySource() {
   // The base fills a new result table; the source is read meanwhile.
   FDetachedSource = std::move(FResultDataset);
-  auto release = [this] {
-    FLive = false;
-    ReleaseLock();
-    if (FReExecution.Parametrized()) return;
-    for (TADLFieldLink& link : FFieldLinks)
-      if (link.Dataset == FSourceDataset) link.Dataset = nullptr;
-    FSourceDataset = nullptr;
-    FDetachedSource.reset();
-    FFilterExpr.reset();
-  };
   try {
     TADLAO::Materialize();
   } catch (...) {
-    release();
+    ReleaseSource();
     throw;
   }
+  // A streaming result reads its source until its last row is in.
+  FStreamingCopy = ResultStreaming();
+  if (!FStreamingCopy) EndCopy();
+}
+
+void TADLAOTable::EndCopy() {
   // The root keeps its links to the source in the base; the source is gone.
   if (FIsRootAO && !FReExecution.SubQuery()) ReleaseSources(true);
-  release();
+  ReleaseSource();
+}
+
+void TADLAOTable::ReleaseSource() {
+  FLive = false;
+  ReleaseLock();
+  if (FReExecution.Parametrized()) return;
+  for (TADLFieldLink& link : FFieldLinks)
+    if (link.Dataset == FSourceDataset) link.Dataset = nullptr;
+  FSourceDataset = nullptr;
+  FDetachedSource.reset();
+  FFilterExpr.reset();
+}
+
+void TADLAOTable::FinishMaterialization() {
+  TADLAO::FinishMaterialization();
+  // The last row of a streaming copy is in: the source goes now.
+  if (std::exchange(FStreamingCopy, false)) EndCopy();
+}
+
+bool TADLAOTable::CanStreamResult() const {
+  // A base table's rows, read in the order of its selected index; a
+  // sub-query's, the listing's and a temporary table's are filled whole (a
+  // change of a temporary table does not complete the results still
+  // being read).
+  return FDetachedSource != nullptr && !FSubQuerySource && !FSystemTable && LockableCursor() != nullptr;
 }
 
 void TADLAOTable::HandOutLive() {
@@ -319,29 +342,33 @@ void TADLAOTable::RestoreMaterializationData() {
 
 // ---- Locks -------------------------------------------------------------------------
 
+TADLDataSet* TADLAOTable::LockedDataset() const {
+  // While a copy is filled the source is detached from the result.
+  return FDetachedSource != nullptr ? FDetachedSource.get() : FResultDataset.get();
+}
+
 TADLCursor* TADLAOTable::LockableCursor() const {
-  if (FResultDataset == nullptr) return nullptr;
-  TADLCursor* cursor = FResultDataset->Handle();
+  TADLDataSet* dataset = LockedDataset();
+  TADLCursor* cursor = dataset != nullptr ? dataset->Handle() : nullptr;
   return cursor != nullptr && !cursor->IsTemporaryTable() ? cursor : nullptr;
 }
 
 void TADLAOTable::LockTable(bool writeMode) {
   if (FTableLocked || LockableCursor() == nullptr) return;
-  FResultDataset->LockTable(writeMode);
+  LockedDataset()->LockTable(writeMode);
   FTableLocked = true;
   FTableLockedInWriteMode = writeMode;
 }
 
 void TADLAOTable::UnlockTable() {
   if (!FTableLocked || LockableCursor() == nullptr) return;
-  FResultDataset->UnlockTable(FTableLockedInWriteMode);
+  LockedDataset()->UnlockTable(FTableLockedInWriteMode);
   FTableLocked = false;
 }
 
 void TADLAOTable::ReleaseLock() noexcept {
   if (!FTableLocked) return;
-  // While a copy is filled the source is detached from the result.
-  TADLDataSet* dataset = FDetachedSource != nullptr ? FDetachedSource.get() : FResultDataset.get();
+  TADLDataSet* dataset = LockedDataset();
   try {
     if (dataset != nullptr && dataset->Handle() != nullptr) dataset->UnlockTable(FTableLockedInWriteMode);
   } catch (const rtl::Exception&) {

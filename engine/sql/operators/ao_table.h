@@ -61,6 +61,9 @@ public:
   // 11500 for an unnamed result column); 11667 for an ORDER BY index the
   // source lacks. A failed copy still releases lock, source and filter.
   void Materialize() override;
+  // A streaming copy lets its source go with its last row.
+  void FinishMaterialization() override;
+  bool CanStreamResult() const override;
   void LockTable(bool writeMode) override;
   void UnlockTable() override;
   // The listing sorts itself through its "OrderByIndex"; other sources as
@@ -106,8 +109,12 @@ private:
   // ORDER BY and drop the ORDER BY lists.
   bool DecideMaterialization();
   // Fills the result table from the source, then frees the source whatever
-  // happens.
+  // happens; a streaming result keeps it until its last row is in.
   void CopySource();
+  // The copy is complete: the root's links read it, the source goes.
+  void EndCopy();
+  // Lock, source and filter go (a tree that runs again keeps the source).
+  void ReleaseSource();
   // The source (with projection and SQL filter) becomes the result.
   void HandOutLive();
   // The source brings a filter of its own (a view opened as a table, its
@@ -116,6 +123,9 @@ private:
   bool SourceFiltered() const;
   // Gives back a held lock, on whatever dataset still has the cursor.
   void ReleaseLock() noexcept;
+  // The dataset holding the source's cursor: the result, or the source
+  // detached from it while a copy is filled.
+  TADLDataSet* LockedDataset() const;
   // The source's open cursor when it is a table of its own (no temporary
   // table): what locks are taken on.
   TADLCursor* LockableCursor() const;
@@ -128,6 +138,8 @@ private:
   bool FTableLocked = false;
   bool FTableLockedInWriteMode = false;
   bool FMaterializationRequired = false;
+  // The copy streams: the source is read until the last row is in.
+  bool FStreamingCopy = false;
   bool FDecided = false;
   bool FInMemory = false;
   std::string FSessionName;

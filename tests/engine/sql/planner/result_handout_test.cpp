@@ -45,14 +45,7 @@ protected:
   }
   ~ResultHandOutTest() override { FreeMemoryDatabaseComponents(); }
 
-  static std::unique_ptr<TADLQuery> Open(std::u16string_view sql, bool live) {
-    auto query = std::make_unique<TADLQuery>(nullptr);
-    query->SetInMemory(true);
-    query->SetRequestLive(live);
-    query->SQL().SetText(sql);
-    query->Open();
-    return query;
-  }
+  static std::unique_ptr<TADLQuery> Open(std::u16string_view sql, bool live) { return OpenMemoryQuery(sql, live); }
 };
 
 // Every shape the planner builds, ordered where the statement says so.

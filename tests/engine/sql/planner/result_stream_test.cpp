@@ -103,67 +103,80 @@ int TemporaryTablesOfThread() {
   return names.Count();
 }
 
+// The entries of one table read in the order of its name index, a row
+// left out by the filter: what a single table's result streams.
+constexpr std::u16string_view StreamedTableList = u"SELECT id, name, cat, body FROM skb WHERE id <> 7 ORDER BY name";
+
+TRows ExpectedStreamedTableList() {
+  std::vector<std::pair<std::string, std::string>> byName;
+  for (const std::vector<std::string>& row : StreamedEntries())
+    if (row[0] != "7") byName.emplace_back(row[1], row[0] + "|" + row[1] + "|" + row[2] + "|" + row[3]);
+  std::sort(byName.begin(), byName.end());
+  TRows rows;
+  for (const auto& [name, row] : byName) rows.push_back(row);
+  return rows;
+}
+
 TEST_F(ResultStreamTest, EveryWalkGivesTheWholeResult) {
-  const TRows expected = ExpectedStreamedList();
-  ASSERT_EQ(expected.size(), static_cast<std::size_t>(StreamedEntryCount));
-  for (const bool live : {false, true}) {
-    SCOPED_TRACE(live ? "live" : "not live");
-    auto open = [&] {
-      auto query = std::make_unique<TADLQuery>(nullptr);
-      query->SetInMemory(true);
-      query->SetRequestLive(live);
-      query->SQL().SetText(StreamedEntryList);
-      query->Open();
-      return query;
-    };
-    // Forward from the start.
-    EXPECT_EQ(Difference(ResultRows(*open(), false), expected), "");
-    // Counted first.
-    {
-      std::unique_ptr<TADLQuery> query = open();
-      EXPECT_EQ(query->RecordCount(), StreamedEntryCount);
-      EXPECT_EQ(Difference(ResultRows(*query, false), expected), "");
+  const std::pair<std::u16string_view, TRows> statements[] = {
+      {StreamedEntryList, ExpectedStreamedList()},
+      {StreamedTableList, ExpectedStreamedTableList()},
+  };
+  for (const auto& [sql, expected] : statements)
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(rtl::WideToUtf8(sql) + (live ? " live" : " not live"));
+      ASSERT_GT(expected.size(), std::size_t{250});
+      auto open = [&] { return OpenMemoryQuery(sql, live); };
+      // Forward from the start.
+      EXPECT_EQ(Difference(ResultRows(*open(), false), expected), "");
+      // Counted first.
+      {
+        std::unique_ptr<TADLQuery> query = open();
+        EXPECT_EQ(query->RecordCount(), static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(Difference(ResultRows(*query, false), expected), "");
+      }
+      // From the end backwards.
+      {
+        std::unique_ptr<TADLQuery> query = open();
+        TRows rows;
+        for (query->Last(); !query->Bof(); query->Prior()) rows.insert(rows.begin(), CurrentResultRow(*query));
+        EXPECT_EQ(Difference(rows, expected), "");
+      }
+      // A bookmark taken among the first rows, gone back to from past them;
+      // a record number past the rows read so far.
+      {
+        std::unique_ptr<TADLQuery> query = open();
+        for (int i = 0; i < 10; ++i) query->Next();
+        const rtl::TBookmark mark = query->GetBookmark();
+        EXPECT_EQ(CurrentResultRow(*query), expected[10]);
+        for (int i = 0; i < 200; ++i) query->Next();
+        EXPECT_EQ(CurrentResultRow(*query), expected[210]);
+        query->GotoBookmark(mark);
+        EXPECT_EQ(CurrentResultRow(*query), expected[10]);
+        query->SetRecNo(250);
+        EXPECT_EQ(CurrentResultRow(*query), expected[249]);
+      }
+      // Found by Locate past the rows read so far.
+      {
+        std::unique_ptr<TADLQuery> query = open();
+        ASSERT_TRUE(query->Locate(u"id", rtl::Variant(int32_t{StreamedEntryCount}), {}));
+        const std::string key = std::to_string(StreamedEntryCount) + "|";
+        const auto found = std::find_if(expected.begin(), expected.end(),
+                                        [&](const std::string& row) { return row.starts_with(key); });
+        ASSERT_NE(found, expected.end());
+        EXPECT_EQ(CurrentResultRow(*query), *found);
+      }
     }
-    // From the end backwards.
-    {
-      std::unique_ptr<TADLQuery> query = open();
-      TRows rows;
-      for (query->Last(); !query->Bof(); query->Prior()) rows.insert(rows.begin(), CurrentResultRow(*query));
-      EXPECT_EQ(Difference(rows, expected), "");
-    }
-    // A bookmark taken among the first rows, gone back to from past them; a
-    // record number past the rows read so far.
-    {
-      std::unique_ptr<TADLQuery> query = open();
-      for (int i = 0; i < 10; ++i) query->Next();
-      const rtl::TBookmark mark = query->GetBookmark();
-      EXPECT_EQ(CurrentResultRow(*query), expected[10]);
-      for (int i = 0; i < 200; ++i) query->Next();
-      EXPECT_EQ(CurrentResultRow(*query), expected[210]);
-      query->GotoBookmark(mark);
-      EXPECT_EQ(CurrentResultRow(*query), expected[10]);
-      query->SetRecNo(250);
-      EXPECT_EQ(CurrentResultRow(*query), expected[249]);
-    }
-    // Found by Locate past the rows read so far.
-    {
-      std::unique_ptr<TADLQuery> query = open();
-      ASSERT_TRUE(query->Locate(u"id", rtl::Variant(int32_t{StreamedEntryCount}), {}));
-      EXPECT_EQ(CurrentResultRow(*query), expected[static_cast<std::size_t>(
-                                        std::find_if(expected.begin(), expected.end(),
-                                                     [](const std::string& row) {
-                                                       return row.starts_with(std::to_string(StreamedEntryCount) + "|");
-                                                     }) -
-                                        expected.begin())]);
-    }
-  }
 }
 
 // A change made while the result still has rows to come, to the driving or
 // the joined table, by the statement that reads the same join too, does
-// not show in it.
+// not show in it; nor in a single table's list.
 TEST_F(ResultStreamTest, NotLiveResultKeepsItsRowsWhileStreaming) {
-  const TRows expected = ExpectedStreamedList();
+  const std::pair<std::u16string_view, TRows> statements[] = {
+      {StreamedEntryList, ExpectedStreamedList()},
+      {StreamedTableList, ExpectedStreamedTableList()},
+  };
   const std::u16string changes[] = {
       u"UPDATE skb SET name = 'AAA', body = 'changed' WHERE id > 100",
       u"DELETE FROM skb WHERE id > 10",
@@ -171,23 +184,25 @@ TEST_F(ResultStreamTest, NotLiveResultKeepsItsRowsWhileStreaming) {
       u"UPDATE scat SET title = 'Anders'",
       u"INSERT INTO skb SELECT k.id + 1000, k.name, k.cat, c.title FROM skb k LEFT JOIN scat c ON c.ck = k.cat",
   };
-  for (const std::u16string& change : changes) {
-    SCOPED_TRACE(rtl::WideToUtf8(change));
-    const std::unique_ptr<TADLQuery> query = OpenMemoryQuery(StreamedEntryList);
-    EXPECT_EQ(CurrentResultRow(*query), expected[0]);
-    RunMemorySQL(change);
-    TRows rows;
-    for (; !query->Eof(); query->Next()) rows.push_back(CurrentResultRow(*query));
-    EXPECT_EQ(Difference(rows, expected), "");
-    // The tables as they were.
-    RunMemorySQL(u"DELETE FROM skb WHERE id > " + rtl::AnsiToWide(std::to_string(StreamedEntryCount)));
-    RunMemorySQL(u"UPDATE scat SET title = 'Null' WHERE ck = 'c0'");
-    RunMemorySQL(u"UPDATE scat SET title = 'Eins' WHERE ck = 'c1'");
-    RunMemorySQL(u"UPDATE scat SET title = 'Zwei' WHERE ck = 'c2'");
-    if (ResultRows(*OpenMemoryQuery(StreamedEntryList), false) != expected) {
-      // Restore what a failed case changed before the next one runs.
-      RunMemorySQL(u"DELETE FROM skb");
-      FillMemoryTable(u"skb", StreamedEntries());
+  for (const auto& [sql, expected] : statements) {
+    for (const std::u16string& change : changes) {
+      SCOPED_TRACE(rtl::WideToUtf8(sql) + " / " + rtl::WideToUtf8(change));
+      const std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+      EXPECT_EQ(CurrentResultRow(*query), expected[0]);
+      RunMemorySQL(change);
+      TRows rows;
+      for (; !query->Eof(); query->Next()) rows.push_back(CurrentResultRow(*query));
+      EXPECT_EQ(Difference(rows, expected), "");
+      // The tables as they were.
+      RunMemorySQL(u"DELETE FROM skb WHERE id > " + rtl::AnsiToWide(std::to_string(StreamedEntryCount)));
+      RunMemorySQL(u"UPDATE scat SET title = 'Null' WHERE ck = 'c0'");
+      RunMemorySQL(u"UPDATE scat SET title = 'Eins' WHERE ck = 'c1'");
+      RunMemorySQL(u"UPDATE scat SET title = 'Zwei' WHERE ck = 'c2'");
+      if (ResultRows(*OpenMemoryQuery(sql), false) != expected) {
+        // Restore what a failed case changed before the next one runs.
+        RunMemorySQL(u"DELETE FROM skb");
+        FillMemoryTable(u"skb", StreamedEntries());
+      }
     }
   }
 }
