@@ -170,14 +170,19 @@ void TADLAOTable::Materialize() {
 }
 
 bool TADLAOTable::DecideMaterialization() {
-  if ((FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount || FDistinctApplied ||
-      !FResultTableName.empty() || ((FSubQuerySource || SourceFiltered()) && FFilterExpr != nullptr))
-    return true;
   // Below a join a correlated sub-query in the filter is tested on each
   // copied row, not by the source cursor's scan, which it may read itself.
   // A live root (the rows an UPDATE or DELETE changes) keeps its cursor.
-  if (!FIsRootAO && FFilterExpr != nullptr && FFilterExpr->CorrelatedSubQueriesExists()) return true;
-  if (!HasOrderBy()) return false;
+  const bool copy = (FIsRootAO && !FRequestLive) || FTopRowCount >= 0 || FFieldCount > FSourceFieldCount ||
+                    FDistinctApplied || !FResultTableName.empty() ||
+                    ((FSubQuerySource || SourceFiltered()) && FFilterExpr != nullptr) ||
+                    (!FIsRootAO && FFilterExpr != nullptr && FFilterExpr->CorrelatedSubQueriesExists());
+  // An index serving the ORDER BY orders a copy too: its rows come in
+  // order, with no sort of their own (and a root's may stream). DISTINCT
+  // keeps the first of equal rows as they come, so its copy is sorted
+  // after.
+  if (!HasOrderBy()) return copy;
+  if (FDistinctApplied) return true;
   auto* table = dynamic_cast<TADLTable*>(FSourceDataset);
   if (table == nullptr) return true;
   // The index is looked up by the source's own column names: the ORDER BY
@@ -190,7 +195,7 @@ bool TADLAOTable::DecideMaterialization() {
   table->SetIndexName(index);
   if (index.empty()) return true;
   if (!FReExecution.Parametrized()) FreeOrderByLists();
-  return false;
+  return copy;
 }
 
 bool TADLAOTable::SourceFiltered() const {

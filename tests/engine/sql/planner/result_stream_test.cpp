@@ -169,6 +169,25 @@ TEST_F(ResultStreamTest, EveryWalkGivesTheWholeResult) {
     }
 }
 
+// A copy ordered by an index of its table (every row of a category
+// together) keeps equal keys in the table's order, as a sorted copy does,
+// NULL first; TOP takes its rows from where it starts.
+TEST_F(ResultStreamTest, IndexOrderedCopyKeepsTiesInTableOrder) {
+  RunMemorySQL(u"CREATE INDEX skb_cat ON skb (cat)");
+  TRows expected;
+  for (const std::string cat : {"NULL", "c0", "c1", "c2", "c3"})
+    for (const std::vector<std::string>& row : StreamedEntries())
+      if (row[2] == cat) expected.push_back(row[0] + "|" + cat);
+  for (const bool live : {false, true}) {
+    SCOPED_TRACE(live ? "live" : "not live");
+    EXPECT_EQ(Difference(ResultRows(*OpenMemoryQuery(u"SELECT id, cat FROM skb ORDER BY cat", live), false), expected),
+              "");
+    EXPECT_EQ(ResultRows(*OpenMemoryQuery(u"SELECT TOP 2, 70 id, cat FROM skb ORDER BY cat", live), false),
+              TRows(expected.begin() + 69, expected.begin() + 71));
+  }
+  RunMemorySQL(u"DROP INDEX skb.skb_cat");
+}
+
 // A change made while the result still has rows to come, to the driving or
 // the joined table, by the statement that reads the same join too, does
 // not show in it; nor in a single table's list.
