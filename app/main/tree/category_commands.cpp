@@ -13,6 +13,7 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/text/number_text.h"
 #include "ui/dialogs/dialog_service.h"
+#include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
 
 namespace app {
