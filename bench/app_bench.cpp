@@ -27,6 +27,7 @@
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
 #include "app/lists/list_statements.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
 #include "bench_application.h"
 #include "knowledge_base_files.h"
@@ -141,7 +142,7 @@ void BM_AppRefreshAll(benchmark::State& state) {
     program.ShowAll();
     for (auto _ : s) {
       record(SecondsOf([&] {
-        program.Window->actRefreshExecute(nullptr);
+        program.Window->Lists().actRefreshExecute(nullptr);
         program.Paint();
       }));
     }

@@ -1,7 +1,9 @@
 // The main window's structure: the controls from top to bottom, made in code.
 #include "app/main/main_window.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/options/main_window_options.h"
 #include "app/main/style/main_window_style.h"
+#include "app/main/tree/main_window_tree.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -114,7 +116,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   SetMinSize(933, 600);
   SetFont(u"Tahoma", 12);
   SetShowHint(true);
-  FReplacementChooser = std::make_unique<TNewCatChooser>(rcOpt);
+  FReplacementChooser = std::make_unique<TNewCatChooser>(FOptions);
   FReplacementScope = std::make_unique<TScopedReplacementChooser>(*FReplacementChooser);
   sSkinManager1 = Create<ui::TsSkinManager>(this);
   sSkinManager1->SetName(u"sSkinManager1");
@@ -145,8 +147,14 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
       *this, TStyleControls{*sTitleBar1, *spnToolbar, *spnRibbon, *spcRibbon, *sStatusBar1, *ndbgKL, *ndbgSU, *nxgCat,
                             *sSkinManager1, *pmMode, *pmMain, {mnMain, pmMain, pmKL, pmSU, pmNotiz, pmMode}});
   FOptionsPart = std::make_unique<TMainWindowOptions>(*this, TOptionsControls{*sSkinManager1, *sStatusBar1, *FStylePart});
+  FTreePart = std::make_unique<TMainWindowTree>(
+      *this, TTreeControls{*nxgCat, *spnMainLeftTop, dynamic_cast<ui::TControl&>(*FindComponent(u"sbbtnTop"))});
+  FListsPart = std::make_unique<TMainWindowLists>(
+      *this, TListsControls{*spcMain,
+                            {*stbsMain, *ndbgKL, *sStatusBarKL, *sedtSearchKL, *sckbSearchFromStartKL},
+                            {*stbsSearch, *ndbgSU, *sStatusBarSU, *sedtSearchSU, *sckbSearchFromStartSU},
+                            *nxgCat});
   BindHandlers();
-  BindListEvents();
   BindRecordEvents();
   OnCreate = [this](rtl::TPersistent* sender) { FormCreate(sender); };
   OnActivate = [this](rtl::TPersistent* sender) { FormActivate(sender); };
@@ -155,7 +163,9 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
 }
 
 TfMainWQT::~TfMainWQT() {
-  UnbindListEvents();
+  UnbindRecordEvents();
+  FListsPart.reset();
+  FTreePart.reset();
   FOptionsPart.reset();
   FStylePart.reset();
   if (fMainWQT == this) fMainWQT = nullptr;

@@ -1,6 +1,8 @@
 // TfMainWQT: the program's main window and the owner of its program-wide
-// state (the options record rcOpt, style and skin, the entry list's category
-// filter, the drop target).
+// state (the options record, the drop target). Its category tree, its two
+// lists, its style and skin, and its options are parts of their own, each
+// made once the controls exist and reaching the window only through the
+// host interface it implements for them.
 //
 // Its life has three moments: creation (FormCreate: paths, fields, keys set
 // in code, the drop target), the first activation (FormActivate: the
@@ -11,8 +13,8 @@
 //
 // Every action of ActionListMain runs the published handler named after it
 // with "Execute" appended (actNewExecute for actNew), found by name in the
-// window's handler table when the window is made; an action whose handler
-// is not in the table does nothing yet.
+// handler tables of the window and its parts when the window is made; an
+// action whose handler is in none of them does nothing yet.
 //
 // Made by the program's start after both data modules, as the application's
 // main form. The dialogs receive what they need of it (the full-text window
@@ -29,15 +31,16 @@
 #include <vector>
 
 #include "app/lists/replacement_category.h"
+#include "app/main/lists/lists_host.h"
 #include "app/main/options/options_host.h"
 #include "app/main/published_handler.h"
 #include "app/main/style/style_host.h"
+#include "app/main/tree/tree_host.h"
 #include "app/options/options_record.h"
 #include "app/search/search_host.h"
 #include "ui/application/application.h"
 #include "ui/dragdrop/drop_file_target.h"
 #include "ui/forms/form.h"
-#include "ui/grids/db_grid_column.h"
 
 namespace adl {
 class TADLQuery;
@@ -65,8 +68,10 @@ class TsTitleBar;
 namespace app {
 
 class TfWQT;
+class TMainWindowLists;
 class TMainWindowOptions;
 class TMainWindowStyle;
+class TMainWindowTree;
 
 // The computer on which the status bar leaves out the maker's notice and
 // web address.
@@ -78,7 +83,12 @@ inline constexpr int crCatDragCopy = -23;
 void RegisterMainWindowCursors();
 void UnregisterMainWindowCursors();
 
-class TfMainWQT : public ui::TForm, public TSearchHost, public TStyleHost, public TOptionsHost {
+class TfMainWQT : public ui::TForm,
+                  public TSearchHost,
+                  public TStyleHost,
+                  public TOptionsHost,
+                  public TTreeHost,
+                  public TListsHost {
 public:
   // `programFolder` is the folder of the program file, where the program
   // finds all its files.
@@ -86,17 +96,20 @@ public:
   ~TfMainWQT() override;
   const char* ClassName() const override { return "TfMainWQT"; }
 
-  // The window's handlers bound to the actions by name; the style and
-  // options parts publish their own.
+  // The window's handlers bound to the actions by name; its parts publish
+  // their own.
   static const std::vector<TPublishedHandler<TfMainWQT>>& PublishedHandlers();
 
+  // ---- The options: read by the window, its parts and the dialogs it
+  // opens; changed only through ChangeOptions (the options part reading
+  // them in, the dialogs that edit them) and the full-text state's setter.
+  const TrcOptions& Options() const override { return FOptions; }
+  TrcOptions& ChangeOptions() override { return FOptions; }
+  void SetFullTextState(bool held, bool hintShown) override;
+
   // ---- Fields
-  TrcOptions rcOpt;
   bool bStart = false;
   bool bImport = false;
-  std::u16string sCatSearchKey;
-  int iMouseX = 0;
-  int iMouseY = 0;
   std::u16string sPrintTitle;
   std::u16string sPrintHeader;
   std::u16string sPrintDate;
@@ -117,8 +130,6 @@ public:
   ui::TsMemo* smemNotiz;
   ui::TsPageControl* spcMain;
   // spcMain's pages: the entry list and the keyword list.
-  static constexpr int kPageEntries = 0;
-  static constexpr int kPageKeywords = 1;
   ui::TsTabSheet* stbsMain;
   ui::TsTabSheet* stbsSearch;
   ui::TsTabSheet* stbsTemp;
@@ -144,8 +155,11 @@ public:
   // user's options row.
   ui::TsSkinManager* sSkinManager1;
 
-  // The program style and skin, their menus and the ribbon's pages.
+  // The parts: the program style and skin with their menus and the
+  // ribbon's pages; the category tree; the entry and keyword lists.
   TMainWindowStyle& Style() const { return *FStylePart; }
+  TMainWindowTree& Tree() const { return *FTreePart; }
+  TMainWindowLists& Lists() const { return *FListsPart; }
 
   // The action of that name; nullptr for none.
   ui::TAction* ActionByName(std::u16string_view name) const;
@@ -169,12 +183,12 @@ public:
   void actNotizPasteExecute(rtl::TPersistent* sender);
   void SaveNotiz();
   // Prints the visible list: on page 0 the category tree when it had the
-  // focus last (its Tag 99), else the entry list; on page 1 the keywords.
+  // focus last, else the entry list; on page 1 the keywords.
   void actPrintExecute(rtl::TPersistent* sender);
   // Opens the full-text search window, or brings the open one to the front.
   void actFTSExecute(rtl::TPersistent* sender);
 
-  // Refills the category tree after a change of look, at the selected row.
+  // What the style part asks of the tree.
   void RefillCategoriesKeepingSelection() override;
   void CategoryTreeLookChanged() override;
 
@@ -185,74 +199,10 @@ public:
   // (main_window_texts.cpp, with the texts retranslated for the options).
   void SetWindowTitle() override;
 
-  // ---- The category tree (main_window_tree.cpp): rebuilt wholly, then the
-  // row of `sSelectKey` selected; with an empty key collapsed, the button
-  // panel closed and the row of the entries without category selected.
-  void _CreateCat(const std::u16string& sSelectKey);
-  // The tree's hidden columns (key, top-level ancestor, second-level
-  // parent) and its fixed rows above the categories.
-  static constexpr int kCatColKey = 1;
-  static constexpr int kCatColParent1 = 2;
-  static constexpr int kCatColParent2 = 3;
-  static constexpr int kCatRowSearchResults = 0;
-  static constexpr int kCatRowNotCategorized = 1;
-  static constexpr int kCatRowAll = 2;
-  static constexpr int kCatFixedRows = 3;
-  void nxgCatEnter(rtl::TPersistent* sender);
-  void nxgCatSelectQuery(rtl::TPersistent* sender, int row, bool& accept);
-  void nxgCatSelect(rtl::TPersistent* sender, int row);
-  void actAllExpandExecute(rtl::TPersistent* sender);
-  void actAllCompressExecute(rtl::TPersistent* sender);
-  void actShowCatButtonsExecute(rtl::TPersistent* sender);
-  // New, rename and delete (main_window_categories.cpp); the Sub commands
-  // work on the second and third levels.
-  void actCatNewExecute(rtl::TPersistent* sender);
-  void actCatRenameExecute(rtl::TPersistent* sender);
-  void actCatRemoveExecute(rtl::TPersistent* sender);
-  void actSubCatNewExecute(rtl::TPersistent* sender);
-  void actSubCatRenameExecute(rtl::TPersistent* sender);
-  void actSubCatRemoveExecute(rtl::TPersistent* sender);
-
-  // ---- The entry and keyword lists (main_window_lists.cpp).
-  // Runs the entry list for the category filter sCatSearchKey: with
-  // full-text condition lines (and a documents join, or '') as the
-  // full-text search hands them in, else with the quick search on the
-  // sorted column. The last full-text lines and join are kept: a run
-  // without lines while "SEARCH" is the filter repeats them (and lists
-  // nothing before the first full-text search). A statement the engine
-  // rejects is raised to the caller, the list left closed.
-  void SearchKL(const rtl::TStringList* slVTS, const std::u16string& sDokJoin);
-  void SearchSU();
-  void RefreshActivePage();
-  void ShowCountsKL();
-  void ShowCountsSU();
-  // iList 0 the entry list, 1 the keyword list; iOp 0 first, 1 prior,
-  // 2 next, 3 last; the four navigation actions follow the new row.
-  void MoveRecord(uint16_t iList, uint16_t iOp);
-  void LoadGridLayoutKL(bool bStandard);
-  void LoadGridLayoutSU(bool bStandard);
-  void actRefreshExecute(rtl::TPersistent* sender);
-  void actSearchKLExecute(rtl::TPersistent* sender);
-  void actSearchSUExecute(rtl::TPersistent* sender);
-  void actFirstExecute(rtl::TPersistent* sender);
-  void actPriorExecute(rtl::TPersistent* sender);
-  void actNextExecute(rtl::TPersistent* sender);
-  void actLastExecute(rtl::TPersistent* sender);
-  void actPrior2Execute(rtl::TPersistent* sender);
-  void actPrior3Execute(rtl::TPersistent* sender);
-  void actNext2Execute(rtl::TPersistent* sender);
-  void actNext3Execute(rtl::TPersistent* sender);
-  void actViewWQTExecute(rtl::TPersistent* sender);
-  void actViewSearchwordsExecute(rtl::TPersistent* sender);
-  void actGrid6WriteSettingsExecute(rtl::TPersistent* sender);
-  void actGrid6DeleteSettingsExecute(rtl::TPersistent* sender);
-  // Grid events: a click sets the navigation actions from the row and shows
-  // the counts; a sort request names the column in the status bar.
-  void ndbgKLClick(rtl::TPersistent* sender);
-  void ndbgSUClick(rtl::TPersistent* sender);
-  void ndbgKLSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
-  void ndbgSUSortQuery(rtl::TPersistent* sender, int column, ui::TSortKind kind);
-  void spcMainChange(rtl::TPersistent* sender);
+  // ---- What the tree and lists parts ask of the window.
+  void CategoryChosen(const std::u16string& filterKey) override;
+  void RefreshActivePage() override;
+  void ListFocused() override;
   // The three views' cell colour: while a skin is applied, cells not painted
   // selected take the skin's global colour, as skinned grid columns do.
   void GridCellColor(QColor& color, bool selected) const override;
@@ -298,26 +248,25 @@ public:
   // The text of a message of the language file in use.
   std::u16string LangText(const std::u16string& id) const override;
 
-  // ---- What the style part asks of its host (main_window_actions.cpp; the
-  // tree's in main_window_tree.cpp).
+  // ---- What the style, tree and lists parts ask of their host
+  // (main_window_actions.cpp).
   ui::TAction& NamedAction(std::u16string_view name) const override;
   ui::TMenuItem& NamedMenuItem(std::u16string_view name) const override;
   ui::TMenuItem* AddMenuItem(ui::TMenuItem& parent, std::u16string_view name,
                              std::u16string_view actionName) override;
   ui::TMenuItem* AddSubMenu(ui::TMenuItem& parent, std::u16string name, std::u16string caption) override;
   void ShowMenuBar(bool show) override;
-  const std::u16string& LanguageCode() const override { return rcOpt.sLang; }
+  const std::u16string& LanguageCode() const override { return FOptions.sLang; }
   bool Starting() const override { return bStart; }
 
   // ---- What the options part asks of its host.
   ui::TForm& OptionsForm() override { return *this; }
-  TrcOptions& Options() override { return rcOpt; }
   void RetranslateOwnTexts() override;
 
   // ---- What the full-text search window asks of its host
   // (main_window_search.cpp).
   ui::TForm& HostForm() override { return *this; }
-  const TrcOptions& SearchOptions() const override { return rcOpt; }
+  const TrcOptions& SearchOptions() const override { return FOptions; }
   void HoldForSearch(bool hold) override;
   void ShowSearchResults(const rtl::TStringList& lines, const std::u16string& docJoin) override;
 
@@ -334,10 +283,6 @@ private:
   void BindHandlers();
   void CreateMenus();
   void FillMainMenu(ui::TMenuItem& root, int number);
-  // The key of the tree's selected row; empty when none or a fixed row.
-  std::u16string SelectedCategoryKey() const;
-  // The full-text results row (row 0) set apart from the categories.
-  void StyleSearchRow();
   void CreateTitleBar();
   void CreateToolbar();
   void CreateRibbon();
@@ -345,49 +290,29 @@ private:
   void CreateEntryPage();
   void CreateKeywordPage();
   void CreateCategoryPanel(ui::TsPanel& left);
-  // Binds the tree's and the lists' events (main_window_lists.cpp); the
-  // unbinding keeps the controls, which outlive the window's own part, from
-  // calling into it while they are destroyed.
-  void BindListEvents();
-  void UnbindListEvents();
-  // Double click and Enter on the keyword grid open the keyword; the list
-  // events' unbinding clears them.
+  // Binds the grids' cell colours and the events that open a list's row
+  // (double click, Enter); the unbinding keeps the controls, which outlive
+  // the window's own part, from calling into it while they are destroyed.
   void BindRecordEvents();
+  void UnbindRecordEvents();
   // The drop's work; the caller resets bImport whatever happens.
   void DropFiles(const std::vector<std::u16string>& files);
-  // The tree's selected row when the command may work on it (the tree not
-  // empty); -1 otherwise.
-  int SelectedCategoryRow() const;
-  void RenameCategory(bool subCategory);
-  void RemoveCategory(bool subCategory);
-  // Enables the navigation actions for `row` of a list of `count` records
-  // (row -1: none).
-  void SetNavigation(int row, int count);
-  void ShowCounts(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
-  void ShowSortText(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, int column, ui::TSortKind kind);
-  // The sort and filter texts of a list's status bar, again from the
-  // language file in use.
-  void RetranslateListStatus(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar);
-  void LoadGridLayout(ui::TNextDBGrid6& grid, ui::TsStatusBar& bar, bool bStandard);
   void CreateNotesPane();
   // Creates the entry editor, lets `prepare` set it up, shows it modally and
   // frees it; then refreshes the list when the editor asked for it.
   void ShowEntryEditor(const std::function<void(TfWQT&)>& prepare);
-  void BindEntryEditorEvents();
 
   std::u16string FProgramFolder;
+  TrcOptions FOptions;
   // The replacement-category dialog answers the category delete's question
   // while the window lives.
   std::unique_ptr<TReplacementCategoryChooser> FReplacementChooser;
   std::unique_ptr<TScopedReplacementChooser> FReplacementScope;
   std::unique_ptr<TMainWindowStyle> FStylePart;
   std::unique_ptr<TMainWindowOptions> FOptionsPart;
+  std::unique_ptr<TMainWindowTree> FTreePart;
+  std::unique_ptr<TMainWindowLists> FListsPart;
   bool FActivated = false;  // the first activation has begun
-  // The last full-text condition lines and documents join, repeated by a
-  // run of the entry list without lines while "SEARCH" is the filter.
-  std::vector<std::u16string> FLastVTS;
-  std::u16string FLastDokJoin;
-  bool FHasVTS = false;
 };
 
 extern TfMainWQT* fMainWQT;

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "app/data/icon_module.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
 #include "app/main/options/main_window_options.h"
 #include "app/main/style/main_window_style.h"
+#include "app/main/tree/main_window_tree.h"
 #include "rtl/base/assert.h"
-#include "app/main/style/main_window_style.h"
 #include "ui/actions/action.h"
 #include "ui/controls/image_list.h"
 #include "ui/menus/menu.h"
@@ -93,30 +94,6 @@ const std::vector<TPublishedHandler<TfMainWQT>>& TfMainWQT::PublishedHandlers() 
       {u"actNotizClearExecute", &TfMainWQT::actNotizClearExecute},
       {u"actNotizCopyExecute", &TfMainWQT::actNotizCopyExecute},
       {u"actNotizPasteExecute", &TfMainWQT::actNotizPasteExecute},
-      {u"actAllExpandExecute", &TfMainWQT::actAllExpandExecute},
-      {u"actAllCompressExecute", &TfMainWQT::actAllCompressExecute},
-      {u"actShowCatButtonsExecute", &TfMainWQT::actShowCatButtonsExecute},
-      {u"actCatNewExecute", &TfMainWQT::actCatNewExecute},
-      {u"actCatRenameExecute", &TfMainWQT::actCatRenameExecute},
-      {u"actCatRemoveExecute", &TfMainWQT::actCatRemoveExecute},
-      {u"actSubCatNewExecute", &TfMainWQT::actSubCatNewExecute},
-      {u"actSubCatRenameExecute", &TfMainWQT::actSubCatRenameExecute},
-      {u"actSubCatRemoveExecute", &TfMainWQT::actSubCatRemoveExecute},
-      {u"actRefreshExecute", &TfMainWQT::actRefreshExecute},
-      {u"actSearchKLExecute", &TfMainWQT::actSearchKLExecute},
-      {u"actSearchSUExecute", &TfMainWQT::actSearchSUExecute},
-      {u"actFirstExecute", &TfMainWQT::actFirstExecute},
-      {u"actPriorExecute", &TfMainWQT::actPriorExecute},
-      {u"actNextExecute", &TfMainWQT::actNextExecute},
-      {u"actLastExecute", &TfMainWQT::actLastExecute},
-      {u"actPrior2Execute", &TfMainWQT::actPrior2Execute},
-      {u"actPrior3Execute", &TfMainWQT::actPrior3Execute},
-      {u"actNext2Execute", &TfMainWQT::actNext2Execute},
-      {u"actNext3Execute", &TfMainWQT::actNext3Execute},
-      {u"actViewWQTExecute", &TfMainWQT::actViewWQTExecute},
-      {u"actViewSearchwordsExecute", &TfMainWQT::actViewSearchwordsExecute},
-      {u"actGrid6WriteSettingsExecute", &TfMainWQT::actGrid6WriteSettingsExecute},
-      {u"actGrid6DeleteSettingsExecute", &TfMainWQT::actGrid6DeleteSettingsExecute},
       {u"actPrintExecute", &TfMainWQT::actPrintExecute},
       {u"actFTSExecute", &TfMainWQT::actFTSExecute},
       {u"actHelpExecute", &TfMainWQT::actHelpExecute},
@@ -154,6 +131,8 @@ void TfMainWQT::BindHandlers() {
   for (int i = 0; i < ActionListMain->ActionCount(); ++i) {
     ui::TAction& action = *ActionListMain->Actions(i);
     if (!BindPublishedHandler(action, *this, PublishedHandlers()) &&
+        !BindPublishedHandler(action, *FTreePart, TMainWindowTree::PublishedHandlers()) &&
+        !BindPublishedHandler(action, *FListsPart, TMainWindowLists::PublishedHandlers()) &&
         !BindPublishedHandler(action, *FStylePart, TMainWindowStyle::PublishedHandlers()))
       BindPublishedHandler(action, *FOptionsPart, TMainWindowOptions::PublishedHandlers());
   }

@@ -3,7 +3,9 @@
 // afterwards when the editor asks for it.
 #include "app/forms/entry_form.h"
 #include "app/lists/list_statements.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/field/field.h"
@@ -16,23 +18,16 @@
 #include "ui/grids/next_grid.h"
 
 namespace app {
-namespace {
-
-constexpr int kStatusRecord = 0;
-constexpr int kStatusCount = 1;
-constexpr int kStatusFilter = 2;
-
-}  // namespace
 
 void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
-  auto* editor = ui::Application()->CreateForm<TfWQT>(rcOpt);
+  auto* editor = ui::Application()->CreateForm<TfWQT>(ChangeOptions());
   bool refresh = false;
   rtl::Finally(
       [&] {
         editor->dsTmp = ndbgKL->DataSet();
-        editor->OnRefreshList = [this] { actRefreshExecute(nullptr); };
-        editor->OnCatNew = [this] { actCatNewExecute(nullptr); };
-        editor->OnSubCatNew = [this] { actSubCatNewExecute(nullptr); };
+        editor->OnRefreshList = [this] { RefreshActivePage(); };
+        editor->OnCatNew = [this] { FTreePart->actCatNewExecute(nullptr); };
+        editor->OnSubCatNew = [this] { FTreePart->actSubCatNewExecute(nullptr); };
         editor->SkinManager = sSkinManager1;
         editor->nxgCat2->OnCellColor = [this](rtl::TPersistent*, int, int, QColor& color, bool selected) {
           GridCellColor(color, selected);
@@ -42,7 +37,7 @@ void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
         refresh = editor->bRefreshQuery;
       },
       [&] { delete editor; });
-  if (refresh) actRefreshExecute(nullptr);
+  if (refresh) RefreshActivePage();
 }
 
 void TfMainWQT::NewKL() {
@@ -50,9 +45,10 @@ void TfMainWQT::NewKL() {
     editor.sTmpKey.clear();
     // A new entry files under the category chosen in the tree (none for
     // the entries without category, the full-text results and all entries).
-    if (sCatSearchKey != kCatSearchAll && sCatSearchKey != kCatSearchFullText) editor.sCatKey = sCatSearchKey;
-    editor.slblMFRecordNo->SetCaption(sStatusBarKL->PanelText(kStatusRecord));
-    editor.slblMFRecordCount->SetCaption(u"/ " + sStatusBarKL->PanelText(kStatusCount));
+    const std::u16string& filter = FListsPart->CategoryFilter();
+    if (filter != kCatSearchAll && filter != kCatSearchFullText) editor.sCatKey = filter;
+    editor.slblMFRecordNo->SetCaption(sStatusBarKL->PanelText(TMainWindowLists::kPanelRecord));
+    editor.slblMFRecordCount->SetCaption(u"/ " + sStatusBarKL->PanelText(TMainWindowLists::kPanelCount));
   });
 }
 
@@ -67,7 +63,7 @@ void TfMainWQT::OpenKL() {
     editor.sDOKey = list->FieldByName(u"DO_KEY")->AsString();
     // An entry opened from a full-text result says so in the title band.
     const std::u16string fullText = LangText(u"MsgSearchFTS");
-    if (sStatusBarKL->PanelText(kStatusFilter) == fullText) {
+    if (sStatusBarKL->PanelText(TMainWindowLists::kPanelFilter) == fullText) {
       editor.slblVTS->SetCaption(fullText);
       editor.slblVTS->SetVisible(true);
     }
@@ -78,13 +74,6 @@ void TfMainWQT::ndbgKLDblClick(rtl::TPersistent*) { OpenKL(); }
 
 void TfMainWQT::ndbgKLKeyDown(rtl::TPersistent*, int& key, Qt::KeyboardModifiers) {
   if (!bStart && (key == Qt::Key_Return || key == Qt::Key_Enter)) OpenKL();
-}
-
-void TfMainWQT::BindEntryEditorEvents() {
-  ndbgKL->OnDblClick = [this](rtl::TPersistent* sender) { ndbgKLDblClick(sender); };
-  ndbgKL->OnKeyDown = [this](rtl::TPersistent* sender, int& key, Qt::KeyboardModifiers shift) {
-    ndbgKLKeyDown(sender, key, shift);
-  };
 }
 
 }  // namespace app

@@ -27,26 +27,26 @@ void TfMainWQT::OpenWithShell(const std::u16string& target) {
 }
 
 void TfMainWQT::actHelpExecute(rtl::TPersistent*) {
-  std::u16string guide = rcOpt.sPathDoc + u"TalvoWQ_QuickStart_" + rcOpt.sLang + u".pdf";
-  if (!rtl::FileExists(guide)) guide = rcOpt.sPathDoc + u"TalvoWQ_QuickStart_EN.pdf";
+  std::u16string guide = FOptions.sPathDoc + u"TalvoWQ_QuickStart_" + FOptions.sLang + u".pdf";
+  if (!rtl::FileExists(guide)) guide = FOptions.sPathDoc + u"TalvoWQ_QuickStart_EN.pdf";
   OpenWithShell(guide);
 }
 
-void TfMainWQT::actEBKExecute(rtl::TPersistent*) { OpenWithShell(rcOpt.sEBK1); }
+void TfMainWQT::actEBKExecute(rtl::TPersistent*) { OpenWithShell(FOptions.sEBK1); }
 
 void TfMainWQT::sStatusBar1Click(rtl::TPersistent*) {
-  OpenWithShell(std::u16string(rcOpt.sLang == u"DE" ? kMakerWebAddressDE : kMakerWebAddress));
+  OpenWithShell(std::u16string(FOptions.sLang == u"DE" ? kMakerWebAddressDE : kMakerWebAddress));
 }
 
 void TfMainWQT::actAboutExecute(rtl::TPersistent*) {
-  auto* box = ui::Application()->CreateForm<TfAboutWQT>(rcOpt, sSkinManager1->Active());
+  auto* box = ui::Application()->CreateForm<TfAboutWQT>(FOptions, sSkinManager1->Active());
   rtl::Finally([box] { box->ShowModal(); }, [box] { delete box; });
 }
 
 void TfMainWQT::actSendSupportMailExecute(rtl::TPersistent*) {
   const auto recipients = std::make_unique<rtl::TStringList>();
   recipients->Add(std::u16string(kSupportMailAddress));
-  if (rcOpt.bOLM) {
+  if (FOptions.bOLM) {
     support::SendMailOutlook(u"", u"", recipients.get());
   } else {
     support::SendMailMAPI(u"", recipients.get(), nullptr);

@@ -9,11 +9,12 @@
 #include "app/data/icon_drawings.h"
 #include "app/install/installed_knowledge_base.h"
 #include "app/install/program_folder.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
 #include "app/main/options/main_window_options.h"
 #include "app/main/style/main_window_style.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/support/common/system_info.h"
-#include "app/support/language/language_file.h"
 #include "app/support/messages/message_boxes.h"
 #include "engine/dataset/database/database.h"
 #include "rtl/base/exceptions.h"
@@ -36,16 +37,13 @@ void UnregisterMainWindowCursors() {
 }
 
 void TfMainWQT::FormCreate(rtl::TPersistent*) {
-  rcOpt.sPath = WithTrailingSlash(FProgramFolder);
-  rcOpt.sPathDB = rcOpt.sPath + u"Data/";
-  rcOpt.sPathGrid = rcOpt.sPathDB + u"Talvo_WQGrid.ini";
-  rcOpt.sPathDoc = rcOpt.sPath + u"Doc/";
-  rcOpt.sPathLang = rcOpt.sPath + u"Lang/";
-  rcOpt.bVTS = false;
-  rcOpt.iVTSMsg = 0;
-  sCatSearchKey.clear();
-  iMouseX = -1000000;
-  iMouseY = -1000000;
+  FOptions.sPath = WithTrailingSlash(FProgramFolder);
+  FOptions.sPathDB = FOptions.sPath + u"Data/";
+  FOptions.sPathGrid = FOptions.sPathDB + u"Talvo_WQGrid.ini";
+  FOptions.sPathDoc = FOptions.sPath + u"Doc/";
+  FOptions.sPathLang = FOptions.sPath + u"Lang/";
+  SetFullTextState(false, false);
+  FListsPart->SetCategoryFilter(u"");
   for (auto [action, key] : {std::pair{u"actNext", u"Down"}, {u"actPrior", u"Up"}, {u"actPrior2", u"Backspace"},
                              {u"actNext2", u"Space"}, {u"actNext3", u"Right"}, {u"actPrior3", u"Left"}})
     ActionByName(action)->SetShortCut(ui::TextToShortCut(key));
@@ -69,21 +67,21 @@ void TfMainWQT::FormActivate(rtl::TPersistent*) {
   FActivated = true;
   if (!_OpenDB()) return;
   FOptionsPart->Read();
-  for (auto [name, load] : {std::pair{u"LoadGridLayoutKL", &TfMainWQT::LoadGridLayoutKL},
-                            {u"LoadGridLayoutSU", &TfMainWQT::LoadGridLayoutSU}}) {
+  for (auto [name, load] : {std::pair{u"LoadGridLayoutKL", &TMainWindowLists::LoadGridLayoutKL},
+                            {u"LoadGridLayoutSU", &TMainWindowLists::LoadGridLayoutSU}}) {
     try {
-      (this->*load)(false);
+      (*FListsPart.*load)(false);
     } catch (const rtl::Exception& e) {
       support::MsgErrorFunc(name, e.Message(), 0);
     }
   }
   // The tree lists the categories with the row of the entries without
   // category selected, which runs the entry list.
-  _CreateCat(u"");
+  FTreePart->_CreateCat(u"");
   FStylePart->ApplyStyle();
   FStylePart->ApplySkin();
   try {
-    actViewWQTExecute(nullptr);
+    FListsPart->actViewWQTExecute(nullptr);
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"actViewWQTExecute", e.Message(), 0);
   }
@@ -101,12 +99,12 @@ bool TfMainWQT::_OpenDB() {
   adl::TADLDatabase& database = *dm_WQT->adldbWQT;
   try {
     if (database.Connected()) database.Close();
-    database.SetDatabaseFileName(rcOpt.sPathDB + std::u16string(kKnowledgeBaseFile));
+    database.SetDatabaseFileName(FOptions.sPathDB + std::u16string(kKnowledgeBaseFile));
     database.Open();
     return true;
   } catch (const rtl::Exception& e) {
     support::MsgErrorFunc(u"_OpenDB",
-                          support::GetLangMessage(u"MsgErrorOpenDB", rcOpt.sLangFile, false) + u"\r\n" + e.Message(),
+                          LangText(u"MsgErrorOpenDB") + u"\r\n" + e.Message(),
                           0);
   }
   // The window closes once the activation has returned.
@@ -120,11 +118,11 @@ void TfMainWQT::CloseDB() {
 
 void TfMainWQT::FormClose(rtl::TPersistent*, ui::TCloseAction&) {
   if (dm_WQT->adldbWQT->Connected() && spnNotiz->Visible()) SaveNotiz();
-  if (dm_WQT->adldbWQT->Connected() && !rcOpt.sUsername.empty()) FOptionsPart->Save();
+  if (dm_WQT->adldbWQT->Connected() && !FOptions.sUsername.empty()) FOptionsPart->Save();
   CloseDB();
   delete DropFileTargetMain;
   DropFileTargetMain = nullptr;
-  rcOpt.slLang.reset();
+  FOptions.slLang.reset();
   FStylePart->ReleaseStyleManager();
 }
 

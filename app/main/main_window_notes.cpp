@@ -54,7 +54,7 @@ void TfMainWQT::actNotizExecute(rtl::TPersistent*) {
   for (std::u16string_view name : kKeysForTheMemo) ActionByName(name)->SetEnabled(!show);
   if (show) {
     std::u16string text = smemNotiz->Caption();
-    ReadNotiz(*dm_WQT->qryNT, text, rcOpt.sLangFile);
+    ReadNotiz(*dm_WQT->qryNT, text, FOptions.sLangFile);
     smemNotiz->SetCaption(text);
     smemNotiz->SetFocus();
   } else {
@@ -62,7 +62,7 @@ void TfMainWQT::actNotizExecute(rtl::TPersistent*) {
   }
 }
 
-void TfMainWQT::SaveNotiz() { app::SaveNotiz(*dm_WQT->qryNT, smemNotiz->Caption(), rcOpt.sLangFile); }
+void TfMainWQT::SaveNotiz() { app::SaveNotiz(*dm_WQT->qryNT, smemNotiz->Caption(), FOptions.sLangFile); }
 
 void TfMainWQT::actNotizClearExecute(rtl::TPersistent*) { smemNotiz->SetCaption(u""); }
 void TfMainWQT::actNotizCopyExecute(rtl::TPersistent*) { smemNotiz->CopyToClipboard(); }

@@ -4,18 +4,15 @@
 
 #include "app/data/data_module.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/print/list_tables.h"
 #include "app/print/print_page.h"
-#include "app/support/language/language_file.h"
 #include "engine/dataset/query/query.h"
 #include "ui/controls/page_control.h"
 #include "ui/grids/next_grid.h"
 
 namespace app {
 namespace {
-
-// The tree's Tag while it had the focus last.
-constexpr intptr_t kTreeFocusMark = 99;
 
 // Every row of the tree in tree order, collapsed ones included.
 std::vector<TCategoryPrintRow> TreeRows(const ui::TNextGrid6& tree) {
@@ -38,14 +35,14 @@ using TListTableMaker = std::function<std::u16string(const std::vector<std::u16s
 // The window's print fields hold the texts while the list prints.
 void PrintList(TfMainWQT& window, const TListPrint& print, const TListTableMaker& makeTable) {
   const auto message = [&](const std::u16string& id) {
-    return support::GetLangMessage(id, window.rcOpt.sLangFile, false);
+    return window.LangText(id);
   };
   window.sPrintTitle = message(print.Title);
   window.sPrintHeader = message(print.Header);
   window.sPrintDate = PrintDateText(message(print.Date));
   std::vector<std::u16string> heads;
   for (const std::u16string& id : print.Heads) heads.push_back(message(id));
-  PrintPage(window.rcOpt, print.Function, {window.sPrintTitle, window.sPrintHeader, window.sPrintDate, {}},
+  PrintPage(window.Options(), print.Function, {window.sPrintTitle, window.sPrintHeader, window.sPrintDate, {}},
             [&] { return window.sPrintTable = makeTable(heads); });
   window.sPrintTable.clear();
 }
@@ -55,7 +52,7 @@ void PrintList(TfMainWQT& window, const TListPrint& print, const TListTableMaker
 void TfMainWQT::actPrintExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
     case 0:
-      if (nxgCat->Tag() == kTreeFocusMark) {
+      if (FTreePart->HadFocusLast()) {
         _PrintViewCA();
       } else {
         _PrintViewKL();

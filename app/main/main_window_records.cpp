@@ -9,7 +9,9 @@
 #include "app/lists/entry_statements.h"
 #include "app/documents/document_files.h"
 #include "app/forms/keyword_form.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
 #include "app/support/messages/message_boxes.h"
@@ -39,10 +41,10 @@ const std::u16string kCRLF = u"\r\n";
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case TMainWindowLists::kPageEntries:
       NewKL();
       break;
-    case kPageKeywords:
+    case TMainWindowLists::kPageKeywords:
       NewSU();
       break;
     default:
@@ -52,10 +54,10 @@ void TfMainWQT::actNewExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case TMainWindowLists::kPageEntries:
       OpenKL();
       break;
-    case kPageKeywords:
+    case TMainWindowLists::kPageKeywords:
       OpenSU();
       break;
     default:
@@ -65,10 +67,10 @@ void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
   switch (spcMain->ActivePageIndex()) {
-    case kPageEntries:
+    case TMainWindowLists::kPageEntries:
       _DeleteKL();
       break;
-    case kPageKeywords:
+    case TMainWindowLists::kPageKeywords:
       _DeleteSU();
       break;
     default:
@@ -83,14 +85,14 @@ namespace {
 // Shows the keyword editor on `key` (empty: a new keyword) over the keyword
 // list; true when the list wants refreshing afterwards.
 bool ShowKeywordEditor(TfMainWQT& window, const std::u16string& key) {
-  std::unique_ptr<TfSU> dialog(ui::Application()->CreateForm<TfSU>(window.rcOpt));
+  std::unique_ptr<TfSU> dialog(ui::Application()->CreateForm<TfSU>(window.Options()));
   dialog->sTmpKey = key;
   if (key.empty()) {
-    dialog->slblMFRecordNo->SetCaption(window.sStatusBarSU->PanelText(0));
-    dialog->slblMFRecordCount->SetCaption(u"/ " + window.sStatusBarSU->PanelText(1));
+    dialog->slblMFRecordNo->SetCaption(window.sStatusBarSU->PanelText(TMainWindowLists::kPanelRecord));
+    dialog->slblMFRecordCount->SetCaption(u"/ " + window.sStatusBarSU->PanelText(TMainWindowLists::kPanelCount));
   }
   dialog->dsTmp = window.ndbgSU->DataSet();
-  dialog->OnRefreshList = [&window] { window.actRefreshExecute(nullptr); };
+  dialog->OnRefreshList = [&window] { window.RefreshActivePage(); };
   dialog->ShowModal();
   return dialog->bRefreshQuery;
 }
@@ -98,7 +100,7 @@ bool ShowKeywordEditor(TfMainWQT& window, const std::u16string& key) {
 }  // namespace
 
 void TfMainWQT::NewSU() {
-  if (ShowKeywordEditor(*this, u"")) actRefreshExecute(nullptr);
+  if (ShowKeywordEditor(*this, u"")) RefreshActivePage();
 }
 
 void TfMainWQT::OpenSU() {
@@ -107,14 +109,7 @@ void TfMainWQT::OpenSU() {
     support::MsgInfo(LangText(u"MsgWQOpen"), 0);
     return;
   }
-  if (ShowKeywordEditor(*this, list->FieldByName(u"SU_KEY")->AsString())) actRefreshExecute(nullptr);
-}
-
-void TfMainWQT::BindRecordEvents() {
-  ndbgSU->OnDblClick = [this](rtl::TPersistent*) { OpenSU(); };
-  ndbgSU->OnKeyDown = [this](rtl::TPersistent*, int& key, Qt::KeyboardModifiers) {
-    if (!bStart && (key == Qt::Key_Return || key == Qt::Key_Enter)) OpenSU();
-  };
+  if (ShowKeywordEditor(*this, list->FieldByName(u"SU_KEY")->AsString())) RefreshActivePage();
 }
 
 // ---- Deleting -------------------------------------------------------------------
@@ -155,9 +150,9 @@ void TfMainWQT::_DeleteKL() {
   }
   // Only copies inside the documents folder go; a linked file or any other
   // path stays where it is.
-  for (const std::u16string& path : copies) DeleteDocumentCopy(rcOpt.sPath, path);
+  for (const std::u16string& path : copies) DeleteDocumentCopy(FOptions.sPath, path);
   SetStatement(qryTmp, {});
-  SearchKL(nullptr, u"");
+  FListsPart->SearchKL(nullptr, u"");
 }
 
 void TfMainWQT::_DeleteSU() {
@@ -171,13 +166,13 @@ void TfMainWQT::_DeleteSU() {
     support::MsgErrorFunc(u"_DeleteSU", LangText(u"MsgErrorWQDelSU") + kCRLF + e.Message(), 0);
   }
   SetStatement(qryTmp, {});
-  SearchSU();
+  FListsPart->SearchSU();
 }
 
 // ---- File drop ------------------------------------------------------------------
 
 void TfMainWQT::DropFileTargetMainDragOver(rtl::TPersistent*, Qt::KeyboardModifiers shift, ui::TDropEffect& effect) {
-  if (nxgCat->SelectedRow() != kCatRowNotCategorized) {
+  if (nxgCat->SelectedRow() != TMainWindowTree::kCatRowNotCategorized) {
     effect = ui::deNone;
     return;
   }
@@ -222,7 +217,7 @@ void TfMainWQT::DropFiles(const std::vector<std::u16string>& files) {
     const std::u16string name = DocumentFileName(file);
     std::u16string target;
     if (bImport) {
-      const TDocumentImport copy = ImportDocumentCopy(rcOpt.sPath, file);
+      const TDocumentImport copy = ImportDocumentCopy(FOptions.sPath, file);
       if (copy.Copied) {
         target = copy.Target;
       } else {
@@ -257,7 +252,7 @@ void TfMainWQT::DropFiles(const std::vector<std::u16string>& files) {
     SetStatement(qryTmp, {});
   }
   restoreCursor();
-  SearchKL(nullptr, u"");
+  FListsPart->SearchKL(nullptr, u"");
 }
 
 }  // namespace app

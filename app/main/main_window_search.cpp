@@ -1,19 +1,17 @@
 // The main window's full-text search command, and the main window as the
 // search window's host.
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/search/search_window.h"
 #include "rtl/collections/string_list.h"
 #include "ui/actions/action.h"
 #include "ui/application/application.h"
 #include "ui/controls/control.h"
-#include "ui/controls/status_bar.h"
-#include "ui/grids/next_grid.h"
 
 namespace app {
 namespace {
 
-// The status panel of the entry list that names its filter.
-constexpr int kListPanelFilter = 2;
 // The commands that would leave the results row while a search window is
 // open: the second and third navigation pairs, the grid-layout actions and
 // the grid-layout label.
@@ -33,23 +31,15 @@ void TfMainWQT::actFTSExecute(rtl::TPersistent*) {
 }
 
 void TfMainWQT::HoldForSearch(bool hold) {
-  rcOpt.bVTS = hold;
-  rcOpt.iVTSMsg = 0;
-  // The tree moves while it is enabled, so that the move lists the row.
-  if (hold) {
-    nxgCat->SetSelectedRow(kCatRowSearchResults);
-    nxgCat->SetEnabled(false);
-  } else {
-    sStatusBarKL->SetPanelText(kListPanelFilter, u"");
-    nxgCat->SetEnabled(true);
-    nxgCat->SetSelectedRow(kCatRowNotCategorized);
-  }
+  SetFullTextState(hold, false);
+  if (!hold) FListsPart->ClearEntryFilterText();
+  FTreePart->HoldForSearch(hold);
   for (const char16_t* name : kHeldActions) ActionByName(name)->SetEnabled(!hold);
   if (auto* label = dynamic_cast<ui::TControl*>(FindComponent(kHeldLabel))) label->SetEnabled(!hold);
 }
 
 void TfMainWQT::ShowSearchResults(const rtl::TStringList& lines, const std::u16string& docJoin) {
-  SearchKL(&lines, docJoin);
+  FListsPart->SearchKL(&lines, docJoin);
 }
 
 }  // namespace app

@@ -1,18 +1,19 @@
 // The texts the main window sets itself: the product title, and after a
 // change of language those of its tree, lists and commands that no section
 // of the language file reaches.
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/options/product_title.h"
 #include "ui/actions/action.h"
 #include "ui/controls/title_bar.h"
-#include "ui/grids/next_grid.h"
 #include "ui/menus/menu.h"
 #include "ui/skins/skin_manager.h"
 
 namespace app {
 
 void TfMainWQT::SetWindowTitle() {
-  const std::u16string title = ProductTitleFor(rcOpt.sLang);
+  const std::u16string title = ProductTitleFor(FOptions.sLang);
   if (sSkinManager1->Active()) {
     sTitleBar1->Items(6).SetCaption(title);
   } else {
@@ -29,14 +30,8 @@ void TfMainWQT::RetranslateOwnTexts() {
     item.SetAction(nullptr);
     item.SetAction(&showCat);
   }
-  if (nxgCat->RowCount() >= kCatFixedRows) {
-    nxgCat->SetCell(0, kCatRowSearchResults, LangText(u"MsgCatSearchResults"));
-    nxgCat->SetCell(0, kCatRowNotCategorized, LangText(u"MsgCatNotCategorized"));
-    nxgCat->SetCell(0, kCatRowAll, LangText(u"MsgCatAll"));
-    nxgCat->Repaint();
-  }
-  RetranslateListStatus(*ndbgKL, *sStatusBarKL);
-  RetranslateListStatus(*ndbgSU, *sStatusBarSU);
+  FTreePart->RetranslateFixedRows();
+  FListsPart->RetranslateStatus();
 }
 
 }  // namespace app

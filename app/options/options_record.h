@@ -1,7 +1,8 @@
-// TrcOptions: the program's settings, paths and session state, the main
-// window's field rcOpt. The main window's creation fills the paths; the
-// options themselves come from the program ini, the user's options row and
-// the language file when the window first activates.
+// TrcOptions: the program's settings, paths and session state, held by the
+// main window: read through its Options(), changed through ChangeOptions()
+// and the full-text state's setter. The main window's creation fills the
+// paths; the options themselves come from the program ini, the user's
+// options row and the language file when the window first activates.
 #pragma once
 
 #include <memory>

@@ -26,6 +26,7 @@
 #include "rtl/file/file_system.h"
 #include "rtl/text/trim.h"
 #include "ui/actions/action.h"
+#include "ui/application/application.h"
 #include "ui/base/shortcut.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"

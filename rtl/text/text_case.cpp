@@ -225,10 +225,15 @@ std::u16string WideLowerCase(std::u16string_view s) {
   return r;
 }
 
-// An ANSI character keeps its byte when its case partner is not in the code page.
+// An ANSI character keeps its byte when its case partner is not in the code
+// page; ASCII maps as in WideUpperChar.
 std::string AnsiUpperCase(std::string_view s) {
   std::string r(s);
   for (char& c : r) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+      continue;
+    }
     char16_t u = WideUpperChar(AnsiCharToWide(c));
     if (FitsAnsiCodePage(std::u16string_view(&u, 1))) c = WideCharToAnsi(u);
   }
@@ -238,6 +243,10 @@ std::string AnsiUpperCase(std::string_view s) {
 std::string AnsiLowerCase(std::string_view s) {
   std::string r(s);
   for (char& c : r) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+      continue;
+    }
     char16_t l = WideLowerChar(AnsiCharToWide(c));
     if (FitsAnsiCodePage(std::u16string_view(&l, 1))) c = WideCharToAnsi(l);
   }

@@ -3,7 +3,10 @@
 namespace rtl {
 
 char16_t* TWideTextBuffer::HeapRoom(std::size_t length) {
-  FHeap = std::make_unique_for_overwrite<char16_t[]>(length);
+  if (length > FHeapLength) {
+    FHeap = std::make_unique_for_overwrite<char16_t[]>(length);
+    FHeapLength = length;
+  }
   return FHeap.get();
 }
 

@@ -41,7 +41,10 @@ private:
   char16_t* HeapRoom(std::size_t length);
 
   std::array<char16_t, InlineLength> FInline;
+  // Kept for the next longer text: a buffer kept across calls (a filter's,
+  // per row) allocates once for its longest text.
   std::unique_ptr<char16_t[]> FHeap;
+  std::size_t FHeapLength = 0;
   char16_t* FData = FInline.data();
   std::size_t FLength = 0;
 };

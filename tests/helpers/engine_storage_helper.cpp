@@ -20,7 +20,8 @@
 //   engine_storage_helper <file> tlock <page>    opens the database shared and
 //                                                the table lock file at <page>;
 //                                                "l|u|c <kind> <session> <IS>
-//                                                <S> <IRW> <page> <item>" locks,
+//                                                <S> <IRW> <page> <item>
+//                                                [<ms waited> <waiting>]" locks,
 //                                                unlocks or clears a wait ("1",
 //                                                "0" or "ok")
 //   engine_storage_helper <file> table           opens the database shared through
@@ -207,9 +208,10 @@ int TableLocks(const std::u16string& name, int32_t startPageNo) {
       char op = 0;
       int kind = 0;
       unsigned is = 0, s = 0, irw = 0;
-      int session = 0, pageNo = 0, itemNo = 0;
-      if (std::sscanf(line.c_str(), "%c %d %d %u %u %u %d %d", &op, &kind, &session, &is, &s, &irw, &pageNo,
-                      &itemNo) != 8)
+      int session = 0, pageNo = 0, itemNo = 0, waiting = 0;
+      unsigned waited = 0;
+      if (std::sscanf(line.c_str(), "%c %d %d %u %u %u %d %d %u %d", &op, &kind, &session, &is, &s, &irw, &pageNo,
+                      &itemNo, &waited, &waiting) < 8)
         continue;
       adl::TADLSessionLockInfo info;
       info.SessionID = session;
@@ -218,7 +220,8 @@ int TableLocks(const std::u16string& name, int32_t startPageNo) {
       info.NumLocksIRW = irw;
       info.LockedRecordID = {pageNo, static_cast<uint16_t>(itemNo)};
       info.WaitLockType = static_cast<adl::TADLLockType>(kind);
-      info.WaitTime = adl::GetCurrentTicks();
+      info.WaitTime = adl::GetCurrentTicks() - waited;
+      info.IsWaiting = waiting != 0;
       try {
         if (op == 'l') std::cout << (file.LockTable(info) ? "1" : "0") << std::endl;
         if (op == 'u') std::cout << (file.UnlockTable(info) ? "1" : "0") << std::endl;

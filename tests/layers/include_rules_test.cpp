@@ -185,6 +185,24 @@ TEST(IncludeRules, IncludesRunDownwardOnly) {
   }
 }
 
+// Inside the SQL layer the statements build on the planner, which builds on
+// the operators: the planner takes a description of the query and never a
+// statement, and the operators know neither.
+TEST(IncludeRules, SqlPlannerAndOperatorsIncludeNoStatement) {
+  const std::map<std::string, std::vector<std::string>> above = {
+      {"engine/sql/planner/", {"engine/sql/statements/", "engine/sql/processor/"}},
+      {"engine/sql/operators/", {"engine/sql/statements/", "engine/sql/processor/", "engine/sql/planner/"}},
+  };
+  for (const auto& file : ProductFiles()) {
+    for (const auto& [folder, forbidden] : above) {
+      if (file.rfind(folder, 0) != 0) continue;
+      for (const auto& target : ProjectIncludes(file))
+        for (const auto& upper : forbidden)
+          EXPECT_NE(target.rfind(upper, 0), 0u) << file << " includes " << target;
+    }
+  }
+}
+
 TEST(IncludeRules, PrivateHeadersStayInTheirFolder) {
   for (const auto& file : ProductFiles()) {
     for (const auto& target : ProjectIncludes(file)) {

@@ -4,6 +4,7 @@
 // is the default; the SQL tests name theirs.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,10 @@ public:
   THelperProcess(std::string program, std::vector<std::string> args) {
     int toChild[2];
     int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    // Close-on-exec, so that a helper started later holds no end of this
+    // one's pipes (its stdin would never end); dup2 makes the child's own
+    // ends inheritable again.
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
     args.insert(args.begin(), std::move(program));
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -54,7 +54,7 @@ const std::vector<TPublishedHandler<TMainWindowOptions>>& TMainWindowOptions::Pu
 }
 
 void TMainWindowOptions::Read() {
-  TrcOptions& rcOpt = FHost.Options();
+  TrcOptions& rcOpt = FHost.ChangeOptions();
   ui::TForm& window = FHost.OptionsForm();
   rcOpt.sUsername = support::cf_GetUserName();
   const std::u16string interfaceLanguage = LanguageCodeFor(support::cf_GetUserLanguage());
@@ -166,7 +166,7 @@ void TMainWindowOptions::Save() {
 }
 
 void TMainWindowOptions::actOptionsExecute(rtl::TPersistent*) {
-  auto* dialog = ui::Application()->CreateForm<TfOptWQT>(FHost.Options(), FHost.NamedAction(u"actEBK"),
+  auto* dialog = ui::Application()->CreateForm<TfOptWQT>(FHost.ChangeOptions(), FHost.NamedAction(u"actEBK"),
                                                          [this] { ApplyLanguage(); });
   rtl::Finally([&] { dialog->ShowModal(); }, [&] { delete dialog; });
 }

@@ -24,8 +24,10 @@ public:
   // The window the options place, translate by component name and measure
   // when they are written back.
   virtual ui::TForm& OptionsForm() = 0;
-  // The options in force, which the part reads and the options dialog edits.
-  virtual TrcOptions& Options() = 0;
+  // The options in force, and the same for a change: the part reads them
+  // in at the first activation and the options dialog edits them.
+  virtual const TrcOptions& Options() const = 0;
+  virtual TrcOptions& ChangeOptions() = 0;
   virtual ui::TAction& NamedAction(std::u16string_view name) const = 0;
   virtual std::u16string LangText(const std::u16string& id) const = 0;
   // The product title where the look shows it: title bar or caption.

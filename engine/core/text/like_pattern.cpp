@@ -7,18 +7,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
-namespace {
 
 // Single-character equality; the collation is asked once per pair of
 // characters, since a text is compared with the same pattern character
 // again and again.
 template <typename Char>
-class CharEquality {
+class TLikeCharEquality {
 public:
-  explicit CharEquality(bool caseInsensitive) : FCaseInsensitive(caseInsensitive) {}
+  explicit TLikeCharEquality(bool caseInsensitive) : FCaseInsensitive(caseInsensitive) {}
 
   bool operator()(Char a, Char b) {
     if (a == b) return true;
@@ -44,70 +44,48 @@ private:
 };
 
 // A pattern position: a literal character, "_" or "%".
-enum class TElement : uint8_t { Literal, AnyOne, AnyRun };
+enum class TLikeElement : uint8_t { Literal, AnyOne, AnyRun };
 
-// The pattern as elements; an escape character makes the character after it
-// a literal (a final escape character stands for itself).
-template <typename Char>
-void Elements(std::basic_string_view<Char> pattern, std::optional<Char> escape, std::vector<TElement>& kinds,
-              std::vector<Char>& chars) {
-  for (std::size_t j = 0; j < pattern.size(); ++j) {
-    Char c = pattern[j];
-    TElement kind = c == Char('%') ? TElement::AnyRun : c == Char('_') ? TElement::AnyOne : TElement::Literal;
-    if (escape && c == *escape && j + 1 < pattern.size()) {
-      c = pattern[++j];
-      kind = TElement::Literal;
-    }
-    kinds.push_back(kind);
-    chars.push_back(c);
-  }
-}
+namespace {
 
-// The working storage of a match, kept per thread: a filter matches every
-// record with the same pattern, and the storage then grows once and is
-// reused instead of being allocated per record. Storage grown past
-// KeptScratchSize (a long memo matched once) is given back after the match.
+// Working storage grown past this (a long memo matched once) is given back
+// after the match.
 constexpr std::size_t KeptScratchSize = 65536;
 
-template <typename Char>
-struct TMatchScratch {
-  std::vector<TElement> Kinds;
-  std::vector<Char> Chars;
-  std::vector<char> Next;
-  std::vector<char> Cur;
-
-  void TrimLarge() {
-    if (Next.capacity() > KeptScratchSize) std::vector<char>().swap(Next);
-    if (Cur.capacity() > KeptScratchSize) std::vector<char>().swap(Cur);
-    if (Kinds.capacity() > KeptScratchSize) std::vector<TElement>().swap(Kinds);
-    if (Chars.capacity() > KeptScratchSize) std::vector<Char>().swap(Chars);
-  }
-};
+template <typename T>
+void TrimLarge(std::vector<T>& v) {
+  if (v.capacity() > KeptScratchSize) std::vector<T>().swap(v);
+}
 
 // The common patterns, literal runs between single "%"s compared exactly,
 // need no table: the first run must begin the text, the last end it, and
 // each run between them is best placed at its leftmost place after the one
-// before, which leaves the most text for the runs after it. Empty when the
-// pattern has another form ("_", "%%", or a case-insensitive match).
-template <typename Char>
-std::optional<bool> MatchLiteralRuns(std::basic_string_view<Char> str, const std::vector<TElement>& kinds,
-                                     const std::vector<Char>& chars, bool caseInsensitive) {
-  if (caseInsensitive) return std::nullopt;
+// before, which leaves the most text for the runs after it. Not for "_",
+// "%%" or a case-insensitive match.
+bool IsLiteralRuns(const std::vector<TLikeElement>& kinds, bool caseInsensitive) {
+  if (caseInsensitive) return false;
   for (std::size_t j = 0; j < kinds.size(); ++j) {
-    if (kinds[j] == TElement::AnyOne) return std::nullopt;
-    if (kinds[j] == TElement::AnyRun && j + 1 < kinds.size() && kinds[j + 1] == TElement::AnyRun) return std::nullopt;
+    if (kinds[j] == TLikeElement::AnyOne) return false;
+    if (kinds[j] == TLikeElement::AnyRun && j + 1 < kinds.size() && kinds[j + 1] == TLikeElement::AnyRun)
+      return false;
   }
+  return true;
+}
+
+template <typename Char>
+bool MatchLiteralRuns(std::basic_string_view<Char> str, const std::vector<TLikeElement>& kinds,
+                      const std::vector<Char>& chars) {
   const std::basic_string_view<Char> pattern(chars.data(), chars.size());
   const auto runEnd = [&](std::size_t from) {
     std::size_t j = from;
-    while (j < kinds.size() && kinds[j] == TElement::Literal) ++j;
+    while (j < kinds.size() && kinds[j] == TLikeElement::Literal) ++j;
     return j;
   };
   std::size_t j = runEnd(0);
   if (j == kinds.size()) return str == pattern;
   if (str.substr(0, j) != pattern.substr(0, j)) return false;
   std::size_t lastStart = kinds.size();
-  while (lastStart > 0 && kinds[lastStart - 1] == TElement::Literal) --lastStart;
+  while (lastStart > 0 && kinds[lastStart - 1] == TLikeElement::Literal) --lastStart;
   const std::size_t lastLength = kinds.size() - lastStart;
   if (str.size() < j + lastLength) return false;
   const std::size_t end = str.size() - lastLength;
@@ -124,57 +102,122 @@ std::optional<bool> MatchLiteralRuns(std::basic_string_view<Char> str, const std
   return true;
 }
 
-// Matches[i] after processing pattern element j tells whether str[i..]
-// matches the elements from j on; elements are processed from the end.
+}  // namespace
+
+// The pattern as elements, and the text it was made from; an escape
+// character makes the character after it a literal (a final escape
+// character stands for itself).
 template <typename Char>
-bool Match(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern, bool caseInsensitive,
-           std::optional<Char> escape) {
-  thread_local TMatchScratch<Char> scratch;
-  std::vector<TElement>& kinds = scratch.Kinds;
-  std::vector<Char>& chars = scratch.Chars;
-  kinds.clear();
-  chars.clear();
-  Elements(pattern, escape, kinds, chars);
-  if (const std::optional<bool> quick = MatchLiteralRuns(str, kinds, chars, caseInsensitive)) {
-    scratch.TrimLarge();
-    return *quick;
+struct TADLLikeMatcher::TCompiled {
+  std::basic_string<Char> Source;
+  std::optional<Char> Escape;
+  bool CaseInsensitive = false;
+  std::vector<TLikeElement> Kinds;
+  std::vector<Char> Chars;
+  bool LiteralRuns = false;
+  TLikeCharEquality<Char> Equal{false};
+  std::vector<char> Next;
+  std::vector<char> Cur;
+
+  void Compile(std::basic_string_view<Char> pattern, std::optional<Char> escape, bool caseInsensitive) {
+    if (caseInsensitive != CaseInsensitive) Equal = TLikeCharEquality<Char>(caseInsensitive);
+    Source.assign(pattern);
+    Escape = escape;
+    CaseInsensitive = caseInsensitive;
+    Kinds.clear();
+    Chars.clear();
+    for (std::size_t j = 0; j < pattern.size(); ++j) {
+      Char c = pattern[j];
+      TLikeElement kind = c == Char('%')   ? TLikeElement::AnyRun
+                          : c == Char('_') ? TLikeElement::AnyOne
+                                           : TLikeElement::Literal;
+      if (escape && c == *escape && j + 1 < pattern.size()) {
+        c = pattern[++j];
+        kind = TLikeElement::Literal;
+      }
+      Kinds.push_back(kind);
+      Chars.push_back(c);
+    }
+    LiteralRuns = IsLiteralRuns(Kinds, caseInsensitive);
   }
-  const std::size_t n = str.size();
-  const std::size_t m = kinds.size();
-  CharEquality<Char> equal(caseInsensitive);
-  std::vector<char>& next = scratch.Next;
-  std::vector<char>& cur = scratch.Cur;
-  next.assign(n + 1, 0);
-  cur.assign(n + 1, 0);
-  next[n] = 1;  // both at their end
-  for (std::size_t j = m; j-- > 0;) {
-    const TElement kind = kinds[j];
-    if (kind == TElement::AnyRun && j + 1 == m) {
-      std::fill(cur.begin(), cur.end(), 1);  // a final "%" matches any rest
-    } else {
-      cur[n] = 0;  // the text ended before the pattern
-      bool anyLater = false;
-      for (std::size_t i = n; i-- > 0;) {
-        if (kind == TElement::AnyRun) {
-          anyLater = anyLater || next[i];
-          cur[i] = anyLater;
-        } else {
-          cur[i] = (kind == TElement::AnyOne || equal(str[i], chars[j])) && next[i + 1];
+
+  // Matches[i] after processing pattern element j tells whether str[i..]
+  // matches the elements from j on; elements are processed from the end.
+  bool Matches(std::basic_string_view<Char> str) {
+    if (LiteralRuns) return MatchLiteralRuns(str, Kinds, Chars);
+    const std::size_t n = str.size();
+    const std::size_t m = Kinds.size();
+    Next.assign(n + 1, 0);
+    Cur.assign(n + 1, 0);
+    Next[n] = 1;  // both at their end
+    for (std::size_t j = m; j-- > 0;) {
+      const TLikeElement kind = Kinds[j];
+      if (kind == TLikeElement::AnyRun && j + 1 == m) {
+        std::fill(Cur.begin(), Cur.end(), 1);  // a final "%" matches any rest
+      } else {
+        Cur[n] = 0;  // the text ended before the pattern
+        bool anyLater = false;
+        for (std::size_t i = n; i-- > 0;) {
+          if (kind == TLikeElement::AnyRun) {
+            anyLater = anyLater || Next[i];
+            Cur[i] = anyLater;
+          } else {
+            Cur[i] = (kind == TLikeElement::AnyOne || Equal(str[i], Chars[j])) && Next[i + 1];
+          }
         }
       }
+      std::swap(Cur, Next);
     }
-    std::swap(cur, next);
+    const bool matched = Next[0] != 0;
+    TrimLarge(Next);
+    TrimLarge(Cur);
+    return matched;
   }
-  const bool matched = next[0] != 0;
-  scratch.TrimLarge();
-  return matched;
+};
+
+TADLLikeMatcher::TADLLikeMatcher() = default;
+TADLLikeMatcher::~TADLLikeMatcher() = default;
+
+template <typename Char>
+void TADLLikeMatcher::PrepareCompiled(std::unique_ptr<TCompiled<Char>>& compiled, std::basic_string_view<Char> pattern,
+                                      std::optional<Char> escape, bool caseInsensitive) {
+  if (!compiled)
+    compiled = std::make_unique<TCompiled<Char>>();
+  else if (compiled->Source == pattern && compiled->Escape == escape && compiled->CaseInsensitive == caseInsensitive)
+    return;
+  compiled->Compile(pattern, escape, caseInsensitive);
 }
 
-}  // namespace
+void TADLLikeMatcher::Prepare(std::string_view pattern, std::optional<char> escape, bool caseInsensitive) {
+  PrepareCompiled(FNarrow, pattern, escape, caseInsensitive);
+}
+
+void TADLLikeMatcher::Prepare(std::u16string_view pattern, std::optional<char16_t> escape, bool caseInsensitive) {
+  PrepareCompiled(FWide, pattern, escape, caseInsensitive);
+}
+
+bool TADLLikeMatcher::Matches(std::string_view text) {
+  ADL_ASSERT(FNarrow != nullptr);
+  return FNarrow->Matches(text);
+}
+
+bool TADLLikeMatcher::Matches(std::u16string_view text) {
+  ADL_ASSERT(FWide != nullptr);
+  return FWide->Matches(text);
+}
 
 bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive,
                       std::optional<char> escape) {
-  return Match(str, pattern, caseInsensitive, escape);
+  TADLLikeMatcher matcher;
+  matcher.Prepare(pattern, escape, caseInsensitive);
+  return matcher.Matches(str);
+}
+
+bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
+                       std::optional<char16_t> escape) {
+  TADLLikeMatcher matcher;
+  matcher.Prepare(pattern, escape, caseInsensitive);
+  return matcher.Matches(str);
 }
 
 bool TADLLikePrefix::Prepare(std::string_view pattern, bool caseInsensitive) {
@@ -192,7 +235,7 @@ bool TADLLikePrefix::Prepare(std::string_view pattern, bool caseInsensitive) {
 bool TADLLikePrefix::EqualIgnoringCase(std::size_t position, unsigned char c) const {
   uint8_t& known = FKnown[position][c];
   if (known == 0) {
-    CharEquality<char> equal(true);
+    TLikeCharEquality<char> equal(true);
     known = equal(static_cast<char>(c), FPrefix[position]) ? 1 : 2;
   }
   return known == 1;
@@ -205,11 +248,6 @@ bool TADLLikePrefix::Matches(std::string_view text) const {
   for (std::size_t i = 0; i < n; ++i)
     if (text[i] != FPrefix[i] && !EqualIgnoringCase(i, static_cast<unsigned char>(text[i]))) return false;
   return true;
-}
-
-bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
-                       std::optional<char16_t> escape) {
-  return Match(str, pattern, caseInsensitive, escape);
 }
 
 }  // namespace adl

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,35 @@ bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseI
                       std::optional<char> escape = std::nullopt);
 bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
                        std::optional<char16_t> escape = std::nullopt);
+
+// One LIKE of a statement, matched against text after text: the pattern is
+// taken apart once and again only when it changes, and case-insensitive
+// character equality is learnt once per pair of characters for the life of
+// the matcher, so that a row costs the comparison alone. Answers as
+// MatchLikePattern / MatchLikePatternW do. One thread at a time.
+class TADLLikeMatcher {
+public:
+  TADLLikeMatcher();
+  ~TADLLikeMatcher();
+  TADLLikeMatcher(const TADLLikeMatcher&) = delete;
+  TADLLikeMatcher& operator=(const TADLLikeMatcher&) = delete;
+
+  // The pattern of the next matches, in the texts' width.
+  void Prepare(std::string_view pattern, std::optional<char> escape, bool caseInsensitive);
+  void Prepare(std::u16string_view pattern, std::optional<char16_t> escape, bool caseInsensitive);
+  // Against the pattern last prepared in the same width.
+  bool Matches(std::string_view text);
+  bool Matches(std::u16string_view text);
+
+private:
+  template <typename Char>
+  struct TCompiled;
+  template <typename Char>
+  static void PrepareCompiled(std::unique_ptr<TCompiled<Char>>& compiled, std::basic_string_view<Char> pattern,
+                              std::optional<Char> escape, bool caseInsensitive);
+  std::unique_ptr<TCompiled<char>> FNarrow;
+  std::unique_ptr<TCompiled<char16_t>> FWide;
+};
 
 // An 8-bit pattern of literal characters and one final "%" matches exactly
 // the texts that begin with those characters, which is tested without the

@@ -1,13 +1,17 @@
 #include "engine/expr/node/logical_node.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
-#include "engine/core/text/like_pattern.h"
+#include "engine/core/value/block.h"
 #include "engine/expr/expression/expression.h"
 #include "rtl/base/assert.h"
+#include "rtl/text/stored_text.h"
 
 namespace adl {
 
@@ -126,8 +130,41 @@ bool TADLExprNodeBoolean::EvaluateBetween() {
   return BetweenHolds(value, lower, upper, FCaseInsensitive);
 }
 
+namespace {
+
+// A text value's characters where they lie (8-bit) or copied into buffer
+// (UTF-16, since blocks carry no alignment), read as AsString /
+// AsWideString read them; any other value is converted into `converted`.
+std::string_view NarrowText(const TADLVariant& value, std::string& converted) {
+  if (IsStringFieldType(value.DataType()) && !IsWideStringFieldType(value.DataType())) {
+    if (value.IsBlob()) return {static_cast<const char*>(value.PData()), static_cast<std::size_t>(value.DataSize())};
+    return AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0));
+  }
+  converted = value.AsString();
+  return converted;
+}
+
+std::u16string_view WideText(const TADLVariant& value, rtl::TWideTextBuffer& buffer, std::u16string& converted) {
+  if (IsWideStringFieldType(value.DataType())) {
+    if (!value.IsBlob()) return LoadWideText(value.PData(), value.DataSize(), buffer);
+    const rtl::TStoredText stored{value.PData(), static_cast<std::size_t>(value.DataSize() / 2), true};
+    rtl::CopyStoredText(stored, buffer.Reserve(stored.Length));
+    return buffer.View();
+  }
+  // An 8-bit text (a pattern constant, mostly) is widened into buffer.
+  if (IsStringFieldType(value.DataType()) && !value.IsBlob()) {
+    std::string unused;
+    return buffer.AssignAnsi(NarrowText(value, unused));
+  }
+  converted = value.AsWideString();
+  return converted;
+}
+
+}  // namespace
+
 // The ESCAPE operand's first character, when given, makes the pattern
-// character after it literal.
+// character after it literal. The pattern is taken apart again only when
+// its text changes; the tested text is read where it lies.
 bool TADLExprNodeBoolean::EvaluateLike() {
   const TADLVariant* value = Children.at(0)->GetDataValue();
   const TADLVariant* pattern = Children.at(1)->GetDataValue();
@@ -135,20 +172,27 @@ bool TADLExprNodeBoolean::EvaluateLike() {
   const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
   const TADLBaseFieldType common = GetCompatibleBaseFieldType(value->DataType(), pattern->DataType());
   if (!IsStringFieldType(common)) throw EADLException(30120, msg::SNotStringArgument, {u"LIKE"});
+  if (!FLike) FLike = std::make_unique<TLikeState>();
+  TADLLikeMatcher& matcher = FLike->Matcher;
   if (IsWideStringFieldType(common)) {
+    rtl::TWideTextBuffer escapeBuffer, patternBuffer;
+    std::u16string escapeCopy, patternCopy, textCopy;
     std::optional<char16_t> escapeChar;
     if (!IsNullValue(escape)) {
-      const std::u16string text = escape->AsWideString();
+      const std::u16string_view text = WideText(*escape, escapeBuffer, escapeCopy);
       if (!text.empty()) escapeChar = text.front();
     }
-    return MatchLikePatternW(value->AsWideString(), pattern->AsWideString(), FCaseInsensitive, escapeChar);
+    matcher.Prepare(WideText(*pattern, patternBuffer, patternCopy), escapeChar, FCaseInsensitive);
+    return matcher.Matches(WideText(*value, FLike->Text, textCopy));
   }
+  std::string escapeCopy, patternCopy, textCopy;
   std::optional<char> escapeChar;
   if (!IsNullValue(escape)) {
-    const std::string text = escape->AsString();
+    const std::string_view text = NarrowText(*escape, escapeCopy);
     if (!text.empty()) escapeChar = text.front();
   }
-  return MatchLikePattern(value->AsString(), pattern->AsString(), FCaseInsensitive, escapeChar);
+  matcher.Prepare(NarrowText(*pattern, patternCopy), escapeChar, FCaseInsensitive);
+  return matcher.Matches(NarrowText(*value, textCopy));
 }
 
 TADLExprNode::TNodePtr TADLExprNodeBoolean::CreateEmptyCopy(TADLExpression* parentExpr) const {

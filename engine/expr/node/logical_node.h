@@ -15,7 +15,9 @@
 #include <memory>
 
 #include "engine/core/collections/pointer_list.h"
+#include "engine/core/text/like_pattern.h"
 #include "engine/expr/node/expr_node.h"
+#include "rtl/text/wide_text_buffer.h"
 
 namespace adl {
 
@@ -58,6 +60,13 @@ private:
   bool EvaluatePredicate();
 
   std::unique_ptr<TADLList> FIgnoreNodes;
+  // LIKE's pattern as last taken apart and the room its texts are read
+  // into, kept from row to row.
+  struct TLikeState {
+    TADLLikeMatcher Matcher;
+    rtl::TWideTextBuffer Text;
+  };
+  std::unique_ptr<TLikeState> FLike;
 };
 
 // An AND of conditions: the conjunction whose children the executor takes

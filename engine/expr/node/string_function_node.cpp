@@ -92,8 +92,13 @@ void ChangeTextCase(TADLVariant& value, bool upper) {
       c = mapped;
     }
     if (changed) value.SetAsWideString(text);
-  } else
-    value.SetAsString(upper ? rtl::AnsiUpperCase(value.AsString()) : rtl::AnsiLowerCase(value.AsString()));
+  } else {
+    const std::string text = value.AsString();
+    const std::string mapped = upper ? rtl::AnsiUpperCase(text) : rtl::AnsiLowerCase(text);
+    // Text that keeps its case stays linked to the operand (a BLOB or an
+    // empty text is stored, which gives it its type or makes it NULL).
+    if (mapped != text || mapped.empty() || value.IsBlob()) value.SetAsString(mapped);
+  }
 }
 
 TADLExprNodeStringFunction::TADLExprNodeStringFunction(TADLExpression* parentExpr, TADLDataOperator op,

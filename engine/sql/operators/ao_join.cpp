@@ -334,12 +334,17 @@ void TADLAOJoin::PlanScan() {
     return scanned >= 0 && searched >= 0 && scanned * LookupCost < scanned + searched;
   };
   const bool lookups = FIndexLookups && FJoinType != ajtFullOuter;
+  FLookupBudget = -1;
+  FLookupsDone = 0;
   if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FForcedScan) {
     if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter) FScanLeft = FJoinType == ajtLeftOuter;
     // Counting a filtered side would cost a pass of its own: an estimate
-    // decides.
-    if (!lookups || !pays(ExpectedRows(Scanned()), ExpectedRows(Searched())) || !FindLookup(Searched(), !FScanLeft))
-      return;
+    // decides. A scanned side of unknown size (filtered) is looked up
+    // into while that costs less than reading the searched side whole;
+    // past that, the hash table takes over.
+    const int64_t scanned = ExpectedRows(Scanned()), searched = ExpectedRows(Searched());
+    if (scanned < 0 && searched >= 0) FLookupBudget = searched / LookupCost;
+    if (!lookups || (FLookupBudget < 0 && !pays(scanned, searched)) || !FindLookup(Searched(), !FScanLeft)) return;
   } else {
     // The smaller side is the one kept in memory, or the one scanned when
     // the other is looked up.
@@ -523,6 +528,11 @@ void TADLAOJoin::Advance(bool fresh) {
       break;
     }
     SetSearchedNull(false);
+    if (FLookupTable != nullptr && FLookupBudget >= 0 && FLookupsDone++ >= FLookupBudget) {
+      EndLookups();
+      FPositionedRow = NoRow;
+      BuildSearchTable();
+    }
     if (FirstMatch()) return;
     if (FOuterJoin) {
       SetSearchedNull(true);

@@ -14,7 +14,10 @@
 // other side with one index lookup per row is cheaper than reading both
 // sides whole, each scanned row instead restricts that table to its value
 // by a range and walks it, comparing the remaining pairs; an inner join
-// then scans the smaller side. A NULL join value never matches. A full
+// then scans the smaller side. When the scanned side's size is unknown (a
+// filtered outer join's preserved side), lookups serve its rows until they
+// have cost what reading the searched side whole costs, and the hash table
+// serves the rest. A NULL join value never matches. A full
 // join emits, after the scan, the searched rows that matched nothing.
 // Owns its children; used by one thread.
 #pragma once
@@ -180,6 +183,10 @@ private:
   // comparison, and whether the current scanned row stands on a match.
   bool FIndexLookups = true;
   bool FLookedUp = false;
+  // The scanned rows the lookups may serve before the searched side is
+  // read into the hash table instead (-1: all), and those served so far.
+  int64_t FLookupBudget = -1;
+  int64_t FLookupsDone = 0;
   TADLTable* FLookupTable = nullptr;
   std::u16string FLookupIndex;
   std::u16string FLookupPreviousIndex;

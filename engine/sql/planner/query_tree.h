@@ -1,7 +1,7 @@
 // The operator tree of a query expression: each SELECT's own tree, one
 // union operator per UNION, EXCEPT or INTERSECT (CORRESPONDING BY columns
-// matched by name), and at the root the ORDER BY the last SELECT that had
-// one brought, else the statement's own.
+// matched by name), and at the root of a set operation the statement's
+// ORDER BY.
 #pragma once
 
 #include <memory>
@@ -11,8 +11,8 @@ namespace adl {
 class TADLAO;
 class TADLBaseSession;
 class TADLSQLParams;
-class TADLSQLUnion;
+struct TADLQueryDescription;
 
-std::unique_ptr<TADLAO> BuildQueryTree(TADLSQLUnion& query, TADLBaseSession* session, TADLSQLParams* params);
+std::unique_ptr<TADLAO> BuildQueryTree(TADLQueryDescription& query, TADLBaseSession* session, TADLSQLParams* params);
 
 }  // namespace adl

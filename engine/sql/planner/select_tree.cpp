@@ -13,7 +13,8 @@
 #include "engine/sql/operators/ao_join.h"
 #include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/fields.h"
-#include "engine/sql/statements/sql_select.h"
+#include "engine/sql/planner/query_description.h"
+#include "engine/sql/planner/table_reference.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
@@ -31,32 +32,32 @@ void RefuseRemainder(TADLExpression* condition, int32_t code) {
 
 class TSelectTreeBuilder {
 public:
-  TSelectTreeBuilder(TADLSQLSelect& select, TADLBaseSession* session, TADLSQLParams* params)
-      : S(select), LSession(session), LParams(params), FCaseInsensitive(select.DatabaseParams().CaseInsensitive) {}
+  TSelectTreeBuilder(TADLSelectDescription& select, TADLBaseSession* session, TADLSQLParams* params)
+      : S(select), LSession(session), LParams(params), FCaseInsensitive(select.CaseInsensitive) {}
 
   std::unique_ptr<TADLAO> Build() {
     // An aggregate has no value for a single row: WHERE cannot test one.
-    if (S.SearchCondition() != nullptr && !S.SearchCondition()->IsEmpty() && S.SearchCondition()->IsAggregated())
+    if (Where() != nullptr && !Where()->IsEmpty() && Where()->IsAggregated())
       throw EADLException(30144, msg::SSearchConditionNotApplicable);
     std::unique_ptr<TADLAO> root = FromTree();
-    TADLExpression* where = S.SearchCondition();
+    TADLExpression* where = Where();
     bool correlated = false;
-    if (where != nullptr && !where->IsEmpty()) correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery(), true);
-    const bool grouped = S.Grouped();
+    if (where != nullptr && !where->IsEmpty()) correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery, true);
+    const bool grouped = S.Grouped;
     if (grouped) {
-      root = std::make_unique<TADLAOGroupBy>(LSession, LParams, std::move(root), &S.GroupByFields());
+      root = std::make_unique<TADLAOGroupBy>(LSession, LParams, std::move(root), S.GroupBy);
       root->SetCaseInsensitive(FCaseInsensitive);
     }
-    if (S.TopRowCount() >= 0) root->SetTopRowCount(S.FirstRowNo(), S.TopRowCount());
-    root->SetResultFields(S.AllFields() ? std::span<TADLSelectListItem>() : std::span(S.SelectList().Items()),
-                          S.Distinct());
-    if (!S.SubQuery()) root->RefuseOuterColumns();
-    TADLExpression* having = S.HavingCondition();
+    if (S.TopRowCount >= 0) root->SetTopRowCount(S.FirstRowNo, S.TopRowCount);
+    root->SetResultFields(S.AllFields ? std::span<TADLSelectListItem>() : std::span(S.SelectList->Items()),
+                          S.Distinct);
+    if (!S.SubQuery) root->RefuseOuterColumns();
+    TADLExpression* having = S.Having;
     if (grouped && having != nullptr && !having->IsEmpty()) {
       if (correlated)
         having->ApplyFilterParts(root.get(), true, false, true, false);
       else
-        correlated = having->ApplyFilterParts(root.get(), true, false, S.SubQuery(), true);
+        correlated = having->ApplyFilterParts(root.get(), true, false, S.SubQuery, true);
       RefuseRemainder(having, 12428);
     }
     S.ApplyOrderBy(*root);
@@ -64,10 +65,10 @@ public:
       if (correlated)
         where->ApplyFilterParts(root.get(), false, false, true, false);
       else
-        correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery(), false);
+        correlated = where->ApplyFilterParts(root.get(), false, false, S.SubQuery, false);
       RefuseRemainder(where, 30144);
     }
-    S.SetCorrelated(correlated);
+    S.Correlated = correlated;
     return root;
   }
 
@@ -78,7 +79,7 @@ private:
   // inputs are crossed only where nothing connects them; a bare * keeps the
   // FROM order, whose columns it lists in that order.
   std::unique_ptr<TADLAO> FromTree() {
-    const auto& items = S.FromTables();
+    const auto& items = *S.From;
     if (items.size() == 1 && items.front()->TableType == attTable) return Leaf(*items.front());
     std::vector<std::unique_ptr<TADLAO>> inputs;
     for (const auto& item : items) inputs.push_back(ItemTree(*item, true));
@@ -86,7 +87,7 @@ private:
     inputs.erase(inputs.begin());
     const bool reorder = !SelectsEveryColumn();
     while (!inputs.empty()) {
-      TADLExpression* where = S.SearchCondition();
+      TADLExpression* where = Where();
       auto next = inputs.begin();
       if (reorder && where != nullptr && !where->IsEmpty()) {
         const auto connected = std::find_if(inputs.begin(), inputs.end(), [&](const std::unique_ptr<TADLAO>& input) {
@@ -105,22 +106,22 @@ private:
 
   // SELECT * or an unqualified * among the items.
   bool SelectsEveryColumn() const {
-    if (S.AllFields()) return true;
-    const auto& list = S.SelectList().Items();
+    if (S.AllFields) return true;
+    const auto& list = S.SelectList->Items();
     return std::any_of(list.begin(), list.end(),
                        [](const TADLSelectListItem& item) { return item.AllFields && item.TableName.empty(); });
   }
 
   void MoveIntoWhere(std::unique_ptr<TADLExpression> condition) {
-    if (S.SearchCondition() == nullptr)
-      S.SetSearchCondition(std::move(condition));
+    if (Where() == nullptr)
+      *S.Where = std::move(condition);
     else
-      S.SearchCondition()->AddJoinCondition(condition.get());
+      Where()->AddJoinCondition(condition.get());
   }
 
   // WHERE equalities between the two inputs become join keys.
   int32_t TakeWhereKeys(TADLAO& left, TADLAO& right, TADLFields& keys1, TADLFields& keys2) {
-    TADLExpression* where = S.SearchCondition();
+    TADLExpression* where = Where();
     if (where == nullptr || where->IsEmpty()) return 0;
     return where->ExtractJoinConditions(&left, &right, keys1, keys2);
   }
@@ -153,12 +154,12 @@ private:
   }
 
   std::unique_ptr<TADLAO> Leaf(TADLTableReference& item) {
-    const std::string database = item.DatabaseName.empty() ? S.GetDatabaseName() : item.DatabaseName;
+    const std::string database = item.DatabaseName.empty() ? S.DatabaseName : item.DatabaseName;
     std::u16string subQuerySQL = item.SubQuerySQL;
     if (subQuerySQL.empty()) subQuerySQL = ViewText(item, database);
     auto leaf = std::make_unique<TADLAOTable>(LSession, LParams, database, item.SessionName, item.TableName,
                                               item.Pseudonym, subQuerySQL, item.Params.get(), item.InMemory,
-                                              S.RequestLive(), item.SystemTable);
+                                              S.RequestLive, item.SystemTable);
     leaf->SetCaseInsensitive(FCaseInsensitive);
     if (item.TableType == attTable && !item.Pseudonym.empty() && NameInScope(item.TableName)) leaf->HideTableName();
     item.Params.reset();
@@ -171,8 +172,7 @@ private:
   // it, as statements that qualify by it expect.
   bool NameInScope(const std::u16string& tableName) {
     if (!FScopeNamesKnown) {
-      for (const TADLSQLCommand* scope = &S; scope != nullptr; scope = scope->OuterScope())
-        scope->AddScopeTableNames(FScopeNames);
+      FScopeNames = S.ScopeTableNames();
       FScopeNamesKnown = true;
     }
     return std::any_of(FScopeNames.begin(), FScopeNames.end(),
@@ -227,7 +227,7 @@ private:
     if (item.NaturalJoin && !isUsing) type = ajtCross;
     // A WHERE that drops every NULL-extended row makes the outer join an
     // inner one, which may take keys and push its ON into both inputs.
-    TADLExpression* where = S.SearchCondition();
+    TADLExpression* where = Where();
     if (whereKeys && where != nullptr && !where->IsEmpty()) {
       if ((type == ajtLeftOuter && where->RejectsNullsOf(right.get(), left.get())) ||
           (type == ajtRightOuter && where->RejectsNullsOf(left.get(), right.get())))
@@ -269,7 +269,9 @@ private:
     return join;
   }
 
-  TADLSQLSelect& S;
+  TADLExpression* Where() const { return S.Where->get(); }
+
+  TADLSelectDescription& S;
   TADLBaseSession* LSession;
   TADLSQLParams* LParams;
   bool FCaseInsensitive;
@@ -279,7 +281,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TADLAO> BuildSelectTree(TADLSQLSelect& select, TADLBaseSession* session, TADLSQLParams* params) {
+std::unique_ptr<TADLAO> BuildSelectTree(TADLSelectDescription& select, TADLBaseSession* session,
+                                        TADLSQLParams* params) {
   return TSelectTreeBuilder(select, session, params).Build();
 }
 

@@ -13,8 +13,8 @@
 // the next join of the chain only scans passes its rows on unmaterialised.
 // What an inner join's ON says about tables outside it joins WHERE.
 //
-// Building consumes the statement's parsed conditions and select-list
-// expressions: a statement builds once (re-runs restart the tree). Raises
+// Building consumes the described conditions and select-list expressions:
+// a statement builds once (re-runs restart the tree). Raises
 // 12230 for an ON part no input of its join may take, 12428 for a HAVING
 // part and 30144 for a WHERE part no operator can evaluate (after the
 // unknown-column check of each) or an aggregate in WHERE.
@@ -27,8 +27,9 @@ namespace adl {
 class TADLAO;
 class TADLBaseSession;
 class TADLSQLParams;
-class TADLSQLSelect;
+struct TADLSelectDescription;
 
-std::unique_ptr<TADLAO> BuildSelectTree(TADLSQLSelect& select, TADLBaseSession* session, TADLSQLParams* params);
+std::unique_ptr<TADLAO> BuildSelectTree(TADLSelectDescription& select, TADLBaseSession* session,
+                                        TADLSQLParams* params);
 
 }  // namespace adl

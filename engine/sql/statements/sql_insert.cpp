@@ -10,7 +10,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/statements/assign_variant_to_field.h"
 #include "engine/sql/statements/sql_union.h"
-#include "engine/sql/statements/table_reference.h"
+#include "engine/sql/planner/table_reference.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"

@@ -4,6 +4,7 @@
 #include "engine/core/error/messages.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/expr/lexer/token_text.h"
+#include "engine/sql/planner/query_description.h"
 #include "engine/sql/planner/select_tree.h"
 #include "rtl/text/code_page.h"
 
@@ -341,7 +342,31 @@ void TADLSQLSelect::AddScopeTableNames(std::vector<std::u16string>& names) const
 }
 
 std::unique_ptr<TADLAO> TADLSQLSelect::BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) {
-  return BuildSelectTree(*this, session, params);
+  TADLSelectDescription select;
+  select.From = &FFromTables;
+  select.Where = &FSearchCondition;
+  select.Having = FHavingCondition.get();
+  select.SelectList = &FSelectList;
+  select.AllFields = FAllFields;
+  select.Distinct = FDistinct;
+  select.TopRowCount = FTopRowCount;
+  select.FirstRowNo = FFirstRowNo;
+  select.Grouped = Grouped();
+  select.GroupBy = &FGroupByFields;
+  select.SubQuery = SubQuery();
+  select.RequestLive = RequestLive();
+  select.CaseInsensitive = DatabaseParams().CaseInsensitive;
+  select.DatabaseName = GetDatabaseName();
+  select.ScopeTableNames = [this] {
+    std::vector<std::u16string> names;
+    for (const TADLSQLCommand* scope = this; scope != nullptr; scope = scope->OuterScope())
+      scope->AddScopeTableNames(names);
+    return names;
+  };
+  select.ApplyOrderBy = [this](TADLAO& root) { ApplyOrderBy(root); };
+  std::unique_ptr<TADLAO> tree = BuildSelectTree(select, session, params);
+  SetCorrelated(select.Correlated);
+  return tree;
 }
 
 std::unique_ptr<TADLSQLCommand> TADLSQLSelect::CreateCopy() const { return NewCopyOf<TADLSQLSelect>(); }

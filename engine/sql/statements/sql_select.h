@@ -18,7 +18,7 @@
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/fields.h"
 #include "engine/sql/statements/cursor_command.h"
-#include "engine/sql/statements/table_reference.h"
+#include "engine/sql/planner/table_reference.h"
 
 namespace adl {
 
@@ -31,7 +31,8 @@ public:
   const char* ClassName() const override { return "TADLSQLSelect"; }
   void Parse() override;
   // The FROM tree joined left-deep, WHERE pushed down, grouping, TOP,
-  // result columns, HAVING and ORDER BY (planner/select_tree.cpp).
+  // result columns, HAVING and ORDER BY: the statement described to
+  // planner/select_tree.h.
   std::unique_ptr<TADLAO> BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) override;
   void UpdateExpressionParams() override;
   std::unique_ptr<TADLSQLCommand> CreateCopy() const override;
@@ -53,8 +54,6 @@ public:
   TADLFields& SelectList() { return FSelectList; }
   const std::vector<std::unique_ptr<TADLTableReference>>& FromTables() const { return FFromTables; }
   TADLExpression* SearchCondition() const { return FSearchCondition.get(); }
-  // The tree builder moves what an inner join's ON leaves into WHERE.
-  void SetSearchCondition(std::unique_ptr<TADLExpression> condition) { FSearchCondition = std::move(condition); }
   TADLFields& GroupByFields() { return FGroupByFields; }
   TADLExpression* HavingCondition() const { return FHavingCondition.get(); }
   bool DoNotParseOrderBy() const { return FDoNotParseOrderBy; }

@@ -2,6 +2,8 @@
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/sql/operators/ao_union.h"
+#include "engine/sql/planner/query_description.h"
 #include "engine/sql/planner/query_tree.h"
 
 namespace adl {
@@ -153,8 +155,50 @@ void TADLSQLUnion::UpdateExpressionParams() {
   update(update, FRootNode.get());
 }
 
+namespace {
+
+TADLUnionType UnionTypeOf(TADLQueryExprType nodeType) {
+  switch (nodeType) {
+    case qetExcept: return autExcept;
+    case qetIntersect: return autIntersect;
+    default: return autUnion;
+  }
+}
+
+}  // namespace
+
+// A SELECT leaf runs with the statement's live request, sees the
+// statement's FROM names as its outer scope, and hands the ORDER BY it
+// brought to the statement.
+std::unique_ptr<TADLQueryNodeDescription> TADLSQLUnion::Describe(TADLQueryExprNode& node, TADLBaseSession* session,
+                                                                 TADLSQLParams* params) {
+  auto described = std::make_unique<TADLQueryNodeDescription>();
+  if (node.NodeType == qetSelect) {
+    TADLSQLSelect* select = node.SelectCommand.get();
+    described->BuildSelect = [this, select, session, params] {
+      select->SetRequestLive(RequestLive());
+      select->SetOuterScope(this);
+      std::unique_ptr<TADLAO> tree = select->BuildAOTree(session, params);
+      AssignOrderBy(*select);
+      return tree;
+    };
+    return described;
+  }
+  described->SetOperation = UnionTypeOf(node.NodeType);
+  described->All = node.All;
+  described->Corresponding = node.Corresponding;
+  described->CorrespondingFields = node.CorrespondingFields.get();
+  described->Left = Describe(*node.Left, session, params);
+  described->Right = Describe(*node.Right, session, params);
+  return described;
+}
+
 std::unique_ptr<TADLAO> TADLSQLUnion::BuildAOTree(TADLBaseSession* session, TADLSQLParams* params) {
-  return BuildQueryTree(*this, session, params);
+  TADLQueryDescription query;
+  query.Root = Describe(*FRootNode, session, params);
+  query.CaseInsensitive = DatabaseParams().CaseInsensitive;
+  query.ApplyOrderBy = [this](TADLAO& root) { ApplyOrderBy(root); };
+  return BuildQueryTree(query, session, params);
 }
 
 std::unique_ptr<TADLSQLCommand> TADLSQLUnion::CreateCopy() const { return NewCopyOf<TADLSQLUnion>(); }

@@ -16,6 +16,8 @@
 
 namespace adl {
 
+struct TADLQueryNodeDescription;
+
 enum TADLQueryExprType : uint8_t { qetSelect, qetUnion, qetExcept, qetIntersect };
 
 // One node of a query expression: a SELECT leaf or a set operation.
@@ -62,11 +64,12 @@ public:
   void Assign(const TADLSQLCommand* source) override;
 
   const TADLQueryExprNode* RootNode() const { return FRootNode.get(); }
-  // The tree the operator builder consumes.
-  TADLQueryExprNode* RootNodeForBuild() { return FRootNode.get(); }
   bool IsUnion() const { return FUnion; }
 
 private:
+  // node as the operator builder takes it.
+  std::unique_ptr<TADLQueryNodeDescription> Describe(TADLQueryExprNode& node, TADLBaseSession* session,
+                                                     TADLSQLParams* params);
   std::unique_ptr<TADLQueryExprNode> ParseQueryExpression();
   std::unique_ptr<TADLQueryExprNode> ParseTerm();
   std::unique_ptr<TADLQueryExprNode> ParseOperand();

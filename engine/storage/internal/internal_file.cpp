@@ -411,10 +411,10 @@ void TADLInternalDBFile::DirectWriteBuffer(const void* buffer, int32_t count, in
   }
 }
 
-bool TADLInternalDBFile::IsRegionLocked(int32_t position, int32_t count) {
+bool TADLInternalDBFile::IsRegionLocked(int32_t position, int32_t count, int64_t shift) {
   if (count <= 0) throw EADLException(10729, msg::SInvalidItemCount, {count});
   for (const TRegionPart& part : RegionParts(position, count, 10658))
-    if (LPageManager->IsFileRegionLocked(part.FileOffset, part.Count)) return true;
+    if (LPageManager->IsFileRegionLocked(part.FileOffset + shift, part.Count)) return true;
   return false;
 }
 
@@ -457,6 +457,16 @@ bool TADLInternalDBFile::UnlockByte(int32_t byteNo) {
 bool TADLInternalDBFile::IsByteLocked(int32_t byteNo) {
   const TLockedByte at = LockedByteAt(byteNo, 10657, false);
   return LPageManager->IsPageByteLocked(at.PageNo, at.Offset);
+}
+
+bool TADLInternalDBFile::LockByteImage(int32_t byteNo, int64_t shift) {
+  const TLockedByte at = LockedByteAt(byteNo, 10655, true);
+  return LPageManager->LockFileByte(LPageManager->GetPageOffset(at.PageNo) + at.Offset + shift);
+}
+
+bool TADLInternalDBFile::UnlockByteImage(int32_t byteNo, int64_t shift) {
+  const TLockedByte at = LockedByteAt(byteNo, 10656, false);
+  return LPageManager->UnlockFileByte(LPageManager->GetPageOffset(at.PageNo) + at.Offset + shift);
 }
 
 void TADLInternalDBFile::CheckInvariants() const {

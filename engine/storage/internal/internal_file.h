@@ -116,8 +116,14 @@ public:
   bool LockByte(int32_t byteNo);
   bool UnlockByte(int32_t byteNo);
   bool IsByteLocked(int32_t byteNo);
-  // Whether anybody holds a byte of the region.
-  bool IsRegionLocked(int32_t position, int32_t count);
+  // Whether anybody holds a byte of the region; with a shift, of its image
+  // that far past its place in the database file (see LockByteImage).
+  bool IsRegionLocked(int32_t position, int32_t count, int64_t shift = 0);
+  // One attempt each at the lock on the image of stored byte byteNo, shift
+  // bytes past its place in the database file, where no data lies: a mark
+  // that belongs to the byte without taking the byte's own lock.
+  bool LockByteImage(int32_t byteNo, int64_t shift);
+  bool UnlockByteImage(int32_t byteNo, int64_t shift);
 
   // The chain's page index and data offset of stored byte `position`.
   int32_t PositionToPageIndex(int32_t position) const;

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -23,6 +24,15 @@ constexpr bool Plain = true;
 int32_t Signed(uint32_t id) { return static_cast<int32_t>(id); }
 
 uint32_t LockFileSize(uint32_t maxSessionCount) { return 14 + 10 * maxSessionCount; }
+
+// Wait marks lie this far apart past the data, one area per kind: far
+// beyond any database file, below the share records of the file layer.
+constexpr int64_t WaitMarkArea = int64_t{1} << 59;
+
+uint8_t KindBit(TADLLockType kind) { return static_cast<uint8_t>(1u << kind); }
+
+// The kinds whose refusals leave a wait level.
+constexpr TADLLockType WaitKinds[] = {ltS, ltIRW, ltRW, ltU};
 
 }  // namespace
 
@@ -64,7 +74,17 @@ TADLTableLockFile::TADLTableLockFile(TADLDiskPageManager* pageManager, TADLCache
                                                    false, cache)),
       FMaxWaitTime(maxWaitTime) {}
 
-TADLTableLockFile::~TADLTableLockFile() = default;
+TADLTableLockFile::~TADLTableLockFile() {
+  // The handle of the database file outlives this object: marks still held
+  // (a wait whose table closes) would back levels for good.
+  for (std::size_t s = 0; s < FWaitMarks.size(); ++s) {
+    try {
+      DropWaitMarksBut(static_cast<int32_t>(s), ltIS);
+    } catch (const rtl::Exception&) {
+      // The lock goes with the handle at the latest.
+    }
+  }
+}
 
 int32_t TADLTableLockFile::StartPageNo() const {
   if (!FHandle) throw EADLException(10483, msg::SNilPointer);
@@ -96,6 +116,7 @@ int32_t TADLTableLockFile::CreateFile(int32_t sessionID, uint32_t state) {
   }
   FMaxSessionCount = maxSessionCount;
   FLastSessionNo = maxSessionCount - 1;
+  FWaitMarks.assign(maxSessionCount, 0);
   return handle.StartPageNo();
 }
 
@@ -108,7 +129,7 @@ void TADLTableLockFile::OpenFile(int32_t aStartPageNo) {
   if (maxSessionCount == 0) throw EADLException(11890, msg::SInvalidMaxSessionsCount, {int64_t{maxSessionCount}});
   FMaxSessionCount = maxSessionCount;
   FLastSessionNo = maxSessionCount - 1;
-  ClearStaleWaitLevels();
+  FWaitMarks.assign(maxSessionCount, 0);
 }
 
 void TADLTableLockFile::DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state) {
@@ -180,25 +201,6 @@ void TADLTableLockFile::ReadHeaderAndUData() {
   FHeader.ReadFields(reader);
 }
 
-// A process that dies while one of its sessions waits, or a file copied
-// while its processes run, leaves wait levels that no release lowers
-// again; every later request would back off behind them until its own
-// level passed theirs. A waiter holds its IS lock while it waits, so with
-// no IS byte held they are stale.
-void TADLTableLockFile::ClearStaleWaitLevels() {
-  if (ReadOnlyDatabase() || AnyISLocked(0, static_cast<int32_t>(FLastSessionNo))) return;
-  ReadHeaderAndUData();
-  const uint8_t* uLevels = FUData.data() + (UWaitLevelPos(0) - FHeaderOffset);
-  const bool waiting = FHeader.IRWMaxWaitLevel != 0 || FHeader.RWMaxWaitLevel != 0 || FHeader.SMaxWaitLevel != 0 ||
-                       std::any_of(uLevels, uLevels + FMaxSessionCount, [](uint8_t level) { return level != 0; });
-  if (!waiting) return;
-  FHeader.IRWMaxWaitLevel = 0;
-  FHeader.RWMaxWaitLevel = 0;
-  FHeader.SMaxWaitLevel = 0;
-  WriteLockHeader();
-  ResetSessionWaitData();
-}
-
 uint8_t TADLTableLockFile::UWaitLevel(int32_t s) const {
   return FUData[static_cast<std::size_t>(UWaitLevelPos(s)) - FHeaderOffset];
 }
@@ -217,22 +219,25 @@ bool TADLTableLockFile::OtherUOnRecord(const TADLSessionLockInfo& info, bool wit
     // The record first: only a session on the same record can compete, and
     // its byte is looked at only then.
     if (i == info.SessionID || URecordID(i) != info.LockedRecordID) continue;
-    // A waiter holds its IS byte: the level of a session whose byte is free
-    // was left by a process that died waiting.
-    if (withWaitAbove ? UWaitLevel(i) > level && Handle().IsByteLocked(ISByte(i)) : Handle().IsByteLocked(UByte(i)))
+    // The level of a session without its mark was left by a process that
+    // died waiting (or a file copied while in use).
+    if (withWaitAbove ? UWaitLevel(i) > level && IsWaitMarked(i, ltU) : Handle().IsByteLocked(UByte(i)))
       return true;
   }
   return false;
 }
 
 bool TADLTableLockFile::MustWait(const TADLSessionLockInfo& info, uint8_t level) {
-  if (FHeader.RWMaxWaitLevel > level) return true;
-  const bool holdsNoIRWNorS = info.NumLocksIRW == 0 && info.NumLocksS == 0;
+  // A waiting writer waits for the holders of IRW, S and RW: one of them
+  // that backed off behind it (a transaction's record lock or its commit)
+  // would wait for itself until one of the two gave up.
+  const bool holdsWhatWritersWaitFor = info.NumLocksIRW > 0 || info.NumLocksS > 0 || info.LockRW;
+  if (!holdsWhatWritersWaitFor && FHeader.RWMaxWaitLevel > level) return true;
   switch (info.WaitLockType) {
     case ltRW:
-      return holdsNoIRWNorS && (FHeader.IRWMaxWaitLevel > level || FHeader.SMaxWaitLevel > level);
+      return !holdsWhatWritersWaitFor && (FHeader.IRWMaxWaitLevel > level || FHeader.SMaxWaitLevel > level);
     case ltIRW:
-      return holdsNoIRWNorS && FHeader.IRWMaxWaitLevel > level;
+      return !holdsWhatWritersWaitFor && FHeader.IRWMaxWaitLevel > level;
     case ltU:
       return OtherUOnRecord(info, true, level);
     default:
@@ -241,11 +246,74 @@ bool TADLTableLockFile::MustWait(const TADLSessionLockInfo& info, uint8_t level)
   }
 }
 
-void TADLTableLockFile::UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level) {
+void TADLTableLockFile::UpdateMaxWaitLevel(uint8_t& maxWaitLevel, const TADLSessionLockInfo& info, bool granted,
+                                           uint8_t level) {
+  // The mark before the level: whoever reads the level finds it backed.
+  if (!granted && level > 0) MarkWait(info);
   const uint8_t wanted = granted ? 0 : level;
   if (granted ? maxWaitLevel == 0 : maxWaitLevel >= level) return;
   maxWaitLevel = wanted;
   WriteLockHeader();
+}
+
+int64_t TADLTableLockFile::WaitMarkShift(TADLLockType kind) { return WaitMarkArea * kind; }
+
+bool TADLTableLockFile::HoldsWaitMark(int32_t s, TADLLockType kind) const {
+  return s >= 0 && static_cast<std::size_t>(s) < FWaitMarks.size() && (FWaitMarks[s] & KindBit(kind)) != 0;
+}
+
+void TADLTableLockFile::MarkWait(const TADLSessionLockInfo& info) {
+  const int32_t s = info.SessionID;
+  if (ReadOnlyDatabase() || s < 0 || static_cast<std::size_t>(s) >= FWaitMarks.size() ||
+      HoldsWaitMark(s, info.WaitLockType))
+    return;
+  // Only this session takes its mark: refused, it is this process's already.
+  Handle().LockByteImage(ISByte(s), WaitMarkShift(info.WaitLockType));
+  FWaitMarks[s] |= KindBit(info.WaitLockType);
+}
+
+void TADLTableLockFile::DropWaitMark(int32_t s, TADLLockType kind) {
+  if (!HoldsWaitMark(s, kind)) return;
+  FWaitMarks[s] &= static_cast<uint8_t>(~KindBit(kind));
+  Handle().UnlockByteImage(ISByte(s), WaitMarkShift(kind));
+}
+
+void TADLTableLockFile::DropWaitMarksBut(int32_t s, TADLLockType kept) {
+  for (TADLLockType kind : WaitKinds)
+    if (kind != kept) DropWaitMark(s, kind);
+}
+
+bool TADLTableLockFile::IsWaitMarked(int32_t s, TADLLockType kind) {
+  return Handle().IsRegionLocked(ISByte(s), 1, WaitMarkShift(kind));
+}
+
+bool TADLTableLockFile::AnyWaitMarked(TADLLockType kind) {
+  return Handle().IsRegionLocked(ISByte(0), Slots(), WaitMarkShift(kind));
+}
+
+void TADLTableLockFile::ForgetDeadWaits(uint8_t level) {
+  if (ReadOnlyDatabase()) return;
+  bool changed = false;
+  for (auto [maxWaitLevel, kind] : {std::pair{&FHeader.SMaxWaitLevel, ltS}, std::pair{&FHeader.IRWMaxWaitLevel, ltIRW},
+                                    std::pair{&FHeader.RWMaxWaitLevel, ltRW}}) {
+    if (*maxWaitLevel <= level || AnyWaitMarked(kind)) continue;
+    *maxWaitLevel = 0;
+    changed = true;
+  }
+  if (changed) WriteLockHeader();
+}
+
+bool TADLTableLockFile::WaitRecorded(const TADLSessionLockInfo& info) {
+  const uint8_t level = RequestLevel(info);
+  if (level == 0 || ReadOnlyDatabase()) return true;
+  if (!HoldsWaitMark(info.SessionID, info.WaitLockType)) return false;
+  ReadLockHeader();
+  switch (info.WaitLockType) {
+    case ltS: return FHeader.SMaxWaitLevel >= level;
+    case ltIRW: return FHeader.IRWMaxWaitLevel >= level;
+    case ltRW: return FHeader.RWMaxWaitLevel >= level;
+    default: return true;
+  }
 }
 
 uint8_t TADLTableLockFile::RequestLevel(const TADLSessionLockInfo& info) const {
@@ -293,6 +361,7 @@ bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
+  ForgetDeadWaits(level);
   bool granted =
       !MustWait(info, level) && !Handle().IsByteLocked(RWByte) && Handle().LockByte(SByte(info.SessionID));
   // RW may be taken without the file lock (TryLockRWAlone): it is looked at
@@ -301,13 +370,14 @@ bool TADLTableLockFile::LockS(const TADLSessionLockInfo& info) {
     Handle().UnlockByte(SByte(info.SessionID));
     granted = false;
   }
-  UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, granted, level);
+  UpdateMaxWaitLevel(FHeader.SMaxWaitLevel, info, granted, level);
   return granted;
 }
 
 bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
+  ForgetDeadWaits(level);
   bool granted = false;
   if (!MustWait(info, level) && !Handle().IsByteLocked(RWByte) && !Handle().IsByteLocked(IRWByte)) {
     granted = info.NumLocksIRW > 0 || Handle().LockByte(IRWByte);
@@ -317,7 +387,7 @@ bool TADLTableLockFile::LockIRW(const TADLSessionLockInfo& info) {
       granted = false;
     }
   }
-  UpdateMaxWaitLevel(FHeader.IRWMaxWaitLevel, granted, level);
+  UpdateMaxWaitLevel(FHeader.IRWMaxWaitLevel, info, granted, level);
   return granted;
 }
 
@@ -342,6 +412,7 @@ bool TADLTableLockFile::OtherSessionHoldsS(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   ReadLockHeader();
   const uint8_t level = RequestLevel(info);
+  ForgetDeadWaits(level);
   const bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
                     (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info);
   bool granted = free && Handle().LockByte(RWByte);
@@ -353,7 +424,7 @@ bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
     Handle().UnlockByte(RWByte);
     granted = false;
   }
-  UpdateMaxWaitLevel(FHeader.RWMaxWaitLevel, granted, level);
+  UpdateMaxWaitLevel(FHeader.RWMaxWaitLevel, info, granted, level);
   return granted;
 }
 
@@ -384,13 +455,15 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   ReadHeaderAndUData();
   const uint8_t level = RequestLevel(info);
+  ForgetDeadWaits(level);
   const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
   // Only what differs from the file is written.
   if (granted) {
     if (URecordID(s) != info.LockedRecordID) WriteURecordID(info);
     ClearUWaitLevel(s);
-  } else if (UWaitLevel(s) < level) {
-    Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
+  } else if (level > 0) {
+    MarkWait(info);
+    if (UWaitLevel(s) < level) Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
   }
   return granted;
 }
@@ -458,11 +531,21 @@ bool TADLTableLockFile::StillRefused(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
-  // A waiter retries under the file lock only once what refused it is gone:
-  // each retry there would hold up the holder's own lock-file work (its
-  // unlocks and the next requests) for a refusal known in advance. Its wait
-  // level, recorded at its first refusal, keeps newcomers behind it.
-  if (info.IsWaiting && StillRefused(info)) return false;
+  // A waiter retries under the file lock only once what refused it is gone
+  // or its level is no longer in the file: each retry there would hold up
+  // the holder's own lock-file work (its unlocks and the next requests) for
+  // a refusal known in advance. Its level keeps newcomers behind it.
+  if (info.IsWaiting && StillRefused(info) && WaitRecorded(info)) return false;
+  // A session waits for one kind at a time: a mark of another kind is left
+  // from a wait the lock manager ended without a word (a commit that gave
+  // up its RW, whose transaction then ended).
+  DropWaitMarksBut(info.SessionID, info.WaitLockType);
+  const bool granted = LockKind(info);
+  if (granted) DropWaitMark(info.SessionID, info.WaitLockType);
+  return granted;
+}
+
+bool TADLTableLockFile::LockKind(const TADLSessionLockInfo& info) {
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
   if (info.WaitLockType == ltU && TryLockUAlone(info)) return true;
@@ -485,6 +568,8 @@ bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::UnlockIS(int32_t s) {
+  // A session that leaves the table waits for nothing on it.
+  DropWaitMarksBut(s, ltIS);
   const bool released = Handle().UnlockByte(ISByte(s));
   ReadLockHeader();
   // Unsigned: -1 is the largest id, so an empty range is reset too.
@@ -527,7 +612,11 @@ bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
 }
 
 void TADLTableLockFile::ClearWaitLevel(const TADLSessionLockInfo& info) {
+  // A wait that never reached the file left no level to forget (its level
+  // stayed 0, or the lock manager refused it in-process).
+  if (!HoldsWaitMark(info.SessionID, info.WaitLockType)) return;
   TFileLockHold hold(Handle());
+  DropWaitMark(info.SessionID, info.WaitLockType);
   uint8_t* maxWaitLevel = nullptr;
   switch (info.WaitLockType) {
     case ltS:

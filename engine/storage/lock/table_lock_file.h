@@ -13,7 +13,17 @@
 // The file is 14 + 10N bytes, all zero when new. Lock bytes are only
 // locked; the rest is read and written in place, plain also in an encrypted
 // database. Wait levels make newcomers back off in favour of sessions that
-// have waited longer.
+// have waited longer; a session that holds IRW, S or RW never backs off
+// (the waiters wait for it).
+//
+// Wait marks: a session whose refused request is recorded with a level
+// above 0 holds a byte lock of its own for that kind until it is granted
+// or gives up: the image of its IS byte WaitMarkShift(kind) bytes past the
+// IS byte's place in the database file, where no data lies. The locks end
+// with the process, the levels do not: a level that no mark of its kind
+// backs (a U level: its session's mark) was left by a process that died
+// waiting, and is forgotten instead of holding anybody back. A waiter
+// whose level a grant of another reset writes it again at its next try.
 //
 // The table lock manager calls LockTable, UnlockTable and ClearWaitLevel
 // after its own in-process checks. They run under the internal file's
@@ -77,8 +87,7 @@ public:
   // A new, zero-filled file for the database header's MaxSessionCount
   // slots (11889 when it has none); returns its first page.
   int32_t CreateFile(int32_t sessionID, uint32_t state);
-  // 11890 when the file's size holds no slot. Clears wait levels that no
-  // session on the table can have set (see ClearStaleWaitLevels).
+  // 11890 when the file's size holds no slot.
   void OpenFile(int32_t aStartPageNo);
   void DeleteFile(int32_t aStartPageNo, int32_t sessionID, uint32_t state);
 
@@ -123,10 +132,25 @@ private:
   // go, for a U request under the file lock (which every writer of them
   // holds).
   void ReadHeaderAndUData();
-  // Zeroes the header's wait levels and the per-session wait data when no
-  // IS byte is held, that is when no session of any process is on the
-  // table: the levels were left by sessions that are gone.
-  void ClearStaleWaitLevels();
+  // Wait marks (see the top of the file). Marking and dropping concern the
+  // marks this object holds; IsWaitMarked and AnyWaitMarked see every
+  // process's.
+  static int64_t WaitMarkShift(TADLLockType kind);
+  bool HoldsWaitMark(int32_t s, TADLLockType kind) const;
+  void MarkWait(const TADLSessionLockInfo& info);
+  void DropWaitMark(int32_t s, TADLLockType kind);
+  // Every mark of s but the one of kind kept (ltIS: every mark).
+  void DropWaitMarksBut(int32_t s, TADLLockType kept);
+  bool IsWaitMarked(int32_t s, TADLLockType kind);
+  bool AnyWaitMarked(TADLLockType kind);
+  // Zeroes the header's levels above the request's that no waiting session
+  // backs, before they could hold it back.
+  void ForgetDeadWaits(uint8_t level);
+  // Whether the file shows the waiting request's level: it holds its mark
+  // and its kind's level is not below its own (a grant of another resets
+  // the level). Reads the header without the file lock.
+  bool WaitRecorded(const TADLSessionLockInfo& info);
+  bool LockKind(const TADLSessionLockInfo& info);
   // From the last ReadHeaderAndUData.
   uint8_t UWaitLevel(int32_t s) const;
   TADLRecordID URecordID(int32_t s) const;
@@ -138,8 +162,9 @@ private:
   // Writes 0 when the last ReadHeaderAndUData found another level.
   void ClearUWaitLevel(int32_t s);
   // Sets (granted) or raises (refused) a header max wait level and writes
-  // the header when it changed.
-  void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, bool granted, uint8_t level);
+  // the header when it changed; a refused request with a level marks its
+  // wait.
+  void UpdateMaxWaitLevel(uint8_t& maxWaitLevel, const TADLSessionLockInfo& info, bool granted, uint8_t level);
 
   // Whether a session other than info's holds S.
   bool OtherSessionHoldsS(const TADLSessionLockInfo& info);
@@ -204,6 +229,8 @@ private:
   std::vector<uint8_t> FUData;
   uint32_t FHeaderOffset = 3;
   uint32_t FMaxWaitTime;
+  // Per session, a bit (1 << kind) for each wait mark this object holds.
+  std::vector<uint8_t> FWaitMarks;
 };
 
 }  // namespace adl

@@ -17,6 +17,7 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/storage/database/session_crypto_params.h"
 #include "engine/storage/maintenance/table_copier.h"
+#include "engine/storage/page/undo_file.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_data.h"
 #include "rtl/file/file_system.h"
@@ -101,6 +102,8 @@ private:
   // change marked and answers whether there are any.
   bool NameInterruptedChange();
   std::u16string KeepDamagedOriginal();
+  // The old file's undo files: beside its kept copy, else deleted.
+  void SetAsideUndoFiles(const std::u16string& kept);
 
   TADLBaseSession& FSource;
   TADLBaseSession& FTarget;
@@ -267,6 +270,12 @@ bool TDatabaseRebuild::NameInterruptedChange() {
   return true;
 }
 
+constexpr std::u16string_view SRebuildUndoFileKept = u"The undo file '%s' of the replaced file was kept as '%s'\r\n";
+
+void TDatabaseRebuild::SetAsideUndoFiles(const std::u16string& kept) {
+  for (const auto& [from, to] : TADLUndoFile::SetAsideOrphans(FSourceName, kept)) Log(SRebuildUndoFileKept, {from, to});
+}
+
 std::u16string TDatabaseRebuild::KeepDamagedOriginal() {
   std::u16string kept;
   do {
@@ -324,6 +333,7 @@ bool TDatabaseRebuild::Run() {
     if (!kept.empty()) rtl::DeleteFile(kept);
     throw;
   }
+  if (!copying) SetAsideUndoFiles(kept);
   Progress(100);
   return !interrupted;
 }

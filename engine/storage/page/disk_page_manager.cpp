@@ -849,8 +849,17 @@ bool TADLDiskPageManager::UnlockStoredFunctions() {
 }
 
 bool TADLDiskPageManager::LockPageByte(int32_t pageNo, uint16_t byteOffset) {
+  return LockFileByte(GetPageOffset(pageNo) + byteOffset);
+}
+
+bool TADLDiskPageManager::LockFileByte(int64_t offset) {
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-  return FDatabaseFile->LockByte(GetPageOffset(pageNo) + byteOffset, 1);
+  return FDatabaseFile->LockByte(offset, 1);
+}
+
+bool TADLDiskPageManager::UnlockFileByte(int64_t offset) {
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  return FDatabaseFile->UnlockByte(offset, 1);
 }
 
 bool TADLDiskPageManager::WaitForPageByte(int32_t pageNo, uint16_t byteOffset) {

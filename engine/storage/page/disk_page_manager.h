@@ -145,6 +145,10 @@ public:
   bool LockStoredFunctions();
   bool UnlockStoredFunctions();
   bool LockPageByte(int32_t pageNo, uint16_t byteOffset);
+  // One attempt each at a lock byte anywhere in the file, also past its
+  // end; a release wakes nobody (for marks that nobody waits for).
+  bool LockFileByte(int64_t offset);
+  bool UnlockFileByte(int64_t offset);
   bool UnlockPageByte(int32_t pageNo, uint16_t byteOffset);
   bool IsPageByteLocked(int32_t pageNo, uint16_t byteOffset);
   TADLFileBoard* FileBoard() const override { return FFileBoard.get(); }

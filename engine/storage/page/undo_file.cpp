@@ -205,6 +205,32 @@ std::vector<std::u16string> TADLUndoFile::FilesOf(const std::u16string& database
   return files;
 }
 
+std::vector<std::pair<std::u16string, std::u16string>> TADLUndoFile::SetAsideOrphans(
+    const std::u16string& databaseFileName, const std::u16string& keptFileName) {
+  std::vector<std::pair<std::u16string, std::u16string>> kept;
+  for (const std::u16string& name : FilesOf(databaseFileName)) {
+    try {
+      {
+        rtl::TFileHandle handle(name, rtl::TFileMode{rtl::faReadWrite, rtl::fsDenyNone, rtl::fcOpenExisting, true});
+        // A file whose owner lives belongs to a process that has the
+        // database open: none has while it is rebuilt, but a copy's source.
+        if (!handle.LockFile(TakerLockByte, 1) || !handle.LockFile(OwnerLockByte, 1)) continue;
+      }
+      if (keptFileName.empty()) {
+        rtl::DeleteFile(name);
+        continue;
+      }
+      // The owner's process id stays the end of the name.
+      const std::u16string keptName = keptFileName + name.substr(name.rfind(u".undo."));
+      rtl::RenameFile(name, keptName);
+      kept.emplace_back(name, keptName);
+    } catch (const rtl::EOSError&) {
+      // Gone meanwhile, or not ours to move.
+    }
+  }
+  return kept;
+}
+
 TADLUndoFile::TRollBack TADLUndoFile::RollBackOrphans(const std::u16string& databaseFileName,
                                                       const TTarget& target) {
   TRollBack result = rbNothing;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rtl {
@@ -55,6 +56,13 @@ public:
   static TRollBack RollBackOrphans(const std::u16string& databaseFileName, const TTarget& target);
   // The undo files of the database, with or without a live owner.
   static std::vector<std::u16string> FilesOf(const std::u16string& databaseFileName);
+  // Once a rebuilt file has replaced the database file, the undo files
+  // whose owner is gone describe the old file, and written back into the
+  // new one they would damage it: they follow the old file where it is
+  // kept (as keptFileName's undo files), else they go. Returns the pairs
+  // of old and new names of the files kept.
+  static std::vector<std::pair<std::u16string, std::u16string>> SetAsideOrphans(
+      const std::u16string& databaseFileName, const std::u16string& keptFileName);
 
   static constexpr int32_t HeaderSize = 16;
   static constexpr int32_t EntryHeadSize = 28;

@@ -347,23 +347,18 @@ uint32_t TADLTableLockManager::DeferToWriters(const TADLFileBoard::TWaitPoint& p
   }
 }
 
-// An entry that still holds locks stays (and its wait leaves the lock
-// file); one that holds nothing goes.
+// The wait leaves the lock file, also that of a session holding nothing
+// (a request before its IS, as an open's look at a table left in the middle
+// of a change): its level would keep others back while this process lives.
+// An entry that still holds locks stays; one that holds nothing goes.
 void TADLTableLockManager::GiveUpWait(int32_t sessionID) {
   std::lock_guard guard(FThreadSync);
   TADLSessionLockInfo* entry = FindSession(sessionID);
   if (entry == nullptr) return;
   StopWaiting(*entry);
-  if (!HoldsAnything(*entry)) {
-    RemoveIfUnused(*entry);
-    return;
-  }
-  if (!FFileServer) return;
-  if (!FClearWaitLevelInFileServer) {
-    FFileServer = false;
-    return;
-  }
-  Swallow([&] { FClearWaitLevelInFileServer(*entry); });
+  if (FFileServer && !FClearWaitLevelInFileServer) FFileServer = false;
+  if (FFileServer) Swallow([&] { FClearWaitLevelInFileServer(*entry); });
+  RemoveIfUnused(*entry);
 }
 
 bool TADLTableLockManager::TryToLockRWForCommit(int32_t sessionID) {

@@ -61,7 +61,7 @@ TEST_F(CategoryTreeTest, OrderLevelsAndCells) {
   // Started collapsed, on the entries without category, buttons closed.
   EXPECT_FALSE(tree.Expanded(TreeRow(u"Alpha")));
   EXPECT_EQ(tree.SelectedRow(), 1);
-  EXPECT_EQ(Window->sCatSearchKey, u"");
+  EXPECT_EQ(Window->Lists().CategoryFilter(), u"");
   EXPECT_EQ(ListedKeys(), (std::vector<std::u16string>{u"KL_4", u"KL_3"}));
   // The button panel opens to its full height and closes to the toggle's.
   ui::TControl& panel = *Window->spnMainLeftTop;
@@ -74,10 +74,10 @@ TEST_F(CategoryTreeTest, OrderLevelsAndCells) {
   Action(u"actShowCatButtons").Execute();
   EXPECT_EQ(panel.Height(), closed);
   EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Lang(u"MsgCatButtonShow"));
-  Window->actAllExpandExecute(nullptr);
+  Window->Tree().actAllExpandExecute(nullptr);
   EXPECT_TRUE(tree.Expanded(TreeRow(u"Alpha")));
   EXPECT_TRUE(tree.Expanded(TreeRow(u"\u00f6l")));
-  Window->actAllCompressExecute(nullptr);
+  Window->Tree().actAllCompressExecute(nullptr);
   EXPECT_FALSE(tree.Expanded(TreeRow(u"\u00f6l")));
 }
 
@@ -97,7 +97,7 @@ TEST_F(CategoryTreeTest, SelectingRowsSetsTheFilter) {
     } else {
       Window->nxgCat->SetSelectedRow(2);
     }
-    EXPECT_EQ(Window->sCatSearchKey, c.Filter);
+    EXPECT_EQ(Window->Lists().CategoryFilter(), c.Filter);
     EXPECT_EQ(ListedKeys(), c.Keys);
   }
   // The drop target is bound only while the entries without category show.
@@ -113,21 +113,21 @@ TEST_F(CategoryTreeTest, ResultsRowOnlyForTheFullTextSearch) {
   for (int i = 0; i < 3; ++i) tree.SetSelectedRow(0);
   EXPECT_EQ(tree.SelectedRow(), 1);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{Lang(u"MsgCatOnlyFTS"), Lang(u"MsgCatOnlyFTS")}));
-  Window->rcOpt.bVTS = true;
+  Window->SetFullTextState(true, false);
   tree.SetSelectedRow(0);
   EXPECT_EQ(tree.SelectedRow(), 0);
-  EXPECT_EQ(Window->sCatSearchKey, u"SEARCH");
+  EXPECT_EQ(Window->Lists().CategoryFilter(), u"SEARCH");
   // Leaving the row ends the full-text state.
   tree.SetSelectedRow(2);
-  EXPECT_FALSE(Window->rcOpt.bVTS);
-  EXPECT_EQ(Window->rcOpt.iVTSMsg, 0);
+  EXPECT_FALSE(Window->Options().bVTS);
+  EXPECT_EQ(Window->Options().iVTSMsg, 0);
 }
 
 TEST_F(CategoryTreeTest, NewCategoriesTakeTheirPlaceAndParents) {
   ui::TNextGrid6& tree = *Window->nxgCat;
   // A top-level category from a fixed row, in name order, selected.
   Dialogs->TextAnswers = {u"Bl\u00fcte"};
-  Window->actCatNewExecute(nullptr);
+  Window->Tree().actCatNewExecute(nullptr);
   const int top = TreeRow(u"Bl\u00fcte");
   ASSERT_GT(top, 0);
   std::vector<std::u16string> tops;
@@ -153,7 +153,7 @@ TEST_F(CategoryTreeTest, NewCategoriesTakeTheirPlaceAndParents) {
       SelectTreeRow(c.Below);
     }
     Dialogs->TextAnswers = {c.Name};
-    Window->actSubCatNewExecute(nullptr);
+    Window->Tree().actSubCatNewExecute(nullptr);
     const int row = TreeRow(c.Name);
     ASSERT_GE(row, 0);
     EXPECT_EQ(tree.SelectedRow(), row);
@@ -169,10 +169,10 @@ TEST_F(CategoryTreeTest, NewCategoriesTakeTheirPlaceAndParents) {
   const int rows = tree.RowCount();
   SelectTreeRow(u"Tief");
   Dialogs->TextAnswers = {u"Zu tief"};
-  Window->actSubCatNewExecute(nullptr);
+  Window->Tree().actSubCatNewExecute(nullptr);
   EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgCatNew1")});
   Dialogs->TextAnswers.clear();
-  Window->actCatNewExecute(nullptr);
+  Window->Tree().actCatNewExecute(nullptr);
   EXPECT_EQ(tree.RowCount(), rows);
 }
 
@@ -181,7 +181,7 @@ TEST_F(CategoryTreeTest, ARenameShowsInTheListAtOnce) {
   SelectTreeRow(u"Alpha");
   ASSERT_GT(Window->ndbgKL->RowCount(), 0);
   Dialogs->TextAnswers = {u"Alpha neu"};
-  Window->actCatRenameExecute(nullptr);
+  Window->Tree().actCatRenameExecute(nullptr);
   ASSERT_EQ(Window->nxgCat->Cell(0, Window->nxgCat->SelectedRow()), u"Alpha neu");
   for (int row = 0; row < Window->ndbgKL->RowCount(); ++row) EXPECT_EQ(Window->ndbgKL->CellText(5, row), u"Alpha neu");
 }
@@ -193,7 +193,7 @@ TEST_F(CategoryTreeTest, HostileNamesAndRenames) {
   for (const char16_t* name : {u"O'Neil", u"x'); DELETE FROM Category; --", u"''", u"a\\'b", u"%_\r\nline"}) {
     SCOPED_TRACE(rtl::WideToUtf8(name));
     Dialogs->TextAnswers = {name};
-    Window->actCatNewExecute(nullptr);
+    Window->Tree().actCatNewExecute(nullptr);
     const int row = tree.SelectedRow();
     ASSERT_GE(row, 3);
     EXPECT_EQ(tree.Cell(0, row), name);
@@ -201,7 +201,7 @@ TEST_F(CategoryTreeTest, HostileNamesAndRenames) {
     EXPECT_EQ(Column({u"SELECT * FROM Category WHERE CA_KEY = " + QuotedStr(key)}, u"CA_Name"),
               std::vector<std::u16string>{name});
     Dialogs->TextAnswers = {std::u16string(name) + u"'2"};
-    Window->actCatRenameExecute(nullptr);
+    Window->Tree().actCatRenameExecute(nullptr);
     EXPECT_EQ(tree.Cell(0, row), std::u16string(name) + u"'2");
     EXPECT_EQ(Column({u"SELECT * FROM Category WHERE CA_KEY = " + QuotedStr(key)}, u"CA_Name"),
               std::vector<std::u16string>{std::u16string(name) + u"'2"});
@@ -210,12 +210,12 @@ TEST_F(CategoryTreeTest, HostileNamesAndRenames) {
   EXPECT_TRUE(Dialogs->Boxes.empty());
   // A sub-category is renamed by the sub command only.
   SelectTreeRow(u"Zoo");
-  Window->actCatRenameExecute(nullptr);
+  Window->Tree().actCatRenameExecute(nullptr);
   Dialogs->TextAnswers = {u"Zirkus"};
-  Window->actSubCatRenameExecute(nullptr);
+  Window->Tree().actSubCatRenameExecute(nullptr);
   EXPECT_EQ(tree.Cell(0, TreeRow(u"Zirkus")), u"Zirkus");
   tree.SetSelectedRow(2);
-  Window->actCatRenameExecute(nullptr);
+  Window->Tree().actCatRenameExecute(nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{Lang(u"MsgCatRename1"),
                                                   u"Funktion: actCatRenameExecute\r\n" + Lang(u"MsgErrorCatRename1")}));
 }
@@ -240,9 +240,9 @@ TEST_F(CategoryTreeTest, DeleteRefusals) {
       SelectTreeRow(c.Row);
     }
     if (c.Sub) {
-      Window->actSubCatRemoveExecute(nullptr);
+      Window->Tree().actSubCatRemoveExecute(nullptr);
     } else {
-      Window->actCatRemoveExecute(nullptr);
+      Window->Tree().actCatRemoveExecute(nullptr);
     }
     EXPECT_EQ(Texts(), std::vector<std::u16string>{c.Box});
   }
@@ -256,11 +256,11 @@ TEST_F(CategoryTreeTest, DeleteMovesTheEntries) {
   ScriptedChooser chooser(u"CA_T1");
   TScopedReplacementChooser scope(chooser);
   ui::TNextGrid6& tree = *Window->nxgCat;
-  Window->actAllExpandExecute(nullptr);
+  Window->Tree().actAllExpandExecute(nullptr);
 
   // An empty third-level category: no question for a replacement.
   SelectTreeRow(u"b2");
-  Window->actSubCatRemoveExecute(nullptr);
+  Window->Tree().actSubCatRemoveExecute(nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{
                          Lang(u"MsgCatDelSub2") + u" \"b2\" " + Lang(u"MsgCatDelSub3"), Lang(u"MsgCatSubRemove4")}));
   EXPECT_TRUE(chooser.Asked.empty());
@@ -270,9 +270,9 @@ TEST_F(CategoryTreeTest, DeleteMovesTheEntries) {
   // A second-level category with one entry, moved to the chosen one.
   Dialogs->Boxes.clear();
   SelectTreeRow(u"B10");
-  Window->actSubCatRemoveExecute(nullptr);
+  Window->Tree().actSubCatRemoveExecute(nullptr);
   SelectTreeRow(u"\u00f6l");
-  Window->actSubCatRemoveExecute(nullptr);
+  Window->Tree().actSubCatRemoveExecute(nullptr);
   EXPECT_EQ(chooser.Asked, std::vector<std::u16string>{u"CA_S2"});
   EXPECT_EQ(Texts().back(), Lang(u"MsgCatSubRemove2") + u" 1 " + Lang(u"MsgCatSubRemove5"));
   EXPECT_EQ(Column({u"SELECT * FROM Knowledge WHERE KL_KEY = 'KL_2'"}, u"CA_KEY"),
@@ -282,9 +282,9 @@ TEST_F(CategoryTreeTest, DeleteMovesTheEntries) {
   Dialogs->Boxes.clear();
   chooser.Answer.clear();
   SelectTreeRow(u"Zoo");
-  Window->actSubCatRemoveExecute(nullptr);
+  Window->Tree().actSubCatRemoveExecute(nullptr);
   SelectTreeRow(u"Alpha");
-  Window->actCatRemoveExecute(nullptr);
+  Window->Tree().actCatRemoveExecute(nullptr);
   EXPECT_EQ(Texts(), (std::vector<std::u16string>{
                          Lang(u"MsgCatDelSub2") + u" \"Zoo\" " + Lang(u"MsgCatDelSub3"), Lang(u"MsgCatSubRemove4"),
                          Lang(u"MsgCatDelTopLevel2") + u"  \"Alpha\" " + Lang(u"MsgCatDelTopLevel3"),
@@ -292,13 +292,13 @@ TEST_F(CategoryTreeTest, DeleteMovesTheEntries) {
   EXPECT_EQ(TreeRow(u"Alpha"), -1);
   EXPECT_TRUE(Column({u"SELECT * FROM Knowledge WHERE CA_KEY = 'CA_T2'"}, u"KL_KEY").empty());
   EXPECT_EQ(tree.Cell(0, tree.SelectedRow()), u"\u00c4hre");
-  EXPECT_EQ(Window->sCatSearchKey, u"CA_T3");
+  EXPECT_EQ(Window->Lists().CategoryFilter(), u"CA_T3");
 
   // A chosen category reports the count between its two texts.
   Dialogs->Boxes.clear();
   chooser.Answer = u"CA_T3";
   SelectTreeRow(u"beta");
-  Window->actCatRemoveExecute(nullptr);
+  Window->Tree().actCatRemoveExecute(nullptr);
   EXPECT_EQ(Texts().back(), Lang(u"MsgCatRemove1") + u" 2 " + Lang(u"MsgCatRemove4"));
   EXPECT_EQ(Column({u"SELECT * FROM Knowledge WHERE CA_KEY = 'CA_T3' ORDER BY KL_KEY"}, u"KL_KEY"),
             (std::vector<std::u16string>{u"KL_2", u"KL_5"}));
@@ -307,7 +307,7 @@ TEST_F(CategoryTreeTest, DeleteMovesTheEntries) {
   Dialogs->Boxes.clear();
   Dialogs->BoxAnswers = {ui::mrNo};
   SelectTreeRow(u"2 Zwei");
-  Window->actCatRemoveExecute(nullptr);
+  Window->Tree().actCatRemoveExecute(nullptr);
   EXPECT_GE(TreeRow(u"2 Zwei"), 0);
 }
 
@@ -326,7 +326,7 @@ TEST_F(CategoryTreeTest, FailedDeleteChangesNothing) {
   // The category's children go first, so that it can be deleted.
   for (const char16_t* child : {u"B10", u"b2"}) {
     SelectTreeRow(child);
-    Window->actSubCatRemoveExecute(nullptr);
+    Window->Tree().actSubCatRemoveExecute(nullptr);
   }
   // Another user holds a table while the replacement is asked for: the
   // entries' table (the move fails) or the categories' (the delete fails
@@ -340,7 +340,7 @@ TEST_F(CategoryTreeTest, FailedDeleteChangesNothing) {
     };
     Dialogs->Boxes.clear();
     SelectTreeRow(u"\u00f6l");
-    Window->actSubCatRemoveExecute(nullptr);
+    Window->Tree().actSubCatRemoveExecute(nullptr);
     held.Close();
     ASSERT_FALSE(Texts().empty());
     EXPECT_EQ(Texts().back().rfind(u"Funktion: actSubCatRemoveEexcute\r\n" + Lang(u"MsgErrorCatSubRemove3") +

@@ -42,7 +42,7 @@ protected:
   // Opens the dialog on `key` modally, runs `whileOpen` and closes it.
   void Open(const std::u16string& key, const std::function<void(TfDOWQT&)>& whileOpen) {
     ListOn(key);
-    auto* dialog = ui::Application()->CreateForm<TfDOWQT>(Window->rcOpt);
+    auto* dialog = ui::Application()->CreateForm<TfDOWQT>(Window->Options());
     dialog->sTmpKey = key;
     dialog->dsTmp = Data->qryDO;
     dialog->OnRefreshList = [this, dialog] { ListOn(dialog->sTmpKey); };
@@ -195,7 +195,7 @@ TEST_F(DocumentDialog, SheetPrintsTheTextsAsShownEscaped) {
     test::WhenReady([] { return fBrowser != nullptr && fBrowser->Window()->isVisible(); },
                     [&] {
                       page = fBrowser->EmbeddedWB1->DocumentText();
-                      source = ReadFileBytes(Window->rcOpt.sPath + u"Print/Print.html");
+                      source = ReadFileBytes(Window->Options().sPath + u"Print/Print.html");
                       fBrowser->Close();
                     });
     d.actMFPrint->Execute();

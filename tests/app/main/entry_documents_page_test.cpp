@@ -45,7 +45,7 @@ protected:
     if (!key.empty()) {
       ASSERT_TRUE(Data->qryKL->Locate(u"KL_KEY", key, {}));
     }
-    auto* editor = ui::Application()->CreateForm<TfWQT>(Window->rcOpt);
+    auto* editor = ui::Application()->CreateForm<TfWQT>(Window->ChangeOptions());
     editor->sTmpKey = key;
     editor->sDOKey = docKey;
     editor->dsTmp = Data->qryKL;
@@ -90,7 +90,7 @@ TEST_F(EntryDocumentsPage, AddLinksOrImportsAndKeepsTheCount) {
     // A link under the name typed at the prompt; the dialog's folder is kept.
     Dialogs->TextAnswers = {a, u"Mein 'Plan'"};
     page.actDOAdd->Execute();
-    EXPECT_EQ(Window->rcOpt.sOpenDialogPath, Files.File("in"));
+    EXPECT_EQ(Window->Options().sOpenDialogPath, Files.File("in"));
     EXPECT_EQ(Listed(page), std::vector<std::u16string>{u"Mein 'Plan'"});
     EXPECT_TRUE(page.actDORemove->Enabled());
     // Imports: the prompt cancelled keeps the file's name; a taken copy

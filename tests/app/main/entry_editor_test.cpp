@@ -421,7 +421,7 @@ TEST_F(EntryEditorTest, TheListOpensItsCurrentRow) {
            int key = Qt::Key_Return;
            Window->ndbgKL->OnKeyDown(nullptr, key, Qt::NoModifier);
          });
-  Window->actAllExpandExecute(nullptr);
+  Window->Tree().actAllExpandExecute(nullptr);
   SelectTreeRow(u"b2");
   ASSERT_TRUE(Data->qryKL->IsEmpty());
   Dialogs->Boxes.clear();

@@ -53,7 +53,7 @@ TEST_F(EntryListsTest, EmptyAndSingleListsTurnNavigationOff) {
     EXPECT_EQ(Window->sStatusBarKL->PanelText(0), empty ? u"0" : u"1");
     EXPECT_EQ(Window->sStatusBarKL->PanelText(1), empty ? u"0" : u"1");
     EXPECT_EQ(Navigation(*Window), TNavigation(4, false));
-    Window->ndbgKLClick(nullptr);
+    Window->Lists().ndbgKLClick(nullptr);
     EXPECT_EQ(Navigation(*Window), TNavigation(4, false));
   }
 }
@@ -79,7 +79,7 @@ TEST_F(EntryListsTest, MovingAndClickingSetTheNavigation) {
     EXPECT_EQ(Navigation(*Window), m.Enabled);
   }
   // Another list number does nothing.
-  Window->MoveRecord(2, 3);
+  Window->Lists().MoveRecord(2, 3);
   EXPECT_EQ(grid.SelectedRow(), 1);
   struct TClick {
     int Row;
@@ -88,7 +88,7 @@ TEST_F(EntryListsTest, MovingAndClickingSetTheNavigation) {
   for (const TClick& c : {TClick{6, {true, true, false, false}}, TClick{0, {false, false, true, true}},
                           TClick{3, {true, true, true, true}}}) {
     grid.SetSelectedRow(c.Row);
-    Window->ndbgKLClick(nullptr);
+    Window->Lists().ndbgKLClick(nullptr);
     EXPECT_EQ(Navigation(*Window), c.Enabled) << c.Row;
     EXPECT_EQ(Window->sStatusBarKL->PanelText(0), rtl::IntToStr(c.Row + 1));
     EXPECT_EQ(Window->sStatusBarKL->PanelText(1), u"7");
@@ -106,7 +106,7 @@ TEST_F(EntryListsTest, OrderByAgreesWithTheHeaderSort) {
   grid.SortByColumn(0, ui::skDescending);
   EXPECT_EQ(ListedKeys(), Reversed(test::ListFixtureEntriesByName()));
   // The next run orders by the grid's sort.
-  Window->actRefreshExecute(nullptr);
+  Window->Lists().actRefreshExecute(nullptr);
   EXPECT_EQ(ListedKeys(), Reversed(test::ListFixtureEntriesByName()));
   EXPECT_EQ(Data->qryKL->SQL().Strings(Data->qryKL->SQL().Count() - 1), u"ORDER BY KL_Name DESC");
 }
@@ -124,7 +124,7 @@ TEST_F(EntryListsTest, SortRequestAndQuickSearchOnTheSortedColumn) {
             Lang(u"MsgKLSort") + u" " + grid.Columns(5)->Header() + u" " + Lang(u"MsgSortDesc"));
   Window->sedtSearchKL->SetCaption(u"ALP");
   EXPECT_EQ(Window->sedtSearchKL->Caption(), u"alp");
-  Window->actSearchKLExecute(nullptr);
+  Window->Lists().actSearchKLExecute(nullptr);
   EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFilterON"));
   std::vector<std::u16string> keys = ListedKeys();
   std::sort(keys.begin(), keys.end());
@@ -158,38 +158,38 @@ TEST_F(EntryListsTest, QuickSearchTexts) {
   Window->ndbgKL->Columns(0)->SetSorted(false);
   ASSERT_EQ(Window->ndbgKL->SortedColumn(), nullptr);
   Window->sedtSearchKL->SetCaption(u"zeb");
-  Window->actSearchKLExecute(nullptr);
+  Window->Lists().actSearchKLExecute(nullptr);
   EXPECT_EQ(ListedKeys(), std::vector<std::u16string>{u"KL_3"});
 }
 
 // The results row: nothing before the first full-text search; after one,
 // a refresh or quick search repeats its lines instead of failing.
 TEST_F(EntryListsTest, TheResultsRowRepeatsTheLastFullTextSearch) {
-  Window->rcOpt.bVTS = true;
+  Window->SetFullTextState(true, false);
   Window->nxgCat->SetSelectedRow(0);
-  ASSERT_EQ(Window->sCatSearchKey, u"SEARCH");
-  Window->actRefreshExecute(nullptr);
+  ASSERT_EQ(Window->Lists().CategoryFilter(), u"SEARCH");
+  Window->Lists().actRefreshExecute(nullptr);
   EXPECT_TRUE(ListedKeys().empty());
   EXPECT_EQ(Window->sStatusBarKL->PanelText(1), u"0");
   rtl::TStringList lines;
   lines.Add(u"(k.SU_KEY1 = 'SU_1')");
   lines.Add(u" OR (k.SU_KEY3 = 'SU_3')");
-  Window->SearchKL(&lines, u"");
+  Window->Lists().SearchKL(&lines, u"");
   std::vector<std::u16string> expected = {u"KL_1", u"KL_7"};
   std::vector<std::u16string> keys = ListedKeys();
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, expected);
   EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFTS"));
   Window->sedtSearchKL->SetCaption(u"zeb");
-  Window->actSearchKLExecute(nullptr);
-  Window->actRefreshExecute(nullptr);
+  Window->Lists().actSearchKLExecute(nullptr);
+  Window->Lists().actRefreshExecute(nullptr);
   keys = ListedKeys();
   std::sort(keys.begin(), keys.end());
   EXPECT_EQ(keys, expected);
   EXPECT_TRUE(Dialogs->Boxes.empty());
   // The document columns show only with a documents join.
   EXPECT_FALSE(Window->ndbgKL->Columns(7)->Visible());
-  Window->SearchKL(&lines, u"INNER JOIN Documents d ON d.KL_KEY = k.KL_KEY ");
+  Window->Lists().SearchKL(&lines, u"INNER JOIN Documents d ON d.KL_KEY = k.KL_KEY ");
   EXPECT_TRUE(Window->ndbgKL->Columns(7)->Visible());
   EXPECT_EQ(ListedKeys(), std::vector<std::u16string>{u"KL_1"});
 }
@@ -227,9 +227,9 @@ TEST_F(EntryListsTest, WildcardsAndQuotesAreMatchedLiterally) {
     SelectTreeRow(Lang(u"MsgCatAll"));
     Window->sckbSearchFromStartKL->SetChecked(false);
     Window->sedtSearchKL->SetCaption(c.Text);
-    Window->actSearchKLExecute(nullptr);
+    Window->Lists().actSearchKLExecute(nullptr);
     EXPECT_EQ(sorted(ListedKeys()), c.Names);
-    Window->rcOpt.bVTS = true;
+    Window->SetFullTextState(true, false);
     Window->nxgCat->SetSelectedRow(0);
     for (auto fill : {+[](TFullTextSearch& s, const std::u16string& t) { s.Name = t; },
                       +[](TFullTextSearch& s, const std::u16string& t) { s.Content = t; }}) {
@@ -237,10 +237,10 @@ TEST_F(EntryListsTest, WildcardsAndQuotesAreMatchedLiterally) {
       fill(search, c.Text);
       rtl::TStringList lines;
       for (const std::u16string& line : BuildFullTextConditions(search).Lines) lines.Add(line);
-      Window->SearchKL(&lines, u"");
+      Window->Lists().SearchKL(&lines, u"");
       EXPECT_EQ(sorted(ListedKeys()), search.Name.empty() ? c.Contents : c.Names);
     }
-    Window->rcOpt.bVTS = false;
+    Window->SetFullTextState(false, false);
   }
   EXPECT_TRUE(Dialogs->Boxes.empty());
 }
@@ -249,19 +249,19 @@ TEST_F(EntryListsTest, WildcardsAndQuotesAreMatchedLiterally) {
 // search box with its clear button lists everything and drops the filter
 // mark.
 TEST_F(EntryListsTest, ResultsKeepTheSortAndAClearedBoxFiltersNothing) {
-  Window->rcOpt.bVTS = true;
+  Window->SetFullTextState(true, false);
   Window->nxgCat->SetSelectedRow(0);
   Window->ndbgKL->SortByColumn(0, ui::skDescending);
   rtl::TStringList lines;
   lines.Add(u"(k.KL_KEY <> 'KL_3')");
-  Window->SearchKL(&lines, u"");
+  Window->Lists().SearchKL(&lines, u"");
   TKeysInOrder expected = Reversed(test::ListFixtureEntriesByName());
   expected.erase(std::find(expected.begin(), expected.end(), u"KL_3"));
   EXPECT_EQ(ListedKeys(), expected);
   Window->ndbgKL->SortByColumn(0, ui::skAscending);
-  Window->SearchKL(&lines, u"");
+  Window->Lists().SearchKL(&lines, u"");
   EXPECT_EQ(ListedKeys(), Reversed(expected));
-  Window->rcOpt.bVTS = false;
+  Window->SetFullTextState(false, false);
 
   SelectTreeRow(Lang(u"MsgCatAll"));
   ui::test::Type(*Window, u"sedtSearchKL", QStringLiteral("zeb"));
@@ -317,11 +317,11 @@ TEST_F(EntryListsTest, GridLayouts) {
   grid.HeaderClicked(2);
   Action(u"actGrid6WriteSettings").Execute();
   {
-    rtl::TMemIniFile ini(Window->rcOpt.sPathGrid);
+    rtl::TMemIniFile ini(Window->Options().sPathGrid);
     EXPECT_EQ(ini.ReadString(u"ndbgKL", u"ColWidth1", u""), u"333");
   }
   grid.Columns(1)->SetWidth(50);
-  Window->LoadGridLayoutKL(false);
+  Window->Lists().LoadGridLayoutKL(false);
   EXPECT_EQ(grid.Columns(1)->Width(), 333);
   EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
             Lang(u"MsgKLSort") + u" " + grid.Columns(2)->Header() + u" " + Lang(u"MsgSortAsc"));
@@ -330,7 +330,7 @@ TEST_F(EntryListsTest, GridLayouts) {
   EXPECT_TRUE(grid.Columns(0)->Sorted());
   EXPECT_EQ(Window->sStatusBarKL->PanelText(3),
             Lang(u"MsgKLSort") + u" " + grid.Columns(0)->Header() + u" " + Lang(u"MsgSortAsc"));
-  rtl::TMemIniFile ini(Window->rcOpt.sPathGrid);
+  rtl::TMemIniFile ini(Window->Options().sPathGrid);
   EXPECT_FALSE(ini.SectionExists(u"ndbgKL"));
   EXPECT_TRUE(ini.SectionExists(u"ndbgKLStd"));
 }

@@ -225,7 +225,7 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
   modal(
       [&] {
         OpenStatement(*data.qryDO, {u"SELECT * FROM Documents ", u"WHERE KL_KEY = 'KL_1'"});
-        auto* dialog = ui::Application()->CreateForm<TfDOWQT>(window->rcOpt);
+        auto* dialog = ui::Application()->CreateForm<TfDOWQT>(window->Options());
         dialog->sTmpKey = u"DO_1";
         dialog->dsTmp = data.qryDO;
         dialog->ShowModal();
@@ -234,7 +234,7 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
       QStringLiteral("document"));
   modal(
       [&] {
-        const std::u16string chosen = AskReplacementCategory(window->rcOpt, u"CA_GONE");
+        const std::u16string chosen = AskReplacementCategory(window->Options(), u"CA_GONE");
         EXPECT_EQ(chosen, u"");
       },
       QStringLiteral("replacement_category"));
@@ -246,7 +246,7 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
   modal(
       [&] {
         TSchemaUpgrade upgrade(*data.adldbWQT, *data.qryTmp);
-        auto* dialog = ui::Application()->CreateForm<TfUpdateWQT>(upgrade, window->rcOpt.sLangFile,
+        auto* dialog = ui::Application()->CreateForm<TfUpdateWQT>(upgrade, window->Options().sLangFile,
                                                                   lang.toStdU16String());
         dialog->ShowModal();
         delete dialog;
@@ -274,7 +274,7 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
   fFTS->sbbtnCatCancelClick(nullptr);
   modal(
       [&] {
-        auto* saved = ui::Application()->CreateForm<TfFTSSaved>(window->rcOpt);
+        auto* saved = ui::Application()->CreateForm<TfFTSSaved>(window->Options());
         saved->ShowModal();
         delete saved;
       },
@@ -284,7 +284,7 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
 
   // The print preview's footer.
   {
-    TfBrowser browser(nullptr, window->rcOpt);
+    TfBrowser browser(nullptr, window->Options());
     browser.FormCreate(nullptr);
     check.Expect(QStringLiteral("footer"), QString::fromStdU16String(browser.EmbeddedWB1->PrintOptions.Footer));
     EXPECT_TRUE(QString::fromStdU16String(browser.EmbeddedWB1->PrintOptions.Footer).contains(u"&p"));

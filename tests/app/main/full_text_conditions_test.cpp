@@ -41,8 +41,8 @@ protected:
     // Its count never written.
     kb.Exec({u"UPDATE Knowledge SET KL_Erfasst = " + SqlDateTime(Day(2017, 5, 1)) + u" WHERE KL_KEY = 'KL_3'"});
     kb.Exec({u"UPDATE Documents SET DO_Desc = 'Alte Karte' WHERE DO_KEY = 'DO_2'"});
-    Window->rcOpt.bVTS = true;
-    Window->nxgCat->SetSelectedRow(TfMainWQT::kCatRowSearchResults);
+    Window->SetFullTextState(true, false);
+    Window->nxgCat->SetSelectedRow(TMainWindowTree::kCatRowSearchResults);
   }
   void TearDown() override {
     adl::SetEngineFormatSettings(rtl::FormatSettings::English());
@@ -51,7 +51,7 @@ protected:
   TKeys Run(const TFullTextConditions& conditions) {
     rtl::TStringList lines;
     for (const std::u16string& line : conditions.Lines) lines.Add(line);
-    Window->SearchKL(&lines, conditions.DocJoin);
+    Window->Lists().SearchKL(&lines, conditions.DocJoin);
     TKeys keys = ListedKeys();
     std::sort(keys.begin(), keys.end());
     return keys;

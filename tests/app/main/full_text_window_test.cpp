@@ -70,8 +70,8 @@ protected:
 TEST_F(SearchWindowTest, HoldsTheTreeWhileOpenAndReleasesItAtClose) {
   ASSERT_TRUE(HeldCommandsEnabled());
   TfFTS& fts = Open();
-  EXPECT_TRUE(Window->rcOpt.bVTS);
-  EXPECT_EQ(Window->nxgCat->SelectedRow(), TfMainWQT::kCatRowSearchResults);
+  EXPECT_TRUE(Window->Options().bVTS);
+  EXPECT_EQ(Window->nxgCat->SelectedRow(), TMainWindowTree::kCatRowSearchResults);
   EXPECT_FALSE(Window->nxgCat->Enabled());
   EXPECT_FALSE(HeldCommandsEnabled());
   EXPECT_FALSE(fts.actFTSStart->Enabled());
@@ -84,9 +84,9 @@ TEST_F(SearchWindowTest, HoldsTheTreeWhileOpenAndReleasesItAtClose) {
   EXPECT_EQ(Window->sStatusBarKL->PanelText(2), Lang(u"MsgSearchFTS"));
   const int left = fts.Left();
   Close();
-  EXPECT_FALSE(Window->rcOpt.bVTS);
+  EXPECT_FALSE(Window->Options().bVTS);
   EXPECT_TRUE(Window->nxgCat->Enabled());
-  EXPECT_EQ(Window->nxgCat->SelectedRow(), TfMainWQT::kCatRowNotCategorized);
+  EXPECT_EQ(Window->nxgCat->SelectedRow(), TMainWindowTree::kCatRowNotCategorized);
   EXPECT_EQ(Window->sStatusBarKL->PanelText(2), u"");
   EXPECT_TRUE(HeldCommandsEnabled());
   EXPECT_EQ(Placements(), std::vector<std::u16string>{SqlInt(left)});

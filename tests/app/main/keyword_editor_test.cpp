@@ -27,7 +27,7 @@ class KeywordEditorTest : public test::ListWindowTest {
 protected:
   void SetUp() override {
     ListWindowTest::SetUp();
-    Window->actViewSearchwordsExecute(nullptr);
+    Window->Lists().actViewSearchwordsExecute(nullptr);
   }
   // Runs `whileOpen` in the editor that `open` shows, then closes it
   // without further questions.

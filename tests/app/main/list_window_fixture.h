@@ -10,7 +10,9 @@
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
+#include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "support/form_driver.h"
 #include "support/list_fixture.h"
 #include "support/program_folder.h"

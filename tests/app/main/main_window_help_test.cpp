@@ -20,7 +20,7 @@ namespace {
 
 class HelpCommandsTest : public test::ListWindowTest {
 protected:
-  std::string DocFolder() { return rtl::WideToUtf8(Window->rcOpt.sPathDoc); }
+  std::string DocFolder() { return rtl::WideToUtf8(Window->Options().sPathDoc); }
   void Write(const std::string& path) { std::ofstream(path) << "%PDF-1.4\n"; }
 
   ui::test::RecordingShell Shell;
@@ -43,7 +43,7 @@ TEST_F(HelpCommandsTest, TheQuickStartGuideInTheUsersLanguageElseInEnglish) {
     std::filesystem::remove_all(DocFolder());
     std::filesystem::create_directories(DocFolder());
     for (const char* file : c.Files) Write(DocFolder() + file);
-    Window->rcOpt.sLang = c.Lang;
+    Window->ChangeOptions().sLang = c.Lang;
     Shell.Opened.clear();
     Dialogs->Boxes.clear();
     Action(u"actHelp").Execute();
@@ -63,17 +63,17 @@ TEST_F(HelpCommandsTest, EBookAndWebPageOpenOnlyWhatTheShellAllows) {
   Write(book);
   // The command is enabled by a non-blank path when the options are read.
   EXPECT_FALSE(Action(u"actEBK").Enabled());
-  Window->rcOpt.sEBK1 = rtl::Utf8ToWide(book);
+  Window->ChangeOptions().sEBK1 = rtl::Utf8ToWide(book);
   Window->actEBKExecute(nullptr);
   EXPECT_EQ(Shell.Opened, std::vector<std::string>{"file://" + book});
   // A relative path names no file the program knows.
-  Window->rcOpt.sEBK1 = u"book.pdf";
+  Window->ChangeOptions().sEBK1 = u"book.pdf";
   Window->actEBKExecute(nullptr);
   EXPECT_EQ(Shell.Opened.size(), 1u);
   EXPECT_EQ(Texts(), std::vector<std::u16string>{Lang(u"MsgErrorGeneral")});
   Shell.Opened.clear();
   for (const char16_t* lang : {u"DE", u"EN", u"FR"}) {
-    Window->rcOpt.sLang = lang;
+    Window->ChangeOptions().sLang = lang;
     Window->sStatusBar1->OnClick(Window->sStatusBar1);
   }
   EXPECT_EQ(Shell.Opened, (std::vector<std::string>{"https://www.example.com/de/", "https://www.example.com/",
@@ -82,7 +82,7 @@ TEST_F(HelpCommandsTest, EBookAndWebPageOpenOnlyWhatTheShellAllows) {
 
 TEST_F(HelpCommandsTest, SupportMailGoesToTheSupportAddressOnBothRoutes) {
   for (bool outlook : {true, false}) {
-    Window->rcOpt.bOLM = outlook;
+    Window->ChangeOptions().bOLM = outlook;
     Action(u"actSendSupportMail").Execute();
   }
   EXPECT_EQ(Shell.Opened, (std::vector<std::string>{"mailto:support@example.com", "mailto:support@example.com"}));
@@ -98,7 +98,7 @@ TEST_F(HelpCommandsTest, TheAboutBoxIsShownModallyAndFreed) {
   });
   Action(u"actAbout").Execute();
   EXPECT_EQ(fAboutWQT, nullptr);
-  EXPECT_EQ(history, Window->rcOpt.sPathDoc + u"history_talvo_wq_en.pdf");
+  EXPECT_EQ(history, Window->Options().sPathDoc + u"history_talvo_wq_en.pdf");
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST_F(TranslatedMainWindow, EveryShownTextComesFromTheLanguageFile) {
     auto* window = ui::Application()->CreateForm<TfMainWQT>(folder.Path());
     ui::test::ShowActive(*window);
     ASSERT_FALSE(window->bStart);
-    EXPECT_EQ(window->rcOpt.sLang, c.Lang);
+    EXPECT_EQ(window->Options().sLang, c.Lang);
     EXPECT_EQ(driver.Runs.size(), 1u);  // the installed base is upgraded first
     EXPECT_TRUE(dialogs.Boxes.empty());
 

@@ -88,7 +88,7 @@ TEST_F(MainWindowPrint, CtrlPPrintsTheListByPageAndTheTreesFocusMark) {
       {1, 99, u"MsgPrintPrintSU2", u"Schlagwort <eins>"},
   };
   for (const auto& c : cases) {
-    const std::u16string heading = support::GetLangMessage(c.HeadingId, Window->rcOpt.sLangFile, false);
+    const std::u16string heading = support::GetLangMessage(c.HeadingId, Window->Options().sLangFile, false);
     SCOPED_TRACE(rtl::WideToUtf8(heading));
     ASSERT_FALSE(heading.empty());
     Window->spcMain->SetActivePageIndex(c.Page);

@@ -214,9 +214,8 @@ TEST_F(MainWindowTest, TheNotesPaneKeepsItsTextInOneRow) {
 TEST_F(MainWindowTest, FirstActivationRunsOnce) {
   Make();
   EXPECT_TRUE(Window->bStart);
-  EXPECT_EQ(Window->rcOpt.sPathDB, Folder->Path() + u"/Data/");
-  EXPECT_EQ(Window->rcOpt.sPathGrid, Folder->Path() + u"/Data/Talvo_WQGrid.ini");
-  EXPECT_EQ(Window->iMouseX, -1000000);
+  EXPECT_EQ(Window->Options().sPathDB, Folder->Path() + u"/Data/");
+  EXPECT_EQ(Window->Options().sPathGrid, Folder->Path() + u"/Data/Talvo_WQGrid.ini");
   ui::test::ShowActive(*Window);
   EXPECT_FALSE(Window->bStart);
   ASSERT_TRUE(Data->adldbWQT->Connected());

@@ -39,13 +39,13 @@ protected:
     EXPECT_EQ(ui::Application()->FindComponent(u"fOptWQT"), nullptr);
   }
   void StartWith(std::u16string eBook, int start, bool outlook) {
-    Window->rcOpt.sEBK1 = std::move(eBook);
-    Window->rcOpt.iStart = start;
-    Window->rcOpt.bOLM = outlook;
-    Action(u"actEBK").SetEnabled(!Window->rcOpt.sEBK1.empty());
+    Window->ChangeOptions().sEBK1 = std::move(eBook);
+    Window->ChangeOptions().iStart = start;
+    Window->ChangeOptions().bOLM = outlook;
+    Action(u"actEBK").SetEnabled(!Window->Options().sEBK1.empty());
   }
   std::u16string Message(const char16_t* id, const char* lang) {
-    return support::GetLangMessage(id, Window->rcOpt.sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(lang) + u".lng", false);
+    return support::GetLangMessage(id, Window->Options().sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(lang) + u".lng", false);
   }
 };
 
@@ -58,9 +58,9 @@ TEST_F(OptionsDialogTest, OkTakesOverOnlyTouchedSettings) {
     EXPECT_FALSE(d.bOptChanged);
     d.actOptOK->Execute();
   });
-  EXPECT_EQ(Window->rcOpt.sEBK1, u"/books/talvo.pdf");
-  EXPECT_EQ(Window->rcOpt.iStart, 2);
-  EXPECT_TRUE(Window->rcOpt.bOLM);
+  EXPECT_EQ(Window->Options().sEBK1, u"/books/talvo.pdf");
+  EXPECT_EQ(Window->Options().iStart, 2);
+  EXPECT_TRUE(Window->Options().bOLM);
   EXPECT_TRUE(Action(u"actEBK").Enabled());
 
   // A cleared path with OK: the eBook command goes off with it.
@@ -69,8 +69,8 @@ TEST_F(OptionsDialogTest, OkTakesOverOnlyTouchedSettings) {
     d.sedtPathEBook1->SetText(u"   ");
     d.actOptOK->Execute();
   });
-  EXPECT_EQ(Window->rcOpt.sEBK1, u"   ");
-  EXPECT_FALSE(Window->rcOpt.bOLM);
+  EXPECT_EQ(Window->Options().sEBK1, u"   ");
+  EXPECT_FALSE(Window->Options().bOLM);
   EXPECT_FALSE(Action(u"actEBK").Enabled());
 
   // Touched but cancelled: nothing is taken over.
@@ -79,32 +79,32 @@ TEST_F(OptionsDialogTest, OkTakesOverOnlyTouchedSettings) {
     ui::test::Key(d, u"sckbOLM", Qt::Key_Space);
     d.actOptCancel->Execute();
   });
-  EXPECT_EQ(Window->rcOpt.sEBK1, u"   ");
-  EXPECT_FALSE(Window->rcOpt.bOLM);
+  EXPECT_EQ(Window->Options().sEBK1, u"   ");
+  EXPECT_FALSE(Window->Options().bOLM);
   EXPECT_FALSE(Action(u"actEBK").Enabled());
 }
 
 TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCancel) {
-  const bool german = Window->rcOpt.sLang == u"DE";
+  const bool german = Window->Options().sLang == u"DE";
   const char* other = german ? "EN" : "DE";
   // A sorted list shows its sort text, which the change must carry over.
   Window->ndbgKL->SortByColumn(0, ui::skAscending);
-  Window->ndbgKLSortQuery(nullptr, 0, ui::skAscending);
+  Window->Lists().ndbgKLSortQuery(nullptr, 0, ui::skAscending);
   OpenOptions([&](TfOptWQT& d) {
     EXPECT_TRUE(d.sgbSprache->Visible());
     const int index = d.scbSprache->ItemIndex();
-    EXPECT_TRUE(index >= 0 && Window->rcOpt.slLang->Names(index) == Window->rcOpt.sLang);
-    d.scbSprache->SetItemIndex(Window->rcOpt.slLang->IndexOfName(rtl::Utf8ToWide(other)));
-    EXPECT_EQ(Window->rcOpt.sLang, rtl::Utf8ToWide(other));
+    EXPECT_TRUE(index >= 0 && Window->Options().slLang->Names(index) == Window->Options().sLang);
+    d.scbSprache->SetItemIndex(Window->Options().slLang->IndexOfName(rtl::Utf8ToWide(other)));
+    EXPECT_EQ(Window->Options().sLang, rtl::Utf8ToWide(other));
     EXPECT_EQ(d.sgbSprache->Caption(), german ? u"Language" : u"Sprache");
     EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Message(u"MsgCatButtonShow", other));
-    EXPECT_EQ(Window->nxgCat->Cell(0, TfMainWQT::kCatRowAll), Message(u"MsgCatAll", other));
+    EXPECT_EQ(Window->nxgCat->Cell(0, TMainWindowTree::kCatRowAll), Message(u"MsgCatAll", other));
     EXPECT_EQ(Window->sStatusBarKL->PanelText(3).rfind(Message(u"MsgKLSort", other) + u" ", 0), 0u);
     ui::test::Grab(d, "options_dialog.png");
     d.actOptCancel->Execute();
   });
-  EXPECT_EQ(Window->rcOpt.sLang, rtl::Utf8ToWide(other));
-  EXPECT_EQ(Window->rcOpt.sLangFile, Window->rcOpt.sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(other) + u".lng");
+  EXPECT_EQ(Window->Options().sLang, rtl::Utf8ToWide(other));
+  EXPECT_EQ(Window->Options().sLangFile, Window->Options().sPathLang + u"TalvoWQ_" + rtl::Utf8ToWide(other) + u".lng");
   EXPECT_EQ(Window->LangText(u"MsgCatAll"), Message(u"MsgCatAll", other));
   const auto& menuItem = dynamic_cast<ui::TMenuItem&>(*Window->FindComponent(u"miShowHideCat1"));
   EXPECT_EQ(menuItem.Caption(), Message(u"MsgCatButtonShow", other));
@@ -131,12 +131,12 @@ TEST_F(OptionsDialogTest, ASwitchedLanguageShowsWhatAStartInItShows) {
   };
   const auto switchTo = [&](const std::u16string& lang) {
     OpenOptions([&](TfOptWQT& d) {
-      d.scbSprache->SetItemIndex(Window->rcOpt.slLang->IndexOfName(lang));
+      d.scbSprache->SetItemIndex(Window->Options().slLang->IndexOfName(lang));
       d.actOptOK->Execute();
     });
-    ASSERT_EQ(Window->rcOpt.sLang, lang);
+    ASSERT_EQ(Window->Options().sLang, lang);
   };
-  const std::u16string first = Window->rcOpt.sLang;
+  const std::u16string first = Window->Options().sLang;
   const std::u16string second = first == u"DE" ? u"EN" : u"DE";
   const TLanguageMarks startedInFirst = marks();
   switchTo(second);
@@ -149,7 +149,7 @@ TEST_F(OptionsDialogTest, ASwitchedLanguageShowsWhatAStartInItShows) {
   if (ui::Application()->IsFormAlive(Window)) delete Window;
   Window = ui::Application()->CreateForm<TfMainWQT>(Folder->Path());
   ui::test::ShowActive(*Window);
-  ASSERT_EQ(Window->rcOpt.sLang, second);
+  ASSERT_EQ(Window->Options().sLang, second);
   EXPECT_EQ(switchedToSecond, marks());
   switchTo(first);
   EXPECT_EQ(marks(), startedInFirst);
@@ -157,8 +157,8 @@ TEST_F(OptionsDialogTest, ASwitchedLanguageShowsWhatAStartInItShows) {
 
 TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslated) {
   ui::test::RecordingShell shell;
-  Window->rcOpt.sLang = u"EN";
-  Window->rcOpt.bLang = false;
+  Window->ChangeOptions().sLang = u"EN";
+  Window->ChangeOptions().bLang = false;
   OpenOptions([](TfOptWQT& d) {
     EXPECT_FALSE(d.sgbSprache->Visible());
     EXPECT_EQ(d.sgbSprache->Caption(), u"_Sprache");
@@ -167,7 +167,7 @@ TEST_F(OptionsDialogTest, WithoutLanguageListTheGroupIsHiddenAndNothingTranslate
     d.actOptCancel->Execute();
   });
   // The eBook page: German without a language list, else by the language.
-  Window->rcOpt.bLang = true;
+  Window->ChangeOptions().bLang = true;
   OpenOptions([](TfOptWQT& d) {
     d.slblOptEBooks2Click(nullptr);
     d.actOptCancel->Execute();
@@ -183,11 +183,11 @@ TEST_F(OptionsDialogTest, UpdateCommandChecksThisProgramsSectionInTheUsersLangua
     dialog.Window()->activateWindow();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.bStartDL; }));
     EXPECT_EQ(dialog.sProggi, u"TALVOWQ");
-    EXPECT_EQ(dialog.sLangFile, Window->rcOpt.sLangFile);
-    EXPECT_EQ(dialog.sPath, Window->rcOpt.sPath);
+    EXPECT_EQ(dialog.sLangFile, Window->Options().sLangFile);
+    EXPECT_EQ(dialog.sPath, Window->Options().sPath);
     EXPECT_EQ(dialog.sInfoURL, kUpdateInfoAddress);
     EXPECT_EQ(dialog.actDLCheck->Caption(),
-              Window->rcOpt.sLang == u"DE" ? u"Prüfe auf Updates" : u"Check for updates");
+              Window->Options().sLang == u"DE" ? u"Prüfe auf Updates" : u"Check for updates");
     dialog.actDLClose->Execute();
   });
   Action(u"actCheckForUpdates").Execute();

@@ -61,7 +61,7 @@ protected:
     Hook = new BoxHook;
     Dialogs.reset(Hook);
     Data->adldbWQT->LockParams().SetRetryCount(2);
-    Program = rtl::WideToUtf8(Window->rcOpt.sPath);
+    Program = rtl::WideToUtf8(Window->Options().sPath);
   }
   std::u16string ProgramFile(const std::string& name) { return rtl::Utf8ToWide(Program + name); }
   std::u16string SourceFile(const std::string& name, const std::string& bytes) {
@@ -133,7 +133,7 @@ protected:
       kb.Exec({u"INSERT INTO Documents (DO_KEY, KL_KEY, DO_Name, DO_Path, DO_Imported, DO_Desc) VALUES (" +
                QuotedStr(r.Key) + u", " + QuotedStr(r.Entry) + u", 'd', " + QuotedStr(r.Path) + u", " +
                SqlBool(r.Imported) + u", '')"});
-    Window->nxgCat->SetSelectedRow(TfMainWQT::kCatRowNotCategorized);
+    Window->nxgCat->SetSelectedRow(TMainWindowTree::kCatRowNotCategorized);
     SelectEntry(u"KL_3");
   }
   std::vector<std::string> FilesLeft() {
@@ -191,7 +191,7 @@ TEST_F(DeleteEntryTest, FailureAtTheEntryRollsBack) {
 
 // A deleted keyword leaves the entries' keys to it in place.
 TEST_F(RecordCommandsTest, DeletingAKeywordKeepsTheEntriesKeys) {
-  Window->actViewSearchwordsExecute(nullptr);
+  Window->Lists().actViewSearchwordsExecute(nullptr);
   rtl::TDataSet& list = *Window->ndbgSU->DataSet();
   for (list.First(); !list.Eof() && list.FieldByName(u"SU_KEY")->AsString() != u"SU_2";) list.Next();
   Window->actDeleteExecute(nullptr);
@@ -209,7 +209,7 @@ class FileDropTest : public RecordCommandsTest {
 protected:
   void SetUp() override {
     RecordCommandsTest::SetUp();
-    Window->nxgCat->SetSelectedRow(TfMainWQT::kCatRowNotCategorized);
+    Window->nxgCat->SetSelectedRow(TMainWindowTree::kCatRowNotCategorized);
   }
 };
 
@@ -263,7 +263,7 @@ TEST_F(FileDropTest, CtrlImportsCopiesUnderFreeNames) {
 // Another tree row unbinds the target and its drag is refused.
 TEST_F(FileDropTest, OtherTreeRowsRefuseTheDrop) {
   const auto before = Entries();
-  for (int row : {TfMainWQT::kCatRowAll, TfMainWQT::kCatFixedRows}) {
+  for (int row : {TMainWindowTree::kCatRowAll, TMainWindowTree::kCatFixedRows}) {
     Window->nxgCat->SetSelectedRow(row);
     EXPECT_EQ(Window->DropFileTargetMain->Target(), nullptr);
     EXPECT_EQ(Drop({SourceFile("a.txt", "a")}, true), ui::deNone);

@@ -69,7 +69,7 @@ protected:
   // Opens the probe modally, runs `whileOpen` in it and closes it; the
   // dialog is freed afterwards.
   void Open(const std::function<void(TRecordDialogProbe&)>& whileOpen, rtl::TDataSet* list = nullptr) {
-    auto* dialog = ui::Application()->CreateForm<TRecordDialogProbe>(Window->rcOpt);
+    auto* dialog = ui::Application()->CreateForm<TRecordDialogProbe>(Window->Options());
     dialog->dsTmp = list;
     bool ran = false;
     ui::test::WhenModal([&](QWidget*) {
@@ -148,7 +148,7 @@ TEST_F(RecordDialogFrame, RecordLabelsAndNavigation) {
     d.actMFNextExecute(nullptr);
   });
   // The entry list of the fixture's "all" row: moves with the buttons.
-  Window->actAllExpandExecute(nullptr);
+  Window->Tree().actAllExpandExecute(nullptr);
   SelectTreeRow(Lang(u"MsgCatAll"));
   rtl::TDataSet& list = *Data->qryKL;
   const int count = list.RecordCount();
@@ -294,7 +294,7 @@ TEST_F(RecordDialogTest, ReplacementCategoryReturnsTheChoice) {
       EXPECT_EQ(d.srgNewCat->ItemIndex(), 0);
       c.Answer(d);
     });
-    EXPECT_EQ(AskReplacementCategory(Window->rcOpt, u"CA_D2"), c.Key);
+    EXPECT_EQ(AskReplacementCategory(Window->Options(), u"CA_D2"), c.Key);
     EXPECT_TRUE(asked);
     EXPECT_EQ(fNewCat, nullptr);
   }
@@ -304,10 +304,10 @@ TEST_F(RecordDialogTest, ReplacementCategoryReturnsTheChoice) {
 // The main window's delete asks through the dialog, which offers every
 // category but the one going, and moves the entries to the one picked.
 TEST_F(RecordDialogTest, CategoryDeleteAsksTheReplacementDialog) {
-  Window->actAllExpandExecute(nullptr);
+  Window->Tree().actAllExpandExecute(nullptr);
   for (const char16_t* child : {u"B10", u"b2"}) {
     SelectTreeRow(child);
-    Window->actSubCatRemoveExecute(nullptr);
+    Window->Tree().actSubCatRemoveExecute(nullptr);
   }
   bool asked = false;
   ui::test::WhenModal([&](QWidget*) {
@@ -322,7 +322,7 @@ TEST_F(RecordDialogTest, CategoryDeleteAsksTheReplacementDialog) {
     d.actMFOK->Execute();
   });
   SelectTreeRow(u"\u00f6l");
-  Window->actSubCatRemoveExecute(nullptr);
+  Window->Tree().actSubCatRemoveExecute(nullptr);
   EXPECT_TRUE(asked);
   EXPECT_EQ(TreeRow(u"\u00f6l"), -1);
   EXPECT_EQ(Column({u"SELECT * FROM Knowledge WHERE KL_KEY = 'KL_2'"}, u"CA_KEY"),

@@ -22,6 +22,7 @@
 #include "app/forms/entry_form.h"
 #include "app/lists/category_tree_fill.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/search/search_window.h"
 #include "app/sql/sql_values.h"
 #include "app/support/common/system_info.h"
@@ -252,7 +253,7 @@ void MakeCategoriesAndEntry(TfMainWQT& window, ui::test::ScriptedDialogs& dialog
   EXPECT_EQ(tree.Level(tree.SelectedRow()), 1);
   made.SubKey = tree.Cell(kCategoryColKey, tree.SelectedRow());
   // From "all entries" the new entry has no category until one is picked.
-  tree.SetSelectedRow(TfMainWQT::kCatRowAll);
+  tree.SetSelectedRow(TMainWindowTree::kCatRowAll);
 
   ui::test::WhenModal([&](QWidget*) {
     TfWQT* editor = fWQT;
@@ -332,7 +333,7 @@ TEST(ProgramRun, SessionFilesAnEntryAndDroppedDocuments) {
     [&] {
       MakeCategoriesAndEntry(window, dialogs, made);
       ASSERT_TRUE(made.EditorClosed);
-      window.nxgCat->SetSelectedRow(TfMainWQT::kCatRowNotCategorized);
+      window.nxgCat->SetSelectedRow(TMainWindowTree::kCatRowNotCategorized);
       effect = ui::deCopy;
       window.DropFileTargetMainDragOver(nullptr, Qt::ControlModifier, effect);
       if (effect != ui::deNone) window.DropFileTargetMainDrop(nullptr, dropped, effect);

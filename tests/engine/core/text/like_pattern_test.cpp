@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "rtl/text/code_page.h"
 
 namespace {
 
@@ -113,4 +116,32 @@ TEST(LikePattern, EscapeCharacterMakesWildcardsLiteral) {
     EXPECT_EQ(MatchLikePatternW(s, p, false, u'\\'), c.match) << c.str << " LIKE " << c.pattern;
   }
   EXPECT_TRUE(MatchLikePattern("a\\bc", "a\\%", false));  // without an escape "\" is literal
+}
+
+// A matcher kept across texts answers as the one-off match, also when the
+// pattern, its escape character or the case rule changes between texts.
+TEST(LikePattern, MatcherKeptAcrossTextsAnswersAsTheOneOffMatch) {
+  struct Step {
+    const char* pattern;
+    std::optional<char> escape;
+    bool caseInsensitive;
+  } steps[] = {{"a%", {}, false},  {"a!_%", '!', false}, {"a!_%", {}, false}, {"%B", {}, true},
+               {"%B", {}, false},  {"_!%_", '!', false}, {"a%", {}, true},    {"\xC4%", {}, true}};
+  const char* texts[] = {"ab", "a_b", "a!b", "AB", "cb", "x%y", "", "\xE4pfel", "a!_x"};
+  adl::TADLLikeMatcher matcher, wideMatcher;
+  for (const Step& step : steps)
+    for (const char* text : texts) {
+      matcher.Prepare(step.pattern, step.escape, step.caseInsensitive);
+      EXPECT_EQ(matcher.Matches(text), MatchLikePattern(text, step.pattern, step.caseInsensitive, step.escape))
+          << text << " LIKE " << step.pattern;
+      const std::u16string wideText = rtl::AnsiToWide(text), widePattern = rtl::AnsiToWide(step.pattern);
+      const std::optional<char16_t> wideEscape =
+          step.escape ? std::optional<char16_t>(static_cast<char16_t>(*step.escape)) : std::nullopt;
+      wideMatcher.Prepare(widePattern, wideEscape, step.caseInsensitive);
+      EXPECT_EQ(wideMatcher.Matches(wideText), MatchLikePatternW(wideText, widePattern, step.caseInsensitive, wideEscape))
+          << text << " LIKE " << step.pattern;
+    }
+  matcher.Prepare("a!_b", '!', false);
+  EXPECT_TRUE(matcher.Matches("a_b"));
+  EXPECT_FALSE(matcher.Matches("axb"));
 }

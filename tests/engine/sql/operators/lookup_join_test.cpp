@@ -14,6 +14,8 @@
 #include "engine/sql/operators/ao_join.h"
 #include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/fields.h"
+#include "engine/sql/processor/local_sql_processor.h"
+#include "engine/sql/statements/cursor_command.h"
 #include "support/memory_queries.h"
 #include "support/operator_result_rows.h"
 
@@ -202,6 +204,26 @@ TEST_F(LookupJoinTest, StatementsGiveTheSameRowsTwice) {
   EXPECT_EQ(column(u"SELECT e.Id, g.Name FROM LjGroup g LEFT JOIN LjEntry e ON e.Grp = g.Grp WHERE g.Num > 3 "
                    u"ORDER BY g.Name, e.Id"),
             (TLookupRows{"|four", "4|two"}));
+}
+
+// A filtered preserved side, whose size is unknown, is looked up into until
+// the lookups have cost a pass over the searched side; the hash table then
+// serves the remaining rows, which come out as if it had served all.
+TEST_F(LookupJoinTest, LookupsGiveWayToTheHashTableMidScan) {
+  RunMemorySQL(u"CREATE INDEX LjGroupGrp ON LjGroup (Grp)");
+  std::unique_ptr<TADLQuery> query = OpenMemoryQuery(
+      u"SELECT e.Id, g.Name FROM LjEntry e LEFT JOIN LjGroup g ON g.Grp = e.Grp WHERE e.Id < 8 ORDER BY e.Id");
+  TLookupRows values;
+  for (query->First(); !query->Eof(); query->Next())
+    values.push_back(rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()) + "|" +
+                     rtl::WideToAnsi(query->FieldByName(u"Name")->AsString()));
+  EXPECT_EQ(values, (TLookupRows{"1|one", "2|", "3|one", "4|two", "5|", "6|", "7|one"}));
+  const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+  auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->LookedUp());
+  query.reset();
+  RunMemorySQL(u"DROP INDEX LjGroup.LjGroupGrp");
 }
 
 }  // namespace

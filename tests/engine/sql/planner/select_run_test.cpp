@@ -287,8 +287,8 @@ TEST_F(SelectRunTest, HostileIdentifiers) {
 
 // The same statements over the same rows in SQLite: the differential
 // runner reads the engine's answer from the query the statement opens.
-TEST_F(SelectRunTest, AnswersAsSQLite) {
-  TSQLDifferential sqlite;
+// The fixture's tables and rows in SQLite.
+void FillFixtureTables(TSQLDifferential& sqlite) {
   sqlite.Execute(
       "CREATE TABLE t (k INTEGER, s TEXT COLLATE ADL, n INTEGER); CREATE TABLE u (k INTEGER, w TEXT COLLATE ADL);"
       "CREATE TABLE e (k INTEGER, w TEXT COLLATE ADL);");
@@ -301,6 +301,11 @@ TEST_F(SelectRunTest, AnswersAsSQLite) {
       }
       sqlite.Execute("INSERT INTO " + rtl::WideToUtf8(fixture.Name) + " VALUES (" + values + ")");
     }
+}
+
+TEST_F(SelectRunTest, AnswersAsSQLite) {
+  TSQLDifferential sqlite;
+  FillFixtureTables(sqlite);
   struct TCase {
     const char* Sql;
     bool Ordered;
@@ -314,6 +319,63 @@ TEST_F(SelectRunTest, AnswersAsSQLite) {
     SCOPED_TRACE(c.Sql);
     EXPECT_TRUE(sqlite.Compare(c.Sql, ResultValueRows(*OpenMemoryQuery(rtl::Utf8ToWide(c.Sql))), c.Ordered));
   }
+}
+
+// LIKE with "_", ESCAPE, texts of both widths beyond ASCII and a pattern
+// that changes from row to row; joins that may run from either side (keys
+// with NULLs, an index on each side's key, outer joins whose WHERE keeps or
+// drops their NULL-extended rows): the same rows as SQLite.
+TEST_F(SelectRunTest, LikeAndJoinOrderAnswerAsSQLite) {
+  Run(u"CREATE TABLE likep (id INTEGER, k INTEGER, s VARCHAR(20), w WideString(20)); "
+      u"CREATE INDEX likep_k ON likep (k); CREATE TABLE likeq (k INTEGER, pat VARCHAR(20)); "
+      u"CREATE INDEX likeq_k ON likeq (k)");
+  TSQLDifferential sqlite(true);
+  FillFixtureTables(sqlite);
+  sqlite.Execute("CREATE TABLE likep (id INTEGER, k INTEGER, s TEXT COLLATE ADL, w TEXT COLLATE ADL);"
+                 "CREATE TABLE likeq (k INTEGER, pat TEXT COLLATE ADL);");
+  // \xC3\x84 "A umlaut", \xC3\xA4 "a umlaut", \xC3\x9F "sharp s", \xCE\xA9 omega (no ANSI form).
+  for (const char* insert : {"INSERT INTO likep VALUES (1, 1, 'a_b', 'a_b')", "INSERT INTO likep VALUES (2, 1, 'a%b', 'a%b')",
+                             "INSERT INTO likep VALUES (3, 2, 'axb', 'axb')",
+                             "INSERT INTO likep VALUES (4, 2, '\xC3\x84pfel', '\xC3\x84pfel')",
+                             "INSERT INTO likep VALUES (5, NULL, '\xC3\xA4pfel', '\xC3\xA4pfel')",
+                             "INSERT INTO likep VALUES (6, 3, 'Stra\xC3\x9F" "e', 'Stra\xC3\x9F" "e')",
+                             "INSERT INTO likep VALUES (7, 3, NULL, NULL)",
+                             "INSERT INTO likep VALUES (8, 4, NULL, '\xCE\xA9mega')", "INSERT INTO likeq VALUES (1, 'a%')",
+                             "INSERT INTO likeq VALUES (2, '%b')", "INSERT INTO likeq VALUES (NULL, 'a!_b')",
+                             "INSERT INTO likeq VALUES (3, '_pfel')", "INSERT INTO likeq VALUES (2, 'Stra%')"}) {
+    Run(rtl::Utf8ToWide(insert));
+    sqlite.Execute(insert);
+  }
+  for (const char* sql : {
+           "SELECT id FROM likep WHERE s LIKE 'a!_b' ESCAPE '!'",
+           "SELECT id FROM likep WHERE w LIKE 'a!%b' ESCAPE '!'",
+           "SELECT id FROM likep WHERE s LIKE 'a_b'",
+           "SELECT id FROM likep WHERE w LIKE '_pfel'",
+           "SELECT id FROM likep WHERE s LIKE '\xC3\x84%' OR w LIKE '%\xC3\x9F%'",
+           "SELECT id FROM likep WHERE w LIKE '_mega' OR w LIKE '\xCE\xA9%'",
+           "SELECT likep.id, likeq.pat FROM likep, likeq WHERE likep.s LIKE likeq.pat",
+           "SELECT likep.id, likeq.pat FROM likep, likeq WHERE likep.w LIKE likeq.pat ESCAPE '!'",
+           "SELECT p.id, q.pat FROM likep p JOIN likeq q ON q.k = p.k WHERE q.pat = '%b'",
+           "SELECT p.id, q.pat FROM likeq q JOIN likep p ON p.k = q.k WHERE p.id = 4",
+           "SELECT p.id, q.pat FROM likep p LEFT JOIN likeq q ON q.k = p.k WHERE p.s LIKE 'a%'",
+           "SELECT p.id, q.pat FROM likep p LEFT JOIN likeq q ON q.k = p.k WHERE q.pat LIKE '%b'",
+           "SELECT p.id, q.pat FROM likep p LEFT JOIN likeq q ON q.k = p.k WHERE q.k IS NULL",
+           "SELECT q.pat, p.id FROM likeq q LEFT JOIN likep p ON p.k = q.k AND p.id > 2",
+           "SELECT p.id, q.pat, t.n FROM likep p JOIN likeq q ON q.k = p.k LEFT JOIN t ON t.k = p.k WHERE p.id < 7",
+           "SELECT p.id, t.n FROM t JOIN likep p ON p.k = t.k WHERE t.s = 'a'",
+           "SELECT COUNT(*) FROM likep p, likeq q WHERE p.k = q.k AND p.k IS NOT NULL",
+       }) {
+    SCOPED_TRACE(sql);
+    EXPECT_TRUE(sqlite.Compare(sql, ResultValueRows(*OpenMemoryQuery(rtl::Utf8ToWide(sql))), false));
+  }
+  // UPPER and LOWER map beyond ASCII (SQLite's do not): sharp s has no
+  // single upper-case letter and stays.
+  ExpectRows(false, {
+      {u"SELECT id FROM likep WHERE LOWER(w) LIKE '\u00E4pfel'", {"4", "5"}},
+      {u"SELECT id FROM likep WHERE LOWER(s) LIKE '\u00E4%'", {"4", "5"}},
+      {u"SELECT id FROM likep WHERE UPPER(w) LIKE 'STRA\u00DFE' OR UPPER(w) LIKE '\u03A9M_GA'", {"6", "8"}},
+  });
+  Run(u"DROP TABLE likep; DROP TABLE likeq");
 }
 
 // A WHERE comparison of the null-supplying side with a value drops every

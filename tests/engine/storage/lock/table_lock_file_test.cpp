@@ -40,6 +40,9 @@ TADLSessionLockInfo Info(TADLLockType kind, int32_t session, uint32_t is = 0, ui
   return info;
 }
 
+const TADLRecordID Record1{40, 2};
+const TADLRecordID Record2{40, 3};
+
 class TableLockFileTest : public ::testing::Test {
 protected:
   TempDir Dir;
@@ -81,12 +84,21 @@ TADLSessionLockInfo Waiting(TADLSessionLockInfo info) {
   return info;
 }
 
-// "l|u|c kind session IS S IRW page item" for the helper.
-std::string Line(char op, const TADLSessionLockInfo& info) {
+// "l|u|c kind session IS S IRW page item waited waiting" for the helper,
+// whose requests have waited `waited` ms (its maximum wait is 1000 ms).
+std::string Line(char op, const TADLSessionLockInfo& info, uint32_t waited = 0) {
   return std::string(1, op) + " " + std::to_string(int{info.WaitLockType}) + " " + std::to_string(info.SessionID) +
          " " + std::to_string(info.NumLocksIS) + " " + std::to_string(info.NumLocksS) + " " +
          std::to_string(info.NumLocksIRW) + " " + std::to_string(info.LockedRecordID.PageNo) + " " +
-         std::to_string(info.LockedRecordID.PageItemNo);
+         std::to_string(info.LockedRecordID.PageItemNo) + " " + std::to_string(waited) + " " +
+         std::to_string(info.IsWaiting ? 1 : 0);
+}
+
+// A request of this process that has waited `waited` ms.
+TADLSessionLockInfo WaitedFor(TADLSessionLockInfo info, uint32_t waited) {
+  info.IsWaiting = true;
+  info.WaitTime = rtl::GetTickCount() - waited;
+  return info;
 }
 
 TEST_F(TableLockFileTest, ANewFileIsZeroOnDiskOverAReusedPageAndWhenEncrypted) {
@@ -154,9 +166,9 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
 }
 
 // Wait levels left by sessions that are gone (a file copied while in use,
-// a killed process) hold nobody back once the lock file is opened with no
-// session on the table; while one is (here the helper's IS), they stay.
-TEST_F(TableLockFileTest, StaleWaitLevelsAreClearedOnOpen) {
+// a killed process) hold nobody back, whether or not another session is on
+// the table: no waiting session backs them with its mark.
+TEST_F(TableLockFileTest, WaitLevelsThatNoWaiterBacksHoldNobodyBack) {
   const TADLRecordID record{5, 1};
   for (const bool otherOnTable : {false, true}) {
     SCOPED_TRACE(otherOnTable);
@@ -178,9 +190,10 @@ TEST_F(TableLockFileTest, StaleWaitLevelsAreClearedOnOpen) {
     pm->WriteFileBuffer(id.data(), 6, content + 14 + 12 + 6, 0);
 
     auto file = OpenLockFile(*pm);
-    EXPECT_EQ(Stored(*pm, Start, 11, 3), otherOnTable ? Bytes(3, 200) : Bytes(3, 0));
-    EXPECT_EQ(file->LockTable(Info(ltRW, 0)), !otherOnTable);
-    EXPECT_EQ(file->LockTable(Info(ltU, 0, 1, 0, 0, record)), !otherOnTable);
+    ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+    EXPECT_TRUE(file->LockTable(Info(ltU, 0, 1, 0, 0, record)));
+    EXPECT_TRUE(file->LockTable(Info(ltRW, 0, 1)));
+    EXPECT_EQ(Stored(*pm, Start, 11, 3), Bytes(3, 0));
     if (other) {
       EXPECT_EQ(other->Finish(), 0);
     }
@@ -189,6 +202,67 @@ TEST_F(TableLockFileTest, StaleWaitLevelsAreClearedOnOpen) {
     std::remove(rtl::WideToUtf8(Name).c_str());
   }
 }
+
+// A process that dies waiting leaves its level in the file: the levels of
+// each kind hold newcomers back while their waiter lives and no longer once
+// it is gone, although other sessions are still on the table.
+struct TDeadWaiterCase {
+  const char* Name;
+  // The helper "holder" (session 1) takes its lock, the helper "waiter"
+  // (session 2) is refused after a wait of 600 ms, the holder lets go.
+  std::vector<TADLSessionLockInfo> Holder;
+  TADLSessionLockInfo Wait;
+  // Refused while the waiter lives, granted once it was killed.
+  TADLSessionLockInfo Newcomer;
+};
+
+const TDeadWaiterCase DeadWaiterCases[] = {
+  {"RW", {Info(ltS, 1, 1)}, Info(ltRW, 2, 1), Info(ltS, 0, 1)},
+  {"RW keeps record locks back", {Info(ltS, 1, 1)}, Info(ltRW, 2, 1), Info(ltU, 0, 1, 0, 0, Record1)},
+  {"IRW", {Info(ltIRW, 1, 1)}, Info(ltIRW, 2, 1), Info(ltIRW, 0, 1)},
+  {"S", {Info(ltRW, 1, 1)}, Info(ltS, 2, 1), Info(ltRW, 0, 1)},
+  // The waiter's level holds on the record of its last U lock.
+  {"U", {Info(ltU, 1, 1, 0, 0, Record1)}, Info(ltU, 2, 1, 0, 0, Record1), Info(ltU, 0, 1, 0, 0, Record1)},
+};
+
+class DeadWaiterTest : public TableLockFileTest, public ::testing::WithParamInterface<TDeadWaiterCase> {};
+
+TEST_P(DeadWaiterTest, LevelHoldsNewcomersBackOnlyWhileTheWaiterLives) {
+  const TDeadWaiterCase& c = GetParam();
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess holder({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  test::THelperProcess waiter({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(holder.Receive(), "open");
+  ASSERT_EQ(waiter.Receive(), "open");
+  ASSERT_EQ(holder.Ask(Line('l', Info(ltIS, 1))), "1");
+  ASSERT_EQ(waiter.Ask(Line('l', Info(ltIS, 2))), "1");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  if (c.Wait.WaitLockType == ltU) {
+    ASSERT_EQ(waiter.Ask(Line('l', c.Wait)), "1");
+    ASSERT_EQ(waiter.Ask(Line('u', c.Wait)), "1");
+  }
+  for (const TADLSessionLockInfo& lock : c.Holder) ASSERT_EQ(holder.Ask(Line('l', lock)), "1");
+  ASSERT_EQ(waiter.Ask(Line('l', c.Wait, 600)), "0");
+  for (const TADLSessionLockInfo& lock : c.Holder) ASSERT_EQ(holder.Ask(Line('u', lock)), "1");
+  // A request that has not waited: level 0.
+  TADLSessionLockInfo newcomer = c.Newcomer;
+  newcomer.WaitTime = rtl::GetTickCount();
+  EXPECT_FALSE(file->LockTable(newcomer));
+  waiter.Kill();
+  newcomer.WaitTime = rtl::GetTickCount();
+  EXPECT_TRUE(file->LockTable(newcomer));
+  file->CheckInvariants();
+  EXPECT_EQ(holder.Finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeadWaiterTest, ::testing::ValuesIn(DeadWaiterCases),
+                         [](const auto& info) {
+                           std::string name = info.param.Name;
+                           std::erase(name, ' ');
+                           return name;
+                         });
 
 struct TStep {
   bool Other;  // the helper process, else this one
@@ -206,8 +280,6 @@ struct TMatrixCase {
 // Each case of lock kinds between this process and the helper is a test of
 // its own, so that the cases, which spend their time waiting out refused
 // locks, run side by side.
-const TADLRecordID Record1{40, 2};
-const TADLRecordID Record2{40, 3};
 const TMatrixCase LockKindCases[] = {
   {"S and S coexist", 3,
    {{true, 'l', Info(ltIS, 1), "1"},
@@ -363,6 +435,52 @@ TEST_F(TableLockFileTest, ALongWaitForRWHoldsNewcomersBack) {
   EXPECT_TRUE(b->UnlockTable(Info(ltS, 2, 1, 1)));
   EXPECT_TRUE(a->LockTable(waiting));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
+}
+
+// Of two writers waiting for RW, the one granted first resets the level; the
+// other writes its own again at its next try, although RW is still held,
+// so that a newcomer does not take the table before it once RW is free.
+TEST_F(TableLockFileTest, AWaiterWritesItsLevelAgainAfterAnotherWasGranted) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto a = OpenLockFile(*pm);
+  test::THelperProcess reader({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  test::THelperProcess b({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(reader.Receive(), "open");
+  ASSERT_EQ(b.Receive(), "open");
+  ASSERT_EQ(reader.Ask(Line('l', Info(ltIS, 1))), "1");
+  ASSERT_EQ(b.Ask(Line('l', Info(ltIS, 2))), "1");
+  ASSERT_TRUE(a->LockTable(Info(ltIS, 0)));
+  ASSERT_EQ(reader.Ask(Line('l', Info(ltS, 1, 1))), "1");
+  EXPECT_FALSE(a->LockTable(WaitedFor(Info(ltRW, 0, 1), 600)));
+  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "0");
+  ASSERT_EQ(reader.Ask(Line('u', Info(ltS, 1, 1))), "1");
+  ASSERT_TRUE(a->LockTable(WaitedFor(Info(ltRW, 0, 1), 600)));
+  EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
+  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "0");
+  EXPECT_TRUE(a->UnlockTable(Info(ltRW, 0, 1)));
+  EXPECT_EQ(reader.Ask(Line('l', Info(ltS, 1, 1))), "0");
+  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "1");
+  EXPECT_EQ(reader.Finish(), 0);
+  EXPECT_EQ(b.Finish(), 0);
+}
+
+// A writer waiting for RW waits for the holders of IRW and S: a holder's
+// record lock and its commit's RW do not back off behind it.
+TEST_F(TableLockFileTest, AHolderOfWhatAWriterWaitsForGoesOnPastItsLevel) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess writer({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(writer.Receive(), "open");
+  ASSERT_EQ(writer.Ask(Line('l', Info(ltIS, 1))), "1");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(file->LockTable(Info(ltIRW, 0, 1)));
+  EXPECT_EQ(writer.Ask(Line('l', Info(ltRW, 1, 1), 600)), "0");
+  EXPECT_FALSE(file->LockTable(Info(ltU, 2, 1, 0, 0, Record1)));
+  EXPECT_TRUE(file->LockTable(Info(ltU, 0, 1, 0, 1, Record1)));
+  EXPECT_TRUE(file->LockTable(Info(ltRW, 0, 1, 0, 1)));
+  EXPECT_EQ(writer.Finish(), 0);
 }
 
 // A refused U request stores its wait level in its slot, where it holds back

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/error/exception.h"
+#include "engine/core/text/name_hash.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/storage/database/disk_database_data.h"
 #include "engine/storage/file/file_faults.h"
@@ -166,8 +168,11 @@ protected:
   }
 
   // A repair over the marked tables saves them, but names the three as
-  // interrupted together and fails; it makes up no record.
+  // interrupted together and fails; it makes up no record. The undo file
+  // that could not take the change back follows the original kept beside
+  // the repaired file, where it can do the repaired file no harm.
   void ExpectRepairFails() {
+    const std::vector<std::u16string> undoFiles = TADLUndoFile::FilesOf(Name);
     std::unique_ptr<TADLLocalSession> source = Session(Name, true);
     TADLLocalSession target;
     TADLRebuildParams params;
@@ -177,6 +182,17 @@ protected:
     EXPECT_FALSE(RebuildDatabase(*source, target, params, log));
     for (const std::u16string& table : Tables) EXPECT_NE(log.find(rtl::WideToUtf8(table)), std::string::npos) << log;
     EXPECT_NE(log.find("interrupted together"), std::string::npos) << log;
+    EXPECT_EQ(TADLUndoFile::FilesOf(Name), std::vector<std::u16string>{});
+    const std::filesystem::path directory = std::filesystem::path(rtl::WideToUtf8(Name)).parent_path();
+    for (const std::u16string& file : undoFiles) {
+      const std::string owner = rtl::WideToUtf8(file.substr(file.rfind(u".undo.")));
+      bool kept = false;
+      for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        kept = kept || (name.find("_DAMAGED_") != std::string::npos && name.ends_with(owner));
+      }
+      EXPECT_TRUE(kept) << owner << "\n" << log;
+    }
     EXPECT_EQ(Findings(), std::vector<std::u16string>{});
     const std::vector<int32_t> after = After();
     for (const TSeen& seen : Seen()) {
@@ -292,11 +308,12 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBack
   EXPECT_GT(rolledBack, 0);
 }
 
-// An undo file cut or damaged cannot take the commit back: every table it
-// wrote stays marked, none is left half changed and passing for sound.
+// An undo file cut, damaged or of an earlier format cannot take the commit
+// back: every table it wrote stays marked, none is left half changed and
+// passing for sound.
 TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
-  enum TDamage { dmCut, dmFlipped };
-  for (TDamage damage : {dmCut, dmFlipped}) {
+  enum TDamage { dmCut, dmFlipped, dmFormat1 };
+  for (TDamage damage : {dmCut, dmFlipped, dmFormat1}) {
     int32_t marked = 0;
     for (int32_t exitAfter = 1;; ++exitAfter) {
       SCOPED_TRACE(testing::Message() << "damage " << damage << ", ended after write " << exitAfter);
@@ -313,6 +330,14 @@ TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
         if (size <= TADLUndoFile::IdleSize) continue;
         if (damage == dmCut) {
           std::filesystem::resize_file(path, size - 1);
+        } else if (damage == dmFormat1) {
+          // Format 1 in the header, with its checksum.
+          std::array<uint8_t, 12> head = {'A', 'D', 'L', 'U', 'N', 'D', 'O', 0, 1, 0, 0, 0};
+          const uint32_t crc = CalcCRC32(0, head.data(), 12);
+          std::fstream stream(path, std::ios::in | std::ios::out | std::ios::binary);
+          stream.seekp(0);
+          stream.write(reinterpret_cast<const char*>(head.data()), 12);
+          for (int shift = 0; shift < 32; shift += 8) stream.put(static_cast<char>((crc >> shift) & 0xFF));
         } else {
           std::fstream stream(path, std::ios::in | std::ios::out | std::ios::binary);
           stream.seekp(static_cast<std::streamoff>(size - 1));
@@ -426,6 +451,36 @@ TEST_F(CutShortCommitTest, LocksOfAKilledProcessGoAtOnce) {
   std::vector<int32_t> keys = Before;
   keys.push_back(600);
   EXPECT_EQ(Seen()[0].Keys, keys);
+}
+
+// A writer killed while it waits for a table's transaction lock leaves its
+// wait level in the lock file: a writer with a long wait budget goes on at
+// once all the same, instead of backing off until its own level passes it.
+TEST_F(CutShortCommitTest, AWriterKilledWhileWaitingHoldsNobodyBack) {
+  using Clock = std::chrono::steady_clock;
+  CreateFile();
+  test::THelperProcess holder({rtl::WideToUtf8(Name), "hold"});
+  ASSERT_EQ(holder.Receive(), "held");
+  {
+    test::THelperProcess waiter({rtl::WideToUtf8(Name), "commits", rtl::WideToUtf8(Tables[0]), "1000"});
+    ASSERT_EQ(waiter.Receive(), "ready");
+    waiter.Send("go");
+    // Each of its waits lasts its whole budget of a second: it is killed
+    // half-way through the second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    waiter.Kill();
+  }
+  holder.Kill();
+  std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+  session->LockParams() = {600, 100};
+  session->SetConnected(true);
+  {
+    TOpenTable open(*session, Tables[0]);
+    const auto started = Clock::now();
+    EXPECT_EQ(Insert(open, 600), 0);
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(1));
+  }
+  session->SetConnected(false);
 }
 
 // The file may not grow past its size: the transaction is refused whole,

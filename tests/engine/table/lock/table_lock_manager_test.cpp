@@ -266,6 +266,13 @@ TEST_F(FileServerTest, ARefusalOfTheLockFileLeavesTheRequestWaitingUntilItGivesU
   EXPECT_EQ(Calls.back(), "clear 1");
   EXPECT_EQ(FManager->SessionLockInfo(1)->NumLocksIS, 1u);
   EXPECT_FALSE(FManager->SessionLockInfo(1)->IsWaiting);
+  // So is that of a session holding nothing (an open's look before its IS),
+  // whose entry then goes.
+  Calls.clear();
+  EXPECT_FALSE(FManager->LockTable(2, ltRW, nullptr, false));
+  EXPECT_EQ(Calls.back(), "clear 3");
+  EXPECT_FALSE(FManager->SessionLockInfo(2));
+  FManager->CheckInvariants();
 }
 
 TEST_F(FileServerTest, AMissingCallSwitchesTheLockFileOff) {

@@ -1,4 +1,4 @@
-#include "engine/sql/statements/table_reference.h"
+#include "engine/sql/planner/table_reference.h"
 
 #include "engine/core/session/session.h"
 
