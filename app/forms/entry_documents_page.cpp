@@ -210,6 +210,7 @@ void TEntryDocumentsPage::actDOAddExecute(rtl::TPersistent*) {
   if (!sOpenDialog1->Execute()) return;
   const std::u16string source = sOpenDialog1->FileName;
   FOptions.sOpenDialogPath = FolderOf(source);
+  FOptions.Changed();
   const bool imported = sckbKLImport->Checked();
   const std::u16string copyPath = imported ? ImportCopy(source, u"actDOAddExecute") : u"";
   std::u16string name = DocumentFileName(source);

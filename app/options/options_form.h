@@ -4,7 +4,7 @@
 // the opener's callback, the main window are translated again) and stays
 // even when the dialog is cancelled; the other three settings are taken over
 // by OK only, and only when one of them was touched. The dialog writes
-// nothing to disk: the main window stores its options row when it closes.
+// nothing to disk: its opener stores the options once it has closed.
 // User-interface thread only.
 #pragma once
 

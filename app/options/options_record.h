@@ -3,8 +3,11 @@
 // and the full-text state's setter. The main window's creation fills the
 // paths; the options themselves come from the program ini, the user's
 // options row and the language file when the window first activates.
+// Whoever changes a stored option calls Changed(), which stores the options
+// at once.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +44,14 @@ struct TrcOptions {
   std::u16string sPathLang;
   // The available languages ("code=name"), owned by the main window.
   std::unique_ptr<rtl::TStringList> slLang;
+
+  // Stores the options where they are kept, so that a change survives the
+  // program's end however it comes. Set by the main window once it has
+  // read them; nothing is stored before.
+  std::function<void()> OnChanged;
+  void Changed() const {
+    if (OnChanged) OnChanged();
+  }
 };
 
 }  // namespace app

@@ -25,7 +25,8 @@ TfUpdate::TfUpdate(rtl::TComponent* owner) : ui::TForm(owner) {
   spnTitle->SetAlign(ui::alTop);
   spnTitle->SetCaption(u"");
   slblTitleMFWQT = ui::Place<ui::TsLabel>(*this, spnTitle, u"slblTitleMFWQT");
-  slblTitleMFWQT->SetFont(u"Tahoma", 12);
+  // The title a fifth larger than the dialog's text, as designed.
+  slblTitleMFWQT->SetFontScale(u"Tahoma", 1.2);
   ui::AddToBox(*ui::Bar(*spnTitle), {slblTitleMFWQT});
   spnUpdate = ui::Place<ui::TsPanel>(*this, nullptr, u"spnUpdate");
   spnUpdate->SetAlign(ui::alClient);

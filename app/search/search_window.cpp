@@ -135,7 +135,8 @@ void TfFTS::CreateControls() {
   auto* title = ui::Place<ui::TsPanel>(*this, nullptr, u"spnTitleFTS");
   title->Widget()->setMinimumHeight(48);
   slblTitleFTSWQT = ui::Place<ui::TsLabel>(*this, title, u"slblTitleFTSWQT");
-  slblTitleFTSWQT->SetFont(u"Segoe UI", 13.5);
+  // The title a third larger than the window's text, as designed.
+  slblTitleFTSWQT->SetFontScale(u"Segoe UI", 1.35);
   ui::AddToBox(*ui::Bar(*title), {slblTitleFTSWQT});
   ui::AddToBox(*column, {title});
   auto* rows = new QFormLayout;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/file/safe_replace.h"
 #include "rtl/text/code_page.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/text/number_text.h"
@@ -177,7 +178,13 @@ void TCustomIniFile::Load() {
   FEncoding = decoded.Encoding;
 }
 
-void TCustomIniFile::Save() { WriteTextFile(FFileName, FContent->Render(), FEncoding); }
+// Written whole beside the file and renamed over it: a program ended midway
+// leaves the old file or the new one, never a part of either.
+void TCustomIniFile::Save() {
+  TFileReplacement replacement(FFileName);
+  WriteTextFile(replacement.Name(), FContent->Render(), FEncoding);
+  replacement.Commit();
+}
 
 std::u16string TCustomIniFile::ReadString(std::u16string_view section, std::u16string_view key,
                                           std::u16string_view defaultValue) {

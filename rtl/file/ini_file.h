@@ -11,7 +11,9 @@
 //
 // TMemIniFile reads the file once and writes it on UpdateFile. TIniFile
 // reads the file for every call and writes every change through at once.
-// File failures raise EOSError. Not thread-safe.
+// A write puts a whole new file in the old one's place (safe_replace.h), so
+// that an end by force leaves one or the other. File failures raise
+// EOSError. Not thread-safe.
 #pragma once
 
 #include <cstdint>

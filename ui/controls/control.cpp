@@ -124,7 +124,7 @@ void TControl::SetCaption(const std::u16string& caption) {
   FWidget->setProperty(property, ToQString(caption));
 }
 
-void TControl::SetFont(std::u16string_view family, double pointSize) { FWidget->setFont(MakeFont(family, pointSize)); }
+void TControl::SetFontScale(std::u16string_view family, double scale) { SetScaledFont(*FWidget, family, scale); }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
   FWidget->setGeometry(left, top, width, height);

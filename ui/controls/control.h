@@ -52,7 +52,9 @@ public:
   virtual void SetCaption(const std::u16string& caption);
   std::u16string Text() const { return Caption(); }
   void SetText(const std::u16string& text) { SetCaption(text); }
-  void SetFont(std::u16string_view family, double pointSize);
+  // The font of the family at `scale` times the application font's size,
+  // following it when it changes.
+  void SetFontScale(std::u16string_view family, double scale);
 
   int Left() const { return FWidget->x(); }
   int Top() const { return FWidget->y(); }

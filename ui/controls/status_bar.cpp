@@ -51,6 +51,9 @@ int TsStatusBar::AddPanel(const std::u16string& text, int width, TAlignment alig
   auto* panel = new QLabel(ToQString(text), Widget());
   panel->setFrameShape(QFrame::StyledPanel);
   panel->setAlignment(AlignmentOf(alignment));
+  // As wide as its text needs, down to its width only where the bar has no
+  // room left.
+  panel->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
   panel->setVisible(!FSimplePanel);
   auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
   layout->insertWidget(layout->count() - 1, panel);
@@ -67,15 +70,11 @@ int TsStatusBar::PanelWidth(int index) const { return Panel(index)->minimumWidth
 void TsStatusBar::SetPanelWidth(int index, int width) {
   QLabel* panel = Panel(index);
   auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
-  if (index + 1 < PanelCount()) {
-    panel->setFixedWidth(width);
-    layout->setStretchFactor(panel, 0);
-    return;
-  }
-  // The last panel reaches to the end of the bar, at least its width wide.
+  // A longer translation or a larger font widens the panel instead of
+  // cutting its text; the last panel reaches to the end of the bar.
   panel->setMinimumWidth(width);
   panel->setMaximumWidth(QWIDGETSIZE_MAX);
-  layout->setStretchFactor(panel, 1);
+  layout->setStretchFactor(panel, index + 1 < PanelCount() ? 0 : 1);
 }
 void TsStatusBar::SetPanelAlignment(int index, TAlignment alignment) {
   Panel(index)->setAlignment(AlignmentOf(alignment));

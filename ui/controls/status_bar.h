@@ -1,5 +1,6 @@
-// TsStatusBar: a row of panels (text, width, alignment), the last reaching
-// to the end of the bar, or one simple text across the bar while
+// TsStatusBar: a row of panels (text, width, alignment), each at least its
+// width wide and wider where its text needs it, the last reaching to the
+// end of the bar, or one simple text across the bar while
 // SimplePanel is set. A click reports the panel under
 // the mouse (-1 outside every panel); hovering is reported through the
 // control's OnMouseEnter and OnMouseLeave.

@@ -85,6 +85,8 @@ void TForm::SetCaption(const std::u16string& caption) { FWindow->setWindowTitle(
 
 void TForm::SetFont(std::u16string_view family, double pointSize) { FWindow->setFont(MakeFont(family, pointSize)); }
 
+void TForm::SetFontScale(std::u16string_view family, double scale) { SetScaledFont(*FWindow, family, scale); }
+
 void TForm::SetBorderStyle(TFormBorderStyle style) {
   FBorderStyle = style;
   Qt::WindowFlags flags = Qt::Window;

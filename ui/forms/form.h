@@ -57,6 +57,9 @@ public:
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool show) { FShowHint = show; }
   void SetFont(std::u16string_view family, double pointSize);
+  // The font of the family at `scale` times the application font's size,
+  // following it when it changes.
+  void SetFontScale(std::u16string_view family, double scale);
 
   TFormBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TFormBorderStyle style);

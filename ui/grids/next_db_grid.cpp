@@ -57,6 +57,10 @@ protected:
   void keyboardSearch(const QString& search) override {
     Guarded([&] { FGrid->IncrementalSearchTyped(FromQString(search)); });
   }
+  void changeEvent(QEvent* event) override {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FGrid->FitToFont();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);
     FGrid->Resized();
@@ -144,10 +148,12 @@ TNextDBGrid6::TNextDBGrid6(rtl::TComponent* owner)
   view->horizontalHeader()->setSectionsClickable(true);
   view->horizontalHeader()->setHighlightSections(false);
   view->setWordWrap(true);
+  // Rows are at least as high as the style makes them for the font.
+  FLeastRowHeight = view->verticalHeader()->defaultSectionSize();
   QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
                    [this](int section) { Guarded([&] { HeaderClicked(section); }); });
   QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view, [this](int section, int, int size) {
-    if (size > 0 && section < ColumnCount()) FColumns[std::size_t(section)]->FWidth = size;
+    if (!FFittingColumn && size > 0 && section < ColumnCount()) FColumns[std::size_t(section)]->FWidth = size;
   });
   QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
                    [this](const QModelIndex& current) {
@@ -157,7 +163,7 @@ TNextDBGrid6::TNextDBGrid6(rtl::TComponent* owner)
   QObject::connect(view, &QTableView::doubleClicked, view, [this] { RowDoubleClicked(); });
   QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, view, [this] { Fire(OnVerticalScroll); });
   ApplyColors();
-  Resized();
+  FitToFont();
 }
 
 TNextDBGrid6::~TNextDBGrid6() {
@@ -210,7 +216,6 @@ void TNextDBGrid6::ColumnChanged(TDBGridColumn& column) {
   QTableView* view = View();
   const int index = column.Index();
   view->setColumnHidden(index, !column.Visible());
-  if (column.Visible()) view->setColumnWidth(index, column.Width());
   if (column.Sorted()) {
     view->horizontalHeader()->setSortIndicatorShown(true);
     view->horizontalHeader()->setSortIndicator(index, column.SortKind() == skAscending ? Qt::AscendingOrder
@@ -218,6 +223,8 @@ void TNextDBGrid6::ColumnChanged(TDBGridColumn& column) {
   } else if (SortedColumn() == nullptr) {
     view->horizontalHeader()->setSortIndicatorShown(false);
   }
+  // After the sort arrow, whose room the caption's width includes.
+  ShowColumnWidth(column);
   FModel->ColumnsChanged();
   Repaint();
 }
@@ -339,7 +346,7 @@ int WrappedTextHeight(QString text, const QFont& font, int width) {
 
 }  // namespace
 
-// Space above and below a memo's text in its cell.
+// Space above and below a cell's text.
 constexpr int kPadding = 2;
 // The most lines of a memo a row grows to; the editor shows the whole text.
 constexpr int kMemoRowLines = 4;
@@ -394,13 +401,39 @@ void TNextDBGrid6::SyncSelectionToDataSet() {
 int TNextDBGrid6::RowHeight() const { return View()->verticalHeader()->defaultSectionSize(); }
 
 void TNextDBGrid6::SetRowHeight(int value) {
-  View()->verticalHeader()->setMinimumSectionSize(1);
-  View()->verticalHeader()->setDefaultSectionSize(value);
-  Resized();
+  FLeastRowHeight = value;
+  FitToFont();
 }
 
 int TNextDBGrid6::HeaderHeight() const { return View()->horizontalHeader()->height(); }
-void TNextDBGrid6::SetHeaderHeight(int value) { View()->horizontalHeader()->setFixedHeight(value); }
+
+void TNextDBGrid6::SetHeaderHeight(int value) {
+  FLeastHeaderHeight = value;
+  FitToFont();
+}
+
+void TNextDBGrid6::ShowColumnWidth(const TDBGridColumn& column) {
+  if (!column.Visible()) return;
+  const int index = column.Index();
+  // The header's own measure of the caption: text, margins and the sort
+  // arrow's room. The column keeps the width it was given (what a layout
+  // file stores); only a drag by the user sets a new one.
+  FFittingColumn = true;
+  View()->setColumnWidth(index, std::max(column.Width(), View()->horizontalHeader()->sectionSizeHint(index)));
+  FFittingColumn = false;
+}
+
+void TNextDBGrid6::FitToFont() {
+  QTableView* view = View();
+  QHeaderView* rows = view->verticalHeader();
+  const int textHeight = QFontMetrics(view->font()).height() + 2 * kPadding;
+  rows->setMinimumSectionSize(1);
+  rows->setDefaultSectionSize(std::max(FLeastRowHeight, textHeight));
+  QHeaderView* header = view->horizontalHeader();
+  if (FLeastHeaderHeight > 0) header->setFixedHeight(std::max(FLeastHeaderHeight, header->sizeHint().height()));
+  for (const TDBGridColumn* column : FColumns) ShowColumnWidth(*column);
+  Resized();
+}
 bool TNextDBGrid6::HeaderVisible() const { return !View()->horizontalHeader()->isHidden(); }
 void TNextDBGrid6::SetHeaderVisible(bool value) { View()->horizontalHeader()->setVisible(value); }
 bool TNextDBGrid6::GridLines() const { return View()->showGrid(); }

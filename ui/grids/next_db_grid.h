@@ -103,7 +103,11 @@ public:
   // row that matches, moving the dataset; the selection stays when none does.
   void IncrementalSearchTyped(std::u16string_view typed);
 
-  // --- Looks
+  // --- Looks. Heights and column widths set here are the least the grid
+  // shows: rows and headers grow to the height of their font's text, and a
+  // column to the width of its header's caption, so that a larger font or a
+  // longer translation is never cut. A column's Width stays the one set
+  // (or dragged by the user), whatever the font.
   int RowHeight() const;
   void SetRowHeight(int value);
   int HeaderHeight() const;
@@ -153,10 +157,15 @@ public:
   // Fits the height of the rows in view to the wrapped text of the memo
   // columns (at least RowHeight, at most the view's height); before a paint.
   void FitMemoRows();
+  // Fits row and header heights and the shown columns' widths to the fonts
+  // in use; when the view's font changes.
+  void FitToFont();
 
 private:
   void ApplyColors();
   TDBGridColumn* SearchColumn() const;
+  // Shows the column at its width, or wider where its caption needs it.
+  void ShowColumnWidth(const TDBGridColumn& column);
 
   friend class TDBGridModel;
   friend class TDBGridColumn;
@@ -171,6 +180,9 @@ private:
   bool FSyncing = false;  // the selection follows the dataset
   bool FFooterVisible = false;
   int FFooterHeight = 22;
+  int FLeastRowHeight = 0;     // as set; the style's at first
+  int FLeastHeaderHeight = 0;  // as set; 0: the header's own height
+  bool FFittingColumn = false;  // a column is shown at its least width
   std::u16string FSearchText;
   uint32_t FSearchTick = 0;  // of the last key of the search
 };

@@ -1,6 +1,6 @@
 // The main window's options: read at the first activation, written back at
-// closing; the schema check that runs between; the options dialog and the
-// update check.
+// each change and at closing; the schema check that runs between; the
+// options dialog and the update check.
 #include <memory>
 #include <utility>
 
@@ -44,6 +44,11 @@ constexpr std::u16string_view kUpdateProgramName = u"TALVOWQ";
 
 TMainWindowOptions::TMainWindowOptions(TOptionsHost& host, TOptionsControls controls)
     : FHost(host), FControls(controls) {}
+
+TMainWindowOptions::~TMainWindowOptions() {
+  FHost.ChangeOptions().OnChanged = nullptr;
+  FControls.Style.OnChosen = nullptr;
+}
 
 const std::vector<TPublishedHandler<TMainWindowOptions>>& TMainWindowOptions::PublishedHandlers() {
   static const std::vector<TPublishedHandler<TMainWindowOptions>> handlers = {
@@ -126,6 +131,14 @@ void TMainWindowOptions::Read() {
   }
   FHost.SetWindowTitle();
   FControls.Style.BuildStyleMenus();
+
+  // A change is written at once, so that a program ended by force keeps
+  // it; once the knowledge base is closed there is nothing to write to.
+  const auto store = [this] {
+    if (dm_WQT->adldbWQT->Connected() && !FHost.Options().sUsername.empty()) Save();
+  };
+  rcOpt.OnChanged = store;
+  FControls.Style.OnChosen = store;
 }
 
 void TMainWindowOptions::UpgradeSchema() {
@@ -169,6 +182,8 @@ void TMainWindowOptions::actOptionsExecute(rtl::TPersistent*) {
   auto* dialog = ui::Application()->CreateForm<TfOptWQT>(FHost.ChangeOptions(), FHost.NamedAction(u"actEBK"),
                                                          [this] { ApplyLanguage(); });
   rtl::Finally([&] { dialog->ShowModal(); }, [&] { delete dialog; });
+  // A language chosen stays also when the dialog was cancelled.
+  FHost.ChangeOptions().Changed();
 }
 
 void TMainWindowOptions::actCheckForUpdatesExecute(rtl::TPersistent*) {

@@ -1,8 +1,9 @@
 // TMainWindowOptions: the main window's options: read from the program ini
 // and the user's row at the first activation (the schema brought to the
 // current release on the way, the window placed and translated), written
-// back at closing; the options dialog, whose language change reaches back
-// into the window, and the update check.
+// back whenever one of them changes (options dialog, style or skin chosen,
+// a document folder picked) and at closing; the options dialog, whose
+// language change reaches back into the window, and the update check.
 //
 // Made by the main window with its style part, after both; the controls it
 // receives are owned by the window and outlive it. Failures are shown and
@@ -33,6 +34,7 @@ struct TOptionsControls {
 class TMainWindowOptions {
 public:
   TMainWindowOptions(TOptionsHost& host, TOptionsControls controls);
+  ~TMainWindowOptions();
   TMainWindowOptions(const TMainWindowOptions&) = delete;
   TMainWindowOptions& operator=(const TMainWindowOptions&) = delete;
 
@@ -40,7 +42,8 @@ public:
 
   // The options from the program ini and the user's row (made from the
   // template for a new user), the schema brought to the current release,
-  // the window placed and translated.
+  // the window placed and translated. From then on each change of an
+  // option writes the row back.
   void Read();
   // Writes the user's row back; a failure is shown.
   void Save();

@@ -108,11 +108,13 @@ void TMainWindowStyle::Restore(int skin, int style) {
 void TMainWindowStyle::ChooseStyle(int style) {
   FStyle = style;
   ApplyStyle();
+  if (OnChosen) OnChosen();
 }
 
 void TMainWindowStyle::ChooseSkin(int skin) {
   FSkin = skin;
   ApplySkin();
+  if (OnChosen) OnChosen();
 }
 
 void TMainWindowStyle::RetranslateMenus() {

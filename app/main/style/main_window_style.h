@@ -9,6 +9,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,9 +66,11 @@ public:
   int SkinNumber() const { return FSkin; }
   // The numbers read from the user's options, put in force by Apply….
   void Restore(int skin, int style);
-  // Sets the number and puts it in force, as the style actions do.
+  // Sets the number and puts it in force, as the style actions do; then
+  // OnChosen, which stores the choice.
   void ChooseStyle(int style);
   void ChooseSkin(int skin);
+  std::function<void()> OnChosen;
   // ApplyStyle shows the bands of the style, ApplySkin puts the skin in
   // force; both keep the style actions' checks and status panel 3 in step.
   // Other values change nothing.

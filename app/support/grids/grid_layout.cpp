@@ -25,13 +25,17 @@ struct TSavedColumn {
 
 }  // namespace
 
+// The file is written once, whole, when the layout is complete.
 bool SaveGridLayout(ui::TNextDBGrid6& grid, const std::u16string& fileName) {
   if (Blank(fileName)) return false;
-  rtl::TIniFile ini(fileName);
+  rtl::TMemIniFile ini(fileName);
   const std::u16string& section = grid.Name();
   if (ini.SectionExists(section)) ini.EraseSection(section);
   const int count = grid.ColumnCount();
-  if (count == 0) return false;
+  if (count == 0) {
+    ini.UpdateFile();
+    return false;
+  }
   ini.WriteInteger(section, u"ColCount", count);
   int sorted = -1;
   for (int i = 0; i < count; ++i) {
@@ -45,6 +49,7 @@ bool SaveGridLayout(ui::TNextDBGrid6& grid, const std::u16string& fileName) {
     ini.WriteInteger(section, u"ColSorted", sorted);
     ini.WriteBool(section, u"ColAsc", grid.Columns(sorted)->SortKind() == ui::skAscending);
   }
+  ini.UpdateFile();
   return true;
 }
 
@@ -84,8 +89,10 @@ bool LoadGridLayout(ui::TNextDBGrid6& grid, const std::u16string& fileName, bool
 
 bool DeleteGridLayout(ui::TNextDBGrid6& grid, const std::u16string& fileName) {
   if (Blank(fileName)) return false;
-  rtl::TIniFile ini(fileName);
-  if (ini.SectionExists(grid.Name())) ini.EraseSection(grid.Name());
+  rtl::TMemIniFile ini(fileName);
+  if (!ini.SectionExists(grid.Name())) return true;
+  ini.EraseSection(grid.Name());
+  ini.UpdateFile();
   return true;
 }
 

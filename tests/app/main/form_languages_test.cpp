@@ -2,8 +2,9 @@
 // at a larger font: each text a user sees (captions, titles, hints, tabs,
 // status panels, column headers, prompts, the print footer) comes from the
 // language file of the chosen language; none is a design text left
-// untranslated, none is the other language's, and no one-line caption is
-// narrower than its text. Pictures of the forms are kept under
+// untranslated, none is the other language's, no one-line caption or column
+// header is narrower than its text, and no header or table row is lower
+// than a line of its font. Pictures of the forms are kept under
 // test-artifacts/.
 #include <gtest/gtest.h>
 
@@ -104,6 +105,25 @@ struct TLanguageCheck {
         << where.toStdString() << ": clipped caption " << caption.toStdString();
   }
 
+  // A header's captions fit their sections, and the header and a table's
+  // rows are at least as high as a line of their font.
+  static void ExpectHeaderUnclipped(const QString& where, const QHeaderView& header) {
+    const QFontMetrics metrics = header.fontMetrics();
+    if (header.orientation() == Qt::Horizontal) {
+      EXPECT_GE(header.height(), metrics.height()) << where.toStdString() << ": header lower than its text";
+    }
+    for (int i = 0; i < header.count(); ++i) {
+      if (header.isSectionHidden(i) || header.orientation() != Qt::Horizontal) continue;
+      const QString caption = header.model()->headerData(i, header.orientation()).toString();
+      EXPECT_GE(header.sectionSize(i), metrics.horizontalAdvance(caption))
+          << where.toStdString() << ": clipped column header " << caption.toStdString();
+    }
+    if (auto* table = qobject_cast<const QTableView*>(header.parentWidget())) {
+      EXPECT_GE(table->verticalHeader()->defaultSectionSize(), table->fontMetrics().height())
+          << where.toStdString() << ": rows lower than their text";
+    }
+  }
+
   // Every text the widgets of the window show.
   void ExpectWindow(QWidget& window) const {
     const QString form = window.objectName() + u'/';
@@ -131,10 +151,12 @@ struct TLanguageCheck {
       if (auto* edit = qobject_cast<QLineEdit*>(w)) Expect(at, edit->placeholderText());
       if (auto* tabs = qobject_cast<QTabBar*>(w))
         for (int i = 0; i < tabs->count(); ++i) Expect(at, tabs->tabText(i));
-      if (auto* header = qobject_cast<QHeaderView*>(w); header != nullptr && header->model() != nullptr)
+      if (auto* header = qobject_cast<QHeaderView*>(w); header != nullptr && header->model() != nullptr) {
         for (int i = 0; i < header->count(); ++i)
           if (!header->isSectionHidden(i))
             Expect(at, header->model()->headerData(i, header->orientation()).toString());
+        ExpectHeaderUnclipped(at, *header);
+      }
     }
   }
 };

@@ -1,10 +1,13 @@
 // The options dialog opened by the main window's command: what OK, Cancel
 // and a change of language do to the window's options and texts.
 #include <QTest>
+#include <filesystem>
 #include <functional>
 
 #include "app/options/download_form.h"
 #include "app/options/options_form.h"
+#include "app/sql/sql_values.h"
+#include "app/support/common/system_info.h"
 #include "list_window_fixture.h"
 #include "app/support/language/language_file.h"
 #include "support/recording_shell.h"
@@ -16,6 +19,7 @@
 #include "ui/controls/title_bar.h"
 #include "ui/menus/menu.h"
 #include "ui/shell/shell_open.h"
+#include "rtl/text/number_text.h"
 
 namespace app::test {
 namespace {
@@ -82,6 +86,44 @@ TEST_F(OptionsDialogTest, OkTakesOverOnlyTouchedSettings) {
   EXPECT_EQ(Window->Options().sEBK1, u"   ");
   EXPECT_FALSE(Window->Options().bOLM);
   EXPECT_FALSE(Action(u"actEBK").Enabled());
+}
+
+// Each change of an option is stored when it is made: a copy of the
+// knowledge base taken while the window is still open, as a program ended by
+// force leaves it, already holds the options dialog's settings, a language
+// kept through Cancel, the chosen style and skin.
+TEST_F(OptionsDialogTest, ChangedOptionsAreStoredWithoutWaitingForTheClose) {
+  const auto stored = [&](std::u16string_view field) {
+    const std::string copy = rtl::WideToUtf8(Folder->Path()) + "/Data/killed.adb";
+    std::filesystem::copy_file(rtl::WideToUtf8(Folder->KnowledgeBase()), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    OpenKnowledgeBase kb(rtl::Utf8ToWide(copy));
+    const std::vector<std::u16string> values =
+        kb.Column({u"SELECT * FROM Options ", u"WHERE OP_Username = " + QuotedStr(support::cf_GetUserName())}, field);
+    return values.size() == 1 ? values[0] : u"rows: " + rtl::IntToStr(int(values.size()));
+  };
+  const std::u16string startMode = stored(u"OP_Start") == u"1" ? u"2" : u"1";
+  OpenOptions([&](TfOptWQT& d) {
+    d.sedtPathEBook1->SetText(u"/books/kept.pdf");
+    d.srgProgStart->SetItemIndex(rtl::StrToInt(startMode));
+    d.actOptOK->Execute();
+  });
+  EXPECT_EQ(stored(u"OP_EBK"), u"/books/kept.pdf");
+  EXPECT_EQ(stored(u"OP_Start"), startMode);
+
+  const std::u16string other = Window->Options().sLang == u"DE" ? u"EN" : u"DE";
+  OpenOptions([&](TfOptWQT& d) {
+    d.scbSprache->SetItemIndex(Window->Options().slLang->IndexOfName(other));
+    d.actOptCancel->Execute();
+  });
+  EXPECT_EQ(stored(u"OP_Lang"), other);
+
+  const bool menuStyle = stored(u"OP_iStyle") == u"1";
+  Action(menuStyle ? u"actModeRibbon" : u"actModeMenu").Execute();
+  EXPECT_EQ(stored(u"OP_iStyle"), menuStyle ? u"2" : u"1");
+  const bool builtInSkin = stored(u"OP_iSkin") == u"6";
+  Action(builtInSkin ? u"actModeAC2" : u"actModeAC1").Execute();
+  EXPECT_EQ(stored(u"OP_iSkin"), builtInSkin ? u"7" : u"6");
 }
 
 TEST_F(OptionsDialogTest, LanguageChangeTranslatesBothWindowsAtOnceAndOutlivesCancel) {

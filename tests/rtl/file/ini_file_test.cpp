@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/temp_dir.h"
@@ -120,6 +121,25 @@ TEST_F(IniFileTest, IniFileWritesThroughAndMemIniFileOnUpdate) {
   EXPECT_FALSE(rtl::TMemIniFile(Name).SectionExists(u"S"));
   memory.UpdateFile();
   EXPECT_TRUE(rtl::TMemIniFile(Name).SectionExists(u"S"));
+}
+
+// A write never changes the old file's bytes in place: the whole new file
+// takes its name in one rename (a copy linked elsewhere keeps the old
+// text), keeps its permissions, and no temporary file is left beside it.
+TEST_F(IniFileTest, AWritePutsAWholeNewFileInPlace) {
+  WriteFileBytes(Name, "[GENERAL]\r\nUTF=0\r\n");
+  std::filesystem::permissions(rtl::WideToUtf8(Name), std::filesystem::perms(0640));
+  const std::string before = Dir.Path() + "/before.ini";
+  std::filesystem::create_hard_link(rtl::WideToUtf8(Name), before);
+  rtl::TMemIniFile memory(Name);
+  memory.WriteInteger(u"GENERAL", u"UTF", 1);
+  memory.UpdateFile();
+  rtl::TIniFile through(Name);
+  through.WriteInteger(u"GENERAL", u"Rel", 230);
+  EXPECT_EQ(ReadFileBytes(Name), "[GENERAL]\r\nUTF=1\r\nRel=230\r\n");
+  EXPECT_EQ(ReadFileBytes(rtl::Utf8ToWide(before)), "[GENERAL]\r\nUTF=0\r\n");
+  EXPECT_EQ(std::filesystem::status(rtl::WideToUtf8(Name)).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path()), std::filesystem::directory_iterator()), 2);
 }
 
 TEST_F(IniFileTest, ANewFileGetsTheEncodingAskedFor) {

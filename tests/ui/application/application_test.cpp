@@ -14,6 +14,8 @@
 #include "ui/application/application.h"
 #include "ui/base/fonts.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/labels.h"
+#include "ui/forms/form.h"
 
 namespace {
 
@@ -118,6 +120,24 @@ TEST(Application, DesignFontsMapToInstalledOnes) {
   EXPECT_EQ(QApplication::font().pixelSize(), -1);
   EXPECT_EQ(QApplication::font().pointSizeF(), 10.0);
   EXPECT_EQ(ui::MapFontFamily(u"Courier New"), QStringLiteral("Courier New"));
+}
+
+// A title set larger than the text around it keeps its proportion when the
+// application's font grows, and a second setting replaces the first.
+TEST(Application, ScaledFontsFollowTheApplicationFont) {
+  const QFont normal = QApplication::font();
+  ui::TForm form(nullptr);
+  auto* title = rtl::TComponent::Create<ui::TsLabel>(&form);
+  title->SetParent(&form);
+  title->SetFontScale(u"Segoe UI", 1.5);
+  EXPECT_EQ(QFontInfo(title->Widget()->font()).family(), QStringLiteral("DejaVu Sans"));
+  EXPECT_DOUBLE_EQ(title->Widget()->font().pointSizeF(), 15.0);
+  QApplication::setFont(ui::MakeFont(u"Tahoma", 14));
+  EXPECT_DOUBLE_EQ(title->Widget()->font().pointSizeF(), 21.0);
+  title->SetFontScale(u"Tahoma", 2.0);
+  EXPECT_DOUBLE_EQ(title->Widget()->font().pointSizeF(), 28.0);
+  QApplication::setFont(normal);
+  EXPECT_DOUBLE_EQ(title->Widget()->font().pointSizeF(), 20.0);
 }
 
 }  // namespace

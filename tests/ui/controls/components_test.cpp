@@ -188,11 +188,21 @@ TEST(Components, StatusBarPanelsGaugeAndDateEdit) {
   bar->SetParent(&form);
   bar->AddPanel(u"Freeware", 150);
   bar->AddPanel(u"notice", 300, ui::taCenter);
+  form.SetClientSize(900, 200);
   int clicked = -2;
   bar->OnClick = [&](rtl::TPersistent*) { clicked = bar->ClickedPanel(); };
   ui::test::ShowActive(form);
   QTest::mouseClick(bar->Widget(), Qt::LeftButton, {}, QPoint(200, bar->Height() / 2));
   EXPECT_EQ(clicked, 1);
+  // A text longer than its panel widens the panel and moves the next one on.
+  const QString longText = QStringLiteral("Sortierung Bezeichnung Aufsteigend und noch mehr");
+  bar->SetPanelText(0, longText.toStdU16String());
+  QTest::qWait(20);
+  EXPECT_EQ(bar->PanelWidth(0), 150);
+  const int textWidth = bar->Widget()->fontMetrics().horizontalAdvance(longText);
+  EXPECT_EQ(bar->PanelAt(textWidth - 5), 0);
+  EXPECT_EQ(bar->PanelAt(textWidth + 40), 1);
+  bar->SetPanelText(0, u"Freeware");
   bar->SetSimplePanel(true);
   bar->SetSimpleText(u"busy");
   EXPECT_EQ(bar->PanelAt(200), -1);

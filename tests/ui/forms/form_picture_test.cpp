@@ -35,7 +35,7 @@ T* Place(ui::TForm& form, ui::TControl* parent, const std::u16string& text, int 
 TEST(FormPicture, ARecordDialogPaintsItsControls) {
   ui::TForm form(nullptr);
   form.SetCaption(u"Talvo Wayquill");
-  form.SetFont(u"Tahoma", 10);
+  form.SetFontScale(u"Tahoma", 1.0);
   form.SetClientSize(520, 330);
   auto* menu = TComponent::Create<ui::TMainMenu>(&form);
   for (const char16_t* caption : {u"&Datei", u"&Ansicht", u"&Hilfe"}) {
@@ -54,7 +54,7 @@ TEST(FormPicture, ARecordDialogPaintsItsControls) {
   status->AddPanel(u"www.example.org", 200, ui::taCenter);
   auto* bottom = Place<ui::TsPanel>(form, nullptr, u"", 0, 0, 520, 44);
   bottom->SetAlign(ui::alBottom);
-  Place<ui::TsLabel>(form, nullptr, u"Eintrag bearbeiten", 12, 40, 300, 22)->SetFont(u"Tahoma", 13.5);
+  Place<ui::TsLabel>(form, nullptr, u"Eintrag bearbeiten", 12, 40, 300, 22)->SetFontScale(u"Tahoma", 1.35);
   auto* name = Place<ui::TsEdit>(form, nullptr, u"Ein Stichwort", 12, 90, 240, 24);
   name->SetBoundLabelCaption(u"Stichwort *");
   auto* memo = Place<ui::TsMemo>(form, nullptr, u"Erste Zeile\r\nZweite Zeile mit Umlauten: äöüß", 12, 140, 240, 90);

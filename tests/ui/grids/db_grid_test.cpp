@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 #include "support/fake_ticks.h"
 #include "support/form_driver.h"
 #include "support/memory_data_set.h"
+#include "ui/base/fonts.h"
 #include "ui/grids/db_grid_footer.h"
 #include "ui/grids/next_db_grid.h"
 
@@ -90,6 +92,24 @@ TEST_F(DBGridTest, CellsShowTextCheckBoxAndDateInTheCallersSettings) {
   EXPECT_EQ(grid->View()->model()->index(1, 2).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   Show();
   ui::test::Grab(form, QStringLiteral("db_grid.png"));
+}
+
+// A larger font makes its room: rows and the header grow to a line of its
+// text, and a caption wider than its column widens the section shown, while
+// the column keeps the width it was given.
+TEST_F(DBGridTest, RowsHeaderAndColumnsMakeRoomForALargerFont) {
+  grid->SetHeaderHeight(20);
+  const QString caption = QStringLiteral("A flag with a long caption");
+  grid->Columns(2)->SetHeader(caption.toStdU16String());
+  Fill(2, [](int i) { return Variant(u"n" + rtl::IntToStr(i)); });
+  Show();
+  QTableView* view = grid->View();
+  view->setFont(ui::MakeFont(u"Tahoma", 2 * QApplication::font().pointSizeF()));
+  EXPECT_GE(grid->RowHeight(), view->fontMetrics().height());
+  EXPECT_GE(grid->HeaderHeight(), view->horizontalHeader()->fontMetrics().height());
+  EXPECT_GE(view->columnWidth(2), view->horizontalHeader()->fontMetrics().horizontalAdvance(caption));
+  EXPECT_EQ(grid->Columns(2)->Width(), 40);
+  ui::test::Grab(form, QStringLiteral("db_grid_large_font.png"));
 }
 
 TEST_F(DBGridTest, SelectionAndDatasetCursorFollowEachOther) {
