@@ -1,5 +1,6 @@
 #include "rtl/base/system.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/sysinfo.h>
@@ -68,7 +69,25 @@ void Sleep(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-uint32_t GetCurrentThreadId() { return static_cast<uint32_t>(gettid()); }
+namespace {
+
+// The engine asks for the id at every temporary name and lock; the system
+// is asked once per thread. A forked child runs on a thread of its own id,
+// so the child's copy of the forking thread's id is forgotten.
+thread_local uint32_t KnownThreadId = 0;
+
+void ForgetThreadIdInChild() { KnownThreadId = 0; }
+
+}  // namespace
+
+uint32_t GetCurrentThreadId() {
+  if (KnownThreadId == 0) {
+    static const int registered = pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild);
+    (void)registered;
+    KnownThreadId = static_cast<uint32_t>(gettid());
+  }
+  return KnownThreadId;
+}
 
 int32_t Random(int32_t range) {
   if (range <= 0) return 0;

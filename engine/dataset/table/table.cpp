@@ -4,6 +4,8 @@
 // link are in table_keys.cpp.
 #include "engine/dataset/table/table.h"
 
+#include <utility>
+
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -100,7 +102,7 @@ std::unique_ptr<TADLCursor> TADLTable::OpenTableCursor() {
   EditEngineFieldDefs().Clear();
   EditAdvIndexDefs().Clear();
   EditEngineConstraintDefs().Clear();
-  std::unique_ptr<TADLCursor> cursor = CreateTableCursor(true);
+  std::unique_ptr<TADLCursor> cursor = CreateTableCursor(!std::exchange(FNoViewOfName, false));
   if (cursor == nullptr) {
     if (OwnerIsLoading(*this)) return nullptr;
     throw EADLException(10916, msg::SCannotCreateCursor);

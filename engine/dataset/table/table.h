@@ -72,6 +72,9 @@ public:
   void SetComment(std::u16string_view value) { FComment = value; }
   bool Exclusive() const { return FExclusive; }
   void SetExclusive(bool value);
+  // Set by a caller that has just looked for a view of this name and found
+  // none: the next open looks for none again and opens the table.
+  void SetNoViewOfName(bool value) { FNoViewOfName = value; }
   int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
   void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
   // "Missing TableName property" for a table that is not temporary and has
@@ -347,6 +350,7 @@ private:
   std::u16string FTableName;
   std::u16string FComment;
   bool FExclusive = false;
+  bool FNoViewOfName = false;
   std::u16string FIndexName;
   bool FFieldsIndex = false;
   std::unique_ptr<rtl::TMasterDataLink> FMasterLink;

@@ -45,7 +45,7 @@ void CheckSingleQueryExpression(std::u16string_view text) {
 TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::string_view databaseName,
                          std::string_view sessionName, std::u16string_view tableName, std::u16string_view tableAlias,
                          std::u16string_view subQuerySQL, const rtl::TParams* subQueryParams, bool inMemory,
-                         bool requestLive, bool systemTable)
+                         bool requestLive, bool systemTable, bool noView)
     : TADLAO(session, params, nullptr, nullptr, tableName, tableAlias, subQuerySQL),
       FSubQuerySource(!subQuerySQL.empty()),
       FInMemory(inMemory || (session != nullptr && session->InMemory())),
@@ -59,6 +59,7 @@ TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::s
     if (!databaseName.empty()) table->SetDatabaseName(databaseName);
     table->SetSessionName(sessionName);
     table->SetTableName(tableName);
+    table->SetNoViewOfName(noView);
     FSystemTable = systemTable || table->IsSystemTable();
     if (FSystemTable) BuildTableListing(*table);
     else if (inMemory && !table->Exists())

@@ -42,11 +42,12 @@ public:
   // (the listing with systemTable, or for a closed, missing table named
   // "TABLES"). 11505 for a memory table that does not exist; 10303 (with
   // the cause) when the table or the sub-query cannot be opened, or when
-  // the sub-query text is not exactly one query expression.
+  // the sub-query text is not exactly one query expression. noView: the
+  // caller found no view of the table's name, so the open looks for none.
   TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::string_view databaseName,
               std::string_view sessionName, std::u16string_view tableName, std::u16string_view tableAlias,
               std::u16string_view subQuerySQL, const rtl::TParams* subQueryParams, bool inMemory, bool requestLive,
-              bool systemTable);
+              bool systemTable, bool noView = false);
   ~TADLAOTable() override;
   const char* ClassName() const override { return "TADLAOTable"; }
 

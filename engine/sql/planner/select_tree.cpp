@@ -145,10 +145,14 @@ private:
   // A view of the statement's own database is read as a sub-query of its
   // text, which the leaf runs only when it is one query expression. A view
   // that renames its columns is opened as a table, which names them.
-  std::u16string ViewText(const TADLTableReference& item, const std::string& database) const {
+  // noView tells that the session the leaf opens through has no view of
+  // the name, so that the leaf's open need not look again.
+  std::u16string ViewText(const TADLTableReference& item, const std::string& database, bool& noView) const {
+    noView = false;
     if (item.TableType != attTable || item.SystemTable || LSession == nullptr) return {};
     if (LSession->InMemory() != item.InMemory || LSession->DatabaseName() != database) return {};
     std::unique_ptr<TADLViewDef> view = LSession->FindView(item.TableName);
+    noView = !view && LSession->SessionName() == item.SessionName;
     if (!view || view->ColumnNames().Count() > 0) return {};
     return view->SelectStatement();
   }
@@ -156,10 +160,11 @@ private:
   std::unique_ptr<TADLAO> Leaf(TADLTableReference& item) {
     const std::string database = item.DatabaseName.empty() ? S.DatabaseName : item.DatabaseName;
     std::u16string subQuerySQL = item.SubQuerySQL;
-    if (subQuerySQL.empty()) subQuerySQL = ViewText(item, database);
+    bool noView = false;
+    if (subQuerySQL.empty()) subQuerySQL = ViewText(item, database, noView);
     auto leaf = std::make_unique<TADLAOTable>(LSession, LParams, database, item.SessionName, item.TableName,
                                               item.Pseudonym, subQuerySQL, item.Params.get(), item.InMemory,
-                                              S.RequestLive, item.SystemTable);
+                                              S.RequestLive, item.SystemTable, noView);
     leaf->SetCaseInsensitive(FCaseInsensitive);
     if (item.TableType == attTable && !item.Pseudonym.empty() && NameInScope(item.TableName)) leaf->HideTableName();
     item.Params.reset();

@@ -169,6 +169,12 @@ void TADLTableLockFile::ResetSessionWaitData() {
   // Every U wait level 0, then every record id -1 / $FFFF.
   std::vector<uint8_t> bytes(7 * FMaxSessionCount, 0xFF);
   std::fill_n(bytes.begin(), FMaxSessionCount, uint8_t{0});
+  // Every registration of a first session and every release of the last
+  // one resets; the data is nearly always reset already, and a read costs
+  // less than a write of the same bytes.
+  std::vector<uint8_t> current(bytes.size());
+  Handle().DirectReadBuffer(current.data(), static_cast<int32_t>(current.size()), UWaitLevelPos(0), Plain);
+  if (current == bytes) return;
   Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), UWaitLevelPos(0), Plain);
 }
 

@@ -1,6 +1,8 @@
 #include "rtl/base/system.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <set>
@@ -39,12 +41,21 @@ TEST(System, SeededRandomRepeatsAndStaysInRange) {
   EXPECT_TRUE(d >= 0.0 && d < 1.0);
 }
 
-TEST(System, ThreadIdsDifferBetweenThreads) {
+TEST(System, ThreadIdsDifferBetweenThreadsAndProcesses) {
   uint32_t mine = rtl::GetCurrentThreadId();
   uint32_t other = 0;
   std::thread([&] { other = rtl::GetCurrentThreadId(); }).join();
   EXPECT_NE(mine, other);
   EXPECT_EQ(mine, rtl::GetCurrentThreadId());
+  EXPECT_EQ(mine, static_cast<uint32_t>(gettid()));
+  // A forked child's thread answers its own id, not the one it was forked
+  // from.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(rtl::GetCurrentThreadId() == static_cast<uint32_t>(gettid()) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(System, OsRandomBytesFillTheBuffer) {

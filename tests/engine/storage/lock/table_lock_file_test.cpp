@@ -152,10 +152,15 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
   EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
   EXPECT_EQ(Stored(*pm, Start, 14 + 12, 18), Bytes(18, 0xFF));
-  // The only registered session leaves: the range becomes -1 .. -1, and the
-  // next IS starts a new one at its own id.
+  // The only registered session leaves: the range becomes -1 .. -1, the
+  // wait data is reset again (a level left behind by session 1 goes), and
+  // the next IS starts a new one at its own id.
+  const Bytes staleLevel = {7};
+  pm->WriteFileBuffer(staleLevel.data(), 1, pm->GetPageOffset(Start) + 21 + 10 + 14 + 9 + 1, 0);
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
   EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes(8, 0xFF));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 12, 18), Bytes(18, 0xFF));
   ASSERT_TRUE(file->LockTable(Info(ltIS, 1)));
   ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
   EXPECT_EQ(file->Header().MinSessionID, 0u);
