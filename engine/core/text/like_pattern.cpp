@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -72,9 +73,52 @@ bool IsLiteralRuns(const std::vector<TLikeElement>& kinds, bool caseInsensitive)
   return true;
 }
 
-template <typename Char>
+// A text character as it reads for the comparison: unchanged, or mapped as
+// LOWER / UPPER map text, character by character.
+struct TSameChar {
+  template <typename Char>
+  Char operator()(Char c) const {
+    return c;
+  }
+};
+
+template <bool Upper>
+struct TChangedCaseChar {
+  char16_t operator()(char16_t c) const { return Upper ? rtl::WideUpperChar(c) : rtl::WideLowerChar(c); }
+  char operator()(char c) const {
+    const std::string_view one(&c, 1);
+    return (Upper ? rtl::AnsiUpperCase(one) : rtl::AnsiLowerCase(one)).front();
+  }
+};
+
+// Whether text, its characters mapped, is run.
+template <typename Char, typename Map>
+bool SameRun(std::basic_string_view<Char> text, std::basic_string_view<Char> run, Map map) {
+  if constexpr (std::is_same_v<Map, TSameChar>) {
+    return text == run;
+  } else {
+    if (text.size() != run.size()) return false;
+    for (std::size_t i = 0; i < run.size(); ++i)
+      if (map(text[i]) != run[i]) return false;
+    return true;
+  }
+}
+
+// The first place from `from` on where run begins in the mapped text.
+template <typename Char, typename Map>
+std::size_t FindRun(std::basic_string_view<Char> text, std::basic_string_view<Char> run, std::size_t from, Map map) {
+  if constexpr (std::is_same_v<Map, TSameChar>) {
+    return text.find(run, from);
+  } else {
+    for (std::size_t at = from; at + run.size() <= text.size(); ++at)
+      if (SameRun(text.substr(at, run.size()), run, map)) return at;
+    return std::basic_string_view<Char>::npos;
+  }
+}
+
+template <typename Char, typename Map>
 bool MatchLiteralRuns(std::basic_string_view<Char> str, const std::vector<TLikeElement>& kinds,
-                      const std::vector<Char>& chars) {
+                      const std::vector<Char>& chars, Map map) {
   const std::basic_string_view<Char> pattern(chars.data(), chars.size());
   const auto runEnd = [&](std::size_t from) {
     std::size_t j = from;
@@ -82,20 +126,20 @@ bool MatchLiteralRuns(std::basic_string_view<Char> str, const std::vector<TLikeE
     return j;
   };
   std::size_t j = runEnd(0);
-  if (j == kinds.size()) return str == pattern;
-  if (str.substr(0, j) != pattern.substr(0, j)) return false;
+  if (j == kinds.size()) return SameRun(str, pattern, map);
+  if (!SameRun(str.substr(0, j), pattern.substr(0, j), map)) return false;
   std::size_t lastStart = kinds.size();
   while (lastStart > 0 && kinds[lastStart - 1] == TLikeElement::Literal) --lastStart;
   const std::size_t lastLength = kinds.size() - lastStart;
   if (str.size() < j + lastLength) return false;
   const std::size_t end = str.size() - lastLength;
-  if (str.substr(end) != pattern.substr(lastStart)) return false;
+  if (!SameRun(str.substr(end), pattern.substr(lastStart), map)) return false;
   // j stands on a "%"; the one before the last run ends the middle runs.
   std::size_t at = j;
   while (j + 1 < lastStart) {
     const std::size_t from = j + 1;
     j = runEnd(from);
-    const std::size_t found = str.substr(0, end).find(pattern.substr(from, j - from), at);
+    const std::size_t found = FindRun(str.substr(0, end), pattern.substr(from, j - from), at, map);
     if (found == std::basic_string_view<Char>::npos) return false;
     at = found + (j - from);
   }
@@ -143,8 +187,9 @@ struct TADLLikeMatcher::TCompiled {
 
   // Matches[i] after processing pattern element j tells whether str[i..]
   // matches the elements from j on; elements are processed from the end.
-  bool Matches(std::basic_string_view<Char> str) {
-    if (LiteralRuns) return MatchLiteralRuns(str, Kinds, Chars);
+  template <typename Map>
+  bool Matches(std::basic_string_view<Char> str, Map map) {
+    if (LiteralRuns) return MatchLiteralRuns(str, Kinds, Chars, map);
     const std::size_t n = str.size();
     const std::size_t m = Kinds.size();
     Next.assign(n + 1, 0);
@@ -162,7 +207,7 @@ struct TADLLikeMatcher::TCompiled {
             anyLater = anyLater || Next[i];
             Cur[i] = anyLater;
           } else {
-            Cur[i] = (kind == TLikeElement::AnyOne || Equal(str[i], Chars[j])) && Next[i + 1];
+            Cur[i] = (kind == TLikeElement::AnyOne || Equal(map(str[i]), Chars[j])) && Next[i + 1];
           }
         }
       }
@@ -172,6 +217,15 @@ struct TADLLikeMatcher::TCompiled {
     TrimLarge(Next);
     TrimLarge(Cur);
     return matched;
+  }
+
+  bool Matches(std::basic_string_view<Char> str, TLikeTextCase textCase) {
+    switch (textCase) {
+      case TLikeTextCase::Lower: return Matches(str, TChangedCaseChar<false>{});
+      case TLikeTextCase::Upper: return Matches(str, TChangedCaseChar<true>{});
+      case TLikeTextCase::Same: break;
+    }
+    return Matches(str, TSameChar{});
   }
 };
 
@@ -196,14 +250,14 @@ void TADLLikeMatcher::Prepare(std::u16string_view pattern, std::optional<char16_
   PrepareCompiled(FWide, pattern, escape, caseInsensitive);
 }
 
-bool TADLLikeMatcher::Matches(std::string_view text) {
+bool TADLLikeMatcher::Matches(std::string_view text, TLikeTextCase textCase) {
   ADL_ASSERT(FNarrow != nullptr);
-  return FNarrow->Matches(text);
+  return FNarrow->Matches(text, textCase);
 }
 
-bool TADLLikeMatcher::Matches(std::u16string_view text) {
+bool TADLLikeMatcher::Matches(std::u16string_view text, TLikeTextCase textCase) {
   ADL_ASSERT(FWide != nullptr);
-  return FWide->Matches(text);
+  return FWide->Matches(text, textCase);
 }
 
 bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive,

@@ -20,6 +20,11 @@
 
 namespace adl {
 
+// How a tested text's characters read before they are compared: as they
+// are, or each mapped as LOWER / UPPER maps it, so that LIKE over LOWER(x)
+// matches x itself without the lowered copy.
+enum class TLikeTextCase : uint8_t { Same, Lower, Upper };
+
 bool MatchLikePattern(std::string_view str, std::string_view pattern, bool caseInsensitive,
                       std::optional<char> escape = std::nullopt);
 bool MatchLikePatternW(std::u16string_view str, std::u16string_view pattern, bool caseInsensitive,
@@ -40,9 +45,10 @@ public:
   // The pattern of the next matches, in the texts' width.
   void Prepare(std::string_view pattern, std::optional<char> escape, bool caseInsensitive);
   void Prepare(std::u16string_view pattern, std::optional<char16_t> escape, bool caseInsensitive);
-  // Against the pattern last prepared in the same width.
-  bool Matches(std::string_view text);
-  bool Matches(std::u16string_view text);
+  // Against the pattern last prepared in the same width, each text
+  // character read as textCase maps it.
+  bool Matches(std::string_view text, TLikeTextCase textCase = TLikeTextCase::Same);
+  bool Matches(std::u16string_view text, TLikeTextCase textCase = TLikeTextCase::Same);
 
 private:
   template <typename Char>

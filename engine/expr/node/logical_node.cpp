@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/value/block.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/string_function_node.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/stored_text.h"
 
@@ -160,18 +162,59 @@ std::u16string_view WideText(const TADLVariant& value, rtl::TWideTextBuffer& buf
   return converted;
 }
 
+// The case a LIKE's tested operand changes when it is LOWER(x) or UPPER(x)
+// of this language, whose value the match can then read from x itself.
+TLikeTextCase CaseChangeOf(const TADLExprNode& tested) {
+  if (typeid(tested) != typeid(TADLExprNodeStringFunction) || tested.ChildrenCount() < 1 || tested.Child(0) == nullptr)
+    return TLikeTextCase::Same;
+  if (tested.Operator() == doLOWER) return TLikeTextCase::Lower;
+  if (tested.Operator() == doUPPER) return TLikeTextCase::Upper;
+  return TLikeTextCase::Same;
+}
+
+// The value the LOWER or UPPER node `tested` gives for operand, made in its
+// own value.
+const TADLVariant* ChangedCaseValue(TADLExprNode& tested, const TADLVariant& operand) {
+  TADLVariant& value = tested.Value();
+  if (LoadStringOperand(value, operand)) ChangeTextCase(value, tested.Operator() == doUPPER);
+  return &value;
+}
+
 }  // namespace
+
+// LIKE over LOWER(x) or UPPER(x) evaluates x once and, when x is text of the
+// comparison's width, maps its characters while matching, as the function
+// would map them one by one; otherwise the function's value is made from x
+// as the function makes it.
+const TADLVariant* TADLExprNodeBoolean::LikeOperand(TLikeTextCase& textCase) {
+  TADLExprNode& tested = *Children.at(0);
+  textCase = CaseChangeOf(tested);
+  if (textCase == TLikeTextCase::Same) return tested.GetDataValue();
+  const TADLVariant* operand = tested.Child(0)->GetDataValue();
+  if (operand == nullptr) throw EADLException(12384, msg::SNilPointer);
+  if (operand->IsNull() || IsStringFieldType(operand->DataType())) return operand;
+  textCase = TLikeTextCase::Same;
+  return ChangedCaseValue(tested, *operand);
+}
 
 // The ESCAPE operand's first character, when given, makes the pattern
 // character after it literal. The pattern is taken apart again only when
 // its text changes; the tested text is read where it lies.
 bool TADLExprNodeBoolean::EvaluateLike() {
-  const TADLVariant* value = Children.at(0)->GetDataValue();
+  TLikeTextCase textCase = TLikeTextCase::Same;
+  const TADLVariant* value = LikeOperand(textCase);
   const TADLVariant* pattern = Children.at(1)->GetDataValue();
   if (IsNullValue(value) || IsNullValue(pattern)) return false;
   const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
   const TADLBaseFieldType common = GetCompatibleBaseFieldType(value->DataType(), pattern->DataType());
   if (!IsStringFieldType(common)) throw EADLException(30120, msg::SNotStringArgument, {u"LIKE"});
+  // Text of the other width is converted before it is mapped: the function
+  // maps it first.
+  if (textCase != TLikeTextCase::Same &&
+      IsWideStringFieldType(value->DataType()) != IsWideStringFieldType(common)) {
+    value = ChangedCaseValue(*Children[0], *value);
+    textCase = TLikeTextCase::Same;
+  }
   if (!FLike) FLike = std::make_unique<TLikeState>();
   TADLLikeMatcher& matcher = FLike->Matcher;
   if (IsWideStringFieldType(common)) {
@@ -183,7 +226,7 @@ bool TADLExprNodeBoolean::EvaluateLike() {
       if (!text.empty()) escapeChar = text.front();
     }
     matcher.Prepare(WideText(*pattern, patternBuffer, patternCopy), escapeChar, FCaseInsensitive);
-    return matcher.Matches(WideText(*value, FLike->Text, textCopy));
+    return matcher.Matches(WideText(*value, FLike->Text, textCopy), textCase);
   }
   std::string escapeCopy, patternCopy, textCopy;
   std::optional<char> escapeChar;
@@ -192,7 +235,7 @@ bool TADLExprNodeBoolean::EvaluateLike() {
     if (!text.empty()) escapeChar = text.front();
   }
   matcher.Prepare(NarrowText(*pattern, patternCopy), escapeChar, FCaseInsensitive);
-  return matcher.Matches(NarrowText(*value, textCopy));
+  return matcher.Matches(NarrowText(*value, textCopy), textCase);
 }
 
 TADLExprNode::TNodePtr TADLExprNodeBoolean::CreateEmptyCopy(TADLExpression* parentExpr) const {

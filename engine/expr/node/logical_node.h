@@ -54,6 +54,8 @@ protected:
 private:
   bool EvaluateIn();
   bool EvaluateBetween();
+  // LIKE's tested value, and how its characters are to be mapped.
+  const TADLVariant* LikeOperand(TLikeTextCase& textCase);
   // 30120 "Not string argument in function '%s'" unless both are text.
   bool EvaluateLike();
   // The predicates and IS [NOT] NULL, which read the same in both logics.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/collections/pointer_list.h"
 #include "engine/expr/node/comparison_node.h"
+#include "engine/expr/node/string_function_node.h"
 #include "node_fixture.h"
 #include "support/raised_error.h"
 
@@ -114,6 +117,74 @@ TEST(BooleanNode, LikeWithAndWithoutEscape) {
   EXPECT_TRUE(wide.GetBooleanValue());
   TADLExprNodeBoolean numbers(nullptr, doLIKE, Int(1), Int(1), true, false);
   EXPECT_EQ(CodeOf([&] { numbers.GetBooleanValue(); }), 30120);
+}
+
+// LIKE over LOWER(x) or UPPER(x) matches x with its characters mapped on
+// the way; the answer must be the one LIKE gives the function's value.
+class LikeOverCaseChange : public NodeTest {
+protected:
+  TNode ChangeCase(TADLDataOperator op, TNode operand) {
+    return std::make_unique<TADLExprNodeStringFunction>(nullptr, op, std::move(operand), nullptr, attBoth, true,
+                                                        false);
+  }
+  // The LIKE over the function node, and over a constant holding the value
+  // the function gives (pattern, escape: nullptr for none).
+  void ExpectSameAnswer(TADLDataOperator caseOp, const std::function<TNode()>& operand, const char* pattern,
+                        const char* escape, bool caseInsensitive) {
+    TNode function = ChangeCase(caseOp, operand());
+    const TADLVariant* changed = function->GetDataValue();
+    auto plainValue = std::make_unique<TADLExprNodeConst>(nullptr, true, false);
+    plainValue->Value().Assign(changed, true);
+    const auto like = [&](TNode tested) {
+      TNode escapeNode = escape ? TNode(Str(escape)) : nullptr;
+      TADLExprNodeBoolean node(nullptr, doLIKE, std::move(tested), Str(pattern), std::move(escapeNode),
+                               caseInsensitive, false);
+      const bool answer = node.GetBooleanValue();
+      EXPECT_EQ(node.GetBooleanValue(), answer);  // the matcher kept from the first row
+      return answer;
+    };
+    EXPECT_EQ(like(ChangeCase(caseOp, operand())), like(std::move(plainValue)))
+        << DataOperatorToStr(caseOp) << " '" << pattern << "' escape " << (escape ? escape : "-")
+        << (caseInsensitive ? " ci" : "");
+  }
+};
+
+TEST_F(LikeOverCaseChange, AnswersAsTheMappedValue) {
+  using TOperand = std::function<TNode()>;
+  const TOperand operands[] = {
+      []() -> TNode { return Str("Reise Garten"); },
+      []() -> TNode { return Str("REISE_100%"); },
+      []() -> TNode { return Str("\xC4rger \xDF"); },
+      []() -> TNode { return WideStr(u"Reisef\u00DChrer GARTEN"); },
+      []() -> TNode { return WideStr(u"\u0130stanbul \u212A \u03A3\u03C3"); },
+      []() -> TNode { return WideStr(u""); },
+      []() -> TNode { return Null(); },
+      []() -> TNode { return Int(1234); },
+      // Columns of both widths.
+      [this]() -> TNode {
+        SetString(FBuffer, S, "ReIs");
+        return Field(u"S");
+      },
+      [this]() -> TNode {
+        TADLVariant v;
+        v.SetAsWideString(u"Gro\u00DFER Garten");
+        FCursor.SetFieldValue(v, W, true, FBuffer);
+        return Field(u"W");
+      },
+  };
+  struct TPattern {
+    const char* Pattern;
+    const char* Escape;
+  } patterns[] = {
+      {"reise%", nullptr},   {"%garten%", nullptr}, {"REISE%", nullptr}, {"%GARTEN", nullptr},
+      {"r_ise%", nullptr},   {"%_%", nullptr},      {"", nullptr},       {"%", nullptr},
+      {"%100!%", "!"},       {"reise!_%", "!"},     {"%\xE4%", nullptr}, {"%\xC4%", nullptr},
+      {"12%", nullptr},      {"%r%n", nullptr},     {"reis", nullptr},   {"%%garten%", nullptr},
+  };
+  for (TADLDataOperator caseOp : {doLOWER, doUPPER})
+    for (const TOperand& operand : operands)
+      for (const TPattern& p : patterns)
+        for (bool caseInsensitive : {false, true}) ExpectSameAnswer(caseOp, operand, p.Pattern, p.Escape, caseInsensitive);
 }
 
 TEST(BooleanNode, IsNullAndUnknownOperators) {
