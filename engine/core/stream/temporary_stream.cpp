@@ -2,7 +2,7 @@
 
 namespace adl {
 
-TADLTemporaryStream::TADLTemporaryStream() : FMemoryStream(std::make_unique<TADLMemoryStream>()) {
+TADLTemporaryStream::TADLTemporaryStream() : FMemoryStream(std::make_unique<TADLChunkedMemoryStream>()) {
   SetBlockSize(TemporaryStreamBlockSize);
 }
 

@@ -1,6 +1,7 @@
-// TADLTemporaryStream: a stream that starts in memory and moves to a
-// temporary file (TADLTempFileStream) once a size request passes
-// MemoryLimit; it never moves back. Only SetSize moves it: writes that run
+// TADLTemporaryStream: a stream that starts in memory, in chunks that are
+// never moved (TADLChunkedMemoryStream), and moves to a temporary file
+// (TADLTempFileStream) once a size request passes MemoryLimit; it never
+// moves back. Only SetSize moves it: writes that run
 // past the limit grow the memory stream. The move keeps the content and the
 // position. FileName is the temporary file's name once on disk, empty
 // before; the file goes with the stream. Not thread-safe.
@@ -11,7 +12,7 @@
 #include <string>
 
 #include "engine/core/stream/engine_stream.h"
-#include "engine/core/stream/memory_stream.h"
+#include "engine/core/stream/chunked_memory_stream.h"
 #include "engine/core/stream/temp_file_stream.h"
 
 namespace adl {
@@ -29,7 +30,7 @@ public:
   int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
 
-  TADLMemoryStream* MemoryStream() const { return FMemoryStream.get(); }
+  TADLChunkedMemoryStream* MemoryStream() const { return FMemoryStream.get(); }
   TADLTempFileStream* FileStream() const { return FFileStream.get(); }
   std::u16string FileName() const;
   bool InMemory() const { return FInMemory; }
@@ -40,7 +41,7 @@ private:
   TADLStream& Active() const;
 
   int32_t FMemoryLimit = TemporaryStreamMemoryLimit;
-  std::unique_ptr<TADLMemoryStream> FMemoryStream;
+  std::unique_ptr<TADLChunkedMemoryStream> FMemoryStream;
   std::unique_ptr<TADLTempFileStream> FFileStream;
   bool FInMemory = true;
 };

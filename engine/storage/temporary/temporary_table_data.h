@@ -146,7 +146,8 @@ public:
   };
   bool GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const;
   // The item's bytes as they lie in the BLOB file while that is in memory
-  // and the value is not compressed; empty otherwise.
+  // and the value is not compressed and lies in one of its chunks; empty
+  // otherwise (ReadBLOBItem reads it then).
   std::span<const uint8_t> BLOBItemBytes(const TBLOBItem& item) const;
   // The item's value, uncompressed, into value (its capacity reused).
   void ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value);

@@ -99,10 +99,10 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
   uint8_t head[FastPathBLOBItemHeadSize];
-  // In memory the head is read where it lies.
-  const TADLMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
-  if (memory != nullptr && position >= 0 && position <= memory->StreamSize() - FastPathBLOBItemHeadSize) {
-    std::memcpy(head, memory->Buffer() + position, FastPathBLOBItemHeadSize);
+  // In memory the head is read where it lies, unless it runs across chunks.
+  const TADLChunkedMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
+  if (const uint8_t* inPlace = memory ? memory->Contiguous(position, FastPathBLOBItemHeadSize) : nullptr) {
+    std::memcpy(head, inPlace, FastPathBLOBItemHeadSize);
   } else {
     StreamSetPosition(blobFile, 10141, position);
     StreamReadBuffer(head, FastPathBLOBItemHeadSize, blobFile, 10142);
@@ -121,9 +121,9 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
 
 std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& item) const {
   if (item.Compressed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
-  const TADLMemoryStream* memory = FBLOBFile->MemoryStream();
-  if (memory == nullptr || item.Position + item.CompressedSize > memory->StreamSize()) return {};
-  return {memory->Buffer() + item.Position, static_cast<std::size_t>(item.CompressedSize)};
+  const uint8_t* bytes = FBLOBFile->MemoryStream()->Contiguous(item.Position, item.CompressedSize);
+  if (bytes == nullptr) return {};
+  return {bytes, static_cast<std::size_t>(item.CompressedSize)};
 }
 
 void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/compress/codecs.h"
 #include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/stream/chunked_memory_stream.h"
 #include "engine/core/stream/file_stream.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/core/stream/temp_file_stream.h"
@@ -67,6 +68,14 @@ struct EngineMemory {
   static constexpr bool Overwrites = true;
   static constexpr NegativeSeek Negative = NegativeSeek::Kept;
   TADLMemoryStream S;
+};
+
+// Chunks of 16 bytes, so that the contract's reads and writes cross them.
+struct EngineChunkedMemory {
+  static constexpr bool ZeroFill = false;
+  static constexpr bool Overwrites = true;
+  static constexpr NegativeSeek Negative = NegativeSeek::Kept;
+  TADLChunkedMemoryStream S{16};
 };
 
 struct EngineFile {
@@ -150,7 +159,7 @@ protected:
   const Bytes FData = test::NoiseBytes(100, 5);
 };
 
-using Streams = ::testing::Types<RtlMemory, RtlHandle, RtlFile, EngineMemory, EngineFile, EngineTempFile,
+using Streams = ::testing::Types<RtlMemory, RtlHandle, RtlFile, EngineMemory, EngineChunkedMemory, EngineFile, EngineTempFile,
                                  TemporaryInMemory, TemporaryMovedToFile, ZLIBBlocks, UncompressedBLOB>;
 TYPED_TEST_SUITE(StreamContract, Streams);
 
