@@ -20,6 +20,7 @@
 #include "engine/storage/page/undo_file.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_data.h"
+#include "rtl/file/file_handle.h"
 #include "rtl/file/file_system.h"
 #include "rtl/file/safe_replace.h"
 #include "rtl/text/code_page.h"
@@ -101,6 +102,11 @@ private:
   // that reached some of them would pass for sound. Logs the tables the
   // change marked and answers whether there are any.
   bool NameInterruptedChange();
+  // A repair reads the file read-only, which takes nothing back: a change
+  // left interrupted with a whole undo file is taken back first, so that
+  // each table is saved with the change or without it. False when the
+  // take-back failed part-way (logged).
+  bool TakeBackInterruptedChanges();
   std::u16string KeepDamagedOriginal();
   // The old file's undo files: beside its kept copy, else deleted.
   void SetAsideUndoFiles(const std::u16string& kept);
@@ -270,6 +276,35 @@ bool TDatabaseRebuild::NameInterruptedChange() {
   return true;
 }
 
+constexpr std::u16string_view SRebuildChangeTakenBack =
+    u"A change interrupted by a process that ended was taken back from its undo file\r\n";
+constexpr std::u16string_view SRebuildCannotTakeBack =
+    u"The interrupted change in '%s' could not be taken back: %s\r\n";
+
+bool TDatabaseRebuild::TakeBackInterruptedChanges() {
+  if (TADLUndoFile::FilesOf(FSourceName).empty()) return true;
+  try {
+    // Exclusive, as the repair's own open: nobody else has the file open.
+    rtl::TFileHandle file(FSourceName, rtl::TFileMode{rtl::faReadWrite, rtl::fsExclusive, rtl::fcOpenExisting});
+    TADLUndoFile::TTarget target;
+    // The kept bytes are as stored (encrypted pages encrypted), at their
+    // places in the file.
+    target.Write = [&file](int64_t position, std::span<const uint8_t> bytes) {
+      file.Write(bytes.data(), static_cast<int64_t>(bytes.size()), position);
+    };
+    target.Flush = [&file] { file.Flush(); };
+    // The pages the change took stay in use, owned by nothing: the rebuilt
+    // file leaves them behind.
+    target.FreePages = [](const std::vector<int32_t>&) {};
+    if (TADLUndoFile::RollBackOrphans(FSourceName, target) == TADLUndoFile::rbRolledBack)
+      Log(SRebuildChangeTakenBack, {});
+    return true;
+  } catch (const rtl::Exception& e) {
+    Log(SRebuildCannotTakeBack, {FSourceName, e.Message()});
+    return false;
+  }
+}
+
 constexpr std::u16string_view SRebuildUndoFileKept = u"The undo file '%s' of the replaced file was kept as '%s'\r\n";
 
 void TDatabaseRebuild::SetAsideUndoFiles(const std::u16string& kept) {
@@ -297,6 +332,9 @@ bool TDatabaseRebuild::Run() {
   if (copier == nullptr) throw EADLException(NoTableCopierCode, msg::SNilPointer);
 
   const bool copying = FParams.Operation == dbopCopy;
+  // Before the run makes the source read-only; a source the caller opens
+  // read-only is left as it is.
+  const bool takenBack = !Repairing() || FSource.ReadOnly() || TakeBackInterruptedChanges();
   // Declared before the guard: the new file goes only after both sessions
   // let go of their files.
   rtl::TFileReplacement replacement(copying ? FParams.NewFileName : FSourceName);
@@ -309,7 +347,7 @@ bool TDatabaseRebuild::Run() {
   if (!Step(msg::SRebuildCannotGetTables, FSourceName, [&] { FSource.GetTablesList(names); })) return false;
   SortNames(names);
   // Saved all the same, but never reported as sound.
-  const bool interrupted = Repairing() && NameInterruptedChange();
+  const bool interrupted = Repairing() && (NameInterruptedChange() || !takenBack);
   if (interrupted) FLost = true;
   if (!Progress(0)) {
     Log(msg::SRebuildAborted, {});

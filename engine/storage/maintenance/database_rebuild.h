@@ -51,11 +51,13 @@ struct TADLRebuildParams {
 // not opened in exclusive mode" unless source is Exclusive or the rebuild
 // is a copy; 10744 without a table copier. True when the rebuild finished
 // (the source now holding the rebuilt file, or the copy made); false with
-// the reasons in log, which is emptied first. A repair over tables that a
-// change left marked as interrupted (whose undo file was missing or
-// damaged) saves them as any other, keeps the original, names them in the
-// log as interrupted together and answers false: the change may be there
-// in part.
+// the reasons in log, which is emptied first. A repair (of a source not
+// set read-only) first takes back each change that a process which ended
+// left interrupted with a whole undo file, writing the kept pages back into
+// the original; tables that a change left marked as interrupted all the
+// same (its undo file missing or damaged) it saves as any other, keeps the
+// original, names them in the log as interrupted together and answers
+// false: the change may be there in part.
 bool RebuildDatabase(TADLBaseSession& source, TADLBaseSession& target, const TADLRebuildParams& params,
                      std::string& log);
 

@@ -171,15 +171,18 @@ protected:
   // interrupted together and fails; it makes up no record. The undo file
   // that could not take the change back follows the original kept beside
   // the repaired file, where it can do the repaired file no harm.
-  void ExpectRepairFails() {
-    const std::vector<std::u16string> undoFiles = TADLUndoFile::FilesOf(Name);
+  bool Repair(std::string& log) {
     std::unique_ptr<TADLLocalSession> source = Session(Name, true);
     TADLLocalSession target;
     TADLRebuildParams params;
     params.Operation = dbopRepair;
     params.Options = source->Options();
+    return RebuildDatabase(*source, target, params, log);
+  }
+  void ExpectRepairFails() {
+    const std::vector<std::u16string> undoFiles = TADLUndoFile::FilesOf(Name);
     std::string log;
-    EXPECT_FALSE(RebuildDatabase(*source, target, params, log));
+    EXPECT_FALSE(Repair(log));
     for (const std::u16string& table : Tables) EXPECT_NE(log.find(rtl::WideToUtf8(table)), std::string::npos) << log;
     EXPECT_NE(log.find("interrupted together"), std::string::npos) << log;
     EXPECT_EQ(TADLUndoFile::FilesOf(Name), std::vector<std::u16string>{});
@@ -284,28 +287,37 @@ TEST_F(CutShortCommitTest, LaterChangesInTheFailingProcessKeepTheMarks) {
   EXPECT_GT(marked, 0);
 }
 
-// The writer's undo file takes an interrupted commit back at the next open:
-// never a table marked, each as before or all as after, the check clean.
+// The writer's undo file takes an interrupted commit back at the next open,
+// or, when the first to come is a repair, in the repair, which then reports
+// the file sound: never a table marked, each as before or all as after, the
+// check clean.
 TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBackWhole) {
-  int32_t rolledBack = 0;
-  int32_t exitAfter = 1;
-  for (;; ++exitAfter) {
-    SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
-    CreateFile();
-    std::string answer;
-    {
-      test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
-      answer = helper.Receive();
+  for (const bool repairFirst : {false, true}) {
+    int32_t rolledBack = 0;
+    int32_t exitAfter = 1;
+    for (;; ++exitAfter) {
+      SCOPED_TRACE(testing::Message() << (repairFirst ? "repair" : "open") << ", ended after write " << exitAfter);
+      CreateFile();
+      std::string answer;
+      {
+        test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
+        answer = helper.Receive();
+      }
+      if (answer == "committed") break;
+      ASSERT_EQ(answer, "");
+      if (!TADLUndoFile::FilesOf(Name).empty()) ++rolledBack;
+      if (repairFirst) {
+        std::string log;
+        EXPECT_TRUE(Repair(log)) << log;
+        EXPECT_EQ(log.find("interrupted together"), std::string::npos) << log;
+      }
+      EXPECT_FALSE(ExpectAsBeforeOrAllMarked(false));
+      EXPECT_TRUE(TADLUndoFile::FilesOf(Name).empty());
+      if (HasFailure()) return;
     }
-    if (answer == "committed") break;
-    ASSERT_EQ(answer, "");
-    if (!TADLUndoFile::FilesOf(Name).empty()) ++rolledBack;
-    EXPECT_FALSE(ExpectAsBeforeOrAllMarked(false));
-    EXPECT_TRUE(TADLUndoFile::FilesOf(Name).empty());
-    if (HasFailure()) break;
+    EXPECT_GT(exitAfter, 6);
+    EXPECT_GT(rolledBack, 0);
   }
-  EXPECT_GT(exitAfter, 6);
-  EXPECT_GT(rolledBack, 0);
 }
 
 // An undo file cut, damaged or of an earlier format cannot take the commit
