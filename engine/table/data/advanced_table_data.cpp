@@ -134,8 +134,17 @@ void TADLAdvancedTableData::LockTable(bool bWriteMode, TADLBaseSession* session,
 }
 
 void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransaction) {
-  TADLThreadSyncGuard guard(FLockSync, true);
   const bool writer = IsTransactionWriter(sessionID);
+  // Each row the transaction's writer changes: its transaction holds the
+  // table already (a unit of the count of its own until it ends), so the
+  // operation is never the first holder, and the most-updated data it sees
+  // is its own unless another session's read loaded the committed one
+  // meanwhile (under FSessionsSync, which the caller holds too).
+  if (writer && !newlyInTransaction && FTransactionMUD && FLockCount.load() > 0) {
+    ++FLockCount;
+    return;
+  }
+  TADLThreadSyncGuard guard(FLockSync, true);
   if (FLockCount == 0) {
     // The first holder sees what other processes changed meanwhile.
     TADLPageManager* pageManager = PageManager();
@@ -165,6 +174,12 @@ void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransa
     FTransactionMUD = writer;
   }
   FLockCount += newlyInTransaction ? 2 : 1;
+}
+
+void TADLAdvancedTableData::LeaveOperation() {
+  uint32_t count = FLockCount.load();
+  while (count > 0 && !FLockCount.compare_exchange_weak(count, count - 1)) {
+  }
 }
 
 void TADLAdvancedTableData::FollowOtherCommits(const TADLTableState& before) {
@@ -199,10 +214,7 @@ void TADLAdvancedTableData::UnlockTable(bool bWriteMode, TADLBaseSession* sessio
   if (bWriteMode) NoteWriteBoundary();
   if (Exclusive()) return;
   ReleaseGrant(bWriteMode, *session);
-  {
-    TADLThreadSyncGuard guard(FLockSync, true);
-    if (FLockCount > 0) --FLockCount;
-  }
+  LeaveOperation();
   if (!doNotLockThread) FSessionsSync.Unlock();
 }
 
@@ -497,10 +509,7 @@ void TADLAdvancedTableData::FinishCommit(int32_t aSessionID) {
     if (FTransactionSessionID == aSessionID) FTransactionSessionID = -1;
     if (FTransactionCount > 0) --FTransactionCount;
   }
-  {
-    TADLThreadSyncGuard guard(FLockSync, true);
-    if (FLockCount > 0) --FLockCount;
-  }
+  LeaveOperation();
 }
 
 void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
@@ -544,10 +553,7 @@ void TADLAdvancedTableData::Rollback(int32_t aSessionID) {
     if (FLockManager != nullptr) FLockManager->FinishTransaction(aSessionID);
     if (FTransactionCount > 0) --FTransactionCount;
   }
-  {
-    TADLThreadSyncGuard guard(FLockSync, true);
-    if (FLockCount > 0) --FLockCount;
-  }
+  LeaveOperation();
 }
 
 // ---- Record operations -----------------------------------------------------

@@ -221,6 +221,8 @@ private:
   // Steps after the grant: the operation lock, the reload of the state and
   // the most-updated data for the first holder, the holder count.
   void EnterOperation(int32_t sessionID, bool newlyInTransaction);
+  // Gives back one unit of the holder count (never below zero).
+  void LeaveOperation();
   void ReleaseGrant(bool bWriteMode, TADLBaseSession& session);
   bool IsTransactionWriter(int32_t sessionID) const;
   // Applies the pages of the new table state with the failure flag set
@@ -251,11 +253,17 @@ private:
   TADLRecordID FindNeighbour(TADLCursor& cursor);
 
   TADLReadWriteThreadSyncBySingleCriticalSection FLockSync;
-  uint32_t FLockCount = 0;
+  // Operations and transactions holding the table: the first holder reloads
+  // the state under FLockSync. Atomic, so that the transaction writer's own
+  // operations, which its transaction's unit keeps from being first, count
+  // without FLockSync.
+  std::atomic<uint32_t> FLockCount{0};
   TADLReadWriteThreadSyncBySingleCriticalSection FSessionsSync;
   bool FMUDLoaded = false;
   uint32_t FMUDState = 0;
-  bool FTransactionMUD = false;
+  // Changed under FSessionsSync and FLockSync; the writer's operations read
+  // it under FSessionsSync alone.
+  std::atomic<bool> FTransactionMUD{false};
   bool FIsTableOpened = false;
   mutable TADLReadWriteThreadSyncBySingleCriticalSection FTransactionSync;
   uint32_t FTransactionCount = 0;
