@@ -482,7 +482,9 @@ void TADLDiskTableData::CheckChangeLeftHalfway(int32_t sessionID) {
     throw EADLException(DamagedTableCode, msg::STableChangeInterrupted, {TableName()});
 }
 
-void TADLDiskTableData::TakeBackInterruptedChanges() { LPageManager->RollBackInterruptedCommits(); }
+bool TADLDiskTableData::TakeBackInterruptedChanges() {
+  return LPageManager->RollBackInterruptedCommits() == TADLUndoFile::rbRolledBack;
+}
 
 void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
   TThreadLock guard(*this);

@@ -196,7 +196,7 @@ private:
   // Raises 10827 when the state says a change was being written and no
   // process holds the table's write locks.
   void CheckChangeLeftHalfway(int32_t sessionID);
-  void TakeBackInterruptedChanges() override;
+  bool TakeBackInterruptedChanges() override;
   // The frame of a metadata change: work, SaveMetaData (and the most-updated
   // data with saveMUD), apply, SaveTableState; on failure the session's
   // pages are dropped and the state read again.

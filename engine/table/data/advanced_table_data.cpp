@@ -151,15 +151,23 @@ void TADLAdvancedTableData::EnterOperation(int32_t sessionID, bool newlyInTransa
     if (pageManager == nullptr || !pageManager->Exclusive()) {
       const TADLTableState before = TableState();
       LoadTableState();
+      const auto changed = [&] {
+        return TableState().TableState != before.TableState ||
+               TableState().TableMetaDataState != before.TableMetaDataState;
+      };
       if (TableFailureFlag()) {
         TakeBackInterruptedChanges();
         LoadTableState();
         // Taken back, here or by another process: pages read since the dead
         // writer began may hold its half.
         if (!TableFailureFlag() && Cache() != nullptr) Cache()->ClearAllSharedPages();
+      } else if (changed() && TakeBackInterruptedChanges()) {
+        // The change came from a commit whose writer died while clearing
+        // its marks: this table's mark was cleared, another's was not.
+        LoadTableState();
+        if (Cache() != nullptr) Cache()->ClearAllSharedPages();
       }
-      if (TableState().TableState != before.TableState ||
-          TableState().TableMetaDataState != before.TableMetaDataState) {
+      if (changed()) {
         NoteChange();
         FollowOtherCommits(before);
       }

@@ -125,11 +125,14 @@ public:
   // lock: kept before it, given back when it fails (CancelFailedChange).
   virtual void KeepChangeStart(int32_t /*sessionID*/) {}
   virtual void CancelChangeInPlace(int32_t /*sessionID*/) {}
-  // The stored state carries the mark of a change left halfway: a storage
-  // whose writers keep what takes a commit back rolls back the commits of
-  // writers that died (or waits for the process doing it), so that nobody
-  // builds on half of one.
-  virtual void TakeBackInterruptedChanges() {}
+  // The stored state carries the mark of a change left halfway, or another
+  // process changed the table since this one last held it: a storage whose
+  // writers keep what takes a commit back rolls back the commits of writers
+  // that died (or waits for the process doing it), so that nobody builds on
+  // half of one. A writer killed while it cleared its commit's marks leaves
+  // some tables of the commit without one: their first holder takes the
+  // whole commit back all the same. True when something was taken back.
+  virtual bool TakeBackInterruptedChanges() { return false; }
   // Whether a transaction of another session may hold the table now: a
   // look without a lock, true whenever in doubt. An edit outside a
   // transaction probes the table with a waiting lock only then.

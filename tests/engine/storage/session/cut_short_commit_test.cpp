@@ -367,15 +367,17 @@ TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
 }
 
 // Two processes commit to Accounts and to Ledger, one row a transaction,
-// while a third ends in the middle of its commit over all three tables, and
-// for a second after: once the third has ended they go on without a refusal
-// or a wait of a second, every row they committed is there, and the third's
-// transaction whole or not at all. (While the third lives, a busy machine
+// while a third ends in the middle of its commit over all three tables (its
+// pages being written, or its marks being cleared, some tables left without
+// one), and for a second after: once the third has ended they go on without
+// a refusal or a wait of a second, every row they committed is there, and
+// the third's transaction whole or not at all. (While the third lives, a busy machine
 // may keep them waiting past their lock budget behind its transaction: that
 // refusal is the lock's answer to a live holder, not counted.)
 TEST_F(CutShortCommitTest, TwoWritersGoOnWhileAThirdEndsInItsCommit) {
   const std::pair<std::u16string, int32_t> writers[] = {{Tables[0], 1000}, {Tables[1], 100000}};
-  for (const int32_t exitAfter : {1, 4, 8}) {
+  // The commit's last writes clear its marks, one table after another.
+  for (const int32_t exitAfter : {1, 4, 8, 22, 24}) {
     SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
     CreateFile();
     std::vector<std::unique_ptr<test::THelperProcess>> helpers;
