@@ -71,6 +71,10 @@
 //   engine_storage_helper <file> work <process> <count> <seed> <progress>
 //                                                runs the random workload of
 //                                                random_workload.h
+//   engine_storage_helper <file> transfers <process> <seed>
+//                                                moves amounts between accounts
+//                                                in transactions with a ledger,
+//                                                transfer_workload.h
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -107,6 +111,7 @@
 #include "support/stub_cursor.h"
 #include "support/workload_tables.h"
 #include "random_workload.h"
+#include "transfer_workload.h"
 
 namespace {
 
@@ -486,6 +491,11 @@ int main(int argc, char** argv) {
     if (command == "items") {
       adl::InitStorageEngine();
       code = Items(name);
+      adl::DoneStorageEngine();
+    }
+    if (command == "transfers" && argc == 5) {
+      adl::InitStorageEngine();
+      code = adl::test::TransferWorkload(name, std::atoi(argv[3]), static_cast<uint32_t>(std::atoll(argv[4])));
       adl::DoneStorageEngine();
     }
     if (command == "work" && argc == 7) {

@@ -63,6 +63,7 @@ public:
     while (read(FOut, &c, 1) == 1 && c != '\n') line.push_back(c);
     return line;
   }
+  pid_t Pid() const { return FPid; }
   // The helper's stdout, for waiting on several helpers at once (poll).
   int OutputDescriptor() const { return FOut; }
   std::string Ask(const std::string& line) {

@@ -35,7 +35,7 @@
 #include "support/helper_process.h"
 #include "support/raised_error.h"
 #include "support/temp_dir.h"
-#include "support/workload_tables.h"
+#include "support/workload_maintenance.h"
 
 namespace adl {
 namespace {
@@ -114,13 +114,7 @@ protected:
     session->SetConnected(false);
     return seen;
   }
-  std::vector<std::u16string> Findings() {
-    std::unique_ptr<TADLLocalSession> session = Session(Name, true);
-    session->SetConnected(true);
-    auto findings = CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData()), *session);
-    session->SetConnected(false);
-    return findings;
-  }
+  std::vector<std::u16string> Findings() { return test::workload::CheckFile(Name); }
   // After a commit that failed or was cut short: no table is changed
   // unless every table is marked (stored as left in the middle of a
   // change, which the check names). Unmarked tables hold their rows as
@@ -171,14 +165,7 @@ protected:
   // interrupted together and fails; it makes up no record. The undo file
   // that could not take the change back follows the original kept beside
   // the repaired file, where it can do the repaired file no harm.
-  bool Repair(std::string& log) {
-    std::unique_ptr<TADLLocalSession> source = Session(Name, true);
-    TADLLocalSession target;
-    TADLRebuildParams params;
-    params.Operation = dbopRepair;
-    params.Options = source->Options();
-    return RebuildDatabase(*source, target, params, log);
-  }
+  bool Repair(std::string& log) { return test::workload::RebuildFile(Name, dbopRepair, log); }
   void ExpectRepairFails() {
     const std::vector<std::u16string> undoFiles = TADLUndoFile::FilesOf(Name);
     std::string log;

@@ -26,13 +26,10 @@
 #include <vector>
 
 #include "engine/core/error/exception.h"
-#include "engine/storage/check/storage_check.h"
-#include "engine/storage/database/disk_database_data.h"
-#include "engine/storage/maintenance/database_rebuild.h"
 #include "support/helper_process.h"
 #include "support/soak.h"
 #include "support/temp_dir.h"
-#include "support/workload_tables.h"
+#include "support/workload_maintenance.h"
 
 namespace adl {
 namespace {
@@ -135,15 +132,7 @@ protected:
     run.Mismatches += mismatches;
   }
 
-  // The consistency check's findings, the database opened exclusively.
-  std::vector<std::u16string> Check() {
-    std::unique_ptr<TADLLocalSession> session = Session(Name, true);
-    session->SetConnected(true);
-    std::vector<std::u16string> findings =
-        CheckIntegrity(*dynamic_cast<TADLDiskDatabaseData*>(session->DatabaseData()), *session);
-    session->SetConnected(false);
-    return findings;
-  }
+  std::vector<std::u16string> Check() { return CheckFile(Name); }
   // Repairs each table a finding names; the tables repaired.
   std::set<std::u16string> RepairNamedTables(const std::vector<std::u16string>& findings) {
     std::set<std::u16string> tables;
@@ -165,24 +154,10 @@ protected:
     return tables;
   }
 
-  // Numbers the dead writer had taken from the free-space map for a change
-  // it never committed stay in use, owned by nothing; a writer killed
-  // between the map's write and its header's leaves the header's free count
-  // off. Both are space lost, not data: allocation takes the count for a
-  // hint only.
-  static bool IsLostSpace(const std::u16string& finding) {
-    return (finding.starts_with(u"Page ") && finding.ends_with(u" is in use but belongs to nothing")) ||
-           finding.starts_with(u"The free-space header counts ");
-  }
   // A compact gives lost space back.
   void Compact() {
-    std::unique_ptr<TADLLocalSession> source = Session(Name, true);
-    TADLLocalSession target;
-    TADLRebuildParams params;
-    params.Operation = dbopCompact;
-    params.Options = source->Options();
     std::string log;
-    EXPECT_TRUE(RebuildDatabase(*source, target, params, log)) << log;
+    EXPECT_TRUE(RebuildFile(Name, dbopCompact, log)) << log;
   }
 
   struct TStored {
