@@ -40,7 +40,7 @@ const std::u16string kCRLF = u"\r\n";
 }  // namespace
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       NewKL();
       break;
@@ -53,7 +53,7 @@ void TfMainWQT::actNewExecute(rtl::TPersistent*) {
 }
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       OpenKL();
       break;
@@ -66,7 +66,7 @@ void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
 }
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       _DeleteKL();
       break;
@@ -85,13 +85,15 @@ namespace {
 // Shows the keyword editor on `key` (empty: a new keyword) over the keyword
 // list; true when the list wants refreshing afterwards.
 bool ShowKeywordEditor(TfMainWQT& window, const std::u16string& key) {
+  constexpr int kPage = TMainWindowLists::kPageKeywords;
+  const TMainWindowLists& lists = window.Lists();
   std::unique_ptr<TfSU> dialog(ui::Application()->CreateForm<TfSU>(window.Options()));
   dialog->sTmpKey = key;
   if (key.empty()) {
-    dialog->slblMFRecordNo->SetCaption(window.sStatusBarSU->PanelText(TMainWindowLists::kPanelRecord));
-    dialog->slblMFRecordCount->SetCaption(u"/ " + window.sStatusBarSU->PanelText(TMainWindowLists::kPanelCount));
+    dialog->slblMFRecordNo->SetCaption(lists.RecordNumberText(kPage));
+    dialog->slblMFRecordCount->SetCaption(u"/ " + lists.RecordCountText(kPage));
   }
-  dialog->dsTmp = window.ndbgSU->DataSet();
+  dialog->dsTmp = lists.ListData(kPage);
   dialog->OnRefreshList = [&window] { window.RefreshActivePage(); };
   dialog->ShowModal();
   return dialog->bRefreshQuery;
@@ -104,8 +106,8 @@ void TfMainWQT::NewSU() {
 }
 
 void TfMainWQT::OpenSU() {
-  rtl::TDataSet* list = ndbgSU->DataSet();
-  if (list == nullptr || !list->Active() || list->RecordCount() < 1) {
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageKeywords);
+  if (list == nullptr) {
     support::MsgInfo(LangText(u"MsgWQOpen"), 0);
     return;
   }
@@ -115,9 +117,9 @@ void TfMainWQT::OpenSU() {
 // ---- Deleting -------------------------------------------------------------------
 
 void TfMainWQT::_DeleteKL() {
-  rtl::TDataSet* list = ndbgKL->DataSet();
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageEntries);
   // An empty key would take the documents of no entry with it.
-  if (list == nullptr || !list->Active() || list->IsEmpty()) return;
+  if (list == nullptr) return;
   const std::u16string key = list->FieldByName(u"KL_KEY")->AsString();
   if (support::MsgQuestion(LangText(u"MsgWQDeleteRecord1") + kCRLF + LangText(u"MsgWQDeleteRecord2"), false, 0) !=
       ui::mrYes)
@@ -156,8 +158,8 @@ void TfMainWQT::_DeleteKL() {
 }
 
 void TfMainWQT::_DeleteSU() {
-  rtl::TDataSet* list = ndbgSU->DataSet();
-  if (list == nullptr || !list->Active() || list->IsEmpty()) return;
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageKeywords);
+  if (list == nullptr) return;
   if (support::MsgQuestion(LangText(u"MsgSUDel"), false, 0) != ui::mrYes) return;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   try {
@@ -172,7 +174,7 @@ void TfMainWQT::_DeleteSU() {
 // ---- File drop ------------------------------------------------------------------
 
 void TfMainWQT::DropFileTargetMainDragOver(rtl::TPersistent*, Qt::KeyboardModifiers shift, ui::TDropEffect& effect) {
-  if (nxgCat->SelectedRow() != TMainWindowTree::kCatRowNotCategorized) {
+  if (!FListsPart->ShowsEntriesWithoutCategory()) {
     effect = ui::deNone;
     return;
   }
