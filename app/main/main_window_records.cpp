@@ -11,7 +11,6 @@
 #include "app/forms/keyword_form.h"
 #include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
-#include "app/main/tree/main_window_tree.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
 #include "app/support/messages/message_boxes.h"
@@ -26,11 +25,7 @@
 #include "rtl/text/number_text.h"
 #include "rtl/time/date_time.h"
 #include "ui/controls/labels.h"
-#include "ui/controls/page_control.h"
-#include "ui/controls/status_bar.h"
 #include "ui/dialogs/dialog_service.h"
-#include "ui/grids/next_db_grid.h"
-#include "ui/grids/next_grid.h"
 
 namespace app {
 namespace {
