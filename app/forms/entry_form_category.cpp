@@ -27,10 +27,12 @@ void TfWQT::_ReadCat() {
   rtl::Finally(
       [&] {
         try {
-          // The three rows above the categories stand for no category.
+          // Only what an entry can be filed under is offered: no category
+          // (the row above the categories, chosen for an entry without
+          // one) and the stored categories. The main tree's list rows
+          // (search results, all entries) are no place for an entry.
           FillCategoryPicker(*nxgCat2, *dm_WQT->qryCat, *dm_WQT->qryTmp2, *dm_WQT->qryTmp, sCatKey,
-                             {LangText(u"MsgCatSearchResults"), LangText(u"MsgCatNotCategorized"),
-                              LangText(u"MsgCatAll")});
+                             {LangText(u"MsgCatNotCategorized")});
         } catch (const rtl::Exception& e) {
           application.SetScreenCursor(saved);
           support::MsgErrorFunc(u"_ReadCat", LangText(u"MsgErrorReadWQCat") + u"\r\n" + e.Message(), 0);
@@ -56,8 +58,9 @@ void TfWQT::actGetCatExecute(rtl::TPersistent*) {
 }
 
 void TfWQT::actCatOKExecute(rtl::TPersistent*) {
-  // The fixed rows carry no key, and neither does a missing selection (a
-  // category no longer in the tree): both leave the entry without one.
+  // The row of no category carries no key, and neither does a missing
+  // selection (a category no longer in the tree): both leave the entry
+  // without one.
   const int row = nxgCat2->SelectedRow();
   sCatKey = row >= 0 ? nxgCat2->Cell(kCategoryColKey, row) : u"";
   _DoCat();

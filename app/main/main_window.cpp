@@ -1,10 +1,7 @@
 // The main window's structure: the controls from top to bottom, made in code.
 #include "app/main/main_window.h"
-#include "app/main/lists/main_window_lists.h"
-#include "app/main/options/main_window_options.h"
-#include "app/main/style/main_window_style.h"
-#include "app/main/tree/main_window_tree.h"
 
+#include <QBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -13,6 +10,10 @@
 #include "app/data/icon_module.h"
 #include "app/forms/new_cat_form.h"
 #include "app/lists/category_tree_fill.h"
+#include "app/main/lists/main_window_lists.h"
+#include "app/main/options/main_window_options.h"
+#include "app/main/style/main_window_style.h"
+#include "app/main/tree/main_window_tree.h"
 #include "ui/actions/action.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/containers.h"
@@ -23,6 +24,7 @@
 #include "ui/controls/status_bar.h"
 #include "ui/controls/title_bar.h"
 #include "ui/dragdrop/drop_file_target.h"
+#include "ui/forms/form_rows.h"
 #include "ui/forms/place.h"
 #include "ui/grids/next_db_grid.h"
 #include "ui/grids/next_grid.h"
@@ -46,11 +48,40 @@ T* Aligned(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, ui::
 
 // A button showing an action (its caption, hint and icon).
 template <typename T>
-T* ActionButton(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, std::u16string_view action,
-                int left, int top, int width, int height) {
+T* ActionButton(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, std::u16string_view action) {
   T* button = ui::Place<T>(form, parent, name);
-  button->SetBounds(left, top, width, height);
   button->SetAction(form.ActionByName(action));
+  return button;
+}
+
+// The same at a fixed place, for the bands of icons only.
+template <typename T>
+T* ActionButton(TfMainWQT& form, ui::TControl* parent, std::u16string_view name, std::u16string_view action, int left,
+                int top, int width, int height) {
+  T* button = ActionButton<T>(form, parent, name, action);
+  button->SetBounds(left, top, width, height);
+  return button;
+}
+
+// A control that keeps its designed size: a button of icons only.
+template <typename T>
+T* Fixed(T* control, int width, int height) {
+  control->Widget()->setFixedSize(width, height);
+  return control;
+}
+
+// The same without a caption.
+template <typename T>
+T* IconOnly(T* button, int size) {
+  button->SetCaption(u"");
+  return Fixed(button, size, size);
+}
+
+// Buttons of a row share its width, as they were designed to, and each
+// takes at least what its caption needs in the language and font shown.
+template <typename T>
+T* Shared(T* button) {
+  button->Widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;
 }
 
@@ -61,50 +92,35 @@ void AddStatusPanels(ui::TsStatusBar& bar) {
   bar.AddPanel(u"", 50);
 }
 
-// The quick search above a list (box, button, word-start check box) and the
-// buttons that save and reset the list's layout. In a panel narrower than
-// the row as designed, the box gives up width, down to a least, and the
-// layout buttons keep to the right edge, so that the row stays in view.
+// The quick search above a list in two rows: its caption, and on the right
+// the buttons that save and reset the list's layout with their caption;
+// below, the box, the search button and the word-start check box. The box
+// takes its designed width where the row has room and gives up width, down
+// to a least, where it has not; every caption keeps the width its text
+// needs.
 void SearchRow(TfMainWQT& form, ui::TsPanel& top, ui::TSearchBox& box, std::u16string_view button,
                std::u16string_view action, ui::TsCheckBox& fromStart, std::u16string suffix) {
+  constexpr int kBoxWidth = 200;
+  constexpr int kLeastBoxWidth = 100;
   auto* caption = ui::Place<ui::TsLabel>(form, &top, u"slblSearch" + suffix);
   caption->SetCaption(u"_Suchbegriff:");
-  caption->SetBounds(8, 6, 200, 20);
-  auto* search = ActionButton<ui::TsButton>(form, &top, button, action, 214, 27, 80, 28);
+  auto* search = ActionButton<ui::TsButton>(form, &top, button, action);
   fromStart.SetCaption(u"_nur Wortanfang");
   auto* label = ui::Place<ui::TsLabel>(form, &top, u"slblDG" + (suffix == u"KL" ? std::u16string(u"WQ") : suffix));
   label->SetCaption(u"_Datengitter-Einstellungen:");
-  // Right-aligned, the caption stands beside the two buttons it names.
   label->SetAlignment(ui::taRightJustify);
   auto* save =
-      ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings", 500, 1, 28, 28);
-  save->SetCaption(u"");
-  auto* reset = ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings",
-                                                532, 1, 28, 28);
-  reset->SetCaption(u"");
-  const auto arrange = [&top, &box, search, &fromStart, label, save, reset] {
-    constexpr int kMargin = 8;
-    constexpr int kGap = 6;
-    constexpr int kBoxWidth = 200;
-    constexpr int kLeastBoxWidth = 100;
-    const int width = top.Width();
-    // The check box's text as translated, with its mark.
-    const int check = fromStart.Widget()->sizeHint().width();
-    const int boxWidth =
-        std::clamp(width - 2 * kMargin - 2 * kGap - search->Width() - check, kLeastBoxWidth, kBoxWidth);
-    box.SetBounds(kMargin, 28, boxWidth, 26);
-    search->SetBounds(kMargin + boxWidth + kGap, 27, search->Width(), 28);
-    const int checkLeft = search->Left() + search->Width() + kGap;
-    fromStart.SetBounds(checkLeft, 31, std::max(check, std::min(180, width - kMargin - checkLeft)), 22);
-    const int saveLeft = std::min(500, width - kMargin - 2 * 28 - 4);
-    save->SetBounds(saveLeft, 1, 28, 28);
-    reset->SetBounds(saveLeft + 32, 1, 28, 28);
-    // As wide as its caption in the language shown.
-    const int labelWidth = std::max(206, label->Widget()->sizeHint().width());
-    label->SetBounds(saveLeft - labelWidth - 4, 6, labelWidth, 20);
-  };
-  arrange();
-  top.OnResize = [arrange](rtl::TPersistent*) { arrange(); };
+      IconOnly(ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnSaveGrid" + suffix, u"actGrid6WriteSettings"), 28);
+  auto* reset = IconOnly(
+      ActionButton<ui::TsSpeedButton>(form, &top, u"sspdbtnDeleteGrid" + suffix, u"actGrid6DeleteSettings"), 28);
+  box.Widget()->setMinimumWidth(kLeastBoxWidth);
+  box.Widget()->setMaximumWidth(kBoxWidth);
+  box.Widget()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QBoxLayout* rows = ui::Column(top);
+  rows->setContentsMargins(8, 1, 8, 4);
+  rows->setSpacing(2);
+  ui::AddBar(*rows, {caption, nullptr, label, save, reset});
+  ui::AddBar(*rows, {&box, search, &fromStart, nullptr});
 }
 
 }  // namespace
@@ -113,8 +129,13 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
     : ui::TForm(owner), FProgramFolder(std::move(programFolder)) {
   SetName(u"fMainWQT");
   SetCaption(u"Talvo Wayquill");
-  SetMinSize(933, 600);
-  SetFont(u"Tahoma", 12);
+  // 16 pixels as designed, 12 points beside the application's 10, and in
+  // step with the application's font when that is set larger; the designed
+  // sizes grow with it, so that a larger font finds the room it needs.
+  SetFontScale(u"Tahoma", 1.2);
+  const double scale = std::max(1.0, Window()->font().pointSizeF() / 12.0);
+  const auto scaled = [scale](int size) { return int(size * scale); };
+  SetMinSize(scaled(933), scaled(600));
   SetShowHint(true);
   FReplacementChooser = std::make_unique<TNewCatChooser>(FOptions);
   FReplacementScope = std::make_unique<TScopedReplacementChooser>(*FReplacementChooser);
@@ -123,7 +144,7 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   CreateActions();
   CreateMenus();
   // The designed client area lies below the menu bar.
-  SetClientSize(962, 678);
+  SetClientSize(scaled(962), scaled(678));
   CreateTitleBar();
   CreateToolbar();
   CreateRibbon();
@@ -143,12 +164,24 @@ TfMainWQT::TfMainWQT(rtl::TComponent* owner, std::u16string programFolder)
   ndbgKL->SetPopupMenu(pmKL);
   ndbgSU->SetPopupMenu(pmSU);
   smemNotiz->SetPopupMenu(pmNotiz);
-  FStylePart = std::make_unique<TMainWindowStyle>(
-      *this, TStyleControls{*sTitleBar1, *spnToolbar, *spnRibbon, *spcRibbon, *sStatusBar1, *ndbgKL, *ndbgSU, *nxgCat,
-                            *sSkinManager1, *pmMode, *pmMain, {mnMain, pmMain, pmKL, pmSU, pmNotiz, pmMode}});
-  FOptionsPart = std::make_unique<TMainWindowOptions>(*this, TOptionsControls{*sSkinManager1, *sStatusBar1, *FStylePart});
+  FStylePart = std::make_unique<TMainWindowStyle>(*this, TStyleControls{*sTitleBar1,
+                                                                        *spnToolbar,
+                                                                        *spnRibbon,
+                                                                        *spcRibbon,
+                                                                        *sStatusBar1,
+                                                                        *ndbgKL,
+                                                                        *ndbgSU,
+                                                                        *nxgCat,
+                                                                        *sSkinManager1,
+                                                                        *pmMode,
+                                                                        *pmMain,
+                                                                        {mnMain, pmMain, pmKL, pmSU, pmNotiz, pmMode}});
+  FOptionsPart =
+      std::make_unique<TMainWindowOptions>(*this, TOptionsControls{*sSkinManager1, *sStatusBar1, *FStylePart});
   FTreePart = std::make_unique<TMainWindowTree>(
-      *this, TTreeControls{*nxgCat, *spnMainLeftTop, dynamic_cast<ui::TControl&>(*FindComponent(u"sbbtnTop"))});
+      *this, TTreeControls{*nxgCat, *spnMainLeftTop, dynamic_cast<ui::TControl&>(*FindComponent(u"sbbtnTop")),
+                           dynamic_cast<ui::TControl&>(*FindComponent(u"sgbUCat")),
+                           dynamic_cast<ui::TControl&>(*FindComponent(u"sgbCat"))});
   FListsPart = std::make_unique<TMainWindowLists>(
       *this, TListsControls{*spcMain,
                             {*stbsMain, *ndbgKL, *sStatusBarKL, *sedtSearchKL, *sckbSearchFromStartKL},
@@ -202,10 +235,14 @@ void TfMainWQT::CreateTitleBar() {
 void TfMainWQT::CreateToolbar() {
   spnToolbar = Aligned<ui::TsPanel>(*this, nullptr, u"spnToolbar", ui::alTop, 40);
   int left = 4;
-  for (auto [name, action] :
-       {std::pair{u"sspdbtnNew", u"actNew"}, {u"sspdbtnOpen", u"actOpen"}, {u"sspdbtnPrint", u"actPrint"},
-        {u"sspdbtnDelete", u"actDelete"}, {u"sspdbtnFirst", u"actFirst"}, {u"sspdbtnPrior", u"actPrior"},
-        {u"sspdbtnNext", u"actNext"}, {u"sspdbtnLast", u"actLast"}}) {
+  for (auto [name, action] : {std::pair{u"sspdbtnNew", u"actNew"},
+                              {u"sspdbtnOpen", u"actOpen"},
+                              {u"sspdbtnPrint", u"actPrint"},
+                              {u"sspdbtnDelete", u"actDelete"},
+                              {u"sspdbtnFirst", u"actFirst"},
+                              {u"sspdbtnPrior", u"actPrior"},
+                              {u"sspdbtnNext", u"actNext"},
+                              {u"sspdbtnLast", u"actLast"}}) {
     auto* button = ActionButton<ui::TsSpeedButton>(*this, spnToolbar, name, action, left, 3, 34, 34);
     button->SetCaption(u"");
     left += 38;
@@ -222,31 +259,43 @@ void TfMainWQT::CreateRibbon() {
     return sheet;
   };
   page(u"stbsModul", u"Men\u00fc");
-  const auto buttons = [this](ui::TsTabSheet* sheet, std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
-    int left = 4;
-    for (auto [name, action] : list) {
-      ActionButton<ui::TsSpeedButton>(*this, sheet, name, action, left, 2, 96, 56);
-      left += 100;
-    }
-    return left;
+  // Each page's buttons side by side from the left, each at least 96 by 56.
+  const auto buttons = [this](ui::TsTabSheet* sheet,
+                              std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
+    QBoxLayout* bar = ui::Bar(*sheet);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->setSpacing(4);
+    for (auto [name, action] : list)
+      ui::AddToBox(*bar, {Fixed(ActionButton<ui::TsSpeedButton>(*this, sheet, name, action), 96, 56)});
+    return bar;
   };
-  buttons(page(u"stbsView", u"Start"),
-          {{u"sbtnRibbonOpen", u"actOpen"}, {u"sbtnRibbonNew", u"actNew"}, {u"sbtnRibbonPrint", u"actPrint"},
-           {u"sbtnRibbonDelete", u"actDelete"}, {u"sbtnRibbonFirst", u"actFirst"}, {u"sbtnRibbonPrior", u"actPrior"},
-           {u"sbtnRibbonNext", u"actNext"}, {u"sbtnRibbonLast", u"actLast"}});
+  buttons(page(u"stbsView", u"Start"), {{u"sbtnRibbonOpen", u"actOpen"},
+                                        {u"sbtnRibbonNew", u"actNew"},
+                                        {u"sbtnRibbonPrint", u"actPrint"},
+                                        {u"sbtnRibbonDelete", u"actDelete"},
+                                        {u"sbtnRibbonFirst", u"actFirst"},
+                                        {u"sbtnRibbonPrior", u"actPrior"},
+                                        {u"sbtnRibbonNext", u"actNext"},
+                                        {u"sbtnRibbonLast", u"actLast"}})
+      ->addStretch();
   buttons(page(u"stbsWQT", u"Wissensdatenbank"), {{u"sbtnRibbonWQT", u"actViewWQT"},
                                                   {u"sbtnRibbonFTS", u"actFTS"},
-                                                  {u"sbtnRibbonSearchwords", u"actViewSearchwords"}});
+                                                  {u"sbtnRibbonSearchwords", u"actViewSearchwords"}})
+      ->addStretch();
   ui::TsTabSheet* other = page(u"stbsSonst", u"Sonstiges");
-  const int left = buttons(other, {{u"sbtnRibbonMail", u"actSendSupportMail"},
-                                   {u"sbtnRibbonUpdate", u"actCheckForUpdates"},
-                                   {u"sbtnRibbonAbout", u"actAbout"}, {u"sbtnRibbonEBK", u"actEBK"},
-                                   {u"sbtnRibbonHelp", u"actHelp"}});
+  QBoxLayout* bar = buttons(other, {{u"sbtnRibbonMail", u"actSendSupportMail"},
+                                    {u"sbtnRibbonUpdate", u"actCheckForUpdates"},
+                                    {u"sbtnRibbonAbout", u"actAbout"},
+                                    {u"sbtnRibbonEBK", u"actEBK"},
+                                    {u"sbtnRibbonHelp", u"actHelp"}});
   auto* style = ui::Place<ui::TsSplitButton>(*this, other, u"ssbtnRibbonStyle");
-  style->SetBounds(left, 2, 96, 56);
+  // As high as the page's buttons, as wide as its caption needs.
+  style->Widget()->setFixedHeight(56);
   style->SetCaption(u"Stil");
   style->SetDropDownMenu(pmMode);
-  ActionButton<ui::TsSpeedButton>(*this, other, u"sbtnRibbonOptions", u"actOptions", left + 100, 2, 96, 56);
+  ui::AddToBox(
+      *bar, {style, Fixed(ActionButton<ui::TsSpeedButton>(*this, other, u"sbtnRibbonOptions", u"actOptions"), 96, 56),
+             nullptr});
   spcRibbon->SetActivePageIndex(1);
   // The program's style decides which of the bands shows; the menu and the
   // tool band until then.
@@ -306,29 +355,40 @@ void TfMainWQT::CreateEntryPage() {
   ndbgKL->Columns(0)->IncrementalSearch = true;
 }
 
+// The category buttons above the tree: the toggle, and below it the two
+// groups of buttons, shown while the panel is open (the tree part opens and
+// closes it); then the expand and collapse buttons.
 void TfMainWQT::CreateCategoryPanel(ui::TsPanel& left) {
   spnMainLeftTop = Aligned<ui::TsPanel>(*this, &left, u"spnMainLeftTop", ui::alTop, 34);
-  ActionButton<ui::TsSpeedButton>(*this, spnMainLeftTop, u"sbbtnTop", u"actShowCatButtons", 2, 2, 30, 30)
-      ->SetCaption(u"");
-  const auto group = [this](std::u16string_view name, std::u16string caption, int top,
-                            std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
+  auto* toggle =
+      IconOnly(ActionButton<ui::TsSpeedButton>(*this, spnMainLeftTop, u"sbbtnTop", u"actShowCatButtons"), 30);
+  QBoxLayout* column = ui::Column(*spnMainLeftTop);
+  // Closed, the panel is as high as its toggle.
+  column->setContentsMargins(2, 0, 2, 0);
+  column->setSpacing(0);
+  ui::AddBar(*column, {toggle, nullptr});
+  const auto group = [this, column](std::u16string_view name, std::u16string caption,
+                                    std::initializer_list<std::pair<const char16_t*, const char16_t*>> list) {
     auto* box = ui::Place<ui::TsGroupBox>(*this, spnMainLeftTop, name);
     box->SetCaption(caption);
-    box->SetBounds(4, top, 370, 60);
-    int x = 8;
-    for (auto [button, action] : list) {
-      ActionButton<ui::TsButton>(*this, box, button, action, x, 24, 110, 28);
-      x += 118;
-    }
+    QBoxLayout* bar = ui::Bar(*box);
+    for (auto [button, action] : list)
+      ui::AddToBox(*bar, {Shared(ActionButton<ui::TsButton>(*this, box, button, action))});
+    box->SetVisible(false);
+    ui::AddToBox(*column, {box});
   };
-  group(u"sgbUCat", u"_Unterkategorien", 36,
-        {{u"sbtnSubCatNew", u"actSubCatNew"}, {u"sbtnSubCatRename", u"actSubCatRename"},
+  group(u"sgbUCat", u"_Unterkategorien",
+        {{u"sbtnSubCatNew", u"actSubCatNew"},
+         {u"sbtnSubCatRename", u"actSubCatRename"},
          {u"sbtnSubCatRemove", u"actSubCatRemove"}});
-  group(u"sgbCat", u"_Kategorien", 98,
+  group(u"sgbCat", u"_Kategorien",
         {{u"sbtnCatNew", u"actCatNew"}, {u"sbtnCatRename", u"actCatRename"}, {u"sbtnCatRemove", u"actCatRemove"}});
+  column->addStretch();
   auto* top2 = Aligned<ui::TsPanel>(*this, &left, u"spnMainLeftTop2", ui::alTop, 36);
-  ActionButton<ui::TsButton>(*this, top2, u"sbtnAllExpand", u"actAllExpand", 4, 4, 180, 28);
-  ActionButton<ui::TsButton>(*this, top2, u"sbtnAllCompress", u"actAllCompress", 190, 4, 180, 28);
+  QBoxLayout* bar = ui::Bar(*top2);
+  bar->setContentsMargins(4, 4, 4, 4);
+  ui::AddToBox(*bar, {Shared(ActionButton<ui::TsButton>(*this, top2, u"sbtnAllExpand", u"actAllExpand")),
+                      Shared(ActionButton<ui::TsButton>(*this, top2, u"sbtnAllCompress", u"actAllCompress"))});
   nxgCat = Aligned<ui::TNextGrid6>(*this, &left, u"nxgCat", ui::alClient);
   AddCategoryColumns(*nxgCat);
 }

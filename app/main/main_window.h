@@ -100,8 +100,9 @@ public:
   // their own.
   static const std::vector<TPublishedHandler<TfMainWQT>>& PublishedHandlers();
 
-  // ---- The options: read by the window, its parts and the dialogs it
-  // opens; changed only through ChangeOptions (the options part reading
+  // ---- The options: read by the window, its parts, the full-text window
+  // and the dialogs it opens (one Options() for every host interface that
+  // asks); changed only through ChangeOptions (the options part reading
   // them in, the dialogs that edit them) and the full-text state's setter.
   const TrcOptions& Options() const override { return FOptions; }
   TrcOptions& ChangeOptions() override { return FOptions; }
@@ -266,7 +267,6 @@ public:
   // ---- What the full-text search window asks of its host
   // (main_window_search.cpp).
   ui::TForm& HostForm() override { return *this; }
-  const TrcOptions& SearchOptions() const override { return FOptions; }
   void HoldForSearch(bool hold) override;
   void ShowSearchResults(const rtl::TStringList& lines, const std::u16string& docJoin) override;
 

@@ -24,7 +24,7 @@ void TfMainWQT::ShowEntryEditor(const std::function<void(TfWQT&)>& prepare) {
   bool refresh = false;
   rtl::Finally(
       [&] {
-        editor->dsTmp = ndbgKL->DataSet();
+        editor->dsTmp = FListsPart->ListData(TMainWindowLists::kPageEntries);
         editor->OnRefreshList = [this] { RefreshActivePage(); };
         editor->OnCatNew = [this] { FTreePart->actCatNewExecute(nullptr); };
         editor->OnSubCatNew = [this] { FTreePart->actSubCatNewExecute(nullptr); };
@@ -47,14 +47,14 @@ void TfMainWQT::NewKL() {
     // the entries without category, the full-text results and all entries).
     const std::u16string& filter = FListsPart->CategoryFilter();
     if (filter != kCatSearchAll && filter != kCatSearchFullText) editor.sCatKey = filter;
-    editor.slblMFRecordNo->SetCaption(sStatusBarKL->PanelText(TMainWindowLists::kPanelRecord));
-    editor.slblMFRecordCount->SetCaption(u"/ " + sStatusBarKL->PanelText(TMainWindowLists::kPanelCount));
+    editor.slblMFRecordNo->SetCaption(FListsPart->RecordNumberText(TMainWindowLists::kPageEntries));
+    editor.slblMFRecordCount->SetCaption(u"/ " + FListsPart->RecordCountText(TMainWindowLists::kPageEntries));
   });
 }
 
 void TfMainWQT::OpenKL() {
-  rtl::TDataSet* list = ndbgKL->DataSet();
-  if (list == nullptr || !list->Active() || list->IsEmpty()) {
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageEntries);
+  if (list == nullptr) {
     support::MsgInfo(LangText(u"MsgWQOpen"), 0);
     return;
   }
@@ -62,9 +62,8 @@ void TfMainWQT::OpenKL() {
     editor.sTmpKey = list->FieldByName(u"KL_KEY")->AsString();
     editor.sDOKey = list->FieldByName(u"DO_KEY")->AsString();
     // An entry opened from a full-text result says so in the title band.
-    const std::u16string fullText = LangText(u"MsgSearchFTS");
-    if (sStatusBarKL->PanelText(TMainWindowLists::kPanelFilter) == fullText) {
-      editor.slblVTS->SetCaption(fullText);
+    if (FListsPart->ShowsFullTextResults()) {
+      editor.slblVTS->SetCaption(LangText(u"MsgSearchFTS"));
       editor.slblVTS->SetVisible(true);
     }
   });

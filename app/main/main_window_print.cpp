@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/data/data_module.h"
+#include "app/lists/category_tree_fill.h"
 #include "app/main/main_window.h"
 #include "app/main/tree/main_window_tree.h"
 #include "app/print/list_tables.h"
@@ -14,12 +15,15 @@
 namespace app {
 namespace {
 
-// Every row of the tree in tree order, collapsed ones included.
+// Every category of the tree in tree order, collapsed ones included. The
+// rows above the categories (search results, entries without category, all
+// entries) carry no key: they are lists, not categories, and stay out.
 std::vector<TCategoryPrintRow> TreeRows(const ui::TNextGrid6& tree) {
   std::vector<TCategoryPrintRow> rows;
   rows.reserve(size_t(tree.RowCount()));
   for (int row = 0; row < tree.RowCount(); ++row)
-    rows.push_back({tree.Cell(0, row), tree.Level(row), tree.HasChildren(row)});
+    if (!tree.Cell(kCategoryColKey, row).empty())
+      rows.push_back({tree.Cell(kCategoryColName, row), tree.Level(row), tree.HasChildren(row)});
   return rows;
 }
 

@@ -11,7 +11,6 @@
 #include "app/forms/keyword_form.h"
 #include "app/main/lists/main_window_lists.h"
 #include "app/main/main_window.h"
-#include "app/main/tree/main_window_tree.h"
 #include "app/sql/statement.h"
 #include "app/support/common/record_keys.h"
 #include "app/support/messages/message_boxes.h"
@@ -26,11 +25,7 @@
 #include "rtl/text/number_text.h"
 #include "rtl/time/date_time.h"
 #include "ui/controls/labels.h"
-#include "ui/controls/page_control.h"
-#include "ui/controls/status_bar.h"
 #include "ui/dialogs/dialog_service.h"
-#include "ui/grids/next_db_grid.h"
-#include "ui/grids/next_grid.h"
 
 namespace app {
 namespace {
@@ -40,7 +35,7 @@ const std::u16string kCRLF = u"\r\n";
 }  // namespace
 
 void TfMainWQT::actNewExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       NewKL();
       break;
@@ -53,7 +48,7 @@ void TfMainWQT::actNewExecute(rtl::TPersistent*) {
 }
 
 void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       OpenKL();
       break;
@@ -66,7 +61,7 @@ void TfMainWQT::actOpenExecute(rtl::TPersistent*) {
 }
 
 void TfMainWQT::actDeleteExecute(rtl::TPersistent*) {
-  switch (spcMain->ActivePageIndex()) {
+  switch (FListsPart->VisiblePage()) {
     case TMainWindowLists::kPageEntries:
       _DeleteKL();
       break;
@@ -85,13 +80,15 @@ namespace {
 // Shows the keyword editor on `key` (empty: a new keyword) over the keyword
 // list; true when the list wants refreshing afterwards.
 bool ShowKeywordEditor(TfMainWQT& window, const std::u16string& key) {
+  constexpr int kPage = TMainWindowLists::kPageKeywords;
+  const TMainWindowLists& lists = window.Lists();
   std::unique_ptr<TfSU> dialog(ui::Application()->CreateForm<TfSU>(window.Options()));
   dialog->sTmpKey = key;
   if (key.empty()) {
-    dialog->slblMFRecordNo->SetCaption(window.sStatusBarSU->PanelText(TMainWindowLists::kPanelRecord));
-    dialog->slblMFRecordCount->SetCaption(u"/ " + window.sStatusBarSU->PanelText(TMainWindowLists::kPanelCount));
+    dialog->slblMFRecordNo->SetCaption(lists.RecordNumberText(kPage));
+    dialog->slblMFRecordCount->SetCaption(u"/ " + lists.RecordCountText(kPage));
   }
-  dialog->dsTmp = window.ndbgSU->DataSet();
+  dialog->dsTmp = lists.ListData(kPage);
   dialog->OnRefreshList = [&window] { window.RefreshActivePage(); };
   dialog->ShowModal();
   return dialog->bRefreshQuery;
@@ -104,8 +101,8 @@ void TfMainWQT::NewSU() {
 }
 
 void TfMainWQT::OpenSU() {
-  rtl::TDataSet* list = ndbgSU->DataSet();
-  if (list == nullptr || !list->Active() || list->RecordCount() < 1) {
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageKeywords);
+  if (list == nullptr) {
     support::MsgInfo(LangText(u"MsgWQOpen"), 0);
     return;
   }
@@ -115,9 +112,9 @@ void TfMainWQT::OpenSU() {
 // ---- Deleting -------------------------------------------------------------------
 
 void TfMainWQT::_DeleteKL() {
-  rtl::TDataSet* list = ndbgKL->DataSet();
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageEntries);
   // An empty key would take the documents of no entry with it.
-  if (list == nullptr || !list->Active() || list->IsEmpty()) return;
+  if (list == nullptr) return;
   const std::u16string key = list->FieldByName(u"KL_KEY")->AsString();
   if (support::MsgQuestion(LangText(u"MsgWQDeleteRecord1") + kCRLF + LangText(u"MsgWQDeleteRecord2"), false, 0) !=
       ui::mrYes)
@@ -156,8 +153,8 @@ void TfMainWQT::_DeleteKL() {
 }
 
 void TfMainWQT::_DeleteSU() {
-  rtl::TDataSet* list = ndbgSU->DataSet();
-  if (list == nullptr || !list->Active() || list->IsEmpty()) return;
+  rtl::TDataSet* list = FListsPart->CurrentRow(TMainWindowLists::kPageKeywords);
+  if (list == nullptr) return;
   if (support::MsgQuestion(LangText(u"MsgSUDel"), false, 0) != ui::mrYes) return;
   adl::TADLQuery& qryTmp = *dm_WQT->qryTmp;
   try {
@@ -172,7 +169,7 @@ void TfMainWQT::_DeleteSU() {
 // ---- File drop ------------------------------------------------------------------
 
 void TfMainWQT::DropFileTargetMainDragOver(rtl::TPersistent*, Qt::KeyboardModifiers shift, ui::TDropEffect& effect) {
-  if (nxgCat->SelectedRow() != TMainWindowTree::kCatRowNotCategorized) {
+  if (!FListsPart->ShowsEntriesWithoutCategory()) {
     effect = ui::deNone;
     return;
   }

@@ -52,10 +52,9 @@ std::u16string KeywordListTable(rtl::TDataSet& list, const std::u16string& head)
 
 std::u16string CategoryTreeTable(const std::vector<TCategoryPrintRow>& rows, const std::u16string& head) {
   THtmlTable table({head});
-  for (size_t i = 0; i < rows.size(); ++i) {
-    ADL_ASSERT(rows[i].Level >= 0 && rows[i].Level <= 2);
-    // The search-results row stands apart from the levels below it.
-    table.AddMarkedRow(i == 0 ? u"&#160;&#160;" : TreeIndent(rows[i]), rows[i].Name);
+  for (const TCategoryPrintRow& row : rows) {
+    ADL_ASSERT(row.Level >= 0 && row.Level <= 2);
+    table.AddMarkedRow(TreeIndent(row), row.Name);
   }
   return table.Text();
 }

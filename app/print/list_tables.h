@@ -12,9 +12,9 @@ class TDataSet;
 
 namespace app {
 
-// One row of the category tree as it is printed: the row's text, its level
-// (0 to 2) and whether it has children. The tree hands every row, the
-// collapsed ones and the three rows above the categories included.
+// One category of the tree as it is printed: its name, its level (0 to 2)
+// and whether it has children. The tree hands every category, the
+// collapsed ones included.
 struct TCategoryPrintRow {
   std::u16string Name;
   int Level = 0;
@@ -27,8 +27,7 @@ struct TCategoryPrintRow {
 std::u16string EntryListTable(rtl::TDataSet& list, const std::vector<std::u16string>& heads);
 // Every keyword of the list (SU_Name), likewise.
 std::u16string KeywordListTable(rtl::TDataSet& list, const std::u16string& head);
-// The tree's rows, indented by level, a "+" marking the rows with children
-// (the first row is never marked).
+// The categories, indented by level, a "+" marking those with children.
 std::u16string CategoryTreeTable(const std::vector<TCategoryPrintRow>& rows, const std::u16string& head);
 
 }  // namespace app

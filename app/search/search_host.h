@@ -32,8 +32,9 @@ public:
   // The host's window: raised after a search, and checked to be alive
   // before the search window gives it back.
   virtual ui::TForm& HostForm() = 0;
-  // The options in force (language, language file, folders).
-  virtual const TrcOptions& SearchOptions() const = 0;
+  // The options in force (language, language file, folders): the one
+  // reading of the options every part of the main window asks for.
+  virtual const TrcOptions& Options() const = 0;
   // The text of a message of the language file in use.
   virtual std::u16string LangText(const std::u16string& id) const = 0;
   // Takes hold (the tree on its search-results row, disabled, the commands

@@ -309,7 +309,7 @@ void TfFTS::DocsChanged() {
 // ---- Life -------------------------------------------------------------------------
 
 void TfFTS::FormCreate(rtl::TPersistent*) {
-  const TrcOptions& options = FHost.SearchOptions();
+  const TrcOptions& options = FHost.Options();
   if (!options.sLangFile.empty() && rtl::FileExists(options.sLangFile))
     support::TranslateForm(this, options.sLangFile, false);
   SetCaption(ProductTitleFor(options.sLang));
@@ -511,7 +511,7 @@ void TfFTS::actFTSSaveExecute(rtl::TPersistent*) {
 }
 
 void TfFTS::actFTSOpenExecute(rtl::TPersistent*) {
-  const std::u16string key = ChooseSavedSearch(FHost.SearchOptions());
+  const std::u16string key = ChooseSavedSearch(FHost.Options());
   if (key == TfFTSSaved::kCancelled) return;
   if (rtl::Trim(key).empty()) {
     support::MsgErrorFunc(u"slvOpenDblClick", FHost.LangText(u"MsgErrorNoKey"), 0);

@@ -110,7 +110,9 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
       return value.toBool() ? Qt::Checked : Qt::Unchecked;
     }
     case Qt::TextAlignmentRole:
-      return column.Kind() == ckMemo ? int(Qt::AlignTop | Qt::AlignLeft) : int(Qt::AlignVCenter | Qt::AlignLeft);
+      // A row grows to the lines of its memo cells: every cell's text starts
+      // at the top, so that the texts of a row stand on one line.
+      return int(Qt::AlignTop | Qt::AlignLeft);
     case Qt::BackgroundRole: {
       const TGridColors& colors = FGrid.Colors();
       QColor color = column.Colors.Cell.isValid() ? column.Colors.Cell

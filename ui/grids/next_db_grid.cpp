@@ -38,6 +38,20 @@ public:
   }
 
   TDBGridFooter* Footer() const { return FFooter; }
+
+  // The view's own style sheet fixes its font at the application's when it
+  // is first polished, before it has a parent; and under a style sheet a
+  // parent's font reaches its children only as they are polished. The view
+  // takes the font of the nearest widget given one (its form), as it would
+  // without a sheet, when it gets a parent and when it is polished.
+  void TakeInheritedFont() {
+    for (const QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+      if (above->testAttribute(Qt::WA_SetFont)) {
+        setFont(above->font());
+        return;
+      }
+    }
+  }
   void FooterChanged() {
     FFooter->setVisible(FGrid->FooterVisible());
     updateGeometries();
@@ -59,7 +73,12 @@ protected:
   }
   void changeEvent(QEvent* event) override {
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::ParentChange) TakeInheritedFont();
     if (event->type() == QEvent::FontChange) FGrid->FitToFont();
+  }
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::Polish) TakeInheritedFont();
+    return QTableView::event(event);
   }
   void resizeEvent(QResizeEvent* event) override {
     QTableView::resizeEvent(event);

@@ -1,6 +1,7 @@
 #include "ui/menus/menu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
@@ -68,6 +69,16 @@ void TMenuItem::SetChecked(bool checked) {
 void TMenuItem::SetRadioItem(bool radio) {
   FRadioItem = radio;
   if (radio) FAction->setCheckable(true);
+  // Styles draw a radio mark, and no empty check box, only for an action of
+  // an exclusive group. Each radio item has a group of its own: the item
+  // unchecks its siblings itself (SetChecked).
+  if (radio && FAction->actionGroup() == nullptr) {
+    auto* group = new QActionGroup(FAction.get());
+    group->setExclusive(true);
+    FAction->setActionGroup(group);
+  } else if (!radio && FAction->actionGroup() != nullptr) {
+    delete FAction->actionGroup();
+  }
 }
 
 bool TMenuItem::Enabled() const { return FAction->isEnabled(); }

@@ -3,10 +3,42 @@
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+#include "ui/skins/indicator_style.h"
 
 namespace ui {
 
 namespace {
+
+// The factory key of the style in force, a look's own style seen through
+// the indicators it is wrapped in.
+QString StyleInForce() {
+  const QStyle* style = QApplication::style();
+  if (const auto* wrapped = dynamic_cast<const TIndicatorStyle*>(style)) return wrapped->BaseName();
+  return style->name();
+}
+
+// Marks a font set here, not by the program.
+constexpr char kInheritedFont[] = "adlInheritedFont";
+
+// A change of the application's style sheet leaves every widget below a
+// window at the application's font rather than the font its window was
+// given (under a style sheet Qt hands a parent's font down only as widgets
+// are polished). Each widget whose font the program did not set takes its
+// parent's again, from the window down.
+void RestoreInheritedFonts(QWidget& parent) {
+  for (QObject* child : parent.children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    if (widget == nullptr || widget->isWindow()) continue;
+    if (!widget->testAttribute(Qt::WA_SetFont) || widget->property(kInheritedFont).toBool()) {
+      widget->setFont(parent.font());
+      widget->setProperty(kInheritedFont, true);
+    }
+    RestoreInheritedFonts(*widget);
+  }
+}
 
 struct TLookState {
   QString StartStyle;  // empty until first asked
@@ -16,18 +48,20 @@ struct TLookState {
 
 TLookState& State() {
   static TLookState state;
-  if (state.StartStyle.isEmpty()) state.StartStyle = QApplication::style()->name();
+  if (state.StartStyle.isEmpty()) state.StartStyle = StyleInForce();
   return state;
 }
 
 void Apply(const TLook& look) {
   const QString style = look.QtStyle.isEmpty() ? State().StartStyle : look.QtStyle;
   // Making a style anew re-polishes every widget: only on a real change.
-  if (QApplication::style()->name().compare(style, Qt::CaseInsensitive) != 0) {
-    QApplication::setStyle(QStyleFactory::create(style));
+  if (StyleInForce().compare(style, Qt::CaseInsensitive) != 0 ||
+      dynamic_cast<const TIndicatorStyle*>(QApplication::style()) == nullptr) {
+    QApplication::setStyle(new TIndicatorStyle(QStyleFactory::create(style)));
   }
   QApplication::setPalette(look.Palette);
   qApp->setStyleSheet(look.StyleSheet);
+  for (QWidget* window : QApplication::topLevelWidgets()) RestoreInheritedFonts(*window);
 }
 
 void ApplyInForce() {
@@ -43,7 +77,7 @@ void ApplyInForce() {
 
 TLook SystemLook() {
   const QString name = State().StartStyle;
-  QStyle* style = QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0 ? nullptr : QStyleFactory::create(name);
+  QStyle* style = StyleInForce().compare(name, Qt::CaseInsensitive) == 0 ? nullptr : QStyleFactory::create(name);
   TLook look{QString(), (style != nullptr ? style : QApplication::style())->standardPalette(), QString()};
   delete style;
   return look;

@@ -213,6 +213,40 @@ void TMainWindowLists::SetNavigation(int row, int count) {
 
 uint16_t TMainWindowLists::VisibleList() const { return uint16_t(FControls.Pages.ActivePageIndex()); }
 
+// ---- What the record commands ask --------------------------------------------
+
+int TMainWindowLists::VisiblePage() const { return FControls.Pages.ActivePageIndex(); }
+
+const TListControls* TMainWindowLists::ListOn(int page) const {
+  if (page == kPageEntries) return &FControls.Entries;
+  if (page == kPageKeywords) return &FControls.Keywords;
+  return nullptr;
+}
+
+rtl::TDataSet* TMainWindowLists::ListData(int page) const {
+  const TListControls* list = ListOn(page);
+  return list != nullptr ? list->Grid.DataSet() : nullptr;
+}
+
+rtl::TDataSet* TMainWindowLists::CurrentRow(int page) const {
+  rtl::TDataSet* data = ListData(page);
+  return data != nullptr && data->Active() && !data->IsEmpty() ? data : nullptr;
+}
+
+std::u16string TMainWindowLists::RecordNumberText(int page) const {
+  const TListControls* list = ListOn(page);
+  return list != nullptr ? list->Status.PanelText(kPanelRecord) : std::u16string();
+}
+
+std::u16string TMainWindowLists::RecordCountText(int page) const {
+  const TListControls* list = ListOn(page);
+  return list != nullptr ? list->Status.PanelText(kPanelCount) : std::u16string();
+}
+
+bool TMainWindowLists::ShowsFullTextResults() const {
+  return FControls.Entries.Status.PanelText(kPanelFilter) == FHost.LangText(u"MsgSearchFTS");
+}
+
 void TMainWindowLists::MoveRecord(uint16_t iList, uint16_t iOp) {
   if (iList > 1) return;
   ui::TNextDBGrid6& grid = iList == 0 ? FControls.Entries.Grid : FControls.Keywords.Grid;

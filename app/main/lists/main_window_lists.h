@@ -21,6 +21,7 @@
 #include "ui/grids/db_grid_column.h"
 
 namespace rtl {
+class TDataSet;
 class TStringList;
 }
 namespace ui {
@@ -71,6 +72,26 @@ public:
   static constexpr int kPanelCount = 1;
   static constexpr int kPanelFilter = 2;
   static constexpr int kPanelSort = 3;
+
+  // What the record commands ask of the lists (New, Open and Delete act on
+  // the list of the visible page; files dropped land in the entries
+  // without category).
+  // The page shown: kPageEntries, kPageKeywords or another.
+  int VisiblePage() const;
+  // The dataset of that page's list (a record dialog moves through it);
+  // nullptr for another page.
+  rtl::TDataSet* ListData(int page) const;
+  // The same positioned on its current row; nullptr while the list is
+  // closed or has no row.
+  rtl::TDataSet* CurrentRow(int page) const;
+  // That list's record number and count as its status bar shows them, for
+  // the counter of a record dialog opened on it.
+  std::u16string RecordNumberText(int page) const;
+  std::u16string RecordCountText(int page) const;
+  // The entry list shows the results of the full-text search.
+  bool ShowsFullTextResults() const;
+  // The entry list shows the entries without category.
+  bool ShowsEntriesWithoutCategory() const { return FCatSearchKey.empty(); }
 
   // The entry list's category filter: a category key, empty for the
   // entries without category, or one of the list statements' filter words.
@@ -133,6 +154,8 @@ private:
   void SetNavigation(int row, int count);
   // MoveRecord's list number of the visible page.
   uint16_t VisibleList() const;
+  // The controls of the list on that page; nullptr for another page.
+  const TListControls* ListOn(int page) const;
   void ShowCounts(const TListControls& list);
   void ShowSortText(const TListControls& list, int column, ui::TSortKind kind);
   void RetranslateListStatus(const TListControls& list);

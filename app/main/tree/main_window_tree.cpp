@@ -2,6 +2,8 @@
 // list's category filter through the host, which runs the list.
 #include "app/main/tree/main_window_tree.h"
 
+#include <QWidget>
+#include <algorithm>
 #include <utility>
 
 #include "app/data/data_module.h"
@@ -84,8 +86,7 @@ void TMainWindowTree::_CreateCat(const std::u16string& sSelectKey) {
     StyleSearchRow();
     const int selected = AppendCategoryRows(tree, *dm_WQT->qryCat, *dm_WQT->qryTmp2, *dm_WQT->qryTmp, sSelectKey);
     if (sSelectKey.empty()) {
-      ui::TsPanel& panel = FControls.ButtonPanel;
-      panel.SetBounds(panel.Left(), panel.Top(), panel.Width(), FControls.ButtonToggle.Height());
+      ShowCategoryButtons(false);
       if (!FHost.Starting()) actShowCatButtonsExecute(nullptr);
       tree.CollapseAll();
       tree.SetSelectedRow(kCatRowNotCategorized);
@@ -146,14 +147,23 @@ void TMainWindowTree::actAllCompressExecute(rtl::TPersistent*) { FControls.Tree.
 
 void TMainWindowTree::actShowCatButtonsExecute(rtl::TPersistent*) {
   ui::TAction& action = FHost.NamedAction(u"actShowCatButtons");
-  ui::TsPanel& panel = FControls.ButtonPanel;
-  const int closedHeight = FControls.ButtonToggle.Height();
-  const bool open = panel.Height() > closedHeight;
-  panel.SetBounds(panel.Left(), panel.Top(), panel.Width(), open ? closedHeight : kCatPanelOpenHeight);
+  const bool open = FControls.CategoryButtons.Visible();
+  ShowCategoryButtons(!open);
   action.SetChecked(!open);
   action.SetImageIndex(open ? kIconShowButtons : kIconHideButtons);
   action.SetCaption(FHost.LangText(open ? u"MsgCatButtonShow" : u"MsgCatButtonHide"));
   ui::Application()->ProcessMessages();
+}
+
+void TMainWindowTree::ShowCategoryButtons(bool show) {
+  FControls.SubCategoryButtons.SetVisible(show);
+  FControls.CategoryButtons.SetVisible(show);
+  ui::TsPanel& panel = FControls.ButtonPanel;
+  // The groups' buttons grow with their captions and the font, and the
+  // panel with them.
+  const int height = show ? std::max(kCatPanelOpenHeight, panel.Widget()->minimumSizeHint().height())
+                          : FControls.ButtonToggle.Height();
+  panel.SetBounds(panel.Left(), panel.Top(), panel.Width(), height);
 }
 
 std::u16string TMainWindowTree::SelectedCategoryKey() const {

@@ -29,10 +29,13 @@ namespace app {
 // The window's controls the tree part works on.
 struct TTreeControls {
   ui::TNextGrid6& Tree;
-  // The panel of the category buttons above the tree, and its toggle,
-  // whose height is the panel's when closed.
+  // The panel of the category buttons above the tree, its toggle, whose
+  // height is the panel's when closed, and the two button groups the open
+  // panel shows (sub-categories, categories).
   ui::TsPanel& ButtonPanel;
   ui::TControl& ButtonToggle;
+  ui::TControl& SubCategoryButtons;
+  ui::TControl& CategoryButtons;
 };
 
 class TMainWindowTree {
@@ -100,6 +103,9 @@ private:
   int SelectedCategoryRow() const;
   // The full-text results row (row 0) set apart from the categories.
   void StyleSearchRow();
+  // Opens the category-button panel to what its groups need (at least its
+  // designed height), or closes it to the toggle's height.
+  void ShowCategoryButtons(bool show);
   void RenameCategory(bool subCategory);
   void RemoveCategory(bool subCategory);
 

@@ -53,6 +53,10 @@ protected:
     Toggle->SetParent(Panel);
     Toggle->SetBounds(2, 2, 30, 30);
     Panel->SetBounds(0, 0, 300, 34);
+    for (ui::TsGroupBox*& group : Groups) {
+      group = rtl::TComponent::Create<ui::TsGroupBox>(&Form);
+      group->SetParent(Panel);
+    }
     Tree = rtl::TComponent::Create<ui::TNextGrid6>(&Form);
     Tree->SetParent(&Form);
     AddCategoryColumns(*Tree);
@@ -63,7 +67,7 @@ protected:
     Tree->SetCell(0, sub, u"Beta");
     Tree->SetCell(TMainWindowTree::kCatColKey, sub, u"CA_2");
     Tree->ExpandAll();
-    Part = std::make_unique<TMainWindowTree>(Host, TTreeControls{*Tree, *Panel, *Toggle});
+    Part = std::make_unique<TMainWindowTree>(Host, TTreeControls{*Tree, *Panel, *Toggle, *Groups[0], *Groups[1]});
   }
 
   ui::TForm Form{nullptr};
@@ -72,6 +76,7 @@ protected:
   ui::TAction* Action = nullptr;
   ui::TsPanel* Panel = nullptr;
   ui::TsSpeedButton* Toggle = nullptr;
+  ui::TsGroupBox* Groups[2] = {};
   ui::TNextGrid6* Tree = nullptr;
   std::unique_ptr<TMainWindowTree> Part;
 };

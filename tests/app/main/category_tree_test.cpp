@@ -63,12 +63,19 @@ TEST_F(CategoryTreeTest, OrderLevelsAndCells) {
   EXPECT_EQ(tree.SelectedRow(), 1);
   EXPECT_EQ(Window->Lists().CategoryFilter(), u"");
   EXPECT_EQ(ListedKeys(), (std::vector<std::u16string>{u"KL_4", u"KL_3"}));
-  // The button panel opens to its full height and closes to the toggle's.
+  // The button panel opens to what its two groups of buttons need, at
+  // least its designed height, and closes to the toggle's row (the toggle
+  // and the panel's frame).
   ui::TControl& panel = *Window->spnMainLeftTop;
-  const int closed = dynamic_cast<ui::TControl&>(*Window->FindComponent(u"sbbtnTop")).Height();
-  EXPECT_EQ(panel.Height(), closed);
+  ui::TControl& groups = dynamic_cast<ui::TControl&>(*Window->FindComponent(u"sgbCat"));
+  const int closed = panel.Height();
+  EXPECT_GE(closed, dynamic_cast<ui::TControl&>(*Window->FindComponent(u"sbbtnTop")).Height());
+  EXPECT_LT(closed, groups.Widget()->sizeHint().height());
+  EXPECT_FALSE(groups.Visible());
   Action(u"actShowCatButtons").Execute();
-  EXPECT_EQ(panel.Height(), 161);
+  EXPECT_TRUE(groups.Visible());
+  EXPECT_GE(panel.Height(), 161);
+  EXPECT_GE(panel.Height(), groups.Top() + groups.Height());
   EXPECT_TRUE(Action(u"actShowCatButtons").Checked());
   EXPECT_EQ(Action(u"actShowCatButtons").Caption(), Lang(u"MsgCatButtonHide"));
   Action(u"actShowCatButtons").Execute();

@@ -179,7 +179,7 @@ TEST_F(EntryEditorTest, FailedInsertLeavesTheEntryNew) {
 }
 
 
-// The picker: its fixed rows give no category; a category of level 3, 2
+// The picker: its row of no category gives none; a category of level 3, 2
 // or 1 shows the path of names from the top down.
 TEST_F(EntryEditorTest, CategoryPickerAndPath) {
   const struct {
@@ -191,9 +191,7 @@ TEST_F(EntryEditorTest, CategoryPickerAndPath) {
       {"level 3", -1, u"CA_D1", u"Alpha --> \u00f6l --> b2"},
       {"level 2", -1, u"CA_S2", u"Alpha --> \u00f6l"},
       {"level 1", -1, u"CA_T1", u"beta"},
-      {"search results", 0, u"", u""},
-      {"not categorised", 1, u"", u""},
-      {"all", 2, u"", u""},
+      {"not categorised", 0, u"", u""},
   };
   EditEntry(u"KL_6", [&](TfWQT& d) {
     EXPECT_EQ(d.sedtKLCat->Caption(), u"Alpha");
@@ -205,7 +203,12 @@ TEST_F(EntryEditorTest, CategoryPickerAndPath) {
       const int current = d.nxgCat2->SelectedRow();
       ASSERT_GE(current, 0);
       EXPECT_EQ(d.nxgCat2->Cell(kCategoryColKey, current), d.sCatKey);
-      EXPECT_EQ(d.nxgCat2->RowCount(), 3 + int(test::ListFixtureTree().size()));
+      // Only the row of no category stands above the categories: the main
+      // tree's list rows are no place for an entry.
+      EXPECT_EQ(d.nxgCat2->RowCount(), 1 + int(test::ListFixtureTree().size()));
+      EXPECT_EQ(d.nxgCat2->Cell(kCategoryColName, 0), Lang(u"MsgCatNotCategorized"));
+      for (const char16_t* list : {u"MsgCatSearchResults", u"MsgCatAll"})
+        for (int r = 0; r < d.nxgCat2->RowCount(); ++r) EXPECT_NE(d.nxgCat2->Cell(kCategoryColName, r), Lang(list));
       int row = c.FixedRow;
       for (int r = 0; r < d.nxgCat2->RowCount() && row < 0; ++r)
         if (d.nxgCat2->Cell(kCategoryColKey, r) == c.Key) row = r;
@@ -215,12 +218,12 @@ TEST_F(EntryEditorTest, CategoryPickerAndPath) {
       EXPECT_EQ(d.sCatKey, c.Key);
       EXPECT_EQ(d.sedtKLCat->Caption(), c.Path);
       if (c.Key.empty()) {
-        // Without a category the picker opens on its first row.
+        // Without a category the picker opens on the row of no category.
         d.actGetCat->Execute();
         EXPECT_EQ(d.nxgCat2->SelectedRow(), 0);
         d.actCatCancel->Execute();
       }
-      // The fixed rows are no change of the key: set one for the next case.
+      // Start the next case from a category again.
       d.sCatKey = u"CA_T2";
     }
     // Esc while the picker is up only hides it.
@@ -352,6 +355,11 @@ TEST_F(EntryEditorTest, TheCounterFollowsTheEntryShownAndANewEntryTakesTheTreesC
     EXPECT_EQ(d.slblMFRecordNo->Caption(), u"\u2013");
     EXPECT_EQ(d.slblMFRecordCount->Caption(), u"/ 3");
     EXPECT_EQ(d.sedtKLCat->Caption(), u"Alpha");
+    // The picker opens on that category.
+    d.actGetCat->Execute();
+    ASSERT_GE(d.nxgCat2->SelectedRow(), 0);
+    EXPECT_EQ(d.nxgCat2->Cell(kCategoryColName, d.nxgCat2->SelectedRow()), u"Alpha");
+    d.actCatCancel->Execute();
     d.sckbRefreshAfterSave->SetChecked(true);
     d.sedtKLName->SetCaption(u"Zz zuletzt");
     d.actMFOK->Execute();

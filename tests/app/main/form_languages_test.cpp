@@ -204,6 +204,9 @@ void FormLanguages::WalkEveryForm(const QString& lang, const QString& suffix) {
   Tdm_WQT data(nullptr);
   auto* window = ui::Application()->CreateForm<TfMainWQT>(folder.Path());
   ui::test::ShowActive(*window);
+  // The category buttons shown, so that their captions are looked at too.
+  window->ActionByName(u"actShowCatButtons")->Execute();
+  QApplication::processEvents();
   check.ExpectWindow(*window->Window());
   ui::test::Grab(*window, QStringLiteral("languages_main_%1.png").arg(suffix));
 

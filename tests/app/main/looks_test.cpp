@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
+#include <QFont>
 #include <QApplication>
 #include <QPalette>
 #include <QTableView>
@@ -57,6 +59,46 @@ TEST_F(LooksTest, EveryLookColoursTreeAndGridsAndKeepsTheSelection) {
         ui::test::Grab(*Window, QStringLiteral("looks_%1.png").arg(QString::fromLatin1(look.Picture)));
     }
   }
+}
+
+// The lists are written in the window's font, in every look, and the texts
+// of a row start on one line whatever the kind of their column.
+TEST_F(LooksTest, TheListsTakeTheWindowsFontAndAlignTheirTexts) {
+  for (const int skin : {7, 2, 1}) {
+    SCOPED_TRACE(skin);
+    Window->Style().ChooseSkin(skin);
+    QApplication::processEvents();
+    const QFont font = Window->Window()->font();
+    for (const QWidget* list : {static_cast<QWidget*>(Window->ndbgKL->View()), static_cast<QWidget*>(Window->ndbgSU->View()),
+                                static_cast<QWidget*>(Window->nxgCat->Tree())})
+      EXPECT_EQ(list->font().pointSizeF(), font.pointSizeF()) << list->objectName().toStdString();
+  }
+  const QAbstractItemModel& cells = *Window->ndbgKL->View()->model();
+  ASSERT_GT(cells.rowCount(), 0);
+  // Name (text) and description (memo).
+  EXPECT_EQ(cells.index(0, 0).data(Qt::TextAlignmentRole), cells.index(0, 1).data(Qt::TextAlignmentRole));
+}
+
+// A radio item of the style menus is drawn as one of an exclusive choice,
+// so that no style draws an empty check box beside an item without image.
+TEST_F(LooksTest, RadioItemsOfTheStyleMenusAreOneChoice) {
+  int radios = 0;
+  for (int i = 0; i < Window->ComponentCount(); ++i) {
+    auto* item = dynamic_cast<ui::TMenuItem*>(Window->Components(i));
+    if (item == nullptr || !item->RadioItem()) continue;
+    ++radios;
+    const QActionGroup* group = item->QtAction()->actionGroup();
+    ASSERT_NE(group, nullptr) << rtl::WideToUtf8(item->Name());
+    EXPECT_TRUE(group->isExclusive());
+  }
+  EXPECT_GT(radios, 10);
+  // Checking one item of a group clears the others.
+  Window->Style().ChooseSkin(2);
+  Window->Style().ChooseSkin(6);
+  int checked = 0;
+  for (const char16_t* name : {u"miNoSkin1", u"miMetro1_1", u"miMetro2_1", u"miACIntern1_1", u"miACIntern2_1"})
+    checked += dynamic_cast<ui::TMenuItem&>(*Window->FindComponent(name)).Checked() ? 1 : 0;
+  EXPECT_EQ(checked, 1);
 }
 
 TEST_F(LooksTest, MenuLinesHaveNoCaption) {

@@ -6,10 +6,13 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/data/data_module.h"
 #include "app/data/icon_module.h"
+#include "app/lists/category_tree_fill.h"
 #include "app/main/main_window.h"
+#include "app/main/tree/main_window_tree.h"
 #include "app/print/browser_form.h"
 #include "app/sql/sql_values.h"
 #include "app/support/language/language_file.h"
@@ -68,14 +71,20 @@ TEST_F(MainWindowPrint, CtrlPPrintsTheListByPageAndTheTreesFocusMark) {
                                u"'' AS CA_Name FROM Knowledge k ",
                                u"LEFT JOIN Suchbegriffe r ON r.SU_KEY = k.SU_KEY1 "});
   OpenStatement(*Data->qrySU, {u"SELECT * FROM Suchbegriffe ", u"ORDER BY SU_Name"});
-  // Collapsed categories below the three fixed rows are printed too.
+  // Collapsed categories below the three fixed rows are printed too; the
+  // fixed rows are lists, not categories, and are not.
   ui::TNextGrid6& tree = *Window->nxgCat;
-  const int top = tree.AddRow();
-  tree.SetCell(0, top, u"Bücher");
-  const int middle = tree.AddChildRow(top);
-  tree.SetCell(0, middle, u"Romane");
-  tree.SetCell(0, tree.AddChildRow(middle), u"Krimi");
+  const auto category = [&](int row, const std::u16string& name, const std::u16string& key) {
+    tree.SetCell(kCategoryColName, row, name);
+    tree.SetCell(kCategoryColKey, row, key);
+    return row;
+  };
+  const int top = category(tree.AddRow(), u"Bücher", u"CA_1");
+  const int middle = category(tree.AddChildRow(top), u"Romane", u"CA_2");
+  category(tree.AddChildRow(middle), u"Krimi", u"CA_3");
   tree.CollapseAll();
+  std::vector<std::u16string> fixedRows;
+  for (int row = 0; row < TMainWindowTree::kCatFixedRows; ++row) fixedRows.push_back(tree.Cell(kCategoryColName, row));
 
   const struct {
     int Page;
@@ -105,6 +114,13 @@ TEST_F(MainWindowPrint, CtrlPPrintsTheListByPageAndTheTreesFocusMark) {
     QTest::keyClick(Window->Window(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_NE(shown.find(heading), std::u16string::npos) << rtl::WideToUtf8(shown);
     EXPECT_NE(shown.find(c.Cell), std::u16string::npos) << rtl::WideToUtf8(shown);
+    if (c.HeadingId == u"MsgPrintPrintCA2") {
+      EXPECT_NE(shown.find(u"+B\u00fccher"), std::u16string::npos) << rtl::WideToUtf8(shown);
+      for (const std::u16string& fixed : fixedRows) {
+        ASSERT_FALSE(fixed.empty());
+        EXPECT_EQ(shown.find(fixed), std::u16string::npos) << rtl::WideToUtf8(fixed);
+      }
+    }
     EXPECT_FALSE(std::filesystem::exists(rtl::WideToUtf8(Folder.Path() + u"/Print/Print.html")));
   }
   // The walk left the entry list at its end.

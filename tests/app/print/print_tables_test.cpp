@@ -54,12 +54,11 @@ TEST(HtmlTable, HeadOnlyWithRowsAndTheClosingTagsRunTogether) {
                              u"      <td>&#160;+&lt;b&gt;</td>", u"    </tr>", u"  </tbody></table>"}));
 }
 
-// The tree's rows with every level, with and without children, the three
-// fixed rows first (row 0 is never marked, though it is level 0).
+// Categories of every level, with and without children; the first one is
+// marked like any other.
 TEST(CategoryTreeTable, IndentsByLevelAndMarksParents) {
   const std::vector<TCategoryPrintRow> rows = {
-      {u"Suchergebnisse", 0, true}, {u"Ohne Kategorie", 0, false}, {u"Alle Einträge", 0, false},
-      {u"Bücher & Hefte", 0, true}, {u"Romane", 1, true},          {u"<Krimi>", 2, false},
+      {u"Bücher & Hefte", 0, true}, {u"Romane", 1, true}, {u"<Krimi>", 2, false},
       {u"Sachbuch", 1, false},      {u"Leer", 0, false},
   };
   EXPECT_EQ(CategoryTreeTable(rows, u"Kategorie"),
@@ -70,15 +69,6 @@ TEST(CategoryTreeTable, IndentsByLevelAndMarksParents) {
                              u"    </tr>",
                              u"  </thead>",
                              u"  <tbody>",
-                             u"    <tr>",
-                             u"      <td>&#160;&#160;Suchergebnisse</td>",
-                             u"    </tr>",
-                             u"    <tr>",
-                             u"      <td>&#160;&#160;Ohne Kategorie</td>",
-                             u"    </tr>",
-                             u"    <tr>",
-                             u"      <td>&#160;&#160;Alle Einträge</td>",
-                             u"    </tr>",
                              u"    <tr>",
                              u"      <td>&#160;+Bücher &amp; Hefte</td>",
                              u"    </tr>",

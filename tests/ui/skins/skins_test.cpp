@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <cstdlib>
 #include <QTabBar>
 #include <functional>
 #include <set>
 
+#include "rtl/text/code_page.h"
 #include "support/form_driver.h"
 #include "support/temp_dir.h"
 #include "ui/controls/buttons.h"
@@ -280,6 +285,53 @@ TEST_F(Skins, AFormPaintsInEachLook) {
     ASSERT_FALSE(picture.isNull());
     // The form's background is the look's window colour.
     EXPECT_EQ(picture.pixelColor(picture.width() - 4, picture.height() - 4), AppColor(QPalette::Window)) << look.File;
+  }
+}
+
+// In every look the state of a radio and a check box shows: the checked
+// radio's mark and both indicators' frames stand apart from the base they
+// are drawn on.
+TEST_F(Skins, StateIndicatorsShowInEveryLook) {
+  ui::TForm form(nullptr);
+  form.SetClientSize(200, 80);
+  auto* radio = TComponent::Create<ui::TsRadioButton>(&form);
+  radio->SetParent(&form);
+  radio->SetBounds(10, 10, 150, 24);
+  radio->SetCaption(u"Eins");
+  radio->SetChecked(true);
+  auto* check = TComponent::Create<ui::TsCheckBox>(&form);
+  check->SetParent(&form);
+  check->SetBounds(10, 44, 150, 24);
+  check->SetCaption(u"Zwei");
+  ui::test::ShowActive(form);
+  ui::TStyleManager styles;
+  const auto apart = [](const QColor& a, const QColor& b) {
+    return std::abs(a.lightness() - b.lightness()) + std::abs(a.hue() - b.hue()) / 4;
+  };
+  for (const std::u16string& name : styles.StyleNames()) {
+    SCOPED_TRACE(rtl::WideToUtf8(name));
+    ASSERT_TRUE(styles.SetStyle(name));
+    QApplication::processEvents();
+    for (ui::TControl* control : {static_cast<ui::TControl*>(radio), static_cast<ui::TControl*>(check)}) {
+      auto* button = static_cast<QAbstractButton*>(control->Widget());
+      QStyleOptionButton option;
+      option.initFrom(button);
+      const bool isRadio = control == radio;
+      const QRect mark = button->style()->subElementRect(
+          isRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+      const QImage picture = button->grab().toImage();
+      const QColor base = AppColor(QPalette::Base);
+      // The frame: the most distinct colour on the indicator's edge row
+      // through its middle.
+      int frame = 0;
+      for (int x = mark.left(); x <= mark.left() + mark.width() / 3; ++x)
+        frame = std::max(frame, apart(picture.pixelColor(x, mark.center().y()), base));
+      EXPECT_GE(frame, 60) << (isRadio ? "radio ring" : "check frame");
+      if (isRadio) {
+        EXPECT_GE(apart(picture.pixelColor(mark.center()), base), 60) << "radio mark";
+      }
+    }
+    ui::test::Grab(form, QStringLiteral("indicators_%1.png").arg(QString::fromStdU16String(name).replace(u' ', u'_')));
   }
 }
 
