@@ -109,6 +109,12 @@ void TADLChunkedMemoryStream::Reserve(int64_t size) {
 void TADLChunkedMemoryStream::GrowFirstChunk(int64_t capacity) {
   if (FChunks.empty()) {
     FChunks.emplace_back(static_cast<uint8_t*>(EngineMemoryManager->GetMem(capacity)));
+  } else if (capacity == FChunkSize) {
+    // A whole chunk is a new block, as every later one: resizing would keep
+    // the small pages of the block it grew from.
+    TChunk chunk(static_cast<uint8_t*>(EngineMemoryManager->GetMem(capacity)));
+    std::memcpy(chunk.get(), FChunks.front().get(), static_cast<std::size_t>(std::min(FSize, FFirstChunkCapacity)));
+    FChunks.front() = std::move(chunk);
   } else {
     void* block = FChunks.front().release();
     try {

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "engine/core/stream/engine_stream.h"
+#include "engine/core/system/memory_manager.h"
 
 namespace adl {
 
 class TADLChunkedMemoryStream : public TADLStream {
 public:
-  static constexpr int64_t DefaultChunkSize = 262144;
+  // A chunk with its block frame fills one huge page (memory_manager.h).
+  static constexpr int64_t DefaultChunkSize = TADLMemoryManager::LargeBlockSize;
   static constexpr int64_t MinimumFirstChunk = 1024;
 
   explicit TADLChunkedMemoryStream(int64_t chunkSize = DefaultChunkSize);

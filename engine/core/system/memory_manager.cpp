@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/system/block_pool.h"
 #include "engine/core/system/constants.h"
@@ -25,6 +27,7 @@ constexpr int64_t KindOffset = 4;
 constexpr int64_t GuardOffset = 5;
 constexpr int64_t HeaderSize = 9;
 constexpr int64_t Overhead = HeaderSize + 4;
+static_assert(TADLMemoryManager::LargeBlockSize + Overhead == static_cast<int64_t>(TADLMemoryManager::HugePageSize));
 constexpr uint32_t HeaderGuard = 0xACCACCAC;
 constexpr uint32_t TrailerGuard = 0xACCEACCE;
 
@@ -60,6 +63,22 @@ void WriteFrame(uint8_t* block, int64_t bufferSize) {
 }
 
 int MemoryManagerReferences = 0;
+
+// A new block of totalSize bytes from the C heap. A block of a huge page
+// or more starts on a huge page, and its whole huge pages are asked to be
+// backed by huge pages: a large result is written once front to back, and
+// taking its memory a 4 KB page at a time costs more than writing it. The
+// part past the last whole huge page keeps small pages, so the block takes
+// no more memory than its size. Freed and resized as any other heap block.
+uint8_t* NewHeapBlock(std::size_t totalSize) {
+  if (totalSize < TADLMemoryManager::HugePageSize) return static_cast<uint8_t*>(std::malloc(totalSize));
+  void* block = nullptr;
+  if (posix_memalign(&block, TADLMemoryManager::HugePageSize, totalSize) != 0) return nullptr;
+  const std::size_t whole = totalSize / TADLMemoryManager::HugePageSize * TADLMemoryManager::HugePageSize;
+  // Only advice: without huge pages the block works the same.
+  static_cast<void>(madvise(block, whole, MADV_HUGEPAGE));
+  return static_cast<uint8_t*>(block);
+}
 
 }  // namespace
 
@@ -151,8 +170,8 @@ uint8_t* TADLMemoryManager::ResizeBlock(uint8_t* block, int64_t bufferSize) {
   CheckLimit(bufferSize);
   try {
     if (bufferSize < 0 || bufferSize > static_cast<int64_t>(UINT32_MAX)) rtl::RaiseRangeError();
-    int64_t totalSize = bufferSize + Overhead;
-    auto* resized = static_cast<uint8_t*>(std::realloc(block, static_cast<std::size_t>(totalSize)));
+    const auto totalSize = static_cast<std::size_t>(bufferSize + Overhead);
+    auto* resized = block == nullptr ? NewHeapBlock(totalSize) : static_cast<uint8_t*>(std::realloc(block, totalSize));
     if (resized == nullptr) throw rtl::EOutOfMemory(u"Out of memory");
     block = resized;
     WriteFrame(block, bufferSize);

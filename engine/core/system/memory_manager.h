@@ -46,6 +46,11 @@ public:
   // at most are pooled; further sizes come from the heap.
   void* AllocPooledMem(int64_t bufferSize);
   static constexpr int64_t MaxPooledSize = 65536;
+  // Heap blocks of this size or more lie on huge pages where the system
+  // gives them; LargeBlockSize bytes of data fill one exactly (the header
+  // and trailer included), the size for buffers made of many such blocks.
+  static constexpr std::size_t HugePageSize = std::size_t{2} << 20;
+  static constexpr int64_t LargeBlockSize = static_cast<int64_t>(HugePageSize) - 13;
   void FreeAndNilMem(void*& buffer);
   // Resizes the block to bufferSize bytes, in place where the C heap can,
   // with the old content; with clearTail the bytes added by growing are

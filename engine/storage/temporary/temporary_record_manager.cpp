@@ -54,17 +54,39 @@ const uint8_t* GetLength(const uint8_t* from, int64_t& value) {
   return from;
 }
 
+// Whether any of the eight bytes at p is zero.
+bool WordHasZeroByte(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
+}
+
 // The first zero run of MinZeroRun or more bytes from `from` on, or one
-// that reaches the end; `end` when there is none.
+// that reaches the end; `end` when there is none. Wide text has a zero
+// byte in nearly every character, so the bytes are counted in one pass
+// rather than searched for; eight bytes without a zero are passed at once.
 const uint8_t* NextZeroRun(const uint8_t* from, const uint8_t* end) {
-  while (from < end) {
-    from = static_cast<const uint8_t*>(std::memchr(from, 0, static_cast<std::size_t>(end - from)));
-    if (from == nullptr) return end;
-    const uint8_t* run = from;
-    while (from < end && *from == 0) ++from;
-    if (from - run >= MinZeroRun || from == end) return run;
+  int64_t run = 0;
+  for (const uint8_t* at = from; at < end;) {
+    if (run == 0 && end - at >= 8 && !WordHasZeroByte(at)) {
+      at += 8;
+      continue;
+    }
+    if (*at++ != 0) {
+      run = 0;
+    } else if (++run >= MinZeroRun) {
+      return at - run;
+    }
   }
-  return end;
+  return end - run;
+}
+
+// The first byte from `from` on that is not zero, `end` when none is.
+const uint8_t* SkipZeros(const uint8_t* from, const uint8_t* end) {
+  constexpr uint64_t Zero = 0;
+  while (end - from >= 8 && std::memcmp(from, &Zero, 8) == 0) from += 8;
+  while (from < end && *from == 0) ++from;
+  return from;
 }
 
 }  // namespace
@@ -141,8 +163,7 @@ int64_t TADLTemporaryRecordManager::PackRecord(const uint8_t* record) {
   // Two lengths of at most 10 bytes each.
   constexpr int64_t PairRoom = 20;
   while (at < end) {
-    const uint8_t* literal = at;
-    while (literal < end && *literal == 0) ++literal;
+    const uint8_t* literal = SkipZeros(at, end);
     const uint8_t* literalEnd = NextZeroRun(literal, end);
     if (outEnd - out <= PairRoom + (literalEnd - literal)) return 0;
     out = PutLength(out, static_cast<uint64_t>(literal - at));

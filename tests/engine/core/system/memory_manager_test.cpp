@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "support/raised_error.h"
@@ -54,6 +55,31 @@ TEST(MemoryManager, BlockHeaderAndGuards) {
   mm.FreeAndNilMem(block);
   mm.CheckInvariants();
   EXPECT_EQ(mm.GetMemoryBufferSize(nullptr), 0);
+}
+
+// Blocks of a huge page or more start on one (so that their whole huge
+// pages can be backed by huge pages) and keep the frame, the guards and
+// resizing of every other block.
+TEST(MemoryManager, LargeBlocksStartOnAHugePageAndBehaveAsOthers) {
+  TADLMemoryManager mm;
+  const int64_t huge = static_cast<int64_t>(TADLMemoryManager::HugePageSize);
+  for (const int64_t size : {TADLMemoryManager::LargeBlockSize, TADLMemoryManager::LargeBlockSize + 1, 3 * huge + 5}) {
+    auto* p = static_cast<uint8_t*>(mm.GetMem(size));
+    mm.CheckInvariants();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p - 9) % TADLMemoryManager::HugePageSize, 0u) << size;
+    EXPECT_EQ(mm.GetMemoryBufferSize(p), size);
+    for (int64_t i = 0; i < size; i += 4093) p[i] = static_cast<uint8_t>(i);
+    void* block = p;
+    mm.ReallocMem(block, size + huge, false);
+    mm.ReallocMem(block, size / 2, false);
+    p = static_cast<uint8_t*>(block);
+    for (int64_t i = 0; i < size / 2; i += 4093) ASSERT_EQ(p[i], static_cast<uint8_t>(i)) << size << " " << i;
+    p[size / 2] = 0;  // one byte past the end
+    EXPECT_EQ(RaisedBy([&] { mm.FreeAndNilMem(block); }).NativeError(), 30137);
+    mm.CheckInvariants();
+  }
+  EXPECT_EQ(mm.TotalMemAllocated(), 0);
+  EXPECT_EQ(mm.BlockCount(), 0);
 }
 
 TEST(MemoryManager, OverrunIsReportedAfterFreeing) {

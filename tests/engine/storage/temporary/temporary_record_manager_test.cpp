@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -296,6 +297,37 @@ TEST(TemporaryRecordManagerTest, PackedRecordsReadBackAndShareBuffers) {
   loaded.CheckInvariants();
   EXPECT_EQ(loaded.AllocatedRecordCount(), records.AllocatedRecordCount());
   EXPECT_EQ(Saved(loaded), bytes);
+}
+
+// Zero runs of every length at every place against the eight-byte steps
+// the packing takes, inside wide text (a zero byte in every character) and
+// inside data without zeros, at the start, inside and at the end.
+TEST(TemporaryRecordManagerTest, ZeroRunsOfEveryLengthAndPlaceReadBack) {
+  constexpr int32_t Size = 48;
+  std::vector<std::vector<uint8_t>> shapes;
+  for (const bool wideText : {false, true})
+    for (int32_t length = 1; length <= 12; ++length)
+      for (int32_t offset = 0; offset + length <= Size; ++offset) {
+        std::vector<uint8_t> bytes(Size);
+        for (int32_t i = 0; i < Size; ++i)
+          bytes[i] = wideText && i % 2 == 1 ? 0 : static_cast<uint8_t>('a' + (i + length) % 26);
+        std::fill(bytes.begin() + offset, bytes.begin() + offset + length, uint8_t{0});
+        shapes.push_back(std::move(bytes));
+      }
+  TScopedRecordBudget budget(1000);
+  TADLTemporaryRecordManager records(Size, 10, 100);
+  for (const std::vector<uint8_t>& bytes : shapes) {
+    std::vector<uint8_t> record = bytes;
+    TADLRecordID id;
+    ASSERT_TRUE(records.AddRecord(record.data(), id, -1));
+  }
+  records.CheckInvariants();
+  std::vector<uint8_t> buffer(Size);
+  for (std::size_t n = 0; n < shapes.size(); ++n) {
+    buffer.assign(Size, 0xEE);
+    ASSERT_TRUE(records.ReadRecord(buffer.data(), static_cast<int64_t>(n)));
+    ASSERT_EQ(buffer, shapes[n]) << n;
+  }
 }
 
 TEST(TemporaryRecordManagerTest, DamagedStreamsAreRefusedWithTheReadCodes) {
