@@ -398,7 +398,6 @@ void TADLDiskTableData::InternalOpenTable(int32_t sessionID, bool stateFromList)
   LoadMetaData(sessionID);
   CreateRecordManager();
   FTableMostUpdatedFile->OpenFile(FTableItem.MostUpdatedDataFilePageNo);
-  if (stateFromList) LoadTableState();
   LoadMostUpdatedData(sessionID);
   SetTableOpened(true);
 }

@@ -159,7 +159,7 @@ void TADLCache::ReplaceSharedPage(TADLPage* page, TADLPage* keep) {
 
 void TADLCache::ListSharedPages(const std::vector<TADLPage*>& pages) {
   // Numbers listed already take the page in place; the others are merged in
-  // from the back, so that each entry moves once.
+  // at once, so that each entry moves once.
   std::vector<TADLPage*> added;
   added.reserve(pages.size());
   for (TADLPage* page : pages) {
@@ -175,22 +175,7 @@ void TADLCache::ListSharedPages(const std::vector<TADLPage*>& pages) {
     FSharedPages->SetValue(pos, page);
     if (listed != page) DropPage(listed);
   }
-  if (added.empty()) return;
-  int32_t from = FSharedPages->Count();
-  int32_t to = from + static_cast<int32_t>(added.size());
-  FSharedPages->SetSize(to);
-  for (auto next = added.rbegin(); next != added.rend(); ++next) {
-    const int32_t pageNo = (*next)->PageNo();
-    while (from > 0 && FSharedPages->GetKey(from - 1) > pageNo) {
-      --from;
-      --to;
-      FSharedPages->SetKey(to, FSharedPages->GetKey(from));
-      FSharedPages->SetValue(to, FSharedPages->GetValue(from));
-    }
-    --to;
-    FSharedPages->SetKey(to, pageNo);
-    FSharedPages->SetValue(to, *next);
-  }
+  FSharedPages->InsertAscending(added);
 }
 
 void TADLCache::ParkPages(int32_t tableID, std::unique_ptr<TADLSortedPageArray> pages,
@@ -749,6 +734,10 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // end), so that the usual apply allocates nothing.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written = std::move(FApplyWritten);
   std::vector<TADLPage*> run = std::move(FApplyRun);
+  // The written pages, ascending, join the shared list in one merge: one at
+  // a time, each would move every entry above its place, so that a commit
+  // of a few pages would cost in proportion to the cached table.
+  std::vector<TADLPage*> listing = std::move(FApplyListing);
   try {
     while (FUpdatedPages.Count() > 0) {
       TADLPage* page = FUpdatedPages.GetValue(0);
@@ -780,14 +769,22 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         member->SetLastAccessTime(now);
         member->SetUseCount(0);
         member->SetUpdated(false);
-        ReplaceSharedPage(member, nullptr);
+        listing.push_back(member);
       }
     }
+    ListSharedPages(listing);
+    listing.clear();
     if (closingWrite) closingWrite();
   } catch (...) {
+    // The pages written before the failure are shared (and dropped again
+    // where their stored content goes back).
+    ListSharedPages(listing);
+    listing.clear();
+    FApplyListing = std::move(listing);
     if (keepImages) WriteBackStoredImages(written);
     throw;
   }
+  FApplyListing = std::move(listing);
   RecycleImages(FKeptImages);
   for (auto& entry : written) RecycleImage(std::move(entry.second));
   written.clear();

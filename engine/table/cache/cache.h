@@ -376,10 +376,12 @@ private:
   std::vector<std::unique_ptr<TADLPage>> FKeptImages;
   std::function<void()> FClosingWrite;
   std::vector<int32_t> FAppliedPages;
-  // The room of the last apply's lists of written pages and of its runs,
-  // empty between applies. Under ActiveSync write.
+  // The room of the last apply's lists of written pages, of its runs and
+  // of the pages it lists as shared, empty between applies. Under
+  // ActiveSync write.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> FApplyWritten;
   std::vector<TADLPage*> FApplyRun;
+  std::vector<TADLPage*> FApplyListing;
 };
 
 class TADLDatabaseCache : public TADLCache {

@@ -227,6 +227,31 @@ void TADLSortedPageArray::Insert(int32_t key, TADLPage* value) {
   RefreshSummary(pos);
 }
 
+void TADLSortedPageArray::InsertAscending(std::span<TADLPage* const> pages) {
+  if (pages.empty()) return;
+  const int32_t count = Count();
+  const int32_t lowest = LowerBound(pages.front()->PageNo());
+  SetSize(count + static_cast<int32_t>(pages.size()));
+  // From the back: the old entries above each new one move up by the
+  // number of new entries still to place, and the new one goes below them.
+  int32_t from = count;
+  int32_t to = Count();
+  for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
+    const int32_t key = (*page)->PageNo();
+    const auto at = static_cast<int32_t>(std::lower_bound(FKeys.begin() + lowest, FKeys.begin() + from, key) -
+                                         FKeys.begin());
+    ADL_ASSERT(at == from || FKeys[at] != key);
+    std::move_backward(FKeys.begin() + at, FKeys.begin() + from, FKeys.begin() + to);
+    std::move_backward(FValues.begin() + at, FValues.begin() + from, FValues.begin() + to);
+    to -= from - at + 1;
+    from = at;
+    FKeys[to] = key;
+    FValues[to] = EntryOf(*page);
+  }
+  ADL_ASSERT(from == to);
+  RefreshSummary(lowest);
+}
+
 void TADLSortedPageArray::Delete(int32_t key, bool ignoreErrors) {
   TADLPage* value;
   int32_t pos = Find(key, value);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace adl {
@@ -82,6 +83,9 @@ public:
   // Inserts in order; a listed page number raises 11802 (one entry listed)
   // or 11803.
   void Insert(int32_t key, TADLPage* value);
+  // Inserts pages ascending by number, none of them listed, in one pass:
+  // each entry above the lowest new one moves once, in blocks.
+  void InsertAscending(std::span<TADLPage* const> pages);
   // Removes the entry of key; without ignoreErrors an empty list raises
   // 11799 and a missing key 11800.
   void Delete(int32_t key, bool ignoreErrors);

@@ -309,6 +309,57 @@ TEST(SortedPageArrayTest, ALookupGivesTheListedPagesBuffer) {
   sorted.CheckInvariants();
 }
 
+// Pages inserted ascending in one pass land where single inserts would put
+// them: below, between and above the listed ones, into an empty list, and
+// in runs of adjacent numbers; lookups then find every page with its buffer.
+TEST(SortedPageArrayTest, AnAscendingBatchInsertKeepsTheListSorted) {
+  TFakePageManager manager;
+  std::vector<std::unique_ptr<TADLPage>> pages;
+  const auto newPage = [&](int32_t n) {
+    pages.push_back(std::make_unique<TADLPage>(&manager, nullptr));
+    pages.back()->SetPageNo(n);
+    return pages.back().get();
+  };
+  const std::vector<std::pair<std::vector<int32_t>, std::vector<int32_t>>> cases = {
+      {{}, {3, 5, 9}},
+      {{10, 20, 30}, {1, 2}},
+      {{10, 20, 30}, {31, 40}},
+      {{10, 20, 30}, {1, 15, 16, 17, 25, 99}},
+      {{10, 20, 30}, {}},
+  };
+  for (const auto& [listed, added] : cases) {
+    TADLSortedPageArray sorted;
+    for (int32_t n : listed) sorted.Insert(n, newPage(n));
+    std::vector<TADLPage*> batch;
+    for (int32_t n : added) batch.push_back(newPage(n));
+    sorted.InsertAscending(batch);
+    sorted.CheckInvariants();
+    std::vector<int32_t> expected = listed;
+    expected.insert(expected.end(), added.begin(), added.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(sorted.Count(), static_cast<int32_t>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(sorted.GetKey(static_cast<int32_t>(i)), expected[i]);
+      uintptr_t buffer = 0;
+      TADLPage* page = sorted.Find(expected[i], buffer);
+      ASSERT_NE(page, nullptr) << expected[i];
+      EXPECT_EQ(page->PageNo(), expected[i]);
+      EXPECT_EQ(buffer, reinterpret_cast<uintptr_t>(page->PageBuffer()));
+    }
+  }
+  // A list long enough for several summary blocks, the batch spread over it.
+  TADLSortedPageArray sorted;
+  for (int32_t n = 0; n < 400; n += 4) sorted.Insert(n, newPage(n));
+  std::vector<TADLPage*> batch;
+  for (int32_t n = 1; n < 420; n += 6) batch.push_back(newPage(n));
+  sorted.InsertAscending(batch);
+  sorted.CheckInvariants();
+  for (int32_t n = 0; n < 420; ++n) {
+    const bool present = (n % 4 == 0 && n < 400) || n % 6 == 1;
+    EXPECT_EQ(sorted.Find(n) != nullptr, present) << n;
+  }
+}
+
 // A compaction in place, as a cache's sweep makes one: the kept entries are
 // written forward over the dropped ones by position, and the list cut to
 // their count. Lookups find every kept page and none of the others.
