@@ -479,6 +479,13 @@ void TADLAOJoin::BeforeRootExecute() {
   if (leaf == nullptr || leaf->IsSubQuery() || leaf->SystemTable()) return;
   auto* table = dynamic_cast<TADLTable*>(leaf->ResultDataset());
   if (table == nullptr || table->Handle() == nullptr) return;
+  // A filter no index serves reads the whole table: in storage order that
+  // pass costs a fraction of one by the index, and the rows it keeps are
+  // sorted after.
+  TADLExpression* filter = leaf->FilterExpr();
+  if (filter != nullptr && !filter->IsEmpty() && table->Handle()->GetIndexDefs() != nullptr &&
+      !filter->HasIndexServedConjunct(*table->Handle()->GetIndexDefs()))
+    return;
   // Each sort column must be a visible column read from the leaf: the
   // sorting would otherwise also drop the columns only sorted by.
   TADLWideStringList names;
