@@ -86,6 +86,11 @@ template <bool Upper>
 struct TChangedCaseChar {
   char16_t operator()(char16_t c) const { return Upper ? rtl::WideUpperChar(c) : rtl::WideLowerChar(c); }
   char operator()(char c) const {
+    // ASCII maps as the code page's case rules map it, without a call.
+    if (static_cast<unsigned char>(c) < 0x80) {
+      if (Upper) return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+    }
     const std::string_view one(&c, 1);
     return (Upper ? rtl::AnsiUpperCase(one) : rtl::AnsiLowerCase(one)).front();
   }

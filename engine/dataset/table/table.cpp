@@ -192,15 +192,21 @@ std::u16string TADLTable::ResolveIndexName(std::u16string_view value, bool field
 }
 
 void TADLTable::SetIndex(std::u16string_view value, bool fieldsIndex) {
+  if (SelectIndex(value, fieldsIndex) && Active()) Resync({});
+}
+
+void TADLTable::SetIndexNameUnread(std::u16string_view value) { SelectIndex(value, false); }
+
+bool TADLTable::SelectIndex(std::u16string_view value, bool fieldsIndex) {
   if (Active()) CheckBrowseMode();
-  if (FIndexName == value && FFieldsIndex == fieldsIndex) return;
+  if (FIndexName == value && FFieldsIndex == fieldsIndex) return false;
   if (Active()) {
     SwitchToIndex(ResolveIndexName(value, fieldsIndex));
     ApplyMasterRange();
   }
   FIndexName = value;
   FFieldsIndex = fieldsIndex;
-  if (Active()) Resync({});
+  return true;
 }
 
 rtl::TField* TADLTable::GetIndexField(int index) {

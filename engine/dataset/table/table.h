@@ -105,6 +105,10 @@ public:
   void SetIndexName(std::u16string_view value) { SetIndex(value, false); }
   std::u16string IndexFieldNames() const { return FFieldsIndex ? FIndexName : std::u16string(); }
   void SetIndexFieldNames(std::u16string_view value) { SetIndex(value, !value.empty()); }
+  // SetIndexName without the resynchronisation, for a caller that moves
+  // the table (First, SetRange) before it reads a record again: a filtered
+  // view read in a new order tests its filter on every row.
+  void SetIndexNameUnread(std::u16string_view value);
   // Field Index of the current index: "Field index out of range", "Cannot
   // access index field '%s'" when the dataset lacks that field.
   rtl::TField* GetIndexField(int index);
@@ -139,9 +143,12 @@ public:
   void EditRangeEnd();
   // Hands the range to the cursor and moves to the first record, only when
   // its bounds differ from those in force.
-  void ApplyRange();
+  // False when the range stayed (the table did not move).
+  bool ApplyRange();
   void CancelRange();
-  void SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues);
+  // Both bounds from values, then ApplyRange; true when the range changed
+  // and the table moved to its first record.
+  bool SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues);
   // Gives the cursor the range buffers when they differ bytewise from the
   // bounds last given; true when it did. 10296 on a closed table.
   bool SetCursorRange();
@@ -317,6 +324,8 @@ protected:
   // The index an IndexName or IndexFieldNames value stands for ('' for '').
   std::u16string ResolveIndexName(std::u16string_view value, bool fieldsIndex);
   void SetIndex(std::u16string_view value, bool fieldsIndex);
+  // Switches the selection without reading; false when it stays.
+  bool SelectIndex(std::u16string_view value, bool fieldsIndex);
 
   std::unique_ptr<TADLCursor> CreateHandle() override;
   void PrepareCursor() override;

@@ -190,9 +190,11 @@ bool TADLTable::SetCursorRange() {
   return true;
 }
 
-void TADLTable::ApplyRange() {
+bool TADLTable::ApplyRange() {
   CheckBrowseMode();
-  if (SetCursorRange()) First();
+  if (!SetCursorRange()) return false;
+  First();
+  return true;
 }
 
 void TADLTable::CancelRange() {
@@ -201,11 +203,11 @@ void TADLTable::CancelRange() {
   if (ResetCursorRange()) Resync({});
 }
 
-void TADLTable::SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues) {
+bool TADLTable::SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues) {
   CheckBrowseMode();
   SetKeyValues(kbRangeStart, startValues);
   SetKeyValues(kbRangeEnd, endValues);
-  ApplyRange();
+  return ApplyRange();
 }
 
 // ---- Master and detail -------------------------------------------------------------

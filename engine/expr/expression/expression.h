@@ -212,6 +212,10 @@ public:
   int32_t ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
   // Whether ExtractJoinConditions would take a conjunct; the tree stays.
   bool HasJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) const;
+  // Whether some conjunct is a comparison an index of indexDefs serves, so
+  // that a search by this condition reads only that index's range; the
+  // tree stays.
+  bool HasIndexServedConjunct(const TADLIndexDefs& indexDefs) const;
   // Lifts out the comparison conjuncts that an index of indexDefs can serve
   // (the first that can, in order) as key conditions of scanConditions,
   // recording each in extractedConditionsInfo, which then owns it until it

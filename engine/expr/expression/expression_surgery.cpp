@@ -157,6 +157,16 @@ bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, c
   return false;
 }
 
+bool TADLExpression::HasIndexServedConjunct(const TADLIndexDefs& indexDefs) const {
+  for (int32_t i = 0; i < ConjunctCount(); ++i) {
+    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
+    if (comparison == nullptr) continue;
+    for (int32_t j = 0; j < indexDefs.Count(); ++j)
+      if (comparison->CanUseIndex(*indexDefs.GetIndexDef(j))) return true;
+  }
+  return false;
+}
+
 void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
                                                 TADLScanSearchConditionArray& scanConditions,
                                                 TADLExtractedConditions& extractedConditionsInfo) {

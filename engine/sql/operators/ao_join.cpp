@@ -48,6 +48,13 @@ int64_t ExpectedRows(TADLAO& child) {
   }
 }
 
+// The rows a child is expected to deliver when planning lookups, without a
+// pass over a filtered table.
+int64_t PlannedRows(TADLAO& child) {
+  if (auto* leaf = dynamic_cast<TADLAOTable*>(&child)) return leaf->EstimatedRows();
+  return child.RecordCount();
+}
+
 }  // namespace
 
 TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<TADLAO> leftAO,
@@ -346,19 +353,23 @@ void TADLAOJoin::PlanScan() {
     if (scanned < 0 && searched >= 0) FLookupBudget = searched / LookupCost;
     if (!lookups || (FLookupBudget < 0 && !pays(scanned, searched)) || !FindLookup(Searched(), !FScanLeft)) return;
   } else {
-    // The smaller side is the one kept in memory, or the one scanned when
-    // the other is looked up.
-    const int64_t left = Left()->RecordCount(), right = Right()->RecordCount();
-    FScanLeft = left >= right;
+    // The smaller side is the one scanned when the other is looked up, or
+    // else the one kept in memory. Lookups are planned on estimates, so
+    // that a side only looked up is never counted by a pass of its own.
+    const int64_t left = PlannedRows(*Left()), right = PlannedRows(*Right());
     const bool scanLeft = left <= right;
     if (!lookups || !pays(scanLeft ? left : right, scanLeft ? right : left) ||
-        !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft))
+        !FindLookup(scanLeft ? *Right() : *Left(), !scanLeft)) {
+      FScanLeft = Left()->RecordCount() >= Right()->RecordCount();
       return;
+    }
     FScanLeft = scanLeft;
   }
   FLookedUp = true;
   FLookupPreviousIndex = FLookupTable->IndexName();
-  FLookupTable->SetIndexName(FLookupIndex);
+  // Each lookup sets a range and moves to its start: the table need not
+  // be read in its new order before.
+  FLookupTable->SetIndexNameUnread(FLookupIndex);
 }
 
 bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
@@ -394,7 +405,8 @@ void TADLAOJoin::EndLookups() {
   if (FLookupTable == nullptr) return;
   TADLTable& table = *std::exchange(FLookupTable, nullptr);
   table.CancelRange();
-  table.SetIndexName(FLookupPreviousIndex);
+  // Whoever reads the table next starts it with First.
+  table.SetIndexNameUnread(FLookupPreviousIndex);
 }
 
 bool TADLAOJoin::FirstMatch() {
@@ -409,9 +421,8 @@ bool TADLAOJoin::FirstMatch() {
   FOnMatch = false;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
   const rtl::Variant value = FKey[FLookupPair]->AsVariant();
-  FLookupTable->SetRange({value}, {value});
   // SetRange moves to the range's start only when the range changed.
-  FLookupTable->First();
+  if (!FLookupTable->SetRange({value}, {value})) FLookupTable->First();
   FOnMatch = SkipToLookedUpMatch();
   return FOnMatch;
 }
@@ -468,6 +479,13 @@ void TADLAOJoin::BeforeRootExecute() {
   if (leaf == nullptr || leaf->IsSubQuery() || leaf->SystemTable()) return;
   auto* table = dynamic_cast<TADLTable*>(leaf->ResultDataset());
   if (table == nullptr || table->Handle() == nullptr) return;
+  // A filter no index serves reads the whole table: in storage order that
+  // pass costs a fraction of one by the index, and the rows it keeps are
+  // sorted after.
+  TADLExpression* filter = leaf->FilterExpr();
+  if (filter != nullptr && !filter->IsEmpty() && table->Handle()->GetIndexDefs() != nullptr &&
+      !filter->HasIndexServedConjunct(*table->Handle()->GetIndexDefs()))
+    return;
   // Each sort column must be a visible column read from the leaf: the
   // sorting would otherwise also drop the columns only sorted by.
   TADLWideStringList names;

@@ -131,6 +131,15 @@ TADLTable* TADLAOTable::LookupTable() const {
   return dynamic_cast<TADLTable*>(FResultDataset.get());
 }
 
+int64_t TADLAOTable::EstimatedRows() {
+  TADLCursor* cursor = FLive ? SourceDatasetCursor() : nullptr;
+  auto* filter = cursor != nullptr ? static_cast<TADLExpression*>(cursor->SQLFilterExpression()) : nullptr;
+  if (filter == nullptr || FUnfilteredRows < 0 || cursor->GetIndexDefs() == nullptr ||
+      filter->HasIndexServedConjunct(*cursor->GetIndexDefs()))
+    return RecordCount();
+  return FUnfilteredRows;
+}
+
 TADLCursor* TADLAOTable::SourceDatasetCursor() { return FSourceDataset != nullptr ? FSourceDataset->Handle() : nullptr; }
 
 // ---- Materialisation -------------------------------------------------------------
@@ -280,9 +289,13 @@ void TADLAOTable::HandOutLive() {
     result.First();
     if (columns > 0) result.ApplyProjection(names, aliases);
     if (FFilterExpr) {
+      FUnfilteredRows = result.RecordCount();
       result.SetSQLFilter(std::move(FFilterExpr));
       result.Handle()->DisableRecordBitmap();
-      result.First();
+      // A parent positions the leaf before it reads it, by First or by a
+      // range of the rows it looks up: moving here would test the filter
+      // on every row of the table at once.
+      if (FIsRootAO) result.First();
     }
     // The projection renumbered the fields: the result columns read their
     // new places, every other link has no source any more.

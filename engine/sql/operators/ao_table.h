@@ -100,6 +100,10 @@ public:
   // position it by one of its indexes; nullptr for a copy, a sub-query, a
   // table listing or a tree that runs again.
   TADLTable* LookupTable() const;
+  // The rows a planner may expect of the leaf without a pass over its
+  // table: its count, or for a live table whose filter no index bounds
+  // (counting would test every row) the rows of the whole table.
+  int64_t EstimatedRows();
 
   // The base's, and: a live leaf's result is its source; a copied one has
   // let its source and lock go; temporary tables are never locked.
@@ -147,6 +151,8 @@ private:
   std::string FDatabaseName;
   // Fields of the source as opened: more links mean computed columns.
   int32_t FSourceFieldCount = 0;
+  // The source's rows before a live leaf's filter was installed; -1 unknown.
+  int64_t FUnfilteredRows = -1;
   // The source cursor's SQL filter when the links were saved (owned by the
   // cursor).
   TADLExpressionBase* FSavedSourceDatasetFilter = nullptr;

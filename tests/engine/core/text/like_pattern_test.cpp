@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/text/code_page.h"
+#include "rtl/text/text_case.h"
 
 namespace {
 
@@ -144,4 +145,21 @@ TEST(LikePattern, MatcherKeptAcrossTextsAnswersAsTheOneOffMatch) {
   matcher.Prepare("a!_b", '!', false);
   EXPECT_TRUE(matcher.Matches("a_b"));
   EXPECT_FALSE(matcher.Matches("axb"));
+}
+
+// A text read with its characters mapped answers as the changed copy
+// does, for ASCII and for the code page's other letters alike.
+TEST(LikePattern, MappedTextAnswersAsItsChangedCopy) {
+  const char* patterns[] = {"abc%", "%\xE4pfel", "ab_c", "%B%", "\xC4%"};
+  const char* texts[] = {"ABC", "abcd", "\xC4PFEL", "\xE4pfel", "AbXc", "xbx", "\xC4rger", "[ab]c", "@ABC"};
+  adl::TADLLikeMatcher matcher;
+  for (const char* pattern : patterns) {
+    matcher.Prepare(pattern, std::nullopt, false);
+    for (const char* text : texts) {
+      EXPECT_EQ(matcher.Matches(text, adl::TLikeTextCase::Lower), MatchLikePattern(rtl::AnsiLowerCase(text), pattern, false))
+          << "LOWER(" << text << ") LIKE " << pattern;
+      EXPECT_EQ(matcher.Matches(text, adl::TLikeTextCase::Upper), MatchLikePattern(rtl::AnsiUpperCase(text), pattern, false))
+          << "UPPER(" << text << ") LIKE " << pattern;
+    }
+  }
 }

@@ -206,6 +206,65 @@ TEST_F(LookupJoinTest, StatementsGiveTheSameRowsTwice) {
             (TLookupRows{"|four", "4|two"}));
 }
 
+// Both sides of an inner join filtered by conditions no index serves: the
+// plan drives from the smaller table and looks the larger one up by its
+// index, its filter tested on the rows looked up only; the left join
+// after it keeps the rows without a partner. Twice, so that the table
+// left on the lookup index is read afresh.
+TEST_F(LookupJoinTest, FilteredInnerJoinDrivenFromTheSmallerTable) {
+  const std::u16string sql =
+      u"SELECT e.Id, g.Name, h.Num FROM LjEntry e INNER JOIN LjGroup g ON g.Grp = e.Grp "
+      u"LEFT JOIN LjGroup h ON h.Txt = e.Txt WHERE (e.Txt LIKE '%') AND (g.Name LIKE '%o%')";
+  for (int run = 0; run < 2; ++run) {
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+    // The rows stream: the inner join is there until the last one is read.
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+    auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+    ASSERT_NE(root, nullptr);
+    auto* inner = dynamic_cast<const TADLAOJoin*>(root->Left());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->LookedUp());
+    EXPECT_FALSE(inner->ScanLeft());
+    TLookupRows values;
+    for (query->First(); !query->Eof(); query->Next())
+      values.push_back(rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()) + "|" +
+                       rtl::WideToAnsi(query->FieldByName(u"Name")->AsString()) + "|" +
+                       rtl::WideToAnsi(query->FieldByName(u"Num")->AsString()));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (TLookupRows{"1|one|3", "3|one|", "4|two|4", "7|one|"}));
+  }
+}
+
+// Ordered by the scanned table's indexed column, the root reads that table
+// by the index only when an index bounds its filter: a filter none serves
+// reads it whole in storage order and sorts what it keeps. The rows come
+// in the same order either way.
+TEST_F(LookupJoinTest, FilterNoIndexServesSortsInstead) {
+  const struct {
+    const char* Where;
+    bool FromLeaf;
+    TLookupRows Rows;
+  } cases[] = {
+      {"e.Txt LIKE '%1%'", false, {"1|one", "10|", "11|", "12|", "13|", "14|", "15|", "16|", "17|", "18|", "19|", "21|", "31|"}},
+      {"e.Txt > '37'", true, {"38|", "39|", "4|two", "5|", "6|", "7|one", "8|", "9|"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(
+        u"SELECT e.Txt, g.Name FROM LjEntry e LEFT JOIN LjGroup g ON g.Grp = e.Grp WHERE " +
+        rtl::AnsiToWide(c.Where) + u" ORDER BY e.Txt");
+    TLookupRows values;
+    for (query->First(); !query->Eof(); query->Next())
+      values.push_back(rtl::WideToAnsi(query->FieldByName(u"Txt")->AsString()) + "|" +
+                       rtl::WideToAnsi(query->FieldByName(u"Name")->AsString()));
+    EXPECT_EQ(values, c.Rows);
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+    auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->OrderFromLeaf(), c.FromLeaf);
+  }
+}
+
 // A filtered preserved side, whose size is unknown, is looked up into until
 // the lookups have cost a pass over the searched side; the hash table then
 // serves the remaining rows, which come out as if it had served all.
