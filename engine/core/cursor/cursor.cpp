@@ -212,7 +212,9 @@ TADLConstRecordView TADLCursor::RecordView(const uint8_t* buffer) const {
 uint8_t* TADLCursor::AllocateRecordBuffer() {
   const int32_t size = FBuffers.Layout.RecordBufferSize;
   if (FBuffers.TempRecordBuffer.Data() == nullptr) FBuffers.TempRecordBuffer = TADLMemoryBlock(size);
-  return static_cast<uint8_t*>(EngineMemoryManager->GetMem(size));
+  // Zeroed, so that the unused tail of a field never carries stale heap bytes
+  // into a stored record.
+  return static_cast<uint8_t*>(EngineMemoryManager->AllocMem(size));
 }
 
 void TADLCursor::FreeRecordBuffer(uint8_t*& buffer) {

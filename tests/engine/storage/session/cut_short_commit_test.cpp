@@ -363,8 +363,11 @@ TEST_F(CutShortCommitTest, AWriterEndedInACommitWithItsUndoFileDamaged) {
 // refusal is the lock's answer to a live holder, not counted.)
 TEST_F(CutShortCommitTest, TwoWritersGoOnWhileAThirdEndsInItsCommit) {
   const std::pair<std::u16string, int32_t> writers[] = {{Tables[0], 1000}, {Tables[1], 100000}};
-  // The commit's last writes clear its marks, one table after another.
-  for (const int32_t exitAfter : {1, 4, 8, 22, 24}) {
+  // The commit's last writes clear its marks, one table after another. How
+  // many writes come before them depends on the pages the other two writers
+  // left, so a late point may fall past the commit's end: it then commits.
+  int32_t ended = 0;
+  for (const int32_t exitAfter : {1, 4, 8, 16, 18, 20, 22, 24}) {
     SCOPED_TRACE(testing::Message() << "ended after write " << exitAfter);
     CreateFile();
     std::vector<std::unique_ptr<test::THelperProcess>> helpers;
@@ -376,7 +379,9 @@ TEST_F(CutShortCommitTest, TwoWritersGoOnWhileAThirdEndsInItsCommit) {
     for (auto& helper : helpers) helper->Send("go");
     {
       test::THelperProcess third({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
-      EXPECT_EQ(third.Receive(), "");
+      const std::string answer = third.Receive();
+      EXPECT_TRUE(answer.empty() || (exitAfter > 8 && answer == "committed")) << answer;
+      ended += answer.empty() ? 1 : 0;
     }
     for (auto& helper : helpers) helper->Send("since");
     std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -418,6 +423,7 @@ TEST_F(CutShortCommitTest, TwoWritersGoOnWhileAThirdEndsInItsCommit) {
       EXPECT_NE(finding.find(u"is in use but belongs to nothing"), std::u16string::npos) << rtl::WideToUtf8(finding);
     if (HasFailure()) break;
   }
+  EXPECT_GE(ended, 4);
 }
 
 // A process killed while it holds a record lock and a table's transaction

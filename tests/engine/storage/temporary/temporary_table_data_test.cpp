@@ -313,12 +313,13 @@ TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) 
 
 class TemporaryTableStreamTest : public TemporaryTableTest {
 protected:
-  // 2500 records, 500 of them spilled, every tenth with a BLOB value.
+  // 2500 records, every tenth with a BLOB value. Memory for the first buffer
+  // only: however well the records pack, some stay in memory and the rest spill.
   TADLTemporaryTableData& FilledTable() {
     TADLTemporaryTableData& table = CreateTable();
     TTestCursor& cursor = Cursor();
     const int64_t saved = TemporaryRecordMemoryLimit();
-    SetTemporaryRecordMemoryLimit(TemporaryRecordMemoryInUse() + 2000LL * table.GetRecordBufferSize());
+    SetTemporaryRecordMemoryLimit(TemporaryRecordMemoryInUse() + 8LL * table.GetRecordBufferSize());
     for (int32_t n = 0; n < 2500; ++n) {
       const int32_t key = (n * 7919) % 2500;
       cursor.Record().SetAllFieldsNull();
@@ -326,7 +327,9 @@ protected:
       Insert(table, cursor, key);
     }
     SetTemporaryRecordMemoryLimit(saved);
-    EXPECT_EQ(table.TemporaryRecordManager()->TempPageRecordCount(), 500);
+    const int64_t spilled = table.TemporaryRecordManager()->TempPageRecordCount();
+    EXPECT_GT(spilled, 0);
+    EXPECT_LE(spilled, 2500 - 8);
     return table;
   }
   std::unique_ptr<TADLMemoryStream> Saved(TADLTableData& table) {
