@@ -162,16 +162,29 @@ void TADLUndoFile::Begin() {
 }
 
 void TADLUndoFile::Append(uint32_t kind, int64_t position, std::span<const uint8_t> bytes) {
-  // The record and, behind it, the end entry that counts it, in one write
-  // over the last end entry: a record is never counted before it is written,
-  // and a file cut or damaged anywhere has no end entry left to count its
-  // records.
-  WriteEntryHead(std::span(FHead).first<EntryHeadSize>(), kind, position, FCommit, bytes);
-  WriteEntryHead(std::span(FEndEntry), ukEnd, static_cast<int64_t>(FCount) + 1, FCommit, {});
-  const std::span<const uint8_t> pieces[] = {FHead, bytes, FEndEntry};
-  FHandle->WriteGathered(pieces, FEnd);
-  FEnd += EntryHeadSize + static_cast<int64_t>(bytes.size());
-  ++FCount;
+  // The record's bytes and, behind them, the end entry that counts it go
+  // first, behind the last end entry, which still ends the file; only then
+  // does the record's head replace that end entry. A write the process's end
+  // cuts short anywhere thus leaves the records before it readable, and a
+  // record is never counted before it is written. The head's write is the
+  // switch: it must not be cut itself, so no end entry (where a head goes
+  // next) is let cross a memory page of the file, whose writes the system
+  // stops only between pages; an empty record moves one that would.
+  int64_t endAt = FEnd + EntryHeadSize + static_cast<int64_t>(bytes.size());
+  const bool shifted = endAt / SwitchPageSize != (endAt + EntryHeadSize - 1) / SwitchPageSize;
+  uint32_t count = FCount + 1;
+  if (shifted) {
+    WriteEntryHead(FShift, ukBytes, 0, FCommit, {});
+    endAt += EntryHeadSize;
+    ++count;
+  }
+  WriteEntryHead(FEndEntry, ukEnd, static_cast<int64_t>(count), FCommit, {});
+  const std::span<const uint8_t> pieces[] = {bytes, shifted ? FShift : FEndEntry, FEndEntry};
+  FHandle->WriteGathered(std::span(pieces).first(shifted ? 3 : 2), FEnd + EntryHeadSize);
+  WriteEntryHead(FHead, kind, position, FCommit, bytes);
+  FHandle->Write(FHead.data(), EntryHeadSize, FEnd);
+  FEnd = endAt;
+  FCount = count;
 }
 
 void TADLUndoFile::KeepBytes(int64_t position, std::span<const uint8_t> bytes) { Append(ukBytes, position, bytes); }
@@ -258,10 +271,10 @@ TADLUndoFile::TRollBack TADLUndoFile::RollBackOrphans(const std::u16string& data
     if (!records.empty()) {
       std::vector<int32_t> taken;
       for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (it->Kind == ukBytes)
-          target.Write(it->Position, it->Bytes);
-        else
+        if (it->Kind == ukTakenPage)
           taken.push_back(static_cast<int32_t>(it->Position));
+        else if (!it->Bytes.empty())
+          target.Write(it->Position, it->Bytes);
       }
       target.Flush();
       // Cleared before the pages go back: once others may reuse them, the

@@ -68,6 +68,9 @@ public:
   static constexpr int32_t EntryHeadSize = 28;
   // A file with no commit to take back: the header and an end entry.
   static constexpr int32_t IdleSize = HeaderSize + EntryHeadSize;
+  // The unit the system writes a file in without stopping midway: no end
+  // entry crosses one.
+  static constexpr int64_t SwitchPageSize = 4096;
 
 private:
   void Open();
@@ -76,12 +79,15 @@ private:
   std::u16string FFileName;
   std::unique_ptr<rtl::TFileHandle> FHandle;
   // The running commit's number (its entries carry it), where its next
-  // record goes, and how many it has written.
+  // record goes, and how many entries it has written (empty ones included).
   uint64_t FCommit = 0;
   int64_t FEnd = HeaderSize;
   uint32_t FCount = 0;
-  std::array<uint8_t, EntryHeadSize> FHead{};
+  // Aligned so that it lies in one memory page of the process: its write
+  // is not cut short by a fault between two.
+  alignas(32) std::array<uint8_t, EntryHeadSize> FHead{};
   std::array<uint8_t, EntryHeadSize> FEndEntry{};
+  std::array<uint8_t, EntryHeadSize> FShift{};
 };
 
 }  // namespace adl

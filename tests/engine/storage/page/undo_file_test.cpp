@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -116,6 +117,62 @@ TEST_F(UndoFileTest, ATakeBackUnderWayIsWaitedForWhileTheDeadOwnerIsStillListed)
   taker.join();
   int status = 0;
   EXPECT_EQ(::waitpid(ended, &status, 0), ended);
+}
+
+// A record's write cut short by the process's end, at any byte of the bytes
+// and end entry that go behind the last end entry (a kept page crossing
+// memory pages of the file among them): the file still reads as the
+// complete records before it; once the head is written it reads with the
+// record. No end entry, where the next head goes, crosses a page of the
+// file.
+TEST_F(UndoFileTest, ARecordCutShortLeavesTheRecordsBeforeIt) {
+  TADLUndoFile undo(Database);
+  undo.Begin();
+  // The first record's end entry would cross the first page: an empty
+  // record moves it on. The second, a whole page, crosses the next.
+  const std::string first(4030, 'a');
+  const std::string second(4096, 'b');
+  const std::string third(10, 'c');
+  // Each step: the record's head's place, its keeping, and what the file
+  // takes back without the record and with it.
+  struct TStep {
+    std::size_t Head;
+    std::function<void()> Keep;
+    std::vector<std::pair<int64_t, std::string>> Without, With;
+  };
+  const std::size_t secondHead = TADLUndoFile::HeaderSize + 2 * TADLUndoFile::EntryHeadSize + first.size();
+  const std::size_t thirdHead = secondHead + TADLUndoFile::EntryHeadSize + second.size();
+  const TStep steps[] = {
+      {TADLUndoFile::HeaderSize, [&] { undo.KeepBytes(0, Bytes(first)); }, {}, {{0, first}}},
+      {secondHead, [&] { undo.KeepBytes(4096, Bytes(second)); }, {{0, first}}, {{4096, second}, {0, first}}},
+      {thirdHead, [&] { undo.KeepTakenPage(5); }, {{4096, second}, {0, first}}, {{4096, second}, {0, first}}},
+      {thirdHead + TADLUndoFile::EntryHeadSize, [&] { undo.KeepBytes(9000, Bytes(third)); },
+       {{4096, second}, {0, first}}, {{9000, third}, {4096, second}, {0, first}}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Head);
+    const std::string before = OwnFile();
+    // The head goes where the end entry was, which crosses no page.
+    ASSERT_EQ(step.Head / 4096, (step.Head + TADLUndoFile::EntryHeadSize - 1) / 4096);
+    step.Keep();
+    const std::string after = OwnFile();
+    ASSERT_GT(after.size(), step.Head + TADLUndoFile::EntryHeadSize);
+    const std::size_t tail = step.Head + TADLUndoFile::EntryHeadSize;
+    const std::size_t written = after.size() - tail;
+    for (std::size_t cut = 0; cut <= written; ++cut) {
+      SCOPED_TRACE(cut);
+      std::string torn = before;
+      if (torn.size() < tail + cut) torn.resize(tail + cut);
+      torn.replace(tail, cut, after, tail, cut);
+      PlaceOrphan(torn);
+      ASSERT_EQ(RollBack(), step.Without.empty() ? TADLUndoFile::rbNothing : TADLUndoFile::rbRolledBack);
+      ASSERT_EQ(Written, step.Without);
+    }
+    PlaceOrphan(after);
+    EXPECT_EQ(RollBack(), TADLUndoFile::rbRolledBack);
+    EXPECT_EQ(Written, step.With);
+  }
+  EXPECT_EQ(Freed, std::vector<int32_t>{5});
 }
 
 // Cut at every length, or any byte changed: nothing is written back, and

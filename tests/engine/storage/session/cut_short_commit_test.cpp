@@ -277,13 +277,17 @@ TEST_F(CutShortCommitTest, LaterChangesInTheFailingProcessKeepTheMarks) {
 // The writer's undo file takes an interrupted commit back at the next open,
 // or, when the first to come is a repair, in the repair, which then reports
 // the file sound: never a table marked, each as before or all as after, the
-// check clean.
+// check clean. So too when the writer was killed in the middle of keeping
+// its next page (the page's bytes and end entry cut short behind the last
+// end entry, across a page of the undo file).
 TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBackWhole) {
-  for (const bool repairFirst : {false, true}) {
+  enum TFirst { fsOpen, fsRepair, fsOpenAfterCutRecord };
+  for (const TFirst first : {fsOpen, fsRepair, fsOpenAfterCutRecord}) {
+    const bool repairFirst = first == fsRepair;
     int32_t rolledBack = 0;
     int32_t exitAfter = 1;
     for (;; ++exitAfter) {
-      SCOPED_TRACE(testing::Message() << (repairFirst ? "repair" : "open") << ", ended after write " << exitAfter);
+      SCOPED_TRACE(testing::Message() << "first " << first << ", ended after write " << exitAfter);
       CreateFile();
       std::string answer;
       {
@@ -293,6 +297,12 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBack
       if (answer == "committed") break;
       ASSERT_EQ(answer, "");
       if (!TADLUndoFile::FilesOf(Name).empty()) ++rolledBack;
+      if (first == fsOpenAfterCutRecord) {
+        for (const std::u16string& file : TADLUndoFile::FilesOf(Name)) {
+          std::ofstream stream(std::filesystem::path(rtl::WideToUtf8(file)), std::ios::binary | std::ios::app);
+          stream << std::string(4100, '\x5A');
+        }
+      }
       if (repairFirst) {
         std::string log;
         EXPECT_TRUE(Repair(log)) << log;
