@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include "ui/base/qt_text.h"
 
@@ -22,6 +23,25 @@ protected:
 
 private:
   TsStatusBar& FBar;
+};
+
+// A panel whose text, where the bar leaves it too little room, ends in an
+// ellipsis inside its frame instead of running past the window's edge.
+class TPanelLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+
+protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    if (fontMetrics().horizontalAdvance(text()) <= area.width()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.drawText(area, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+  }
 };
 
 Qt::Alignment AlignmentOf(TAlignment alignment) {
@@ -48,7 +68,7 @@ TsStatusBar::TsStatusBar(rtl::TComponent* owner) : TControl(owner, new TBarWidge
 QLabel* TsStatusBar::Panel(int index) const { return FPanels.at(size_t(index)); }
 
 int TsStatusBar::AddPanel(const std::u16string& text, int width, TAlignment alignment) {
-  auto* panel = new QLabel(ToQString(text), Widget());
+  auto* panel = new TPanelLabel(ToQString(text), Widget());
   panel->setFrameShape(QFrame::StyledPanel);
   panel->setAlignment(AlignmentOf(alignment));
   // As wide as its text needs, down to its width only where the bar has no
@@ -71,10 +91,13 @@ void TsStatusBar::SetPanelWidth(int index, int width) {
   QLabel* panel = Panel(index);
   auto* layout = static_cast<QHBoxLayout*>(Widget()->layout());
   // A longer translation or a larger font widens the panel instead of
-  // cutting its text; the last panel reaches to the end of the bar.
+  // cutting its text; the last panel reaches to the end of the bar and
+  // shortens its text where the window is narrower than it.
+  const bool last = index + 1 == PanelCount();
   panel->setMinimumWidth(width);
   panel->setMaximumWidth(QWIDGETSIZE_MAX);
-  layout->setStretchFactor(panel, index + 1 < PanelCount() ? 0 : 1);
+  panel->setSizePolicy(last ? QSizePolicy::Ignored : QSizePolicy::Minimum, QSizePolicy::Preferred);
+  layout->setStretchFactor(panel, last ? 1 : 0);
 }
 void TsStatusBar::SetPanelAlignment(int index, TAlignment alignment) {
   Panel(index)->setAlignment(AlignmentOf(alignment));
