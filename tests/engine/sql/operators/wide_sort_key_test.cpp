@@ -33,7 +33,9 @@ class WideSortKeyTest : public ::testing::TestWithParam<bool> {
 protected:
   void SetUp() override {
     FEngine = std::make_unique<TEngineSQLDatabase>(GetParam(), FDir, "WIDESORT");
-    for (const char* table : {"n", "w"}) {
+    // The built-in memory database lives as long as the process: tables of
+    // earlier tests (of any name used here) may still be there.
+    for (const char* table : {"n", "w", "e", "p"}) {
       try {
         FEngine->Execute(std::string("DROP TABLE ") + table);
       } catch (const EADLException&) {
