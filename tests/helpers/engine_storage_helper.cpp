@@ -32,8 +32,10 @@
 //                                                <n> <w>" inserts n rows, the
 //                                                process ending after its w-th
 //                                                file write from there when w > 0
-//                                                ("inserted"); failures answer
-//                                                "error <code>"
+//                                                ("inserted"), "d <name>" drops it
+//                                                ("dropped"), "x <name>" adds an
+//                                                index ById ("indexed"); failures
+//                                                answer "error <code>"
 //   engine_storage_helper <file> backup <backup> <n>   backs the file up (ZLIB,
 //                                                30000-byte pieces) and kills
 //                                                itself at the n-th progress call
@@ -274,6 +276,20 @@ int Tables(const std::u16string& name) {
         for (int i = 0; i < count; ++i) adl::test::InsertRow(data, cursor, {0, "row " + std::to_string(i), "", i});
         adl::DatabaseFileFaults = nullptr;
         std::cout << "inserted" << std::endl;
+      } else if (op == 'd') {
+        file.Table(table).DeleteTable(file.Session, false, false);
+        std::cout << "dropped" << std::endl;
+      } else if (op == 'x') {
+        adl::TADLScopedService<adl::TADLStorageCursors> cursors(std::make_unique<adl::test::TDiskStorageCursors>());
+        adl::TADLDiskTableData& data = file.Table(table);
+        {
+          // Closed, its X lock given back, before the answer.
+          adl::test::TDiskCursor cursor(&file.Session, table, true);
+          cursor.Open(data);
+          adl::TADLIndexDefs extra;
+          data.AddIndex(adl::test::AddIndex(extra, u"ById", {u"Id"}), cursor);
+        }
+        std::cout << "indexed" << std::endl;
       }
     } catch (const adl::EADLException& e) {
       adl::DatabaseFileFaults = nullptr;

@@ -65,6 +65,14 @@ void TADLTableListFile::ReadItems(rtl::TStream& stream, uint32_t count, int32_t 
   for (TADLTableListItem& item : FTableList) item.ReadFields(reader);
 }
 
+bool TADLTableListFile::IsCopyCurrent() {
+  TADLThreadSyncGuard guard(FThreadSync, true);
+  if (FNotLoaded) return false;
+  TADLTLHeader header;
+  LPageManager->ReadTLHeader(header);
+  return header.State == FState;
+}
+
 void TADLTableListFile::Load() {
   TADLThreadSyncGuard guard(FThreadSync, true);
   LPageManager->ReadTLHeader(FHeader);

@@ -85,6 +85,13 @@ public:
   void OpenFile(int32_t aStartPageNo);
   // Reads the header, and the list when it changed since the last load.
   void Load();
+  // Whether the copy is the list as stored: loaded, and the header's State
+  // (one header read) as the copy was read or saved under. Every save raises
+  // State under the file's table-list lock, so a reader that finds it
+  // unchanged may answer from the copy without taking that lock; the
+  // caller holds the table-list lock of the process's threads, which keeps
+  // the copy still meanwhile.
+  bool IsCopyCurrent();
   // Stores the list and raises the header's State by one.
   void Save();
 

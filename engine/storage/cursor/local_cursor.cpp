@@ -94,7 +94,7 @@ bool TADLLocalCursor::InTransaction() { return Session() != nullptr && Session()
 TADLTableData* TADLLocalCursor::ObtainTableData(TADLDatabaseData& databaseData, TTableDataLookup lookup) {
   if (FTableData != nullptr) {
     if (lookup != TTableDataLookup::Create && !FTableData->IsDeleted() &&
-        FTableData->TableNameCRC() == GetNameHashW(TableName(), true))
+        IsSameName(GetNameHashW(TableName(), true), TableName(), FTableData->TableNameCRC(), FTableData->TableName()))
       return FTableData;
     ReleaseTableData();
   }

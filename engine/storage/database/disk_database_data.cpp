@@ -21,6 +21,7 @@
 #include "engine/table/database/database_registry.h"
 #include "engine/table/database/stored_function_catalog.h"
 #include "rtl/base/exceptions.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/file/file_handle.h"
 #include "rtl/file/file_system.h"
 #include "rtl/file/safe_replace.h"
@@ -448,10 +449,24 @@ bool TADLDiskDatabaseData::InternalUnlockTableList() {
 template <typename Work>
 auto TADLDiskDatabaseData::UnderTableList(bool exclusive, int32_t lockCode, int32_t unlockCode,
                                           bool notLoadedOnError, Work work) {
+  decltype(work(std::declval<TADLTableListFile&>())) result{};
+  // A question is answered from the copy while no process saved the list
+  // since it was read: one header read instead of the lock's round trips.
+  if (!exclusive && FDiskPageManager && FTableListFile) {
+    bool answered = false;
+    FDiskPageManager->LockTablesListInProcess();
+    rtl::Finally(
+        [&] {
+          if (!FTableListFile->IsCopyCurrent()) return;
+          result = work(*FTableListFile);
+          answered = true;
+        },
+        [&] { FDiskPageManager->UnlockTablesListInProcess(); });
+    if (answered) return result;
+  }
   if (!InternalLockTableList(exclusive))
     throw EADLException(lockCode, msg::SErrorLockingTables, {DisplayName()});
   TADLTableListFile& list = *FTableListFile;
-  decltype(work(list)) result{};
   try {
     list.Load();
     result = work(list);
@@ -474,6 +489,13 @@ void TADLDiskDatabaseData::GetTablesList(TADLBaseSession& /*session*/, TADLWideS
 TADLTableInfoArray TADLDiskDatabaseData::GetTablesInfo(bool sortByTableName) {
   return UnderTableList(false, 11927, 11928, false,
                         [&](TADLTableListFile& tables) { return tables.GetTablesInfo(sortByTableName); });
+}
+
+bool TADLDiskDatabaseData::ReadTableItem(std::u16string_view tableName, TADLTableListItem& tableItem,
+                                         std::u16string& comment, int32_t lockCode, int32_t unlockCode) {
+  return UnderTableList(false, lockCode, unlockCode, false, [&](TADLTableListFile& tables) {
+    return tables.GetTableItemIfExists(GetNameHashW(tableName, true), tableName, tableItem, comment);
+  });
 }
 
 TADLTableState TADLDiskDatabaseData::GetTableState(std::u16string_view tableName) {
@@ -522,7 +544,7 @@ void TADLDiskDatabaseData::DropView(TADLBaseSession& /*session*/, std::u16string
 
 std::unique_ptr<TADLViewDef> TADLDiskDatabaseData::FindView(TADLBaseSession& /*session*/,
                                                             std::u16string_view viewName) {
-  return UnderTableList(true, 12572, 12573, true,
+  return UnderTableList(false, 12572, 12573, true,
                         [&](TADLTableListFile& tables) { return tables.FindView(viewName); });
 }
 

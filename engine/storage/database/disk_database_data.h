@@ -13,7 +13,9 @@
 //
 // Catalogue operations take the table-list lock of the page manager
 // (shared for questions, exclusive for changes) around a load of the list,
-// the work and, for changes, a save. The forwarders to the table list take
+// the work and, for changes, a save. A question whose copy of the list is
+// still current (the header's State unchanged) is answered from the copy
+// under the lock of the process's threads alone. The forwarders to the table list take
 // no lock: the disk table data calls them between InternalLockTableList and
 // InternalUnlockTableList.
 //
@@ -94,6 +96,12 @@ public:
   // that differ only in letter case are two files.
   bool IsDatabaseNamed(std::string_view databaseName, std::u16string_view databaseNameUnicode,
                        uint32_t nameHash) override;
+
+  // The table's entry in the table list and its comment, taken as any
+  // question is (lockCode / unlockCode when the table-list lock fails);
+  // false when the list holds no table of that name.
+  bool ReadTableItem(std::u16string_view tableName, TADLTableListItem& tableItem, std::u16string& comment,
+                     int32_t lockCode, int32_t unlockCode);
 
   // ---- Forwarders to the table list (no lock taken) -------------------------
   bool GetTableItemIfExists(uint32_t tableNameCRC, std::u16string_view tableName, TADLTableListItem& tableItem);

@@ -164,26 +164,37 @@ void TADLTableLockFile::WriteLockHeader() {
                              Plain);
 }
 
-void TADLTableLockFile::ResetSessionWaitData() {
+void TADLTableLockFile::ResetSessionWaitData(bool waitDataRead) {
   if (ReadOnlyDatabase()) return;
   // Every U wait level 0, then every record id -1 / $FFFF.
   std::vector<uint8_t> bytes(7 * FMaxSessionCount, 0xFF);
   std::fill_n(bytes.begin(), FMaxSessionCount, uint8_t{0});
   // Every registration of a first session and every release of the last
   // one resets; the data is nearly always reset already, and a read costs
-  // less than a write of the same bytes.
-  std::vector<uint8_t> current(bytes.size());
-  Handle().DirectReadBuffer(current.data(), static_cast<int32_t>(current.size()), UWaitLevelPos(0), Plain);
-  if (current == bytes) return;
+  // less than a write of the same bytes (none when it came with the
+  // header).
+  std::vector<uint8_t> read;
+  std::span<const uint8_t> current;
+  if (waitDataRead) {
+    current = std::span<const uint8_t>(FUData).subspan(static_cast<std::size_t>(UWaitLevelPos(0)) - FHeaderOffset,
+                                                       bytes.size());
+  } else {
+    read.resize(bytes.size());
+    Handle().DirectReadBuffer(read.data(), static_cast<int32_t>(read.size()), UWaitLevelPos(0), Plain);
+    current = read;
+  }
+  if (std::equal(current.begin(), current.end(), bytes.begin(), bytes.end())) return;
   Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), UWaitLevelPos(0), Plain);
+  if (waitDataRead)
+    std::copy(bytes.begin(), bytes.end(), FUData.begin() + (static_cast<std::ptrdiff_t>(UWaitLevelPos(0)) - FHeaderOffset));
 }
 
-void TADLTableLockFile::ResetHeader(int32_t sessionID) {
+void TADLTableLockFile::ResetHeader(int32_t sessionID, bool waitDataRead) {
   FHeader = {};
   FHeader.MinSessionID = static_cast<uint32_t>(sessionID);
   FHeader.MaxSessionID = static_cast<uint32_t>(sessionID);
   WriteLockHeader();
-  ResetSessionWaitData();
+  ResetSessionWaitData(waitDataRead);
 }
 
 bool TADLTableLockFile::AnySLocked(int32_t from, int32_t to) {
@@ -337,11 +348,11 @@ bool TADLTableLockFile::IsAlone(int32_t s) const {
   return Signed(FHeader.MinSessionID) == s && Signed(FHeader.MaxSessionID) == s;
 }
 
-void TADLTableLockFile::RegisterSession(int32_t s) {
+void TADLTableLockFile::RegisterSession(int32_t s, bool waitDataRead) {
   const int32_t first = Signed(FHeader.MinSessionID);
   const int32_t last = Signed(FHeader.MaxSessionID);
   if (first > last || first == -1) {
-    ResetHeader(s);
+    ResetHeader(s, waitDataRead);
     return;
   }
   if (s > last) FHeader.MaxSessionID = static_cast<uint32_t>(s);
@@ -359,8 +370,9 @@ bool TADLTableLockFile::LockIS(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   if (Handle().IsByteLocked(XByte)) return false;
   if (!Handle().LockByte(ISByte(s))) return false;
-  ReadLockHeader();
-  if (!IsRegistered(s)) RegisterSession(s);
+  // The wait data comes along in the same read: a first session resets it.
+  ReadHeaderAndUData();
+  if (!IsRegistered(s)) RegisterSession(s, true);
   return true;
 }
 
@@ -577,9 +589,10 @@ bool TADLTableLockFile::UnlockIS(int32_t s) {
   // A session that leaves the table waits for nothing on it.
   DropWaitMarksBut(s, ltIS);
   const bool released = Handle().UnlockByte(ISByte(s));
-  ReadLockHeader();
+  // The wait data comes along in the same read: the last session resets it.
+  ReadHeaderAndUData();
   // Unsigned: -1 is the largest id, so an empty range is reset too.
-  if (FHeader.MinSessionID >= FHeader.MaxSessionID) ResetHeader(-1);
+  if (FHeader.MinSessionID >= FHeader.MaxSessionID) ResetHeader(-1, true);
   return released;
 }
 

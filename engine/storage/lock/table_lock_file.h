@@ -120,9 +120,11 @@ private:
 
   void ReadLockHeader();
   void WriteLockHeader();
-  void ResetSessionWaitData();
+  // waitDataRead: the wait data in FUData was read under the file lock
+  // held now (ReadHeaderAndUData), and is not read again.
+  void ResetSessionWaitData(bool waitDataRead = false);
   // Both ids -1, wait levels 0, written with the per-session wait data.
-  void ResetHeader(int32_t sessionID);
+  void ResetHeader(int32_t sessionID, bool waitDataRead = false);
   // Whether a byte of the S or IS bytes of sessions from .. to is locked;
   // false for an empty range.
   bool AnySLocked(int32_t from, int32_t to);
@@ -212,7 +214,7 @@ private:
   // could hold, since whoever registers later sees its byte.
   bool IsAlone(int32_t s) const;
   // Widens the header's range to s (a new range when there is none).
-  void RegisterSession(int32_t s);
+  void RegisterSession(int32_t s, bool waitDataRead = false);
   bool UnlockIS(int32_t s);
 
   static constexpr int32_t XByte = 0;

@@ -139,6 +139,11 @@ public:
   bool UnlockFreeSpaceManager();
   bool LockTablesList(bool exclusive);
   bool UnlockTablesList();
+  // The table-list lock among the threads of the process alone (shared),
+  // for a reader answered from the process's copy of the list
+  // (TADLTableListFile::IsCopyCurrent).
+  void LockTablesListInProcess() { FTLThreadSync.Lock(false); }
+  void UnlockTablesListInProcess() { FTLThreadSync.Unlock(); }
   // The table-list lock among the threads of the process: tests watch its
   // waiters.
   const TADLReadWriteThreadSyncByCriticalSections& TablesListThreadSync() const { return FTLThreadSync; }

@@ -154,7 +154,16 @@ void TADLDiskTableData::CreateRecordManager() {
   SetRecordManager(std::make_unique<TADLDiskRecordManager>(GetRecordBufferSize(), this, GetRecordSize()));
 }
 
-void TADLDiskTableData::FreeIfNoSessionsConnected() { FreeIfUnused(false); }
+void TADLDiskTableData::FreeIfNoSessionsConnected() {
+  // A table kept loaded for the next cursor is in nobody's use.
+  try {
+    TThreadLock guard(*this);
+    CloseIdle();
+  } catch (const rtl::Exception&) {
+    // It stays loaded, and listed, until the database closes.
+  }
+  FreeIfUnused(false);
+}
 
 void TADLDiskTableData::LetGo() { FreeIfUnused(true); }
 
@@ -434,17 +443,16 @@ void TADLDiskTableData::OpenForCheck(std::u16string_view tableName, int32_t sess
 
 void TADLDiskTableData::ReadTableItem(std::u16string_view tableName, int32_t lockCode, int32_t unlockCode,
                                       int32_t notFoundCode) {
-  TTableListLock lock(*this, false, lockCode);
-  LDiskDatabaseData->TableListFile()->Load();
   std::u16string comment;
-  if (!LDiskDatabaseData->GetTableItemIfExists(GetNameHashW(tableName, true), tableName, FTableItem, comment))
+  if (!LDiskDatabaseData->ReadTableItem(tableName, FTableItem, comment, lockCode, unlockCode))
     throw EADLException(notFoundCode, msg::STableNotInDatabaseFile,
                         {std::u16string(tableName), LPageManager->GetFileNameText()});
   SetComment(comment);
-  lock.Release(unlockCode);
 }
 
 void TADLDiskTableData::CheckNotInUse(int32_t errorCode) {
+  // A table kept loaded for the next cursor gives way to the change.
+  CloseIdle();
   if (IsTableOpened()) throw EADLException(errorCode, msg::STableInUse, {TableName()});
   CheckNotInUseElsewhere(errorCode);
 }
@@ -485,10 +493,96 @@ bool TADLDiskTableData::TakeBackInterruptedChanges() {
   return LPageManager->RollBackInterruptedCommits() == TADLUndoFile::rbRolledBack;
 }
 
+bool TADLDiskTableData::IsIdle() {
+  LockCursorList(false);
+  const bool idle = IsTableOpened() && CursorList().empty();
+  UnlockCursorList();
+  return idle;
+}
+
+void TADLDiskTableData::CloseIdle() {
+  LockCursorList(true);
+  rtl::Finally(
+      [&] {
+        if (IsTableOpened() && CursorList().empty()) InternalCloseTable();
+      },
+      [&] { UnlockCursorList(); });
+}
+
+bool TADLDiskTableData::SameTableItem(const TADLTableListItem& a, const TADLTableListItem& b) {
+  return a.TableNameCRC == b.TableNameCRC && a.TableID == b.TableID &&
+         a.TableStateAddress.PageNo == b.TableStateAddress.PageNo &&
+         a.TableStateAddress.PageItemNo == b.TableStateAddress.PageItemNo &&
+         a.MetaDataFilePageNo == b.MetaDataFilePageNo && a.MostUpdatedDataFilePageNo == b.MostUpdatedDataFilePageNo &&
+         a.LockFilePageNo == b.LockFilePageNo;
+}
+
+void TADLDiskTableData::LockForOpen(int32_t sessionID, bool exclusive) {
+  if (exclusive) {
+    if (!TryToLockTableX(sessionID))
+      throw EADLException(10799, msg::SCannotLockTableShort, {u"X", TableName(), sessionID});
+  } else if (!TryToLockTableIS(sessionID)) {
+    throw EADLException(10800, msg::SCannotLockTableShort, {u"IS", TableName(), sessionID});
+  }
+}
+
+void TADLDiskTableData::UnlockAfterOpen(int32_t sessionID, bool exclusive) {
+  if (exclusive)
+    TryToUnlockTableX(sessionID);
+  else
+    TryToUnlockTableIS(sessionID);
+}
+
+bool TADLDiskTableData::ReopenIdle(TADLCursor& cursor, int32_t sessionID) {
+  // Another process may have dropped, renamed or re-created the table: its
+  // entry must be the one the table was loaded from. The lock file is that
+  // entry's, so the check comes before the lock, as a first open reads the
+  // entry before it.
+  TADLTableListItem item;
+  std::u16string comment;
+  if (!LDiskDatabaseData->ReadTableItem(cursor.TableName(), item, comment, 10796, 10798) ||
+      !SameTableItem(item, FTableItem)) {
+    // The pages held belong to a table that is gone: they are not parked
+    // with the database's cache under its id.
+    if (TransactionCount() == 0 && Cache() != nullptr) Cache()->ClearAllSharedPages();
+    return false;
+  }
+  const bool exclusive = cursor.Flags().Exclusive;
+  LockForOpen(sessionID, exclusive);
+  // Under the lock nobody changes the definitions any more; a change made
+  // before it, or a change left halfway by a writer that died, sends the
+  // table through a first open again. The state is only looked at: the
+  // first read compares it with the one held here and follows the commits
+  // in between.
+  const TADLTableState stored = LDiskDatabaseData->LoadTableState(FTableItem);
+  if ((stored.TableFailureFlags & ChangeInProgressFlag) != 0 || stored.TableMetaDataState != FLoadedMetaDataState) {
+    UnlockAfterOpen(sessionID, exclusive);
+    return false;
+  }
+  try {
+    LockCursorList(true);
+    rtl::Finally(
+        [&] {
+          SetComment(comment);
+          SetExclusive(exclusive);
+          TADLTableData::OpenTable(cursor);
+        },
+        [&] { UnlockCursorList(); });
+  } catch (...) {
+    UnlockAfterOpen(sessionID, exclusive);
+    throw;
+  }
+  return true;
+}
+
 void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
   TThreadLock guard(*this);
   const int32_t sessionID = SessionIDOf(cursor);
   if (sessionID < 0) throw EADLException(10669, msg::SInvalidSessionIDValue, {sessionID});
+  if (IsIdle()) {
+    if (!cursor.Flags().Repair && ReopenIdle(cursor, sessionID)) return;
+    CloseIdle();
+  }
   const bool wasOpened = IsTableOpened();
   if (!wasOpened) {
     FreeInternalFiles();
@@ -500,13 +594,8 @@ void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
   if (LockManager()->FileServer() && FTableLockFile == nullptr) OpenTableLockFile();
   if (!wasOpened && !cursor.Flags().Repair) CheckChangeLeftHalfway(sessionID);
   const bool exclusive = cursor.Flags().Exclusive;
-  if (exclusive) {
-    if (!TryToLockTableX(sessionID))
-      throw EADLException(10799, msg::SCannotLockTableShort, {u"X", TableName(), sessionID});
-    SetExclusive(true);
-  } else if (!TryToLockTableIS(sessionID)) {
-    throw EADLException(10800, msg::SCannotLockTableShort, {u"IS", TableName(), sessionID});
-  }
+  LockForOpen(sessionID, exclusive);
+  if (exclusive) SetExclusive(true);
   try {
     LockCursorList(true);
     rtl::Finally(
@@ -523,10 +612,7 @@ void TADLDiskTableData::OpenTable(TADLCursor& cursor) {
     if (std::find(CursorList().begin(), CursorList().end(), &cursor) != CursorList().end())
       TADLTableData::CloseTable(cursor);
     if (!wasOpened) InternalCloseTable();
-    if (exclusive)
-      TryToUnlockTableX(sessionID);
-    else
-      TryToUnlockTableIS(sessionID);
+    UnlockAfterOpen(sessionID, exclusive);
     throw;
   }
 }
@@ -549,16 +635,16 @@ void TADLDiskTableData::CloseTable(TADLCursor& cursor) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (CursorList().empty()) InternalCloseTable();
+  // The last cursor leaves the table loaded, its lock file open, for the
+  // next statement (ReopenIdle); a repair's or an exclusive user's table,
+  // which are about to change, is closed.
+  if (CursorList().empty() && (cursor.Flags().Repair || exclusive)) InternalCloseTable();
   UnlockCursorList();
   if (failure) std::rethrow_exception(failure);
   const int32_t sessionID = SessionIDOf(cursor);
   if (sessionID < 0) throw EADLException(10801, msg::SInvalidSessionIDValue, {sessionID});
   if (keepLock) return;
-  if (exclusive)
-    TryToUnlockTableX(sessionID);
-  else
-    TryToUnlockTableIS(sessionID);
+  UnlockAfterOpen(sessionID, exclusive);
 }
 
 // ---- Create -----------------------------------------------------------------

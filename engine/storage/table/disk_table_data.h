@@ -13,15 +13,19 @@
 // sequences (4, signed), each sequence, then the table page map.
 //
 // A closed table knows only its name, table-list entry and state; the first
-// OpenTable loads the managers and the last CloseTable frees them. Create,
+// OpenTable loads the managers and the lock file. The last CloseTable keeps
+// them (the table is idle: loaded, without cursor or table lock), so that
+// the next statement's cursor takes the table up again after one look at
+// the table list and the state record; a table whose entry or definitions
+// changed meanwhile is closed and opened anew. Create,
 // drop, rename and empty run on a closed table and leave it closed, and are
 // refused while any table data of the process has the table open. A table
 // whose state still carries the change-in-progress flag while no process
 // holds its write locks was left halfway by a writer that died: opening it
 // raises 10827, which recommends a repair (a cursor that opens it for
 // repair passes).
-// A table data that no cursor, hold, transaction or table lock needs any
-// more frees itself when a cursor or a transaction lets go of it.
+// A closed table data that no cursor, hold, transaction or table lock needs
+// any more frees itself when a cursor or a transaction lets go of it.
 //
 // Threads: LockThreadSync serialises DDL and open within the process, the
 // table-list lock of the page manager guards the table list between
@@ -68,13 +72,15 @@ public:
   // A disk record manager for the current field layout.
   void CreateRecordManager() override;
   void SaveMetaData(int32_t sessionID) override;
-  // Leaves the database's list and is freed when closed, held by no cursor,
+  // Closes the table when no cursor has it open, then leaves the
+  // database's list and is freed when closed, held by no cursor,
   // out of every transaction and holding no table lock; otherwise it stays
   // listed (and goes with the database). Nothing of the object may be used
   // after the call.
   void FreeIfNoSessionsConnected() override;
-  // Gives back the hold and frees the table data as FreeIfNoSessionsConnected
-  // does, both under the database's exclusive lock.
+  // Gives back the hold and frees a closed table data as
+  // FreeIfNoSessionsConnected does, both under the database's exclusive
+  // lock; an idle one stays for the next cursor.
   void LetGo() override;
 
   // A name the table list holds already is re-created in place.
@@ -188,8 +194,22 @@ private:
   // The table-list entry of the cursor's name under a shared lock, with
   // the comment (notFoundCode when there is none).
   void ReadTableItem(std::u16string_view tableName, int32_t lockCode, int32_t unlockCode, int32_t notFoundCode);
+  // Loaded while no cursor has it open: kept for the next cursor. The
+  // caller holds the thread lock.
+  bool IsIdle();
+  // Closes the table when it is idle.
+  void CloseIdle();
+  // Opens the cursor on the idle table without loading it again, unless the
+  // table list or the stored state shows a change the loaded table does not
+  // know; false leaves the table idle and no lock taken.
+  bool ReopenIdle(TADLCursor& cursor, int32_t sessionID);
+  static bool SameTableItem(const TADLTableListItem& a, const TADLTableListItem& b);
+  // The open's table lock, X or IS (10799 / 10800 when refused), and its
+  // release.
+  void LockForOpen(int32_t sessionID, bool exclusive);
+  void UnlockAfterOpen(int32_t sessionID, bool exclusive);
   // 10782-style refusal while this or another table data of the process
-  // has the table open.
+  // has the table open (an idle table of this one is closed first).
   void CheckNotInUse(int32_t errorCode);
   // The same for the other table datas of the table only.
   void CheckNotInUseElsewhere(int32_t errorCode);

@@ -227,7 +227,7 @@ bool TADLTableData::ProbeKeyInTableOpenInSession(TADLCursor& cursor, const TADLC
   if (cursor.Session() == nullptr || FDatabaseData == nullptr) return false;
   TADLTableData* found = nullptr;
   TADLCursor* held =
-      FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableNameCRC(), *cursor.Session(), found);
+      FDatabaseData->FindSessionCursor(constraintDef.ReferencedTableName(), *cursor.Session(), found);
   if (held == nullptr) return false;
   // The held cursor keeps the table open for this call; only its table
   // data's own definitions are read (the cursor may show a projection),

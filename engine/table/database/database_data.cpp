@@ -47,43 +47,44 @@ TADLTableInfoArray TADLDatabaseData::GetTablesInfo(bool sortByTableName) {
   return result;
 }
 
-TADLTableData* TADLDatabaseData::FindTableDataByCRC(uint32_t tableNameCRC) const {
+TADLTableData* TADLDatabaseData::FindTableDataByName(std::u16string_view tableName) const {
+  const uint32_t nameHash = GetNameHashW(tableName, true);
   for (const auto& tableData : FTableDataList)
-    if (tableData->TableNameCRC() == tableNameCRC && !tableData->IsDeleted()) return tableData.get();
+    if (!tableData->IsDeleted() && IsSameName(nameHash, tableName, tableData->TableNameCRC(), tableData->TableName()))
+      return tableData.get();
   return nullptr;
 }
 
 TADLTableState TADLDatabaseData::GetTableState(std::u16string_view tableName) {
   if (tableName.empty()) return {};
   TADLThreadSyncGuard guard(FThreadSync, false);
-  TADLTableData* tableData = FindTableDataByCRC(GetNameHashW(tableName, true));
+  TADLTableData* tableData = FindTableDataByName(tableName);
   return tableData != nullptr ? tableData->TableState() : TADLTableState{};
 }
 
 bool TADLDatabaseData::TableExists(TADLBaseSession& /*session*/, std::u16string_view tableName) {
   if (tableName.empty()) return false;
   TADLThreadSyncGuard guard(FThreadSync, false);
-  return FindTableDataByCRC(GetNameHashW(tableName, true)) != nullptr;
+  return FindTableDataByName(tableName) != nullptr;
 }
 
 TADLTableData* TADLDatabaseData::FindTableData(const TADLCursor& cursor) {
   TADLThreadSyncGuard guard(FThreadSync, false);
-  return FindTableDataByCRC(GetNameHashW(cursor.TableName(), true));
+  return FindTableDataByName(cursor.TableName());
 }
 
 TADLTableData* TADLDatabaseData::FindOrCreateTableData(TADLCursor& cursor) {
   if (TADLTableData* tableData = FindTableData(cursor)) return tableData;
   // Another session may have made it between the two locks.
   TADLThreadSyncGuard guard(FThreadSync, true);
-  if (TADLTableData* tableData = FindTableDataByCRC(GetNameHashW(cursor.TableName(), true))) return tableData;
+  if (TADLTableData* tableData = FindTableDataByName(cursor.TableName())) return tableData;
   return CreateTableData(cursor);
 }
 
 TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLookup lookup) {
-  const uint32_t nameHash = GetNameHashW(cursor.TableName(), true);
   if (lookup != TTableDataLookup::Create) {
     TADLThreadSyncGuard guard(FThreadSync, false);
-    if (TADLTableData* tableData = FindTableDataByCRC(nameHash)) {
+    if (TADLTableData* tableData = FindTableDataByName(cursor.TableName())) {
       tableData->Hold();
       return tableData;
     }
@@ -91,18 +92,19 @@ TADLTableData* TADLDatabaseData::HoldTableData(TADLCursor& cursor, TTableDataLoo
   }
   TADLThreadSyncGuard guard(FThreadSync, true);
   // Another session may have made it between the two locks.
-  TADLTableData* tableData = lookup == TTableDataLookup::FindOrCreate ? FindTableDataByCRC(nameHash) : nullptr;
+  TADLTableData* tableData =
+      lookup == TTableDataLookup::FindOrCreate ? FindTableDataByName(cursor.TableName()) : nullptr;
   if (tableData == nullptr) tableData = CreateTableData(cursor);
   tableData->Hold();
   return tableData;
 }
 
-TADLCursor* TADLDatabaseData::FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session,
+TADLCursor* TADLDatabaseData::FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session,
                                                 TADLTableData*& tableData) {
   tableData = nullptr;
   {
     TADLThreadSyncGuard guard(FThreadSync, false);
-    tableData = FindTableDataByCRC(tableNameCRC);
+    tableData = FindTableDataByName(tableName);
     if (tableData == nullptr) return nullptr;
     // Held while its cursor list is read outside the database's lock.
     tableData->Hold();

@@ -7,7 +7,8 @@
 // The storage layer derives its disk, memory and temporary kinds from it,
 // supplies the abstract operations and sets the page manager (which it
 // owns) and the stored-function manager (owned here). Tables are found by
-// the name hash of their name (GetNameHashW, upper-cased).
+// their name ignoring case: the upper-cased name hash narrows the search,
+// the names themselves decide (IsSameName).
 //
 // Ownership: the database data owns its table datas; a table data leaves
 // the list through RemoveTableData, whose caller frees it after the call,
@@ -95,12 +96,13 @@ public:
   // before the lock is released, so that nothing frees it before the cursor
   // opens it or lets go of it; nullptr when Find finds none.
   TADLTableData* HoldTableData(TADLCursor& cursor, TTableDataLookup lookup);
-  // A cursor of session that has the table whose upper-cased name hash is
-  // tableNameCRC open here, with tableData set to that table's data;
+  // A cursor of session that has the table tableName open here, with
+  // tableData set to that table's data;
   // nullptr when none has. Only the session's own thread may use the
   // answer: that cursor keeps the table open until the session itself
   // closes it.
-  TADLCursor* FindSessionCursor(uint32_t tableNameCRC, const TADLBaseSession& session, TADLTableData*& tableData);
+  TADLCursor* FindSessionCursor(std::u16string_view tableName, const TADLBaseSession& session,
+                                TADLTableData*& tableData);
   // Gives back a hold on a table data whose table is gone (deleted, or a
   // create or load that failed) after DeleteTableData, and frees it unless
   // another cursor still holds it: that one's LetGo frees it in its turn.
@@ -217,9 +219,9 @@ protected:
   }
 
 private:
-  // The first table data of that name hash not marked deleted; the caller
-  // holds the lock.
-  TADLTableData* FindTableDataByCRC(uint32_t tableNameCRC) const;
+  // The first table data of that name not marked deleted; the caller holds
+  // the lock.
+  TADLTableData* FindTableDataByName(std::u16string_view tableName) const;
   // Takes tableData out of list; nullptr when it is not there.
   static std::unique_ptr<TADLTableData> TakeTableData(std::vector<std::unique_ptr<TADLTableData>>& list,
                                                       TADLTableData* tableData);

@@ -1,8 +1,10 @@
 // Local cursors on disk tables through a session of a database file:
 // reading both ways after reopening, the editing cycle and its failures,
 // BLOB values, an index step past a record another cursor deleted,
-// table-level operations and their refusal inside a transaction, the table data freed after the last cursor's close but not
-// while a cursor holds it between its lookup and its open, every way of
+// table-level operations and their refusal inside a transaction, the table
+// data kept after the last cursor's close for the next one and freed once
+// nobody uses it, but not while a cursor holds it between its lookup and its
+// open, every way of
 // letting go of it, table streams refused without touching the table, and
 // the repair of a table into a fresh copy under its name.
 #include <gtest/gtest.h>
@@ -198,7 +200,7 @@ TEST_F(LocalCursorDiskTest, AnIndexStepGoesOnFromTheKeyOfARecordDeletedUnderIt) 
   EXPECT_EQ(step(grmPrior), 5);
 }
 
-TEST_F(LocalCursorDiskTest, TheLastCursorClosingFreesTheTableData) {
+TEST_F(LocalCursorDiskTest, TheLastCursorClosingKeepsTheTableDataForTheNextOne) {
   TADLLocalCursor& first = TableOf(u"T", {1, 2});
   TADLLocalCursor& second = NewCursor(u"T");
   Open(second);
@@ -212,9 +214,17 @@ TEST_F(LocalCursorDiskTest, TheLastCursorClosingFreesTheTableData) {
   second.CloseTable();
   EXPECT_NE(database.FindTableData(first), nullptr);
   Session.Commit(false);
-  EXPECT_EQ(database.FindTableData(first), nullptr);
+  // Kept loaded for the next statement's cursor, which takes it up as it
+  // was left.
+  TADLTableData* kept = database.FindTableData(first);
+  ASSERT_NE(kept, nullptr);
   Open(first);
+  EXPECT_EQ(first.TableData(), kept);
   EXPECT_EQ(first.GetRecordCount(), 3);
+  first.CloseTable();
+  // Nobody uses it any more: it can go.
+  kept->FreeIfNoSessionsConnected();
+  EXPECT_EQ(database.FindTableData(first), nullptr);
 }
 
 // A cursor's open looks the table data up under the database's lock and
@@ -244,8 +254,11 @@ TEST_F(LocalCursorDiskTest, ATableDataLookedUpButNotOpenedOutlivesAnotherSession
   obtained->OpenTable(ours);
   EXPECT_EQ(obtained->CursorList().size(), 1u);
   obtained->CloseTable(ours);
-  // Letting go of the last hold frees it.
+  // Letting go of the last hold leaves the table loaded for the next
+  // cursor; once nobody uses it, it goes.
   obtained->LetGo();
+  ASSERT_EQ(database.FindTableData(ours), obtained);
+  obtained->FreeIfNoSessionsConnected();
   EXPECT_EQ(database.FindTableData(ours), nullptr);
   Open(ours);
   EXPECT_EQ(ours.GetRecordCount(), 2);
@@ -260,6 +273,12 @@ TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
   TableOf(u"V", {3}).CloseTable();
   TADLMemoryStream stream;
   TADLDatabaseData& database = *Session.DatabaseData();
+  // Both kept loaded by their shared cursors' closes; the cases start from
+  // no table data.
+  std::vector<TADLTableData*> kept;
+  for (const auto& tableData : database.TableDataList()) kept.push_back(tableData.get());
+  for (TADLTableData* tableData : kept) tableData->FreeIfNoSessionsConnected();
+  ASSERT_TRUE(database.TableDataList().empty());
   const std::vector<std::pair<const char*, std::function<void(TADLLocalCursor&)>>> cases = {
       {"open and close", [&](TADLLocalCursor& cursor) { Open(cursor); }},
       {"an open that fails",
@@ -281,7 +300,10 @@ TEST_F(LocalCursorDiskTest, EveryWayOfLettingGoOfTheTableDataFreesIt) {
        }},
       {"a failed save on a table another cursor has open",
        [&](TADLLocalCursor& cursor) {
+         // Exclusive, as every cursor here: a shared one's close would keep
+         // the table loaded for the next cursor.
          TADLLocalCursor& reader = NewCursor(u"T");
+         reader.Flags().Exclusive = true;
          Open(reader);
          EXPECT_EQ(CodeOf([&] { cursor.SaveTableToStream(stream, acaNone, 0, 102400, true, true); }), 11669);
          EXPECT_EQ(cursor.TableData(), reader.TableData());

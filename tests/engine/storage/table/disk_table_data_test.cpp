@@ -3,8 +3,9 @@
 // of the metadata and most-updated data; re-creating a filled table; drop,
 // rename and empty with their refusals; the change-in-progress flag; record
 // numbers for bitmaps; the table lock given back by a failed open; two
-// renames onto one name meeting under the table-list lock; and a closed
-// table data freeing itself.
+// renames onto one name meeting under the table-list lock; a closed
+// table data freeing itself; a table kept loaded between cursors giving way
+// to its own process's changes; and two tables whose names share a hash.
 #include "engine/storage/table/disk_table_data.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "engine/core/stream/memory_stream.h"
 #include "engine/core/services/registry.h"
+#include "engine/core/text/name_hash.h"
 #include "engine/storage/catalog/table_list_file.h"
 #include "engine/storage/file/file_faults.h"
 #include "engine/storage/page/disk_page_manager.h"
@@ -397,6 +399,48 @@ TEST_F(DiskTableTest, AClosedTableDataFreesItselfOnceNothingHoldsIt) {
   TDiskCursor reader(&file.Session, u"T");
   reader.Open(file.Table(u"T"));
   EXPECT_EQ(test::ReadRows(*reader.Table(), reader), (std::vector<TRow>{{1, "committed", "", 7}}));
+}
+
+TEST_F(DiskTableTest, AKeptTableGivesWayToChangesOfItsOwnProcess) {
+  TDiskFile file(Name, false, true);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  {
+    TDiskCursor writer(&file.Session, u"T");
+    writer.Open(table);
+    InsertAll(table, writer, SomeRows(3));
+  }
+  ASSERT_TRUE(table.IsTableOpened());
+  TDiskCursor cursor(&file.Session, u"T");
+  table.EmptyTable(cursor, false);
+  cursor.Open(table);
+  EXPECT_EQ(test::ReadRows(table, cursor).size(), 0u);
+  cursor.CloseTable();
+  table.RenameTable(cursor, u"U");
+  EXPECT_FALSE(file.DB.TableExists(file.Session, u"T"));
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"U"));
+}
+
+TEST_F(DiskTableTest, TablesWhoseNamesShareAHashAreTwoTables) {
+  // Two names of one upper-cased name hash.
+  const std::u16string first = u"T3CBDDC";
+  const std::u16string second = u"t408808";
+  ASSERT_EQ(GetNameHashW(first, true), GetNameHashW(second, true));
+  TDiskFile file(Name, true, true);
+  for (const std::u16string& name : {first, second}) {
+    TADLDiskTableData& table = file.CreateTable(name);
+    TDiskCursor writer(&file.Session, name);
+    writer.Open(table);
+    test::InsertRow(table, writer, {0, rtl::WideToAnsi(name), "", 1});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (const std::u16string& name : {first, second}) {
+      TADLDiskTableData& table = file.Table(name);
+      EXPECT_EQ(table.TableName(), name);
+      TDiskCursor reader(&file.Session, name);
+      reader.Open(table);
+      EXPECT_EQ(test::ReadRows(table, reader), (std::vector<TRow>{{1, rtl::WideToAnsi(name), "", 1}}));
+    }
+  }
 }
 
 }  // namespace

@@ -2,14 +2,18 @@
 // name at the same moment (one wins or the other re-creates it, no page
 // orphaned), a rename onto a name another process just created, a
 // writer that dies in the middle of a change, another process's inserts
-// that leave the metadata a reader keeps current, and a reader's next step
-// along an index after another process changed the index's pages.
+// that leave the metadata a reader keeps current, a reader's next step
+// along an index after another process changed the index's pages, and a
+// table kept loaded between cursors following another process's inserts,
+// new index, drop and re-create, and the table list's copy answering until
+// another process saves the list.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/storage/catalog/table_list_file.h"
 #include "engine/storage/check/storage_check.h"
 #include "engine/table/manager/index_manager.h"
 #include "rtl/text/code_page.h"
@@ -167,6 +171,54 @@ TEST_F(DiskTableProcessesTest, AStepAlongAnIndexAfterAnotherProcessesCommitGoesO
   EXPECT_EQ(step(grmPrior), 1001);
   EXPECT_EQ(step(grmPrior), 1000);
   EXPECT_EQ(step(grmPrior), 4);
+}
+
+TEST_F(DiskTableProcessesTest, ATableKeptLoadedBetweenCursorsFollowsAnotherProcess) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  TDiskFile file(Name, false, false);
+  TADLDiskTableData& table = file.CreateTable(u"T");
+  auto rowCount = [&](std::u16string_view index) {
+    TDiskCursor cursor(&file.Session, u"T");
+    cursor.Open(file.Table(u"T"));
+    cursor.SetIndexName(index);
+    return test::ReadRows(*cursor.Table(), cursor).size();
+  };
+  EXPECT_EQ(rowCount(u""), 0u);
+  // Kept loaded without a table lock: the other process takes the table.
+  EXPECT_TRUE(table.IsTableOpened());
+  EXPECT_EQ(table.LockManager()->TableLockInfo().NumLockIS, 0);
+  EXPECT_EQ(helper->Ask("i T 3 0"), "inserted");
+  EXPECT_EQ(rowCount(u""), 3u);
+  // New definitions are loaded again.
+  EXPECT_EQ(helper->Ask("x T"), "indexed");
+  EXPECT_EQ(rowCount(u"ById"), 3u);
+  EXPECT_EQ(table.IndexManager()->IndexDefs().Count(), 3);
+  // A table dropped and made again under its name is the new one; a
+  // dropped one is missing.
+  EXPECT_EQ(helper->Ask("d T"), "dropped");
+  EXPECT_EQ(helper->Ask("c T"), "created");
+  EXPECT_EQ(helper->Ask("i T 2 0"), "inserted");
+  EXPECT_EQ(rowCount(u""), 2u);
+  EXPECT_EQ(helper->Ask("d T"), "dropped");
+  EXPECT_EQ(CodeOf([&] { rowCount(u""); }), 10797);
+  EXPECT_FALSE(table.IsTableOpened());
+}
+
+// Questions to the table list are answered from the process's copy until
+// another process saves the list.
+TEST_F(DiskTableProcessesTest, TheTableListCopyAnswersUntilAnotherProcessSavesTheList) {
+  std::unique_ptr<THelperProcess> helper = StartHelper();
+  TDiskFile file(Name, false, false);
+  TADLTableListFile& list = *file.DB.TableListFile();
+  EXPECT_FALSE(file.DB.TableExists(file.Session, u"Theirs"));
+  EXPECT_TRUE(list.IsCopyCurrent());
+  EXPECT_EQ(helper->Ask("c Theirs"), "created");
+  EXPECT_FALSE(list.IsCopyCurrent());
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"Theirs"));
+  EXPECT_TRUE(list.IsCopyCurrent());
+  EXPECT_EQ(helper->Ask("r Theirs Renamed"), "renamed");
+  EXPECT_FALSE(file.DB.TableExists(file.Session, u"Theirs"));
+  EXPECT_TRUE(file.DB.TableExists(file.Session, u"Renamed"));
 }
 
 }  // namespace
