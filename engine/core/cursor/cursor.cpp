@@ -94,6 +94,13 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, true, 10317, 10317, &stored);
   value.Clear(def.BaseFieldType());
+  const bool read = ReadStoredBLOB(stored, [&](std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) rtl::RaiseRangeError();
+    value.SetDataSize(static_cast<int32_t>(bytes.size()));
+    std::memcpy(value.PData(), bytes.data(), bytes.size());
+  });
+  if (read) return;
   TADLStream* stream = OpenBLOBStream(false, stored, bomRead);
   rtl::Finally(
       [&] {
@@ -108,6 +115,12 @@ void TADLCursor::GetBLOBValue(TADLVariant& value, int32_t fieldNo) {
         }
       },
       [&] { ReleaseBLOBStream(stream); });
+}
+
+bool TADLCursor::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
+  const int32_t stored = StoredBLOBFieldNo(fieldNo, 10110);
+  if (RecordView(FBuffers.CurrentRecordBuffer).IsFieldNull(stored)) return true;
+  return ReadStoredBLOB(stored, take);
 }
 
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {

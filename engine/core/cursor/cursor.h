@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,6 +61,9 @@ class TADLBaseSession;
 class TADLWideStringList;
 
 enum TADLBLOBOpenMode : uint8_t { bomWrite, bomRead, bomReadWrite };
+// Takes a BLOB value's bytes where they lie; they stay valid only during
+// the call.
+using TADLBLOBBytesSink = std::function<void(std::span<const uint8_t>)>;
 
 // Error codes an edit, cancel, post or delete leaves in ErrorCode.
 inline constexpr int32_t CursorInsertFailed = -1;
@@ -318,6 +322,11 @@ public:
   // DataSize, as for every BLOB value). Other streams of the field stay
   // open.
   void GetBLOBValue(TADLVariant& value, int32_t fieldNo);
+  // Visible BLOB field fieldNo of the current record buffer handed to take
+  // as the storage holds it, without a stream (take not called for NULL);
+  // false (take not called) when only a stream reads it. 10110 for a bad
+  // fieldNo.
+  bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
   // A field of CurrentRecordBuffer: with directAccess fieldNo counts in
   // FieldDefs (10317), else in VisibleFieldDefs (10737). NULL gives a null
   // value of the field's storage type; a BLOB is read whole; other fields take the bytes
@@ -459,6 +468,13 @@ protected:
   virtual std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo,
                                                        TADLBLOBOpenMode openMode) = 0;
   virtual void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) = 0;
+  // The storage's read of stored BLOB field fieldNo without a stream (see
+  // ReadBLOBBytes); none by default.
+  virtual bool ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& take) {
+    static_cast<void>(fieldNo);
+    static_cast<void>(take);
+    return false;
+  }
 
   // The cursor's copies of the table's definitions. AssignFieldDefs
   // computes the field offsets and the record-buffer figures and, unless a

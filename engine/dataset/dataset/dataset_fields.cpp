@@ -49,6 +49,18 @@ bool IsCalculatedSlot(const rtl::TField& field) {
   return field.FieldNo() < 0 || field.FieldKind() == rtl::fkCalculated || field.FieldKind() == rtl::fkLookup;
 }
 
+// A BLOB's bytes as the value of a cleared variant; nothing for none. The
+// value's block keeps two zero bytes behind the data: the terminator of
+// either text width.
+void TakeBlobValue(TADLVariant& value, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max() - BlobTerminatorSize))
+    rtl::RaiseRangeError();
+  ValueBlockPtr block = AllocValueBlock(static_cast<int64_t>(bytes.size()) + BlobTerminatorSize);
+  std::memcpy(block.get(), bytes.data(), bytes.size());
+  value.InternalSetBuffer(block.release(), static_cast<int32_t>(bytes.size()));
+}
+
 }  // namespace
 
 uint8_t* TADLDataSet::CalcFieldSlot(uint8_t* buffer, const rtl::TField& field) const {
@@ -141,6 +153,11 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
     return;
   }
   value.Clear(AdvancedFieldTypeToBaseFieldType(type));
+  // The value as stored is copied once; one being edited is read through
+  // its stream.
+  if (State() != rtl::dsEdit && State() != rtl::dsInsert &&
+      cursor.ReadBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { TakeBlobValue(value, bytes); }))
+    return;
   TADLBlobStream stream(*this, fieldNo, rtl::bmRead);
   const int64_t size = stream.Size();
   if (size <= 0) return;
@@ -189,6 +206,18 @@ std::unique_ptr<rtl::TStream> TADLDataSet::CreateBlobStream(rtl::TField* field, 
   auto stream = std::make_unique<TADLBlobStream>(field, mode);
   if (mode != rtl::bmRead) FValuesChangedByEventHandler = true;
   return stream;
+}
+
+bool TADLDataSet::ReadBlobBytes(rtl::TField* field, std::vector<uint8_t>& bytes) {
+  if (FHandle == nullptr || field->DataSet() != this || field->FieldNo() <= 0 || State() == rtl::dsEdit ||
+      State() == rtl::dsInsert)
+    return false;
+  uint8_t* record = GetActiveRecordBuffer();
+  if (record == nullptr) return false;
+  FHandle->SetCurrentRecordBuffer(record);
+  bytes.clear();
+  return FHandle->ReadBLOBBytes(field->FieldNo() - 1,
+                                [&](std::span<const uint8_t> value) { bytes.assign(value.begin(), value.end()); });
 }
 
 void TADLDataSet::CloseBlob(rtl::TField* field) { CloseBlobByNumber(field->FieldNo() - 1); }

@@ -238,45 +238,60 @@ void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
 
 void TADLAOJoin::BuildSearchTable() {
   FSearchKeys.clear();
-  FSearchIndex.clear();
-  FNextSameHash.clear();
+  FSearchIndex.Clear();
   FHeldValues.clear();
   TADLAO& searched = Searched();
   ADL_ASSERT(searched.IsMaterialized());
   ChooseHeldFields(searched);
   const bool leftSide = !FScanLeft;
+  FSearchIndex.Reserve(static_cast<std::size_t>(std::max<int64_t>(searched.RecordCount(), 0)));
   for (searched.First(); !searched.Eof(); searched.Next()) {
-    std::vector<std::unique_ptr<TADLVariant>> key;
-    for (int32_t k = 0; k < FFields1.ItemCount; ++k) key.push_back(std::make_unique<TADLVariant>());
     uint64_t hash = 0;
-    const std::size_t row = FSearchKeys.size();
-    FNextSameHash.push_back(NoRow);
-    if (ReadKey(searched, leftSide, key, hash)) {
-      const auto [it, added] = FSearchIndex.try_emplace(hash, row, row);
-      if (!added) FNextSameHash[std::exchange(it->second.second, row)] = row;
-    } else {
-      key.clear();
+    // A row whose key has a NULL keeps its place, its key left empty.
+    const bool keyed = ReadKey(searched, leftSide, FKey, hash);
+    if (keyed)
+      FSearchIndex.Add(hash);
+    else
+      FSearchIndex.AddUnkeyed();
+    for (const auto& value : FKey) {
+      TADLVariant& stored = FSearchKeys.emplace_back();
+      if (keyed) stored.Assign(value.get(), true);
     }
-    FSearchKeys.push_back(std::move(key));
     for (int32_t i = 0; i < FFieldCount; ++i)
       if (FHeldSlot[static_cast<std::size_t>(i)] >= 0)
         searched.GetFieldValue(FHeldValues.emplace_back(), Link(i).FieldNo, true, true);
   }
 }
 
-void TADLAOJoin::FindMatches() {
-  FMatches.clear();
+bool TADLAOJoin::FindMatches() {
   uint64_t hash = 0;
-  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return;
-  const auto found = FSearchIndex.find(hash);
-  if (found == FSearchIndex.end()) return;
-  for (std::size_t row = found->second.first; row != NoRow; row = FNextSameHash[row]) {
-    const auto& stored = FSearchKeys[row];
+  FMatchRow = TADLRowHashIndex::NoRow;
+  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
+  return NextEqualRow(FSearchIndex.First(hash));
+}
+
+bool TADLAOJoin::NextEqualRow(uint32_t row) {
+  // Rows of one hash may still differ in their values.
+  const std::size_t keys = FKey.size();
+  for (; row != TADLRowHashIndex::NoRow; row = FSearchIndex.Next(row)) {
+    const std::size_t base = static_cast<std::size_t>(row) * keys;
     bool equal = true;
-    for (std::size_t k = 0; equal && k < FKey.size(); ++k)
-      equal = stored[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
-    if (equal) FMatches.push_back(row);
+    for (std::size_t k = 0; equal && k < keys; ++k)
+      equal = FSearchKeys[base + k].Compare(*FKey[k], false, false, false) == cmprEqual;
+    if (!equal) continue;
+    FMatchRow = row;
+    ShowSearched(row);
+    return true;
   }
+  FMatchRow = TADLRowHashIndex::NoRow;
+  return false;
+}
+
+void TADLAOJoin::CheckInvariants() const {
+  TADLAO::CheckInvariants();
+  FSearchIndex.CheckInvariants();
+  ADL_ASSERT(FSearchKeys.size() == static_cast<std::size_t>(FSearchIndex.RowCount()) * FKey.size());
+  ADL_ASSERT(FMatchRow == TADLRowHashIndex::NoRow || FMatchRow < FSearchIndex.RowCount());
 }
 
 void TADLAOJoin::ShowSearched(std::size_t row) {
@@ -328,7 +343,7 @@ void TADLAOJoin::InternalFirst() {
   FSearchedRow = NoRow;
   FPositionedRow = NoRow;
   if (FLookupTable == nullptr) BuildSearchTable();
-  FMatched.assign(FJoinType == ajtFullOuter ? FSearchKeys.size() : 0, false);
+  FMatched.assign(FJoinType == ajtFullOuter ? FSearchIndex.RowCount() : 0, false);
   Scanned().First();
   Advance(true);
   SkipRejectedRows();
@@ -410,13 +425,7 @@ void TADLAOJoin::EndLookups() {
 }
 
 bool TADLAOJoin::FirstMatch() {
-  if (FLookupTable == nullptr) {
-    FindMatches();
-    FMatchPos = 0;
-    if (FMatches.empty()) return false;
-    ShowSearched(FMatches[0]);
-    return true;
-  }
+  if (FLookupTable == nullptr) return FindMatches();
   uint64_t hash = 0;
   FOnMatch = false;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
@@ -428,11 +437,8 @@ bool TADLAOJoin::FirstMatch() {
 }
 
 bool TADLAOJoin::NextMatch() {
-  if (FLookupTable == nullptr) {
-    if (++FMatchPos >= FMatches.size()) return false;
-    ShowSearched(FMatches[FMatchPos]);
-    return true;
-  }
+  if (FLookupTable == nullptr)
+    return FMatchRow != TADLRowHashIndex::NoRow && NextEqualRow(FSearchIndex.Next(FMatchRow));
   if (!FOnMatch) return false;
   FLookupTable->Next();
   FOnMatch = SkipToLookedUpMatch();

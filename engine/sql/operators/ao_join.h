@@ -26,11 +26,11 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "engine/core/collections/containers.h"
+#include "engine/core/collections/row_hash_index.h"
 #include "engine/sql/operators/ao.h"
 
 namespace adl {
@@ -99,6 +99,10 @@ public:
   bool LookedUp() const { return FLookedUp; }
   void SetIndexLookups(bool allowed) { FIndexLookups = allowed; }
 
+  // The operator's, and the hash table's: one key value per pair for each
+  // of its rows, every keyed row on its hash's chain.
+  void CheckInvariants() const;
+
 private:
   void AddPair(int32_t field1, int32_t field2);
   // Reads the join values of child's current row into key, converted to the
@@ -107,7 +111,11 @@ private:
   void BuildSearchTable();
   // Marks which of the join's fields are held per searched row.
   void ChooseHeldFields(TADLAO& searched);
-  void FindMatches();
+  // Stands on the scanned row's first match in the hash table, or on the
+  // first row from row on whose key equals the scanned row's; false when
+  // there is none.
+  bool FindMatches();
+  bool NextEqualRow(uint32_t row);
   void ShowSearched(std::size_t row);
   // Reads a searched column of the matched row from the held values; false
   // when the field is not one (the searched result is then positioned on
@@ -155,13 +163,13 @@ private:
   bool FEof = true;
   // The pairs' common storage types.
   std::vector<TADLBaseFieldType> FKeyTypes;
-  // The searched side: each row's join values (empty when one is NULL);
-  // per key hash its first and last row, and per row the next one of the
-  // same hash, so that a hash's rows come in the searched side's order.
+  // The searched side: each row's join values, one per pair (NULL when one
+  // of them is), and its rows by key hash in the searched side's order; the
+  // row of the current match.
   static constexpr std::size_t NoRow = SIZE_MAX;
-  std::vector<std::vector<std::unique_ptr<TADLVariant>>> FSearchKeys;
-  std::unordered_map<uint64_t, std::pair<std::size_t, std::size_t>> FSearchIndex;
-  std::vector<std::size_t> FNextSameHash;
+  std::deque<TADLVariant> FSearchKeys;
+  TADLRowHashIndex FSearchIndex;
+  uint32_t FMatchRow = TADLRowHashIndex::NoRow;
   std::vector<bool> FMatched;
   // Per join field, its place in a held row (-1: not held); the held rows,
   // FHeldCount values each, in the searched side's order; the searched row
@@ -171,8 +179,6 @@ private:
   std::deque<TADLVariant> FHeldValues;
   std::size_t FSearchedRow = NoRow;
   std::size_t FPositionedRow = NoRow;
-  std::vector<std::size_t> FMatches;
-  std::size_t FMatchPos = 0;
   bool FScanningRestRecords = false;
   std::size_t FRestPos = 0;
   std::vector<std::unique_ptr<TADLVariant>> FKey;

@@ -144,6 +144,7 @@ protected:
   // wrapped in a TADLLocalBLOBStream; writing one back into the record.
   std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode) override;
   void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) override;
+  bool ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& take) override;
 
 private:
   // Raised ("Nil pointer occured") by an operation that needs the table on

@@ -114,6 +114,10 @@ std::unique_ptr<TADLStream> TADLLocalCursor::CreateBLOBStream(bool toInsert, int
   return std::make_unique<TADLLocalBLOBStream>(std::move(value), this, openMode, fieldNo);
 }
 
+bool TADLLocalCursor::ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& take) {
+  return RequireTableData(CursorClosedCode).ReadStoredBLOB(*this, fieldNo, take);
+}
+
 void TADLLocalCursor::WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) {
   // Every stream in the cursor's list is one CreateBLOBStream made.
   auto& blobStream = static_cast<TADLLocalBLOBStream&>(stream);

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -87,6 +88,11 @@ public:
   // number outside the database.
   std::vector<uint8_t> ReadValue(int32_t sessionID, const TADLValueReference& reference, TADLValueHeader& header,
                                  bool isVarchar);
+  // The same data bytes handed to take where they lie in their page, held
+  // meanwhile (a chain's gathered first), with header read before; the
+  // errors of ReadValue.
+  void ReadValueInPlace(int32_t sessionID, const TADLValueReference& reference, TADLValueHeader& header,
+                        bool isVarchar, const std::function<void(std::span<const uint8_t>)>& take);
 
   // Writes the value of a non-NULL varchar or BLOB field of the record and
   // puts its reference into the stored row at the field's DiskOffset. A BLOB

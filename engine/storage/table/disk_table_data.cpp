@@ -1152,6 +1152,41 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobS
   return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
 }
 
+namespace {
+
+// An uncompressed value is its first size bytes, as its stream reads it.
+void TakeRawBLOB(std::span<const uint8_t> data, int64_t size, const TADLBLOBBytesSink& take) {
+  const auto available = static_cast<int64_t>(data.size());
+  if (size < 0 || size > available)
+    throw EADLException(10081, msg::SStreamSizeTooSmall, {available, size});
+  take(data.first(static_cast<std::size_t>(size)));
+}
+
+}  // namespace
+
+bool TADLDiskTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) {
+  uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
+  // A compressed value is a run of blocks only the stream expands.
+  if (recordBuffer == nullptr || TableRecordView(recordBuffer).IsFieldNull(fieldNo) ||
+      IsBLOBModified(recordBuffer, def) || def.BLOBCompressionAlgorithm() != acaNone)
+    return false;
+  TADLBaseSession* session = cursor.Session();
+  LockTable(false, session, 10629, false);
+  rtl::Finally(
+      [&] {
+        const TADLValueReference reference =
+            TADLValueReference::ReadFrom(TableRecordView(recordBuffer).FieldBytes(def), 0);
+        TADLValueHeader header;
+        DiskRecordManager()->ValueStorage().ReadValueInPlace(SessionIDOf(cursor), reference, header, false,
+                                                             [&](std::span<const uint8_t> data) {
+                                                               TakeRawBLOB(data, header.UncompressedSize, take);
+                                                             });
+      },
+      [&] { UnlockTable(false, session, false); });
+  return true;
+}
+
 void TADLDiskTableData::ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) {
   if (!BLOBFieldsPresent() || TableRecordView(recordBuffer).IsFieldNull(fieldNo)) return;
   // A stored value's reference is only forgotten; the record manager frees

@@ -119,6 +119,8 @@ public:
   std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
                                                                      int32_t fieldNo,
                                                                      TADLBLOBOpenMode openMode) override;
+  // From its value page in place, or gathered from a chain.
+  bool ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) override;
   // Frees only a block the buffer owns; a stored value stays.
   void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo) override;
   void InternalSetRecNo(TADLCursor& cursor, int64_t recNo) override;

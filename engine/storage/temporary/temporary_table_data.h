@@ -88,6 +88,8 @@ public:
   std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
                                                                      int32_t fieldNo,
                                                                      TADLBLOBOpenMode openMode) override;
+  // In place while the BLOB file is in memory, else read once.
+  bool ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) override;
   void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLCompressedBLOBStream& blobStream) override;
   // Nothing: a value in the BLOB file is never released on its own.
   void ClearBLOBFieldInRecordBuffer(uint8_t* /*recordBuffer*/, int32_t /*fieldNo*/) override {}

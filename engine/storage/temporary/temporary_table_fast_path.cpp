@@ -126,6 +126,22 @@ std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& 
   return {bytes, static_cast<std::size_t>(item.CompressedSize)};
 }
 
+bool TADLTemporaryTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) {
+  const uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
+  TBLOBItem item;
+  if (recordBuffer == nullptr || !GetBLOBItem(recordBuffer, fieldNo, item) || item.Compressed) return false;
+  const std::span<const uint8_t> inPlace = BLOBItemBytes(item);
+  if (inPlace.size() == static_cast<std::size_t>(item.UncompressedSize)) {
+    take(inPlace);
+    return true;
+  }
+  // Across a chunk edge or on disk: read once.
+  std::vector<uint8_t> value;
+  ReadBLOBItem(item, fieldNo, value);
+  take(value);
+  return true;
+}
+
 void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value) {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
   value.resize(static_cast<std::size_t>(item.UncompressedSize));

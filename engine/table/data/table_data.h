@@ -333,6 +333,16 @@ public:
   virtual std::unique_ptr<TADLCompressedBLOBStream> InternalCreateBlobStream(TADLCursor& cursor, bool toInsert,
                                                                              int32_t fieldNo,
                                                                              TADLBLOBOpenMode openMode);
+  // Hands the stored, uncompressed value of a non-NULL BLOB field of the
+  // cursor's current record buffer to take as it lies, without a stream;
+  // false (take not called) where the table keeps the value otherwise (a
+  // compressed or changed value): the stream then reads it.
+  virtual bool ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) {
+    static_cast<void>(cursor);
+    static_cast<void>(fieldNo);
+    static_cast<void>(take);
+    return false;
+  }
   // A modified stream (a wrapper passes the one it wraps, marked with its
   // own Modified) becomes the field's new value block (NULL when empty),
   // owned by the buffer; 10117 when its bytes read short.

@@ -185,6 +185,9 @@ public:
   virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
   virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
+  // The BLOB field's whole value read without a stream where the
+  // descendant can; false leaves it to CreateBlobStream.
+  virtual bool ReadBlobBytes(TField*, std::vector<uint8_t>&) { return false; }
   virtual void CloseBlob(TField*) {}
   // Reads the cursor's current record into `buffer`; false when it cannot.
   virtual bool GetCurrentRecord(TRecordBuffer) { return false; }

@@ -24,8 +24,10 @@ std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) {
 }
 
 std::vector<uint8_t> TBlobField::GetAsBytes() {
+  std::vector<uint8_t> bytes;
+  if (DataSet() != nullptr && DataSet()->ReadBlobBytes(this, bytes)) return bytes;
   std::unique_ptr<TStream> stream = OpenStream(bmRead);
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+  bytes.resize(static_cast<std::size_t>(stream->Size()));
   stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   return bytes;
 }

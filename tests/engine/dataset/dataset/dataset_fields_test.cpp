@@ -167,6 +167,48 @@ TEST_F(DataSetFieldsTest, BlobValuesAsEngineValues) {
   EXPECT_TRUE(Field(u"Blob")->IsNull());
 }
 
+// A stored BLOB is read where it lies (its field's bytes, the engine value)
+// outside editing, and through its stream while the record is edited: both
+// give what the stream gives, for values on one value page, on a chain of
+// pages, empty and NULL.
+TEST_F(DataSetFieldsTest, BlobReadInPlaceAgreesWithItsStream) {
+  const int32_t blob = FDataSet->AdvFieldDefs().IndexOf(u"Blob");
+  auto streamBytes = [&] {
+    std::unique_ptr<rtl::TStream> stream = FDataSet->CreateBlobStream(Field(u"Blob"), rtl::bmRead);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(stream->Size()));
+    stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    return bytes;
+  };
+  auto engineBytes = [&] {
+    TADLVariant value;
+    FDataSet->GetFieldValue(value, blob, false, true);
+    if (value.IsNull()) return std::vector<uint8_t>{};
+    const auto* data = static_cast<const uint8_t*>(value.PData());
+    EXPECT_EQ(data[value.DataSize()], 0);
+    EXPECT_EQ(data[value.DataSize() + 1], 0);
+    return std::vector<uint8_t>(data, data + value.DataSize());
+  };
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3000}, std::size_t{70000}}) {
+    std::vector<uint8_t> written(size);
+    for (std::size_t i = 0; i < size; ++i) written[i] = static_cast<uint8_t>(i * 7 + size);
+    PostRecord([&] { Field(u"Blob")->SetAsBytes(written); });
+    SCOPED_TRACE(size);
+    EXPECT_EQ(Field(u"Blob")->IsNull(), size == 0);
+    EXPECT_EQ(Field(u"Blob")->AsBytes(), written);
+    EXPECT_EQ(engineBytes(), written);
+    EXPECT_EQ(streamBytes(), written);
+    // While edited the changed value is the one read.
+    FDataSet->Edit();
+    Field(u"Blob")->SetAsBytes({4, 5});
+    EXPECT_EQ(Field(u"Blob")->AsBytes(), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(engineBytes(), (std::vector<uint8_t>{4, 5}));
+    FDataSet->Cancel();
+    EXPECT_EQ(Field(u"Blob")->AsBytes(), written);
+    EXPECT_EQ(engineBytes(), written);
+    FDataSet->Delete();
+  }
+}
+
 // Counts the field changes that reach a link.
 class TFieldChangeLink : public rtl::TDataLink {
 public:
