@@ -39,7 +39,9 @@ inline TBoth NegatedAtom(const std::string& engine, const std::string& positive)
 }
 
 // LIKE is case-sensitive in the engine: the runner sets SQLite's
-// case_sensitive_like (TSQLDifferential(true)). Texts are plain ASCII.
+// case_sensitive_like (TSQLDifferential(true)). Texts stay inside the
+// engine's 8-bit code page, and the runner gives SQLite the engine's LOWER
+// and UPPER (SQLite's own map ASCII letters only).
 constexpr bool CaseSensitiveLike = true;
 
 // TOP n [, m] (m the first row, from 1) is LIMIT n OFFSET m - 1.

@@ -7,8 +7,9 @@
 // side's rows come from the caller, as text. SQLite compares texts as the
 // engine does through two collations, ADL (case-sensitive) and ADL_NOCASE,
 // which tables declare on their text columns (a TEXT COLLATE ADL); LIKE is
-// case-sensitive or not as the runner is made. SQLite links into test
-// programs and benchmarks only.
+// case-sensitive or not as the runner is made, and LOWER and UPPER map
+// characters as the engine does. SQLite links into test programs and
+// benchmarks only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/text/code_page.h"
@@ -38,6 +40,10 @@ public:
     if (sqlite3_open(":memory:", &FDatabase) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
     sqlite3_create_collation(FDatabase, "ADL", SQLITE_UTF8, nullptr, &CompareCaseSensitive);
     sqlite3_create_collation(FDatabase, "ADL_NOCASE", SQLITE_UTF8, nullptr, &CompareIgnoringCase);
+    // SQLite's own LOWER and UPPER map ASCII letters only.
+    for (auto [name, function] : {std::pair{"lower", &Lower}, std::pair{"upper", &Upper}})
+      sqlite3_create_function(FDatabase, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, function, nullptr,
+                              nullptr);
     Execute(caseSensitiveLike ? "PRAGMA case_sensitive_like = ON" : "PRAGMA case_sensitive_like = OFF");
   }
   ~TSQLDifferential() { sqlite3_close(FDatabase); }
@@ -125,6 +131,18 @@ private:
   static int CompareIgnoringCase(void*, int aSize, const void* a, int bSize, const void* b) {
     return rtl::WideCompareText(Wide(a, aSize), Wide(b, bSize));
   }
+
+  static void ChangeCase(sqlite3_context* context, sqlite3_value* value, bool upper) {
+    if (sqlite3_value_type(value) == SQLITE_NULL) {
+      sqlite3_result_null(context);
+      return;
+    }
+    const std::u16string text = Wide(sqlite3_value_text(value), sqlite3_value_bytes(value));
+    const std::string mapped = rtl::WideToUtf8(upper ? rtl::WideUpperCase(text) : rtl::WideLowerCase(text));
+    sqlite3_result_text(context, mapped.c_str(), static_cast<int>(mapped.size()), SQLITE_TRANSIENT);
+  }
+  static void Lower(sqlite3_context* context, int, sqlite3_value** values) { ChangeCase(context, values[0], false); }
+  static void Upper(sqlite3_context* context, int, sqlite3_value** values) { ChangeCase(context, values[0], true); }
 
   sqlite3* FDatabase = nullptr;
 };

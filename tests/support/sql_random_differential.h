@@ -34,6 +34,16 @@ struct TAnswer {
   int32_t Affected = -1;
 };
 
+// The engine's rows with their texts in UTF-8, as SQLite gives them (the
+// engine reads its 8-bit texts in its code page).
+inline TSQLRows Utf8Rows(TADLDataSet& dataset) {
+  TSQLRows rows = ResultValueRows(dataset);
+  for (TSQLRow& row : rows)
+    for (std::optional<std::string>& value : row)
+      if (value) *value = rtl::WideToUtf8(rtl::AnsiToWide(*value));
+  return rows;
+}
+
 // The engine over the memory database, or over a disk database made anew
 // in Folder for every case.
 class TEngineSide {
@@ -75,7 +85,7 @@ public:
         Place(query);
         query.SQL().SetText(rtl::Utf8ToWide(sql));
         query.Open();
-        answer.Rows = ResultValueRows(query);
+        answer.Rows = Utf8Rows(query);
       } else {
         FLoaded.clear();
         answer.Affected = Execute(sql);
@@ -83,7 +93,7 @@ public:
         Place(query);
         query.SQL().SetText(rtl::Utf8ToWide("SELECT id, k, n, s FROM " + changed));
         query.Open();
-        answer.Rows = ResultValueRows(query);
+        answer.Rows = Utf8Rows(query);
       }
     } catch (const EADLException& e) {
       answer.Failed = true;

@@ -142,7 +142,10 @@ struct TCase {
   }
 };
 
-const std::vector<const char*> Texts = {"ab", "Ab", "b", "abc", "a_b", "B", "x y"};
+// Texts of mixed case, digits, punctuation and letters outside ASCII (all
+// of the engine's 8-bit code page, whose case mapping stays inside it).
+const std::vector<const char*> Texts = {"ab", "Ab", "b",  "abc", "a_b", "B", "x y", "aB1",
+                                        "AB-c", "Äb", "äB9", "ß",  "zz",  "Iz", "9a"};
 
 class TCaseGenerator {
 public:
@@ -291,8 +294,17 @@ private:
         return negate ? negated("$ NOT IN ($)", "$ IN ($)", std::move(kids)) : atom("$ IN ($)", std::move(kids));
       }
       case 5: {
-        static const char* const Patterns[] = {"'a%'", "'%b'", "'_b'", "'A%'", "'%'", "'%b%'", "'a_b'", "'x y'"};
-        std::vector<TPiece> kids = {TPiece::Leaf(AnyColumn(scope, local, true, qualified)), TPiece::Leaf(Patterns[Pick(8)])};
+        // The text as it is, or LOWER or UPPER of it, against patterns with
+        // and without a literal start (which may bound an index's range).
+        static const char* const Patterns[] = {
+            "'a%'",  "'%b'",  "'_b'",   "'A%'",   "'%'",   "'%b%'",  "'a_b'", "'x y'", "'ab%'",  "'AB%'",
+            "'aB%'", "'ab1%'", "'AB1%'", "'9%'",   "'z%'",  "'zz%'",  "'ab-%'", "'AB-%'", "'ä%'", "'ÄB%'",
+            "'ß%'",  "'I%'",  "'iz%'",  "'abcdefghz%'", "'b'", "'a\\%%' ESCAPE '\\'", "'a\\_b' ESCAPE '\\'"};
+        static const char* const Tested[] = {"$", "LOWER($)", "UPPER($)"};
+        TPiece column = TPiece::Leaf(AnyColumn(scope, local, true, qualified));
+        TPiece tested = TPiece::Of(Tested[Pick(3)], {column});
+        tested.Simpler = {column};
+        std::vector<TPiece> kids = {tested, TPiece::Leaf(Patterns[Pick(std::size(Patterns))])};
         return negate ? negated("$ NOT LIKE $", "$ LIKE $", std::move(kids)) : atom("$ LIKE $", std::move(kids));
       }
       case 6:

@@ -146,23 +146,41 @@ int32_t TADLExpression::ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, 
 bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
                                                            TADLScanSearchConditionArray& scanConditions,
                                                            TADLExtractedConditions& extractedConditionsInfo) {
-  auto* comparison = dynamic_cast<TADLExprNodeComparison*>(node);
-  if (comparison == nullptr) return false;
+  if (auto* comparison = dynamic_cast<TADLExprNodeComparison*>(node)) {
+    for (int32_t i = 0; i < indexDefs.Count(); ++i) {
+      const TADLIndexDef& indexDef = *indexDefs.GetIndexDef(i);
+      if (!comparison->CanUseIndex(indexDef)) continue;
+      comparison->AddAsIndexScanCondition(scanConditions, indexDef, extractedConditionsInfo, this);
+      return true;
+    }
+    return false;
+  }
+  // A LIKE's range stays out of kept conditions, which hold comparisons
+  // only (a Locate's search never has a LIKE).
+  auto* like = node != nullptr && node->Operator() == doLIKE ? dynamic_cast<TADLExprNodeBoolean*>(node) : nullptr;
+  if (like == nullptr || FKeepsIndexScanConditions) return false;
   for (int32_t i = 0; i < indexDefs.Count(); ++i) {
     const TADLIndexDef& indexDef = *indexDefs.GetIndexDef(i);
-    if (!comparison->CanUseIndex(indexDef)) continue;
-    comparison->AddAsIndexScanCondition(scanConditions, indexDef, extractedConditionsInfo, this);
-    return true;
+    if (!like->CanBoundIndex(indexDef)) continue;
+    const std::size_t before = extractedConditionsInfo.size();
+    like->AddAsIndexRange(scanConditions, indexDef, extractedConditionsInfo, this);
+    return extractedConditionsInfo.size() > before;
   }
   return false;
 }
 
 bool TADLExpression::HasIndexServedConjunct(const TADLIndexDefs& indexDefs) const {
   for (int32_t i = 0; i < ConjunctCount(); ++i) {
-    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(Conjunct(i));
-    if (comparison == nullptr) continue;
-    for (int32_t j = 0; j < indexDefs.Count(); ++j)
-      if (comparison->CanUseIndex(*indexDefs.GetIndexDef(j))) return true;
+    TADLExprNode* conjunct = Conjunct(i);
+    auto* comparison = dynamic_cast<TADLExprNodeComparison*>(conjunct);
+    auto* like = comparison == nullptr && conjunct != nullptr && conjunct->Operator() == doLIKE
+                     ? dynamic_cast<TADLExprNodeBoolean*>(conjunct)
+                     : nullptr;
+    for (int32_t j = 0; j < indexDefs.Count(); ++j) {
+      const TADLIndexDef& indexDef = *indexDefs.GetIndexDef(j);
+      if ((comparison != nullptr && comparison->CanUseIndex(indexDef)) || (like != nullptr && like->CanBoundIndex(indexDef)))
+        return true;
+    }
   }
   return false;
 }
@@ -238,7 +256,8 @@ void TADLExpression::LiftIndexScanConditions(const TADLIndexDefs& indexDefs,
 void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedConditionsInfo) {
   TreeChanged();
   for (TADLExtractedCondition& extracted : extractedConditionsInfo) {
-    if (extracted.Expression != this || extracted.DetachedNode || extracted.Node == nullptr) continue;
+    if (extracted.Expression != this || extracted.DetachedNode || extracted.Node == nullptr || extracted.StaysInTree)
+      continue;
     if (extracted.Node == FRootExprNode.get()) {
       extracted.DetachedNode = std::move(FRootExprNode);
       continue;

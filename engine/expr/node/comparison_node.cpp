@@ -225,15 +225,8 @@ void TADLExprNodeComparison::AddAsIndexScanCondition(TADLScanSearchConditionArra
   // The record owns the buffer from the start, so a failure below frees it.
   TADLExtractedCondition extracted(cursor->AllocateRecordBuffer(), this, expression);
   WriteKey(*cursor, *field, keyValue, extracted.KeyRecordBuffer);
-  condition.KeyRecordBuffer = extracted.KeyRecordBuffer;
-  condition.KeyFieldCount = 1;
-  condition.IndexID = indexDef.ObjectID();
-  // Room first, so that once the key condition is in the array recording it
-  // cannot fail.
-  if (extractedConditionsInfo.size() == extractedConditionsInfo.capacity())
-    extractedConditionsInfo.reserve(extractedConditionsInfo.size() * 2 + 4);
-  scanConditions.AddCondition(condition);
-  extractedConditionsInfo.push_back(std::move(extracted));
+  AppendExtractedCondition(scanConditions, condition, indexDef.ObjectID(), std::move(extracted),
+                           extractedConditionsInfo);
 }
 
 void TADLExprNodeComparison::WriteIndexKey(uint8_t* keyRecordBuffer) {

@@ -9,8 +9,13 @@
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/cursor/cursor.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/record/search_condition.h"
 #include "engine/core/value/block.h"
 #include "engine/expr/expression/expression.h"
+#include "engine/expr/node/field_node.h"
 #include "engine/expr/node/string_function_node.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/stored_text.h"
@@ -236,6 +241,83 @@ bool TADLExprNodeBoolean::EvaluateLike() {
   }
   matcher.Prepare(NarrowText(*pattern, patternCopy), escapeChar, FCaseInsensitive);
   return matcher.Matches(NarrowText(*value, textCopy), textCase);
+}
+
+std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& field) {
+  field = nullptr;
+  // A case-insensitive LIKE compares characters by a collation of their
+  // own, which the range does not follow.
+  if (FOperator != doLIKE || FCaseInsensitive || Children.size() < 2 || !Children[0] || !Children[1]) return {};
+  TADLExprNode* tested = Children[0].get();
+  const TLikeTextCase textCase = CaseChangeOf(*tested);
+  if (textCase != TLikeTextCase::Same) tested = tested->Child(0);
+  TADLExprNode* pattern = Children[1].get();
+  if (tested->Kind() != nkField || pattern->Kind() != nkConst) return {};
+  auto* column = static_cast<TADLExprNodeField*>(tested);
+  const TADLBaseFieldType type = column->BaseFieldType();
+  if (!IsStringFieldType(type) || IsBLOBFieldType(type) || column->Cursor() == nullptr) return {};
+  const TADLVariant* patternValue = pattern->GetDataValue();
+  if (IsNullValue(patternValue) || !IsStringFieldType(patternValue->DataType())) return {};
+  // The escape character as EvaluateLike takes it: a constant's first
+  // character, none for NULL or an empty text.
+  std::optional<char16_t> escape;
+  if (Children.size() > 2 && Children[2]) {
+    if (Children[2]->Kind() != nkConst) return {};
+    const TADLVariant* escapeValue = Children[2]->GetDataValue();
+    if (!IsNullValue(escapeValue)) {
+      const std::u16string text = escapeValue->AsWideString();
+      if (!text.empty()) escape = text.front();
+    }
+  }
+  // No longer text than the column's size is stored: a longer start is cut.
+  const TADLFieldDefs* fieldDefs = column->Cursor()->FieldDefs();
+  if (fieldDefs == nullptr || column->FieldNo() < 0 || column->FieldNo() >= fieldDefs->Count()) return {};
+  const int32_t size = fieldDefs->GetDef(column->FieldNo())->FieldSize();
+  if (size <= 0) return {};
+  std::optional<TLikeKeyRange> range =
+      LikeKeyRange(patternValue->AsWideString(), escape, textCase, static_cast<std::size_t>(size));
+  if (range) field = column;
+  return range;
+}
+
+bool TADLExprNodeBoolean::CanBoundIndex(const TADLIndexDef& indexDef) {
+  if (indexDef.ColumnCount() == 0) return false;
+  const TADLIndexColumn& column = indexDef.GetIndexColumn(0);
+  TADLExprNodeField* field = nullptr;
+  // The column is tested before the pattern is read.
+  if (FOperator != doLIKE || column.CaseInsensitive()) return false;
+  return KeyRange(field).has_value() && column.NameCRC() == field->FieldNameCRC();
+}
+
+void TADLExprNodeBoolean::AddAsIndexRange(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,
+                                          TADLExtractedConditions& extractedConditionsInfo,
+                                          TADLExpression* expression) {
+  TADLExprNodeField* field = nullptr;
+  const std::optional<TLikeKeyRange> range = KeyRange(field);
+  if (!range) return;
+  TADLCursor* cursor = field->Cursor();
+  if (cursor == nullptr) throw EADLException(20054, msg::SPointerIsNil);
+  const bool descending = indexDef.GetIndexColumn(0).Descending();
+  const bool wide = IsWideStringFieldType(field->BaseFieldType());
+  auto addBound = [&](const std::u16string& key, TADLSearchCondition ascending, TADLSearchCondition descendingForm) {
+    TADLVariant keyValue;
+    // The bounds are ASCII: the same text in either width.
+    if (wide)
+      keyValue.SetAsWideString(key);
+    else
+      keyValue.SetAsString(std::string(key.begin(), key.end()));
+    TADLExtractedCondition extracted(cursor->AllocateRecordBuffer(), this, expression);
+    extracted.StaysInTree = true;
+    cursor->InternalInitKeyBuffer(extracted.KeyRecordBuffer);
+    cursor->SetFieldValue(keyValue, field->FieldNo(), true, extracted.KeyRecordBuffer);
+    TADLScanSearchCondition condition;
+    condition.Condition = descending ? descendingForm : ascending;
+    condition.SkipsNullKeys = true;  // LIKE holds for no NULL
+    AppendExtractedCondition(scanConditions, condition, indexDef.ObjectID(), std::move(extracted),
+                             extractedConditionsInfo);
+  };
+  addBound(range->Lower, scGreaterEqual, scLowerEqual);
+  if (!range->Upper.empty()) addBound(range->Upper, scLower, scGreater);
 }
 
 TADLExprNode::TNodePtr TADLExprNodeBoolean::CreateEmptyCopy(TADLExpression* parentExpr) const {

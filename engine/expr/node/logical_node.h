@@ -13,13 +13,20 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/text/like_pattern.h"
 #include "engine/expr/node/expr_node.h"
+#include "engine/expr/node/extracted_condition.h"
+#include "engine/expr/node/like_key_range.h"
 #include "rtl/text/wide_text_buffer.h"
 
 namespace adl {
+
+class TADLExprNodeField;
+class TADLIndexDef;
+class TADLScanSearchConditionArray;
 
 // The rules of the predicates over evaluated operands (nullptr reads as
 // NULL). An IN item matches a non-NULL tested value when it is equal,
@@ -48,6 +55,17 @@ public:
   TADLList* IgnoreNodes() const { return FIgnoreNodes.get(); }
   void SetIgnoreNodes(std::unique_ptr<TADLList> nodes);
 
+  // A case-sensitive LIKE of a column, or of LOWER or UPPER of one, with a
+  // constant pattern whose start bounds the keys of a case-sensitive index
+  // led by the column (like_key_range.h).
+  bool CanBoundIndex(const TADLIndexDef& indexDef);
+  // Adds that range's bounds to scanConditions as key conditions (each key
+  // in a new buffer of the column's cursor) and records them; the LIKE
+  // stays in its tree and still tests each record. 20054 "Pointer is nil"
+  // for a column without cursor.
+  void AddAsIndexRange(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,
+                       TADLExtractedConditions& extractedConditionsInfo, TADLExpression* expression);
+
 protected:
   void CheckOwnInvariants() const override;
 
@@ -60,6 +78,9 @@ private:
   bool EvaluateLike();
   // The predicates and IS [NOT] NULL, which read the same in both logics.
   bool EvaluatePredicate();
+  // The range of keys of the column (set) this LIKE's matches lie in, when
+  // it has the form CanBoundIndex asks for, the index aside.
+  std::optional<TLikeKeyRange> KeyRange(TADLExprNodeField*& field);
 
   std::unique_ptr<TADLList> FIgnoreNodes;
   // LIKE's pattern as last taken apart and the room its texts are read

@@ -6,6 +6,7 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
@@ -408,6 +409,9 @@ bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
     anyOrder.Add(u"");
     std::u16string index = table->FindIndex(names, &anyOrder, &anyOrder);
     if (index.empty()) continue;
+    const TADLIndexDefs* indexDefs = table->Handle()->GetIndexDefs();
+    const TADLIndexDef* indexDef = indexDefs != nullptr ? indexDefs->GetIndexDefByName(index) : nullptr;
+    FLookupUnique = indexDef != nullptr && indexDef->ColumnCount() == 1 && (indexDef->Unique() || indexDef->Primary());
     FLookupTable = table;
     FLookupIndex = std::move(index);
     FLookupPair = pair;
@@ -430,16 +434,31 @@ bool TADLAOJoin::FirstMatch() {
   FOnMatch = false;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
   const rtl::Variant value = FKey[FLookupPair]->AsVariant();
+  if (FLookupUnique) {
+    // The row the key search finds is the only candidate; a case-blind
+    // index may find one whose value differs in case.
+    if (!FLookupTable->FindKey({value})) return false;
+    FOnMatch = LookedUpRowMatches();
+    return FOnMatch;
+  }
   // SetRange moves to the range's start only when the range changed.
   if (!FLookupTable->SetRange({value}, {value})) FLookupTable->First();
   FOnMatch = SkipToLookedUpMatch();
   return FOnMatch;
 }
 
+bool TADLAOJoin::LookedUpRowMatches() {
+  uint64_t hash = 0;
+  if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, hash)) return false;
+  for (std::size_t k = 0; k < FKey.size(); ++k)
+    if (FLookupRowKey[k]->Compare(*FKey[k], false, false, false) != cmprEqual) return false;
+  return true;
+}
+
 bool TADLAOJoin::NextMatch() {
   if (FLookupTable == nullptr)
     return FMatchRow != TADLRowHashIndex::NoRow && NextEqualRow(FSearchIndex.Next(FMatchRow));
-  if (!FOnMatch) return false;
+  if (!FOnMatch || FLookupUnique) return false;
   FLookupTable->Next();
   FOnMatch = SkipToLookedUpMatch();
   return FOnMatch;
@@ -448,14 +467,8 @@ bool TADLAOJoin::NextMatch() {
 bool TADLAOJoin::SkipToLookedUpMatch() {
   // The range holds the rows whose leading index column sorts equal to the
   // key's: a case-blind index admits more, the other pairs may differ.
-  uint64_t hash = 0;
-  for (TADLTable& table = *FLookupTable; !table.Eof(); table.Next()) {
-    if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, hash)) continue;
-    bool equal = true;
-    for (std::size_t k = 0; equal && k < FKey.size(); ++k)
-      equal = FLookupRowKey[k]->Compare(*FKey[k], false, false, false) == cmprEqual;
-    if (equal) return true;
-  }
+  for (TADLTable& table = *FLookupTable; !table.Eof(); table.Next())
+    if (LookedUpRowMatches()) return true;
   return false;
 }
 

@@ -13,8 +13,8 @@
 // out live with an index led by one of its join columns, and scanning the
 // other side with one index lookup per row is cheaper than reading both
 // sides whole, each scanned row instead restricts that table to its value
-// by a range and walks it, comparing the remaining pairs; an inner join
-// then scans the smaller side. When the scanned side's size is unknown (a
+// by a range and walks it, comparing the remaining pairs (through a unique
+// index of that column alone, one key search finds the only row); an inner join then scans the smaller side. When the scanned side's size is unknown (a
 // filtered outer join's preserved side), lookups serve its rows until they
 // have cost what reading the searched side whole costs, and the hash table
 // serves the rest. A NULL join value never matches. A full
@@ -135,6 +135,8 @@ private:
   // Lookup mode: moves the table forward to the first row, from where it
   // stands, whose join values equal the key.
   bool SkipToLookedUpMatch();
+  // Whether the looked-up table's row has the scanned row's join values.
+  bool LookedUpRowMatches();
   // Moves to the next row of the join; fresh: the scanned side stands on a
   // row not yet looked up.
   void Advance(bool fresh);
@@ -194,6 +196,9 @@ private:
   int64_t FLookupBudget = -1;
   int64_t FLookupsDone = 0;
   TADLTable* FLookupTable = nullptr;
+  // The index holds each key once: a lookup is one key search, with no
+  // range set and no row after it to read.
+  bool FLookupUnique = false;
   std::u16string FLookupIndex;
   std::u16string FLookupPreviousIndex;
   std::size_t FLookupPair = 0;

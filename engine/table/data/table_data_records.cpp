@@ -96,6 +96,10 @@ TADLGetRecordResult TADLTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRe
     if (InternalGetRecordCount() == 0) return grrEOF;
     if (!cursor.IsViewRestricted()) return NavigateRecord(cursor, getRecordMode, nullptr);
     TADLRecordBitmap& bitmap = CursorRecordBitmap(cursor);
+    // The record a key search or Locate has just found is read and tested
+    // alone: making the view's bitmap for it would cost a pass over the view.
+    if (!bitmap.Active() && getRecordMode == grmCurrent && !cursor.FirstPosition && !cursor.LastPosition)
+      return NavigateRecord(cursor, grmCurrent, nullptr);
     if (!bitmap.Active()) ActivateRecordBitmap(cursor);
     TADLNavigationInfo info = CursorNavigationInfo(cursor, getRecordMode);
     bitmap.GetRecord(info);

@@ -94,6 +94,16 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
        {{scEqual, 8, S, "x"}, {scLowerEqual, 7, A, "4"}}},
       {u"B = 2 OR A = 1", "(OR (= B 2) (= A 1))", {}},
       {u"A <> 1 AND B = A", "(AND (<> A 1) (= B A))", {}},
+      // A LIKE's range bounds the scan; the LIKE stays to test each record.
+      {u"LOWER(S) LIKE 'ab%'", "(LIKE (LOWER S) 'ab%')", {{scGreaterEqual, 8, S, "ab"}, {scLower, 8, S, "ac"}}},
+      {u"A = 1 AND UPPER(S) LIKE 'FIX%'",
+       "(AND (LIKE (UPPER S) 'FIX%'))",
+       {{scEqual, 7, A, "1"}, {scGreaterEqual, 8, S, "f"}, {scLower, 8, S, "g"}}},
+      {u"S LIKE 'Zz%'", "(LIKE S 'Zz%')", {{scGreaterEqual, 8, S, "zz"}}},
+      {u"S LIKE 'abcdefghijz%'", "(LIKE S 'abcdefghijz%')",
+       {{scGreaterEqual, 8, S, "abcdefghij"}, {scLower, 8, S, "abcdefghik"}}},
+      {u"S NOT LIKE 'ab%' AND S LIKE '%ab' AND LOWER(S) LIKE 'Ab%'",
+       "(AND (NOT LIKE S 'ab%') (LIKE S '%ab') (LIKE (LOWER S) 'Ab%'))", {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(rtl::WideToAnsi(c.Filter));

@@ -235,6 +235,29 @@ TEST_F(LookupJoinTest, FilteredInnerJoinDrivenFromTheSmallerTable) {
   }
 }
 
+// A filtered table looked up by its primary key: one key search per
+// scanned row finds the only candidate, whose filter then decides (group
+// 'two' points at entry 4, which the filter drops). Twice, so that the
+// key searches meet a table left on the same index.
+TEST_F(LookupJoinTest, FilteredTableLookedUpByItsPrimaryKey) {
+  const std::u16string sql =
+      u"SELECT g.Name, e.Id FROM LjGroup g INNER JOIN LjEntry e ON e.Id = g.Num WHERE e.Grp <> 'g2'";
+  for (int run = 0; run < 2; ++run) {
+    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+    const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+    auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->LookedUp());
+    EXPECT_TRUE(root->ScanLeft());
+    TLookupRows values;
+    for (query->First(); !query->Eof(); query->Next())
+      values.push_back(rtl::WideToAnsi(query->FieldByName(u"Name")->AsString()) + "|" +
+                       rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (TLookupRows{"four|9", "none|1", "one|3"}));
+  }
+}
+
 // Ordered by the scanned table's indexed column, the root reads that table
 // by the index only when an index bounds its filter: a filter none serves
 // reads it whole in storage order and sorts what it keeps. The rows come
