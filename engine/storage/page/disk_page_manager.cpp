@@ -676,22 +676,30 @@ void TADLDiskPageManager::KeepBytesBeforeWrite(int32_t pageNo, int64_t offset, i
   if (whole) FCommitPages.insert(pageNo);
 }
 
-void TADLDiskPageManager::NoteStoredImage(const TADLPage& image) {
+void TADLDiskPageManager::NoteStoredImages(std::span<const TADLPage* const> images) {
   // Encrypted pages are kept as stored, which takes the read.
-  if (!InCommitWrites() || IsEncrypted() || image.PageBuffer() == nullptr) return;
-  if (image.StateType() == dbstFreeSpaceManager || image.StateType() == dbstTableLockFile) return;
-  const int32_t pageNo = image.PageNo();
-  const int64_t offset = GetPageOffset(pageNo);
+  if (!InCommitWrites() || IsEncrypted()) return;
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
-  if (FCommitPages.count(pageNo) != 0 || IsNewPage(pageNo, false)) return;
-  // A part of the page written directly in this commit (a table's state
-  // record) is not in the cache's copy: the page is read as stored.
-  const bool partWritten = std::any_of(FCommitParts.begin(), FCommitParts.end(), [&](const auto& part) {
-    return part.first >= offset && part.first < offset + PageSize();
-  });
-  if (partWritten) return;
-  FUndoFile->KeepBytes(offset, {image.PageBuffer(), static_cast<std::size_t>(PageSize())});
-  FCommitPages.insert(pageNo);
+  FKeptImages.clear();
+  FKeptPageNos.clear();
+  for (const TADLPage* image : images) {
+    if (image->PageBuffer() == nullptr) continue;
+    if (image->StateType() == dbstFreeSpaceManager || image->StateType() == dbstTableLockFile) continue;
+    const int32_t pageNo = image->PageNo();
+    const int64_t offset = GetPageOffset(pageNo);
+    if (FCommitPages.count(pageNo) != 0 || IsNewPage(pageNo, false)) continue;
+    // A part of the page written directly in this commit (a table's state
+    // record) is not in the cache's copy: the page is read as stored.
+    const bool partWritten = std::any_of(FCommitParts.begin(), FCommitParts.end(), [&](const auto& part) {
+      return part.first >= offset && part.first < offset + PageSize();
+    });
+    if (partWritten) continue;
+    FKeptImages.push_back({offset, {image->PageBuffer(), static_cast<std::size_t>(PageSize())}});
+    FKeptPageNos.push_back(pageNo);
+  }
+  // The run's pages in the writes of one record.
+  FUndoFile->KeepAll(FKeptImages);
+  FCommitPages.insert(FKeptPageNos.begin(), FKeptPageNos.end());
 }
 
 TADLUndoFile::TRollBack TADLDiskPageManager::RollBackInterruptedCommits() {

@@ -83,7 +83,7 @@ public:
   // complete, so that no other process reuses a page the undo still needs.
   void BeginCommitWrites() override;
   void EndCommitWrites() noexcept override;
-  void NoteStoredImage(const TADLPage& image) override;
+  void NoteStoredImages(std::span<const TADLPage* const> images) override;
   // Takes back every commit left interrupted by a process that died, from
   // its undo file: its old bytes written back, the pages it took freed.
   // rbDamaged when an undo file cannot be read whole (it stays for the
@@ -224,6 +224,9 @@ private:
   std::unordered_map<int64_t, int32_t> FCommitParts;
   TADLPageArray FDeferredFrees;
   std::vector<uint8_t> FUndoBuffer;
+  // The images of a run of pages being kept, and their page numbers.
+  std::vector<TADLUndoFile::TKept> FKeptImages;
+  std::vector<int32_t> FKeptPageNos;
   // Pages handed out to this process and not yet written: nobody else can
   // see what they hold, so a commit keeps nothing of them.
   std::mutex FNewPagesSync;

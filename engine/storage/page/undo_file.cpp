@@ -161,35 +161,72 @@ void TADLUndoFile::Begin() {
   FCount = 0;
 }
 
-void TADLUndoFile::Append(uint32_t kind, int64_t position, std::span<const uint8_t> bytes) {
-  // The record's bytes and, behind them, the end entry that counts it go
-  // first, behind the last end entry, which still ends the file; only then
-  // does the record's head replace that end entry. A write the process's end
-  // cuts short anywhere thus leaves the records before it readable, and a
-  // record is never counted before it is written. The head's write is the
-  // switch: it must not be cut itself, so no end entry (where a head goes
-  // next) is let cross a memory page of the file, whose writes the system
-  // stops only between pages; an empty record moves one that would.
-  int64_t endAt = FEnd + EntryHeadSize + static_cast<int64_t>(bytes.size());
+void TADLUndoFile::Append(uint32_t kind, std::span<const TKept> records) {
+  if (records.empty()) return;
+  int64_t size = 0;
+  for (const TKept& record : records) size += EntryHeadSize + static_cast<int64_t>(record.Bytes.size());
+  int64_t endAt = FEnd + size;
+  uint32_t count = FCount + static_cast<uint32_t>(records.size());
+  // Records that lie with their end entry inside one memory page of the file
+  // go in one write over the last end entry: the system copies a write into
+  // one page of the file whole or not at all, so long as the source lies in
+  // one memory page of the process too (the staging buffer, aligned to a
+  // page). The file reads as without the records or as with them.
+  if (FEnd / SwitchPageSize == (endAt + EntryHeadSize - 1) / SwitchPageSize) {
+    auto at = FStaging.begin();
+    for (const TKept& record : records) {
+      WriteEntryHead(std::span(at, EntryHeadSize), kind, record.Position, FCommit, record.Bytes);
+      at = std::copy(record.Bytes.begin(), record.Bytes.end(), at + EntryHeadSize);
+    }
+    WriteEntryHead(std::span(at, EntryHeadSize), ukEnd, static_cast<int64_t>(count), FCommit, {});
+    FHandle->Write(FStaging.data(), size + EntryHeadSize, FEnd);
+    FEnd = endAt;
+    FCount = count;
+    return;
+  }
+  // Longer writes: the first record's bytes and, behind them, the other
+  // records and the end entry that counts them all go first, behind the
+  // last end entry, which still ends the file; only then does the first
+  // record's head replace that end entry. A write the process's end cuts
+  // short anywhere thus leaves the records before it readable, and a record
+  // is never counted before it is written. The head's write is the switch:
+  // it must not be cut itself, so no end entry (where a head goes next) is
+  // let cross a memory page of the file, whose writes the system stops only
+  // between pages; an empty record moves one that would.
   const bool shifted = endAt / SwitchPageSize != (endAt + EntryHeadSize - 1) / SwitchPageSize;
-  uint32_t count = FCount + 1;
   if (shifted) {
     WriteEntryHead(FShift, ukBytes, 0, FCommit, {});
     endAt += EntryHeadSize;
     ++count;
   }
   WriteEntryHead(FEndEntry, ukEnd, static_cast<int64_t>(count), FCommit, {});
-  const std::span<const uint8_t> pieces[] = {bytes, shifted ? FShift : FEndEntry, FEndEntry};
-  FHandle->WriteGathered(std::span(pieces).first(shifted ? 3 : 2), FEnd + EntryHeadSize);
-  WriteEntryHead(FHead, kind, position, FCommit, bytes);
+  FHeads.resize(records.size() - 1);
+  FPieces.assign(1, records[0].Bytes);
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    WriteEntryHead(FHeads[i - 1], kind, records[i].Position, FCommit, records[i].Bytes);
+    FPieces.push_back(FHeads[i - 1]);
+    FPieces.push_back(records[i].Bytes);
+  }
+  if (shifted) FPieces.push_back(FShift);
+  FPieces.push_back(FEndEntry);
+  FHandle->WriteGathered(FPieces, FEnd + EntryHeadSize);
+  WriteEntryHead(FHead, kind, records[0].Position, FCommit, records[0].Bytes);
   FHandle->Write(FHead.data(), EntryHeadSize, FEnd);
   FEnd = endAt;
   FCount = count;
 }
 
-void TADLUndoFile::KeepBytes(int64_t position, std::span<const uint8_t> bytes) { Append(ukBytes, position, bytes); }
+void TADLUndoFile::KeepBytes(int64_t position, std::span<const uint8_t> bytes) {
+  const TKept record{position, bytes};
+  Append(ukBytes, {&record, 1});
+}
 
-void TADLUndoFile::KeepTakenPage(int32_t pageNo) { Append(ukTakenPage, pageNo, {}); }
+void TADLUndoFile::KeepAll(std::span<const TKept> records) { Append(ukBytes, records); }
+
+void TADLUndoFile::KeepTakenPage(int32_t pageNo) {
+  const TKept record{pageNo, {}};
+  Append(ukTakenPage, {&record, 1});
+}
 
 void TADLUndoFile::Complete() {
   if (FCount == 0) return;

@@ -38,8 +38,16 @@ public:
   TADLUndoFile(const TADLUndoFile&) = delete;
   TADLUndoFile& operator=(const TADLUndoFile&) = delete;
 
+  // Bytes as stored at a position of the database file.
+  struct TKept {
+    int64_t Position;
+    std::span<const uint8_t> Bytes;
+  };
+
   void Begin();
   void KeepBytes(int64_t position, std::span<const uint8_t> bytes);
+  // Several records in the writes of one (a run of pages written at once).
+  void KeepAll(std::span<const TKept> records);
   void KeepTakenPage(int32_t pageNo);
   void Complete();
 
@@ -74,7 +82,7 @@ public:
 
 private:
   void Open();
-  void Append(uint32_t kind, int64_t position, std::span<const uint8_t> bytes);
+  void Append(uint32_t kind, std::span<const TKept> records);
 
   std::u16string FFileName;
   std::unique_ptr<rtl::TFileHandle> FHandle;
@@ -83,11 +91,17 @@ private:
   uint64_t FCommit = 0;
   int64_t FEnd = HeaderSize;
   uint32_t FCount = 0;
-  // Aligned so that it lies in one memory page of the process: its write
-  // is not cut short by a fault between two.
+  // Aligned so that each lies in one memory page of the process: a write
+  // from it is not cut short by a fault between two. The staging buffer
+  // holds a record written in one write.
+  alignas(SwitchPageSize) std::array<uint8_t, SwitchPageSize> FStaging{};
   alignas(32) std::array<uint8_t, EntryHeadSize> FHead{};
   std::array<uint8_t, EntryHeadSize> FEndEntry{};
   std::array<uint8_t, EntryHeadSize> FShift{};
+  // The heads of a longer write's records after its first, and its pieces;
+  // kept to spare an allocation each.
+  std::vector<std::array<uint8_t, EntryHeadSize>> FHeads;
+  std::vector<std::span<const uint8_t>> FPieces;
 };
 
 }  // namespace adl

@@ -755,11 +755,13 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         if (next->Deleted() || next->PageNo() != page->PageNo() + static_cast<int32_t>(run.size())) break;
         run.push_back(next);
       }
+      FApplyImages.clear();
       for (TADLPage* member : run) {
         ADL_ASSERT(member->UseCount() == 0);
         written.emplace_back(member, keepImages ? StoredImage(*member) : nullptr);
-        if (written.back().second) LPageManager->NoteStoredImage(*written.back().second);
+        if (written.back().second) FApplyImages.push_back(written.back().second.get());
       }
+      LPageManager->NoteStoredImages(FApplyImages);
       LPageManager->DirectWritePages(run);
       DeleteFirstUpdatedPages(static_cast<int32_t>(run.size()));
       for (TADLPage* member : run) {

@@ -376,12 +376,13 @@ private:
   std::vector<std::unique_ptr<TADLPage>> FKeptImages;
   std::function<void()> FClosingWrite;
   std::vector<int32_t> FAppliedPages;
-  // The room of the last apply's lists of written pages, of its runs and
-  // of the pages it lists as shared, empty between applies. Under
-  // ActiveSync write.
+  // The room of the last apply's lists of written pages, of its runs, of
+  // the stored images of a run it hands to the store and of the pages it
+  // lists as shared, empty between applies. Under ActiveSync write.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> FApplyWritten;
   std::vector<TADLPage*> FApplyRun;
   std::vector<TADLPage*> FApplyListing;
+  std::vector<const TADLPage*> FApplyImages;
 };
 
 class TADLDatabaseCache : public TADLCache {

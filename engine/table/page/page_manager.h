@@ -82,10 +82,11 @@ public:
   // until the outermost end (see TADLCommitWrites). The base keeps nothing.
   virtual void BeginCommitWrites() {}
   virtual void EndCommitWrites() noexcept {}
-  // What the store holds under image's page number, handed over by an apply
-  // just before it writes that page: a store that keeps a commit's undo
-  // takes it from here instead of reading it. The base keeps nothing.
-  virtual void NoteStoredImage(const TADLPage& /*image*/) {}
+  // What the store holds under the images' page numbers, handed over by an
+  // apply just before it writes a run of pages: a store that keeps a
+  // commit's undo takes it from here instead of reading it. The base keeps
+  // nothing.
+  virtual void NoteStoredImages(std::span<const TADLPage* const> /*images*/) {}
 
   // Through the database cache (see TADLCache).
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,

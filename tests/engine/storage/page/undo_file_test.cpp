@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -148,6 +149,14 @@ TEST_F(UndoFileTest, ARecordCutShortLeavesTheRecordsBeforeIt) {
       {thirdHead, [&] { undo.KeepTakenPage(5); }, {{4096, second}, {0, first}}, {{4096, second}, {0, first}}},
       {thirdHead + TADLUndoFile::EntryHeadSize, [&] { undo.KeepBytes(9000, Bytes(third)); },
        {{4096, second}, {0, first}}, {{9000, third}, {4096, second}, {0, first}}},
+      // A run of pages in the writes of one record.
+      {thirdHead + 3 * TADLUndoFile::EntryHeadSize + third.size(),
+       [&] {
+         const TADLUndoFile::TKept run[] = {{20480, Bytes(second)}, {24576, Bytes(first)}};
+         undo.KeepAll(run);
+       },
+       {{9000, third}, {4096, second}, {0, first}},
+       {{24576, first}, {20480, second}, {9000, third}, {4096, second}, {0, first}}},
   };
   for (const TStep& step : steps) {
     SCOPED_TRACE(step.Head);
@@ -173,6 +182,61 @@ TEST_F(UndoFileTest, ARecordCutShortLeavesTheRecordsBeforeIt) {
     EXPECT_EQ(Written, step.With);
   }
   EXPECT_EQ(Freed, std::vector<int32_t>{5});
+}
+
+// A record that fits with its end entry inside one page of the file goes
+// in one write over the last end entry, which the system makes whole or not
+// at all. Were it torn all the same, at any byte, the file would never read
+// with the record half there: its checksum or length refuses the file, and
+// nothing is written back.
+TEST_F(UndoFileTest, ARecordInsideOnePageOfTheFileGoesInOneWrite) {
+  TADLUndoFile undo(Database);
+  undo.Begin();
+  const std::string state(16, 's');
+  const std::string page(2000, 'p');
+  const std::string part(40, 'q');
+  undo.KeepBytes(45389, Bytes(state));
+  struct TStep {
+    std::function<void()> Keep;
+    std::vector<std::pair<int64_t, std::string>> Without, With;
+  };
+  const TStep steps[] = {
+      {[&] { undo.KeepBytes(8192, Bytes(page)); }, {{45389, state}}, {{8192, page}, {45389, state}}},
+      {[&] { undo.KeepTakenPage(12); }, {{8192, page}, {45389, state}}, {{8192, page}, {45389, state}}},
+      {[&] {
+         const TADLUndoFile::TKept run[] = {{100, Bytes(state)}, {200, Bytes(part)}};
+         undo.KeepAll(run);
+       },
+       {{8192, page}, {45389, state}},
+       {{200, part}, {100, state}, {8192, page}, {45389, state}}},
+  };
+  for (const TStep& step : steps) {
+    const std::string before = OwnFile();
+    step.Keep();
+    const std::string after = OwnFile();
+    // The write starts where the last end entry was and ends the file.
+    const std::size_t from =
+        static_cast<std::size_t>(std::mismatch(before.begin(), before.end(), after.begin()).first - before.begin());
+    SCOPED_TRACE(from);
+    ASSERT_EQ(from, before.size() - TADLUndoFile::EntryHeadSize);
+    ASSERT_EQ(from / 4096, (after.size() - 1) / 4096);
+    PlaceOrphan(before);
+    ASSERT_EQ(RollBack(), TADLUndoFile::rbRolledBack);
+    ASSERT_EQ(Written, step.Without);
+    for (std::size_t cut = 1; cut < after.size() - from; ++cut) {
+      SCOPED_TRACE(cut);
+      std::string torn = before;
+      if (torn.size() < from + cut) torn.resize(from + cut);
+      torn.replace(from, cut, after, from, cut);
+      PlaceOrphan(torn);
+      ASSERT_EQ(RollBack(), TADLUndoFile::rbDamaged);
+      ASSERT_TRUE(Written.empty());
+    }
+    PlaceOrphan(after);
+    ASSERT_EQ(RollBack(), TADLUndoFile::rbRolledBack);
+    ASSERT_EQ(Written, step.With);
+  }
+  EXPECT_EQ(Freed, std::vector<int32_t>{12});
 }
 
 // Cut at every length, or any byte changed: nothing is written back, and
