@@ -188,10 +188,17 @@ TADLDatabase* TADLSession::DoOpenDatabase(std::string_view databaseName, bool in
 void TADLSession::CloseDatabase(TADLDatabase* database) {
   TADLSessionLock lock(*this);
   if (!database->ReleaseReference()) return;
-  if (!database->Temporary())
+  // The temporary database this session made for datasets is closed and
+  // kept like the others: every statement's result table opens it, and
+  // making and freeing a component each time cost more than a small
+  // statement's rows. It goes with the session, or when DropConnections
+  // asks. A connection is not kept: a process may end without stopping the
+  // engine, and the session list outlives the engine's registry then.
+  if (database->Temporary() && database->Owner() != this) {
+    if (!FDestroying) delete database;
+  } else {
     database->Close();
-  else if (!FDestroying)
-    delete database;
+  }
 }
 
 void TADLSession::DropConnections() {

@@ -75,9 +75,10 @@ public:
   TADLDatabase* DoOpenDatabase(std::string_view databaseName, bool inMemory, bool temporary,
                                rtl::TComponent* owner);
   // Drops one reference; at 0 a database without KeepConnection closes (a
-  // temporary one is freed).
+  // temporary one is freed, except the one this session made for datasets,
+  // which is closed and kept for the next temporary table).
   void CloseDatabase(TADLDatabase* database);
-  // Frees the temporary databases no dataset uses.
+  // Frees the temporary databases no dataset uses (the kept one too).
   void DropConnections();
   TADLDatabase* FindDatabase(std::string_view databaseName, bool inMemory, bool temporary, rtl::TComponent* owner);
   // The engine session of a shared database of that name, nullptr when none.

@@ -103,13 +103,6 @@ TADLTemporaryRecordManager::TRecordBlock::~TRecordBlock() {
   ReleaseTemporaryRecordMemory(FSize);
 }
 
-void TADLTemporaryRecordManager::TRecordBlock::Grow(TADLMemoryBlock block, int64_t size, int64_t used) {
-  std::memcpy(block.Data(), FBlock.Data(), static_cast<std::size_t>(used));
-  if (EncryptionInUse) std::memset(FBlock.Data(), 0, static_cast<std::size_t>(FSize));
-  FBlock = std::move(block);
-  FSize = size;
-}
-
 int64_t TADLTemporaryRecordManager::AllocatedRecordCount() const {
   int64_t bytes = 0;
   for (const TRecordBlock& buffer : FBufferList) bytes += buffer.Size();
@@ -118,26 +111,16 @@ int64_t TADLTemporaryRecordManager::AllocatedRecordCount() const {
 
 bool TADLTemporaryRecordManager::MakeRoom(int64_t length) {
   if (!FBufferList.empty() && FBufferList.back().Size() - FLastBufferUsed >= length) return true;
-  if (FBufferList.empty()) return TryAddBuffer(std::min(BufferBytes(), FirstBufferRecords * FRecordBufferSize));
-  if (FBufferList.size() == 1 && FBufferList.front().Size() < BufferBytes()) return TryGrowFirstBuffer(length);
-  return TryAddBuffer(BufferBytes());
+  return TryAddBuffer(NextBufferBytes(length));
 }
 
-bool TADLTemporaryRecordManager::TryGrowFirstBuffer(int64_t length) {
-  TRecordBlock& first = FBufferList.front();
-  const int64_t bytes = std::min(BufferBytes(), std::max(2 * first.Size(), FLastBufferUsed + length));
-  const int64_t added = bytes - first.Size();
-  if (!ReserveTemporaryRecordMemory(added)) return false;
-  try {
-    first.Grow(TADLMemoryBlock(bytes), bytes, FLastBufferUsed);
-  } catch (const rtl::Exception&) {
-    ReleaseTemporaryRecordMemory(added);
-    return false;
-  } catch (const std::bad_alloc&) {
-    ReleaseTemporaryRecordMemory(added);
-    return false;
-  }
-  return true;
+int64_t TADLTemporaryRecordManager::NextBufferBytes(int64_t length) const {
+  if (FBufferList.empty()) return std::min(BufferBytes(), std::max(FirstBufferRecords * FRecordBufferSize, length));
+  int64_t allocated = 0;
+  for (const TRecordBlock& buffer : FBufferList) allocated += buffer.Size();
+  // Below a full buffer's worth the memory doubles; then full buffers follow.
+  if (allocated < BufferBytes()) return std::max(length, std::min(allocated, BufferBytes() - allocated));
+  return BufferBytes();
 }
 
 bool TADLTemporaryRecordManager::TryAddBuffer(int64_t bytes) {
@@ -399,11 +382,7 @@ void TADLTemporaryRecordManager::CheckInvariants() const {
   ADL_ASSERT(FCachedRecordCount + FTempPageRecordCount == FRecordCount);
   ADL_ASSERT(FCachedRecordCount == static_cast<int64_t>(FPlaces.size()));
   ADL_ASSERT(FLastBufferUsed >= 0 && FLastBufferUsed <= (FBufferList.empty() ? 0 : FBufferList.back().Size()));
-  // Only the first buffer may be short of full, and only while it is the
-  // only one.
-  for (std::size_t i = 0; i < FBufferList.size(); ++i)
-    ADL_ASSERT(FBufferList[i].Size() == BufferBytes() ||
-               (i == 0 && FBufferList.size() == 1 && FBufferList[i].Size() < BufferBytes()));
+  for (const TRecordBlock& buffer : FBufferList) ADL_ASSERT(buffer.Size() > 0 && buffer.Size() <= BufferBytes());
   for (const TRecordPlace& place : FPlaces) {
     ADL_ASSERT(place.Buffer >= 0 && static_cast<std::size_t>(place.Buffer) < FBufferList.size());
     ADL_ASSERT(place.Length > 0 && place.Length <= FRecordBufferSize);

@@ -4,9 +4,10 @@
 // AllocRecordsBy × RecordBufferSize bytes while no record has spilled and
 // the process-wide budget for temporary records (record_memory_budget.h)
 // has room for a new buffer and the memory manager gives it. The first
-// buffer starts small and doubles until it is full, so that the many small
-// results take memory for what they hold (the budget is asked for each
-// growth); later buffers are full from the start. Once one
+// buffers are small, each as large as those before it together, until they
+// hold a full buffer's worth, so that the many small results take memory
+// for what they hold without copying a record twice (the budget is asked
+// for each); later buffers are full from the start. Once one
 // record has spilled, every later one spills too. In a buffer a record is
 // kept packed, its runs of zero bytes left out (the unused ends of
 // fixed-width text fields are most of a wide result row), or as it is when
@@ -97,7 +98,6 @@ private:
     // Takes a larger block holding the first used bytes of this one, whose
     // budget share the caller has reserved already; the old block goes as
     // the destructor lets a block go.
-    void Grow(TADLMemoryBlock block, int64_t size, int64_t used);
 
   private:
     TADLMemoryBlock FBlock;
@@ -114,17 +114,19 @@ private:
 
   // The size of a full buffer: AllocRecordsBy records.
   int64_t BufferBytes() const { return int64_t{FAllocRecordsBy} * FRecordBufferSize; }
-  // The first buffer starts at FirstBufferRecords records and doubles until
-  // it is full, so that a small result takes memory for what it holds; the
-  // later ones are full from the start.
+  // The first buffer holds FirstBufferRecords records, and each next one as
+  // much as those before it until they hold a full buffer's worth; full
+  // buffers follow. A small result takes memory for what it holds, and no
+  // record is ever copied to a larger buffer.
   static constexpr int64_t FirstBufferRecords = 8;
-  // Room for length more bytes in the last buffer: the first one grown, or
-  // a buffer appended; false when the budget or the memory manager refuse.
+  // Room for length more bytes in the last buffer, a buffer appended when
+  // it lacks it; false when the budget or the memory manager refuse.
   bool MakeRoom(int64_t length);
+  // The size of the next buffer to append, for a record of length bytes.
+  int64_t NextBufferBytes(int64_t length) const;
   // Appends a buffer of bytes when the budget and the memory manager give
   // one.
   bool TryAddBuffer(int64_t bytes);
-  bool TryGrowFirstBuffer(int64_t length);
   // Puts the record into the buffers, packed when that is shorter; false,
   // storing nothing, when it needs a buffer that cannot be had.
   bool CacheRecord(const uint8_t* recordBuffer);

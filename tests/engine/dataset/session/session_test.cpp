@@ -111,6 +111,27 @@ TEST(SessionTest, OpenDatabaseCountsReferencesOnTheMemoryDatabase) {
   delete database;
 }
 
+// Every statement's result table opens the temporary database: the session
+// keeps the component it made, closed, for the next one.
+TEST(SessionTest, TheTemporaryDatabaseIsKeptForTheNextDatasetUntilConnectionsAreDropped) {
+  TADLSession& session = *DefaultSession();
+  session.DropConnections();
+  const int32_t databases = session.DatabaseCount();
+  TADLDatabase* database = session.OpenDatabase("", false, true);
+  ASSERT_NE(database, nullptr);
+  EXPECT_TRUE(database->Temporary());
+  session.CloseDatabase(database);
+  EXPECT_EQ(database->RefCount(), 0);
+  EXPECT_FALSE(database->Connected());
+  EXPECT_EQ(session.OpenDatabase("", false, true), database);
+  EXPECT_TRUE(database->Connected());
+  EXPECT_EQ(database->RefCount(), 1);
+  session.CloseDatabase(database);
+  EXPECT_EQ(session.DatabaseCount(), databases + 1);
+  session.DropConnections();
+  EXPECT_EQ(session.DatabaseCount(), databases);
+}
+
 TEST(SessionTest, OpenDatabaseOfAMissingFileGivesNoneAndLeavesNoComponent) {
   TempDir dir;
   TADLSession& session = *DefaultSession();

@@ -89,7 +89,7 @@ TEST(TemporaryRecordManagerTest, RecordIdsHoldTheNumberIn48Bits) {
   EXPECT_EQ(TADLTemporaryRecordManager::RecordNoOf({-1, 0}), 0xFFFF'FFFFLL);
 }
 
-TEST(TemporaryRecordManagerTest, TheFirstBufferGrowsWithTheResultKeepingItsRecords) {
+TEST(TemporaryRecordManagerTest, SmallBuffersDoubleTheMemoryWithTheResultKeepingItsRecords) {
   TScopedRecordBudget budget(10);
   const int64_t inUse = TemporaryRecordMemoryInUse();
   TADLTemporaryRecordManager records(RecordSize, 10, 1000);
