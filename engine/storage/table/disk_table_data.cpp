@@ -1134,22 +1134,29 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobS
   descriptor.BlockSize = def.BLOBBlockSize();
   descriptor.CompressionAlgorithm = static_cast<uint8_t>(def.BLOBCompressionAlgorithm());
   descriptor.CompressionMode = def.BLOBCompressionMode();
+  WithStoredValue(cursor, def, [&](auto& values, int32_t sessionID, const auto& reference) {
+    TADLValueHeader header;
+    std::vector<uint8_t> data = values.ReadValue(sessionID, reference, header, false);
+    descriptor.NumBlocks = header.NumBlocks;
+    descriptor.UncompressedSize = header.UncompressedSize;
+    if (!data.empty()) host->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+    host->SetPosition(0);
+  });
+  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
+}
+
+void TADLDiskTableData::WithStoredValue(
+    TADLCursor& cursor, const TADLFieldDef& def,
+    const std::function<void(TADLDiskValueStorage&, int32_t, const TADLValueReference&)>& read) {
   TADLBaseSession* session = cursor.Session();
   LockTable(false, session, 10629, false);
   rtl::Finally(
       [&] {
         const TADLValueReference reference =
-            TADLValueReference::ReadFrom(TableRecordView(recordBuffer).FieldBytes(def), 0);
-        TADLValueHeader header;
-        std::vector<uint8_t> data =
-            DiskRecordManager()->ValueStorage().ReadValue(SessionIDOf(cursor), reference, header, false);
-        descriptor.NumBlocks = header.NumBlocks;
-        descriptor.UncompressedSize = header.UncompressedSize;
-        if (!data.empty()) host->WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
-        host->SetPosition(0);
+            TADLValueReference::ReadFrom(TableRecordView(cursor.CurrentRecordBuffer()).FieldBytes(def), 0);
+        read(DiskRecordManager()->ValueStorage(), SessionIDOf(cursor), reference);
       },
       [&] { UnlockTable(false, session, false); });
-  return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
 }
 
 namespace {
@@ -1171,19 +1178,11 @@ bool TADLDiskTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, cons
   if (recordBuffer == nullptr || TableRecordView(recordBuffer).IsFieldNull(fieldNo) ||
       IsBLOBModified(recordBuffer, def) || def.BLOBCompressionAlgorithm() != acaNone)
     return false;
-  TADLBaseSession* session = cursor.Session();
-  LockTable(false, session, 10629, false);
-  rtl::Finally(
-      [&] {
-        const TADLValueReference reference =
-            TADLValueReference::ReadFrom(TableRecordView(recordBuffer).FieldBytes(def), 0);
-        TADLValueHeader header;
-        DiskRecordManager()->ValueStorage().ReadValueInPlace(SessionIDOf(cursor), reference, header, false,
-                                                             [&](std::span<const uint8_t> data) {
-                                                               TakeRawBLOB(data, header.UncompressedSize, take);
-                                                             });
-      },
-      [&] { UnlockTable(false, session, false); });
+  WithStoredValue(cursor, def, [&](auto& values, int32_t sessionID, const auto& reference) {
+    TADLValueHeader header;
+    values.ReadValueInPlace(sessionID, reference, header, false,
+                            [&](std::span<const uint8_t> data) { TakeRawBLOB(data, header.UncompressedSize, take); });
+  });
   return true;
 }
 

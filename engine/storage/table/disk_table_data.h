@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,8 +51,10 @@ namespace adl {
 class TADLDiskDatabaseData;
 class TADLDiskPageManager;
 class TADLDiskRecordManager;
+class TADLDiskValueStorage;
 class TADLInternalDBFile;
 class TADLTableLockFile;
+struct TADLValueReference;
 
 inline constexpr uint16_t TableMetaDataPageType = 14;
 inline constexpr uint16_t TableMostUpdatedDataPageType = 15;
@@ -173,6 +176,10 @@ private:
   class TThreadLock;
 
   int32_t SessionIDOf(const TADLCursor& cursor) const;
+  // Runs read on the reference of the cursor's stored value of def, under
+  // a read lock of the table.
+  void WithStoredValue(TADLCursor& cursor, const TADLFieldDef& def,
+                       const std::function<void(TADLDiskValueStorage&, int32_t, const TADLValueReference&)>& read);
   // Both of the above: releaseHold gives the caller's hold back first.
   void FreeIfUnused(bool releaseHold);
   void CreateInternalFiles();
