@@ -173,7 +173,7 @@ void TADLDataSet::SetCaseInsensitive(bool value) {
 // ---- Opening and closing ---------------------------------------------------
 
 void TADLDataSet::SetActive(bool value) {
-  if (!value && (State() == rtl::dsEdit || State() == rtl::dsInsert)) InternalCancel();
+  if (!value && EditingRecord()) InternalCancel();
   rtl::TDataSet::SetActive(value);
 }
 

@@ -349,6 +349,9 @@ protected:
   bool FInsertOrEditComplete = false;
 
 private:
+  // An edit or an insert is in progress: the record buffer holds values
+  // not yet stored.
+  bool EditingRecord() const { return State() == rtl::dsEdit || State() == rtl::dsInsert; }
   TADLCursor& RequiredHandle(int32_t code) const;
   int RunProviderStatement(const std::u16string& sql, rtl::TParams* params,
                            std::unique_ptr<rtl::TDataSet>& resultSet, bool handOver);

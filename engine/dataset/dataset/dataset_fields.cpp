@@ -155,7 +155,7 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
   value.Clear(AdvancedFieldTypeToBaseFieldType(type));
   // The value as stored is copied once; one being edited is read through
   // its stream.
-  if (State() != rtl::dsEdit && State() != rtl::dsInsert &&
+  if (!EditingRecord() &&
       cursor.ReadBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { TakeBlobValue(value, bytes); }))
     return;
   TADLBlobStream stream(*this, fieldNo, rtl::bmRead);
@@ -209,9 +209,7 @@ std::unique_ptr<rtl::TStream> TADLDataSet::CreateBlobStream(rtl::TField* field, 
 }
 
 bool TADLDataSet::ReadBlobBytes(rtl::TField* field, std::vector<uint8_t>& bytes) {
-  if (FHandle == nullptr || field->DataSet() != this || field->FieldNo() <= 0 || State() == rtl::dsEdit ||
-      State() == rtl::dsInsert)
-    return false;
+  if (FHandle == nullptr || field->DataSet() != this || field->FieldNo() <= 0 || EditingRecord()) return false;
   uint8_t* record = GetActiveRecordBuffer();
   if (record == nullptr) return false;
   FHandle->SetCurrentRecordBuffer(record);
@@ -230,7 +228,7 @@ void TADLDataSet::CloseBlobByNumber(int32_t fieldNo) {
 
 TADLStream* TADLDataSet::OpenCursorBlobStream(int32_t fieldNo, rtl::TBlobStreamMode mode) {
   TADLCursor& cursor = RequiredHandle(10108);
-  if (mode != rtl::bmRead && State() != rtl::dsEdit && State() != rtl::dsInsert)
+  if (mode != rtl::bmRead && !EditingRecord())
     throw EADLException(10111, dsmsg::SNotEditing);
   const TADLBLOBOpenMode openMode = mode == rtl::bmWrite ? bomWrite : mode == rtl::bmReadWrite ? bomReadWrite : bomRead;
   uint8_t* record = GetActiveRecordBuffer();

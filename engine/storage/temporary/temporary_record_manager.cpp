@@ -103,11 +103,13 @@ TADLTemporaryRecordManager::TRecordBlock::~TRecordBlock() {
   ReleaseTemporaryRecordMemory(FSize);
 }
 
-int64_t TADLTemporaryRecordManager::AllocatedRecordCount() const {
+int64_t TADLTemporaryRecordManager::AllocatedBytes() const {
   int64_t bytes = 0;
   for (const TRecordBlock& buffer : FBufferList) bytes += buffer.Size();
-  return bytes / FRecordBufferSize;
+  return bytes;
 }
+
+int64_t TADLTemporaryRecordManager::AllocatedRecordCount() const { return AllocatedBytes() / FRecordBufferSize; }
 
 bool TADLTemporaryRecordManager::MakeRoom(int64_t length) {
   if (!FBufferList.empty() && FBufferList.back().Size() - FLastBufferUsed >= length) return true;
@@ -116,8 +118,7 @@ bool TADLTemporaryRecordManager::MakeRoom(int64_t length) {
 
 int64_t TADLTemporaryRecordManager::NextBufferBytes(int64_t length) const {
   if (FBufferList.empty()) return std::min(BufferBytes(), std::max(FirstBufferRecords * FRecordBufferSize, length));
-  int64_t allocated = 0;
-  for (const TRecordBlock& buffer : FBufferList) allocated += buffer.Size();
+  const int64_t allocated = AllocatedBytes();
   // Below a full buffer's worth the memory doubles; then full buffers follow.
   if (allocated < BufferBytes()) return std::max(length, std::min(allocated, BufferBytes() - allocated));
   return BufferBytes();

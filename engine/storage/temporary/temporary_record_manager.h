@@ -95,9 +95,6 @@ private:
     ~TRecordBlock();
     uint8_t* Data() const { return FBlock.Data(); }
     int64_t Size() const { return FSize; }
-    // Takes a larger block holding the first used bytes of this one, whose
-    // budget share the caller has reserved already; the old block goes as
-    // the destructor lets a block go.
 
   private:
     TADLMemoryBlock FBlock;
@@ -114,6 +111,8 @@ private:
 
   // The size of a full buffer: AllocRecordsBy records.
   int64_t BufferBytes() const { return int64_t{FAllocRecordsBy} * FRecordBufferSize; }
+  // The bytes of every buffer together.
+  int64_t AllocatedBytes() const;
   // The first buffer holds FirstBufferRecords records, and each next one as
   // much as those before it until they hold a full buffer's worth; full
   // buffers follow. A small result takes memory for what it holds, and no
