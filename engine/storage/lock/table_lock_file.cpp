@@ -167,26 +167,32 @@ void TADLTableLockFile::WriteLockHeader() {
 void TADLTableLockFile::ResetSessionWaitData(bool waitDataRead) {
   if (ReadOnlyDatabase()) return;
   // Every U wait level 0, then every record id -1 / $FFFF.
-  std::vector<uint8_t> bytes(7 * FMaxSessionCount, 0xFF);
-  std::fill_n(bytes.begin(), FMaxSessionCount, uint8_t{0});
+  const std::size_t levels = FMaxSessionCount;
+  const std::size_t size = 7 * levels;
+  const auto reset = [levels](std::size_t i) { return i < levels ? uint8_t{0} : uint8_t{0xFF}; };
   // Every registration of a first session and every release of the last
-  // one resets; the data is nearly always reset already, and a read costs
-  // less than a write of the same bytes (none when it came with the
-  // header).
+  // one resets; the data is nearly always reset already but for the record
+  // id of the one session that edited, and a read costs less than a write
+  // of the same bytes (none when it came with the header). Only the bytes
+  // from the first to the last that differ are written: the file ends up
+  // the same.
   std::vector<uint8_t> read;
-  std::span<const uint8_t> current;
+  std::span<uint8_t> current;
   if (waitDataRead) {
-    current = std::span<const uint8_t>(FUData).subspan(static_cast<std::size_t>(UWaitLevelPos(0)) - FHeaderOffset,
-                                                       bytes.size());
+    current = std::span<uint8_t>(FUData).subspan(static_cast<std::size_t>(UWaitLevelPos(0)) - FHeaderOffset, size);
   } else {
-    read.resize(bytes.size());
-    Handle().DirectReadBuffer(read.data(), static_cast<int32_t>(read.size()), UWaitLevelPos(0), Plain);
+    read.resize(size);
+    Handle().DirectReadBuffer(read.data(), static_cast<int32_t>(size), UWaitLevelPos(0), Plain);
     current = read;
   }
-  if (std::equal(current.begin(), current.end(), bytes.begin(), bytes.end())) return;
-  Handle().DirectWriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()), UWaitLevelPos(0), Plain);
-  if (waitDataRead)
-    std::copy(bytes.begin(), bytes.end(), FUData.begin() + (static_cast<std::ptrdiff_t>(UWaitLevelPos(0)) - FHeaderOffset));
+  std::size_t first = 0;
+  while (first < size && current[first] == reset(first)) ++first;
+  if (first == size) return;
+  std::size_t end = size;
+  while (current[end - 1] == reset(end - 1)) --end;
+  for (std::size_t i = first; i < end; ++i) current[i] = reset(i);
+  Handle().DirectWriteBuffer(current.data() + first, static_cast<int32_t>(end - first),
+                             UWaitLevelPos(0) + static_cast<int32_t>(first), Plain);
 }
 
 void TADLTableLockFile::ResetHeader(int32_t sessionID, bool waitDataRead) {
@@ -434,11 +440,12 @@ bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
   const bool free = !MustWait(info, level) && !Handle().IsByteLocked(RWByte) &&
                     (info.NumLocksIRW > 0 || !Handle().IsByteLocked(IRWByte)) && !OtherSessionHoldsS(info);
   bool granted = free && Handle().LockByte(RWByte);
-  // A read may take its byte without the file lock and then look at RW's
-  // (TryLockSAlone): once RW's byte is held the readers' bytes are looked at
-  // again, so that of a read and a write that cross, one sees the other.
-  // (RW taken alone does the same: TryLockRWAlone.)
-  if (granted && OtherSessionHoldsS(info)) {
+  // A read or a transaction's first touch may take its byte without the
+  // file lock and then look at RW's (TryLockSAlone, TryLockIRWAlone): once
+  // RW's byte is held the readers' and IRW's bytes are looked at again, so
+  // that of two requests that cross, one sees the other. (RW taken alone
+  // does the same: TryLockRWAlone.)
+  if (granted && (OtherSessionHoldsS(info) || (info.NumLocksIRW == 0 && Handle().IsByteLocked(IRWByte)))) {
     Handle().UnlockByte(RWByte);
     granted = false;
   }
@@ -533,6 +540,21 @@ bool TADLTableLockFile::TryLockRWAlone(const TADLSessionLockInfo& info) {
   return false;
 }
 
+bool TADLTableLockFile::TryLockIRWAlone(const TADLSessionLockInfo& info) {
+  // A session holding IRW already has its byte: the path under the file
+  // lock answers it as before.
+  if (ReadOnlyDatabase() || info.NumLocksIRW > 0) return false;
+  if (!Handle().LockByte(IRWByte)) return false;
+  ReadLockHeader();
+  // Nobody waits for IRW or RW (so nothing must wait, and no level
+  // changes), and RW is free now that IRW's byte is held. RW's byte is
+  // looked at also by a session alone in the range: a first open takes RW
+  // before its IS to look at a table left in the middle of a change.
+  if (FHeader.RWMaxWaitLevel == 0 && FHeader.IRWMaxWaitLevel == 0 && !Handle().IsByteLocked(RWByte)) return true;
+  Handle().UnlockByte(IRWByte);
+  return false;
+}
+
 bool TADLTableLockFile::StillRefused(const TADLSessionLockInfo& info) {
   switch (info.WaitLockType) {
     case ltS:
@@ -566,6 +588,7 @@ bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::LockKind(const TADLSessionLockInfo& info) {
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
+  if (info.WaitLockType == ltIRW && TryLockIRWAlone(info)) return true;
   if (info.WaitLockType == ltU && TryLockUAlone(info)) return true;
   TFileLockHold hold(Handle());
   switch (info.WaitLockType) {

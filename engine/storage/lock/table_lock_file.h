@@ -29,7 +29,7 @@
 // after its own in-process checks. They run under the internal file's
 // exclusive file lock, which serialises the lock-file work of all
 // processes (and threads) on the table, except for the steps that need no
-// order: giving up a single byte, an S or RW request while no wait is
+// order: giving up a single byte, an S, IRW or RW request while no wait is
 // recorded, which takes its byte before it looks at the bytes it conflicts
 // with, and a first U request while its session is the only one registered;
 // every grant of S, IRW and RW looks at those bytes again after taking its
@@ -182,6 +182,12 @@ private:
   // looked at. S and IRW under the
   // file lock look at RW's byte again once they hold their own.
   bool TryLockRWAlone(const TADLSessionLockInfo& info);
+  // The same for a first IRW request of the session: its byte is taken,
+  // then the IRW and RW wait levels and RW's byte are looked at. RW under
+  // the file lock looks at IRW's byte again once it holds its own. A
+  // transaction's first touch of a table so costs three system calls
+  // instead of seven.
+  bool TryLockIRWAlone(const TADLSessionLockInfo& info);
   // A first U request of the only session in the header's range (tried
   // only while the header last read says so): its byte
   // is taken and its record id written, then the header is read, all

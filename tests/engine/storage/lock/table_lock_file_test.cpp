@@ -1,14 +1,19 @@
 // Table lock files: the stored form (zero when new, also encrypted and over
 // reused pages), the lock kinds between two processes, wait levels on an
 // injected clock, X with the holder's own IS at the ends of the slots, the
-// X to IS handover of a transaction, and locks of a killed process.
+// X to IS handover of a transaction, locks of a killed process, an IRW
+// request granted without the file lock, and the reset of the wait data.
 #include "engine/storage/lock/table_lock_file.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/crypto/database/info.h"
@@ -168,6 +173,72 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
   // A release inside a wider range leaves it as it is.
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
   EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// The reset of the per-session wait data writes only the span of bytes
+// that differ: stale bytes at either end of the area, or both, or none, all
+// end up reset, and the lock bytes in front of the area stay as they were.
+TEST_F(TableLockFileTest, AResetOfTheWaitDataReachesStaleBytesAtEitherEnd) {
+  constexpr int32_t Slots = 3;
+  constexpr int32_t WaitData = 14 + 3 * Slots;  // U levels, then record ids
+  constexpr int32_t WaitSize = 7 * Slots;
+  Bytes reset(WaitSize, 0xFF);
+  std::fill_n(reset.begin(), Slots, uint8_t{0});
+  MakeDatabase(Slots);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  // Session 0 alone in the range: each release of its IS resets; the
+  // first one resets the new file's zeros.
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  const std::vector<std::vector<std::pair<int32_t, uint8_t>>> cases = {
+      {},                                    // nothing stale: nothing written
+      {{0, 9}},                              // the first session's U level
+      {{WaitSize - 1, 0x12}},                // the last record id's last byte
+      {{0, 1}, {WaitSize - 1, 0}},           // both ends
+      {{Slots + 6, 0x28}, {Slots + 7, 0}},   // one record id in the middle
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "case " << i);
+    ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+    for (auto [at, value] : cases[i])
+      pm->WriteFileBuffer(&value, 1, pm->GetPageOffset(Start) + 21 + 10 + WaitData + at, 0);
+    EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+    EXPECT_EQ(Stored(*pm, Start, WaitData, WaitSize), reset);
+    EXPECT_EQ(Stored(*pm, Start, 14, 3 * Slots), Bytes(3 * Slots, 0));
+  }
+}
+
+// A first IRW request while nobody waits needs not the file lock: it is
+// granted while another handle holds that lock; and an RW request of another
+// handle, made after the grant, finds IRW's byte whichever path it takes.
+TEST_F(TableLockFileTest, IRWWhileNobodyWaitsIsGrantedWithoutTheFileLock) {
+  MakeDatabase(3);
+  auto pmA = OpenShared();
+  auto pmB = OpenShared();
+  auto fileA = OpenLockFile(*pmA);
+  auto fileB = OpenLockFile(*pmB);
+  for (bool otherRegistered : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "other registered " << otherRegistered);
+    ASSERT_TRUE(fileA->LockTable(Info(ltIS, 1)));
+    if (otherRegistered) ASSERT_TRUE(fileB->LockTable(Info(ltIS, 2)));
+    ASSERT_TRUE(pmB->LockPageByte(Start, 0));
+    auto request = std::async(std::launch::async, [&] { return fileA->LockTable(Info(ltIRW, 1, 1)); });
+    const bool answered = request.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    EXPECT_TRUE(pmB->UnlockPageByte(Start, 0));
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(request.get());
+    // Alone and under the file lock, RW looks at IRW's byte.
+    EXPECT_FALSE(fileB->LockTable(Info(ltRW, 2, otherRegistered ? 1 : 0)));
+    EXPECT_TRUE(fileA->UnlockTable(Info(ltIRW, 1, 1, 0, 1)));
+    ASSERT_TRUE(fileB->LockTable(Info(ltRW, 2, otherRegistered ? 1 : 0)));
+    // And IRW looks at RW's, also while its session is alone.
+    EXPECT_FALSE(fileA->LockTable(Info(ltIRW, 1, 1)));
+    EXPECT_TRUE(fileB->UnlockTable(Info(ltRW, 2)));
+    if (otherRegistered) EXPECT_TRUE(fileB->UnlockTable(Info(ltIS, 2)));
+    EXPECT_TRUE(fileA->UnlockTable(Info(ltIS, 1)));
+    fileA->CheckInvariants();
+  }
 }
 
 // Wait levels left by sessions that are gone (a file copied while in use,
