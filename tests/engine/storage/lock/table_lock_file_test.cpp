@@ -221,21 +221,25 @@ TEST_F(TableLockFileTest, IRWWhileNobodyWaitsIsGrantedWithoutTheFileLock) {
   for (bool otherRegistered : {false, true}) {
     SCOPED_TRACE(testing::Message() << "other registered " << otherRegistered);
     ASSERT_TRUE(fileA->LockTable(Info(ltIS, 1)));
-    if (otherRegistered) ASSERT_TRUE(fileB->LockTable(Info(ltIS, 2)));
+    if (otherRegistered) {
+      ASSERT_TRUE(fileB->LockTable(Info(ltIS, 2)));
+    }
     ASSERT_TRUE(pmB->LockPageByte(Start, 0));
     auto request = std::async(std::launch::async, [&] { return fileA->LockTable(Info(ltIRW, 1, 1)); });
     const bool answered = request.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     EXPECT_TRUE(pmB->UnlockPageByte(Start, 0));
     EXPECT_TRUE(answered);
     EXPECT_TRUE(request.get());
-    // Alone and under the file lock, RW looks at IRW's byte.
+    // Taken alone or under the file lock, RW looks at IRW's byte.
     EXPECT_FALSE(fileB->LockTable(Info(ltRW, 2, otherRegistered ? 1 : 0)));
     EXPECT_TRUE(fileA->UnlockTable(Info(ltIRW, 1, 1, 0, 1)));
     ASSERT_TRUE(fileB->LockTable(Info(ltRW, 2, otherRegistered ? 1 : 0)));
     // And IRW looks at RW's, also while its session is alone.
     EXPECT_FALSE(fileA->LockTable(Info(ltIRW, 1, 1)));
     EXPECT_TRUE(fileB->UnlockTable(Info(ltRW, 2)));
-    if (otherRegistered) EXPECT_TRUE(fileB->UnlockTable(Info(ltIS, 2)));
+    if (otherRegistered) {
+      EXPECT_TRUE(fileB->UnlockTable(Info(ltIS, 2)));
+    }
     EXPECT_TRUE(fileA->UnlockTable(Info(ltIS, 1)));
     fileA->CheckInvariants();
   }
