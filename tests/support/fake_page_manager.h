@@ -41,6 +41,10 @@ public:
   std::vector<int32_t> WriteOrder;
   // The first number and the length of each run DirectWritePages was given.
   std::vector<std::pair<int32_t, int32_t>> WriteRuns;
+  // The page numbers of the images each NoteStoredImages call was given,
+  // and how many pages had been written by then.
+  std::vector<std::vector<int32_t>> NotedImages;
+  std::vector<std::size_t> WritesBeforeNote;
 
   // The stored bytes of a page (empty when never written).
   std::vector<uint8_t> Stored(int32_t pageNo) {
@@ -93,6 +97,12 @@ public:
       std::memset(aPage->PageBuffer(), 0, aPage->PageSize());
     else
       std::memcpy(aPage->PageBuffer(), it->second.data(), it->second.size());
+  }
+  void NoteStoredImages(std::span<const TADLPage* const> images) override {
+    std::lock_guard lock(FLock);
+    NotedImages.emplace_back();
+    for (const TADLPage* image : images) NotedImages.back().push_back(image->PageNo());
+    WritesBeforeNote.push_back(WriteOrder.size());
   }
   void DirectWritePages(std::span<TADLPage* const> pages) override {
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,13 @@ void CompactPages(TADLSortedPageArray& pages, const std::function<bool(TADLPage*
     ++kept;
   }
   pages.SetSize(kept);
+}
+
+// The pages a list holds, its vacant entries left out.
+int32_t ListedCount(const TADLSortedPageArray& pages) {
+  int32_t count = 0;
+  for (int32_t i = 0; i < pages.Count(); ++i) count += pages.GetValue(i) != nullptr ? 1 : 0;
+  return count;
 }
 
 }  // namespace
@@ -203,14 +211,14 @@ void TADLCache::DropParkedPages(const std::vector<int32_t>& pageNos) {
 void TADLCache::RemoveSharedEntry(TADLPage* page) {
   TADLPage* listed;
   int32_t pos = FSharedPages->Find(page->PageNo(), listed);
-  if (pos >= 0 && listed == page) FSharedPages->DeleteByPosition(pos);
+  if (pos >= 0 && listed == page) FSharedPages->SetValue(pos, nullptr);
 }
 
 void TADLCache::DropSharedPage(int32_t pageNo) {
   TADLPage* page;
   const int32_t pos = FSharedPages->Find(pageNo, page);
   if (pos < 0) return;
-  FSharedPages->DeleteByPosition(pos);
+  FSharedPages->SetValue(pos, nullptr);
   DropPage(page);
 }
 
@@ -320,7 +328,7 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
     }
     {
       TADLThreadSyncGuard active(FActiveSync, true);
-      if (readPage) KeepImage(*page);
+      if (HoldsStoredContent(*page, stateType, state)) KeepImage(*page);
       MakePrivate(page, sessionID);
     }
     TADLThreadSyncGuard shared(FSharedSync, true);
@@ -446,9 +454,7 @@ void TADLCache::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType st
   }
   {
     TADLThreadSyncGuard active(FActiveSync, true);
-    // A page current under the state asked for holds what the store holds.
-    uint32_t current = 0;
-    if (page->StateType() == stateType && CurrentStamp(*page, current) && current == state) KeepImage(*page);
+    if (HoldsStoredContent(*page, stateType, state)) KeepImage(*page);
     MakePrivate(page, sessionID);
   }
   TADLThreadSyncGuard shared(FSharedSync, true);
@@ -638,6 +644,11 @@ void TADLCache::SweepStamps() {
 
 bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LPageManager->DiskPageManager(); }
 
+bool TADLCache::HoldsStoredContent(const TADLPage& page, TADLDBStateType stateType, uint32_t state) const {
+  uint32_t current = 0;
+  return page.StateType() == stateType && CurrentStamp(page, current) && current == state;
+}
+
 std::unique_ptr<TADLPage> TADLCache::ImagePage(const TADLPage& page) {
   std::unique_ptr<TADLPage> image;
   if (FSpareImages.empty()) {
@@ -654,7 +665,10 @@ std::unique_ptr<TADLPage> TADLCache::ImagePage(const TADLPage& page) {
 }
 
 void TADLCache::KeepImage(TADLPage& page) {
-  if (!KeepsStoredImages() || FKeptImages.size() >= MaxKeptImages || page.PageBuffer() == nullptr) return;
+  // A database's cache keeps them too: an apply with a closing write puts
+  // its pages back, and a copy costs less than the read it saves.
+  if (!LPageManager->DiskPageManager() || FKeptImages.size() >= MaxKeptImages || page.PageBuffer() == nullptr)
+    return;
   std::unique_ptr<TADLPage> image = ImagePage(page);
   CopyPageContent(page, *image);
   FKeptImages.push_back(std::move(image));
@@ -727,9 +741,11 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   uint32_t now = GetCurrentTicks();
   // A run of pages with adjacent numbers at a time, written at once, so
   // that a failed write leaves exactly the pages not yet written private,
-  // those of the failed run among them. The stored images of the pages
-  // written so far (and of the run being written) go back on a failure, so
-  // that the store holds nothing of a change that did not complete.
+  // those of the failed run among them. The stored images of every page go
+  // to the store first, in one record of its undo file; on a failure the
+  // images of the runs written so far (and of the run being written) go
+  // back, so that the store holds nothing of a change that did not
+  // complete. An image of a page never written holds what the store holds.
   // Taken over from the last apply with their room (and given back at the
   // end), so that the usual apply allocates nothing.
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> written = std::move(FApplyWritten);
@@ -738,7 +754,21 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // a time, each would move every entry above its place, so that a commit
   // of a few pages would cost in proportion to the cached table.
   std::vector<TADLPage*> listing = std::move(FApplyListing);
+  // The images of written[0, attempted) belong to runs whose write began;
+  // the first image that could not be read is written[missingFrom].
+  std::size_t attempted = 0;
+  std::size_t missingFrom = SIZE_MAX;
   try {
+    FApplyImages.clear();
+    for (int32_t i = 0; i < FUpdatedPages.Count(); ++i) {
+      TADLPage* page = FUpdatedPages.GetValue(i);
+      if (page->Deleted()) continue;
+      ADL_ASSERT(page->UseCount() == 0);
+      written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
+      if (written.back().second) FApplyImages.push_back(written.back().second.get());
+      if (FImagesMissing && missingFrom == SIZE_MAX) missingFrom = written.size() - 1;
+    }
+    LPageManager->NoteStoredImages(FApplyImages);
     while (FUpdatedPages.Count() > 0) {
       TADLPage* page = FUpdatedPages.GetValue(0);
       if (page->Deleted()) {
@@ -755,13 +785,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
         if (next->Deleted() || next->PageNo() != page->PageNo() + static_cast<int32_t>(run.size())) break;
         run.push_back(next);
       }
-      FApplyImages.clear();
-      for (TADLPage* member : run) {
-        ADL_ASSERT(member->UseCount() == 0);
-        written.emplace_back(member, keepImages ? StoredImage(*member) : nullptr);
-        if (written.back().second) FApplyImages.push_back(written.back().second.get());
-      }
-      LPageManager->NoteStoredImages(FApplyImages);
+      ADL_ASSERT(attempted + run.size() <= written.size() && written[attempted].first == page);
+      attempted += run.size();
       LPageManager->DirectWritePages(run);
       DeleteFirstUpdatedPages(static_cast<int32_t>(run.size()));
       for (TADLPage* member : run) {
@@ -783,7 +808,13 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     ListSharedPages(listing);
     listing.clear();
     FApplyListing = std::move(listing);
-    if (keepImages) WriteBackStoredImages(written);
+    if (keepImages) {
+      // Only the pages whose run was written (or began to be) take back
+      // what the store held.
+      FImagesMissing = missingFrom < attempted;
+      written.resize(attempted);
+      WriteBackStoredImages(written);
+    }
     throw;
   }
   FApplyListing = std::move(listing);
@@ -798,11 +829,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   if (FDeletedPages.Count() > 0) {
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
       FAppliedPages.push_back(FDeletedPages.GetItem(i));
-      TADLPage* page;
-      int32_t pos = FSharedPages->Find(FDeletedPages.GetItem(i), page);
-      if (pos < 0) continue;
-      FSharedPages->DeleteByPosition(pos);
-      DropPage(page);
+      DropSharedPage(FDeletedPages.GetItem(i));
     }
   }
   FDeletedPages.SetSize(0);
@@ -923,7 +950,7 @@ void TADLCache::ClearAllSharedPages() {
 
 int32_t TADLCache::SharedPageCount() const {
   TADLThreadSyncGuard shared(FSharedSync, false);
-  return FSharedPages->Count();
+  return ListedCount(*FSharedPages);
 }
 
 int32_t TADLCache::UpdatedPageCount() const {
@@ -940,7 +967,7 @@ TADLPage* TADLCache::FindParkedPage(int32_t tableID, int32_t pageNo) const {
 int32_t TADLCache::ParkedPageCount() const {
   TADLThreadSyncGuard shared(FSharedSync, false);
   int32_t count = 0;
-  for (const auto& [tableID, parked] : FParkedPages) count += parked.Pages->Count();
+  for (const auto& [tableID, parked] : FParkedPages) count += ListedCount(*parked.Pages);
   return count;
 }
 
@@ -965,6 +992,7 @@ void TADLCache::CheckInvariants() const {
   FReservedPages.CheckInvariants();
   for (int32_t i = 0; i < FSharedPages->Count(); ++i) {
     const TADLPage* page = FSharedPages->GetValue(i);
+    if (page == nullptr) continue;
     ADL_ASSERT(page->Parent() == FSharedPages.get());
     ADL_ASSERT(!page->Updated() && !page->Deleted());
     ADL_ASSERT(FStamps.InWindow(page->StampEpoch()));
@@ -975,6 +1003,7 @@ void TADLCache::CheckInvariants() const {
     parked.Pages->CheckInvariants();
     for (int32_t i = 0; i < parked.Pages->Count(); ++i) {
       const TADLPage* page = parked.Pages->GetValue(i);
+      if (page == nullptr) continue;
       ADL_ASSERT(page->Parent() == parked.Pages.get() && page->TableID() == tableID);
       ADL_ASSERT(!page->Updated() && !page->Deleted() && parked.Stamps.InWindow(page->StampEpoch()));
       page->CheckInvariants();
@@ -1082,7 +1111,7 @@ void TADLTableCache::ImportPagesFromParent() {
   for (int32_t i = 0; i < parked.Pages->Count(); ++i) {
     TADLPage* page = parked.Pages->GetValue(i);
     uint32_t current = 0;
-    if (parked.Stamps.Resolve(page->State(), page->StampEpoch(), page->StateType(), current) &&
+    if (page != nullptr && parked.Stamps.Resolve(page->State(), page->StampEpoch(), page->StateType(), current) &&
         FSharedPages->Find(page->PageNo()) == nullptr) {
       page->SetState(current);
       moved.push_back(page);

@@ -189,7 +189,12 @@ protected:
   static std::unique_ptr<TADLSortedPageArray> NewPageList();
 
   // A heap object of its own, so that a table's list moves to the database
-  // cache and back whole while its pages keep naming it as their list.
+  // cache and back whole while its pages keep naming it as their list. A
+  // page that leaves it (made private, dropped) leaves its entry vacant
+  // (nil), which the page's return at the apply fills in place: removing
+  // and inserting the entry would move every entry above it each time, so
+  // that an edit would cost in proportion to the cached table. Vacant
+  // entries go at the stamps' sweep and at eviction.
   std::unique_ptr<TADLSortedPageArray> FSharedPages = NewPageList();
   // Lookups of shared pages go in through its lookup door (see
   // shared_page_sync.h); everything else takes it as a read/write lock.
@@ -294,6 +299,9 @@ private:
   // Keeps a copy of a current page that becomes private without a shared
   // copy, so that its stored image needs no read. Under ActiveSync write.
   void KeepImage(TADLPage& page);
+  // A listed page current under the state asked for holds what the store
+  // holds, whether or not the caller asked it read.
+  bool HoldsStoredContent(const TADLPage& page, TADLDBStateType stateType, uint32_t state) const;
   // An image page for page's number and stamp, a spare one when there is.
   std::unique_ptr<TADLPage> ImagePage(const TADLPage& page);
   // Keeps an image as a spare while there is room; frees it otherwise.

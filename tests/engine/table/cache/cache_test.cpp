@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/table/cache/cache.h"
+#include "engine/table/cache/stamp_history.h"
 #include "engine/table/data/table_page_access.h"
 #include "rtl/base/system.h"
 #include "support/fake_page_manager.h"
@@ -550,6 +551,79 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
   TADLPage* page = Read(1);
   EXPECT_EQ(Content(page), 2);
   FTable.PutPage(page);
+}
+
+// The stored images of every page an apply writes reach the store in one
+// call, before the first page is written; a failure then puts back only the
+// pages whose run was written (or began to be), the others still hold what
+// the store holds.
+TEST_P(CacheTest, AnApplyNotesAllStoredImagesBeforeItsFirstWrite) {
+  FManager.SetDisk(true);
+  FManager.Store(10, Stamped(11));
+  for (int32_t pageNo : {0, 1, 10}) {
+    TADLPage* page = ReadForUpdate(pageNo, false);
+    Fill(page, static_cast<uint8_t>(0x70 + pageNo));
+    FTable.PutPage(page);
+  }
+  FManager.FailWrite = 3;
+  EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); }), 10469);
+  Check();
+  ASSERT_EQ(FManager.NotedImages.size(), 1u);
+  EXPECT_EQ(FManager.NotedImages[0], (std::vector<int32_t>{0, 1, 10}));
+  EXPECT_EQ(FManager.WritesBeforeNote[0], 0u);
+  EXPECT_TRUE(FCache.PutBack());
+  // Pages 0 and 1 (one run) were written, then taken back; 10 failed and
+  // was put back as well.
+  EXPECT_EQ(FManager.WriteOrder, (std::vector<int32_t>{0, 1, 10, 1, 0}));
+  for (int32_t pageNo : {0, 1, 10}) EXPECT_EQ(StoredContent(pageNo), pageNo + 1) << pageNo;
+  FTable.CancelChanges();
+  Check();
+  FManager.FailWrite = 0;
+  FManager.NotedImages.clear();
+  Commit(1, 0x31, CacheState, CacheState + 1);
+  EXPECT_EQ(FManager.NotedImages, (std::vector<std::vector<int32_t>>{{1}}));
+  EXPECT_EQ(StoredContent(1), 0x31);
+}
+
+// A page made private leaves its entry in the shared list vacant; the apply
+// lists it there again, a cancel leaves it to the next read, and the
+// stamps' sweep and eviction take vacant entries out.
+TEST_P(CacheTest, APrivatePageLeavesItsSharedEntryVacantUntilItsApply) {
+  constexpr int32_t Pages = 40;
+  for (int32_t pageNo = 3; pageNo < Pages; ++pageNo) FManager.Store(pageNo, Stamped(static_cast<uint8_t>(pageNo)));
+  for (int32_t pageNo = 0; pageNo < Pages; ++pageNo) FTable.PutPage(Read(pageNo));
+  EXPECT_EQ(FCache.SharedPageCount(), Pages);
+  TADLPage* changed = ReadForUpdate(20, false);
+  TADLPage* cancelled = ReadForUpdate(21, false);
+  Check();
+  EXPECT_EQ(FCache.SharedPageCount(), Pages - 2);
+  EXPECT_EQ(FCache.FindSharedPage(20), nullptr);
+  Fill(changed, 0x55);
+  FTable.PutPage(changed);
+  FTable.PutPage(cancelled);
+  FTable.CancelChanges();
+  Check();
+  EXPECT_EQ(FCache.FindSharedPage(21), nullptr);
+  TADLPage* again = ReadForUpdate(20, false);
+  Fill(again, 0x56);
+  FTable.PutPage(again);
+  FTable.ApplyChanges(CacheState + 1, dbstNone, 0);
+  Check();
+  EXPECT_EQ(FCache.SharedPageCount(), Pages - 1);
+  ASSERT_NE(FCache.FindSharedPage(20), nullptr);
+  EXPECT_EQ(Content(FCache.FindSharedPage(20)), 0x56);
+  EXPECT_EQ(ReadsFor(21, CacheState + 1), 1);
+  EXPECT_EQ(ReadsFor(19, CacheState + 1), 0);
+  EXPECT_EQ(FCache.SharedPageCount(), Pages);
+  // Many applies of one page: its entry is taken and filled in place each
+  // time, through the sweeps of the stamps.
+  for (uint32_t state = CacheState + 1; state < CacheState + 2 * TADLStampHistory::Capacity; ++state)
+    Commit(5, static_cast<uint8_t>(state), state, state + 1);
+  EXPECT_EQ(FCache.SharedPageCount(), Pages);
+  EXPECT_EQ(ReadsFor(30, CacheState + 2 * TADLStampHistory::Capacity), 0);
+  FCache.ClearSharedCache(rtl::GetCoarseTickCount(), CacheReleaseMemoryLimit);
+  Check();
+  EXPECT_EQ(FCache.SharedPageCount(), 0);
 }
 
 // A current page that becomes private keeps a copy of its stored content:
