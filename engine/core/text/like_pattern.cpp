@@ -84,13 +84,19 @@ struct TSameChar {
 
 template <bool Upper>
 struct TChangedCaseChar {
-  char16_t operator()(char16_t c) const { return Upper ? rtl::WideUpperChar(c) : rtl::WideLowerChar(c); }
+  // ASCII maps as the case rules of either width map it, without a call:
+  // the search for a run maps each text character it passes.
+  template <typename Char>
+  static Char MapASCII(Char c) {
+    if (Upper) return c >= Char('a') && c <= Char('z') ? static_cast<Char>(c - 0x20) : c;
+    return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c + 0x20) : c;
+  }
+  char16_t operator()(char16_t c) const {
+    if (c < 0x80) return MapASCII(c);
+    return Upper ? rtl::WideUpperChar(c) : rtl::WideLowerChar(c);
+  }
   char operator()(char c) const {
-    // ASCII maps as the code page's case rules map it, without a call.
-    if (static_cast<unsigned char>(c) < 0x80) {
-      if (Upper) return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-    }
+    if (static_cast<unsigned char>(c) < 0x80) return MapASCII(c);
     const std::string_view one(&c, 1);
     return (Upper ? rtl::AnsiUpperCase(one) : rtl::AnsiLowerCase(one)).front();
   }

@@ -1,6 +1,7 @@
 #include "engine/expr/node/logical_node.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -243,50 +244,93 @@ bool TADLExprNodeBoolean::EvaluateLike() {
   return matcher.Matches(NarrowText(*value, textCopy), textCase);
 }
 
-std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& field) {
-  field = nullptr;
+TADLExprNodeField* TADLExprNodeBoolean::KeyRangeColumn(TLikeTextCase& textCase) {
+  textCase = TLikeTextCase::Same;
   // A case-insensitive LIKE compares characters by a collation of their
   // own, which the range does not follow.
-  if (FOperator != doLIKE || FCaseInsensitive || Children.size() < 2 || !Children[0] || !Children[1]) return {};
+  if (FOperator != doLIKE || FCaseInsensitive || Children.size() < 2 || !Children[0] || !Children[1]) return nullptr;
   TADLExprNode* tested = Children[0].get();
-  const TLikeTextCase textCase = CaseChangeOf(*tested);
+  textCase = CaseChangeOf(*tested);
   if (textCase != TLikeTextCase::Same) tested = tested->Child(0);
-  TADLExprNode* pattern = Children[1].get();
-  if (tested->Kind() != nkField || pattern->Kind() != nkConst) return {};
+  if (tested->Kind() != nkField || Children[1]->Kind() != nkConst) return nullptr;
   auto* column = static_cast<TADLExprNodeField*>(tested);
   const TADLBaseFieldType type = column->BaseFieldType();
-  if (!IsStringFieldType(type) || IsBLOBFieldType(type) || column->Cursor() == nullptr) return {};
-  const TADLVariant* patternValue = pattern->GetDataValue();
-  if (IsNullValue(patternValue) || !IsStringFieldType(patternValue->DataType())) return {};
-  // The escape character as EvaluateLike takes it: a constant's first
-  // character, none for NULL or an empty text.
-  std::optional<char16_t> escape;
-  if (Children.size() > 2 && Children[2]) {
-    if (Children[2]->Kind() != nkConst) return {};
-    const TADLVariant* escapeValue = Children[2]->GetDataValue();
-    if (!IsNullValue(escapeValue)) {
-      const std::u16string text = escapeValue->AsWideString();
-      if (!text.empty()) escape = text.front();
-    }
+  if (!IsStringFieldType(type) || IsBLOBFieldType(type) || column->Cursor() == nullptr) return nullptr;
+  return column;
+}
+
+namespace {
+
+// A constant's type and stored bytes, what a memo of its meaning compares.
+void KeepValue(const TADLVariant* value, TADLBaseFieldType& type, std::string& bytes) {
+  type = IsNullValue(value) ? bftUnknown : value->DataType();
+  if (type == bftUnknown) {
+    bytes.clear();
+    return;
   }
+  bytes.assign(static_cast<const char*>(value->PData()), static_cast<std::size_t>(value->DataSize()));
+}
+
+bool SameValue(const TADLVariant* value, TADLBaseFieldType type, const std::string& bytes) {
+  if (IsNullValue(value)) return type == bftUnknown;
+  return value->DataType() == type && static_cast<std::size_t>(value->DataSize()) == bytes.size() &&
+         std::memcmp(value->PData(), bytes.data(), bytes.size()) == 0;
+}
+
+}  // namespace
+
+std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& field) {
+  field = nullptr;
+  TLikeTextCase textCase = TLikeTextCase::Same;
+  TADLExprNodeField* column = KeyRangeColumn(textCase);
+  if (column == nullptr) return {};
+  const TADLVariant* patternValue = Children[1]->GetDataValue();
+  if (IsNullValue(patternValue) || !IsStringFieldType(patternValue->DataType())) return {};
+  TADLExprNode* escapeNode = Children.size() > 2 ? Children[2].get() : nullptr;
+  if (escapeNode != nullptr && escapeNode->Kind() != nkConst) return {};
+  const TADLVariant* escapeValue = escapeNode != nullptr ? escapeNode->GetDataValue() : nullptr;
   // No longer text than the column's size is stored: a longer start is cut.
   const TADLFieldDefs* fieldDefs = column->Cursor()->FieldDefs();
   if (fieldDefs == nullptr || column->FieldNo() < 0 || column->FieldNo() >= fieldDefs->Count()) return {};
   const int32_t size = fieldDefs->GetDef(column->FieldNo())->FieldSize();
   if (size <= 0) return {};
-  std::optional<TLikeKeyRange> range =
-      LikeKeyRange(patternValue->AsWideString(), escape, textCase, static_cast<std::size_t>(size));
-  if (range) field = column;
-  return range;
+  // A key search through a filtered table asks at every lookup: the range
+  // is worked out again only when the pattern, the escape or the column's
+  // size changed.
+  if (!FRangeMemo) FRangeMemo = std::make_unique<TKeyRangeMemo>();
+  TKeyRangeMemo& memo = *FRangeMemo;
+  if (!memo.Valid || memo.Size != size || memo.TextCase != textCase ||
+      !SameValue(patternValue, memo.PatternType, memo.Pattern) ||
+      !SameValue(escapeValue, memo.EscapeType, memo.Escape)) {
+    // The escape character as EvaluateLike takes it: a constant's first
+    // character, none for NULL or an empty text.
+    std::optional<char16_t> escape;
+    if (!IsNullValue(escapeValue)) {
+      const std::u16string text = escapeValue->AsWideString();
+      if (!text.empty()) escape = text.front();
+    }
+    memo.Valid = false;
+    memo.Range = LikeKeyRange(patternValue->AsWideString(), escape, textCase, static_cast<std::size_t>(size));
+    KeepValue(patternValue, memo.PatternType, memo.Pattern);
+    KeepValue(escapeValue, memo.EscapeType, memo.Escape);
+    memo.Size = size;
+    memo.TextCase = textCase;
+    memo.Valid = true;
+  }
+  if (memo.Range) field = column;
+  return memo.Range;
 }
 
 bool TADLExprNodeBoolean::CanBoundIndex(const TADLIndexDef& indexDef) {
   if (indexDef.ColumnCount() == 0) return false;
   const TADLIndexColumn& column = indexDef.GetIndexColumn(0);
-  TADLExprNodeField* field = nullptr;
   // The column is tested before the pattern is read.
+  TLikeTextCase textCase = TLikeTextCase::Same;
   if (FOperator != doLIKE || column.CaseInsensitive()) return false;
-  return KeyRange(field).has_value() && column.NameCRC() == field->FieldNameCRC();
+  TADLExprNodeField* tested = KeyRangeColumn(textCase);
+  if (tested == nullptr || column.NameCRC() != tested->FieldNameCRC()) return false;
+  TADLExprNodeField* field = nullptr;
+  return KeyRange(field).has_value();
 }
 
 void TADLExprNodeBoolean::AddAsIndexRange(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/core/collections/pointer_list.h"
 #include "engine/core/text/like_pattern.h"
@@ -81,6 +82,9 @@ private:
   // The range of keys of the column (set) this LIKE's matches lie in, when
   // it has the form CanBoundIndex asks for, the index aside.
   std::optional<TLikeKeyRange> KeyRange(TADLExprNodeField*& field);
+  // The column whose keys that range would bound, the pattern unread;
+  // nullptr when the LIKE has another form.
+  TADLExprNodeField* KeyRangeColumn(TLikeTextCase& textCase);
 
   std::unique_ptr<TADLList> FIgnoreNodes;
   // LIKE's pattern as last taken apart and the room its texts are read
@@ -90,6 +94,20 @@ private:
     rtl::TWideTextBuffer Text;
   };
   std::unique_ptr<TLikeState> FLike;
+  // KeyRange's last answer and what it was worked out from: the pattern's
+  // and the escape's type and stored bytes (bftUnknown: NULL or none), the
+  // column's size and the case mapping.
+  struct TKeyRangeMemo {
+    bool Valid = false;
+    TADLBaseFieldType PatternType = bftUnknown;
+    TADLBaseFieldType EscapeType = bftUnknown;
+    std::string Pattern;
+    std::string Escape;
+    int32_t Size = 0;
+    TLikeTextCase TextCase = TLikeTextCase::Same;
+    std::optional<TLikeKeyRange> Range;
+  };
+  std::unique_ptr<TKeyRangeMemo> FRangeMemo;
 };
 
 // An AND of conditions: the conjunction whose children the executor takes

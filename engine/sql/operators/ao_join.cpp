@@ -67,8 +67,7 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
       FInnerJoin(joinType == ajtInner),
       FIsNatural(isNatural),
       FUsing(isUsing),
-      FJoinType(joinType),
-      FValue(std::make_unique<TADLVariant>()) {
+      FJoinType(joinType) {
   const int32_t count1 = fieldList1 != nullptr ? fieldList1->ItemCount() : 0;
   const int32_t count2 = fieldList2 != nullptr ? fieldList2->ItemCount() : 0;
   if (!FDekart && !FIsNatural && count1 != count2)
@@ -212,9 +211,10 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
   hash = 0;
   for (int32_t k = 0; k < fields.ItemCount; ++k) {
     TADLVariant& value = *key[static_cast<std::size_t>(k)];
-    child.GetFieldValue(*FValue, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, true, true);
-    if (FValue->IsNull()) return false;
-    value.Assign(FValue.get(), true);
+    // Read straight into the key: a copy through a second value would
+    // allocate once more per row.
+    child.GetFieldValue(value, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, true, true);
+    if (value.IsNull()) return false;
     // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
     const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
     if (type != bftUnknown && value.DataType() != type) value.Cast(type);

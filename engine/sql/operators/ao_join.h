@@ -106,7 +106,7 @@ public:
 private:
   void AddPair(int32_t field1, int32_t field2);
   // Reads the join values of child's current row into key, converted to the
-  // pairs' types; false when one is NULL.
+  // pairs' types; false when one is NULL (the key then holds nothing of use).
   bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t& hash);
   void BuildSearchTable();
   // Marks which of the join's fields are held per searched row.
@@ -184,7 +184,6 @@ private:
   bool FScanningRestRecords = false;
   std::size_t FRestPos = 0;
   std::vector<std::unique_ptr<TADLVariant>> FKey;
-  std::unique_ptr<TADLVariant> FValue;
   bool FOrderFromLeaf = false;
   // Lookup mode: the table, its index's name (and the one it had), the
   // pair whose column leads it, the searched row's key read for

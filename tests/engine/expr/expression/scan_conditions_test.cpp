@@ -136,6 +136,30 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
   }
 }
 
+// One LIKE extracted search after search, as a filtered table's key lookups
+// extract it: the range is that of the pattern's text at each search, also
+// after the text changed in between.
+TEST_F(ScanConditionsTest, ARepeatedExtractionFollowsThePatternsText) {
+  auto expression = Parse(u"S LIKE 'ab%'");
+  TADLVariant& pattern = expression->RootExprNode()->Child(1)->Value();
+  const struct {
+    const char* Pattern;
+    std::vector<std::string> Keys;
+  } searches[] = {{"ab%", {"ab", "ac"}}, {"ab%", {"ab", "ac"}}, {"cd%", {"cd", "ce"}},
+                  {"%cd", {}},           {"x_y%", {"x", "y"}}, {"ab%", {"ab", "ac"}}};
+  for (const auto& search : searches) {
+    SCOPED_TRACE(search.Pattern);
+    pattern.SetAsString(search.Pattern);
+    TADLScanSearchConditionArray conditions;
+    conditions.AddExpression(expression.get());
+    TADLScanConditionsExtraction extraction(conditions, FIndexes);
+    ASSERT_EQ(conditions.Count, 1 + static_cast<int32_t>(search.Keys.size()));
+    for (std::size_t k = 0; k < search.Keys.size(); ++k)
+      EXPECT_EQ(KeyOf(*conditions.Items[k + 1], S), search.Keys[k]);
+    extraction.Return();
+  }
+}
+
 // Two expressions in one array (a search expression and a filter): each
 // gives up its own comparisons, the key conditions appended on the way are
 // not visited again, and each gets its own back.
