@@ -177,6 +177,11 @@ public:
   // buffer as an engine value; a BLOB is read whole, its block ending in two
   // zero bytes behind its size. 10315 without cursor.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
+  // BLOB field fieldNo (as GetFieldValue counts without directAccess) of
+  // that buffer handed to take as the storage holds it, without a value of
+  // its own (take not called for NULL); false, take not called, for another
+  // field, a record being edited or a value only a stream reads.
+  bool ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
   // The reverse (10316); a non-NULL BLOB value goes through a write stream
   // in the field's storage width.
   void SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess);

@@ -155,9 +155,7 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
   value.Clear(AdvancedFieldTypeToBaseFieldType(type));
   // The value as stored is copied once; one being edited is read through
   // its stream.
-  if (!EditingRecord() &&
-      cursor.ReadBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { TakeBlobValue(value, bytes); }))
-    return;
+  if (ReadFieldBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { TakeBlobValue(value, bytes); })) return;
   TADLBlobStream stream(*this, fieldNo, rtl::bmRead);
   const int64_t size = stream.Size();
   if (size <= 0) return;
@@ -168,6 +166,15 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
   stream.Seek(0, rtl::soBeginning);
   stream.ReadBuffer(block.get(), size);
   value.InternalSetBuffer(block.release(), static_cast<int32_t>(size));
+}
+
+bool TADLDataSet::ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
+  TADLCursor& cursor = RequiredHandle(10315);
+  uint8_t* record = GetActiveRecordBuffer();
+  if (record == nullptr || EditingRecord() || !IsBLOBAdvancedFieldType(FAdvFieldDefs.GetDef(fieldNo)->DataType))
+    return false;
+  cursor.SetCurrentRecordBuffer(record);
+  return cursor.ReadBLOBBytes(fieldNo, take);
 }
 
 void TADLDataSet::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess) {

@@ -386,6 +386,18 @@ void TADLAO::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool 
   link.AO->GetFieldValue(value, link.FieldNo, copy, accessToHidden);
 }
 
+bool TADLAO::ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) {
+  if (fieldNo < 0 || fieldNo >= FFieldCount) return false;
+  const TADLFieldLink& link = Link(fieldNo);
+  // Every case GetFieldValue answers otherwise than from a source's stored
+  // BLOB is left to it.
+  if (link.IsExpression || FAllFieldsNull) return false;
+  if (link.Dataset != nullptr) return link.Dataset->ReadFieldBLOBBytes(link.FieldNo, take);
+  if (link.AO == nullptr) return false;
+  if ((FLeftAONull && link.AO == FLeftAO.get()) || (FRightAONull && link.AO == FRightAO.get())) return false;
+  return link.AO->ReadBLOBBytes(link.FieldNo, take);
+}
+
 void TADLAO::LockTable(bool writeMode) {
   if (FLeftAO) FLeftAO->LockTable(writeMode);
   if (FRightAO) FRightAO->LockTable(writeMode);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -109,6 +110,12 @@ public:
   // absent side of an outer-join row and, with FAllFieldsNull, for every
   // column (computed items compute over those NULLs).
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+  // The current row's BLOB column fieldNo handed to take as its table
+  // stores it, without a value of its own (take not called for NULL);
+  // false, take not called, where only GetFieldValue reads it (a computed
+  // column, a value being edited, a compressed one, an operator that makes
+  // its own values).
+  virtual bool ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take);
   // The tables the subtree reads: locked by the leaves.
   virtual void LockTable(bool writeMode);
   virtual void UnlockTable();

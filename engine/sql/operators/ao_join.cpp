@@ -178,18 +178,31 @@ void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, b
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
 }
 
-bool TADLAOJoin::ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy) {
-  if (FSearchedRow == NoRow || fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= FHeldSlot.size()) return false;
-  const bool searchedNull = FScanLeft ? FRightAONull : FLeftAONull;
-  if (FAllFieldsNull || searchedNull || Link(fieldNo).AO != &Searched()) return false;
-  const int32_t slot = FHeldSlot[static_cast<std::size_t>(fieldNo)];
-  if (slot < 0) {
-    if (FPositionedRow != FSearchedRow) {
-      Searched().ResultDataset()->SetRecNo(static_cast<int>(FSearchedRow + 1));
-      FPositionedRow = FSearchedRow;
-    }
-    return false;
+bool TADLAOJoin::ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) {
+  if (!IsMaterialized()) {
+    // A shared column read from the other side, and a held value, are
+    // GetFieldValue's.
+    if (FLeftAONull && (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0) return false;
+    if (HeldSlot(fieldNo) >= 0) return false;
   }
+  return TADLAO::ReadBLOBBytes(fieldNo, take);
+}
+
+int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
+  if (FSearchedRow == NoRow || fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= FHeldSlot.size()) return -1;
+  const bool searchedNull = FScanLeft ? FRightAONull : FLeftAONull;
+  if (FAllFieldsNull || searchedNull || Link(fieldNo).AO != &Searched()) return -1;
+  const int32_t slot = FHeldSlot[static_cast<std::size_t>(fieldNo)];
+  if (slot < 0 && FPositionedRow != FSearchedRow) {
+    Searched().ResultDataset()->SetRecNo(static_cast<int>(FSearchedRow + 1));
+    FPositionedRow = FSearchedRow;
+  }
+  return slot;
+}
+
+bool TADLAOJoin::ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy) {
+  const int32_t slot = HeldSlot(fieldNo);
+  if (slot < 0) return false;
   value.Assign(&FHeldValues[FSearchedRow * FHeldCount + static_cast<std::size_t>(slot)], copy);
   return true;
 }

@@ -64,6 +64,8 @@ public:
                       TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
   // A shared column of a row without a left side reads the right value.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+  // From the searched side's row (positioned first), as GetFieldValue.
+  bool ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) override;
 
   bool IsJoin() override { return true; }
   TADLJoinType JoinType() override { return FJoinType; }
@@ -121,6 +123,9 @@ private:
   // when the field is not one (the searched result is then positioned on
   // the row for the caller to read it there).
   bool ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy);
+  // The held slot of a searched column of the matched row; -1 when it is
+  // read from the searched result, which then stands on that row.
+  int32_t HeldSlot(int32_t fieldNo);
   // The index plan for side searched: its live table with the index chosen
   // and the pair it serves; false when there is none.
   bool FindLookup(TADLAO& searched, bool leftSide);

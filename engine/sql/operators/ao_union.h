@@ -47,6 +47,8 @@ public:
   // The value in the result column's type, so that DISTINCT finds equal
   // values of the two sides alike.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
+  // Its values are its own: read through GetFieldValue.
+  bool ReadBLOBBytes(int32_t, const std::function<void(std::span<const uint8_t>)>&) override { return false; }
 
   TADLUnionType UnionType() const { return FUnionType; }
 

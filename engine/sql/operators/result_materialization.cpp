@@ -147,6 +147,10 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
     FRowAppender = table.RowAppender();
     FAppendCursor = table.Handle();
     FCastValue = std::make_unique<TADLVariant>();
+    const TADLFieldDefs& defs = *FAppendCursor->FieldDefs();
+    FBLOBColumns.assign(static_cast<std::size_t>(defs.Count()), false);
+    for (int32_t k = 0; k < defs.Count(); ++k)
+      FBLOBColumns[static_cast<std::size_t>(k)] = IsBLOBFieldType(defs.GetDef(k)->BaseFieldType());
   }
 }
 
@@ -331,15 +335,22 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
                              : typed->DataSize();
     FRowAppender->SetBytes(k, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
   } else if (IsWideStringFieldType(type)) {
-    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(typed->StrLen())});
+    // The appender ends the text at its first zero unit: the value's whole
+    // buffer is handed over rather than measured twice.
+    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(typed->DataSize() / 2)});
   } else if (IsStringFieldType(type)) {
-    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(typed->StrLen())});
+    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(typed->DataSize())});
   } else {
     // Fixed-width values are stored as their bytes.
     const TADLRecordView record = FRowAppender->Record();
     record.WriteValue(def, data, typed->DataSize());
     record.SetFieldNull(k, false);
   }
+}
+
+bool TADLResultMaterialization::AppendStoredBLOB(int32_t k, int32_t fieldNo) {
+  if (!FRowAppender || !FBLOBColumns[static_cast<std::size_t>(k)]) return false;
+  return FAO.ReadBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { FRowAppender->SetBytes(k, bytes); });
 }
 
 void TADLResultMaterialization::BeginResultRow() {
@@ -367,6 +378,7 @@ bool TADLResultMaterialization::OfferRow(int64_t& rowsSeen) {
     if (skippedByFirstRow()) return false;
     BeginResultRow();
     for (int32_t k = 0; k < columns; ++k) {
+      if (AppendStoredBLOB(k, fieldNoOf(k))) continue;
       FAO.GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
       AppendValue(k, *FFieldValue);
       FFieldValue->SetNull(FFieldValue->DataType());

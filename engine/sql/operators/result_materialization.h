@@ -109,6 +109,9 @@ private:
   void PostResultRow();
   // Writes result column k of the row being appended.
   void AppendValue(int32_t k, const TADLVariant& value);
+  // A BLOB column goes from where its table keeps it straight into the
+  // result on the fast row path; false when it is to be read as a value.
+  bool AppendStoredBLOB(int32_t k, int32_t fieldNo);
   // Copies the result from First in index order into a new table (the INTO
   // target or a temporary one), cutting by TOP; the copy replaces it.
   void CopyResult();
@@ -162,6 +165,8 @@ private:
   // While a temporary result table is filled on the fast path.
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;
+  // Which of the result table's columns are BLOBs, by stored number.
+  std::vector<bool> FBLOBColumns;
   // The last fill's temporary result table, while a re-execution waits to
   // fill it again.
   std::unique_ptr<TADLTable> FSpareResultTable;

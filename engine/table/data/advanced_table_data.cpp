@@ -621,7 +621,12 @@ bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
 
 TADLGetRecordResult TADLAdvancedTableData::GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) {
   TTableOperation operation(*this, false, cursor.Session(), 11896);
-  return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+  if (InMemory() || InReadBatch()) return TADLTableData::GetRecordBuffer(cursor, getRecordMode);
+  // One record's read is a read batch of its own: its values mostly share
+  // a value page, which is then taken from the cache once, not once a value.
+  BeginReadBatch();
+  return rtl::Finally([&] { return TADLTableData::GetRecordBuffer(cursor, getRecordMode); },
+                      [&] { EndReadBatch(); });
 }
 
 TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCursor& cursor,

@@ -106,6 +106,8 @@ TEST(Materialization, TreeToRows) {
       {"DISTINCT keeps the colliding pair", {.Columns = {u"K", u"S"}, .Distinct = true},
        {"3|abc", "1|ABC", "NULL|NULL", "2|" + first, "2|" + second, "5|xyz"}},
       {"DISTINCT over a BLOB", {.Columns = {u"M"}, .Distinct = true}, {"memo a", "memo b", "NULL", "m", "memo c"}},
+      {"a BLOB column as its table holds it", {.Columns = {u"Id", u"M"}},
+       {"1|memo a", "2|memo b", "3|memo a", "4|NULL", "5|m", "6|m", "7|NULL", "8|memo c", "9|memo b"}},
       // Row 1 is skipped by the first row number; its duplicate (row 3) is
       // not added in its place.
       {"DISTINCT with TOP 2, 2", {.Columns = {u"K", u"S"}, .Distinct = true, .FirstRowNo = 2, .TopRowCount = 2},
