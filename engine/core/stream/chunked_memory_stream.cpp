@@ -83,6 +83,12 @@ void TADLChunkedMemoryStream::SetSize(int64_t newSize) {
   if (FPosition > FSize) FPosition = FSize;
 }
 
+void TADLChunkedMemoryStream::EmptyKeepingFirstChunk() {
+  if (ChunkCount() > 1) FChunks.resize(1);
+  FSize = 0;
+  FPosition = 0;
+}
+
 const uint8_t* TADLChunkedMemoryStream::Contiguous(int64_t position, int64_t count) const {
   if (position < 0 || count <= 0 || count > FSize - position) return nullptr;
   const int64_t offset = position % FChunkSize;
@@ -136,9 +142,9 @@ void TADLChunkedMemoryStream::CheckInvariants() const {
     ADL_ASSERT(FSize == 0 && FFirstChunkCapacity == 0);
     return;
   }
-  ADL_ASSERT(FSize > 0 && FFirstChunkCapacity > 0);
+  ADL_ASSERT(FFirstChunkCapacity > 0);
   ADL_ASSERT(ChunkCount() == 1 || FFirstChunkCapacity == FChunkSize);
-  ADL_ASSERT((ChunkCount() - 1) * FChunkSize < FSize);
+  ADL_ASSERT(ChunkCount() == 1 || (ChunkCount() - 1) * FChunkSize < FSize);
   for (const TChunk& chunk : FChunks) ADL_ASSERT(chunk != nullptr);
 }
 

@@ -36,6 +36,11 @@ public:
   void SetSize(int64_t newSize) override;
   int64_t Size() override { return FSize; }
 
+  // Size and position 0, the first chunk kept for the next writes (the
+  // rest freed): a stream used again takes no memory anew for what fits
+  // that chunk. Its old bytes stay until overwritten, as beyond any end.
+  void EmptyKeepingFirstChunk();
+
   // The count bytes from position in place, or nullptr when they are not
   // all content or run across a chunk edge.
   const uint8_t* Contiguous(int64_t position, int64_t count) const;
@@ -45,8 +50,9 @@ public:
   // Bytes held in chunks: at least the size.
   int64_t Capacity() const;
 
-  // Checks (ADL_ASSERT) that the chunks hold the content and no chunk lies
-  // wholly beyond it, and that only a lone chunk is smaller than ChunkSize.
+  // Checks (ADL_ASSERT) that the chunks hold the content and no chunk but a
+  // kept first one lies wholly beyond it, and that only a lone chunk is
+  // smaller than ChunkSize.
   void CheckInvariants() const;
 
 private:

@@ -33,4 +33,11 @@ void TADLTemporaryStream::SetSize(int64_t newSize) {
   Active().SetSize(newSize);
 }
 
+bool TADLTemporaryStream::EmptyInMemory() {
+  if (!FInMemory) return false;
+  FMemoryStream->EmptyKeepingFirstChunk();
+  FMemoryLimit = TemporaryStreamMemoryLimit;
+  return true;
+}
+
 }  // namespace adl

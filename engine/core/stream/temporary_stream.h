@@ -30,6 +30,11 @@ public:
   int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override;
   void SetSize(int64_t newSize) override;
 
+  // While in memory: empty, at position 0 and with the default memory
+  // limit, its first chunk kept for the next writes; true then. A stream on
+  // disk stays as it is: false.
+  bool EmptyInMemory();
+
   TADLChunkedMemoryStream* MemoryStream() const { return FMemoryStream.get(); }
   TADLTempFileStream* FileStream() const { return FFileStream.get(); }
   std::u16string FileName() const;

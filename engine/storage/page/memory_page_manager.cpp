@@ -11,6 +11,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/storage/page/page_snapshot.h"
 #include "engine/storage/page/page_write_check.h"
+#include "engine/storage/temporary/temporary_storage_pool.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/byte_io.h"
 #include "rtl/base/exceptions.h"
@@ -61,7 +62,9 @@ TADLMemoryPageManager::TADLMemoryPageManager()
   SetPageSizes(MemoryPageSize, 0);
 }
 
-TADLMemoryPageManager::~TADLMemoryPageManager() = default;
+TADLMemoryPageManager::~TADLMemoryPageManager() {
+  if (FStoragePool != nullptr) FStoragePool->GiveBackPages(FDataPtrs, PageSize());
+}
 
 void TADLMemoryPageManager::Close() {
   if (PageCount() > 0) throw EADLException(20023, msg::SIndexPagesNotReleased);
@@ -118,7 +121,8 @@ int32_t TADLMemoryPageManager::DirectAddPage() {
   FAllocatedPageMap.SetBit(pageNo, true);
   // Buffers are made as numbers are first handed out, not a map step at a
   // time: a query result with an index of a page or two zeroes no more.
-  while (FDataPtrs.size() <= static_cast<std::size_t>(pageNo)) FDataPtrs.emplace_back(PageSize(), true);
+  while (FDataPtrs.size() <= static_cast<std::size_t>(pageNo))
+    FDataPtrs.push_back(FStoragePool != nullptr ? FStoragePool->TakePage(PageSize()) : TADLMemoryBlock(PageSize(), true));
   FLastAllocatedPageNo = std::max(FLastAllocatedPageNo, pageNo);
   return pageNo;
 }

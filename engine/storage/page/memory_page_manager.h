@@ -7,7 +7,9 @@
 // copies; only a page holding a private buffer is copied back on write.
 // Freed numbers are reused lowest first, and their buffers keep their bytes:
 // nothing is given back while the manager lives. The map grows in steps of
-// 50 pages; a number gets its buffer when it is first handed out.
+// 50 pages; a number gets its buffer when it is first handed out, from the
+// temporary storage pool when the manager has one (the buffers go back to
+// it with the manager).
 //
 // Snapshot (SaveToStream / LoadFromStream), little-endian, back to back:
 // allocated page count (4, signed), last allocated page number (4, signed),
@@ -30,13 +32,20 @@
 
 namespace adl {
 
+class TADLTemporaryStoragePool;
+
 class TADLMemoryPageManager : public TADLPageManager {
 public:
   static constexpr int32_t AllocateByDefault = 50;
 
   TADLMemoryPageManager();
-  // Frees every page buffer without any check; see Close.
+  // Frees every page buffer without any check (or gives them to the pool);
+  // see Close.
   ~TADLMemoryPageManager() override;
+
+  // Page buffers from and back to pool, which outlives the manager; set
+  // before the first page.
+  void UseStoragePool(TADLTemporaryStoragePool* pool) { FStoragePool = pool; }
 
   // Snapshot; see above. A snapshot whose fields do not describe this
   // manager, or whose bitmap and page data run past the stream's end,
@@ -101,6 +110,7 @@ private:
   int32_t FAllocateBy = AllocateByDefault;
   int32_t FLastAllocatedPageNo = 0;
   std::vector<TADLMemoryBlock> FDataPtrs;
+  TADLTemporaryStoragePool* FStoragePool = nullptr;
   mutable TADLReadWriteThreadSyncByCriticalSections FThreadSync;
 };
 

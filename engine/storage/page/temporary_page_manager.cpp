@@ -79,6 +79,11 @@ TADLTemporaryPageManager::TADLTemporaryPageManager(int32_t maxMemoryPageCount)
 
 TADLTemporaryPageManager::~TADLTemporaryPageManager() = default;
 
+void TADLTemporaryPageManager::UseStoragePool(TADLTemporaryStoragePool* pool) {
+  FStoragePool = pool;
+  FMemoryPageManager->UseStoragePool(pool);
+}
+
 void TADLTemporaryPageManager::Close() {
   if (PageCount() > 0) throw EADLException(20036, msg::SIndexPagesNotReleased);
   FMemoryPageManager->Close();
@@ -197,6 +202,7 @@ void TADLTemporaryPageManager::SaveToStream(TADLStream& stream) {
 void TADLTemporaryPageManager::LoadFromStream(TADLStream& stream) {
   auto inner = std::make_unique<TADLMemoryPageManager>();
   inner->LoadFromStream(stream);
+  inner->UseStoragePool(FStoragePool);
   TADLBitsArray map;
   map.LoadFromStream(stream);
   std::array<uint8_t, TSnapshotTail::Size> bytes{};

@@ -63,6 +63,10 @@ public:
   // manager is closed and the spill stream and its file go.
   void Close();
 
+  // In-memory page buffers from and back to pool, which outlives the
+  // manager; set before the first page.
+  void UseStoragePool(TADLTemporaryStoragePool* pool);
+
   int32_t AllocatedPageCount() const { return FAllocatedPageCount; }
   int32_t MaxMemoryPages() const { return FMaxMemoryPageCount; }
   // nullptr until the first spill page.
@@ -89,6 +93,7 @@ private:
   std::unique_ptr<TADLTemporaryStream> FTempPageFile;
   int32_t FMaxMemoryPageCount;
   std::unique_ptr<TADLMemoryPageManager> FMemoryPageManager;
+  TADLTemporaryStoragePool* FStoragePool = nullptr;
 };
 
 }  // namespace adl

@@ -11,8 +11,14 @@
 // returned: FreeDeletedTableData frees it then (the cursor that closed it
 // calls it; the next new table and the database's end do too). Thread-safe
 // as its base.
+//
+// Its tables take index page buffers and key arrays from its storage pool
+// and give them back as they go, so that the next result reuses them. The
+// pool lives as long as the database: sessions connect to it for a single
+// statement each, and what it keeps is bounded.
 #pragma once
 
+#include "engine/storage/temporary/temporary_storage_pool.h"
 #include "engine/table/database/database_data.h"
 
 namespace adl {
@@ -39,6 +45,12 @@ public:
 
   // A generated table name that no table data of the database has.
   std::u16string GenerateTableName();
+
+  TADLTemporaryStoragePool& StoragePool() { return FStoragePool; }
+
+private:
+  // Freed after the tables, which give their buffers back to it.
+  TADLTemporaryStoragePool FStoragePool;
 };
 
 }  // namespace adl

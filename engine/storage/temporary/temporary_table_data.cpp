@@ -41,11 +41,15 @@ TADLTemporaryTableData::TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, 
   SetInMemory(false);
   SetTemporary(true);
   UseOwnPageManager(FPageManager.get());
+  if (auto* database = dynamic_cast<TADLTemporaryDatabaseData*>(aDatabaseData)) {
+    FStoragePool = &database->StoragePool();
+    FPageManager->UseStoragePool(FStoragePool);
+  }
 }
 
 TADLTemporaryTableData::~TADLTemporaryTableData() {
   DropPendingRows();
-  ReleaseBLOBFileMemory();
+  DropBLOBFile();
 }
 
 TADLTemporaryRecordManager& TADLTemporaryTableData::RequireRecordManager(int32_t errorCode) const {
@@ -59,8 +63,15 @@ TADLTemporaryStream& TADLTemporaryTableData::RequireBLOBFile(int32_t errorCode) 
 }
 
 void TADLTemporaryTableData::ResetBLOBFile() {
+  DropBLOBFile();
+  if (!BLOBFieldsPresent()) return;
+  FBLOBFile = FStoragePool != nullptr ? FStoragePool->TakeBLOBFile() : std::make_unique<TADLTemporaryStream>();
+}
+
+void TADLTemporaryTableData::DropBLOBFile() noexcept {
   ReleaseBLOBFileMemory();
-  FBLOBFile = BLOBFieldsPresent() ? std::make_unique<TADLTemporaryStream>() : nullptr;
+  if (FStoragePool != nullptr) FStoragePool->GiveBackBLOBFile(FBLOBFile);
+  FBLOBFile.reset();
 }
 
 template <typename Work>
@@ -166,8 +177,7 @@ void TADLTemporaryTableData::DeleteTable(TADLBaseSession& session, bool /*cascad
   WithCacheChanges([&] {
     if (IndexManager() != nullptr) IndexManager()->DropAllIndexes(session.SessionID());
     if (RecordManager() != nullptr) RecordManager()->Empty(session.SessionID());
-    ReleaseBLOBFileMemory();
-    FBLOBFile.reset();
+    DropBLOBFile();
   });
   if (designMode && !CursorList().empty()) return;
   FPageManager->Close();

@@ -39,6 +39,7 @@
 #include "engine/storage/page/temporary_page_manager.h"
 #include "engine/storage/temporary/pending_rows.h"
 #include "engine/storage/temporary/temporary_record_manager.h"
+#include "engine/storage/temporary/temporary_storage_pool.h"
 #include "engine/table/data/table_data.h"
 
 namespace adl {
@@ -178,8 +179,11 @@ public:
 private:
   TADLTemporaryRecordManager& RequireRecordManager(int32_t errorCode) const;
   TADLTemporaryStream& RequireBLOBFile(int32_t errorCode) const;
-  // A new empty BLOB file when the table has BLOB fields, else none.
+  // A new empty BLOB file when the table has BLOB fields, else none; the
+  // pool's when it keeps one.
   void ResetBLOBFile();
+  // The BLOB file and its room in the budget given back.
+  void DropBLOBFile() noexcept;
   // Runs work on the table cache's changes: applied after it, cancelled
   // when it raises.
   template <typename Work>
@@ -215,6 +219,8 @@ private:
   // Appends rows until count more are in or the last has come.
   void PullRows(int64_t count);
 
+  // The temporary database's, nullptr for a table outside one.
+  TADLTemporaryStoragePool* FStoragePool = nullptr;
   std::unique_ptr<TADLPendingRows> FPendingRows;
   // Rows asked of the producer at once: grows as the result is read.
   int64_t FPullSize = 0;

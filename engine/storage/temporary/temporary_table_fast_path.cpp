@@ -193,13 +193,20 @@ void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
   // and stays pending.
   ApplyPendingIndexChanges();
   const int32_t rootPageNo = def->RootPageNo();
+  // The key array goes back to the pool for the next build however this
+  // one ends.
+  std::vector<uint8_t> keys;
+  auto giveBackKeys = [&] {
+    if (FStoragePool != nullptr) FStoragePool->GiveBackKeyBytes(keys);
+  };
   try {
     auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(indexID));
     if (index == nullptr) throw EADLException(20044, msg::SPointerIsNil);
     const TADLFieldDefs& fieldDefs = FieldManager()->FieldDefs();
     const auto keySize = static_cast<std::size_t>(index->KeyRef().KeySize());
     const int64_t count = records.GetRecordCount();
-    std::vector<uint8_t> keys(static_cast<std::size_t>(count) * keySize);
+    const std::size_t keyBytes = static_cast<std::size_t>(count) * keySize;
+    keys = FStoragePool != nullptr ? FStoragePool->TakeKeyBytes(keyBytes) : std::vector<uint8_t>(keyBytes);
     std::vector<TADLRecordID> recordIDs(static_cast<std::size_t>(count));
     std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
     const TADLConstRecordView view(record, fieldDefs);
@@ -213,11 +220,13 @@ void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
     def->SetRootPageNo(index->RootPageNo());
     ApplyChanges(CurrentTableState(), dbstNone, 0);
   } catch (...) {
+    giveBackKeys();
     CancelChanges();
     def->SetRootPageNo(rootPageNo);
     IndexManager()->CloseIndex(indexID);
     throw;
   }
+  giveBackKeys();
   std::erase(FPendingIndexIDs, indexID);
 }
 

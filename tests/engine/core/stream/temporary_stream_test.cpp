@@ -68,4 +68,34 @@ TEST(TemporaryStream, TheLimitCanBeLowered) {
   EXPECT_EQ(test::Content(stream), Bytes({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a'}));
 }
 
+// Emptied in memory it keeps its first chunk and the default limit, and is
+// written and read as a new one; a stream on disk is not emptied.
+TEST(TemporaryStream, EmptiedInMemoryKeepsItsFirstChunkOnly) {
+  TADLTemporaryStream stream;
+  stream.SetMemoryLimit(8 << 20);
+  const Bytes data = test::NoiseBytes(3 << 20);
+  stream.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+  ASSERT_GT(stream.MemoryStream()->ChunkCount(), 1);
+  ASSERT_TRUE(stream.EmptyInMemory());
+  TADLChunkedMemoryStream& memory = *stream.MemoryStream();
+  memory.CheckInvariants();
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(stream.MemoryLimit(), TemporaryStreamMemoryLimit);
+  EXPECT_EQ(memory.ChunkCount(), 1);
+  EXPECT_EQ(memory.Capacity(), memory.ChunkSize());
+  Bytes read(4);
+  EXPECT_EQ(stream.Read(read.data(), 4), 0);
+  stream.WriteBuffer("abc", 3);
+  memory.CheckInvariants();
+  stream.SetPosition(0);
+  EXPECT_EQ(stream.Read(read.data(), 4), 3);
+  EXPECT_EQ(Bytes(read.begin(), read.begin() + 3), (Bytes{'a', 'b', 'c'}));
+
+  stream.SetSize(TemporaryStreamMemoryLimit + 1);
+  ASSERT_FALSE(stream.InMemory());
+  EXPECT_FALSE(stream.EmptyInMemory());
+  EXPECT_EQ(stream.Size(), TemporaryStreamMemoryLimit + 1);
+}
+
 }  // namespace

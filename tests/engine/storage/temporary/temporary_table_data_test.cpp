@@ -1,7 +1,8 @@
 // Temporary tables in the temporary database: generated names and session
 // id 0, insert only, reading in index and insertion order, record numbers,
-// BLOB values in the BLOB file, deletion with the last cursor, and the
-// table stream's round trip with spilled records and its damage refused.
+// BLOB values in the BLOB file, deletion with the last cursor, storage
+// reused from the results before, and the table stream's round trip with
+// spilled records and its damage refused.
 #include "engine/storage/temporary/temporary_table_data.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,89 @@ TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) 
   EXPECT_EQ(TemporaryRecordMemoryInUse(), inUse);
   Database.FreeDeletedTableData();
   EXPECT_EQ(Database.DeletedTableDataCount(), 0);
+}
+
+// A result's index pages, key array and BLOB file go to the temporary
+// database's pool with it and serve the next result, zeroed or empty:
+// results of different sizes after one another read as fresh ones do, and
+// the pool keeps no more than its bounds.
+TEST_F(TemporaryTableTest, ResultsReuseThePagesAndKeysOfTheResultsBefore) {
+  TADLTemporaryStoragePool& pool = Database.StoragePool();
+  for (const int32_t count : {3000, 40, 3000}) {
+    SCOPED_TRACE(count);
+    const std::size_t keptBefore = pool.KeptPageCount();
+    TADLTemporaryTableData& table = CreateTable(false);
+    TTestCursor& cursor = *Cursors.back();
+    std::vector<int32_t> keys;
+    for (int32_t n = 0; n < count; ++n) {
+      keys.push_back((n * 7919) % 1000 - 500);
+      cursor.Record().SetAllFieldsNull();
+      cursor.Record().SetFieldData(0, &keys.back());
+      const std::string name = NameOf(keys.back());
+      cursor.Record().SetFieldData(1, name.c_str());
+      ASSERT_TRUE(table.AppendRecord(cursor));
+    }
+    ASSERT_TRUE(table.IndexesPending());
+    cursor.SetIndexName(u"ByKey");
+    std::vector<int32_t> sorted = keys;
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(ReadKeys(table, cursor), sorted);
+    table.TemporaryPageManager().CheckInvariants();
+    // The pages the build took came from the pool while it had some.
+    const int32_t pages = table.TemporaryPageManager().PageCount();
+    EXPECT_EQ(pool.KeptPageCount(), keptBefore - std::min<std::size_t>(keptBefore, static_cast<std::size_t>(pages)));
+    Cursors.pop_back();
+    Database.FreeDeletedTableData();
+    EXPECT_GE(pool.KeptPageCount(), static_cast<std::size_t>(pages));
+    EXPECT_GE(pool.KeptKeyBytes(), 3000u * 5u);
+  }
+
+  // A BLOB file goes back empty and serves the next table with BLOB
+  // fields, which reads its own values only.
+  for (const std::string prefix : {"first", "second"}) {
+    SCOPED_TRACE(prefix);
+    const bool kept = pool.BLOBFileKept();
+    TADLTemporaryTableData& table = CreateTable();
+    EXPECT_FALSE(pool.BLOBFileKept());
+    ASSERT_NE(table.BLOBFile(), nullptr);
+    EXPECT_EQ(table.BLOBFile()->Size(), 0);
+    EXPECT_EQ(table.BLOBFile()->MemoryStream()->Capacity() > 0, kept);
+    TTestCursor& cursor = *Cursors.back();
+    for (int32_t key = 0; key < 3; ++key) {
+      cursor.Record().SetAllFieldsNull();
+      WriteBLOB(table, cursor, prefix + " " + std::to_string(key));
+      Insert(table, cursor, key);
+    }
+    cursor.InternalFirst();
+    for (int32_t key = 0; key < 3; ++key) {
+      ASSERT_EQ(table.GetRecordBuffer(cursor, grmNext), grrOK);
+      EXPECT_EQ(ReadBLOB(table, cursor), prefix + " " + std::to_string(key));
+    }
+    table.BLOBFile()->MemoryStream()->CheckInvariants();
+    Cursors.pop_back();
+    Database.FreeDeletedTableData();
+    EXPECT_TRUE(pool.BLOBFileKept());
+  }
+
+  // The bounds: page buffers beyond MaxPages and key arrays beyond
+  // MaxKeyBytes are freed, and a smaller array does not replace a larger.
+  std::vector<TADLMemoryBlock> pages;
+  for (std::size_t i = 0; i < TADLTemporaryStoragePool::MaxPages + 10; ++i) pages.emplace_back(TemporaryPageSize);
+  pool.GiveBackPages(pages, TemporaryPageSize);
+  EXPECT_TRUE(pages.empty());
+  EXPECT_EQ(pool.KeptPageCount(), TADLTemporaryStoragePool::MaxPages);
+  const std::size_t keptKeys = pool.KeptKeyBytes();
+  std::vector<uint8_t> small(16);
+  pool.GiveBackKeyBytes(small);
+  std::vector<uint8_t> huge(TADLTemporaryStoragePool::MaxKeyBytes + 1);
+  pool.GiveBackKeyBytes(huge);
+  EXPECT_EQ(pool.KeptKeyBytes(), keptKeys);
+  TADLMemoryBlock page = pool.TakePage(TemporaryPageSize);
+  EXPECT_TRUE(std::all_of(page.Data(), page.Data() + TemporaryPageSize, [](uint8_t b) { return b == 0; }));
+  pool.Clear();
+  EXPECT_EQ(pool.KeptPageCount(), 0u);
+  EXPECT_EQ(pool.KeptKeyBytes(), 0u);
+  EXPECT_FALSE(pool.BLOBFileKept());
 }
 
 class TemporaryTableStreamTest : public TemporaryTableTest {
