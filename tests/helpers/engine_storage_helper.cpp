@@ -17,8 +17,12 @@
 //                                                ("created"), "f <name>" finds
 //                                                (the script or "none"), "x
 //                                                <name>" executes ("yes"/"no")
-//   engine_storage_helper <file> tlock <page>    opens the database shared and
-//                                                the table lock file at <page>;
+//   engine_storage_helper <file> tlock <page> [frozen]
+//                                                opens the database shared and
+//                                                the table lock file at <page>
+//                                                (with "frozen", its clock stands
+//                                                still, so a wait's level is the
+//                                                one of its <ms waited> alone);
 //                                                "l|u|c <kind> <session> <IS>
 //                                                <S> <IRW> <page> <item>
 //                                                [<ms waited> <waiting>]" locks,
@@ -86,6 +90,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "engine/core/error/exception.h"
@@ -109,6 +114,7 @@
 #include "rtl/text/code_page.h"
 #include "engine/storage/file/file_faults.h"
 #include "support/disk_tables.h"
+#include "support/fake_ticks.h"
 #include "support/fake_stored_function_catalog.h"
 #include "support/stub_cursor.h"
 #include "support/workload_tables.h"
@@ -202,7 +208,9 @@ int StoredFunctions(const std::u16string& name, int32_t startPageNo) {
   return 0;
 }
 
-int TableLocks(const std::u16string& name, int32_t startPageNo) {
+int TableLocks(const std::u16string& name, int32_t startPageNo, bool frozenTicks) {
+  std::optional<adl::test::TFakeTicks> ticks;
+  if (frozenTicks) ticks.emplace(100000);
   adl::TADLDiskPageManager pm(adl::TADLLockParams{});
   bool readOnly = false;
   pm.OpenDatabase("", name, readOnly, false, false);
@@ -488,7 +496,8 @@ int main(int argc, char** argv) {
     if (command == "alloc") code = Allocate(name);
     if (command == "slot" && argc == 4) code = Slots(name, std::atoi(argv[3]));
     if (command == "sfm" && argc == 4) code = StoredFunctions(name, std::atoi(argv[3]));
-    if (command == "tlock" && argc == 4) code = TableLocks(name, std::atoi(argv[3]));
+    if (command == "tlock" && (argc == 4 || argc == 5))
+      code = TableLocks(name, std::atoi(argv[3]), argc == 5 && std::string(argv[4]) == "frozen");
     if (command == "hold" && argc == 3) code = HoldLocks(name);
     if (command == "table") code = Tables(name);
     if ((command == "backup" || command == "restore") && argc == 5)

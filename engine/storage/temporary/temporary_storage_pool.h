@@ -1,5 +1,6 @@
 // TADLTemporaryStoragePool: memory that one query result leaves for the
-// next, kept by the temporary database while a session is connected to it.
+// next, kept by the temporary database for as long as it lives (sessions
+// connect to it only while a statement runs, so it outlives them).
 //
 // A result's index pages and the key array its sort index is built from
 // are made and dropped with every statement; taken fresh each time, their

@@ -456,10 +456,14 @@ class TableLockKindsTest : public TableLockFileTest, public ::testing::WithParam
 TEST_P(TableLockKindsTest, BetweenTwoProcesses) {
   const TMatrixCase& c = GetParam();
   SCOPED_TRACE(c.Name);
+  // Both clocks stand still: a refused request records no wait level of
+  // its own however slowly the machine runs, so each step's answer follows
+  // from the locks alone.
+  test::TFakeTicks ticks(100000);
   MakeDatabase(c.Slots);
   auto pm = OpenShared();
   auto file = OpenLockFile(*pm);
-  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start), "frozen"});
   ASSERT_EQ(other.Receive(), "open");
   for (std::size_t i = 0; i < c.Steps.size(); ++i) {
     TStep step = c.Steps[i];
