@@ -44,15 +44,20 @@ TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
 
 TADLRowAppender::~TADLRowAppender() { FCursor.FreeRecordBuffer(FRecordBuffer); }
 
-TADLRecordView TADLRowAppender::Record() const {
+TADLRecordView TADLRowAppender::Record() {
+  FRowClean = false;
   return FCursor.RecordView(FRecordBuffer);
 }
 
 void TADLRowAppender::BeginRow() {
+  // A row posted leaves the buffer clean: callers that begin each row
+  // after a post do not clear it twice.
+  if (FRowClean) return;
   // Cleared whole, so that the bytes past a text's end are the same in
   // every row.
   std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
   Record().SetAllFieldsNull();
+  FRowClean = true;
 }
 
 const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
@@ -203,6 +208,7 @@ void TADLRowAppender::AsCurrentRecord(Work work) {
 }
 
 void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value) {
+  FRowClean = false;
   if (FTemporaryTable != nullptr) {
     FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
     return;
@@ -219,6 +225,8 @@ void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value)
 }
 
 void TADLRowAppender::Post() {
+  // The table may fill fields of the row in (an automatic number).
+  FRowClean = false;
   if (FTemporaryTable != nullptr) {
     bool stored = false;
     AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });

@@ -297,6 +297,31 @@ TEST_F(FastRowPathAppenderTest, RefusesWrongKindsAndKeepsTheEngineForms) {
   EXPECT_EQ(test::CodeOf([&] { reader.Float(fName); }), 30077);
 }
 
+// A row given up before its post leaves nothing in the next one, and a
+// post that writes no field still leaves the next row empty.
+TEST_F(FastRowPathAppenderTest, RowBegunAgainStartsEmpty) {
+  TADLLocalCursor& cursor = NewTable();
+  TADLRowAppender appender(cursor);
+  appender.BeginRow();
+  appender.SetInteger(fId, 1);
+  appender.SetText(fName, "given up");
+  appender.SetBytes(fData, std::array<uint8_t, 3>{1, 2, 3});
+  appender.BeginRow();
+  appender.SetInteger(fId, 2);
+  appender.Post();
+  appender.BeginRow();
+  appender.Post();
+  cursor.InternalFirst();
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  TADLRecordReader first(cursor);
+  EXPECT_FALSE(first.IsNull(fId));
+  EXPECT_TRUE(first.IsNull(fName));
+  EXPECT_TRUE(first.IsNull(fData));
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  TADLRecordReader second(cursor);
+  for (int32_t field = fId; field < fCount; ++field) EXPECT_TRUE(second.IsNull(field)) << field;
+}
+
 TEST_F(FastRowPathAppenderTest, AllocatesNothingPerRow) {
   TADLLocalCursor& cursor = NewTable();
   TADLRowAppender appender(cursor);
