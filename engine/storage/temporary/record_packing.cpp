@@ -23,11 +23,12 @@ uint64_t ZeroByteMask(const uint8_t* p, int64_t n) {
   uint64_t mask = 0;
   int64_t i = 0;
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; n - i >= 16; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)))) << i;
-  }
+  auto zerosOf16 = [p](int64_t at) -> uint64_t {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+  };
+  if (n == MaskBytes) return zerosOf16(0) | zerosOf16(16) << 16 | zerosOf16(32) << 32 | zerosOf16(48) << 48;
+  for (; n - i >= 16; i += 16) mask |= zerosOf16(i) << i;
 #endif
   for (; i < n; ++i) mask |= static_cast<uint64_t>(p[i] == 0) << i;
   return mask;
