@@ -173,7 +173,8 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   }
   const auto size = static_cast<std::size_t>(length * unitSize);
   std::memcpy(field.data(), bytes, size);
-  std::memset(field.data() + size, 0, static_cast<std::size_t>(unitSize));
+  field[size] = 0;
+  if (unitSize == 2) field[size + 1] = 0;
   record.SetFieldNull(fieldNo, false);
 }
 
