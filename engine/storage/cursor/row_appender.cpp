@@ -1,6 +1,7 @@
 #include "engine/storage/cursor/row_appender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,10 @@
 #include "rtl/base/little_endian.h"
 #include "rtl/text/format.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adl {
 namespace {
 
@@ -29,6 +34,26 @@ float SingleOf(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", value);
   return static_cast<float>(std::strtold(text, nullptr));
+}
+
+// The units of text before its first zero one, looking at no more than
+// limit units of unitSize (1 or 2) bytes; wide text eight units at a time.
+int32_t TextLength(const uint8_t* text, int32_t limit, int32_t unitSize) {
+  if (limit <= 0) return 0;
+  if (unitSize == 1) {
+    const void* zero = std::memchr(text, 0, static_cast<std::size_t>(limit));
+    return zero == nullptr ? limit : static_cast<int32_t>(static_cast<const uint8_t*>(zero) - text);
+  }
+  int32_t length = 0;
+#if defined(__SSE2__)
+  for (; limit - length >= 8; length += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * length));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+    if (zeros != 0) return length + std::countr_zero(zeros) / 2;
+  }
+#endif
+  while (length < limit && (text[2 * length] != 0 || text[2 * length + 1] != 0)) ++length;
+  return length;
 }
 
 }  // namespace
@@ -44,15 +69,20 @@ TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
 
 TADLRowAppender::~TADLRowAppender() { FCursor.FreeRecordBuffer(FRecordBuffer); }
 
-TADLRecordView TADLRowAppender::Record() const {
+TADLRecordView TADLRowAppender::Record() {
+  FRowClean = false;
   return FCursor.RecordView(FRecordBuffer);
 }
 
 void TADLRowAppender::BeginRow() {
+  // A row posted leaves the buffer clean: callers that begin each row
+  // after a post do not clear it twice.
+  if (FRowClean) return;
   // Cleared whole, so that the bytes past a text's end are the same in
   // every row.
   std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
   Record().SetAllFieldsNull();
+  FRowClean = true;
 }
 
 const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
@@ -136,17 +166,15 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   // before its terminator.
   const auto* bytes = static_cast<const uint8_t*>(text);
   const int32_t room = (static_cast<int32_t>(field.size()) - unitSize) / unitSize;
-  int32_t length = 0;
-  const int32_t limit = std::min(units, room);
-  while (length < limit && (bytes[length * unitSize] != 0 || (unitSize == 2 && bytes[length * 2 + 1] != 0)))
-    ++length;
+  const int32_t length = TextLength(bytes, std::min(units, room), unitSize);
   if (length <= 0) {
     record.SetFieldNull(fieldNo, true);
     return;
   }
   const auto size = static_cast<std::size_t>(length * unitSize);
   std::memcpy(field.data(), bytes, size);
-  std::memset(field.data() + size, 0, static_cast<std::size_t>(unitSize));
+  field[size] = 0;
+  if (unitSize == 2) field[size + 1] = 0;
   record.SetFieldNull(fieldNo, false);
 }
 
@@ -203,6 +231,7 @@ void TADLRowAppender::AsCurrentRecord(Work work) {
 }
 
 void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value) {
+  FRowClean = false;
   if (FTemporaryTable != nullptr) {
     FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
     return;
@@ -219,6 +248,8 @@ void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value)
 }
 
 void TADLRowAppender::Post() {
+  // The table may fill fields of the row in (an automatic number).
+  FRowClean = false;
   if (FTemporaryTable != nullptr) {
     bool stored = false;
     AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });

@@ -67,7 +67,7 @@ public:
   void Post();
 
   // The row being written, for callers that lay out fields themselves.
-  TADLRecordView Record() const;
+  TADLRecordView Record();
   // Rows posted through this appender.
   int64_t PostedRowCount() const { return FPostedRowCount; }
 
@@ -86,6 +86,8 @@ private:
   uint8_t* FRecordBuffer = nullptr;
   int32_t FRecordSize = 0;
   int64_t FPostedRowCount = 0;
+  // The buffer holds no field since it was last cleared.
+  bool FRowClean = false;
 };
 
 }  // namespace adl

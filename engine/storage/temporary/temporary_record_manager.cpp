@@ -11,6 +11,7 @@
 #include "engine/core/stream/engine_stream.h"
 #include "engine/core/system/constants.h"
 #include "engine/storage/temporary/record_memory_budget.h"
+#include "engine/storage/temporary/record_packing.h"
 #include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
 
@@ -29,65 +30,6 @@ constexpr int Write = 0;
 constexpr int Read = 1;
 
 constexpr int64_t MaxRecordNo = (int64_t{1} << 48) - 1;
-
-// Zero runs shorter than this stay in the literal around them: a pair of
-// lengths costs at least two bytes.
-constexpr int64_t MinZeroRun = 4;
-
-uint8_t* PutLength(uint8_t* to, uint64_t value) {
-  while (value >= 0x80) {
-    *to++ = static_cast<uint8_t>(value | 0x80);
-    value >>= 7;
-  }
-  *to++ = static_cast<uint8_t>(value);
-  return to;
-}
-
-const uint8_t* GetLength(const uint8_t* from, int64_t& value) {
-  uint64_t result = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t byte = *from++;
-    result |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
-  value = static_cast<int64_t>(result);
-  return from;
-}
-
-// Whether any of the eight bytes at p is zero.
-bool WordHasZeroByte(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0;
-}
-
-// The first zero run of MinZeroRun or more bytes from `from` on, or one
-// that reaches the end; `end` when there is none. Wide text has a zero
-// byte in nearly every character, so the bytes are counted in one pass
-// rather than searched for; eight bytes without a zero are passed at once.
-const uint8_t* NextZeroRun(const uint8_t* from, const uint8_t* end) {
-  int64_t run = 0;
-  for (const uint8_t* at = from; at < end;) {
-    if (run == 0 && end - at >= 8 && !WordHasZeroByte(at)) {
-      at += 8;
-      continue;
-    }
-    if (*at++ != 0) {
-      run = 0;
-    } else if (++run >= MinZeroRun) {
-      return at - run;
-    }
-  }
-  return end - run;
-}
-
-// The first byte from `from` on that is not zero, `end` when none is.
-const uint8_t* SkipZeros(const uint8_t* from, const uint8_t* end) {
-  constexpr uint64_t Zero = 0;
-  while (end - from >= 8 && std::memcmp(from, &Zero, 8) == 0) from += 8;
-  while (from < end && *from == 0) ++from;
-  return from;
-}
 
 }  // namespace
 
@@ -139,45 +81,9 @@ bool TADLTemporaryRecordManager::TryAddBuffer(int64_t bytes) {
   return true;
 }
 
-int64_t TADLTemporaryRecordManager::PackRecord(const uint8_t* record) {
-  const uint8_t* at = record;
-  const uint8_t* end = record + FRecordBufferSize;
-  uint8_t* out = FPacked.data();
-  uint8_t* const outEnd = out + FRecordBufferSize;
-  // Two lengths of at most 10 bytes each.
-  constexpr int64_t PairRoom = 20;
-  while (at < end) {
-    const uint8_t* literal = SkipZeros(at, end);
-    const uint8_t* literalEnd = NextZeroRun(literal, end);
-    if (outEnd - out <= PairRoom + (literalEnd - literal)) return 0;
-    out = PutLength(out, static_cast<uint64_t>(literal - at));
-    out = PutLength(out, static_cast<uint64_t>(literalEnd - literal));
-    std::memcpy(out, literal, static_cast<std::size_t>(literalEnd - literal));
-    out += literalEnd - literal;
-    at = literalEnd;
-  }
-  return out - FPacked.data();
-}
-
-void TADLTemporaryRecordManager::UnpackRecord(const uint8_t* packed, uint8_t* record) const {
-  uint8_t* at = record;
-  uint8_t* const end = record + FRecordBufferSize;
-  while (at < end) {
-    int64_t zeros = 0;
-    int64_t literal = 0;
-    packed = GetLength(GetLength(packed, zeros), literal);
-    ADL_ASSERT(zeros >= 0 && literal >= 0 && zeros + literal <= end - at);
-    std::memset(at, 0, static_cast<std::size_t>(zeros));
-    at += zeros;
-    std::memcpy(at, packed, static_cast<std::size_t>(literal));
-    at += literal;
-    packed += literal;
-  }
-}
-
 bool TADLTemporaryRecordManager::CacheRecord(const uint8_t* recordBuffer) {
   if (FPacked.empty()) FPacked.resize(static_cast<std::size_t>(FRecordBufferSize));
-  const int64_t packedLength = PackRecord(recordBuffer);
+  const int64_t packedLength = PackRecordBytes(recordBuffer, FRecordBufferSize, FPacked.data());
   const int64_t length = packedLength > 0 ? packedLength : FRecordBufferSize;
   if (!MakeRoom(length)) return false;
   FPlaces.push_back({FLastBufferUsed, static_cast<int32_t>(FBufferList.size() - 1), static_cast<int32_t>(length)});
@@ -194,7 +100,7 @@ void TADLTemporaryRecordManager::CopyCachedRecord(int64_t recordNo, uint8_t* buf
   if (place.Length == FRecordBufferSize)
     std::memcpy(buffer, stored, static_cast<std::size_t>(FRecordBufferSize));
   else
-    UnpackRecord(stored, buffer);
+    UnpackRecordBytes(stored, buffer, FRecordBufferSize);
 }
 
 TADLSpillFile& TADLTemporaryRecordManager::SpillFile() {

@@ -17,9 +17,7 @@
 // the file is created on first need and deleted when the records go, and a
 // spilled record is read with one small read of its own bytes.
 //
-// Packed form: pairs of a zero run's length and a literal's length, each a
-// base-128 number (low 7 bits first), the literal's bytes after the pair,
-// until the record's size is reached.
+// The packed form is record_packing.h's.
 //
 // A record id holds n as a 48-bit unsigned number: the low 32 bits in
 // PageNo, the high 16 in PageItemNo.
@@ -129,10 +127,6 @@ private:
   // Puts the record into the buffers, packed when that is shorter; false,
   // storing nothing, when it needs a buffer that cannot be had.
   bool CacheRecord(const uint8_t* recordBuffer);
-  // The packed form of record into FPacked; its length, or 0 when it would
-  // not be shorter than the record.
-  int64_t PackRecord(const uint8_t* record);
-  void UnpackRecord(const uint8_t* packed, uint8_t* record) const;
   void CopyCachedRecord(int64_t recordNo, uint8_t* buffer) const;
   TADLSpillFile& SpillFile();
   // Frees the buffers and the spill file and zeroes the counts; raises

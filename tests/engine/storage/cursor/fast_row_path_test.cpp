@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <string>
@@ -295,6 +296,75 @@ TEST_F(FastRowPathAppenderTest, RefusesWrongKindsAndKeepsTheEngineForms) {
   EXPECT_TRUE(reader.BLOB(fData).IsNull);
   EXPECT_TRUE(std::ranges::equal(reader.FieldBytes(fBits), std::array<uint8_t, 4>{1, 2, 0, 0}));
   EXPECT_EQ(test::CodeOf([&] { reader.Float(fName); }), 30077);
+}
+
+template <typename Text>
+Text WithZeroAt(Text text, std::size_t at) {
+  text[at] = 0;
+  return text;
+}
+
+// Text ends at its first zero unit or at the field's room (12 wide, 60
+// narrow characters), wherever that falls against the wide scan's steps.
+TEST_F(FastRowPathAppenderTest, TextEndsAtItsFirstZeroOrTheFieldsRoom) {
+  TADLLocalCursor& cursor = NewTable();
+  TADLRowAppender appender(cursor);
+  const struct {
+    std::u16string Wide;
+    std::string Narrow;
+    std::size_t WideUnits, NarrowBytes;
+  } cases[] = {
+      {u"abcdefg", std::string(59, 'n'), 7, 59},
+      {u"abcdefgh", std::string(60, 'n'), 8, 60},
+      {u"abcdefghi", std::string(61, 'n'), 9, 60},
+      {WithZeroAt(std::u16string(u"abcdefghXij"), 8), WithZeroAt(std::string("abXcd"), 2), 8, 2},
+      {WithZeroAt(std::u16string(u"abcdefghijkX"), 11), WithZeroAt(std::string("X"), 0), 11, 0},
+      {u"\u00e9\u4e00\u0100\u0001abcdefghijklmnop", std::string(80, 'n'), 12, 60},
+      {WithZeroAt(std::u16string(u"Xabc"), 0), "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    appender.BeginRow();
+    appender.SetInteger(fId, 1);
+    appender.SetWideText(fWide, c.Wide);
+    appender.SetText(fName, c.Narrow);
+    appender.Post();
+  }
+  cursor.InternalFirst();
+  for (const auto& c : cases) {
+    ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+    TADLRecordReader reader(cursor);
+    EXPECT_EQ(reader.IsNull(fWide), c.WideUnits == 0);
+    EXPECT_EQ(reader.IsNull(fName), c.NarrowBytes == 0);
+    const std::span<const uint8_t> wide = reader.FieldBytes(fWide);
+    ASSERT_EQ(wide.size(), c.WideUnits * 2);
+    EXPECT_EQ(std::memcmp(wide.data(), c.Wide.data(), wide.size()), 0);
+    EXPECT_EQ(reader.FieldBytes(fName).size(), c.NarrowBytes);
+  }
+}
+
+// A row given up before its post leaves nothing in the next one, and a
+// post that writes no field still leaves the next row empty.
+TEST_F(FastRowPathAppenderTest, RowBegunAgainStartsEmpty) {
+  TADLLocalCursor& cursor = NewTable();
+  TADLRowAppender appender(cursor);
+  appender.BeginRow();
+  appender.SetInteger(fId, 1);
+  appender.SetText(fName, "given up");
+  appender.SetBytes(fData, std::array<uint8_t, 3>{1, 2, 3});
+  appender.BeginRow();
+  appender.SetInteger(fId, 2);
+  appender.Post();
+  appender.BeginRow();
+  appender.Post();
+  cursor.InternalFirst();
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  TADLRecordReader first(cursor);
+  EXPECT_FALSE(first.IsNull(fId));
+  EXPECT_TRUE(first.IsNull(fName));
+  EXPECT_TRUE(first.IsNull(fData));
+  ASSERT_EQ(cursor.GetRecordBuffer(grmNext), grrOK);
+  TADLRecordReader second(cursor);
+  for (int32_t field = fId; field < fCount; ++field) EXPECT_TRUE(second.IsNull(field)) << field;
 }
 
 TEST_F(FastRowPathAppenderTest, AllocatesNothingPerRow) {
