@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/compress/compressed_blob_stream.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/stream/memory_stream.h"
 #include "engine/storage/temporary/record_memory_budget.h"
 #include "engine/storage/temporary/temporary_database_data.h"
@@ -348,7 +349,13 @@ TEST_F(TemporaryTableTest, ResultsReuseThePagesAndKeysOfTheResultsBefore) {
   }
 
   // A BLOB file goes back empty and serves the next table with BLOB
-  // fields, which reads its own values only.
+  // fields, which reads its own values only. No file is kept once a cipher
+  // ran in the process, and an earlier test in this process may have run
+  // one: the flag is cleared here and put back at the end.
+  struct TRestoreFlag {
+    bool Was;
+    ~TRestoreFlag() { EncryptionInUse = Was; }
+  } restore{EncryptionInUse.exchange(false)};
   for (const std::string prefix : {"first", "second"}) {
     SCOPED_TRACE(prefix);
     const bool kept = pool.BLOBFileKept();
