@@ -34,23 +34,29 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     FRootAO.reset();
     throw;
   }
-  rtl::Finally(
-      [&] {
-        ApplyIntoTable();
-        FRootAO->Execute(isRoot);
-        // New parameter values reach the tree's parameter nodes.
-        if (!Reopening() && FRootAO->ReExecution().ParamNodes() != nullptr) {
-          auto* nodes = new TADLList(0, 16, 1024);
-          SetParamExprNodes(nodes, true);
-          FRootAO->MoveParamNodes(*nodes);
-        }
-        if (!isRoot) return;
-        TADLCursor* cursor = GetResultCursor();
-        // Only a source table handed out as the result itself can be written.
-        readOnly = !FRequestLive || cursor == nullptr || cursor->IsTemporaryTable();
-        if (cursor != nullptr) cursor->Flags().ReadOnly = readOnly;
-      },
-      [&] { FRootAO->UnlockTable(); });
+  const auto run = [&] {
+    ApplyIntoTable();
+    FRootAO->Execute(isRoot);
+    // New parameter values reach the tree's parameter nodes.
+    if (!Reopening() && FRootAO->ReExecution().ParamNodes() != nullptr) {
+      auto* nodes = new TADLList(0, 16, 1024);
+      SetParamExprNodes(nodes, true);
+      FRootAO->MoveParamNodes(*nodes);
+    }
+    if (!isRoot) return;
+    TADLCursor* cursor = GetResultCursor();
+    // Only a source table handed out as the result itself can be written.
+    readOnly = !FRequestLive || cursor == nullptr || cursor->IsTemporaryTable();
+    if (cursor != nullptr) cursor->Flags().ReadOnly = readOnly;
+  };
+  if (FKeepTablesLocked)
+    rtl::OnFailure(run, [&] { FRootAO->UnlockTable(); });
+  else
+    rtl::Finally(run, [&] { FRootAO->UnlockTable(); });
+}
+
+void TADLSQLCursorCommand::UnlockTables() {
+  if (FRootAO) FRootAO->UnlockTable();
 }
 
 void TADLSQLCursorCommand::ApplyIntoTable() {

@@ -25,10 +25,16 @@ public:
   ~TADLSQLCursorCommand() override;
 
   // Builds the tree (a re-run restarts the one it has), locks its tables,
-  // names the INTO table, executes and unlocks whatever happens. A root
-  // result is read-only unless live results were asked for and the root
-  // handed out a source table itself.
+  // names the INTO table, executes and unlocks whatever happens (with
+  // KeepTablesLocked, only on failure). A root result is read-only unless
+  // live results were asked for and the root handed out a source table
+  // itself.
   void ExecSQL(bool isRoot, bool requestLive, bool& readOnly) override;
+  // The tables stay locked after a successful ExecSQL until UnlockTables:
+  // a statement that goes on reading and changing the result's rows does so
+  // under the lock its selection took, instead of one per operation.
+  void SetKeepTablesLocked(bool value) { FKeepTablesLocked = value; }
+  void UnlockTables();
   TADLCursor* GetResultCursor() override;
   rtl::TDataSet* GetResultDataset() override;
   std::unique_ptr<TADLCursor> ReleaseResultCursor() override;
@@ -89,6 +95,7 @@ private:
   void ApplyIntoTable();
 
   bool FLockTablesInWriteMode = false;
+  bool FKeepTablesLocked = false;
   bool FSubQuery = false;
   bool FCorrelated = false;
   std::unique_ptr<TADLAO> FRootAO;

@@ -9,8 +9,9 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
-#include "rtl/db/defs/params.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_set.h"
+#include "rtl/db/defs/params.h"
 
 namespace adl {
 
@@ -41,6 +42,7 @@ void TADLSQLRowChangeCommand::ParseSelecter(std::u16string_view head, int32_t fi
 TADLDataSet& TADLSQLRowChangeCommand::SelectRows(std::u16string_view statementName, bool& readOnly) {
   readOnly = false;
   FInternalSelecter->SetLockTablesInWriteMode(true);
+  FInternalSelecter->SetKeepTablesLocked(true);
   if (Reopening())
     FInternalSelecter->Reopen(true, readOnly);
   else
@@ -83,7 +85,12 @@ int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, int32_t e
 }
 
 void TADLSQLRowChangeCommand::FinishRun() {
-  if (DatabaseParams().Params == nullptr || DatabaseParams().Params->Count() == 0) FInternalSelecter.reset();
+  if (!FInternalSelecter) return;
+  rtl::Finally([&] { FInternalSelecter->UnlockTables(); },
+               [&] {
+                 if (DatabaseParams().Params == nullptr || DatabaseParams().Params->Count() == 0)
+                   FInternalSelecter.reset();
+               });
 }
 
 void TADLSQLRowChangeCommand::UpdateParams(const TADLSQLParams& sqlParams) {

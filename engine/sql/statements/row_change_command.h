@@ -10,6 +10,11 @@
 // failure stay changed; inside one a failure part way takes the whole
 // transaction back, whichever way the rows were changed.
 //
+// The SELECT's table locks (write mode) stay from the selection to the end
+// of the run: the counting, re-reading and changing of the rows run under
+// them instead of taking and giving back a lock each, and nothing another
+// process commits comes between the selection and the change.
+//
 // Owns its internal SELECT; a statement without parameters frees it after
 // its run (it never runs again). One thread at a time.
 #pragma once
@@ -44,8 +49,8 @@ protected:
   // SELECT's first words as SQL text, names written with AppendDelimited),
   // rewinds and parses the SELECT.
   void ParseSelecter(std::u16string_view head, int32_t firstKept);
-  // Runs the SELECT live under write locks: its result dataset; 12431 with
-  // statementName when it comes back read-only.
+  // Runs the SELECT live under write locks, kept until FinishRun: its
+  // result dataset; 12431 with statementName when it comes back read-only.
   TADLDataSet& SelectRows(std::u16string_view statementName, bool& readOnly);
   // Visits the selected rows twice: first all of them, calling read at
   // each before any is changed (what it reads, sub-queries included, is the
@@ -58,7 +63,8 @@ protected:
   // saying so.
   int32_t ForEachSelectedRow(TADLDataSet& rows, int32_t errorCode, const std::function<void()>& read,
                              const std::function<void(std::size_t)>& change);
-  // After a run: a statement without parameters lets its SELECT go.
+  // After a run: the SELECT's locks go, and a statement without
+  // parameters lets its SELECT go.
   void FinishRun();
 
 private:

@@ -50,6 +50,9 @@ struct TADLSessionLockInfo {
   bool LockX = false;
   bool LockRW = false;
   bool LockU = false;
+  // Further grants of the RW the session holds (an operation under a
+  // statement's lock): each release of one gives back only that grant.
+  uint32_t NestedRW = 0;
 };
 
 // The kinds a session's transaction keeps on a table until it ends.

@@ -284,6 +284,7 @@ void TADLTableLockManager::GrantLock(TADLSessionLockInfo& entry, TADLLockType lo
       FTableLockInfo.LockIRWSessionID = entry.SessionID;
       break;
     case ltRW:
+      if (entry.LockRW) ++entry.NestedRW;
       entry.LockRW = true;
       FTableLockInfo.LockRWSessionID = entry.SessionID;
       break;
@@ -481,6 +482,10 @@ void TADLTableLockManager::ReleaseKind(TADLSessionLockInfo& entry, TADLLockType 
     }
     case ltRW:
       if (!entry.LockRW) return;
+      if (!all && entry.NestedRW > 0) {
+        --entry.NestedRW;
+        return;
+      }
       AskFileServerUnlock(entry);
       ReleaseLock(entry, lockType, all);
       return;
@@ -509,6 +514,7 @@ void TADLTableLockManager::ReleaseLock(TADLSessionLockInfo& entry, TADLLockType 
       break;
     case ltRW:
       entry.LockRW = false;
+      entry.NestedRW = 0;
       if (FTableLockInfo.LockRWSessionID == entry.SessionID) FTableLockInfo.LockRWSessionID = -1;
       break;
     case ltU:
@@ -612,6 +618,7 @@ void TADLTableLockManager::CheckInvariants() const {
     numU += entry->LockU ? 1 : 0;
     ADL_ASSERT((entry->NumLocksIRW > 0) == (FTableLockInfo.LockIRWSessionID == entry->SessionID));
     ADL_ASSERT(entry->LockRW == (FTableLockInfo.LockRWSessionID == entry->SessionID));
+    ADL_ASSERT(entry->NestedRW == 0 || entry->LockRW);
     ADL_ASSERT(entry->LockX == (FTableLockInfo.LockXSessionID == entry->SessionID));
     const bool listed = std::count(FWaitingSessionLocks.begin(), FWaitingSessionLocks.end(), entry.get()) == 1;
     ADL_ASSERT(entry->IsWaiting == listed);

@@ -55,6 +55,7 @@ public:
   // granted at once.
   bool LockTable(int32_t sessionID, TADLLockType lockType, const TADLRecordID* pRecordID, bool bInTransaction);
   // Releases one lock of that kind; nothing when the session holds none.
+  // An RW granted again while held is released once per grant.
   // The last ltIS of a session in a transaction stays until the transaction
   // ends, and ending an exclusive use inside one first takes the locks the
   // transaction needs to keep the table.

@@ -435,6 +435,64 @@ TEST_F(DMLStatementsTest, UpdateFailingOnItsThirdRow) {
   }
 }
 
+// UPDATE and DELETE keep the table from the selection of their rows to
+// the last change, then give it back, also after a failure part way.
+TEST_F(DMLStatementsTest, AChangeHoldsItsTableUntilItEnds) {
+  TADLDatabase memory(nullptr);
+  memory.SetDatabaseName("MEMORY");
+  memory.SetInMemory(true);
+  memory.Open();
+  Run(u"CREATE TABLE t (k Integer, s VarChar(20), n Integer)");
+  Run(u"CREATE UNIQUE INDEX un ON t (s, n)");
+  for (const char16_t* row : {u"(1, 'a', 10)", u"(2, 'b', 20)", u"(3, 'c', 10)"})
+    Run(u"INSERT INTO t VALUES " + std::u16string(row));
+  TADLSession otherSession(nullptr);
+  otherSession.SetSessionName("Other");
+  TADLTable other(nullptr);
+  other.SetSessionName("Other");
+  other.SetInMemory(true);
+  other.SetTableName(u"t");
+  other.Open();
+  const auto otherCanWrite = [&] {
+    try {
+      other.LockTable(true);
+    } catch (const rtl::Exception&) {
+      return false;
+    }
+    other.UnlockTable(true);
+    return true;
+  };
+  // Seen from the record handler, between the selection and the change.
+  std::vector<bool> heldAtChange;
+  memory.SetBeforeUpdateRecord(
+      [&](TADLDataSet*, const std::u16string&, const TADLArrayOfTADLVariant&, const TADLArrayOfTADLVariant&, bool&) {
+        heldAtChange.push_back(!otherCanWrite());
+      });
+  EXPECT_EQ(Run(u"UPDATE t SET n = n + 1 WHERE k < 3"), 2);
+  EXPECT_EQ(heldAtChange, (std::vector<bool>{true, true}));
+  EXPECT_TRUE(otherCanWrite());
+  memory.SetBeforeUpdateRecord(nullptr);
+  struct TCase {
+    const char16_t* Sql;
+    int32_t Code;
+  };
+  for (const TCase& c : {TCase{u"UPDATE t SET n = 5 WHERE k = 3", 0},
+                         {u"UPDATE t SET s = 'y', n = 1 WHERE k > 0", 30320},
+                         {u"DELETE FROM t ORDER BY n", 12431},
+                         {u"DELETE FROM t WHERE k = 1", 0}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    if (c.Code == 0)
+      Run(c.Sql);
+    else
+      EXPECT_EQ(CodeOf([&] { Run(c.Sql); }), c.Code);
+    EXPECT_TRUE(otherCanWrite());
+  }
+  other.Close();
+  Query->Close();
+  Run(u"DROP TABLE t");
+  memory.Close();
+}
+
 TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
   CreateKeyedTable();
   struct TCase {

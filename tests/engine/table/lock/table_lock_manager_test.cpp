@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -253,6 +254,29 @@ TEST_F(FileServerTest, ReleasingAllReleasesEveryKindHeldInTheLockFile) {
   EXPECT_FALSE(FManager->SessionLockInfo(1));
   const TADLTableLockInfo table = FManager->TableLockInfo();
   EXPECT_EQ(table.NumLockIS + table.NumLockS + table.NumLockU, 0u);
+}
+
+TEST_F(FileServerTest, AnRWGrantedAgainWhileHeldIsGivenBackOncePerGrant) {
+  // A statement's write lock with one operation's write lock inside it:
+  // the inner release leaves the table to the statement, which alone gives
+  // it back in the lock file.
+  ASSERT_TRUE(FManager->LockTable(1, ltRW, nullptr, false));
+  ASSERT_TRUE(FManager->LockTable(1, ltRW, nullptr, false));
+  FManager->UnlockTable(1, ltRW);
+  FManager->CheckInvariants();
+  EXPECT_EQ(FManager->TableLockInfo().LockRWSessionID, 1);
+  EXPECT_FALSE(FManager->LockTable(2, ltS, nullptr, false));
+  FManager->UnlockTable(1, ltRW);
+  FManager->CheckInvariants();
+  EXPECT_EQ(FManager->TableLockInfo().LockRWSessionID, -1);
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "lock 3"), 1);
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "unlock 3"), 1);
+  // Releasing everything forgets the inner grants too.
+  ASSERT_TRUE(FManager->LockTable(1, ltRW, nullptr, false));
+  ASSERT_TRUE(FManager->LockTable(1, ltRW, nullptr, false));
+  FManager->UnlockSessionAll(1);
+  FManager->CheckInvariants();
+  EXPECT_TRUE(FManager->LockTable(2, ltRW, nullptr, false));
 }
 
 TEST_F(FileServerTest, ARefusalOfTheLockFileLeavesTheRequestWaitingUntilItGivesUp) {
