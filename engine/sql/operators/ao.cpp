@@ -386,7 +386,7 @@ void TADLAO::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool 
   link.AO->GetFieldValue(value, link.FieldNo, copy, accessToHidden);
 }
 
-bool TADLAO::ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) {
+bool TADLAO::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
   if (fieldNo < 0 || fieldNo >= FFieldCount) return false;
   const TADLFieldLink& link = Link(fieldNo);
   // Every case GetFieldValue answers otherwise than from a source's stored

@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -26,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/collections/containers.h"
+#include "engine/core/cursor/cursor.h"
 #include "engine/expr/seams/ao.h"
 #include "engine/sql/operators/field_link.h"
 #include "engine/sql/operators/re_execution.h"
@@ -115,7 +115,7 @@ public:
   // false, take not called, where only GetFieldValue reads it (a computed
   // column, a value being edited, a compressed one, an operator that makes
   // its own values).
-  virtual bool ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take);
+  virtual bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
   // The tables the subtree reads: locked by the leaves.
   virtual void LockTable(bool writeMode);
   virtual void UnlockTable();

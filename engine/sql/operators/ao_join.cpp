@@ -178,7 +178,7 @@ void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, b
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
 }
 
-bool TADLAOJoin::ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) {
+bool TADLAOJoin::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
   if (!IsMaterialized()) {
     // A shared column read from the other side, and a held value, are
     // GetFieldValue's.

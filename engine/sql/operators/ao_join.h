@@ -65,7 +65,7 @@ public:
   // A shared column of a row without a left side reads the right value.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // From the searched side's row (positioned first), as GetFieldValue.
-  bool ReadBLOBBytes(int32_t fieldNo, const std::function<void(std::span<const uint8_t>)>& take) override;
+  bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) override;
 
   bool IsJoin() override { return true; }
   TADLJoinType JoinType() override { return FJoinType; }
