@@ -536,15 +536,20 @@ TEST_F(TableLockFileTest, AWaiterWritesItsLevelAgainAfterAnotherWasGranted) {
   ASSERT_EQ(b.Ask(Line('l', Info(ltIS, 2))), "1");
   ASSERT_TRUE(a->LockTable(Info(ltIS, 0)));
   ASSERT_EQ(reader.Ask(Line('l', Info(ltS, 1, 1))), "1");
-  EXPECT_FALSE(a->LockTable(WaitedFor(Info(ltRW, 0, 1), 600)));
+  // Each waiter's level only grows from one try to the next, as a real
+  // waiter's does: a keeps its start, b has waited longer at each try.
+  // Levels taken afresh could come out lower than the one a slow machine
+  // recorded at the try before.
+  const TADLSessionLockInfo aWaits = WaitedFor(Info(ltRW, 0, 1), 600);
+  EXPECT_FALSE(a->LockTable(aWaits));
   EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "0");
   ASSERT_EQ(reader.Ask(Line('u', Info(ltS, 1, 1))), "1");
-  ASSERT_TRUE(a->LockTable(WaitedFor(Info(ltRW, 0, 1), 600)));
+  ASSERT_TRUE(a->LockTable(aWaits));
   EXPECT_EQ(a->Header().RWMaxWaitLevel, 0);
-  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "0");
+  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 200)), "0");
   EXPECT_TRUE(a->UnlockTable(Info(ltRW, 0, 1)));
   EXPECT_EQ(reader.Ask(Line('l', Info(ltS, 1, 1))), "0");
-  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 100)), "1");
+  EXPECT_EQ(b.Ask(Line('l', Waiting(Info(ltRW, 2, 1)), 300)), "1");
   EXPECT_EQ(reader.Finish(), 0);
   EXPECT_EQ(b.Finish(), 0);
 }
