@@ -20,7 +20,8 @@ inline std::string CurrentResultRow(TADLDataSet& dataset) {
   std::string row;
   for (int32_t i = 0; i < dataset.FieldCount(); ++i) {
     dataset.GetFieldValue(value, i, false, true);
-    row += (i > 0 ? "|" : "") + (value.IsNull() ? std::string("NULL") : value.AsString());
+    if (i > 0) row += '|';
+    row += value.IsNull() ? std::string("NULL") : value.AsString();
   }
   return row;
 }

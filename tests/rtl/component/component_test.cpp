@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,8 +86,11 @@ TEST(Component, FreeNotificationReachesAcrossOwners) {
   auto* grid = Logged::Create<Logged>(&formB, log, "grid");
   source->FreeNotification(grid);
   log.clear();
+  // Compared by address only: the component is gone.
+  const auto sourceAddress = reinterpret_cast<std::uintptr_t>(source);
   delete source;
-  EXPECT_EQ(grid->Removed, (std::vector<rtl::TComponent*>{source}));
+  ASSERT_EQ(grid->Removed.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grid->Removed[0]), sourceAddress);
   // Asking works both ways and is forgotten once removed.
   auto* other = Logged::Create<Logged>(&formA, log, "other");
   grid->FreeNotification(other);

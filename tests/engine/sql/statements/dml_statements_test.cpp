@@ -61,7 +61,8 @@ protected:
       std::string row;
       for (int i = 0; i < table.FieldCount(); ++i) {
         rtl::TField* field = (*table.Fields())[i];
-        row += (i > 0 ? "|" : "") + (field->IsNull() ? std::string("NULL") : rtl::WideToUtf8(field->AsString()));
+        if (i > 0) row += '|';
+        row += field->IsNull() ? std::string("NULL") : rtl::WideToUtf8(field->AsString());
       }
       rows.push_back(row);
     }

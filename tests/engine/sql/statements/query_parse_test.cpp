@@ -18,7 +18,10 @@ namespace {
 
 std::u16string Names(const TADLWideStringList& list) {
   std::u16string text;
-  for (int32_t i = 0; i < list.Count(); ++i) text += (i ? u"," : u"") + list.Strings(i);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (i > 0) text += u',';
+    text += list.Strings(i);
+  }
   return text;
 }
 
