@@ -331,6 +331,10 @@ void TADLDiskTableData::SavePendingMostUpdatedData() {
   WritePendingMostUpdatedData();
 }
 
+bool TADLDiskTableData::HoldsTransactionChanges() const {
+  return FMUDSavePending || FMUDSaveFailure != nullptr || Cache() == nullptr || Cache()->ActiveSessionID() != -1;
+}
+
 void TADLDiskTableData::CancelChanges() {
   // The writer's pages go, and with them what was still to be written.
   FMUDSavePending = false;

@@ -131,6 +131,9 @@ public:
   void LoadMostUpdatedData(int32_t sessionID) override;
   void SaveMostUpdatedData(int32_t sessionID) override;
   void SavePendingMostUpdatedData() override;
+  // Private pages, or most-updated data still to be written (or that failed
+  // to be).
+  bool HoldsTransactionChanges() const override;
   void CancelChanges() override;
   void ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) override;
   void EmptyAllRecords(int32_t sessionID) override;

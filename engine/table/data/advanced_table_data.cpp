@@ -455,8 +455,12 @@ bool TADLAdvancedTableData::RunInImplicitTransaction(TADLBaseSession& session, c
 
 // ---- Transactions ----------------------------------------------------------
 
+bool TADLAdvancedTableData::WritesAtCommit(int32_t aSessionID) const {
+  return IsTransactionWriter(aSessionID) && HoldsTransactionChanges();
+}
+
 void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
-  if (!IsTransactionWriter(aSessionID)) return;
+  if (!WritesAtCommit(aSessionID)) return;
   SavePendingMostUpdatedData();
   if (FTransactionMUD || !FIsTableOpened) return;
   LoadMostUpdatedData(aSessionID);
@@ -465,7 +469,7 @@ void TADLAdvancedTableData::PrepareCommit(int32_t aSessionID) {
 
 void TADLAdvancedTableData::Commit(int32_t aSessionID) {
   NoteChange();
-  if (IsTransactionWriter(aSessionID)) {
+  if (WritesAtCommit(aSessionID)) {
     PrepareCommit(aSessionID);
     IncrementTableState(ltoCommit);
     ApplyFlagged(dbstTableMetaData, TableState().TableMetaDataState);
@@ -474,7 +478,7 @@ void TADLAdvancedTableData::Commit(int32_t aSessionID) {
 }
 
 void TADLAdvancedTableData::MarkCommit(int32_t aSessionID) {
-  if (!IsTransactionWriter(aSessionID)) return;
+  if (!WritesAtCommit(aSessionID)) return;
   FRecordBeforeMark = FStoredRecord;
   FCommitMark = cmMarked;
   FMarkedWhenMarking = TableFailureFlag();
@@ -514,7 +518,12 @@ void TADLAdvancedTableData::FinishCommit(int32_t aSessionID) {
   {
     TADLThreadSyncGuard guard(FTransactionSync, true);
     RequireLockManager().FinishTransaction(aSessionID);
-    if (FTransactionSessionID == aSessionID) FTransactionSessionID = -1;
+    if (FTransactionSessionID == aSessionID) {
+      FTransactionSessionID = -1;
+      // Applied, or left unchanged: what the writer loaded is the
+      // committed view.
+      FTransactionMUD = false;
+    }
     if (FTransactionCount > 0) --FTransactionCount;
   }
   LeaveOperation();

@@ -121,6 +121,9 @@ public:
   virtual void KeepTransactionStart(int32_t /*sessionID*/) {}
   // The writing transaction ends, its changes dropped (rollback) or kept.
   virtual void EndTransactionWrites(int32_t /*sessionID*/, bool /*rollback*/) {}
+  // Whether the writing transaction left anything for its commit to apply;
+  // true unless the storage can tell.
+  virtual bool HoldsTransactionChanges() const { return true; }
   // The same for one change outside a transaction, under its operation
   // lock: kept before it, given back when it fails (CancelFailedChange).
   virtual void KeepChangeStart(int32_t /*sessionID*/) {}
@@ -176,6 +179,11 @@ public:
   void UnmarkCommit();
   void FinishCommit(int32_t aSessionID);
   bool CommitLeftNoTrace() const { return FCommitMark == cmMarked; }
+  // Whether the session's commit writes this table: it is the transaction's
+  // writer and changed something. A writer that changed nothing (an UPDATE
+  // or DELETE that found no row) commits as a reader: no commit lock, no
+  // mark, and the table's state and pages stay as they are.
+  bool WritesAtCommit(int32_t aSessionID) const;
 
   int32_t TransactionSessionID() const;
   uint32_t TransactionCount() const;

@@ -54,7 +54,7 @@ bool TADLTransaction::LockTablesForCommit() {
   std::vector<TADLAdvancedTableData*> work;
   uint32_t waitLimit = 0;
   for (TADLAdvancedTableData* table : FTableDataList) {
-    if (table->TransactionSessionID() == -1) continue;
+    if (!table->WritesAtCommit(FSessionID)) continue;
     work.push_back(table);
     if (waitLimit == 0) waitLimit = table->MaxWaitLockTime();
   }
@@ -85,7 +85,7 @@ void TADLTransaction::Commit(bool flushFileBuffers) {
     throw;
   }
   const auto writers = std::count_if(FTableDataList.begin(), FTableDataList.end(),
-                                     [&](TADLAdvancedTableData* table) { return table->TransactionSessionID() == FSessionID; });
+                                     [&](TADLAdvancedTableData* table) { return table->WritesAtCommit(FSessionID); });
   // One table's apply marks and clears the table itself.
   if (writers > 1)
     CommitMarked();
@@ -141,6 +141,7 @@ void TADLTransaction::CommitMarked() {
   std::u16string committed;
   for (std::size_t i = 0; i < FTableDataList.size(); ++i) {
     TADLAdvancedTableData* table = FTableDataList[i];
+    const bool writes = table->WritesAtCommit(FSessionID);
     try {
       table->CommitMarked(FSessionID);
     } catch (const rtl::Exception& e) {
@@ -157,7 +158,7 @@ void TADLTransaction::CommitMarked() {
       if (committed.empty()) throw;
       RaisePartlyApplied(msg::SCommitPartlyAppliedMarked, failed, committed, e);
     }
-    if (table->TransactionSessionID() == FSessionID) AddName(committed, *table);
+    if (writes) AddName(committed, *table);
   }
   // Every page is written: a mark that cannot be cleared only makes its
   // table checked needlessly.

@@ -1,7 +1,7 @@
 // TADLTransaction: a session's transaction over the shared tables it touched
 // since it began, in the order of their first touch.
 //
-// Commit takes the commit lock (ltRW) of every table the transaction writes,
+// Commit takes the commit lock (ltRW) of every table the transaction changed,
 // retrying until the tables' wait budget runs out, then prepares every
 // table (what may still fail) before the first one applies its pages, and
 // commits them in list order; Rollback drops every table's private pages.

@@ -1,7 +1,8 @@
 // Disk tables end to end over a database file: rows with varchar, BLOB and
 // autoincrement values and two indexes survive a reopen; the stored forms
 // of the metadata and most-updated data; re-creating a filled table; drop,
-// rename and empty with their refusals; the change-in-progress flag; record
+// rename and empty with their refusals; the change-in-progress flag; a
+// table locked for writing but left unchanged by a transaction; record
 // numbers for bitmaps; the table lock given back by a failed open; two
 // renames onto one name meeting under the table-list lock; a closed
 // table data freeing itself; a table kept loaded between cursors giving way
@@ -227,6 +228,47 @@ TEST_F(DiskTableTest, EmptyTableRefusesATransactionAndEmpties) {
   EXPECT_TRUE(test::ReadRows(table, cursor).empty());
   cursor.CloseTable();
   ExpectClean(file.DB, file.Session);
+}
+
+// A table the transaction locked for writing but left unchanged (an UPDATE
+// or DELETE that found no row) commits as a reader: its stored state stays,
+// so no process reloads its pages, while the table it changed commits as
+// before. A later transaction that changes both finds them as committed.
+TEST_F(DiskTableTest, ATableATransactionLockedForWritingButLeftUnchangedKeepsItsState) {
+  {
+    TDiskFile file(Name, false, true);
+    TADLDiskTableData& untouched = file.CreateTable(u"A");
+    TADLDiskTableData& changed = file.CreateTable(u"B");
+    TDiskCursor a(&file.Session, u"A");
+    a.Open(untouched);
+    InsertAll(untouched, a, SomeRows(3));
+    TDiskCursor b(&file.Session, u"B");
+    b.Open(changed);
+    const int32_t sessionID = file.Session.SessionID();
+    for (int32_t round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      const uint32_t stateA = untouched.LoadTableState().TableState;
+      const uint32_t stateB = changed.LoadTableState().TableState;
+      file.Session.StartTransaction(&file.DB);
+      untouched.LockTable(true, &file.Session, 11900, false);
+      untouched.UnlockTable(true, &file.Session, false);
+      test::InsertRow(changed, b, {0, "row " + std::to_string(round), "", round});
+      EXPECT_FALSE(untouched.WritesAtCommit(sessionID));
+      EXPECT_TRUE(changed.WritesAtCommit(sessionID));
+      file.Session.Commit();
+      EXPECT_EQ(untouched.LoadTableState().TableState, stateA);
+      EXPECT_EQ(untouched.LoadTableState().TableFailureFlags & 1, 0u);
+      EXPECT_NE(changed.LoadTableState().TableState, stateB);
+  }
+  file.Session.StartTransaction(&file.DB);
+  test::InsertRow(untouched, a, {0, "late", "", 9});
+  test::InsertRow(changed, b, {0, "late", "", 9});
+  file.Session.Commit();
+  EXPECT_EQ(test::ReadRows(untouched, a).size(), 4u);
+  EXPECT_EQ(test::ReadRows(changed, b).size(), 3u);
+  }
+  TDiskFile check(Name, true, false);
+  ExpectClean(check.DB, check.Session);
 }
 
 TEST_F(DiskTableTest, AFailedIndexChangeLeavesTheTableAsStored) {
