@@ -26,6 +26,41 @@ struct TimeStamp {
   int32_t Time;
 };
 
+// The calendar date of a time stamp.
+void DecodeStampDate(const TimeStamp& stamp, int64_t& year, uint16_t& month, uint16_t& day) {
+  int64_t days = stamp.Date - 1;  // 0 = 0001-01-01
+  if (days < 0) {
+    year = month = day = 0;
+    return;
+  }
+  int64_t y = 1 + 400 * (days / kDaysPer400Years);
+  days %= kDaysPer400Years;
+  int64_t centuries = std::min<int64_t>(days / kDaysPer100Years, 3);  // the 400th year is a leap year
+  y += 100 * centuries;
+  days -= centuries * kDaysPer100Years;
+  y += 4 * (days / kDaysPer4Years);
+  days %= kDaysPer4Years;
+  int64_t years = std::min<int64_t>(days / 365, 3);  // the 4th year is a leap year
+  y += years;
+  days -= years * 365;
+  year = y;
+  // Leap years repeat every 400 years, so the month lengths of the year
+  // within its cycle serve any year.
+  const auto cycleYear = static_cast<uint16_t>((y - 1) % 400 + 1);
+  month = 1;
+  for (uint16_t length; days >= (length = DaysInAMonth(cycleYear, month)); ++month) days -= length;
+  day = static_cast<uint16_t>(days + 1);
+}
+
+// The time of day of a time stamp.
+void DecodeStampTime(const TimeStamp& stamp, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec) {
+  const int32_t ms = stamp.Time;
+  hour = static_cast<uint16_t>(ms / 3600000);
+  minute = static_cast<uint16_t>(ms / 60000 % 60);
+  second = static_cast<uint16_t>(ms / 1000 % 60);
+  msec = static_cast<uint16_t>(ms % 1000);
+}
+
 TimeStamp ToTimeStamp(TDateTime value) {
   long double ms = std::nearbyint(static_cast<long double>(value) * MSecsPerDay);
   if (!(std::fabs(ms) < 0x1p62L)) RaiseInvalidOp();  // also NaN
@@ -119,42 +154,23 @@ void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day)
 }
 
 void DecodeDateFullYear(TDateTime value, int64_t& year, uint16_t& month, uint16_t& day) {
-  int64_t days = ToTimeStamp(value).Date - 1;  // 0 = 0001-01-01
-  if (days < 0) {
-    year = month = day = 0;
-    return;
-  }
-  int64_t y = 1 + 400 * (days / kDaysPer400Years);
-  days %= kDaysPer400Years;
-  int64_t centuries = std::min<int64_t>(days / kDaysPer100Years, 3);  // the 400th year is a leap year
-  y += 100 * centuries;
-  days -= centuries * kDaysPer100Years;
-  y += 4 * (days / kDaysPer4Years);
-  days %= kDaysPer4Years;
-  int64_t years = std::min<int64_t>(days / 365, 3);  // the 4th year is a leap year
-  y += years;
-  days -= years * 365;
-  year = y;
-  // Leap years repeat every 400 years, so the month lengths of the year
-  // within its cycle serve any year.
-  const auto cycleYear = static_cast<uint16_t>((y - 1) % 400 + 1);
-  month = 1;
-  for (uint16_t length; days >= (length = DaysInAMonth(cycleYear, month)); ++month) days -= length;
-  day = static_cast<uint16_t>(days + 1);
+  DecodeStampDate(ToTimeStamp(value), year, month, day);
 }
 
+
 void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec) {
-  int32_t ms = ToTimeStamp(value).Time;
-  hour = static_cast<uint16_t>(ms / 3600000);
-  minute = static_cast<uint16_t>(ms / 60000 % 60);
-  second = static_cast<uint16_t>(ms / 1000 % 60);
-  msec = static_cast<uint16_t>(ms % 1000);
+  DecodeStampTime(ToTimeStamp(value), hour, minute, second, msec);
 }
+
 
 void DecodeDateTime(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour,
                     uint16_t& minute, uint16_t& second, uint16_t& msec) {
-  DecodeDate(value, year, month, day);
-  DecodeTime(value, hour, minute, second, msec);
+  // The value is rounded to its time stamp once for both halves.
+  const TimeStamp stamp = ToTimeStamp(value);
+  int64_t fullYear = 0;
+  DecodeStampDate(stamp, fullYear, month, day);
+  year = static_cast<uint16_t>(fullYear);
+  DecodeStampTime(stamp, hour, minute, second, msec);
 }
 
 int DayOfWeek(TDateTime value) {

@@ -24,9 +24,8 @@ bool StartsWithText(std::u16string_view s, std::size_t at, std::u16string_view w
 
 class DateTimeWriter {
 public:
-  DateTimeWriter(TDateTime value, const FormatSettings& settings) : FSettings(settings) {
+  DateTimeWriter(TDateTime value, const FormatSettings& settings) : FSettings(settings), FValue(value) {
     DecodeDateTime(value, FYear, FMonth, FDay, FHour, FMinute, FSecond, FMSec);
-    FDayOfWeek = DayOfWeek(value);
   }
 
   void Append(std::u16string_view pattern, int depth) {
@@ -54,7 +53,7 @@ public:
           break;
         case u'D':
           if (count <= 2) Number(FDay, static_cast<int>(count));
-          else if (count <= 4) Name(count == 3 ? FSettings.ShortDayNames : FSettings.LongDayNames, FDayOfWeek);
+          else if (count <= 4) Name(count == 3 ? FSettings.ShortDayNames : FSettings.LongDayNames, DayOfWeek(FValue));
           else Append(count == 5 ? FSettings.ShortDateFormat : FSettings.LongDateFormat, depth + 1);
           break;
         case u'H': {
@@ -157,7 +156,8 @@ private:
 
   const FormatSettings& FSettings;
   uint16_t FYear, FMonth, FDay, FHour, FMinute, FSecond, FMSec;
-  int FDayOfWeek;
+  // The weekday is worked out only for a pattern that names it.
+  TDateTime FValue;
   std::u16string FOut;
 };
 

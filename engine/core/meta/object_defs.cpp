@@ -46,11 +46,6 @@ void TADLMetaObjectDef::SaveToStream(rtl::TStream& stream) const {
   SaveScalarToStream(FObjectID, stream, 10168);
 }
 
-TADLMetaObjectDef* TADLMetaObjectDefs::GetDef(int32_t index) const {
-  if (index < 0 || index >= GetCount()) rtl::RaiseRangeError();
-  return FDefsList[static_cast<std::size_t>(index)].get();
-}
-
 void TADLMetaObjectDefs::SetDef(int32_t index, std::unique_ptr<TADLMetaObjectDef> def) {
   if (index < 0 || index >= GetCount()) rtl::RaiseRangeError();
   FDefsList[static_cast<std::size_t>(index)] = std::move(def);

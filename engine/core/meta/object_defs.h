@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/base/exceptions.h"
 #include "rtl/stream/stream.h"
 
 namespace adl {
@@ -62,8 +63,12 @@ public:
   // The count read by the last load.
   int32_t LoadedItemCount() const { return FLoadedItemCount; }
 
-  // Index errors raise ERangeError.
-  TADLMetaObjectDef* GetDef(int32_t index) const;
+  // Index errors raise ERangeError. Inline: every field read of a row
+  // looks its definition up.
+  TADLMetaObjectDef* GetDef(int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= FDefsList.size()) rtl::RaiseRangeError();
+    return FDefsList[static_cast<std::size_t>(index)].get();
+  }
 
   // A new definition of the list's item kind, appended. The base raises
   // 30339 "The method '%s' not overrided in class '%s'".

@@ -15,10 +15,15 @@ namespace {
 // the field's buffer; false when the field has no value.
 template <typename C>
 bool ReadText(TField& field, std::basic_string<C>& text) {
-  std::vector<C> buffer(static_cast<std::size_t>(field.Size()) + 1, C{});
-  if (!field.GetData(buffer.data())) return false;
-  buffer.back() = C{};  // a terminator even if the dataset filled every byte
-  text.assign(buffer.data());
+  // Read into the text's own storage, then cut at the terminator: no
+  // second buffer and no second copy.
+  text.assign(static_cast<std::size_t>(field.Size()) + 1, C{});
+  if (!field.GetData(text.data())) {
+    text.clear();
+    return false;
+  }
+  text.back() = C{};  // a terminator even if the dataset filled every byte
+  text.resize(std::char_traits<C>::length(text.data()));
   return true;
 }
 

@@ -34,6 +34,14 @@ TEST(ByteIO, FieldsInOrderRoundTrip) {
   EXPECT_EQ(reader.Position(), bytes.size());
 }
 
+// Wide text is stored low byte first whatever the unit.
+TEST(ByteIO, WideTextIsLittleEndian) {
+  std::array<uint8_t, 6> bytes{};
+  rtl::TByteWriter(bytes).WriteUTF16(u"\u20AC\u00DFz");
+  EXPECT_EQ(bytes, (std::array<uint8_t, 6>{0xAC, 0x20, 0xDF, 0x00, 'z', 0}));
+  EXPECT_EQ(rtl::TByteReader(bytes).ReadUTF16(3), u"\u20AC\u00DFz");
+}
+
 // A field that does not fit raises and moves nothing: the position stays,
 // the bytes behind it are untouched.
 TEST(ByteIO, PastTheEndRaisesBeforeMoving) {

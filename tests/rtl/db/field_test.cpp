@@ -183,6 +183,20 @@ TEST_F(FieldBufferTest, ValuesSurvivePostAndReadBack) {
   for (int i = 0; i < ds.FieldCount(); ++i) EXPECT_FALSE(ds.Fields()->Fields(i)->IsNull()) << i;
 }
 
+// Texts of every length up to the field's size read back whole, the last
+// filling the field with no room for a terminator; a longer one is cut.
+TEST_F(FieldBufferTest, TextsReadBackAtEveryLength) {
+  const std::u16string text = u"abcdefg";
+  for (const char16_t* name : {u"S", u"W"}) {
+    TField* field = F(name);
+    for (std::size_t length = 1; length <= text.size(); ++length) {
+      field->SetAsString(text.substr(0, length));
+      const std::size_t expected = std::min<std::size_t>(length, static_cast<std::size_t>(field->Size()));
+      EXPECT_EQ(field->AsString(), text.substr(0, expected)) << static_cast<char>(name[0]) << ' ' << length;
+    }
+  }
+}
+
 TEST_F(FieldBufferTest, ClearedAndUnsetFieldsAreNull) {
   F(u"I")->SetAsInteger(5);
   F(u"I")->Clear();
