@@ -7,17 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/text/wide_string_list.h"
-#include "engine/dataset/database/database.h"
-#include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"
 #include "rtl/text/code_page.h"
-#include "support/dataset_fixture.h"
-#include "support/operator_result_rows.h"
+#include "support/engine_sql_database.h"
 #include "support/temp_dir.h"
 
 namespace adl::test {
@@ -27,54 +22,30 @@ using TRows = std::vector<std::string>;
 
 class MemoLikeTest : public ::testing::TestWithParam<bool> {
 protected:
-  void SetUp() override {
-    if (GetParam()) {
-      FDatabase = std::make_unique<TADLDatabase>(nullptr);
-      FDatabase->SetDatabaseName("MEMOLIKE");
-      FDatabase->SetDatabaseFileName(FDir.File("memo.adb"));
-      FDatabase->CreateDatabase();
-      FDatabase->Open();
-    }
-    Run(u"CREATE TABLE memolike (id INTEGER, a MEMO, w WideMemo, "
-        u"z WideMemo BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 6)");
-    const std::u16string texts[] = {
-        u"'Garten'", u"'garten weg'", u"NULL", u"''", u"'a_b%c'", u"'\u00C4pfel'",
-        // Past the buffer's inline room.
-        u"'" + std::u16string(300, u'x') + u" Hafen'"};
-    std::u16string inserts;
+  MemoLikeTest() : FDatabase(GetParam(), FDir, "MEMOLIKE") {
+    FDatabase.Execute("CREATE TABLE memolike (id INTEGER, a MEMO, w WideMemo, "
+                      "z WideMemo BLOBCOMPRESSIONALGORITHM ZLIB BLOBCOMPRESSIONMODE 6)");
+    const std::string texts[] = {"'Garten'", "'garten weg'", "NULL", "''", "'a_b%c'", "'\xC3\x84pfel'",
+                                 // Past the buffer's inline room.
+                                 "'" + std::string(300, 'x') + " Hafen'"};
     for (std::size_t i = 0; i < std::size(texts); ++i)
-      inserts += u"INSERT INTO memolike VALUES (" + rtl::Utf8ToWide(std::to_string(i + 1)) + u", " + texts[i] + u", " +
-                 texts[i] + u", " + texts[i] + u");";
-    Run(inserts);
+      FDatabase.Execute("INSERT INTO memolike VALUES (" + std::to_string(i + 1) + ", " + texts[i] + ", " + texts[i] +
+                        ", " + texts[i] + ")");
   }
-  void TearDown() override {
-    if (!GetParam()) Run(u"DROP TABLE memolike");
-    if (FDatabase) FDatabase->Close();
-    FreeMemoryDatabaseComponents();
+  ~MemoLikeTest() override {
+    if (!FDatabase.OnDisk()) FDatabase.Execute("DROP TABLE memolike");
   }
 
-  void Place(TADLDataSet& dataset) const {
-    if (GetParam())
-      dataset.SetDatabaseName("MEMOLIKE");
-    else
-      dataset.SetInMemory(true);
-  }
-  void Run(std::u16string_view sql) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  }
-  TRows Rows(std::u16string_view sql) const {
-    TADLQuery query(nullptr);
-    Place(query);
-    query.SQL().SetText(sql);
-    query.Open();
-    return ResultRows(query, true);
+  TRows Ids(const std::u16string& condition) const {
+    TRows ids;
+    for (const TSQLRow& row : FDatabase.Rows("SELECT id FROM memolike WHERE " + rtl::WideToUtf8(condition)))
+      ids.push_back(row.at(0).value_or("NULL"));
+    std::sort(ids.begin(), ids.end());
+    return ids;
   }
   TRows FilteredIds(const std::u16string& filter) const {
     TADLTable dataset(nullptr);
-    Place(dataset);
+    FDatabase.Place(dataset);
     dataset.SetTableName(u"memolike");
     dataset.SetFilterText(filter);
     dataset.SetFiltered(true);
@@ -87,7 +58,7 @@ protected:
   }
 
   TempDir FDir;
-  std::unique_ptr<TADLDatabase> FDatabase;
+  TEngineSQLDatabase FDatabase;
 };
 
 TEST_P(MemoLikeTest, EveryMemoKindMatchesAsItsText) {
@@ -116,7 +87,7 @@ TEST_P(MemoLikeTest, EveryMemoKindMatchesAsItsText) {
       for (std::size_t at = condition.find(u'$'); at != std::u16string::npos; at = condition.find(u'$'))
         condition.replace(at, 1, column);
       SCOPED_TRACE(rtl::WideToUtf8(condition));
-      EXPECT_EQ(Rows(u"SELECT id FROM memolike WHERE " + condition), c.Ids);
+      EXPECT_EQ(Ids(condition), c.Ids);
       EXPECT_EQ(FilteredIds(condition), c.Ids);
     }
   }
