@@ -51,13 +51,15 @@ public:
     return ResultValueRows(query);
   }
 
-private:
+  // Points a dataset component at the database.
   void Place(TADLDataSet& dataset) const {
     if (FDatabase)
       dataset.SetDatabaseName(FName);
     else
       dataset.SetInMemory(true);
   }
+
+private:
 
   std::string FName;
   std::unique_ptr<TADLDatabase> FDatabase;

@@ -327,6 +327,9 @@ public:
   // false (take not called) when only a stream reads it. 10110 for a bad
   // fieldNo.
   bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
+  // The same for stored field fieldNo (counting in FieldDefs, not checked)
+  // of a record not NULL in that field, as a filter reads it per row.
+  bool ReadStoredBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) { return ReadStoredBLOB(fieldNo, take); }
   // A field of CurrentRecordBuffer: with directAccess fieldNo counts in
   // FieldDefs (10317), else in VisibleFieldDefs (10737). NULL gives a null
   // value of the field's storage type; a BLOB is read whole; other fields take the bytes

@@ -299,6 +299,14 @@ bool TADLFilterProgram::CompileBoolean(TADLExprNode* node) {
         if (op == doOR) Emit({.Code = opNot});
         return true;
       }
+      // A LIKE over a memo reads the memo: it runs after the conjunction's
+      // other operands, which mostly decide alone. It raises nothing a row
+      // could cause, so that the outcome is the same in either order.
+      if (op == doAND)
+        std::stable_partition(operands.begin(), operands.end(), [](TADLExprNode* operand) {
+          auto* condition = dynamic_cast<TADLExprNodeBoolean*>(operand);
+          return condition == nullptr || !condition->IsMemoLikeOfConstant();
+        });
       std::vector<int32_t> jumps;
       for (std::size_t i = 0; i < operands.size(); ++i) {
         CompileCondition(operands[i]);

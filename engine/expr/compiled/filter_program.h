@@ -1,7 +1,8 @@
 // TADLFilterProgram: a bound condition tree compiled once into a flat list of
 // steps, which answers what the root's GetBooleanValue answers (the same
 // value, the same NULL logic, the same errors raised at the same point)
-// without walking the tree per record.
+// without walking the tree per record. An AND tests its LIKEs over memos
+// last, as these cost a memo read and raise no error a record could cause.
 //
 // Conditions (AND, OR and NOT with short-circuit jumps; comparisons; IN;
 // BETWEEN; IS [NOT] NULL) leave their outcome in one accumulator. Values

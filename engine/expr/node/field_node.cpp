@@ -88,6 +88,16 @@ TADLVariant* TADLExprNodeField::GetDataValue() {
   return &FValue;
 }
 
+bool TADLExprNodeField::ReadStoredBLOB(const TADLBLOBBytesSink& take) {
+  if (!FIsBlob || LRecordBuffer == nullptr) return false;
+  if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
+  if (LCursor->RecordView(LRecordBuffer).IsFieldNull(FFieldNo)) return true;
+  TCurrentBufferSwap swap(*LCursor, LRecordBuffer);
+  return LCursor->ReadStoredBLOBBytes(FFieldNo, [&](std::span<const uint8_t> bytes) {
+    if (!bytes.empty()) take(bytes);
+  });
+}
+
 void TADLExprNodeField::AssignAO(TADLAOBase* ao) {
   if (FDoNotReassign) return;
   LCursor = nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/cursor/cursor.h"
 #include "engine/expr/node/expr_node.h"
 
 namespace adl {
@@ -29,6 +30,12 @@ public:
   // the operator's value. 11300 without cursor, 30196 without buffer and
   // operator.
   TADLVariant* GetDataValue() override;
+  // Bound to a cursor, a BLOB column's bytes in the record read, handed to
+  // take where the table holds them, without a value; take is not called
+  // for NULL or an empty BLOB. False, take not called, when only
+  // GetDataValue reads them (bound to an operator, a value the table
+  // expands or holds unsaved). 11300 as GetDataValue.
+  bool ReadStoredBLOB(const TADLBLOBBytesSink& take);
   // Resolves the name among the operator's fields: 30197 unless exactly one.
   void AssignAO(TADLAOBase* ao) override;
   // Resolves the name in the cursor's FieldDefs, else through its

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -203,45 +204,114 @@ const TADLVariant* TADLExprNodeBoolean::LikeOperand(TLikeTextCase& textCase) {
   return ChangedCaseValue(tested, *operand);
 }
 
-// The ESCAPE operand's first character, when given, makes the pattern
-// character after it literal. The pattern is taken apart again only when
-// its text changes; the tested text is read where it lies.
-bool TADLExprNodeBoolean::EvaluateLike() {
-  TLikeTextCase textCase = TLikeTextCase::Same;
-  const TADLVariant* value = LikeOperand(textCase);
-  const TADLVariant* pattern = Children.at(1)->GetDataValue();
-  if (IsNullValue(value) || IsNullValue(pattern)) return false;
-  const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
-  const TADLBaseFieldType common = GetCompatibleBaseFieldType(value->DataType(), pattern->DataType());
-  if (!IsStringFieldType(common)) throw EADLException(30120, msg::SNotStringArgument, {u"LIKE"});
-  // Text of the other width is converted before it is mapped: the function
-  // maps it first.
-  if (textCase != TLikeTextCase::Same &&
-      IsWideStringFieldType(value->DataType()) != IsWideStringFieldType(common)) {
-    value = ChangedCaseValue(*Children[0], *value);
-    textCase = TLikeTextCase::Same;
-  }
-  if (!FLike) FLike = std::make_unique<TLikeState>();
-  TADLLikeMatcher& matcher = FLike->Matcher;
-  if (IsWideStringFieldType(common)) {
+TADLExprNodeField* TADLExprNodeBoolean::StoredTextOperand(TLikeTextCase& textCase) {
+  TADLExprNode& tested = *Children.at(0);
+  textCase = CaseChangeOf(tested);
+  TADLExprNode* operand = textCase == TLikeTextCase::Same ? &tested : tested.Child(0);
+  if (operand == nullptr || operand->Kind() != nkField) return nullptr;
+  auto* field = static_cast<TADLExprNodeField*>(operand);
+  if (!field->IsBlob() || !IsStringFieldType(field->BaseFieldType()) || field->Cursor() == nullptr) return nullptr;
+  return field;
+}
+
+namespace {
+
+// Takes the pattern and ESCAPE operand apart for text of the given width;
+// the escape's first character, when given, makes the pattern character
+// after it literal. The matcher does so again only when the pattern's text
+// changed.
+void PrepareLike(TADLLikeMatcher& matcher, const TADLVariant& pattern, const TADLVariant* escape, bool wide,
+                 bool caseInsensitive) {
+  if (wide) {
     rtl::TWideTextBuffer escapeBuffer, patternBuffer;
-    std::u16string escapeCopy, patternCopy, textCopy;
+    std::u16string escapeCopy, patternCopy;
     std::optional<char16_t> escapeChar;
     if (!IsNullValue(escape)) {
       const std::u16string_view text = WideText(*escape, escapeBuffer, escapeCopy);
       if (!text.empty()) escapeChar = text.front();
     }
-    matcher.Prepare(WideText(*pattern, patternBuffer, patternCopy), escapeChar, FCaseInsensitive);
-    return matcher.Matches(WideText(*value, FLike->Text, textCopy), textCase);
+    matcher.Prepare(WideText(pattern, patternBuffer, patternCopy), escapeChar, caseInsensitive);
+    return;
   }
-  std::string escapeCopy, patternCopy, textCopy;
+  std::string escapeCopy, patternCopy;
   std::optional<char> escapeChar;
   if (!IsNullValue(escape)) {
     const std::string_view text = NarrowText(*escape, escapeCopy);
     if (!text.empty()) escapeChar = text.front();
   }
-  matcher.Prepare(NarrowText(*pattern, patternCopy), escapeChar, FCaseInsensitive);
+  matcher.Prepare(NarrowText(pattern, patternCopy), escapeChar, caseInsensitive);
+}
+
+}  // namespace
+
+// A memo column of the comparison's width is matched on the bytes its table
+// stores, read where they lie (8-bit) or into the kept buffer (UTF-16, since
+// a page gives no alignment): a value per row would copy each memo once
+// more. Any other operand is evaluated and read as its value.
+bool TADLExprNodeBoolean::EvaluateLike() {
+  TLikeTextCase textCase = TLikeTextCase::Same;
+  TADLExprNodeField* stored = StoredTextOperand(textCase);
+  const TADLVariant* value = stored == nullptr ? LikeOperand(textCase) : nullptr;
+  const TADLVariant* pattern = Children.at(1)->GetDataValue();
+  if (IsNullValue(pattern)) return false;
+  const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
+  if (!FLike) FLike = std::make_unique<TLikeState>();
+  TADLLikeMatcher& matcher = FLike->Matcher;
+  if (stored != nullptr) {
+    const TADLBaseFieldType common = GetCompatibleBaseFieldType(stored->BaseFieldType(), pattern->DataType());
+    const bool wide = IsWideStringFieldType(common);
+    if (IsStringFieldType(common) && wide == IsWideStringFieldType(stored->BaseFieldType())) {
+      PrepareLike(matcher, *pattern, escape, wide, FCaseInsensitive);
+      std::optional<bool> matched;
+      const bool read = stored->ReadStoredBLOB([&](std::span<const uint8_t> bytes) {
+        if (!wide) {
+          matched = matcher.Matches(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                    textCase);
+          return;
+        }
+        const rtl::TStoredText text{bytes.data(), bytes.size() / 2, true};
+        rtl::CopyStoredText(text, FLike->Text.Reserve(text.Length));
+        matched = matcher.Matches(FLike->Text.View(), textCase);
+      });
+      // Nothing handed over: NULL or empty, which reads as NULL.
+      if (read) return matched.value_or(false);
+    }
+    value = LikeOperand(textCase);
+  }
+  if (IsNullValue(value)) return false;
+  const TADLBaseFieldType common = GetCompatibleBaseFieldType(value->DataType(), pattern->DataType());
+  if (!IsStringFieldType(common)) throw EADLException(30120, msg::SNotStringArgument, {u"LIKE"});
+  const bool wide = IsWideStringFieldType(common);
+  // Text of the other width is converted before it is mapped: the function
+  // maps it first.
+  if (textCase != TLikeTextCase::Same && IsWideStringFieldType(value->DataType()) != wide) {
+    value = ChangedCaseValue(*Children[0], *value);
+    textCase = TLikeTextCase::Same;
+  }
+  PrepareLike(matcher, *pattern, escape, wide, FCaseInsensitive);
+  if (wide) {
+    std::u16string textCopy;
+    return matcher.Matches(WideText(*value, FLike->Text, textCopy), textCase);
+  }
+  std::string textCopy;
   return matcher.Matches(NarrowText(*value, textCopy), textCase);
+}
+
+bool TADLExprNodeBoolean::IsMemoLikeOfConstant() {
+  if ((FOperator != doLIKE && FOperator != doNOTLIKE) || Children.size() < 2 || !Children[0] || !Children[1])
+    return false;
+  TLikeTextCase textCase = TLikeTextCase::Same;
+  TADLExprNodeField* column = StoredTextOperand(textCase);
+  if (column == nullptr) return false;
+  // NULL, or text whose common type with the column's is text (30120
+  // otherwise).
+  auto textConstant = [&](TADLExprNode& node) {
+    if (node.Kind() != nkConst) return false;
+    const TADLVariant* value = node.GetDataValue();
+    return IsNullValue(value) ||
+           IsStringFieldType(GetCompatibleBaseFieldType(column->BaseFieldType(), value->DataType()));
+  };
+  return textConstant(*Children[1]) && (Children.size() < 3 || !Children[2] || textConstant(*Children[2]));
 }
 
 TADLExprNodeField* TADLExprNodeBoolean::KeyRangeColumn(TLikeTextCase& textCase) {

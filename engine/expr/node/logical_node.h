@@ -56,6 +56,11 @@ public:
   TADLList* IgnoreNodes() const { return FIgnoreNodes.get(); }
   void SetIgnoreNodes(std::unique_ptr<TADLList> nodes);
 
+  // A LIKE or NOT LIKE of a text BLOB column read from a cursor's record
+  // (or of LOWER or UPPER of one) against a text constant, with no escape
+  // or a constant one: it costs a BLOB read per record, and no record can
+  // make it raise an error.
+  bool IsMemoLikeOfConstant();
   // A case-sensitive LIKE of a column, or of LOWER or UPPER of one, with a
   // constant pattern whose start bounds the keys of a case-sensitive index
   // led by the column (like_key_range.h).
@@ -75,6 +80,9 @@ private:
   bool EvaluateBetween();
   // LIKE's tested value, and how its characters are to be mapped.
   const TADLVariant* LikeOperand(TLikeTextCase& textCase);
+  // LIKE's tested column, or the column under its LOWER or UPPER, when it
+  // is a text BLOB bound to a cursor; nullptr otherwise.
+  TADLExprNodeField* StoredTextOperand(TLikeTextCase& textCase);
   // 30120 "Not string argument in function '%s'" unless both are text.
   bool EvaluateLike();
   // The predicates and IS [NOT] NULL, which read the same in both logics.

@@ -143,9 +143,14 @@ bool TADLBTreeNodeController::GetLastPosition(TADLKeyPath& position) {
 
 bool TADLBTreeNodeController::FindByCondition(bool first, std::span<const uint8_t> key,
                                               TADLSearchCondition condition, TADLKeyPath& position) {
-  return AnyChild(FPage, ChildRange(key, condition), first, position, [&](TADLBTreePage child) {
-    return child.FindByCondition(first, key, condition, position);
-  });
+  auto tryChild = [&](TADLBTreePage child) { return child.FindByCondition(first, key, condition, position); };
+  if (!first || condition != scEqual || key.empty() || FPage.EntryCount() == 0)
+    return AnyChild(FPage, ChildRange(key, condition), first, position, tryChild);
+  // A key lookup mostly ends in the range's first child: the range's end
+  // is searched for only when that child holds no match.
+  const int32_t lower = LowerBound(key, 1);
+  if (AnyChild(FPage, {lower - 1, lower - 1}, true, position, tryChild)) return true;
+  return AnyChild(FPage, {lower, UpperBound(key, lower) - 1}, true, position, tryChild);
 }
 
 void TADLBTreeNodeController::GetFirstKey(std::span<uint8_t> key) {

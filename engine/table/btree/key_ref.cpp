@@ -12,6 +12,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_id.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/text/stored_text.h"
 #include "rtl/text/text_case.h"
 
 namespace adl {
@@ -33,14 +34,12 @@ std::string_view AnsiText(std::span<const uint8_t> data) {
   return {begin, static_cast<std::size_t>(std::find(data.begin(), data.end(), 0) - data.begin())};
 }
 
-std::u16string WideText(std::span<const uint8_t> data) {
-  std::u16string text;
-  for (std::size_t i = 0; i + 1 < data.size(); i += 2) {
-    char16_t unit = rtl::ReadLE<uint16_t>(data, i);
-    if (unit == 0) break;
-    text.push_back(unit);
-  }
-  return text;
+// Wide text up to its terminator or the end of the part, read where it lies:
+// a key search compares keys at every node it passes.
+rtl::TStoredText WideText(std::span<const uint8_t> data) {
+  std::size_t length = 0;
+  while (2 * length + 1 < data.size() && (data[2 * length] | data[2 * length + 1]) != 0) ++length;
+  return {data.data(), length, true};
 }
 
 int32_t Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
@@ -55,8 +54,7 @@ int32_t CompareData(const TADLKeyPart& part, std::span<const uint8_t> a, std::sp
     case bftWideChar:
     case bftWideVarchar:
     case bftWideClob:
-      return Sign(part.CaseInsensitive ? rtl::WideCompareText(WideText(a), WideText(b))
-                                       : rtl::WideCompareStr(WideText(a), WideText(b)));
+      return Sign(rtl::CompareStoredTexts(WideText(a), WideText(b), !part.CaseInsensitive));
     case bftSignedInt8: return CompareAs<int8_t>(a, b);
     case bftSignedInt16: return CompareAs<int16_t>(a, b);
     case bftSignedInt32:

@@ -207,10 +207,12 @@ private:
   }
 
   // The record recordID names, into the scratch buffer.
-  bool ReadRecord(const TADLRecordID& recordID) {
+  // fieldsRead: only the values of these columns (nullptr: all).
+  bool ReadRecord(const TADLRecordID& recordID, const std::vector<bool>* fieldsRead = nullptr) {
     TADLNavigationInfo info;
     info.RecordID = recordID;
     info.RecordBuffer = FRecord;
+    info.FieldsRead = fieldsRead;
     FTable.GetRecordByNavigationInfo(FSessionID, info);
     return info.GetRecordResult == grrOK && info.RecordID == recordID;
   }
@@ -293,12 +295,33 @@ private:
            start.KeyFieldCount >= def->ColumnCount();
   }
 
+  // The columns an index scan reads of a record it returned: those its
+  // conditions test and the keys of every index it steps along or compares
+  // by; nullptr when the whole record is read. A key lookup through a
+  // filter then reads the row's other values only once it passes.
+  const std::vector<bool>* CheckedFields() {
+    if (!FCheckedFieldsKnown) {
+      FCheckedFieldsKnown = true;
+      FChecksSomeFields = !FCursor.FilterRecord && MarkIndexColumnsRead(FCursor.IndexID());
+      // A key condition compares its index's columns; an expression reads
+      // its own.
+      for (int32_t i = 0; FChecksSomeFields && i < FConditions.Count; ++i) {
+        const TADLScanSearchCondition& condition = Condition(i);
+        FChecksSomeFields = MarkIndexColumnsRead(condition.IndexID) &&
+                            (condition.Expression != nullptr
+                                 ? condition.Expression->MarkFieldsRead(&FCursor, FFieldsRead)
+                                 : condition.IndexID != -1);
+      }
+    }
+    return FChecksSomeFields ? &FFieldsRead : nullptr;
+  }
+
   // A record an index scan returned passes: read and tested when anything
   // beyond the bounds must hold.
   bool Accepts(const TADLRecordID& recordID, bool mustRead) {
     const bool check = NeedsRecordCheck();
     if (!check && !mustRead) return true;
-    return ReadRecord(recordID) && (!check || IsRecordMatchingConditions());
+    return ReadRecord(recordID, CheckedFields()) && (!check || IsRecordMatchingConditions());
   }
 
   bool FullScan(TADLRecordID& found) {
@@ -587,6 +610,8 @@ private:
   uint8_t* FRecord = nullptr;
   std::vector<bool> FFieldsRead;
   bool FReadsSomeFields = false;
+  bool FCheckedFieldsKnown = false;
+  bool FChecksSomeFields = false;
 };
 
 }  // namespace

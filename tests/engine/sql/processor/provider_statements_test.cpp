@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/table/table.h"

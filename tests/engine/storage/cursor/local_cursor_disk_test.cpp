@@ -464,6 +464,48 @@ TEST_F(LocalCursorDiskTest, AFilteredViewGivesWholeRecordsWhateverItsFilterReads
   }
 }
 
+// A key search through a filter reads of each record only what the filter
+// and the index look at; the record it finds still comes whole, whether the
+// filter reads the searched column or another.
+TEST_F(LocalCursorDiskTest, AKeySearchThroughAFilterGivesTheWholeRecord) {
+  TADLLocalCursor& cursor = TableOf(u"T", {});
+  for (int32_t key = 1; key <= 40; ++key) Insert(cursor, key);
+  cursor.SetIndexName(u"ById");
+  std::vector<uint8_t> keyBuffer(static_cast<std::size_t>(cursor.KeyBufferSize()));
+  auto findKey = [&](int32_t key) {
+    cursor.InternalInitKeyBuffer(keyBuffer.data());
+    cursor.SetFieldData(KeyField, &key, keyBuffer.data());
+    cursor.SetKeyBuffer(keyBuffer.data());
+    cursor.SetKeyFieldCount(1);
+    const bool found = cursor.FindKey(scEqual);
+    cursor.SetKeyBuffer(nullptr);
+    return found;
+  };
+  const struct {
+    const char16_t* Filter;
+    int32_t Key;
+    bool Found;
+  } cases[] = {
+      {u"Id % 10 = 3", 13, true}, {u"Id % 10 = 3", 14, false},
+      {u"Name LIKE 'name 1%'", 15, true}, {u"Name LIKE 'name 1%'", 25, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Filter) + " key " + std::to_string(c.Key));
+    cursor.ActivateFilters(c.Filter, false, false);
+    for (const bool byLocate : {false, true}) {
+      const bool found = byLocate ? cursor.Locate(u"Id", rtl::Variant(c.Key), false, false) : findKey(c.Key);
+      ASSERT_EQ(found, c.Found);
+      if (!found) continue;
+      ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK);
+      EXPECT_EQ(CurrentKey(cursor), c.Key);
+      std::string name(21, '\0');
+      ASSERT_TRUE(cursor.GetFieldData(NameField, name.data(), cursor.CurrentRecordBuffer()));
+      EXPECT_EQ(name.c_str(), NameOf(c.Key));
+    }
+    cursor.DeactivateFilters();
+  }
+}
+
 // A filtered count reads the rows of each row page in one pass: pages
 // emptied by deletes and holes between rows are passed, and every row of
 // every page is met, with and without value fields.
