@@ -144,7 +144,21 @@ std::unique_ptr<TADLCursor> TADLTable::CreateHandle() {
   return cursor;
 }
 
-void TADLTable::PrepareCursor() { ApplyMasterRange(); }
+void TADLTable::PrepareCursor() {
+  FOpeningWithoutRead = std::exchange(FNoReadOnOpen, false);
+  ApplyMasterRange();
+}
+
+void TADLTable::DoAfterOpen() {
+  FOpeningWithoutRead = false;
+  TADLDataSet::DoAfterOpen();
+}
+
+rtl::TGetResult TADLTable::GetRecord(rtl::TRecordBuffer buffer, rtl::TGetMode getMode, bool doCheck) {
+  // The open's fill of its buffers finds no row.
+  if (FOpeningWithoutRead) return getMode == rtl::gmPrior ? rtl::grBOF : rtl::grEOF;
+  return TADLDataSet::GetRecord(buffer, getMode, doCheck);
+}
 
 // ---- Definitions -------------------------------------------------------------------
 

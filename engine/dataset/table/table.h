@@ -75,6 +75,12 @@ public:
   // Set by a caller that has just looked for a view of this name and found
   // none: the next open looks for none again and opens the table.
   void SetNoViewOfName(bool value) { FNoViewOfName = value; }
+  // Set by a reader that positions the table itself before it reads a row
+  // (an operator's leaf sets its filter and index first, then moves to its
+  // first row under its statement's lock): the next open reads no row, and
+  // so takes no lock for one. Until First, a range or a search positions
+  // it, the opened table shows no row.
+  void SetNoReadOnOpen(bool value) { FNoReadOnOpen = value; }
   int32_t MemoryTableAllocBy() const { return FMemoryTableAllocBy; }
   void SetMemoryTableAllocBy(int32_t value) { FMemoryTableAllocBy = value; }
   // "Missing TableName property" for a table that is not temporary and has
@@ -329,6 +335,8 @@ protected:
 
   std::unique_ptr<TADLCursor> CreateHandle() override;
   void PrepareCursor() override;
+  void DoAfterOpen() override;
+  rtl::TGetResult GetRecord(rtl::TRecordBuffer buffer, rtl::TGetMode getMode, bool doCheck) override;
   // Takes the master's key fields into the new record, then OnNewRecord.
   void DoOnNewRecord() override;
 
@@ -360,6 +368,9 @@ private:
   std::u16string FComment;
   bool FExclusive = false;
   bool FNoViewOfName = false;
+  bool FNoReadOnOpen = false;
+  // Set from FNoReadOnOpen while the open fills its buffers.
+  bool FOpeningWithoutRead = false;
   std::u16string FIndexName;
   bool FFieldsIndex = false;
   std::unique_ptr<rtl::TMasterDataLink> FMasterLink;

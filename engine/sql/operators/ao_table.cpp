@@ -77,6 +77,10 @@ TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::s
         query->SetRequestLive(true);
         if (subQueryParams != nullptr) query->SetParams(*subQueryParams);
       }
+      // A table is read from its first row once its filter and index are
+      // set, under the statement's lock: its open reads no row, and so takes
+      // no lock of its own for one.
+      if (auto* table = dynamic_cast<TADLTable*>(FSourceDataset)) table->SetNoReadOnOpen(true);
       FSourceDataset->Open();
     } catch (const rtl::Exception& error) {
       throw EADLException(10303, SCannotOpenTableOrSubQuery,

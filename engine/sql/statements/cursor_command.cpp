@@ -8,6 +8,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/storage/catalog/table_list_file.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 
@@ -20,6 +21,8 @@ TADLSQLCursorCommand::TADLSQLCursorCommand(TADLLexer* lexer, const TADLSQLDataba
 TADLSQLCursorCommand::~TADLSQLCursorCommand() = default;
 
 void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly) {
+  // A table's open finds the table list as its view lookup just read it.
+  const TADLTableListFile::TStatementScope tableListScope;
   SetRowsAffected(0);
   FRequestLive = requestLive;
   if (Reopening() && FRootAO) {

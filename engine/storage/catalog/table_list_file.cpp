@@ -23,6 +23,15 @@ constexpr uint16_t TableListPageType = 7;
 constexpr int32_t StateRecordSize = static_cast<int32_t>(TableStateStoredSize);
 constexpr int32_t ItemSize = static_cast<int32_t>(TADLTableListItem::Size);
 
+// The calling thread's statement scope: how deeply nested, and which copy
+// (with its State) it found current last.
+struct TStatementCheck {
+  int32_t Depth = 0;
+  const TADLTableListFile* File = nullptr;
+  uint32_t State = 0;
+};
+thread_local TStatementCheck StatementCheck;
+
 bool SameListedName(std::u16string_view a, std::u16string_view b) { return rtl::WideUpperCase(a) == rtl::WideUpperCase(b); }
 
 }  // namespace
@@ -65,12 +74,32 @@ void TADLTableListFile::ReadItems(rtl::TStream& stream, uint32_t count, int32_t 
   for (TADLTableListItem& item : FTableList) item.ReadFields(reader);
 }
 
+TADLTableListFile::TStatementScope::TStatementScope() { ++StatementCheck.Depth; }
+
+TADLTableListFile::TStatementScope::~TStatementScope() {
+  if (--StatementCheck.Depth == 0) StatementCheck = {};
+}
+
+void TADLTableListFile::NoteCopyCurrent() {
+  if (StatementCheck.Depth == 0) return;
+  StatementCheck.File = this;
+  StatementCheck.State = FState;
+}
+
 bool TADLTableListFile::IsCopyCurrent() {
   TADLThreadSyncGuard guard(FThreadSync, true);
   if (FNotLoaded) return false;
+  if (StatementCheck.Depth > 0 && StatementCheck.File == this && StatementCheck.State == FState) {
+    // Once: a further question (an open that found the table changed under
+    // its lock and looks again) reads the header anew.
+    StatementCheck.File = nullptr;
+    return true;
+  }
   TADLTLHeader header;
   LPageManager->ReadTLHeader(header);
-  return header.State == FState;
+  if (header.State != FState) return false;
+  NoteCopyCurrent();
+  return true;
 }
 
 void TADLTableListFile::Load() {
@@ -112,6 +141,7 @@ void TADLTableListFile::Load() {
     FNotLoaded = false;
   }
   FHandle->SetFileRead(true);
+  NoteCopyCurrent();
 }
 
 void TADLTableListFile::Save() {

@@ -92,6 +92,22 @@ public:
   // caller holds the table-list lock of the process's threads, which keeps
   // the copy still meanwhile.
   bool IsCopyCurrent();
+
+  // The span of one statement on the calling thread (nestable). Inside it,
+  // a copy this thread found current by a header read counts as current
+  // for the thread's next question, once, unless the copy was saved,
+  // loaded again or marked not loaded meanwhile: a statement asks the list
+  // for a view and then for the entry of the table it opens, microseconds
+  // apart, with one header read. Both questions are asked before the
+  // table's lock, under which the open checks the table's stored state; an
+  // open that finds it changed asks again and reads the header.
+  class TStatementScope {
+  public:
+    TStatementScope();
+    ~TStatementScope();
+    TStatementScope(const TStatementScope&) = delete;
+    TStatementScope& operator=(const TStatementScope&) = delete;
+  };
   // Stores the list and raises the header's State by one.
   void Save();
 
@@ -145,6 +161,8 @@ public:
   void CheckInvariants() const;
 
 private:
+  // Notes for the thread's statement scope that the copy is current.
+  void NoteCopyCurrent();
   int32_t FindTableItem(uint32_t tableNameCRC, std::u16string_view tableName, bool includeViews) const;
   int32_t FindViewIndex(uint32_t viewNameCRC, std::u16string_view viewName) const;
   void BuildStateMap(bool countPages);

@@ -208,6 +208,8 @@ TEST_F(TableOperatorTest, PushesDownTheConjunctsOfItsOwnTable) {
   for (const bool uMatches : {true, false}) {
     SCOPED_TRACE(uMatches);
     auto other = Leaf(u"U", u"u", false);
+    // Positioned as a parent positions the leaves it reads.
+    other->SourceDataset()->First();
     if (!uMatches) other->SourceDataset()->Next();
     auto leaf = Leaf(u"T", u"t", false);
     leaf->SetResultFields({}, false);
@@ -466,6 +468,25 @@ TEST_F(TableOperatorTest, AFailedLockLeavesNoneHeld) {
   }
   EXPECT_TRUE(writer.CanLock());
   writerOnU.UnlockTable(true);
+}
+
+// A leaf's open reads no row, so it needs no read lock: it opens while
+// another session writes the table, shows no row until it is positioned,
+// and its statement's lock reads every row from the first.
+TEST_F(TableOperatorTest, ALeafOpensWithoutReadingARow) {
+  TWriter writer;
+  writer.Table.LockTable(true);
+  auto leaf = Leaf(u"T", u"", false);
+  EXPECT_TRUE(leaf->SourceDataset()->IsEmpty());
+  EXPECT_NE(CodeOf([&] { leaf->LockTable(false); }), 0);
+  writer.Table.UnlockTable(true);
+  leaf->SetResultFields({}, false);
+  leaf->LockTable(false);
+  leaf->Execute(true);
+  leaf->CheckInvariants();
+  EXPECT_EQ(leaf->ResultDataset()->RecordCount(), 6);
+  leaf->UnlockTable();
+  EXPECT_TRUE(writer.CanLock());
 }
 
 std::string Text(TADLDataSet& dataset, const char16_t* column) {

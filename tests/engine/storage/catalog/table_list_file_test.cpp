@@ -193,6 +193,33 @@ TEST_F(TableListTest, SavesRaiseStateAndAnotherObjectReloadsOnlyThen) {
   EXPECT_TRUE(other->TableExists(u"A"));
 }
 
+// Inside a statement's scope a header read that found the copy current
+// answers the thread's next question too, once (a nested scope's end keeps
+// it); a save elsewhere is then seen by the question after. Once the
+// scope ends, every question reads the header again.
+TEST_F(TableListTest, AStatementReusesItsHeaderReadForOneMoreQuestion) {
+  Create(u"A");
+  List->Save();
+  auto other = Other();
+  {
+    TADLTableListFile::TStatementScope scope;
+    ASSERT_TRUE(other->IsCopyCurrent());
+    List->Save();  // as another process would, after the statement's read
+    EXPECT_TRUE(other->IsCopyCurrent());
+    EXPECT_FALSE(other->IsCopyCurrent());
+    other->Load();
+    { TADLTableListFile::TStatementScope nested; }
+    List->Save();
+    EXPECT_TRUE(other->IsCopyCurrent());
+    EXPECT_FALSE(other->IsCopyCurrent());
+    other->Load();
+    other->CheckInvariants();
+    ASSERT_TRUE(other->IsCopyCurrent());
+  }
+  List->Save();
+  EXPECT_FALSE(other->IsCopyCurrent());
+}
+
 TEST_F(TableListTest, TablesAndViewsCannotShareAName) {
   Create(u"Entries");
   List->CreateView(View(u"Recent", u"Entries"));
