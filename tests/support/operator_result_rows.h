@@ -1,6 +1,6 @@
 // The rows of an operator's result as texts, fields joined by "|" and NULL
-// written "NULL", in the dataset's order or sorted (or its current row); as values; and its column
-// names.
+// written "NULL", in the dataset's order or sorted (or its current row); as values; its column
+// names; and the sorted ids a filtered table shows.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +11,8 @@
 
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
+#include "engine/dataset/table/table.h"
+#include "rtl/text/code_page.h"
 
 namespace adl::test {
 
@@ -53,6 +55,18 @@ inline std::vector<std::u16string> ResultColumnNames(TADLDataSet& dataset) {
   std::vector<std::u16string> names;
   for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.FieldByNumber(i + 1)->FieldName());
   return names;
+}
+
+// The "id" column of every row table shows once filter applies, sorted; the
+// table is placed and named, and opened here.
+inline std::vector<std::string> FilteredIds(TADLTable& table, const std::u16string& filter) {
+  table.SetFilterText(filter);
+  table.SetFiltered(true);
+  table.Open();
+  std::vector<std::string> ids;
+  for (table.First(); !table.Eof(); table.Next()) ids.push_back(rtl::WideToUtf8(table.FieldByName(u"id")->AsString()));
+  std::sort(ids.begin(), ids.end());
+  return ids;
 }
 
 }  // namespace adl::test

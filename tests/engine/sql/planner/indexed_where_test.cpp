@@ -86,14 +86,7 @@ protected:
     Place(dataset);
     dataset.SetTableName(table);
     if (alongIndex) dataset.SetIndexName(u"ByK");
-    dataset.SetFilterText(filter);
-    dataset.SetFiltered(true);
-    dataset.Open();
-    TRows ids;
-    for (dataset.First(); !dataset.Eof(); dataset.Next())
-      ids.push_back(rtl::WideToUtf8(dataset.FieldByName(u"id")->AsString()));
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return adl::test::FilteredIds(dataset, filter);
   }
 
   TempDir FDir;

@@ -13,6 +13,7 @@
 #include "engine/dataset/table/table.h"
 #include "rtl/text/code_page.h"
 #include "support/engine_sql_database.h"
+#include "support/operator_result_rows.h"
 #include "support/temp_dir.h"
 
 namespace adl::test {
@@ -47,14 +48,7 @@ protected:
     TADLTable dataset(nullptr);
     FDatabase.Place(dataset);
     dataset.SetTableName(u"memolike");
-    dataset.SetFilterText(filter);
-    dataset.SetFiltered(true);
-    dataset.Open();
-    TRows ids;
-    for (dataset.First(); !dataset.Eof(); dataset.Next())
-      ids.push_back(rtl::WideToUtf8(dataset.FieldByName(u"id")->AsString()));
-    std::sort(ids.begin(), ids.end());
-    return ids;
+    return adl::test::FilteredIds(dataset, filter);
   }
 
   TempDir FDir;
