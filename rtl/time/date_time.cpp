@@ -157,11 +157,9 @@ void DecodeDateFullYear(TDateTime value, int64_t& year, uint16_t& month, uint16_
   DecodeStampDate(ToTimeStamp(value), year, month, day);
 }
 
-
 void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& second, uint16_t& msec) {
   DecodeStampTime(ToTimeStamp(value), hour, minute, second, msec);
 }
-
 
 void DecodeDateTime(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day, uint16_t& hour,
                     uint16_t& minute, uint16_t& second, uint16_t& msec) {
