@@ -71,10 +71,12 @@ std::unique_ptr<TADLTemporaryStream> TADLTemporaryStoragePool::TakeBLOBFile() {
 void TADLTemporaryStoragePool::GiveBackBLOBFile(std::unique_ptr<TADLTemporaryStream>& file) noexcept {
   // Declared before the lock: a file not kept is freed once it is let go.
   std::unique_ptr<TADLTemporaryStream> freed = std::move(file);
-  if (!freed || EncryptionInUse || !freed->InMemory() || freed->MemoryStream()->Capacity() > MaxBLOBFileBytes) return;
+  // Emptied, a file in memory holds its first chunk only: a result whose
+  // values grew past one chunk leaves that chunk whole for the next, which
+  // then fills it without regrowing it or faulting its pages in anew.
+  if (!freed || EncryptionInUse || !freed->EmptyInMemory()) return;
   std::lock_guard lock(FMutex);
-  if (FBLOBFile || !freed->EmptyInMemory()) return;
-  FBLOBFile = std::move(freed);
+  if (!FBLOBFile) FBLOBFile = std::move(freed);
 }
 
 void TADLTemporaryStoragePool::Clear() noexcept {

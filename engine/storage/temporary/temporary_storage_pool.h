@@ -6,8 +6,9 @@
 // are made and dropped with every statement; taken fresh each time, their
 // memory is faulted in page by page again once the heap has been trimmed.
 // The pool keeps what the last results gave back: index page buffers up to
-// MaxPages of them and one key array up to MaxKeyBytes, so one large result
-// does not pin its memory. What it hands out is zeroed, as fresh memory is.
+// MaxPages of them, one key array up to MaxKeyBytes and one BLOB file's
+// first chunk, so one large result does not pin its memory. What it hands
+// out is zeroed, as fresh memory is.
 // Everything goes with the pool (or Clear).
 //
 // Thread-safe: the sessions of the process share the temporary database.
@@ -27,7 +28,6 @@ class TADLTemporaryStoragePool {
 public:
   inline static constexpr std::size_t MaxPages = 512;
   inline static constexpr std::size_t MaxKeyBytes = std::size_t{2} << 20;
-  inline static constexpr int64_t MaxBLOBFileBytes = int64_t{1} << 20;
 
   // A zeroed buffer of pageSize bytes, a kept one when there is one of
   // that size.
@@ -43,8 +43,9 @@ public:
 
   // An empty BLOB file, the kept one when there is one.
   std::unique_ptr<TADLTemporaryStream> TakeBLOBFile();
-  // Keeps file (leaving file empty) when none is kept and it is in memory
-  // within MaxBLOBFileBytes; otherwise file is freed.
+  // Keeps file (leaving file empty) when none is kept and it is in memory;
+  // emptying it frees its memory beyond the first chunk (one huge page at
+  // most). Otherwise file is freed.
   void GiveBackBLOBFile(std::unique_ptr<TADLTemporaryStream>& file) noexcept;
 
   // Frees everything kept.

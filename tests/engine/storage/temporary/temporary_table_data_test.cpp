@@ -380,6 +380,26 @@ TEST_F(TemporaryTableTest, ResultsReuseThePagesAndKeysOfTheResultsBefore) {
     Database.FreeDeletedTableData();
     EXPECT_TRUE(pool.BLOBFileKept());
   }
+  // A file grown past one chunk goes back with its first chunk whole: the
+  // next table's values fill that chunk without growing it.
+  {
+    TADLTemporaryTableData& table = CreateTable();
+    TTestCursor& cursor = *Cursors.back();
+    cursor.Record().SetAllFieldsNull();
+    WriteBLOB(table, cursor, std::string(static_cast<std::size_t>(3) << 20, 'x'));
+    Insert(table, cursor, 0);
+    ASSERT_TRUE(table.BLOBFile()->InMemory());
+    ASSERT_GT(table.BLOBFile()->MemoryStream()->ChunkCount(), 1);
+    Cursors.pop_back();
+    Database.FreeDeletedTableData();
+    ASSERT_TRUE(pool.BLOBFileKept());
+    TADLTemporaryTableData& next = CreateTable();
+    EXPECT_EQ(next.BLOBFile()->Size(), 0);
+    EXPECT_EQ(next.BLOBFile()->MemoryStream()->Capacity(), TADLChunkedMemoryStream::DefaultChunkSize);
+    next.BLOBFile()->MemoryStream()->CheckInvariants();
+    Cursors.pop_back();
+    Database.FreeDeletedTableData();
+  }
 
   // The bounds: page buffers beyond MaxPages and key arrays beyond
   // MaxKeyBytes are freed, and a smaller array does not replace a larger.
