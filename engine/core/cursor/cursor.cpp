@@ -58,8 +58,35 @@ void TADLCursor::InternalRefresh() {
     InternalFirst();
 }
 
-const TADLFieldDef& TADLCursor::ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
-                                             int32_t* storedFieldNo) const {
+const TADLCursor::TResolvedField* TADLCursor::ResolvedVisibleField(int32_t fieldNo) const {
+  const TADLFieldDefs* fieldDefs = FieldDefs();
+  const TADLFieldDefs* visibleFieldDefs = VisibleFieldDefs();
+  if (fieldDefs == nullptr || visibleFieldDefs == nullptr) return nullptr;
+  TFieldResolution& resolution = FResolution;
+  if (resolution.Fields.empty() || resolution.FieldDefsChange != fieldDefs->ChangeCount() ||
+      resolution.VisibleChange != visibleFieldDefs->ChangeCount()) {
+    const int32_t fieldCount = fieldDefs->Count();
+    resolution.Fields.assign(static_cast<std::size_t>(visibleFieldDefs->Count()), TResolvedField{});
+    for (std::size_t i = 0; i < resolution.Fields.size(); ++i) {
+      const int32_t stored = visibleFieldDefs->GetDef(static_cast<int32_t>(i))->FieldNoReference();
+      if (stored >= 0 && stored < fieldCount) resolution.Fields[i] = {stored, fieldDefs->GetDef(stored)};
+    }
+    resolution.FieldDefsChange = fieldDefs->ChangeCount();
+    resolution.VisibleChange = visibleFieldDefs->ChangeCount();
+  }
+  if (fieldNo < 0 || static_cast<std::size_t>(fieldNo) >= resolution.Fields.size()) return nullptr;
+  const TResolvedField& field = resolution.Fields[static_cast<std::size_t>(fieldNo)];
+  return field.Def != nullptr ? &field : nullptr;
+}
+
+const TADLFieldDef& TADLCursor::ResolveFieldChecked(int32_t fieldNo, bool direct, int32_t directCode,
+                                                    int32_t visibleCode, int32_t* storedFieldNo) const {
+  if (!direct) {
+    if (const TResolvedField* resolved = ResolvedVisibleField(fieldNo)) {
+      *storedFieldNo = resolved->StoredFieldNo;
+      return *resolved->Def;
+    }
+  }
   const TADLFieldDefs* fieldDefs = FieldDefs();
   const TADLFieldDefs* visibleFieldDefs = VisibleFieldDefs();
   const int32_t fieldCount = fieldDefs != nullptr ? fieldDefs->Count() : 0;
@@ -162,6 +189,7 @@ void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
     LoadScalarFromStream(fieldNoReference, stream, 11186);
     def->SetFieldNoReference(fieldNoReference);
   }
+  ForgetResolvedFields();
 }
 
 int32_t TADLCursor::StoredBLOBFieldNo(int32_t fieldNo, int32_t invalidCode) const {
@@ -303,6 +331,17 @@ void TADLCursor::CheckInvariants() const {
   if (defs.VisibleFieldDefs) {
     for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
       ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
+    // The reads' lookups, while current, say what the definitions say.
+    const TFieldResolution& resolution = FResolution;
+    if (!resolution.Fields.empty() && resolution.FieldDefsChange == defs.FieldDefs->ChangeCount() &&
+        resolution.VisibleChange == defs.VisibleFieldDefs->ChangeCount()) {
+      ADL_ASSERT(resolution.Fields.size() == static_cast<std::size_t>(defs.VisibleFieldDefs->Count()));
+      for (std::size_t i = 0; i < resolution.Fields.size(); ++i) {
+        const int32_t stored = defs.VisibleFieldDefs->GetDef(static_cast<int32_t>(i))->FieldNoReference();
+        ADL_ASSERT(resolution.Fields[i].StoredFieldNo == stored &&
+                   resolution.Fields[i].Def == defs.FieldDefs->GetDef(stored));
+      }
+    }
   }
   if (FBLOBStreams) {
     for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
@@ -325,6 +364,7 @@ void TADLCursor::AssignFieldDefs(const TADLFieldDefs& fieldDefs) {
   copy->RecalcFieldOffsets();
   FBuffers.Layout = copy->RecordBufferLayout();
   FDefinitions.FieldDefs = std::move(copy);
+  ForgetResolvedFields();
   if (FFlags.SettingProjection) return;
   auto visible = std::make_unique<TADLFieldDefs>();
   visible->Assign(*FDefinitions.FieldDefs);
@@ -358,6 +398,7 @@ void TADLCursor::ClearOpenState() {
   std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
   FDefinitions = {};
   if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
+  ForgetResolvedFields();
   FIsOpen = false;
 }
 

@@ -540,9 +540,44 @@ private:
     std::exception_ptr ReadFailure;
   };
 
+  // Visible field i's stored number and definition; a nil Def for a field
+  // that maps to no stored one. Looked up once per column, and again when
+  // either definition list changes (ChangeCount) or is replaced
+  // (ForgetResolvedFields).
+  struct TResolvedField {
+    int32_t StoredFieldNo = -1;
+    const TADLFieldDef* Def = nullptr;
+  };
+  struct TFieldResolution {
+    std::vector<TResolvedField> Fields;
+    uint64_t FieldDefsChange = 0;
+    uint64_t VisibleChange = 0;
+  };
+
   // The definition of visible (or, with direct, stored) field fieldNo.
+  // Inline: every field read of a row comes here; a visible field already
+  // looked up under the same definitions is taken from FResolution.
   const TADLFieldDef& ResolveField(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
-                                   int32_t* storedFieldNo) const;
+                                   int32_t* storedFieldNo) const {
+    const std::vector<TResolvedField>& fields = FResolution.Fields;
+    if (!direct && fieldNo >= 0 && static_cast<std::size_t>(fieldNo) < fields.size() &&
+        fields[static_cast<std::size_t>(fieldNo)].Def != nullptr &&
+        FResolution.FieldDefsChange == FDefinitions.FieldDefs->ChangeCount() &&
+        FResolution.VisibleChange == FDefinitions.VisibleFieldDefs->ChangeCount()) {
+      *storedFieldNo = fields[static_cast<std::size_t>(fieldNo)].StoredFieldNo;
+      return *fields[static_cast<std::size_t>(fieldNo)].Def;
+    }
+    return ResolveFieldChecked(fieldNo, direct, directCode, visibleCode, storedFieldNo);
+  }
+  // ResolveField's full path: looks the visible fields up again when the
+  // definitions changed, and raises directCode / visibleCode for a bad
+  // fieldNo.
+  const TADLFieldDef& ResolveFieldChecked(int32_t fieldNo, bool direct, int32_t directCode, int32_t visibleCode,
+                                          int32_t* storedFieldNo) const;
+  // The resolved visible field fieldNo; nil when the lists are missing or
+  // the field is invalid, which the checked path then reports.
+  const TResolvedField* ResolvedVisibleField(int32_t fieldNo) const;
+  void ForgetResolvedFields() const { FResolution.Fields.clear(); }
   // Visible field fieldNo mapped to its stored number.
   int32_t StoredBLOBFieldNo(int32_t fieldNo, int32_t invalidCode) const;
   TADLStream* OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode);
@@ -562,6 +597,8 @@ private:
   TFilters FFilters;
   TLastError FLastError;
   std::optional<std::vector<TADLCursorBLOBStream>> FBLOBStreams;
+  // A cache of ResolveField's lookups, filled by the reads.
+  mutable TFieldResolution FResolution;
 };
 
 }  // namespace adl

@@ -49,6 +49,7 @@ void TADLMetaObjectDef::SaveToStream(rtl::TStream& stream) const {
 void TADLMetaObjectDefs::SetDef(int32_t index, std::unique_ptr<TADLMetaObjectDef> def) {
   if (index < 0 || index >= GetCount()) rtl::RaiseRangeError();
   FDefsList[static_cast<std::size_t>(index)] = std::move(def);
+  ++FChangeCount;
 }
 
 TADLMetaObjectDef* TADLMetaObjectDefs::InternalAddCreated() {
@@ -84,17 +85,20 @@ void TADLMetaObjectDefs::Assign(const TADLMetaObjectDefs& source) {
 
 int32_t TADLMetaObjectDefs::Add(std::unique_ptr<TADLMetaObjectDef> def) {
   FDefsList.push_back(std::move(def));
+  ++FChangeCount;
   return GetCount() - 1;
 }
 
 void TADLMetaObjectDefs::Insert(int32_t index, std::unique_ptr<TADLMetaObjectDef> def) {
   if (index < 0 || index > GetCount()) rtl::RaiseRangeError();
   FDefsList.insert(FDefsList.begin() + index, std::move(def));
+  ++FChangeCount;
 }
 
 void TADLMetaObjectDefs::Delete(int32_t index) {
   if (index < 0 || index >= GetCount()) rtl::RaiseRangeError();
   FDefsList.erase(FDefsList.begin() + index);
+  ++FChangeCount;
 }
 
 void TADLMetaObjectDefs::Move(int32_t curIndex, int32_t newIndex) {
@@ -102,6 +106,7 @@ void TADLMetaObjectDefs::Move(int32_t curIndex, int32_t newIndex) {
   auto def = std::move(FDefsList[static_cast<std::size_t>(curIndex)]);
   FDefsList.erase(FDefsList.begin() + curIndex);
   FDefsList.insert(FDefsList.begin() + newIndex, std::move(def));
+  ++FChangeCount;
 }
 
 void TADLMetaObjectDefs::Clear() {

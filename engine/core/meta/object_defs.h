@@ -62,6 +62,9 @@ public:
   int32_t Count() const { return GetCount(); }
   // The count read by the last load.
   int32_t LoadedItemCount() const { return FLoadedItemCount; }
+  // Grows with every change of the list's membership or order, so that a
+  // reader can tell whether what it looked up still holds.
+  uint64_t ChangeCount() const { return FChangeCount; }
 
   // Index errors raise ERangeError. Inline: every field read of a row
   // looks its definition up.
@@ -117,6 +120,7 @@ protected:
 
   std::vector<std::unique_ptr<TADLMetaObjectDef>> FDefsList;
   int32_t FLoadedItemCount = 0;
+  uint64_t FChangeCount = 0;
 };
 
 // A list of definitions of kind TDef (or kinds derived from it).

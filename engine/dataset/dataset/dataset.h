@@ -202,7 +202,7 @@ public:
   // ---- BLOBs -----------------------------------------------------------
   std::unique_ptr<rtl::TStream> CreateBlobStream(rtl::TField* field, rtl::TBlobStreamMode mode) override;
   // A stored value, outside editing, copied once from where it lies.
-  bool ReadBlobBytes(rtl::TField* field, std::vector<uint8_t>& bytes) override;
+  bool ReadBlobBytes(rtl::TField* field, const std::function<void(std::span<const uint8_t>)>& take) override;
   void CloseBlob(rtl::TField* field) override;
   // The engine BLOB stream of field fieldNo (0-based, visible) behind a
   // TADLBlobStream (10108 without cursor, 10111 writing outside edit and

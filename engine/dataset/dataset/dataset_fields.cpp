@@ -215,14 +215,12 @@ std::unique_ptr<rtl::TStream> TADLDataSet::CreateBlobStream(rtl::TField* field, 
   return stream;
 }
 
-bool TADLDataSet::ReadBlobBytes(rtl::TField* field, std::vector<uint8_t>& bytes) {
+bool TADLDataSet::ReadBlobBytes(rtl::TField* field, const std::function<void(std::span<const uint8_t>)>& take) {
   if (FHandle == nullptr || field->DataSet() != this || field->FieldNo() <= 0 || EditingRecord()) return false;
   uint8_t* record = GetActiveRecordBuffer();
   if (record == nullptr) return false;
   FHandle->SetCurrentRecordBuffer(record);
-  bytes.clear();
-  return FHandle->ReadBLOBBytes(field->FieldNo() - 1,
-                                [&](std::span<const uint8_t> value) { bytes.assign(value.begin(), value.end()); });
+  return FHandle->ReadBLOBBytes(field->FieldNo() - 1, take);
 }
 
 void TADLDataSet::CloseBlob(rtl::TField* field) { CloseBlobByNumber(field->FieldNo() - 1); }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,9 +186,12 @@ public:
   virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
   virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
-  // The BLOB field's whole value read without a stream where the
-  // descendant can; false leaves it to CreateBlobStream.
-  virtual bool ReadBlobBytes(TField*, std::vector<uint8_t>&) { return false; }
+  // Hands the BLOB field's whole value to `take` without a stream where the
+  // descendant can (the bytes are valid during the call only); false leaves
+  // it to CreateBlobStream.
+  virtual bool ReadBlobBytes(TField*, const std::function<void(std::span<const uint8_t>)>& /*take*/) {
+    return false;
+  }
   virtual void CloseBlob(TField*) {}
   // Reads the cursor's current record into `buffer`; false when it cannot.
   virtual bool GetCurrentRecord(TRecordBuffer) { return false; }

@@ -23,9 +23,13 @@ std::unique_ptr<TStream> TBlobField::OpenStream(TBlobStreamMode mode) {
   return stream;
 }
 
+bool TBlobField::ReadInPlace(const std::function<void(std::span<const uint8_t>)>& take) {
+  return DataSet() != nullptr && DataSet()->ReadBlobBytes(this, take);
+}
+
 std::vector<uint8_t> TBlobField::GetAsBytes() {
   std::vector<uint8_t> bytes;
-  if (DataSet() != nullptr && DataSet()->ReadBlobBytes(this, bytes)) return bytes;
+  if (ReadInPlace([&](std::span<const uint8_t> value) { bytes.assign(value.begin(), value.end()); })) return bytes;
   std::unique_ptr<TStream> stream = OpenStream(bmRead);
   bytes.resize(static_cast<std::size_t>(stream->Size()));
   stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -38,6 +42,8 @@ void TBlobField::SetAsBytes(const std::vector<uint8_t>& value) {
 }
 
 AnsiString TBlobField::GetAsAnsiString() {
+  AnsiString text;
+  if (ReadInPlace([&](std::span<const uint8_t> value) { text.assign(value.begin(), value.end()); })) return text;
   std::vector<uint8_t> bytes = GetAsBytes();
   return AnsiString(bytes.begin(), bytes.end());
 }
@@ -59,6 +65,9 @@ void TBlobField::SetVarValue(const Variant& value) {
 Variant TMemoField::GetAsVariant() { return IsNull() ? Variant::Null() : Variant(GetAsAnsiString()); }
 
 std::u16string TWideMemoField::GetAsString() {
+  std::u16string text;
+  if (ReadInPlace([&](std::span<const uint8_t> value) { text = TByteReader(value).ReadUTF16(value.size() / 2); }))
+    return text;
   std::vector<uint8_t> bytes = GetAsBytes();
   return TByteReader(bytes).ReadUTF16(bytes.size() / 2);
 }

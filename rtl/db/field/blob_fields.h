@@ -5,7 +5,9 @@
 // code unit, little-endian, no terminator).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 
 #include "rtl/db/field/field.h"
 #include "rtl/stream/stream.h"
@@ -35,6 +37,10 @@ protected:
   std::u16string GetAsString() override { return AnsiToWide(GetAsAnsiString()); }
   Variant GetAsVariant() override;
   void SetVarValue(const Variant& value) override;
+
+  // The dataset hands the value to `take` without a stream; false when
+  // only a stream reads it.
+  bool ReadInPlace(const std::function<void(std::span<const uint8_t>)>& take);
 
 private:
   std::unique_ptr<TStream> OpenStream(TBlobStreamMode mode);

@@ -179,7 +179,32 @@ TEST_F(CursorTest, FieldValuesThroughAProjection) {
   EXPECT_EQ(CodeOf([&] { FCursor.SetFieldData(2, &price, FBuffer); }), 10006);
 }
 
-// Foreign-key checks and repair take the type of a NULL value from it.
+// Reads keep each column's lookup; every change of either definition list
+// must be seen by the next read.
+TEST_F(CursorTest, FieldReadsFollowEveryChangeOfTheFieldMap) {
+  AddRecord(7, "Pen", 2.5);
+  ASSERT_EQ(FCursor.GetRecordBuffer(grmNext), grrOK);
+  const auto first = [&] {
+    TADLVariant value;
+    FCursor.GetFieldValue(value, 0, false, true);
+    return value.AsString();
+  };
+  EXPECT_EQ(first(), "7");
+  Project({u"Price", u"Name"}, {u"", u""});
+  EXPECT_EQ(first(), "2.5");
+  FCursor.VisibleFieldDefs()->Move(1, 0);
+  EXPECT_EQ(first(), "Pen");
+  double price = 0;
+  EXPECT_EQ(CodeOf([&] { FCursor.GetFieldData(2, &price, FBuffer); }), 10005);
+
+  // Reopened: the full field list again, in new definition lists.
+  FCursor.CloseTable();
+  FCursor.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  EXPECT_TRUE(FCursor.GetFieldData(Price, &price, FBuffer));
+  EXPECT_EQ(price, 2.5);
+  EXPECT_FALSE(FCursor.GetFieldData(WMemo, nullptr, FBuffer));
+}
+
 TEST_F(CursorTest, NullFieldsKeepTheirStorageType) {
   FCursor.InternalInitRecord(FBuffer, false);
   const std::vector<TADLBaseFieldType> storageTypes = {bftSignedInt32, bftVarchar, bftClob,

@@ -167,10 +167,10 @@ TEST_F(DataSetFieldsTest, BlobValuesAsEngineValues) {
   EXPECT_TRUE(Field(u"Blob")->IsNull());
 }
 
-// A stored BLOB is read where it lies (its field's bytes, the engine value)
-// outside editing, and through its stream while the record is edited: both
-// give what the stream gives, for values on one value page, on a chain of
-// pages, empty and NULL.
+// A stored BLOB is read where it lies (its field's bytes or text, the engine
+// value) outside editing, and through its stream while the record is edited:
+// both give what the stream gives, for values on one value page, on a chain
+// of pages, empty and NULL.
 TEST_F(DataSetFieldsTest, BlobReadInPlaceAgreesWithItsStream) {
   const int32_t blob = FDataSet->AdvFieldDefs().IndexOf(u"Blob");
   auto streamBytes = [&] {
@@ -190,20 +190,35 @@ TEST_F(DataSetFieldsTest, BlobReadInPlaceAgreesWithItsStream) {
   };
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{3000}, std::size_t{70000}}) {
     std::vector<uint8_t> written(size);
-    for (std::size_t i = 0; i < size; ++i) written[i] = static_cast<uint8_t>(i * 7 + size);
-    PostRecord([&] { Field(u"Blob")->SetAsBytes(written); });
+    std::u16string text, wideText;
+    for (std::size_t i = 0; i < size; ++i) {
+      written[i] = static_cast<uint8_t>(i * 7 + size);
+      text += static_cast<char16_t>(u'a' + i % 26);
+      wideText += i % 3 == 0 ? u'\u4e2d' : static_cast<char16_t>(u'A' + i % 26);
+    }
+    PostRecord([&] {
+      Field(u"Blob")->SetAsBytes(written);
+      Field(u"Memo")->SetAsString(text);
+      Field(u"WMemo")->SetAsString(wideText);
+    });
     SCOPED_TRACE(size);
     EXPECT_EQ(Field(u"Blob")->IsNull(), size == 0);
     EXPECT_EQ(Field(u"Blob")->AsBytes(), written);
+    EXPECT_EQ(Field(u"Memo")->AsString(), text);
+    EXPECT_EQ(Field(u"WMemo")->AsString(), wideText);
     EXPECT_EQ(engineBytes(), written);
     EXPECT_EQ(streamBytes(), written);
     // While edited the changed value is the one read.
     FDataSet->Edit();
     Field(u"Blob")->SetAsBytes({4, 5});
+    Field(u"WMemo")->SetAsString(u"ed");
     EXPECT_EQ(Field(u"Blob")->AsBytes(), (std::vector<uint8_t>{4, 5}));
+    EXPECT_EQ(Field(u"WMemo")->AsString(), u"ed");
+    EXPECT_EQ(Field(u"Memo")->AsString(), text);
     EXPECT_EQ(engineBytes(), (std::vector<uint8_t>{4, 5}));
     FDataSet->Cancel();
     EXPECT_EQ(Field(u"Blob")->AsBytes(), written);
+    EXPECT_EQ(Field(u"WMemo")->AsString(), wideText);
     EXPECT_EQ(engineBytes(), written);
     FDataSet->Delete();
   }
