@@ -29,6 +29,12 @@ namespace {
 using test::CodeOf;
 using test::RaisedBy;
 
+// A statement and the error code it raises (0: none).
+struct TStatementCode {
+  const char16_t* Sql;
+  int32_t Code;
+};
+
 class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
@@ -156,25 +162,21 @@ TEST_F(DMLStatementsTest, TheProgramsStatementsLineByLine) {
 TEST_F(DMLStatementsTest, InsertRefusals) {
   Run(u"CREATE TABLE t (a Integer NOT NULL, b VarChar(20), PRIMARY KEY (a))");
   Run(u"INSERT INTO t VALUES (1, 'kept')");
-  struct TCase {
-    const char16_t* Sql;
-    int32_t Code;
-  };
-  for (const TCase& c : {// A list of another length than the values is refused, never
-                         // matched by position.
-                         TCase{u"INSERT INTO t (a, b) VALUES (2)", 30215},
-                         {u"INSERT INTO t (a) VALUES (2, 'x')", 30215},
-                         {u"INSERT INTO t VALUES (2, 'x', 3)", 30215},
-                         {u"INSERT INTO missing VALUES (1)", 12434},
-                         {u"INSERT t VALUES (1)", 30206},
-                         {u"INSERT", 30205},
-                         {u"INSERT INTO t (1) VALUES (1)", 2156},
-                         {u"INSERT INTO t (a)", 30213},
-                         {u"INSERT INTO t (a b) VALUES (1)", 30212},
-                         {u"INSERT INTO t VALUES 1", 30214},
-                         {u"INSERT INTO t VALUES (1 2)", 30212},
-                         {u"INSERT INTO t VALUES (1, )", 30357},
-                         {u"INSERT INTO t VALUES (1) x", 30246}})
+  for (const TStatementCode& c : {// A list of another length than the values is refused, never
+                                  // matched by position.
+                                  TStatementCode{u"INSERT INTO t (a, b) VALUES (2)", 30215},
+                                  {u"INSERT INTO t (a) VALUES (2, 'x')", 30215},
+                                  {u"INSERT INTO t VALUES (2, 'x', 3)", 30215},
+                                  {u"INSERT INTO missing VALUES (1)", 12434},
+                                  {u"INSERT t VALUES (1)", 30206},
+                                  {u"INSERT", 30205},
+                                  {u"INSERT INTO t (1) VALUES (1)", 2156},
+                                  {u"INSERT INTO t (a)", 30213},
+                                  {u"INSERT INTO t (a b) VALUES (1)", 30212},
+                                  {u"INSERT INTO t VALUES 1", 30214},
+                                  {u"INSERT INTO t VALUES (1 2)", 30212},
+                                  {u"INSERT INTO t VALUES (1, )", 30357},
+                                  {u"INSERT INTO t VALUES (1) x", 30246}})
     EXPECT_EQ(CodeOf([&] { Run(c.Sql); }), c.Code) << rtl::WideToUtf8(c.Sql);
   EXPECT_NE(RaisedBy([&] { Run(u"INSERT INTO t (1) VALUES (1)"); }).Message().find(u"Native error: 02156"),
             std::u16string::npos);
@@ -473,14 +475,10 @@ TEST_F(DMLStatementsTest, AChangeHoldsItsTableUntilItEnds) {
   EXPECT_EQ(heldAtChange, (std::vector<bool>{true, true}));
   EXPECT_TRUE(otherCanWrite());
   memory.SetBeforeUpdateRecord(nullptr);
-  struct TCase {
-    const char16_t* Sql;
-    int32_t Code;
-  };
-  for (const TCase& c : {TCase{u"UPDATE t SET n = 5 WHERE k = 3", 0},
-                         {u"UPDATE t SET s = 'y', n = 1 WHERE k > 0", 30320},
-                         {u"DELETE FROM t ORDER BY n", 12431},
-                         {u"DELETE FROM t WHERE k = 1", 0}}) {
+  for (const TStatementCode& c : {TStatementCode{u"UPDATE t SET n = 5 WHERE k = 3", 0},
+                                  {u"UPDATE t SET s = 'y', n = 1 WHERE k > 0", 30320},
+                                  {u"DELETE FROM t ORDER BY n", 12431},
+                                  {u"DELETE FROM t WHERE k = 1", 0}}) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
     if (c.Code == 0)
       Run(c.Sql);
@@ -496,19 +494,15 @@ TEST_F(DMLStatementsTest, AChangeHoldsItsTableUntilItEnds) {
 
 TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
   CreateKeyedTable();
-  struct TCase {
-    const char16_t* Sql;
-    int32_t Code;
-  };
-  for (const TCase& c : {TCase{u"UPDATE t SET zz = 1", 11590},
-                         {u"UPDATE t SET n 1", 30221},
-                         {u"UPDATE t n = 1", 30220},
-                         {u"UPDATE t SET n = 1 ORDER BY k", 30222},
-                         {u"UPDATE missing SET n = 1", 11505},
-                         {u"DELETE t", 30184},
-                         // A selection that comes back as a copy cannot be changed.
-                         {u"DELETE FROM t ORDER BY n", 12431},
-                         {u"UPDATE t SET n = 1 WHERE k > 0 ORDER BY s", 12431}})
+  for (const TStatementCode& c : {TStatementCode{u"UPDATE t SET zz = 1", 11590},
+                                  {u"UPDATE t SET n 1", 30221},
+                                  {u"UPDATE t n = 1", 30220},
+                                  {u"UPDATE t SET n = 1 ORDER BY k", 30222},
+                                  {u"UPDATE missing SET n = 1", 11505},
+                                  {u"DELETE t", 30184},
+                                  // A selection that comes back as a copy cannot be changed.
+                                  {u"DELETE FROM t ORDER BY n", 12431},
+                                  {u"UPDATE t SET n = 1 WHERE k > 0 ORDER BY s", 12431}})
     EXPECT_EQ(CodeOf([&] { Run(c.Sql); }), c.Code) << rtl::WideToUtf8(c.Sql);
   EXPECT_EQ(Rows(u"t"), (std::vector<std::string>{"1|a|10", "2|b|20", "3|c|30"}));
 }
