@@ -129,6 +129,11 @@ constexpr bool IsWideStringFieldType(TADLBaseFieldType t) {
   return t == bftWideChar || t == bftWideVarchar || t == bftWideClob;
 }
 bool IsWideStringAdvancedFieldType(TADLAdvancedFieldType t);
+// Fixed and variable text of one width: a value of one is a value of the
+// other with the type renamed.
+constexpr bool IsSameTextForm(TADLBaseFieldType a, TADLBaseFieldType b) {
+  return IsCharacterFieldType(a) && IsCharacterFieldType(b) && IsWideStringFieldType(a) == IsWideStringFieldType(b);
+}
 bool IsBytesAdvancedFieldType(TADLAdvancedFieldType t);
 bool IsAutoIncAdvancedFieldType(TADLAdvancedFieldType t);
 constexpr bool IsNumericFieldType(TADLBaseFieldType t) {

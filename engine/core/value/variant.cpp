@@ -221,10 +221,7 @@ void TADLVariant::Cast(TADLBaseFieldType newDataType) {
     Clear(newDataType);
     return;
   }
-  const auto sameText = [](TADLBaseFieldType a, TADLBaseFieldType b) {
-    return (a == bftChar && b == bftVarchar) || (a == bftWideChar && b == bftWideVarchar);
-  };
-  if (sameText(FDataType, newDataType) || sameText(newDataType, FDataType)) {
+  if (IsSameTextForm(FDataType, newDataType)) {
     FDataType = newDataType;
     return;
   }

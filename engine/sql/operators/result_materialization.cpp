@@ -57,14 +57,6 @@ TADLAdvancedFieldType PlainFieldType(TADLAdvancedFieldType type) {
                                           : type;
 }
 
-// Fixed and variable text of one width: a cast between them only renames
-// the type, so the value's bytes are appended as they are.
-bool SameTextForm(TADLBaseFieldType a, TADLBaseFieldType b) {
-  const auto narrow = [](TADLBaseFieldType t) { return t == bftChar || t == bftVarchar; };
-  const auto wide = [](TADLBaseFieldType t) { return t == bftWideChar || t == bftWideVarchar; };
-  return (narrow(a) && narrow(b)) || (wide(a) && wide(b));
-}
-
 }  // namespace
 
 TADLResultMaterialization::TADLResultMaterialization(TADLAO& ao) : FAO(ao) {}
@@ -331,7 +323,7 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
   const TADLFieldDef& def = *FAppendCursor->FieldDefs()->GetDef(k);
   const TADLBaseFieldType type = def.BaseFieldType();
   const TADLVariant* typed = &value;
-  if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) && !SameTextForm(value.DataType(), type)) {
+  if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) && !IsSameTextForm(value.DataType(), type)) {
     FCastValue->Assign(&value, true);
     FCastValue->Cast(type);
     typed = FCastValue.get();
