@@ -102,7 +102,12 @@ std::unique_ptr<TADLCursor> TADLTable::OpenTableCursor() {
   EditEngineFieldDefs().Clear();
   EditAdvIndexDefs().Clear();
   EditEngineConstraintDefs().Clear();
-  std::unique_ptr<TADLCursor> cursor = CreateTableCursor(!std::exchange(FNoViewOfName, false));
+  const bool openView = !std::exchange(FNoViewOfName, false);
+  std::unique_ptr<TADLCursor> cursor = std::move(FCreatedCursor);
+  if (cursor != nullptr)
+    cursor->Flags().CreateTableStarted = false;  // its close deletes the temporary table from now on
+  else
+    cursor = CreateTableCursor(openView);
   if (cursor == nullptr) {
     if (OwnerIsLoading(*this)) return nullptr;
     throw EADLException(10916, msg::SCannotCreateCursor);
