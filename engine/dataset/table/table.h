@@ -330,6 +330,9 @@ protected:
   // memory table that does not exist is created from them). 10916 when no
   // cursor came (not while the owner loads).
   std::unique_ptr<TADLCursor> OpenTableCursor();
+  // Opens the table on cursor with the component's field and index
+  // definitions.
+  void OpenWithDefinitions(TADLCursor& cursor);
   // CreateTable's work on the cursor that makes the table.
   void CreateTableOn(TADLCursor& cursor);
   // Reads every definition of the closed table through a cursor of its own.

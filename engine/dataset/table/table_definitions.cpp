@@ -113,8 +113,9 @@ void TADLTable::CreateAndOpenTemporaryTable() {
   SetDBFlag(0, true);
   try {
     TADLTableOperations::CheckWritable(*this);
-    FCreatedCursor = TADLTableOperations::OperationCursor(*this, true, 10919);
-    CreateTableOn(*FCreatedCursor);
+    std::unique_ptr<TADLCursor> cursor = TADLTableOperations::OperationCursor(*this, true, 10919);
+    CreateTableOn(*cursor);
+    FCreatedCursor = std::move(cursor);
     Open();
   } catch (...) {
     FCreatedCursor.reset();
