@@ -22,7 +22,10 @@
 //     6 KeywordList          the keyword list, ORDER BY SU_Name
 //   "engine_ms", "sqlite_ms" and "vs_sqlite" (engine / SQLite), "rows", and
 //   the peak resident memory's growth while a result is read on each side
-//   ("engine_peak_mb", "sqlite_peak_mb", the largest of the runs).
+//   ("engine_peak_mb", "sqlite_peak_mb", the largest of the runs), and what
+//   the engine holds once the last row is read: the result's records and
+//   BLOB file ("engine_result_mb") and all its memory manager's blocks, the
+//   page cache's among them ("engine_blocks_mb"), the largest of the runs.
 //   KnowledgeBaseFirstRows   the first 50 rows of the entry list against
 //                            SQLite's whole list (target 0.05)
 //   KnowledgeBaseCategoryTree  the category tree's statements, one per level
@@ -64,11 +67,13 @@
 #include "app/sql/sql_values.h"
 #include "app/sql/statement.h"
 #include "against_sqlite.h"
+#include "engine/core/system/memory_manager.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/system/format_settings.h"
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/statements/sql_union.h"
+#include "engine/storage/temporary/record_memory_budget.h"
 #include "knowledge_base_files.h"
 #include "rtl/db/field/field.h"
 #include "rtl/time/date_time_text.h"
@@ -232,13 +237,21 @@ public:
   int64_t Run(const app::TSQLLines& lines, int64_t rows = INT64_MAX) {
     app::OpenStatement(*FQuery, lines);
     const int64_t characters = ReadRows(*FQuery, rows);
+    FResultMB = std::max(FResultMB, static_cast<double>(TemporaryRecordMemoryInUse()) / MB);
+    FBlocksMB = std::max(FBlocksMB, static_cast<double>(EngineMemoryManager->TotalMemAllocated()) / MB);
     FQuery->Close();
     return characters;
   }
+  // The most the result and the engine's blocks held at a last row read.
+  double ResultMB() const { return FResultMB; }
+  double BlocksMB() const { return FBlocksMB; }
 
 private:
+  static constexpr double MB = 1024.0 * 1024.0;
   std::unique_ptr<TADLDatabase> FDatabase;
   std::unique_ptr<TADLQuery> FQuery;
+  double FResultMB = 0;
+  double FBlocksMB = 0;
 };
 
 // SQLite's side: one connection to its file.
@@ -361,6 +374,8 @@ void BM_KnowledgeBaseList(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(sides->SQLite.Keys(sql).size());
     state.counters["engine_peak_mb"] = enginePeak;
     state.counters["sqlite_peak_mb"] = sqlitePeak;
+    state.counters["engine_result_mb"] = sides->Engine.ResultMB();
+    state.counters["engine_blocks_mb"] = sides->Engine.BlocksMB();
     state.SetLabel(statement.Name);
   });
 }

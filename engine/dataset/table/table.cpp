@@ -102,7 +102,13 @@ std::unique_ptr<TADLCursor> TADLTable::OpenTableCursor() {
   EditEngineFieldDefs().Clear();
   EditAdvIndexDefs().Clear();
   EditEngineConstraintDefs().Clear();
-  std::unique_ptr<TADLCursor> cursor = CreateTableCursor(!std::exchange(FNoViewOfName, false));
+  const bool openView = !std::exchange(FNoViewOfName, false);
+  std::unique_ptr<TADLCursor> cursor = std::move(FCreatedCursor);
+  const bool created = cursor != nullptr;
+  if (created)
+    cursor->Flags().CreateTableStarted = false;  // its close deletes the temporary table from now on
+  else
+    cursor = CreateTableCursor(openView);
   if (cursor == nullptr) {
     if (OwnerIsLoading(*this)) return nullptr;
     throw EADLException(10916, msg::SCannotCreateCursor);
@@ -114,6 +120,19 @@ std::unique_ptr<TADLCursor> TADLTable::OpenTableCursor() {
   flags.InMemory = InMemory();
   flags.MemoryTableAllocBy = FMemoryTableAllocBy;
   flags.Temporary = Temporary();
+  if (created) {
+    // The table was just made from the component's definitions: the open
+    // needs none of them and reads them back from the table.
+    cursor->OpenTableByFieldDefs(nullptr, nullptr, nullptr);
+  } else {
+    OpenWithDefinitions(*cursor);
+  }
+  SetReadOnly(cursor->Flags().ReadOnly);
+  FComment = cursor->Comment();
+  return cursor;
+}
+
+void TADLTable::OpenWithDefinitions(TADLCursor& cursor) {
   // Persistent data fields that the definitions lack describe columns too.
   rtl::TFieldDefs& fieldDefs = *FieldDefs();
   for (const auto& field : *Fields())
@@ -124,10 +143,7 @@ std::unique_ptr<TADLCursor> TADLTable::OpenTableCursor() {
     IndexDefsToEngineIndexDefs(IndexDefs(), EditAdvIndexDefs(), fieldDefs, AdvFieldDefs());
     IndexDefsAssign(IndexDefs(), RestructureIndexDefs());
   }
-  cursor->OpenTableByFieldDefs(&EditEngineFieldDefs(), &EditAdvIndexDefs(), &EditEngineConstraintDefs());
-  SetReadOnly(cursor->Flags().ReadOnly);
-  FComment = cursor->Comment();
-  return cursor;
+  cursor.OpenTableByFieldDefs(&EditEngineFieldDefs(), &EditAdvIndexDefs(), &EditEngineConstraintDefs());
 }
 
 std::unique_ptr<TADLCursor> TADLTable::CreateHandle() {

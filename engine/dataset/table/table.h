@@ -218,6 +218,10 @@ public:
   // empty), ForeignKeyDefs and Comment; a temporary table takes the name the
   // engine gave it. 10919 when no cursor can be made.
   void CreateTable();
+  // A temporary table created and opened in one step: the database stays
+  // held from the one to the other and the table opens on the cursor that
+  // made it, with no second cursor looking it up by name.
+  void CreateAndOpenTemporaryTable();
   void DeleteTable(bool cascade = false);                                   // 10920
   void EmptyTable();                                                        // 10921
   void RenameTable(std::u16string_view newTableName);                       // 10922
@@ -321,10 +325,16 @@ protected:
   // name as its query's result. Without a database component: nullptr
   // while the owner is being loaded, else 10915.
   std::unique_ptr<TADLCursor> CreateTableCursor(bool openView);
-  // CreateTableCursor, then the table opened with the component's field
-  // and index definitions (a memory table that does not exist is created
-  // from them). 10916 when no cursor came (not while the owner loads).
+  // CreateTableCursor (or the cursor that just created the table), then
+  // the table opened with the component's field and index definitions (a
+  // memory table that does not exist is created from them). 10916 when no
+  // cursor came (not while the owner loads).
   std::unique_ptr<TADLCursor> OpenTableCursor();
+  // Opens the table on cursor with the component's field and index
+  // definitions.
+  void OpenWithDefinitions(TADLCursor& cursor);
+  // CreateTable's work on the cursor that makes the table.
+  void CreateTableOn(TADLCursor& cursor);
   // Reads every definition of the closed table through a cursor of its own.
   void ReadTableDefinitions();
   // The index an IndexName or IndexFieldNames value stands for ('' for '').
@@ -378,6 +388,9 @@ private:
   // The cursor CreateHandle is opening: the index definitions are read
   // from it while no other cursor is set.
   TADLCursor* FOpeningCursor = nullptr;
+  // The cursor that created a temporary table, kept for the open that
+  // follows (CreateAndOpenTemporaryTable).
+  std::unique_ptr<TADLCursor> FCreatedCursor;
   // Definitions read from the table are no change of the component's.
   bool FReadingDefinitions = false;
 };

@@ -16,6 +16,7 @@
 #include "engine/dataset/table/table.h"
 #include "engine/dataset/table/table_operations.h"
 #include "engine/dataset/table/table_operation_messages.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/field/field.h"
@@ -79,28 +80,48 @@ void TADLTableOperations::RunOnCursor(TADLTable& table, bool checkWritable, bool
 void TADLTable::CreateTable() {
   CheckInactive();
   CheckTableName();
-  TADLTableOperations::RunOnCursor(*this, true, true, 10919, [&](TADLCursor& cursor) {
-    cursor.Flags().CreateTableStarted = true;
-    cursor.SetComment(FComment);
-    cursor.Flags().MemoryTableAllocBy = FMemoryTableAllocBy;
-    TADLTableOperations::AddPersistentFieldDefs(*this);
-    // The advanced definitions win where both are given.
-    if (AdvFieldDefs().Count() == 0) FieldDefsToAdvFieldDefs(*FieldDefs(), EditAdvFieldDefs());
-    else AdvFieldDefsToFieldDefs(AdvFieldDefs(), *FieldDefs());
-    if (IndexDefs().Count() > 0) {
-      EditAdvIndexDefs().Clear();
-      IndexDefsToEngineIndexDefs(IndexDefs(), EditAdvIndexDefs(), *FieldDefs(), AdvFieldDefs());
-    }
-    TADLFieldDefs& fieldDefs = EditEngineFieldDefs();
-    TADLConstraintDefs& constraintDefs = EditEngineConstraintDefs();
-    fieldDefs.Clear();
-    constraintDefs.Clear();
-    AdvFieldDefsToEngineDefs(AdvFieldDefs(), fieldDefs, AdvIndexDefs(), Temporary(), constraintDefs);
-    ForeignKeyDefsToConstraintDefs(ForeignKeyDefs(), constraintDefs);
-    cursor.CreateTable(&fieldDefs, &EditAdvIndexDefs(), &constraintDefs);
-    // The engine names a temporary table itself.
-    if (cursor.Flags().Temporary) SetTableName(cursor.TableName());
-  });
+  TADLTableOperations::RunOnCursor(*this, true, true, 10919, [&](TADLCursor& cursor) { CreateTableOn(cursor); });
+}
+
+void TADLTable::CreateTableOn(TADLCursor& cursor) {
+  cursor.Flags().CreateTableStarted = true;
+  cursor.SetComment(FComment);
+  cursor.Flags().MemoryTableAllocBy = FMemoryTableAllocBy;
+  TADLTableOperations::AddPersistentFieldDefs(*this);
+  // The advanced definitions win where both are given.
+  if (AdvFieldDefs().Count() == 0) FieldDefsToAdvFieldDefs(*FieldDefs(), EditAdvFieldDefs());
+  else AdvFieldDefsToFieldDefs(AdvFieldDefs(), *FieldDefs());
+  if (IndexDefs().Count() > 0) {
+    EditAdvIndexDefs().Clear();
+    IndexDefsToEngineIndexDefs(IndexDefs(), EditAdvIndexDefs(), *FieldDefs(), AdvFieldDefs());
+  }
+  TADLFieldDefs& fieldDefs = EditEngineFieldDefs();
+  TADLConstraintDefs& constraintDefs = EditEngineConstraintDefs();
+  fieldDefs.Clear();
+  constraintDefs.Clear();
+  AdvFieldDefsToEngineDefs(AdvFieldDefs(), fieldDefs, AdvIndexDefs(), Temporary(), constraintDefs);
+  ForeignKeyDefsToConstraintDefs(ForeignKeyDefs(), constraintDefs);
+  cursor.CreateTable(&fieldDefs, &EditAdvIndexDefs(), &constraintDefs);
+  // The engine names a temporary table itself.
+  if (cursor.Flags().Temporary) SetTableName(cursor.TableName());
+}
+
+void TADLTable::CreateAndOpenTemporaryTable() {
+  CheckInactive();
+  ADL_ASSERT(Temporary());
+  // The open's own hold of the database, taken first: the open keeps it.
+  SetDBFlag(0, true);
+  try {
+    TADLTableOperations::CheckWritable(*this);
+    std::unique_ptr<TADLCursor> cursor = TADLTableOperations::OperationCursor(*this, true, 10919);
+    CreateTableOn(*cursor);
+    FCreatedCursor = std::move(cursor);
+    Open();
+  } catch (...) {
+    FCreatedCursor.reset();
+    if (!Active()) SetDBFlag(0, false);
+    throw;
+  }
 }
 
 void TADLTable::DeleteTable(bool cascade) {

@@ -50,6 +50,20 @@ void DiscardTable(TADLTable& table, bool created) noexcept {
   }
 }
 
+// Creates and opens a result table, a temporary one in one step; created
+// is set once a named table exists, which a later failure must delete (a
+// temporary one goes with its cursor anyway).
+void CreateAndOpen(TADLTable& table, bool& created) {
+  if (table.Temporary()) {
+    created = true;
+    table.CreateAndOpenTemporaryTable();
+    return;
+  }
+  table.CreateTable();
+  created = true;
+  table.Open();
+}
+
 // Result tables never generate values: an auto-increment column becomes
 // the plain type of the same storage.
 TADLAdvancedFieldType PlainFieldType(TADLAdvancedFieldType type) {
@@ -207,9 +221,7 @@ void TADLResultMaterialization::CreateResultTable() {
     index->SetCaseInsFields(caseInsFields);
   }
   table->SetCaseInsensitive(FAO.FCaseInsensitive);
-  table->CreateTable();
-  FResultTableCreated = true;
-  table->Open();
+  CreateAndOpen(*table, FResultTableCreated);
   StartAppending(*table);
 }
 
@@ -474,9 +486,7 @@ void TADLResultMaterialization::ReplaceResultByCopy(bool intoTarget,
     TADLCursor& cursor = *source.Handle();
     EngineFieldDefsToAdvFieldDefs(*cursor.VisibleFieldDefs(), *cursor.FieldDefs(), *cursor.ConstraintDefs(),
                                   copy->EditAdvFieldDefs());
-    copy->CreateTable();
-    created = true;
-    copy->Open();
+    CreateAndOpen(*copy, created);
     fill(source, *copy);
     copy->First();
   } catch (...) {

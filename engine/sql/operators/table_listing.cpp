@@ -53,8 +53,7 @@ void BuildTableListing(TADLTable& table) {
   columns.Add(u"State", aftChar, 8, false);
   columns.Add(u"MetaData State", aftChar, 2, false);
   columns.Add(u"Comment", aftWideChar, LongestText(info, &TADLTableInfo::Comment), false);
-  table.CreateTable();
-  table.Open();
+  table.CreateAndOpenTemporaryTable();
   TADLVariant value;
   auto set = [&](int32_t column, auto assign) {
     assign(value);

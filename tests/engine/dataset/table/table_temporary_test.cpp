@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/cursor/cursor.h"
+#include "engine/core/error/exception.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/session/session.h"
 #include "engine/core/value/variant.h"
@@ -77,6 +78,42 @@ TEST_F(TableTemporaryTest, AResultTableIsSearchedByItsFirstColumnsIndex) {
   table.Close();
   maker.reset();
   table.SetDBFlag(TemporaryTestFlag, false);
+}
+
+// A temporary table made and opened in one step is the table a plain
+// create and open give: it takes rows and its index, and it goes with its
+// last cursor. A create that fails leaves the component closed and the
+// database let go.
+TEST_F(TableTemporaryTest, ATableCreatedAndOpenedInOneStepGoesWithItsClose) {
+  TADLTable table(nullptr);
+  table.SetTemporary(true);
+  table.EditAdvFieldDefs().Add(u"Expr", aftInteger, 0, false);
+  table.IndexDefs().Add(u"Index", u"Expr", {});
+  table.CreateAndOpenTemporaryTable();
+  ASSERT_TRUE(table.Active());
+  EXPECT_FALSE(table.TableName().empty());
+  for (int value : {30, 10, 20}) table.AppendRecord({value});
+  EXPECT_EQ(Column(table, u"Expr"), (std::vector<int>{30, 10, 20}));
+  table.SetIndexName(u"Index");
+  EXPECT_EQ(Column(table, u"Expr"), (std::vector<int>{10, 20, 30}));
+  EXPECT_TRUE(Contains(table, 20));
+  const std::u16string name = table.TableName();
+  rtl::TStringList names;
+  table.GetTableNames(names);
+  EXPECT_GE(names.IndexOf(name), 0);
+  table.Close();
+  EXPECT_EQ(table.Database(), nullptr);
+  // Another component of the same thread finds it gone.
+  TADLTable other(nullptr);
+  other.SetTemporary(true);
+  other.GetTableNames(names);
+  EXPECT_LT(names.IndexOf(name), 0);
+
+  TADLTable empty(nullptr);
+  empty.SetTemporary(true);
+  EXPECT_THROW(empty.CreateAndOpenTemporaryTable(), EADLException);
+  EXPECT_FALSE(empty.Active());
+  EXPECT_EQ(empty.Database(), nullptr);
 }
 
 TEST_F(TableTemporaryTest, TemporaryTablesOfTwoThreadsStayApart) {
