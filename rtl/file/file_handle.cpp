@@ -463,6 +463,24 @@ bool TFileHandle::UnlockFile(int64_t offset, int64_t count) {
   return true;
 }
 
+bool TFileHandle::UnlockFileRanges(int64_t offset, int64_t count) {
+  CheckLockRange(offset, count);
+  std::lock_guard lock(FShared->Mutex);
+  const auto inside = [&](const LockedRange& r) { return r.Owner == this && Overlaps(r, offset, count); };
+  bool any = false;
+  for (const LockedRange& r : FShared->Ranges) {
+    if (!inside(r)) continue;
+    if (r.Offset < offset || r.Offset + r.Count > offset + count) return false;
+    any = true;
+  }
+  if (!any) return false;
+  if (OfdLock(FLockFd, F_OFD_SETLK, F_UNLCK, offset, count, nullptr) < 0) {
+    RaiseLastOSError(errno, QuotedFileName(FFileName));
+  }
+  std::erase_if(FShared->Ranges, inside);
+  return true;
+}
+
 bool TFileHandle::IsRangeLocked(int64_t offset, int64_t count) {
   CheckLockRange(offset, count);
   std::lock_guard lock(FShared->Mutex);

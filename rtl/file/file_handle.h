@@ -110,6 +110,10 @@ public:
   // Releases a range this handle locked with exactly these bounds; false when
   // it holds no such range.
   bool UnlockFile(int64_t offset, int64_t count);
+  // Releases every range this handle locked within the range, with one
+  // system call; false, releasing nothing, when it holds none there or one
+  // that reaches past it.
+  bool UnlockFileRanges(int64_t offset, int64_t count);
   // Whether any handle, this one included, holds a byte of the range.
   bool IsRangeLocked(int64_t offset, int64_t count);
 

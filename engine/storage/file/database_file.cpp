@@ -277,6 +277,11 @@ bool TADLDatabaseFile::UnlockByte(int64_t offset, int32_t count) {
   return FShareMode == smExclusive || FHandle->UnlockFile(offset, count);
 }
 
+bool TADLDatabaseFile::UnlockHeldBytes(int64_t offset, int32_t count) {
+  RequireOpened(u"UnlockByte");
+  return FShareMode == smExclusive || FHandle->UnlockFileRanges(offset, count);
+}
+
 bool TADLDatabaseFile::IsByteLocked(int64_t offset) {
   RequireOpened(u"IsByteLocked");
   return FShareMode != smExclusive && FHandle->IsRangeLocked(offset, 1);

@@ -84,6 +84,9 @@ public:
   // when this process holds it. True at once in exclusive share mode.
   bool WaitLockByte(int64_t offset);
   bool UnlockByte(int64_t offset, int32_t count);
+  // Gives up every byte this file's handle holds among count bytes from
+  // offset, with one system call (see TFileHandle::UnlockFileRanges).
+  bool UnlockHeldBytes(int64_t offset, int32_t count);
   // Whether any handle holds one of the bytes; false in exclusive mode.
   // Never changes a lock the caller holds.
   bool IsByteLocked(int64_t offset);

@@ -454,6 +454,12 @@ bool TADLInternalDBFile::UnlockByte(int32_t byteNo) {
   return LPageManager->UnlockPageByte(at.PageNo, at.Offset);
 }
 
+bool TADLInternalDBFile::UnlockBytes(int32_t byteNo, int32_t count) {
+  const TLockedByte at = LockedByteAt(byteNo, 10656, false);
+  ADL_ASSERT(count > 0 && LockedByteAt(byteNo + count - 1, 10656, false).PageNo == at.PageNo);
+  return LPageManager->UnlockPageBytes(at.PageNo, at.Offset, count);
+}
+
 bool TADLInternalDBFile::IsByteLocked(int32_t byteNo) {
   const TLockedByte at = LockedByteAt(byteNo, 10657, false);
   return LPageManager->IsPageByteLocked(at.PageNo, at.Offset);

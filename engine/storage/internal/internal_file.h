@@ -115,6 +115,9 @@ public:
   // One attempt each at the lock on stored byte byteNo.
   bool LockByte(int32_t byteNo);
   bool UnlockByte(int32_t byteNo);
+  // Gives up the bytes this process holds among count bytes from byteNo,
+  // with one system call; the bytes lie on one page.
+  bool UnlockBytes(int32_t byteNo, int32_t count);
   bool IsByteLocked(int32_t byteNo);
   // Whether anybody holds a byte of the region; with a shift, of its image
   // that far past its place in the database file (see LockByteImage).

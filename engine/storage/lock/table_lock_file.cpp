@@ -170,12 +170,11 @@ void TADLTableLockFile::ResetSessionWaitData(bool waitDataRead) {
   const std::size_t levels = FMaxSessionCount;
   const std::size_t size = 7 * levels;
   const auto reset = [levels](std::size_t i) { return i < levels ? uint8_t{0} : uint8_t{0xFF}; };
-  // Every registration of a first session and every release of the last
-  // one resets; the data is nearly always reset already but for the record
-  // id of the one session that edited, and a read costs less than a write
-  // of the same bytes (none when it came with the header). Only the bytes
-  // from the first to the last that differ are written: the file ends up
-  // the same.
+  // X and the registration of a first session after it reset; the data is
+  // nearly always reset already but for the record ids of the sessions that
+  // edited, and a read costs less than a write of the same bytes (none when
+  // it came with the header). Only the bytes from the first to the last
+  // that differ are written: the file ends up the same.
   std::vector<uint8_t> read;
   std::span<uint8_t> current;
   if (waitDataRead) {
@@ -455,9 +454,18 @@ bool TADLTableLockFile::LockRW(const TADLSessionLockInfo& info) {
 
 bool TADLTableLockFile::LockX(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
-  const bool othersHoldIS = info.NumLocksIS == 0 ? AnyISLocked(0, Signed(FLastSessionNo))
-                                                 : AnyISLocked(0, s - 1) || AnyISLocked(s + 1, Signed(FLastSessionNo));
-  if (othersHoldIS || !Handle().LockByte(XByte)) return false;
+  const auto othersHoldIS = [&] {
+    return info.NumLocksIS == 0 ? AnyISLocked(0, Signed(FLastSessionNo))
+                                : AnyISLocked(0, s - 1) || AnyISLocked(s + 1, Signed(FLastSessionNo));
+  };
+  if (othersHoldIS() || !Handle().LockByte(XByte)) return false;
+  // An IS taken without the file lock (TryLockISAlone) looks at X's byte
+  // after it took its own: the IS bytes are looked at again once X's is
+  // held, so that of two requests that cross, one sees the other.
+  if (othersHoldIS()) {
+    Handle().UnlockByte(XByte);
+    return false;
+  }
   // The holder stays registered while it keeps its IS, so that its later
   // IRW and RW find it in the range.
   ResetHeader(info.NumLocksIS > 0 ? s : -1);
@@ -511,6 +519,18 @@ bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
     return true;
   }
   Handle().UnlockByte(UByte(s));
+  return false;
+}
+
+bool TADLTableLockFile::TryLockISAlone(const TADLSessionLockInfo& info) {
+  if (ReadOnlyDatabase()) return false;
+  const int32_t byteNo = ISByte(info.SessionID);
+  if (!Handle().LockByte(byteNo)) return false;
+  if (!Handle().IsByteLocked(XByte)) {
+    ReadLockHeader();
+    if (IsRegistered(info.SessionID)) return true;
+  }
+  Handle().UnlockByte(byteNo);
   return false;
 }
 
@@ -586,6 +606,7 @@ bool TADLTableLockFile::LockTable(const TADLSessionLockInfo& info) {
 }
 
 bool TADLTableLockFile::LockKind(const TADLSessionLockInfo& info) {
+  if (info.WaitLockType == ltIS && TryLockISAlone(info)) return true;
   if (info.WaitLockType == ltS && TryLockSAlone(info)) return true;
   if (info.WaitLockType == ltRW && TryLockRWAlone(info)) return true;
   if (info.WaitLockType == ltIRW && TryLockIRWAlone(info)) return true;
@@ -611,22 +632,19 @@ bool TADLTableLockFile::LockKind(const TADLSessionLockInfo& info) {
 bool TADLTableLockFile::UnlockIS(int32_t s) {
   // A session that leaves the table waits for nothing on it.
   DropWaitMarksBut(s, ltIS);
-  const bool released = Handle().UnlockByte(ISByte(s));
-  // The wait data comes along in the same read: the last session resets it.
-  ReadHeaderAndUData();
-  // Unsigned: -1 is the largest id, so an empty range is reset too.
-  if (FHeader.MinSessionID >= FHeader.MaxSessionID) ResetHeader(-1, true);
-  return released;
+  // The session stays in the range: its next IS, mostly the next
+  // statement's, finds itself there and writes nothing (TryLockISAlone).
+  return Handle().UnlockByte(ISByte(s));
 }
 
 bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
   const int32_t s = info.SessionID;
   // Giving up one byte needs no file lock: every grant tests the bytes it
   // conflicts with under the file lock, and a byte that goes meanwhile can
-  // only make such a test refuse what it could have granted. IS changes the
-  // header and X puts bytes back, so both run under the file lock.
+  // only make such a test refuse what it could have granted. X puts bytes
+  // back, so it runs under the file lock.
   std::optional<TFileLockHold> hold;
-  if (info.WaitLockType == ltIS || info.WaitLockType == ltX) hold.emplace(Handle());
+  if (info.WaitLockType == ltX) hold.emplace(Handle());
   switch (info.WaitLockType) {
     case ltIS:
       return UnlockIS(s);
@@ -637,7 +655,9 @@ bool TADLTableLockFile::UnlockTable(const TADLSessionLockInfo& info) {
     case ltIRW:
       return Handle().UnlockByte(IRWByte);
     case ltRW:
-      return Handle().UnlockByte(RWByte);
+      // IRW's byte lies next to RW's: one system call gives up both.
+      static_assert(RWByte == IRWByte + 1);
+      return info.WithIRW ? Handle().UnlockBytes(IRWByte, 2) : Handle().UnlockByte(RWByte);
     case ltX:
       break;
   }

@@ -31,9 +31,15 @@
 // processes (and threads) on the table, except for the steps that need no
 // order: giving up a single byte, an S, IRW or RW request while no wait is
 // recorded, which takes its byte before it looks at the bytes it conflicts
-// with, and a first U request while its session is the only one registered;
-// every grant of S, IRW and RW looks at those bytes again after taking its
-// own, so that of two requests that cross, one sees the other.
+// with, an IS request of a session the range holds already, and a first U
+// request while its session is the only one registered; every grant of S,
+// IRW, RW and X looks at those bytes again after taking its own, so that of
+// two requests that cross, one sees the other.
+//
+// The range only widens, from the first IS after a reset on; X resets it.
+// A session that gives up its IS stays in it, so that its next IS (the
+// next statement's) writes nothing: a range may name sessions that hold
+// nothing, which only makes the others look at more bytes.
 #pragma once
 
 #include <cstdint>
@@ -188,6 +194,14 @@ private:
   // transaction's first touch of a table so costs three system calls
   // instead of seven.
   bool TryLockIRWAlone(const TADLSessionLockInfo& info);
+  // An IS request of a session the header's range holds: its byte is
+  // taken, then X's byte and the header are looked at, all without the
+  // file lock (X looks at the IS bytes again once it holds its own). The
+  // range only widens while X is free, so a session found in it stays
+  // there. A statement's table so costs three system calls for its IS and
+  // one to give it up. False leaves the byte free, for the path under the
+  // file lock, which registers the session.
+  bool TryLockISAlone(const TADLSessionLockInfo& info);
   // A first U request of the only session in the header's range (tried
   // only while the header last read says so): its byte
   // is taken and its record id written, then the header is read, all

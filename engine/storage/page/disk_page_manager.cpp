@@ -884,6 +884,18 @@ bool TADLDiskPageManager::UnlockPageByte(int32_t pageNo, uint16_t byteOffset) {
   return ReleaseLockByte(GetPageOffset(pageNo) + byteOffset);
 }
 
+bool TADLDiskPageManager::UnlockPageBytes(int32_t pageNo, uint16_t byteOffset, int32_t count) {
+  const int64_t offset = GetPageOffset(pageNo) + byteOffset;
+  bool released = false;
+  {
+    TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+    released = FDatabaseFile->UnlockHeldBytes(offset, count);
+  }
+  if (FFileBoard)
+    for (int32_t i = 0; i < count; ++i) FFileBoard->ByteWaitPoint(offset + i).NoteRelease(false);
+  return released;
+}
+
 bool TADLDiskPageManager::IsPageByteLocked(int32_t pageNo, uint16_t byteOffset) {
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
   return FDatabaseFile->IsByteLocked(GetPageOffset(pageNo) + byteOffset);

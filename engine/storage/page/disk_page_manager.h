@@ -155,6 +155,9 @@ public:
   bool LockFileByte(int64_t offset);
   bool UnlockFileByte(int64_t offset);
   bool UnlockPageByte(int32_t pageNo, uint16_t byteOffset);
+  // Gives up the bytes of the page this process holds among count bytes
+  // from byteOffset, with one system call, and wakes their waiters.
+  bool UnlockPageBytes(int32_t pageNo, uint16_t byteOffset, int32_t count);
   bool IsPageByteLocked(int32_t pageNo, uint16_t byteOffset);
   TADLFileBoard* FileBoard() const override { return FFileBoard.get(); }
   // LockPageByte retried as the system locks are, until the byte is had or

@@ -294,35 +294,40 @@ std::span<const uint8_t> TADLDiskTableData::StreamMostUpdatedData() {
 
 void TADLDiskTableData::SaveMostUpdatedData(int32_t sessionID) {
   if (TransactionSessionID() == sessionID) {
-    // Inside a transaction the pages stay private until the commit, and a
-    // rollback may drop them: only a change applied at once keeps the
-    // image. The data is written once something reads it
+    // The data is written once something reads it
     // (WritePendingMostUpdatedData): a transaction of many changes would
     // write the whole page map again with each of them.
-    FMUDImageValid = false;
     FMUDImagePending = false;
     FMUDSavePending = true;
     return;
   }
+  WriteMostUpdatedDataIfChanged(sessionID);
+}
+
+void TADLDiskTableData::WriteMostUpdatedDataIfChanged(int32_t sessionID) {
   const std::span<const uint8_t> data = StreamMostUpdatedData();
-  if (FMUDImageValid && FMUDImageState == TableState().TableState &&
+  // Pages a transaction wrote hold their own data, whatever is stored.
+  if (FMUDImageValid && !FMUDWrittenInTransaction && FMUDImageState == TableState().TableState &&
       std::equal(data.begin(), data.end(), FMUDImage.begin(), FMUDImage.end())) {
     FMUDImagePending = true;
     return;
   }
+  // Written, the pages hold what the image does not (inside a transaction
+  // until the commit applies them, and a rollback drops them): the image
+  // counts again only once the change is applied.
   FMUDImageValid = false;
   FMUDImagePending = false;
   FMUDImage.assign(data.begin(), data.end());
   FTableMostUpdatedFile->WriteFile(sessionID, dbstTableMostUpdatedData, TableState().TableState);
   FMUDImagePending = true;
+  if (TransactionSessionID() == sessionID) FMUDWrittenInTransaction = true;
 }
 
 void TADLDiskTableData::WritePendingMostUpdatedData() {
   if (!FMUDSavePending) return;
   const int32_t writer = TransactionSessionID();
   ADL_ASSERT(writer != -1);
-  StreamMostUpdatedData();
-  FTableMostUpdatedFile->WriteFile(writer, dbstTableMostUpdatedData, TableState().TableState);
+  WriteMostUpdatedDataIfChanged(writer);
   FMUDSavePending = false;
 }
 
@@ -338,6 +343,8 @@ bool TADLDiskTableData::HoldsTransactionChanges() const {
 void TADLDiskTableData::CancelChanges() {
   // The writer's pages go, and with them what was still to be written.
   FMUDSavePending = false;
+  FMUDImagePending = false;
+  FMUDWrittenInTransaction = false;
   FMUDSaveFailure = nullptr;
   TADLAdvancedTableData::CancelChanges();
 }
@@ -347,6 +354,7 @@ void TADLDiskTableData::ApplyChanges(uint32_t state1, TADLDBStateType stateType2
   ADL_ASSERT(!FMUDSavePending);
   const bool pending = std::exchange(FMUDImagePending, false);
   FMUDImageValid = false;
+  FMUDWrittenInTransaction = false;
   TADLAdvancedTableData::ApplyChanges(state1, stateType2, state2);
   FMUDImageValid = pending;
   FMUDImageState = state1;
@@ -370,8 +378,9 @@ void TADLDiskTableData::LoadMostUpdatedData(int32_t sessionID) {
   TADLMemoryStream& stream = *FTableMostUpdatedFile->DataStream();
   stream.SetPosition(0);
   LoadMostUpdatedDataFromStream(stream);
-  // What a transaction's writer reads may be its own unapplied pages.
-  if (TransactionSessionID() == -1) {
+  // What a transaction's writer reads are its own unapplied pages once it
+  // wrote them; until then, and for everyone else, the stored ones.
+  if (TransactionSessionID() != sessionID || !FMUDWrittenInTransaction) {
     FMUDImage.assign(stream.Buffer(), stream.Buffer() + stream.Size());
     FMUDImageValid = true;
     FMUDImageState = TableState().TableState;

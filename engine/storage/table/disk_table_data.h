@@ -150,6 +150,8 @@ public:
   // Writes the writing transaction's pending most-updated data into its
   // pages.
   void WritePendingMostUpdatedData();
+  // Writes the data unless the image shows it stored as it is.
+  void WriteMostUpdatedDataIfChanged(int32_t sessionID);
 
   // Loads the named table's managers without a cursor or a table lock, and
   // frees them again: for the consistency check of a database opened
@@ -272,6 +274,9 @@ private:
   // closed failed, and the transaction cannot commit.
   bool FMUDSavePending = false;
   std::exception_ptr FMUDSaveFailure;
+  // The writing transaction wrote the data into its pages, which it reads
+  // back from then on, until its commit or rollback.
+  bool FMUDWrittenInTransaction = false;
   std::vector<int32_t> FSavedRootPageNos;
 };
 

@@ -53,6 +53,9 @@ struct TADLSessionLockInfo {
   // Further grants of the RW the session holds (an operation under a
   // statement's lock): each release of one gives back only that grant.
   uint32_t NestedRW = 0;
+  // Set while a release of RW gives up the session's last IRW with it (a
+  // transaction's end): the lock file lets go of both bytes at once.
+  bool WithIRW = false;
 };
 
 // The kinds a session's transaction keeps on a table until it ends.

@@ -401,8 +401,27 @@ void TADLTableLockManager::FinishTransaction(int32_t sessionID) {
     if (!TransactionFlag(*info, kind)) continue;
     TADLSessionLockInfo* entry = FindSession(sessionID);
     if (entry == nullptr) return;
+    // A commit's RW and the transaction's IRW go together, as one step of
+    // the lock file.
+    if (kind == ltRW && info->IRW && entry->LockRW && entry->NestedRW == 0 && entry->NumLocksIRW == 1) {
+      ReleaseRWWithIRW(*entry);
+      info->IRW = false;
+      continue;
+    }
     ReleaseSessionLock(*entry, false, kind);
   }
+}
+
+void TADLTableLockManager::ReleaseRWWithIRW(TADLSessionLockInfo& entry) {
+  Swallow([&] {
+    entry.WaitLockType = ltRW;
+    entry.WithIRW = true;
+    AskFileServerUnlock(entry);
+    ReleaseLock(entry, ltRW, false);
+    ReleaseLock(entry, ltIRW, false);
+  });
+  entry.WithIRW = false;
+  RemoveIfUnused(entry);
 }
 
 // ---- Releases ------------------------------------------------------------

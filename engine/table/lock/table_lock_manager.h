@@ -106,6 +106,8 @@ private:
   void ReleaseSessionLock(TADLSessionLockInfo& entry, bool all, TADLLockType lockType);
   void HandOverToTransaction(TADLSessionLockInfo& entry, TADLLockType lockType);
   void ReleaseKind(TADLSessionLockInfo& entry, TADLLockType lockType, bool all);
+  // The session's only RW grant and its last IRW, given up in one release.
+  void ReleaseRWWithIRW(TADLSessionLockInfo& entry);
   void ReleaseLock(TADLSessionLockInfo& entry, TADLLockType lockType, bool all);
   void RemoveIfUnused(TADLSessionLockInfo& entry);
   void StopWaiting(TADLSessionLockInfo& entry);

@@ -189,6 +189,26 @@ TEST_F(FileHandleTest, TheSameHandleCannotLockAByteTwice) {
   EXPECT_TRUE(a.LockFile(7, 1));
 }
 
+// Several ranges of one handle go in one release; a range reaching out of
+// the span, or one of another handle in it, leaves everything held.
+TEST_F(FileHandleTest, RangesWithinASpanAreReleasedTogether) {
+  TFileHandle a(Name, kShared);
+  TFileHandle b(Name, kShared);
+  ASSERT_TRUE(a.LockFile(10, 1));
+  ASSERT_TRUE(a.LockFile(11, 1));
+  ASSERT_TRUE(a.LockFile(14, 2));
+  EXPECT_FALSE(a.UnlockFileRanges(20, 5));
+  EXPECT_FALSE(a.UnlockFileRanges(10, 5));
+  EXPECT_TRUE(a.IsRangeLocked(14, 1));
+  EXPECT_TRUE(a.UnlockFileRanges(10, 2));
+  EXPECT_TRUE(b.LockFile(10, 2));
+  EXPECT_FALSE(a.UnlockFileRanges(10, 2));
+  EXPECT_TRUE(b.IsRangeLocked(10, 2));
+  EXPECT_TRUE(a.UnlockFileRanges(12, 4));
+  EXPECT_FALSE(a.IsRangeLocked(14, 2));
+  EXPECT_TRUE(b.LockFile(14, 2));
+}
+
 TEST_F(FileHandleTest, ALockDiesWithItsHandle) {
   TFileHandle b(Name, kShared);
   {

@@ -1,8 +1,9 @@
 // Table lock files: the stored form (zero when new, also encrypted and over
 // reused pages), the lock kinds between two processes, wait levels on an
 // injected clock, X with the holder's own IS at the ends of the slots, the
-// X to IS handover of a transaction, locks of a killed process, an IRW
-// request granted without the file lock, and the reset of the wait data.
+// X to IS handover of a transaction, locks of a killed process, IS and IRW
+// requests granted without the file lock, RW and IRW given up together,
+// and the reset of the wait data.
 #include "engine/storage/lock/table_lock_file.h"
 
 #include <gtest/gtest.h>
@@ -147,7 +148,9 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
   // A new file's range is 0 .. 0, which the first IS widens.
   ASSERT_TRUE(file->LockTable(Info(ltIS, 2)));
   EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
+  // A release leaves the range as it is.
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
   // X empties the range; the next IS starts one at its own id and resets
   // the per-session wait data (levels 0, record ids -1).
   ASSERT_TRUE(file->LockTable(Info(ltX, 0)));
@@ -157,22 +160,61 @@ TEST_F(TableLockFileTest, HeaderAndWaitDataFollowISLocksAndReleases) {
   EXPECT_EQ(Stored(*pm, Start, 3, 11), Bytes({2, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
   EXPECT_EQ(Stored(*pm, Start, 14 + 12, 18), Bytes(18, 0xFF));
-  // The only registered session leaves: the range becomes -1 .. -1, the
-  // wait data is reset again (a level left behind by session 1 goes), and
-  // the next IS starts a new one at its own id.
+  // The only registered session leaves and comes back: it stays in the
+  // range, and neither step writes (a level left behind by session 1
+  // stays until the next reset).
   const Bytes staleLevel = {7};
   pm->WriteFileBuffer(staleLevel.data(), 1, pm->GetPageOffset(Start) + 21 + 10 + 14 + 9 + 1, 0);
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
-  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes(8, 0xFF));
-  EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
-  EXPECT_EQ(Stored(*pm, Start, 14 + 12, 18), Bytes(18, 0xFF));
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 2)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({2, 0, 0, 0, 2, 0, 0, 0}));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes({0, 7, 0}));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 2)));
+  // Others widen it.
   ASSERT_TRUE(file->LockTable(Info(ltIS, 1)));
   ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
   EXPECT_EQ(file->Header().MinSessionID, 0u);
-  EXPECT_EQ(file->Header().MaxSessionID, 1u);
-  // A release inside a wider range leaves it as it is.
+  EXPECT_EQ(file->Header().MaxSessionID, 2u);
   EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
-  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 1)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 2, 0, 0, 0}));
+  // X then resets the range and the wait data; a first IS after it starts
+  // a new range at its own id.
+  ASSERT_TRUE(file->LockTable(Info(ltX, 0)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltX, 0)));
+  EXPECT_EQ(Stored(*pm, Start, 14 + 9, 3), Bytes(3, 0));
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 1)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({1, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// An IS of a session the range holds is granted while another handle holds
+// the file lock; X of another process looks at the IS bytes again after it
+// took its byte, so that it is refused while the IS is held, and the IS is
+// refused while X is held.
+TEST_F(TableLockFileTest, ISOfARegisteredSessionNeedsNotTheFileLockAndStillKeepsXOut) {
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto pmB = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start)});
+  ASSERT_EQ(other.Receive(), "open");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(pmB->LockPageByte(Start, 0));
+  auto request = std::async(std::launch::async, [&] { return file->LockTable(Info(ltIS, 0)); });
+  const bool answered = request.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(pmB->UnlockPageByte(Start, 0));
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(request.get());
+  EXPECT_EQ(other.Ask(Line('l', Info(ltX, 1))), "0");
+  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  EXPECT_EQ(other.Ask(Line('l', Info(ltX, 1))), "1");
+  EXPECT_FALSE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_EQ(other.Ask(Line('u', Info(ltX, 1))), "1");
+  EXPECT_TRUE(file->LockTable(Info(ltIS, 0)));
+  EXPECT_EQ(Stored(*pm, Start, 3, 8), Bytes({0, 0, 0, 0, 0, 0, 0, 0}));
+  file->CheckInvariants();
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 // The reset of the per-session wait data writes only the span of bytes
@@ -187,10 +229,10 @@ TEST_F(TableLockFileTest, AResetOfTheWaitDataReachesStaleBytesAtEitherEnd) {
   MakeDatabase(Slots);
   auto pm = OpenShared();
   auto file = OpenLockFile(*pm);
-  // Session 0 alone in the range: each release of its IS resets; the
-  // first one resets the new file's zeros.
-  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
-  EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+  // X, then the first IS after it, resets; the first X resets the new
+  // file's zeros.
+  ASSERT_TRUE(file->LockTable(Info(ltX, 0)));
+  EXPECT_TRUE(file->UnlockTable(Info(ltX, 0)));
   const std::vector<std::vector<std::pair<int32_t, uint8_t>>> cases = {
       {},                                    // nothing stale: nothing written
       {{0, 9}},                              // the first session's U level
@@ -200,11 +242,13 @@ TEST_F(TableLockFileTest, AResetOfTheWaitDataReachesStaleBytesAtEitherEnd) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "case " << i);
-    ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
     for (auto [at, value] : cases[i])
       pm->WriteFileBuffer(&value, 1, pm->GetPageOffset(Start) + 21 + 10 + WaitData + at, 0);
-    EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+    ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
     EXPECT_EQ(Stored(*pm, Start, WaitData, WaitSize), reset);
+    EXPECT_TRUE(file->UnlockTable(Info(ltIS, 0)));
+    ASSERT_TRUE(file->LockTable(Info(ltX, 0)));
+    EXPECT_TRUE(file->UnlockTable(Info(ltX, 0)));
     EXPECT_EQ(Stored(*pm, Start, 14, 3 * Slots), Bytes(3 * Slots, 0));
   }
 }
@@ -243,6 +287,32 @@ TEST_F(TableLockFileTest, IRWWhileNobodyWaitsIsGrantedWithoutTheFileLock) {
     EXPECT_TRUE(fileA->UnlockTable(Info(ltIS, 1)));
     fileA->CheckInvariants();
   }
+}
+
+// A transaction's end gives up its commit's RW and its IRW in one step: a
+// session of another process is refused both before and gets both after.
+TEST_F(TableLockFileTest, RWGivenUpWithIRWLetsAnotherProcessHaveEither) {
+  test::TFakeTicks ticks(100000);
+  MakeDatabase(3);
+  auto pm = OpenShared();
+  auto file = OpenLockFile(*pm);
+  test::THelperProcess other({rtl::WideToUtf8(Name), "tlock", std::to_string(Start), "frozen"});
+  ASSERT_EQ(other.Receive(), "open");
+  ASSERT_TRUE(file->LockTable(Info(ltIS, 0)));
+  ASSERT_TRUE(file->LockTable(Info(ltIRW, 0, 1)));
+  ASSERT_TRUE(file->LockTable(Info(ltRW, 0, 1, 0, 1)));
+  ASSERT_EQ(other.Ask(Line('l', Info(ltIS, 1))), "1");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltIRW, 1, 1))), "0");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltS, 1, 1))), "0");
+  TADLSessionLockInfo end = Info(ltRW, 0, 1, 0, 1);
+  end.WithIRW = true;
+  EXPECT_TRUE(file->UnlockTable(end));
+  EXPECT_FALSE(pm->IsFileRegionLocked(pm->GetPageOffset(Start) + 21 + 10 + 1, 2));
+  EXPECT_EQ(other.Ask(Line('l', Info(ltS, 1, 1))), "1");
+  EXPECT_EQ(other.Ask(Line('u', Info(ltS, 1, 1))), "1");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltIRW, 1, 1))), "1");
+  EXPECT_EQ(other.Ask(Line('l', Info(ltRW, 1, 1, 0, 1))), "1");
+  EXPECT_EQ(other.Finish(), 0);
 }
 
 // Wait levels left by sessions that are gone (a file copied while in use,

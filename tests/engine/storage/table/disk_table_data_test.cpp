@@ -2,7 +2,8 @@
 // autoincrement values and two indexes survive a reopen; the stored forms
 // of the metadata and most-updated data; re-creating a filled table; drop,
 // rename and empty with their refusals; the change-in-progress flag; a
-// table locked for writing but left unchanged by a transaction; record
+// table locked for writing but left unchanged by a transaction; the
+// most-updated data written by a transaction only when it changed; record
 // numbers for bitmaps; the table lock given back by a failed open; two
 // renames onto one name meeting under the table-list lock; a closed
 // table data freeing itself; a table kept loaded between cursors giving way
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -269,6 +271,64 @@ TEST_F(DiskTableTest, ATableATransactionLockedForWritingButLeftUnchangedKeepsIts
   }
   TDiskFile check(Name, true, false);
   ExpectClean(check.DB, check.Session);
+}
+
+// A transaction writes the table's most-updated data only when it differs
+// from what is stored: an update in a transaction writes what the same
+// update applied at once writes (which compares with the stored data too),
+// also after a rolled-back insert; an insert writes it, and every row and
+// the sequence come back after a reopen.
+TEST_F(DiskTableTest, ATransactionWritesTheMostUpdatedDataOnlyWhenItChanged) {
+  {
+    TDiskFile file(Name, false, true);
+    TADLDiskTableData& table = file.CreateTable(u"A");
+    TDiskCursor cursor(&file.Session, u"A");
+    cursor.Open(table);
+    InsertAll(table, cursor, SomeRows(3));
+    // As the cursor's edit cycle does.
+    const auto updateFirst = [&](int32_t num) {
+      cursor.InternalFirst();
+      ASSERT_EQ(table.GetRecordBuffer(cursor, grmNext), grrOK);
+      std::vector<uint8_t> old(cursor.CurrentRecordBuffer(),
+                               cursor.CurrentRecordBuffer() + table.GetRecordBufferSize());
+      cursor.SetEditRecordBuffer(old.data());
+      table.EditRecord(cursor);
+      cursor.Record().SetFieldData(test::NumField, &num);
+      EXPECT_TRUE(table.UpdateRecord(cursor));
+      cursor.SetEditRecordBuffer(nullptr);
+    };
+    // The database file's writes of a change and its commit.
+    const auto writesOf = [&](bool transaction, const std::function<void()>& change) {
+      TADLFileFaults faults;
+      DatabaseFileFaults = &faults;
+      if (transaction) file.Session.StartTransaction(&file.DB);
+      change();
+      if (transaction) file.Session.Commit();
+      DatabaseFileFaults = nullptr;
+      return faults.Writes;
+    };
+    const int32_t atOnce = writesOf(false, [&] { updateFirst(499); });
+    EXPECT_EQ(writesOf(true, [&] { updateFirst(500); }), atOnce);
+    writesOf(true, [&] { test::InsertRow(table, cursor, {0, "new", "", 1}); });
+    file.Session.StartTransaction(&file.DB);
+    test::InsertRow(table, cursor, {0, "dropped", "", 2});
+    file.Session.Rollback();
+    EXPECT_EQ(writesOf(true, [&] { updateFirst(501); }), atOnce);
+    const std::vector<TRow> rows = test::ReadRows(table, cursor);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.front().Num, 501);
+    EXPECT_EQ(rows.back().Name, "new");
+  }
+  TDiskFile file(Name, true, false);
+  TADLDiskTableData& table = file.Table(u"A");
+  TDiskCursor cursor(&file.Session, u"A");
+  cursor.Open(table);
+  test::InsertRow(table, cursor, {0, "after", "", 3});
+  const std::vector<TRow> rows = test::ReadRows(table, cursor);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows.back().Id, 5);
+  cursor.CloseTable();
+  ExpectClean(file.DB, file.Session);
 }
 
 TEST_F(DiskTableTest, AFailedIndexChangeLeavesTheTableAsStored) {

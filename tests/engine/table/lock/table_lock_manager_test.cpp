@@ -229,7 +229,7 @@ protected:
       return Grant;
     });
     FManager->SetUnlockTableInFileServer([this](const TADLSessionLockInfo& entry) {
-      Calls.push_back("unlock " + std::to_string(entry.WaitLockType));
+      Calls.push_back("unlock " + std::to_string(entry.WaitLockType) + (entry.WithIRW ? " with 2" : ""));
       return true;
     });
     FManager->SetClearWaitLevelInFileServer(
@@ -277,6 +277,22 @@ TEST_F(FileServerTest, AnRWGrantedAgainWhileHeldIsGivenBackOncePerGrant) {
   FManager->UnlockSessionAll(1);
   FManager->CheckInvariants();
   EXPECT_TRUE(FManager->LockTable(2, ltRW, nullptr, false));
+}
+
+// A transaction's end gives up the commit's RW together with the
+// transaction's IRW in one call of the lock file, then the IS it kept.
+TEST_F(FileServerTest, ATransactionsEndGivesUpRWAndIRWInOneCall) {
+  ASSERT_TRUE(FManager->LockTable(1, ltIS, nullptr, false));
+  ASSERT_TRUE(FManager->LockTable(1, ltIRW, nullptr, true));
+  ASSERT_TRUE(FManager->TryToLockRWForCommit(1));
+  FManager->UnlockTable(1, ltIS);
+  Calls.clear();
+  FManager->FinishTransaction(1);
+  FManager->CheckInvariants();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"unlock 3 with 2", "unlock 0"}));
+  EXPECT_FALSE(FManager->SessionLockInfo(1));
+  EXPECT_TRUE(FManager->LockTable(2, ltIRW, nullptr, true));
+  EXPECT_TRUE(FManager->TryToLockRWForCommit(2));
 }
 
 TEST_F(FileServerTest, ARefusalOfTheLockFileLeavesTheRequestWaitingUntilItGivesUp) {
