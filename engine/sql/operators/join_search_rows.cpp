@@ -5,17 +5,25 @@
 
 namespace adl {
 
+namespace {
+
+// The entry of shape in entries (const or not), nullptr when none.
+template <typename Entries>
+auto* EntryIn(Entries& entries, const TADLJoinSearchShape& shape) {
+  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& kept) { return kept.Shape == shape; });
+  return entry != entries.end() ? &*entry : nullptr;
+}
+
+}  // namespace
+
 std::shared_ptr<const TADLJoinSearchRows> TADLJoinSearchRowsCache::Find(const TADLJoinSearchShape& shape,
                                                                          uint64_t changeCount) const {
-  const auto entry =
-      std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& kept) { return kept.Shape == shape; });
-  return entry != FEntries.end() && entry->ChangeCount == changeCount ? entry->Rows : nullptr;
+  const TEntry* entry = EntryIn(FEntries, shape);
+  return entry != nullptr && entry->ChangeCount == changeCount ? entry->Rows : nullptr;
 }
 
 TADLJoinSearchRowsCache::TEntry& TADLJoinSearchRowsCache::EntryOf(const TADLJoinSearchShape& shape) {
-  const auto entry =
-      std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& kept) { return kept.Shape == shape; });
-  if (entry != FEntries.end()) return *entry;
+  if (TEntry* entry = EntryIn(FEntries, shape)) return *entry;
   return FEntries.emplace_back(TEntry{shape, 0, nullptr, 0});
 }
 

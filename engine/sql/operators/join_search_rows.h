@@ -67,6 +67,7 @@ private:
     std::shared_ptr<const TADLJoinSearchRows> Rows;
     int64_t LookupsDone = 0;
   };
+  // The entry of shape, made empty when there is none.
   TEntry& EntryOf(const TADLJoinSearchShape& shape);
   // A deque: a count handed out stays in place as entries are added.
   std::deque<TEntry> FEntries;
