@@ -385,5 +385,26 @@ TEST_F(LookupJoinTest, ThreeJoinsOfOneTableReadItOnce) {
   EXPECT_EQ(fresh, expected);
 }
 
+// A statement that writes the table its joins share: the rows it inserts
+// come from the table as it was when the statement began, and a statement
+// after it joins the table with those rows in it.
+TEST_F(LookupJoinTest, JoinsSharingTheTableTheStatementWrites) {
+  RunMemorySQL(u"INSERT INTO LjGroup (Grp, Name) SELECT e.Txt, a.Name FROM LjEntry e "
+               u"LEFT JOIN LjGroup a ON a.Grp = e.Grp LEFT JOIN LjGroup b ON b.Grp = e.Txt WHERE e.Id < 4");
+  std::unique_ptr<TADLQuery> query =
+      OpenMemoryQuery(u"SELECT e.Id, a.Name AS A, b.Name AS B FROM LjEntry e LEFT JOIN LjGroup a ON a.Grp = e.Grp "
+                      u"LEFT JOIN LjGroup b ON b.Grp = e.Txt WHERE e.Id < 5");
+  TLookupRows values;
+  for (query->First(); !query->Eof(); query->Next())
+    values.push_back(rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()) + "|" +
+                     rtl::WideToAnsi(query->FieldByName(u"A")->AsString()) + "|" +
+                     rtl::WideToAnsi(query->FieldByName(u"B")->AsString()));
+  query.reset();
+  RunMemorySQL(u"DELETE FROM LjGroup WHERE Grp IN ('1', '2', '3')");
+  std::sort(values.begin(), values.end());
+  // Entry 2's group 'G1' has no partner: its inserted row has no name.
+  EXPECT_EQ(values, (TLookupRows{"1|one|one", "2||", "3|one|one", "4|two|"}));
+}
+
 }  // namespace
 }  // namespace adl::test
