@@ -14,6 +14,8 @@
 #include "engine/sql/operators/ao_table.h"
 #include "engine/sql/operators/child_field.h"
 #include "engine/sql/operators/fields.h"
+#include "engine/storage/cursor/local_cursor.h"
+#include "engine/table/data/table_data.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/text_case.h"
 
@@ -203,7 +205,7 @@ int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
 bool TADLAOJoin::ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy) {
   const int32_t slot = HeldSlot(fieldNo);
   if (slot < 0) return false;
-  value.Assign(&FHeldValues[FSearchedRow * FHeldCount + static_cast<std::size_t>(slot)], copy);
+  value.Assign(&FSearch->HeldValues[FSearchedRow * FSearch->HeldCount + static_cast<std::size_t>(slot)], copy);
   return true;
 }
 
@@ -238,7 +240,7 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
 
 void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
   FHeldSlot.assign(static_cast<std::size_t>(FFieldCount), -1);
-  FHeldCount = 0;
+  FHeldFields.clear();
   // BLOB columns stay in the searched result: holding them would copy
   // whole memos.
   for (int32_t i = 0; i < FFieldCount; ++i) {
@@ -246,34 +248,75 @@ void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
     if (link.AO != &searched || link.IsExpression || link.IsHidden ||
         IsBLOBFieldType(AdvancedFieldTypeToBaseFieldType(link.FieldType)))
       continue;
-    FHeldSlot[static_cast<std::size_t>(i)] = static_cast<int32_t>(FHeldCount++);
+    FHeldSlot[static_cast<std::size_t>(i)] = static_cast<int32_t>(FHeldFields.size());
+    FHeldFields.push_back(i);
   }
 }
 
+bool TADLAOJoin::SearchShape(TADLAO& searched, TADLJoinSearchShape& shape, uint64_t& changeCount) {
+  auto* leaf = dynamic_cast<TADLAOTable*>(&searched);
+  TADLTable* table = leaf != nullptr ? leaf->LookupTable() : nullptr;
+  TADLCursor* cursor = table != nullptr ? table->Handle() : nullptr;
+  auto* local = dynamic_cast<TADLLocalCursor*>(cursor);
+  // A filter (a leaf's own or a view's) makes the rows the leaf's alone.
+  // The leaf has no range here: lookups end before a build.
+  if (local == nullptr || local->TableData() == nullptr || cursor->SQLFilterExpression() != nullptr ||
+      leaf->FilterExpr() != nullptr)
+    return false;
+  const TADLIntegerArray& fields = FScanLeft ? FFields2 : FFields1;
+  shape.TableData = local->TableData();
+  shape.Session = cursor->Session();
+  shape.IndexName = table->IndexName();
+  for (int32_t k = 0; k < fields.ItemCount; ++k) {
+    const auto pair = static_cast<std::size_t>(k);
+    shape.KeyColumns.push_back(leaf->FieldLink(Link(fields.Items[pair]).FieldNo).FieldName);
+    shape.KeyTypes.push_back(FKeyTypes[pair]);
+  }
+  for (const int32_t field : FHeldFields) shape.HeldColumns.push_back(leaf->FieldLink(Link(field).FieldNo).FieldName);
+  changeCount = local->TableData()->ChangeCount();
+  return true;
+}
+
 void TADLAOJoin::BuildSearchTable() {
-  FSearchKeys.clear();
-  FSearchIndex.Clear();
-  FHeldValues.clear();
   TADLAO& searched = Searched();
   ADL_ASSERT(searched.IsMaterialized());
   ChooseHeldFields(searched);
+  FSearchRowsShared = false;
+  TADLJoinSearchShape shape;
+  uint64_t changeCount = 0;
+  const bool shareable = FSearchRowsCache != nullptr && SearchShape(searched, shape, changeCount);
+  if (shareable) {
+    if (auto rows = FSearchRowsCache->Find(shape, changeCount)) {
+      FSearch = std::move(rows);
+      FSearchRowsShared = true;
+      return;
+    }
+  }
+  auto rows = std::make_shared<TADLJoinSearchRows>();
+  ReadSearchRows(searched, *rows);
+  FSearch = rows;
+  // The count from before the read: a change met during it makes the rows
+  // serve no other join.
+  if (shareable) FSearchRowsCache->Keep(shape, changeCount, std::move(rows));
+}
+
+void TADLAOJoin::ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows) {
   const bool leftSide = !FScanLeft;
-  FSearchIndex.Reserve(static_cast<std::size_t>(std::max<int64_t>(searched.RecordCount(), 0)));
+  rows.HeldCount = FHeldFields.size();
+  rows.Index.Reserve(static_cast<std::size_t>(std::max<int64_t>(searched.RecordCount(), 0)));
   for (searched.First(); !searched.Eof(); searched.Next()) {
     uint64_t hash = 0;
     // A row whose key has a NULL keeps its place, its key left empty.
     const bool keyed = ReadKey(searched, leftSide, FKey, hash);
     if (keyed)
-      FSearchIndex.Add(hash);
+      rows.Index.Add(hash);
     else
-      FSearchIndex.AddUnkeyed();
+      rows.Index.AddUnkeyed();
     for (const auto& value : FKey) {
-      TADLVariant& stored = FSearchKeys.emplace_back();
+      TADLVariant& stored = rows.Keys.emplace_back();
       if (keyed) stored.Assign(value.get(), true);
     }
-    for (int32_t i = 0; i < FFieldCount; ++i)
-      if (FHeldSlot[static_cast<std::size_t>(i)] >= 0)
-        searched.GetFieldValue(FHeldValues.emplace_back(), Link(i).FieldNo, true, true);
+    for (const int32_t field : FHeldFields) searched.GetFieldValue(rows.HeldValues.emplace_back(), Link(field).FieldNo, true, true);
   }
 }
 
@@ -281,17 +324,17 @@ bool TADLAOJoin::FindMatches() {
   uint64_t hash = 0;
   FMatchRow = TADLRowHashIndex::NoRow;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
-  return NextEqualRow(FSearchIndex.First(hash));
+  return NextEqualRow(FSearch->Index.First(hash));
 }
 
 bool TADLAOJoin::NextEqualRow(uint32_t row) {
   // Rows of one hash may still differ in their values.
   const std::size_t keys = FKey.size();
-  for (; row != TADLRowHashIndex::NoRow; row = FSearchIndex.Next(row)) {
+  for (; row != TADLRowHashIndex::NoRow; row = FSearch->Index.Next(row)) {
     const std::size_t base = static_cast<std::size_t>(row) * keys;
     bool equal = true;
     for (std::size_t k = 0; equal && k < keys; ++k)
-      equal = FSearchKeys[base + k].Compare(*FKey[k], false, false, false) == cmprEqual;
+      equal = FSearch->Keys[base + k].Compare(*FKey[k], false, false, false) == cmprEqual;
     if (!equal) continue;
     FMatchRow = row;
     ShowSearched(row);
@@ -303,9 +346,10 @@ bool TADLAOJoin::NextEqualRow(uint32_t row) {
 
 void TADLAOJoin::CheckInvariants() const {
   TADLAO::CheckInvariants();
-  FSearchIndex.CheckInvariants();
-  ADL_ASSERT(FSearchKeys.size() == static_cast<std::size_t>(FSearchIndex.RowCount()) * FKey.size());
-  ADL_ASSERT(FMatchRow == TADLRowHashIndex::NoRow || FMatchRow < FSearchIndex.RowCount());
+  FSearch->Index.CheckInvariants();
+  ADL_ASSERT(FSearch->Keys.size() == static_cast<std::size_t>(FSearch->Index.RowCount()) * FKey.size());
+  ADL_ASSERT(FSearch->HeldValues.size() == static_cast<std::size_t>(FSearch->Index.RowCount()) * FSearch->HeldCount);
+  ADL_ASSERT(FMatchRow == TADLRowHashIndex::NoRow || FMatchRow < FSearch->Index.RowCount());
 }
 
 void TADLAOJoin::ShowSearched(std::size_t row) {
@@ -357,7 +401,7 @@ void TADLAOJoin::InternalFirst() {
   FSearchedRow = NoRow;
   FPositionedRow = NoRow;
   if (FLookupTable == nullptr) BuildSearchTable();
-  FMatched.assign(FJoinType == ajtFullOuter ? FSearchIndex.RowCount() : 0, false);
+  FMatched.assign(FJoinType == ajtFullOuter ? FSearch->Index.RowCount() : 0, false);
   Scanned().First();
   Advance(true);
   SkipRejectedRows();
@@ -371,7 +415,8 @@ void TADLAOJoin::PlanScan() {
   };
   const bool lookups = FIndexLookups && FJoinType != ajtFullOuter;
   FLookupBudget = -1;
-  FLookupsDone = 0;
+  FOwnLookupsDone = 0;
+  FLookupsDone = &FOwnLookupsDone;
   if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FForcedScan) {
     if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter) FScanLeft = FJoinType == ajtLeftOuter;
     // Counting a filtered side would cost a pass of its own: an estimate
@@ -381,6 +426,15 @@ void TADLAOJoin::PlanScan() {
     const int64_t scanned = ExpectedRows(Scanned()), searched = ExpectedRows(Searched());
     if (scanned < 0 && searched >= 0) FLookupBudget = searched / LookupCost;
     if (!lookups || (FLookupBudget < 0 && !pays(scanned, searched)) || !FindLookup(Searched(), !FScanLeft)) return;
+    // Joins whose hash tables would be one spend one budget together; each
+    // run plans all of them before its first lookup.
+    TADLJoinSearchShape shape;
+    uint64_t changeCount = 0;
+    ChooseHeldFields(Searched());
+    if (FLookupBudget >= 0 && FSearchRowsCache != nullptr && SearchShape(Searched(), shape, changeCount)) {
+      FLookupsDone = &FSearchRowsCache->LookupsDone(shape);
+      *FLookupsDone = 0;
+    }
   } else {
     // The smaller side is the one scanned when the other is looked up, or
     // else the one kept in memory. Lookups are planned on estimates, so
@@ -470,7 +524,7 @@ bool TADLAOJoin::LookedUpRowMatches() {
 
 bool TADLAOJoin::NextMatch() {
   if (FLookupTable == nullptr)
-    return FMatchRow != TADLRowHashIndex::NoRow && NextEqualRow(FSearchIndex.Next(FMatchRow));
+    return FMatchRow != TADLRowHashIndex::NoRow && NextEqualRow(FSearch->Index.Next(FMatchRow));
   if (!FOnMatch || FLookupUnique) return false;
   FLookupTable->Next();
   FOnMatch = SkipToLookedUpMatch();
@@ -578,7 +632,7 @@ void TADLAOJoin::Advance(bool fresh) {
       break;
     }
     SetSearchedNull(false);
-    if (FLookupTable != nullptr && FLookupBudget >= 0 && FLookupsDone++ >= FLookupBudget) {
+    if (FLookupTable != nullptr && FLookupBudget >= 0 && (*FLookupsDone)++ >= FLookupBudget) {
       EndLookups();
       FPositionedRow = NoRow;
       BuildSearchTable();

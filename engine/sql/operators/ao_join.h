@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <utility>
@@ -32,6 +31,7 @@
 #include "engine/core/collections/containers.h"
 #include "engine/core/collections/row_hash_index.h"
 #include "engine/sql/operators/ao.h"
+#include "engine/sql/operators/join_search_rows.h"
 
 namespace adl {
 
@@ -100,6 +100,11 @@ public:
   // it keeps the hash table (tests compare both).
   bool LookedUp() const { return FLookedUp; }
   void SetIndexLookups(bool allowed) { FIndexLookups = allowed; }
+  // The rows the joins of one tree share: a searched base table read
+  // whole by several joins alike is read once per state of the table.
+  void SetSearchRowsCache(std::shared_ptr<TADLJoinSearchRowsCache> cache) { FSearchRowsCache = std::move(cache); }
+  // Whether the last hash table came from the cache (tests).
+  bool SearchRowsShared() const { return FSearchRowsShared; }
 
   // The operator's, and the hash table's: one key value per pair for each
   // of its rows, every keyed row on its hash's chain.
@@ -111,6 +116,12 @@ private:
   // pairs' types; false when one is NULL (the key then holds nothing of use).
   bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t& hash);
   void BuildSearchTable();
+  // Fills rows from the searched side.
+  void ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows);
+  // What a build of the searched side's rows depends on, and the change
+  // count of its table; false when the side is no whole base table read
+  // live (a copy, a filter, a sub-query), which is never shared.
+  bool SearchShape(TADLAO& searched, TADLJoinSearchShape& shape, uint64_t& changeCount);
   // Marks which of the join's fields are held per searched row.
   void ChooseHeldFields(TADLAO& searched);
   // Stands on the scanned row's first match in the hash table, or on the
@@ -170,20 +181,19 @@ private:
   bool FEof = true;
   // The pairs' common storage types.
   std::vector<TADLBaseFieldType> FKeyTypes;
-  // The searched side: each row's join values, one per pair (NULL when one
-  // of them is), and its rows by key hash in the searched side's order; the
-  // row of the current match.
+  // The searched side's rows (possibly shared with other joins of the
+  // tree); the row of the current match.
   static constexpr std::size_t NoRow = SIZE_MAX;
-  std::deque<TADLVariant> FSearchKeys;
-  TADLRowHashIndex FSearchIndex;
+  std::shared_ptr<const TADLJoinSearchRows> FSearch = std::make_shared<const TADLJoinSearchRows>();
+  std::shared_ptr<TADLJoinSearchRowsCache> FSearchRowsCache;
+  bool FSearchRowsShared = false;
   uint32_t FMatchRow = TADLRowHashIndex::NoRow;
   std::vector<bool> FMatched;
-  // Per join field, its place in a held row (-1: not held); the held rows,
-  // FHeldCount values each, in the searched side's order; the searched row
-  // the join stands on and the one the searched result stands on.
+  // Per join field, its place in a held row (-1: not held), and the held
+  // columns in slot order; the searched row the join stands on and the
+  // one the searched result stands on.
   std::vector<int32_t> FHeldSlot;
-  std::size_t FHeldCount = 0;
-  std::deque<TADLVariant> FHeldValues;
+  std::vector<int32_t> FHeldFields;
   std::size_t FSearchedRow = NoRow;
   std::size_t FPositionedRow = NoRow;
   bool FScanningRestRecords = false;
@@ -198,7 +208,10 @@ private:
   // The scanned rows the lookups may serve before the searched side is
   // read into the hash table instead (-1: all), and those served so far.
   int64_t FLookupBudget = -1;
-  int64_t FLookupsDone = 0;
+  int64_t FOwnLookupsDone = 0;
+  // The count the budget is spent from: the join's own, or the one the
+  // joins sharing the searched rows keep together.
+  int64_t* FLookupsDone = &FOwnLookupsDone;
   TADLTable* FLookupTable = nullptr;
   // The index holds each key once: a lookup is one key search, with no
   // range set and no row after it to read.

@@ -1,6 +1,7 @@
 #include "engine/sql/planner/select_tree.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -135,6 +136,7 @@ private:
     auto join = std::make_unique<TADLAOJoin>(LSession, LParams, std::move(left), std::move(right), type, false,
                                              isUsing, &keys1, &keys2);
     join->SetCaseInsensitive(FCaseInsensitive);
+    join->SetSearchRowsCache(FSearchRowsCache);
     if (leftJoin != nullptr && scansLeft && !isUsing) {
       leftJoin->SetStreamed(true);
       join->ForceScanSide(true);
@@ -282,6 +284,9 @@ private:
   bool FCaseInsensitive;
   std::vector<std::u16string> FScopeNames;
   bool FScopeNamesKnown = false;
+  // The joins' shared hash tables: a table joined several times alike is
+  // read once.
+  std::shared_ptr<TADLJoinSearchRowsCache> FSearchRowsCache = std::make_shared<TADLJoinSearchRowsCache>();
 };
 
 }  // namespace

@@ -308,5 +308,103 @@ TEST_F(LookupJoinTest, LookupsGiveWayToTheHashTableMidScan) {
   RunMemorySQL(u"DROP INDEX LjGroup.LjGroupGrp");
 }
 
+// A hash table of a table kept for joins serves only while the table stays
+// as it was read: trees run one after another over one kept cache give the
+// table's rows of the moment, before and after it changed.
+TEST_F(LookupJoinTest, KeptSearchRowsFollowTheirTable) {
+  auto cache = std::make_shared<TADLJoinSearchRowsCache>();
+  struct TShared {
+    TLookupRows Rows;
+    bool Shared;
+  };
+  auto run = [&] {
+    auto entryKeys = Columns(u"LjEntry", {u"Grp"});
+    auto groupKeys = Columns(u"LjGroup", {u"Grp"});
+    TADLAOJoin join(nullptr, nullptr, Leaf(u"LjEntry"), Leaf(u"LjGroup"), ajtLeftOuter, false, false,
+                    entryKeys.get(), groupKeys.get());
+    join.SetIndexLookups(false);
+    join.SetSearchRowsCache(cache);
+    std::vector<TADLSelectListItem> select = {Column(u"LjEntry", u"Id"), Column(u"LjGroup", u"Name")};
+    join.SetResultFields(select, false);
+    join.Execute(true);
+    join.CheckInvariants();
+    // The entries in their stored order, the first seven.
+    TLookupRows rows = ResultRows(*join.ResultDataset(), false);
+    rows.resize(7);
+    return TShared{rows, join.SearchRowsShared()};
+  };
+  const TLookupRows before = {"1|one", "2|NULL", "3|one", "4|two", "5|NULL", "6|NULL", "7|one"};
+  const TShared first = run();
+  EXPECT_FALSE(first.Shared);
+  EXPECT_EQ(first.Rows, before);
+  EXPECT_EQ(run().Rows, before);
+  RunMemorySQL(u"INSERT INTO LjGroup (Grp, Name) VALUES ('g9', 'nine')");
+  const TShared changed = run();
+  RunMemorySQL(u"DELETE FROM LjGroup WHERE Grp = 'g9'");
+  EXPECT_FALSE(changed.Shared);
+  EXPECT_EQ(changed.Rows, (TLookupRows{"1|one", "2|NULL", "3|one", "4|two", "5|nine", "6|NULL", "7|one"}));
+}
+
+// The program's entry list joins the keyword table three times on the
+// same column: the three joins read it once, and a query reopened after
+// the table changed sees the change in every one of them.
+TEST_F(LookupJoinTest, ThreeJoinsOfOneTableReadItOnce) {
+  const std::u16string sql =
+      u"SELECT e.Id, a.Name AS A, b.Name AS B, c.Name AS C FROM LjEntry e LEFT JOIN LjGroup a ON a.Grp = e.Grp "
+      u"LEFT JOIN LjGroup b ON b.Grp = e.Txt LEFT JOIN LjGroup c ON c.Grp = e.Grp WHERE e.Id < 5";
+  auto rowsOf = [](TADLQuery& query) {
+    TLookupRows values;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::string row;
+      for (const char16_t* name : {u"Id", u"A", u"B", u"C"})
+        row += rtl::WideToAnsi(query.FieldByName(name)->AsString()) + "|";
+      values.push_back(row);
+    }
+    std::sort(values.begin(), values.end());
+    return values;
+  };
+  std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+  const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query->StmtHandle());
+  auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+  ASSERT_NE(root, nullptr);
+  int shared = 0;
+  for (auto* join = root; join != nullptr; join = dynamic_cast<const TADLAOJoin*>(join->Left()))
+    shared += join->SearchRowsShared() ? 1 : 0;
+  EXPECT_EQ(shared, 2);
+  EXPECT_EQ(rowsOf(*query), (TLookupRows{"1|one||one|", "2||||", "3|one||one|", "4|two||two|"}));
+  query->Close();
+  // The group '2' is the second join's partner of entry 2.
+  RunMemorySQL(u"INSERT INTO LjGroup (Grp, Name) VALUES ('2', 'zwei')");
+  query->Open();
+  const TLookupRows reopened = rowsOf(*query);
+  query->Close();
+  const TLookupRows fresh = rowsOf(*OpenMemoryQuery(sql));
+  RunMemorySQL(u"DELETE FROM LjGroup WHERE Grp = '2'");
+  const TLookupRows expected = {"1|one||one|", "2||zwei||", "3|one||one|", "4|two||two|"};
+  EXPECT_EQ(reopened, expected);
+  EXPECT_EQ(fresh, expected);
+}
+
+// A statement that writes the table its joins share: the rows it inserts
+// come from the table as it was when the statement began, and a statement
+// after it joins the table with those rows in it.
+TEST_F(LookupJoinTest, JoinsSharingTheTableTheStatementWrites) {
+  RunMemorySQL(u"INSERT INTO LjGroup (Grp, Name) SELECT e.Txt, a.Name FROM LjEntry e "
+               u"LEFT JOIN LjGroup a ON a.Grp = e.Grp LEFT JOIN LjGroup b ON b.Grp = e.Txt WHERE e.Id < 4");
+  std::unique_ptr<TADLQuery> query =
+      OpenMemoryQuery(u"SELECT e.Id, a.Name AS A, b.Name AS B FROM LjEntry e LEFT JOIN LjGroup a ON a.Grp = e.Grp "
+                      u"LEFT JOIN LjGroup b ON b.Grp = e.Txt WHERE e.Id < 5");
+  TLookupRows values;
+  for (query->First(); !query->Eof(); query->Next())
+    values.push_back(rtl::WideToAnsi(query->FieldByName(u"Id")->AsString()) + "|" +
+                     rtl::WideToAnsi(query->FieldByName(u"A")->AsString()) + "|" +
+                     rtl::WideToAnsi(query->FieldByName(u"B")->AsString()));
+  query.reset();
+  RunMemorySQL(u"DELETE FROM LjGroup WHERE Grp IN ('1', '2', '3')");
+  std::sort(values.begin(), values.end());
+  // Entry 2's group 'G1' has no partner: its inserted row has no name.
+  EXPECT_EQ(values, (TLookupRows{"1|one|one", "2||", "3|one|one", "4|two|"}));
+}
+
 }  // namespace
 }  // namespace adl::test
