@@ -625,8 +625,9 @@ TEST_F(DMLStatementsTest, PreparedChangesRunAgainAfterTheTableChanged) {
     CreateKeyedTable();
     TADLQuery update(nullptr), remove(nullptr);
     for (TADLQuery* query : {&update, &remove}) query->SetInMemory(true);
-    update.SQL().SetText(u"UPDATE t SET n = :v WHERE k = :p");
-    remove.SQL().SetText(u"DELETE FROM t WHERE k = :p");
+    // Text literals and bracketed names are read again as they were.
+    update.SQL().SetText(u"UPDATE t SET n = :v WHERE k = :p AND s <> 'it''s \"x\"'");
+    remove.SQL().SetText(u"DELETE FROM [t] WHERE k = :p AND [s] <> 'q'");
     update.Prepare();
     remove.Prepare();
     update.ParamByName(u"v")->SetAsInteger(5);
