@@ -42,7 +42,7 @@ int64_t HexStrToInt64(std::u16string_view digits) {
   return static_cast<int64_t>(result);
 }
 
-TADLLexer::TADLLexer(std::u16string_view sqlScript, TADLSQLParams* sqlParams)
+TADLLexer::TADLLexer(std::u16string_view sqlScript, const TADLSQLParams* sqlParams)
     : FSQL(sqlScript), FSQLParams(sqlParams), FSQLScriptLength(static_cast<int32_t>(sqlScript.size())) {}
 
 TADLLexer::~TADLLexer() {

@@ -36,7 +36,7 @@ struct TSQLCommand {
 class TADLLexer {
 public:
   // sqlParams may be nullptr; it is not owned.
-  TADLLexer(std::u16string_view sqlScript, TADLSQLParams* sqlParams);
+  TADLLexer(std::u16string_view sqlScript, const TADLSQLParams* sqlParams);
   ~TADLLexer();
   TADLLexer(const TADLLexer&) = delete;
   TADLLexer& operator=(const TADLLexer&) = delete;
@@ -71,6 +71,8 @@ public:
   bool ADLIsBoooleanOperator() const;
 
   const TSQLCommand& CurrentCommand() const { return FCurrentCommand; }
+  // The list parameter values are taken from (nullptr for none).
+  const TADLSQLParams* SQLParams() const { return FSQLParams; }
   TSQLCommand& CurrentCommand() { return FCurrentCommand; }
   bool SaveScript() const { return FSaveScript; }
   int32_t CurrentCommandNo() const { return FCurrentCommandNo; }
@@ -106,7 +108,7 @@ private:
   TToken& OpenToken() { return FCurrentCommand.Tokens.back(); }
 
   std::u16string FSQL;
-  TADLSQLParams* FSQLParams;
+  const TADLSQLParams* FSQLParams;
   int32_t FSQLScriptLength;
   int32_t FCurrentPos = 0;
   int32_t FCurrentCommandNo = -1;

@@ -290,7 +290,9 @@ void TADLAOTable::HandOutLive() {
       names.Add(link.FieldName);
       aliases.Add(link.DisplayName);
     }
-    result.First();
+    // A filtered root moves to its first row once its filter is set: no
+    // unfiltered row is read before.
+    if (!FFilterExpr || !FIsRootAO) result.First();
     if (columns > 0) result.ApplyProjection(names, aliases);
     if (FFilterExpr) {
       FUnfilteredRows = result.RecordCount();

@@ -7,6 +7,7 @@
 #include "engine/core/session/session.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/expr/lexer/lexer.h"
+#include "engine/expr/lexer/token_text.h"
 #include "engine/table/data/transaction.h"
 #include "engine/table/data/transaction_session.h"
 #include "rtl/base/scope_guard.h"
@@ -30,6 +31,10 @@ void TADLSQLRowChangeCommand::ParseSelecter(std::u16string_view head, int32_t fi
     token.ColumnNum = position.ColumnNum;
   }
   tokens.insert(tokens.end(), command.Tokens.begin() + firstKept, command.Tokens.begin() + command.NumTokens);
+  FSelecterText.clear();
+  LSQLParams = Lexer()->SQLParams();
+  if (DatabaseParams().Params != nullptr && DatabaseParams().Params->Count() > 0)
+    for (const TToken& token : tokens) AppendTokenSQL(token, FSelecterText);
   command.Tokens = std::move(tokens);
   command.NumTokens = static_cast<int32_t>(command.Tokens.size());
   TToken first;
@@ -41,12 +46,18 @@ void TADLSQLRowChangeCommand::ParseSelecter(std::u16string_view head, int32_t fi
 
 TADLDataSet& TADLSQLRowChangeCommand::SelectRows(std::u16string_view statementName, bool& readOnly) {
   readOnly = false;
+  if (!FInternalSelecter) {
+    // A later run: the text read with this run's parameter values.
+    TADLLexer lexer(FSelecterText, LSQLParams);
+    lexer.GetNextCommand();
+    FInternalSelecter.reset(
+        static_cast<TADLSQLSelect*>(Construct<TADLSQLSelect>(&lexer, DatabaseParams(), StoredFunction()).release()));
+    // A copy running inside a stored function reads its variables.
+    if (LocalParams() != nullptr) UpdateExpressionParams();
+  }
   FInternalSelecter->SetLockTablesInWriteMode(true);
   FInternalSelecter->SetKeepTablesLocked(true);
-  if (Reopening())
-    FInternalSelecter->Reopen(true, readOnly);
-  else
-    FInternalSelecter->ExecSQL(true, true, readOnly);
+  FInternalSelecter->ExecSQL(true, true, readOnly);
   auto* rows = static_cast<TADLDataSet*>(FInternalSelecter->GetResultDataset());
   if (readOnly || rows == nullptr)
     throw EADLException(12431, msg::SReadOnlyDatasetReturned, {statementName, TableName()});
@@ -86,16 +97,7 @@ int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, int32_t e
 
 void TADLSQLRowChangeCommand::FinishRun() {
   if (!FInternalSelecter) return;
-  rtl::Finally([&] { FInternalSelecter->UnlockTables(); },
-               [&] {
-                 if (DatabaseParams().Params == nullptr || DatabaseParams().Params->Count() == 0)
-                   FInternalSelecter.reset();
-               });
-}
-
-void TADLSQLRowChangeCommand::UpdateParams(const TADLSQLParams& sqlParams) {
-  TADLSQLCommand::UpdateParams(sqlParams);
-  if (FInternalSelecter) FInternalSelecter->UpdateParams(sqlParams);
+  rtl::Finally([&] { FInternalSelecter->UnlockTables(); }, [&] { FInternalSelecter.reset(); });
 }
 
 void TADLSQLRowChangeCommand::UpdateExpressionParams() {
@@ -112,6 +114,8 @@ void TADLSQLRowChangeCommand::Assign(const TADLSQLCommand* source) {
   TADLSQLCommand::Assign(source);
   const auto& change = static_cast<const TADLSQLRowChangeCommand&>(*source);
   FInternalSelecter.reset();
+  FSelecterText = change.FSelecterText;
+  LSQLParams = change.LSQLParams;
   if (!change.FInternalSelecter) return;
   FInternalSelecter.reset(static_cast<TADLSQLSelect*>(change.FInternalSelecter->CreateCopy().release()));
   FInternalSelecter->Assign(change.FInternalSelecter.get());

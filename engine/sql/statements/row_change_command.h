@@ -15,8 +15,11 @@
 // them instead of taking and giving back a lock each, and nothing another
 // process commits comes between the selection and the change.
 //
-// Owns its internal SELECT; a statement without parameters frees it after
-// its run (it never runs again). One thread at a time.
+// Owns its internal SELECT, which it frees after every run, so that no
+// table stays open (and locked for its open) between runs: a statement with
+// parameters runs again, after whatever changed the tables meanwhile, from
+// the SELECT's text, parsed afresh with the parameters' values of that run
+// and planned against the tables as they are then. One thread at a time.
 #pragma once
 
 #include <cstddef>
@@ -35,8 +38,6 @@ public:
   using TADLSQLCommand::TADLSQLCommand;
   ~TADLSQLRowChangeCommand() override;
 
-  // The command's own parameter nodes, then the internal SELECT's.
-  void UpdateParams(const TADLSQLParams& sqlParams) override;
   void UpdateExpressionParams() override;
   void Assign(const TADLSQLCommand* source) override;
   // The target table, by its alias when it has one.
@@ -63,12 +64,19 @@ protected:
   // saying so.
   int32_t ForEachSelectedRow(TADLDataSet& rows, int32_t errorCode, const std::function<void()>& read,
                              const std::function<void(std::size_t)>& change);
-  // After a run: the SELECT's locks go, and a statement without
-  // parameters lets its SELECT go.
+  // After a run: the SELECT's locks go, and the SELECT with its tables.
   void FinishRun();
+  // The command runs again (it has parameters): it keeps what a run needs
+  // besides the SELECT.
+  bool RunsAgain() const { return !FSelecterText.empty(); }
 
 private:
   std::unique_ptr<TADLSQLSelect> FInternalSelecter;
+  // The SELECT as SQL text, kept by a command with parameters for the runs
+  // after its first, and the list their values are read from (the
+  // executor's, which outlives the command).
+  std::u16string FSelecterText;
+  const TADLSQLParams* LSQLParams = nullptr;
 };
 
 }  // namespace adl

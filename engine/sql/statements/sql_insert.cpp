@@ -90,6 +90,9 @@ std::unique_ptr<TADLTable> TADLSQLInsert::OpenTargetTable() const {
   else if (!IntoMemory())
     table->SetDatabaseName(GetDatabaseName());
   table->SetTableName(TableName());
+  // New rows are only added and copied rows only counted: no row of the
+  // table is read at its open.
+  table->SetNoReadOnOpen(true);
   table->Open();
   return table;
 }
@@ -126,21 +129,21 @@ void TADLSQLInsert::InsertValues(TADLTable& table) {
   rtl::OnFailure(
       [&] {
         for (int32_t i = 0; i < FFieldValues.Count(); ++i) {
-      rtl::TField* field = nullptr;
-      if (FFieldNames.Count() > 0)
-        field = table.FieldByName(FFieldNames.Strings(i));
-      else if (i < table.FieldCount())
-        field = (*table.Fields())[i];
-      else
-        throw EADLException(30215, msg::SColumnValueCountMismatch, {table.FieldCount(), FFieldValues.Count()});
-      TADLVariant* value = FFieldValues.GetValue(i)->GetValue(true);
-      if (value == nullptr) {
-        const std::string typeName(AdvancedFieldTypeToSQLName(FieldTypeToAdvancedFieldType(field->DataType())));
-        throw EADLException(30356, msg::SParameterValueUndefined, {field->FieldName(), rtl::AnsiToWide(typeName)});
-      }
-      AssignVariantToField(value, *field);
-    }
-    table.Post();
+          rtl::TField* field = nullptr;
+          if (FFieldNames.Count() > 0)
+            field = table.FieldByName(FFieldNames.Strings(i));
+          else if (i < table.FieldCount())
+            field = (*table.Fields())[i];
+          else
+            throw EADLException(30215, msg::SColumnValueCountMismatch, {table.FieldCount(), FFieldValues.Count()});
+          TADLVariant* value = FFieldValues.GetValue(i)->GetValue(true);
+          if (value == nullptr) {
+            const std::string typeName(AdvancedFieldTypeToSQLName(FieldTypeToAdvancedFieldType(field->DataType())));
+            throw EADLException(30356, msg::SParameterValueUndefined, {field->FieldName(), rtl::AnsiToWide(typeName)});
+          }
+          AssignVariantToField(value, *field);
+        }
+        table.Post();
       },
       [&table] { table.Cancel(); });
   SetRowsAffected(1);

@@ -122,7 +122,7 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
       },
       [&] {
         FinishRun();
-        if (InternalSelecter() == nullptr) Clear();
+        if (!RunsAgain()) Clear();
       });
 }
 

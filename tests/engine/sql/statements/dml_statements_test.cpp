@@ -601,5 +601,58 @@ TEST_F(DMLStatementsTest, ParameterisedChangesRunAgainWithNewValues) {
   }
 }
 
+// A prepared UPDATE and DELETE hold no table between their runs: the
+// table's structure may change in between (an index dropped or added, a
+// column added or widened, the table dropped and made again with other
+// rows), and the second run changes the rows the table now holds.
+TEST_F(DMLStatementsTest, PreparedChangesRunAgainAfterTheTableChanged) {
+  struct TCase {
+    const char16_t* Between;
+    std::vector<std::string> AfterUpdate;  // the table after the second UPDATE
+    std::vector<std::string> AfterDelete;  // and after the DELETE
+  };
+  const TCase cases[] = {
+      {u"DROP INDEX t.ik", {"1|a|5", "2|b|6", "3|c|30"}, {"1|a|5", "3|c|30"}},
+      {u"CREATE INDEX isn ON t (s, n)", {"1|a|5", "2|b|6", "3|c|30"}, {"1|a|5", "3|c|30"}},
+      {u"ALTER TABLE t ADD COLUMN (x Integer)", {"1|a|5|NULL", "2|b|6|NULL", "3|c|30|NULL"}, {"1|a|5|NULL", "3|c|30|NULL"}},
+      {u"ALTER TABLE t MODIFY (s VarChar(40))", {"1|a|5", "2|b|6", "3|c|30"}, {"1|a|5", "3|c|30"}},
+      {u"DROP TABLE t; CREATE TABLE t (k Integer, s VarChar(20), n Integer); "
+       u"INSERT INTO t VALUES (2, 'y', 0); INSERT INTO t VALUES (7, 'z', 0)",
+       {"2|y|6", "7|z|0"}, {"7|z|0"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Between));
+    CreateKeyedTable();
+    TADLQuery update(nullptr), remove(nullptr);
+    for (TADLQuery* query : {&update, &remove}) query->SetInMemory(true);
+    // Text literals and bracketed names are read again as they were.
+    update.SQL().SetText(u"UPDATE t SET n = :v WHERE k = :p AND s <> 'it''s \"x\"'");
+    remove.SQL().SetText(u"DELETE FROM [t] WHERE k = :p AND [s] <> 'q'");
+    update.Prepare();
+    remove.Prepare();
+    update.ParamByName(u"v")->SetAsInteger(5);
+    update.ParamByName(u"p")->SetAsInteger(1);
+    update.ExecSQL();
+    remove.ParamByName(u"p")->SetAsInteger(9);
+    remove.ExecSQL();
+    EXPECT_EQ(remove.RowsAffected(), 0);
+    Query->Close();
+    Query->SQL().SetText(c.Between);
+    Query->ExecSQL();
+    update.ParamByName(u"v")->SetAsInteger(6);
+    update.ParamByName(u"p")->SetAsInteger(2);
+    update.ExecSQL();
+    EXPECT_EQ(update.RowsAffected(), 1);
+    EXPECT_EQ(Sorted(Rows(u"t")), c.AfterUpdate);
+    remove.ParamByName(u"p")->SetAsInteger(2);
+    remove.ExecSQL();
+    EXPECT_EQ(remove.RowsAffected(), 1);
+    EXPECT_EQ(Sorted(Rows(u"t")), c.AfterDelete);
+    update.UnPrepare();
+    remove.UnPrepare();
+    DropIfExists(u"t");
+  }
+}
+
 }  // namespace
 }  // namespace adl
