@@ -41,6 +41,8 @@ public:
   std::vector<int32_t> WriteOrder;
   // The first number and the length of each run DirectWritePages was given.
   std::vector<std::pair<int32_t, int32_t>> WriteRuns;
+  // DirectReadPages calls: the first page and the length of the range.
+  std::vector<std::pair<int32_t, int32_t>> ReadRuns;
   // The page numbers of the images each NoteStoredImages call was given,
   // and how many pages had been written by then.
   std::vector<std::vector<int32_t>> NotedImages;
@@ -97,6 +99,13 @@ public:
       std::memset(aPage->PageBuffer(), 0, aPage->PageSize());
     else
       std::memcpy(aPage->PageBuffer(), it->second.data(), it->second.size());
+  }
+  void DirectReadPages(std::span<TADLPage* const> pages) override {
+    {
+      std::lock_guard lock(FLock);
+      ReadRuns.emplace_back(pages.front()->PageNo(), static_cast<int32_t>(pages.size()));
+    }
+    TADLPageManager::DirectReadPages(pages);
   }
   void NoteStoredImages(std::span<const TADLPage* const> images) override {
     std::lock_guard lock(FLock);

@@ -558,6 +558,27 @@ void TADLDiskPageManager::TransferPage(TADLPage* aPage, bool writing) {
 
 void TADLDiskPageManager::InternalReadPage(TADLPage* aPage) { TransferPage(aPage, false); }
 
+void TADLDiskPageManager::DirectReadPages(std::span<TADLPage* const> pages) {
+  // Encrypted pages are deciphered one by one.
+  if (pages.size() < 2 || IsEncrypted()) {
+    TADLPageManager::DirectReadPages(pages);
+    return;
+  }
+  if (pages[0] == nullptr) throw EADLException(11868, msg::SNilPointer);
+  const auto size = static_cast<std::size_t>(PageSize());
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    if (pages[i] == nullptr) continue;
+    if (pages[i]->PageBuffer() == nullptr) throw EADLException(11869, msg::SNilPointer);
+    ADL_ASSERT(pages[i]->PageNo() == pages[0]->PageNo() + static_cast<int32_t>(i));
+  }
+  TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  FReadRunBuffer.resize(size * pages.size());
+  FDatabaseFile->ReadBuffer(FReadRunBuffer.data(), static_cast<int64_t>(FReadRunBuffer.size()),
+                            GetPageOffset(pages[0]->PageNo()), 10466);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (pages[i] != nullptr) std::memcpy(pages[i]->PageBuffer(), FReadRunBuffer.data() + i * size, size);
+}
+
 void TADLDiskPageManager::InternalWritePage(TADLPage* aPage) {
   CheckPageToWrite(aPage, 12290, 12291, "TADLDiskPageManager", this);
   TransferPage(aPage, true);

@@ -74,6 +74,8 @@ public:
   void InternalWritePage(TADLPage* aPage) override;
   // A plain store writes the pages with one gathered write.
   void DirectWritePages(std::span<TADLPage* const> pages) override;
+  // A plain store reads the range with one read.
+  void DirectReadPages(std::span<TADLPage* const> pages) override;
   bool IsSystemPage(int32_t pageNo) override;
   void FlushFileBuffers() override;
   // A commit's writes (one thread's at a time; others wait): before a page
@@ -227,6 +229,8 @@ private:
   std::unordered_map<int64_t, int32_t> FCommitParts;
   TADLPageArray FDeferredFrees;
   std::vector<uint8_t> FUndoBuffer;
+  // The bytes of a run of pages read at once; under the file's lock.
+  std::vector<uint8_t> FReadRunBuffer;
   // The images of a run of pages being kept, and their page numbers.
   std::vector<TADLUndoFile::TKept> FKeptImages;
   std::vector<int32_t> FKeptPageNos;

@@ -104,7 +104,11 @@ std::span<uint8_t> TADLDiskRecordManager::RecordSpan(uint8_t* recordBuffer) cons
 
 TADLPage* TADLDiskRecordManager::GetRowPage(int32_t sessionID, int32_t pageNo, bool forUpdate,
                                              const TADLPageReadHint* hint) {
-  return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false, hint);
+  // A row page the cache misses brings the table's pages after it along.
+  const TADLTablePageMapsManager::TPagesAhead ahead(FTablePageMapsManager, sessionID);
+  TADLPageReadHint readHint = hint != nullptr ? *hint : TADLPageReadHint{};
+  readHint.Ahead = &ahead;
+  return LTableData->StoragePages().GetPage(sessionID, pageNo, dbstRow, State(), true, forUpdate, false, &readHint);
 }
 
 TADLPageReadHint TADLDiskRecordManager::RowReadHint(const TADLRecordID& recordID) const {

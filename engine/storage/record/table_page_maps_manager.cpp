@@ -121,6 +121,27 @@ TADLTablePageMapsManager::TADLTablePageMapsManager(TADLDiskTableAccess* aTableDa
   FPageTypeOffset = static_cast<uint16_t>(2 * FPFSItemsPerPage);
 }
 
+void TADLTablePageMapsManager::TPagesAhead::PagesAfter(int32_t pageNo,
+                                                       std::vector<TADLDBStateType>& stateTypes) const {
+  std::atomic<int32_t>& misses = LPageMaps.FPageMisses;
+  if (misses.load(std::memory_order_relaxed) < MissesBeforeReadingAhead) {
+    misses.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  const int32_t last = std::min(pageNo + MaxPagesAhead, LPageMaps.PageCount() - 1);
+  for (int32_t next = pageNo + 1; next <= last; ++next) {
+    TADLTablePageType type = tptRowStart;
+    uint16_t item = PFSItemUnused;
+    try {
+      LPageMaps.GetPageTypeAndRecordCount(FSessionID, next, type, item);
+    } catch (const rtl::Exception&) {
+      // The pages' own reads meet what keeps the map page from being read.
+      return;
+    }
+    stateTypes.push_back(item == PFSItemUnused ? dbstNone : StateTypeOf(type));
+  }
+}
+
 TADLDBStateType TADLTablePageMapsManager::StateTypeOf(TADLTablePageType type) {
   switch (type) {
     case tptVarchar: return dbstVarchar;

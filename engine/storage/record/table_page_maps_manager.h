@@ -22,6 +22,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -89,6 +90,30 @@ public:
   TADLRecordID GetRecordIDByRecNo(int32_t sessionID, int64_t recNo);
   int64_t GetRecordCount() const;
 
+  // The table's data pages that follow a data page the cache has to read.
+  // Rows and their values are stored in the order they were written, so
+  // neighbouring pages hold neighbouring rows and their values; a statement
+  // that keeps missing a table's pages (a list in an order of its own, in a
+  // process that has read none of them yet) will want those too, and reads
+  // them in one transfer instead of one at a time. The first misses of a
+  // table read only their own page, so that statements reading a handful
+  // of rows read no more pages than they use.
+  class TPagesAhead final : public TADLPagesAhead {
+  public:
+    static constexpr int32_t MissesBeforeReadingAhead = 16;
+    static constexpr int32_t MaxPagesAhead = 16;
+
+    TPagesAhead(TADLTablePageMapsManager& pageMaps, int32_t sessionID) : LPageMaps(pageMaps), FSessionID(sessionID) {}
+    // The next MaxPagesAhead pages, those that are no data pages of the
+    // table passed over; ending before the first whose map page cannot be
+    // read.
+    void PagesAfter(int32_t pageNo, std::vector<TADLDBStateType>& stateTypes) const override;
+
+  private:
+    TADLTablePageMapsManager& LPageMaps;
+    int32_t FSessionID;
+  };
+
   // Frees every data page and every PFS page and empties the map.
   void Empty(int32_t sessionID);
 
@@ -148,6 +173,9 @@ private:
   int32_t FPageCount = 0;
   std::vector<TADLTablePFSPageMapItem> FTablePFSPageMapItems;
   bool FSkipUnreadable = false;
+  // Pages the cache missed with a TPagesAhead, counted up to
+  // MissesBeforeReadingAhead.
+  std::atomic<int32_t> FPageMisses{0};
   // Per table page type, the page GetPageForAddingNewData gave last; -1 none.
   std::array<int32_t, 4> FLastPageWithRoom{-1, -1, -1, -1};
 };

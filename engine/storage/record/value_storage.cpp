@@ -80,8 +80,11 @@ void TADLDiskValueStorage::RaiseDataSize(int64_t dataSize, int64_t compressedSiz
 TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, bool isVarchar, int32_t code,
                                              TADLDiskPageHeader& header) {
   TADLTablePageAccess& access = LTable.StoragePages();
+  const TADLTablePageMapsManager::TPagesAhead ahead(LPageMaps, sessionID);
+  TADLPageReadHint hint = ItemPageHint;
+  hint.Ahead = &ahead;
   TADLHeldPage page(access, access.GetPage(sessionID, pageNo, isVarchar ? dbstVarchar : dbstBLOB, State(), true,
-                                           false, false, &ItemPageHint));
+                                           false, false, &hint));
   header = page->PageHeader();
   if (header.PageType != ItemPageType && header.PageType != ChainPageType)
     throw EADLException(code, msg::SInvalidValuePageType, {int32_t{header.PageType}, FTableName, pageNo});

@@ -338,7 +338,10 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
 
   std::unique_ptr<TADLPage> created(
       CreatePage(pageNo, stateType, updatePage ? &FUpdatedPages : FSharedPages.get(), state));
-  if (readPage) LPageManager->DirectReadPage(created.get());
+  if (readPage && !updatePage && hint != nullptr && hint->Ahead != nullptr && FActiveSessionID.load() == -1)
+    ReadWithPagesAhead(*created, *hint->Ahead, state);
+  else if (readPage)
+    LPageManager->DirectReadPage(created.get());
   if (updatePage) {
     TADLThreadSyncGuard active(FActiveSync, true);
     if (readPage) KeepImage(*created);
@@ -375,6 +378,57 @@ TADLPage* TADLCache::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType 
   created->Acquire();
   Touch(created.get());
   return created.release();
+}
+
+void TADLCache::ReadWithPagesAhead(TADLPage& page, const TADLPagesAhead& ahead, uint32_t state) {
+  std::vector<TADLDBStateType> stateTypes;
+  ahead.PagesAfter(page.PageNo(), stateTypes);
+  {
+    // Pages listed already are passed over.
+    TADLThreadSyncGuard shared(FSharedSync, false);
+    for (std::size_t i = 0; i < stateTypes.size(); ++i) {
+      uintptr_t buffer = 0;
+      if (stateTypes[i] != dbstNone &&
+          FSharedPages->Find(page.PageNo() + static_cast<int32_t>(i) + 1, buffer) != nullptr)
+        stateTypes[i] = dbstNone;
+    }
+  }
+  while (!stateTypes.empty() && stateTypes.back() == dbstNone) stateTypes.pop_back();
+  if (stateTypes.empty()) {
+    LPageManager->DirectReadPage(&page);
+    return;
+  }
+  std::vector<std::unique_ptr<TADLPage>> others;
+  std::vector<TADLPage*> run{&page};
+  run.reserve(stateTypes.size() + 1);
+  for (std::size_t i = 0; i < stateTypes.size(); ++i) {
+    if (stateTypes[i] == dbstNone) {
+      run.push_back(nullptr);
+      continue;
+    }
+    others.emplace_back(
+        CreatePage(page.PageNo() + static_cast<int32_t>(i) + 1, stateTypes[i], FSharedPages.get(), state));
+    run.push_back(others.back().get());
+  }
+  try {
+    LPageManager->DirectReadPages(run);
+  } catch (const rtl::Exception&) {
+    // The pages ahead were only wanted; the page asked for raises its own
+    // error, if any.
+    LPageManager->DirectReadPage(&page);
+    return;
+  }
+  // A reader may have listed some of them meanwhile; its copies stay.
+  std::vector<TADLPage*> listing;
+  listing.reserve(others.size());
+  TADLThreadSyncGuard shared(FSharedSync, true);
+  for (std::unique_ptr<TADLPage>& other : others) {
+    uintptr_t buffer = 0;
+    if (FSharedPages->Find(other->PageNo(), buffer) != nullptr) continue;
+    Touch(other.get());
+    listing.push_back(other.release());
+  }
+  ListSharedPages(listing);
 }
 
 TADLPage* TADLCache::HoldSharedPage(int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,

@@ -85,7 +85,8 @@ public:
   // modifying session and wants a private page; makeCopy: the shared copy
   // stays as it was. makeCopy without updatePage, or session -1, raise 11801.
   // A hint names the lines the caller reads next: a shared page found in the
-  // list has them fetched while its page object is looked at.
+  // list has them fetched while its page object is looked at; a shared page
+  // read from storage is read with the pages the hint's Ahead names.
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,
                     bool updatePage, bool makeCopy, const TADLPageReadHint* hint = nullptr);
   void PutPage(TADLPage* page);
@@ -270,6 +271,13 @@ private:
   // held, and gives back the hold on the stale one.
   TADLPage* RereadSharedPage(TADLPage* stale, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                              bool readPage);
+  // Reads page, a shared page not yet listed, together with the following
+  // pages ahead names that are not listed either, in one transfer of the
+  // store, and lists those others as shared pages current for state under
+  // the state types ahead gives (page is listed by the caller). Outside a
+  // modification only; a failed run reads page alone, with the error that
+  // read raises.
+  void ReadWithPagesAhead(TADLPage& page, const TADLPagesAhead& ahead, uint32_t state);
   // A new private page for pageNo with its holds set; under ActiveSync write.
   TADLPage* NewPrivatePage(int32_t pageNo, int32_t sessionID, TADLDBStateType stateType, uint32_t state,
                            bool doNotUse);

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "engine/core/sync/read_write_lock.h"
 #include "engine/table/page/page_header.h"
@@ -41,14 +42,31 @@ enum TADLDBStateType : uint8_t {
   dbstBLOB,
 };
 
+// The pages a reader will soon want after one the cache has to read: a
+// cache that misses a page asks for them and reads them with it in one
+// transfer of the store.
+class TADLPagesAhead {
+public:
+  // The pages from pageNo + 1 up that belong with pageNo, as the state type
+  // each is read under (the first entry for pageNo + 1), dbstNone for a
+  // page between them that does not; possibly none. Called without any
+  // lock of the cache held.
+  virtual void PagesAfter(int32_t pageNo, std::vector<TADLDBStateType>& stateTypes) const = 0;
+
+protected:
+  ~TADLPagesAhead() = default;
+};
+
 // The lines of a page's buffer a reader is about to read: the first one
 // (the header) always, the one holding byte Offset when Offset is above 0,
 // and those of the page's last TailBytes bytes. A cache that finds the page
 // starts fetching them at once, beside its look at the page object, so that
-// their misses overlap instead of following one another.
+// their misses overlap instead of following one another. Ahead, when set,
+// names the pages to read along with a page the cache does not hold.
 struct TADLPageReadHint {
   int32_t Offset = 0;
   int32_t TailBytes = 0;
+  const TADLPagesAhead* Ahead = nullptr;
 
   // Starts fetching those lines of a page buffer of pageSize bytes at
   // address buffer (which may be stale: a fetch reads nothing).

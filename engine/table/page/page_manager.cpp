@@ -54,6 +54,11 @@ void TADLPageManager::DirectReadPage(TADLPage* aPage) {
   InternalReadPage(aPage);
 }
 
+void TADLPageManager::DirectReadPages(std::span<TADLPage* const> pages) {
+  for (TADLPage* page : pages)
+    if (page != nullptr) DirectReadPage(page);
+}
+
 void TADLPageManager::RequirePageToWrite(const TADLPage* aPage) {
   if (aPage == nullptr) throw EADLException(11870, msg::SNilPointer);
   if (aPage->PageBuffer() == nullptr) throw EADLException(11871, msg::SNilPointer);

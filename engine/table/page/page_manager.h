@@ -71,6 +71,11 @@ public:
   // 11868/11869 (read), 11870/11871 (write) for a nil page or one without
   // buffer, then the Internal... operation.
   virtual void DirectReadPage(TADLPage* aPage);
+  // The pages of consecutive numbers from the first's on, in order, nullptr
+  // for a number not wanted; each page is checked as DirectReadPage checks
+  // it. The base reads one page at a time; a store may read the whole range
+  // in one transfer.
+  virtual void DirectReadPages(std::span<TADLPage* const> pages);
   virtual void DirectWritePage(TADLPage* aPage);
   // Pages of consecutive numbers, in order, each checked as DirectWritePage
   // checks it. The base writes one page at a time; a store may write them

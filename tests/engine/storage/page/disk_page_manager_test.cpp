@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/system/constants.h"
 #include "engine/storage/file/file_faults.h"
@@ -207,6 +209,58 @@ TEST_F(DiskPageManagerTest, ALongTailIsJudgedInFewReads) {
     EXPECT_LT(faults.Reads, 100);
     EXPECT_EQ(Stored().size(), markedPage ? file.size() : database.size());
     DB.PM->CloseDatabase();
+  }
+}
+
+// A range of pages read for the cache: the pages wanted get what each page
+// read alone gets, those not wanted are passed over; a plain store reads the
+// range at once, an encrypted one page by page.
+TEST_F(DiskPageManagerTest, ARangeOfPagesIsReadAtOnceWhenPlain) {
+  for (const bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted);
+    test::TDiskDatabase db;
+    if (encrypted) {
+      db.PM->CryptoInfo().CryptoAlgorithm = craRijndael_128;
+      db.PM->CryptoInfo().CryptoMode = acmCBC;
+      db.PM->CryptoInfo().Password = "a secret";
+    }
+    db.Create();
+    std::vector<std::string> written;
+    int32_t firstPageNo = -1;
+    for (const char* text : {"first", "second", "third", "fourth"}) {
+      TADLPage page(db.PM.get(), nullptr);
+      page.SetPageNo(db.PM->DirectAddPage());
+      if (firstPageNo < 0) firstPageNo = page.PageNo();
+      ASSERT_EQ(page.PageNo(), firstPageNo + static_cast<int32_t>(written.size()));
+      db.PM->InitPage(&page);
+      std::memcpy(page.PageData().data(), text, std::strlen(text));
+      db.PM->DirectWritePage(&page);
+      written.emplace_back(reinterpret_cast<const char*>(page.PageBuffer()), 4096);
+    }
+    std::vector<std::unique_ptr<TADLPage>> pages;
+    std::vector<TADLPage*> range;
+    for (int32_t i = 0; i < 4; ++i) {
+      if (i == 1) {
+        range.push_back(nullptr);
+        continue;
+      }
+      pages.push_back(std::make_unique<TADLPage>(db.PM.get(), nullptr));
+      pages.back()->SetPageNo(firstPageNo + i);
+      pages.back()->AllocPageBuffer();
+      range.push_back(pages.back().get());
+    }
+    TADLFileFaults faults;
+    DatabaseFileFaults = &faults;
+    db.PM->DirectReadPages(range);
+    DatabaseFileFaults = nullptr;
+    EXPECT_EQ(faults.Reads, encrypted ? 3 : 1);
+    for (int32_t i : {0, 2, 3})
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(range[i]->PageBuffer()), 4096), written[i]) << i;
+    // A plain range that runs past the end of the file raises.
+    if (!encrypted) {
+      TADLPage* const pastEnd[] = {range[3], nullptr};
+      EXPECT_EQ(CodeOf([&] { db.PM->DirectReadPages(pastEnd); }), 11673);
+    }
   }
 }
 

@@ -115,6 +115,55 @@ TEST_F(ValueStorageTest, ChainPiecesFollowTheHeader) {
   EXPECT_EQ(pageNo, -1);
 }
 
+TEST_F(ValueStorageTest, MissedValuePagesBringTheTablesPagesAfterThemAlong) {
+  // One value per item page; the first page's map page follows it, the
+  // others lie on consecutive pages.
+  constexpr int Count = 40;
+  constexpr int64_t Size = PDS - 60;
+  Write(Size, 99);
+  std::vector<TADLValueReference> refs;
+  for (int i = 0; i < Count; ++i) refs.push_back(Write(Size, static_cast<uint32_t>(i)));
+  for (int i = 1; i < Count; ++i) ASSERT_EQ(refs[i].PageNo, refs[0].PageNo + i);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  TADLTableCache& cache = *Table.Pages.Cache();
+  cache.ClearAllSharedPages();
+  auto listed = [&](int value) {
+    const TADLPage* page = cache.FindSharedPage(refs[value].PageNo);
+    return page != nullptr && page->StateType() == dbstBLOB && page->State() == 1;
+  };
+
+  // The first misses read their own page; the next one reads the pages
+  // after it in one range, and their values are then found in the cache.
+  const int first = TADLTablePageMapsManager::TPagesAhead::MissesBeforeReadingAhead;
+  const int ahead = TADLTablePageMapsManager::TPagesAhead::MaxPagesAhead;
+  for (int i = 0; i < first; ++i) ExpectReads(refs[i], Size, static_cast<uint32_t>(i));
+  EXPECT_FALSE(listed(first));
+  PM.ReadRuns.clear();
+  ExpectReads(refs[first], Size, static_cast<uint32_t>(first));
+  ASSERT_EQ(PM.ReadRuns.size(), 1u);
+  EXPECT_EQ(PM.ReadRuns[0], std::make_pair(refs[first].PageNo, ahead + 1));
+  for (int i = first + 1; i <= first + ahead; ++i) EXPECT_TRUE(listed(i)) << i;
+  EXPECT_FALSE(listed(first + ahead + 1));
+  const int reads = PM.Reads;
+  for (int i = first + 1; i <= first + ahead; ++i) ExpectReads(refs[i], Size, static_cast<uint32_t>(i));
+  EXPECT_EQ(PM.Reads, reads);
+  // The range ends with the table's pages.
+  PM.ReadRuns.clear();
+  for (int i = first + ahead + 1; i < Count; ++i) ExpectReads(refs[i], Size, static_cast<uint32_t>(i));
+  ASSERT_EQ(PM.ReadRuns.size(), 1u);
+  EXPECT_EQ(PM.ReadRuns[0], std::make_pair(refs[first + ahead + 1].PageNo, Count - first - ahead - 1));
+
+  // A range that fails to read leaves the pages ahead unlisted, and the page
+  // asked for is read alone.
+  cache.ClearAllSharedPages();
+  PM.FailRead = PM.Reads + 2;
+  ExpectReads(refs[0], Size, 0);
+  EXPECT_FALSE(listed(1));
+  ExpectReads(refs[1], Size, 1);
+  cache.CheckInvariants();
+  Maps.CheckInvariants(ValueSession);
+}
+
 class FieldValueTest : public ValueStorageTest {
 protected:
   TADLFieldDefs Defs;
