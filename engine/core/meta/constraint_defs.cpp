@@ -199,9 +199,13 @@ void TADLConstraintDefs::Delete(int32_t index) {
   }
 }
 
+void TADLConstraintDefs::Clear() {
+  TADLMetaObjectDefList<TADLConstraintDef>::Clear();
+  FForeignKeysExists = FForeignKeysActionsExists = false;
+}
+
 void TADLConstraintDefs::Assign(const TADLMetaObjectDefs& source) {
   Clear();
-  FForeignKeysExists = FForeignKeysActionsExists = false;
   for (int32_t i = 0; i < source.Count(); ++i) {
     const auto* def = static_cast<const TADLConstraintDef*>(source.GetDef(i));
     TADLConstraintDef* copy = AddByType(def->ConstraintType());

@@ -199,6 +199,8 @@ public:
 
   // Frees the definition and recomputes both flags from what remains.
   void Delete(int32_t index) override;
+  // Frees every definition; both flags false.
+  void Clear() override;
   // Clears, then adds a copy of each of source's definitions by its type,
   // names unchecked (30035 "Not implemented yet" for a type value beyond
   // the known ones).

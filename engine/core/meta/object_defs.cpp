@@ -76,6 +76,7 @@ void TADLMetaObjectDefs::SaveDefinitions(rtl::TStream& stream) const {
 
 void TADLMetaObjectDefs::Assign(const TADLMetaObjectDefs& source) {
   Clear();
+  FDefsList.reserve(source.FDefsList.size());
   for (const auto& def : source.FDefsList) {
     if (GetDefNumberByCRC(def->NameCRC()) >= 0)
       throw EADLException(10424, msg::SDuplicateFieldName, {def->Name()});
@@ -110,7 +111,9 @@ void TADLMetaObjectDefs::Move(int32_t curIndex, int32_t newIndex) {
 }
 
 void TADLMetaObjectDefs::Clear() {
-  while (GetCount() > 0) Delete(0);
+  if (FDefsList.empty()) return;
+  FDefsList.clear();
+  ++FChangeCount;
 }
 
 int32_t TADLMetaObjectDefs::GetDefNumberByName(std::u16string_view name) const {

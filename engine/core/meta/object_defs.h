@@ -91,7 +91,7 @@ public:
 
   virtual void Delete(int32_t index);
   virtual void Move(int32_t curIndex, int32_t newIndex);
-  // Deletes from the front until empty.
+  // Frees every definition at once: one change for the whole list.
   virtual void Clear();
 
   // Positions by name hash (of the upper-cased name), hash or ObjectID; -1

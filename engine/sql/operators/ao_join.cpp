@@ -569,9 +569,10 @@ void TADLAOJoin::BeforeRootExecute() {
   // pass costs a fraction of one by the index, and the rows it keeps are
   // sorted after.
   TADLExpression* filter = leaf->FilterExpr();
-  if (filter != nullptr && !filter->IsEmpty() && table->Handle()->GetIndexDefs() != nullptr &&
-      !filter->HasIndexServedConjunct(*table->Handle()->GetIndexDefs()))
-    return;
+  if (filter != nullptr && !filter->IsEmpty()) {
+    const TADLIndexDefs* indexDefs = table->Handle()->GetIndexDefs();
+    if (indexDefs != nullptr && !filter->HasIndexServedConjunct(*indexDefs)) return;
+  }
   // Each sort column must be a visible column read from the leaf: the
   // sorting would otherwise also drop the columns only sorted by.
   TADLWideStringList names;

@@ -138,9 +138,10 @@ TADLTable* TADLAOTable::LookupTable() const {
 int64_t TADLAOTable::EstimatedRows() {
   TADLCursor* cursor = FLive ? SourceDatasetCursor() : nullptr;
   auto* filter = cursor != nullptr ? static_cast<TADLExpression*>(cursor->SQLFilterExpression()) : nullptr;
-  if (filter == nullptr || FUnfilteredRows < 0 || cursor->GetIndexDefs() == nullptr ||
-      filter->HasIndexServedConjunct(*cursor->GetIndexDefs()))
-    return RecordCount();
+  if (filter == nullptr || FUnfilteredRows < 0) return RecordCount();
+  // Each call of GetIndexDefs reads the table's definitions again: once.
+  const TADLIndexDefs* indexDefs = cursor->GetIndexDefs();
+  if (indexDefs == nullptr || filter->HasIndexServedConjunct(*indexDefs)) return RecordCount();
   return FUnfilteredRows;
 }
 

@@ -195,18 +195,21 @@ void TADLLocalCursor::OpenTable(TADLTableData& tableData) {
   if (View().IsView) return;
   ADL_ASSERT(FTableData == nullptr);
   FTableData = &tableData;
-  RefreshIndexAndConstraintDefs();
-  InternalInitFieldDefs();
+  UpdateTableDefinitions();
   SetOpenState(std::make_unique<TADLRecordBitmap>(FTableData));
   FDoNotCloseTableData = true;
 }
 
 void TADLLocalCursor::RefreshIndexAndConstraintDefs() {
+  AssignTableIndexDefs();
+  AssignTableConstraintDefs();
+}
+
+void TADLLocalCursor::AssignTableIndexDefs() {
   if (const TADLBaseIndexManager* indexes = FTableData->IndexManager())
     AssignIndexDefs(indexes->IndexDefs());
   else
     AssignIndexDefs(TADLIndexDefs());
-  AssignTableConstraintDefs();
 }
 
 void TADLLocalCursor::AssignTableConstraintDefs() {
@@ -228,7 +231,8 @@ void TADLLocalCursor::InternalInitFieldDefs() {
 
 void TADLLocalCursor::UpdateTableDefinitions() {
   if (FTableData == nullptr) return;
-  RefreshIndexAndConstraintDefs();
+  // The field definitions' refresh copies the constraints as well.
+  AssignTableIndexDefs();
   InternalInitFieldDefs();
 }
 

@@ -189,6 +189,7 @@ private:
                                    TADLConstraintDefs* constraintDefs);
   // The index and constraint copies from the table data's managers.
   void RefreshIndexAndConstraintDefs();
+  void AssignTableIndexDefs();
   void AssignTableConstraintDefs();
   // The two halves of InternalPost.
   void PostInsert();

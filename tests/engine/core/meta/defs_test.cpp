@@ -189,8 +189,10 @@ TEST(MetaObjectDefs, ListOperationsOwnAndReorder) {
   ASSERT_EQ(defs.Count(), 2);
   EXPECT_EQ(defs.GetDef(0)->Name(), u"D");
   EXPECT_EQ(defs.GetDef(1)->Name(), u"A");
+  const uint64_t changes = defs.ChangeCount();
   defs.Clear();
   EXPECT_EQ(defs.Count(), 0);
+  EXPECT_NE(defs.ChangeCount(), changes);  // lookups made before are stale
 }
 
 TEST(MetaObjectDefs, AssignRefusesADuplicateNameAfterCopyingWhatCameBefore) {
@@ -325,6 +327,9 @@ TEST(ConstraintDefs, ForeignKeyFlagsAndActions) {
   EXPECT_TRUE(again.ForeignKeysExists());
   again.Delete(0);
   EXPECT_FALSE(again.ForeignKeysExists());  // recomputed from what remains
+  defs.Assign(extracted);
+  defs.Clear();
+  EXPECT_FALSE(defs.ForeignKeysExists());
 }
 
 TEST(ConstraintDefs, AssignCopiesEveryKindDeep) {

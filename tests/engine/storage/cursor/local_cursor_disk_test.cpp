@@ -18,6 +18,7 @@
 #include "engine/table/data/table_data.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/manager/constraint_manager.h"
+#include "engine/table/manager/index_manager.h"
 #include "rtl/text/code_page.h"
 #include "support/parent_child_tables.h"
 #include "support/raised_error.h"
@@ -347,6 +348,37 @@ TEST_F(LocalCursorDiskTest, ADiskTableRefusesTableStreamsAndStaysIntact) {
   EXPECT_EQ(cursor.GetRecordCount(), 2);
   TADLMemoryStream stream;
   EXPECT_EQ(CodeOf([&] { cursor.SaveTableToStream(stream, acaNone, 0, 102400, true, true); }), 11669);
+}
+
+// Each open cursor holds definitions of its own: a change to one cursor's
+// copies stays with it, while a change made to the table reaches another
+// cursor when that one reads its definitions again.
+TEST_F(LocalCursorDiskTest, EachCursorHoldsItsOwnCopiesOfTheTablesDefinitions) {
+  TADLLocalCursor& first = TableOf(u"T", {1}, true);
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  TADLIndexDefs added;
+  test::AddIndex(added, u"ByName", {u"Name"});
+  first.AddIndex(*added.GetDef(0));
+  EXPECT_NE(second.GetIndexDefs()->GetIndexDefByName(u"ByName"), nullptr);
+
+  first.FieldDefs()->GetDef(NameField)->SetName(u"Title");
+  first.GetIndexDefs()->GetDef(0)->SetName(u"Renamed");
+  const int32_t constraints = second.ConstraintDefs()->Count();
+  first.ConstraintDefs()->Clear();
+  for (const TADLLocalCursor* cursor : {&first, &second})
+    EXPECT_EQ(cursor->VisibleFieldDefs()->GetDef(NameField)->Name(), u"Name");
+  EXPECT_EQ(second.FieldDefs()->GetDef(NameField)->Name(), u"Name");
+  EXPECT_EQ(second.IndexDefs()->GetDef(0)->Name(), first.TableData()->IndexManager()->IndexDefs().GetDef(0)->Name());
+  EXPECT_EQ(second.ConstraintDefs()->Count(), constraints);
+  EXPECT_EQ(constraints, first.TableData()->ConstraintManager()->ConstraintDefs().Count());
+
+  // Reading the definitions again gives the table's back.
+  first.UpdateTableDefinitions();
+  EXPECT_EQ(first.FieldDefs()->GetDef(NameField)->Name(), u"Name");
+  EXPECT_EQ(first.ConstraintDefs()->Count(), constraints);
+  first.CheckInvariants();
+  second.CheckInvariants();
 }
 
 TEST_F(LocalCursorDiskTest, ConstraintChangesNeedTheTableOpenExclusively) {
