@@ -400,6 +400,9 @@ TEST_P(DeadWaiterTest, LevelHoldsNewcomersBackOnlyWhileTheWaiterLives) {
   TADLSessionLockInfo newcomer = c.Newcomer;
   newcomer.WaitTime = rtl::GetTickCount();
   EXPECT_FALSE(file->LockTable(newcomer));
+  // Gives the refused request up as the lock manager does: on a slow run
+  // its level may have passed 0, and its own wait would hold the retry back.
+  file->ClearWaitLevel(newcomer);
   waiter.Kill();
   newcomer.WaitTime = rtl::GetTickCount();
   EXPECT_TRUE(file->LockTable(newcomer));
