@@ -415,8 +415,7 @@ void TADLAOJoin::PlanScan() {
   };
   const bool lookups = FIndexLookups && FJoinType != ajtFullOuter;
   FLookupBudget = -1;
-  FOwnLookupsDone = 0;
-  FLookupsDone = &FOwnLookupsDone;
+  FLookupsDone = 0;
   if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter || FForcedScan) {
     if (FJoinType == ajtLeftOuter || FJoinType == ajtRightOuter) FScanLeft = FJoinType == ajtLeftOuter;
     // Counting a filtered side would cost a pass of its own: an estimate
@@ -426,15 +425,6 @@ void TADLAOJoin::PlanScan() {
     const int64_t scanned = ExpectedRows(Scanned()), searched = ExpectedRows(Searched());
     if (scanned < 0 && searched >= 0) FLookupBudget = searched / LookupCost;
     if (!lookups || (FLookupBudget < 0 && !pays(scanned, searched)) || !FindLookup(Searched(), !FScanLeft)) return;
-    // Joins whose hash tables would be one spend one budget together; each
-    // run plans all of them before its first lookup.
-    TADLJoinSearchShape shape;
-    uint64_t changeCount = 0;
-    ChooseHeldFields(Searched());
-    if (FLookupBudget >= 0 && FSearchRowsCache != nullptr && SearchShape(Searched(), shape, changeCount)) {
-      FLookupsDone = &FSearchRowsCache->LookupsDone(shape);
-      *FLookupsDone = 0;
-    }
   } else {
     // The smaller side is the one scanned when the other is looked up, or
     // else the one kept in memory. Lookups are planned on estimates, so
@@ -633,7 +623,7 @@ void TADLAOJoin::Advance(bool fresh) {
       break;
     }
     SetSearchedNull(false);
-    if (FLookupTable != nullptr && FLookupBudget >= 0 && (*FLookupsDone)++ >= FLookupBudget) {
+    if (FLookupTable != nullptr && FLookupBudget >= 0 && FLookupsDone++ >= FLookupBudget) {
       EndLookups();
       FPositionedRow = NoRow;
       BuildSearchTable();

@@ -208,10 +208,7 @@ private:
   // The scanned rows the lookups may serve before the searched side is
   // read into the hash table instead (-1: all), and those served so far.
   int64_t FLookupBudget = -1;
-  int64_t FOwnLookupsDone = 0;
-  // The count the budget is spent from: the join's own, or the one the
-  // joins sharing the searched rows keep together.
-  int64_t* FLookupsDone = &FOwnLookupsDone;
+  int64_t FLookupsDone = 0;
   TADLTable* FLookupTable = nullptr;
   // The index holds each key once: a lookup is one key search, with no
   // range set and no row after it to read.

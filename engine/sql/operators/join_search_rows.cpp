@@ -24,7 +24,7 @@ std::shared_ptr<const TADLJoinSearchRows> TADLJoinSearchRowsCache::Find(const TA
 
 TADLJoinSearchRowsCache::TEntry& TADLJoinSearchRowsCache::EntryOf(const TADLJoinSearchShape& shape) {
   if (TEntry* entry = EntryIn(FEntries, shape)) return *entry;
-  return FEntries.emplace_back(TEntry{shape, 0, nullptr, 0});
+  return FEntries.emplace_back(TEntry{shape, 0, nullptr});
 }
 
 void TADLJoinSearchRowsCache::Keep(const TADLJoinSearchShape& shape, uint64_t changeCount,
@@ -33,7 +33,5 @@ void TADLJoinSearchRowsCache::Keep(const TADLJoinSearchShape& shape, uint64_t ch
   entry.ChangeCount = changeCount;
   entry.Rows = std::move(rows);
 }
-
-int64_t& TADLJoinSearchRowsCache::LookupsDone(const TADLJoinSearchShape& shape) { return EntryOf(shape).LookupsDone; }
 
 }  // namespace adl

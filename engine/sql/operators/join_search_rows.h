@@ -4,11 +4,9 @@
 //
 // TADLJoinSearchRowsCache: the rows built for the joins of one operator tree,
 // so that joins searching the same table alike (a table joined several
-// times on the same column, reading the same columns) build them once, and
-// the index lookups those joins make before they build them, counted
-// together: one build serves them all, so together they look up no more
-// than one build costs. An
-// entry serves while its table has not changed in this process since the
+// times on the same column, reading the same columns) build them once: each
+// join still makes its own index lookups up to its budget first, and the
+// first to pass it builds the rows the others then take. An entry serves while its table has not changed in this process since the
 // build began (the table data's change count, which also grows when a read
 // finds another process's commit), and only the session it was read in.
 // Owned by the joins of one tree through a shared pointer; one thread.
@@ -56,21 +54,16 @@ public:
   std::shared_ptr<const TADLJoinSearchRows> Find(const TADLJoinSearchShape& shape, uint64_t changeCount) const;
   // Keeps rows built for shape from changeCount on, in place of older ones.
   void Keep(const TADLJoinSearchShape& shape, uint64_t changeCount, std::shared_ptr<const TADLJoinSearchRows> rows);
-  // The count of lookups the joins of shape made instead of building the
-  // rows; it stays where it is as long as the cache does.
-  int64_t& LookupsDone(const TADLJoinSearchShape& shape);
 
 private:
   struct TEntry {
     TADLJoinSearchShape Shape;
     uint64_t ChangeCount = 0;
     std::shared_ptr<const TADLJoinSearchRows> Rows;
-    int64_t LookupsDone = 0;
   };
   // The entry of shape, made empty when there is none.
   TEntry& EntryOf(const TADLJoinSearchShape& shape);
-  // A deque: a count handed out stays in place as entries are added.
-  std::deque<TEntry> FEntries;
+  std::vector<TEntry> FEntries;
 };
 
 }  // namespace adl
