@@ -316,7 +316,8 @@ void TADLAOJoin::ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows) {
       TADLVariant& stored = rows.Keys.emplace_back();
       if (keyed) stored.Assign(value.get(), true);
     }
-    for (const int32_t field : FHeldFields) searched.GetFieldValue(rows.HeldValues.emplace_back(), Link(field).FieldNo, true, true);
+    for (const int32_t field : FHeldFields)
+      searched.GetFieldValue(rows.HeldValues.emplace_back(), Link(field).FieldNo, true, true);
   }
 }
 

@@ -10,7 +10,8 @@ namespace {
 // The entry of shape in entries (const or not), nullptr when none.
 template <typename Entries>
 auto* EntryIn(Entries& entries, const TADLJoinSearchShape& shape) {
-  const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& kept) { return kept.Shape == shape; });
+  const auto entry =
+      std::find_if(entries.begin(), entries.end(), [&](const auto& kept) { return kept.Shape == shape; });
   return entry != entries.end() ? &*entry : nullptr;
 }
 

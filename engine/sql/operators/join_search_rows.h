@@ -6,9 +6,10 @@
 // so that joins searching the same table alike (a table joined several
 // times on the same column, reading the same columns) build them once: each
 // join still makes its own index lookups up to its budget first, and the
-// first to pass it builds the rows the others then take. An entry serves while its table has not changed in this process since the
-// build began (the table data's change count, which also grows when a read
-// finds another process's commit), and only the session it was read in.
+// first to pass it builds the rows the others then take. An entry serves
+// while its table has not changed in this process since the build began
+// (the table data's change count, which also grows when a read finds
+// another process's commit), and only the session it was read in.
 // Owned by the joins of one tree through a shared pointer; one thread.
 #pragma once
 

@@ -335,7 +335,8 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
   const TADLFieldDef& def = *FAppendCursor->FieldDefs()->GetDef(k);
   const TADLBaseFieldType type = def.BaseFieldType();
   const TADLVariant* typed = &value;
-  if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) && !IsSameTextForm(value.DataType(), type)) {
+  if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) &&
+      !IsSameTextForm(value.DataType(), type)) {
     FCastValue->Assign(&value, true);
     FCastValue->Cast(type);
     typed = FCastValue.get();
