@@ -111,6 +111,10 @@ private:
   void AppendValue(int32_t k, const TADLVariant& value);
   // A BLOB column goes from where its table keeps it straight into the
   // result on the fast row path; false when it is to be read as a value.
+  // The bytes are copied rather than referenced: a result that is not live
+  // keeps what it showed, and a later commit of any process may free a
+  // stored value and give its page and item number to another value, which
+  // a reference could not tell.
   bool AppendStoredBLOB(int32_t k, int32_t fieldNo);
   // Copies the result from First in index order into a new table (the INTO
   // target or a temporary one), cutting by TOP; the copy replaces it.
