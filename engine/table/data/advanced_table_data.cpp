@@ -609,8 +609,8 @@ bool TADLAdvancedTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCo
   if (!KeepsFoundRecord(cursor)) return FindKey(cursor, searchCondition);
   TTableOperation operation(*this, false, cursor.Session(), 11894);
   const uint64_t changeCount = ChangeCount();
-  // The search reads the record it tests (or finds) whole, straight into
-  // the room kept for the read a caller makes next.
+  // The search reads the record it finds whole, under its lock, straight
+  // into the room kept for the read a caller makes next.
   TADLFoundRecord found{readAhead.PrepareCurrent(GetRecordBufferSize())};
   const bool any = FindKeyRecord(cursor, searchCondition, true, &found);
   if (any && found.Read && ChangeCount() == changeCount)

@@ -27,10 +27,10 @@
 // same way (mode grmCurrent), for the re-read of the current record that
 // usually follows (into whichever record buffer the caller reads it): so
 // the caller sees the record of the search's lock. A key search on a cursor
-// with a filter or range keeps the record its test of the view read whole
-// (ViewTested): the re-read of a view restricted as it was then (its
-// cursor drops what it kept when its filter or range changes) is served
-// the same way, the record known to be in the view.
+// with a filter or range keeps the record it found in the view, read under
+// the same lock (ViewTested): the re-read of a view restricted as it was
+// then (its cursor drops what it kept when its filter or range changes) is
+// served the same way, neither read nor tested again.
 //
 // A batch holds MinRecords records after a move elsewhere, and twice as many
 // as the one before when the cursor read that one to its end, up to

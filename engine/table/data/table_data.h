@@ -557,8 +557,8 @@ protected:
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
   // FindKey; internalCall: the caller holds the table lock. With
-  // foundRecord the caller holds it too, and the search that tests the
-  // record found reads it whole there.
+  // foundRecord the caller holds it too, and the search reads the record it
+  // finds whole there, after its test of the columns a filter checks.
   bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
                      TADLFoundRecord* foundRecord = nullptr);
 

@@ -117,7 +117,9 @@ public:
     TADLRecordBitmap* RecordBitmap;
     bool StopAtFirstFoundRecord;
     // Where the record found goes, read whole (nullptr: not wanted): a key
-    // search whose caller reads the record next takes the scan's read.
+    // search whose caller reads the record next. A test through a filter
+    // still reads only the columns it checks: most records a lookup meets
+    // there fail it, and only the one found is read whole.
     TADLFoundRecord* FoundRecord = nullptr;
   };
 
@@ -172,8 +174,8 @@ private:
     }
     if (result && resultRecordID != nullptr) *resultRecordID = found;
     if (result && FRequest.FoundRecord != nullptr) {
-      // The scan's last whole read is of the record found unless it read
-      // on past it, or tested it by some of its columns only.
+      // The scan's last whole read (a test's without checked columns to
+      // name) may already be of the record found.
       TADLFoundRecord& record = *FRequest.FoundRecord;
       record.Read = FWholeRecordID == found || TryReadWhole(found);
       if (record.Read)
@@ -336,12 +338,7 @@ private:
   bool Accepts(const TADLRecordID& recordID, bool mustRead) {
     const bool check = NeedsRecordCheck();
     if (!check && !mustRead) return true;
-    // A record wanted whole is read whole once, for its test as well. Should
-    // that read fail, the test reads what it checks as it would otherwise,
-    // and fails or raises as that read does.
-    const bool read =
-        (FRequest.FoundRecord != nullptr && TryReadWhole(recordID)) || ReadRecord(recordID, CheckedFields());
-    return read && (!check || IsRecordMatchingConditions());
+    return ReadRecord(recordID, CheckedFields()) && (!check || IsRecordMatchingConditions());
   }
   // A whole read that leaves any failure to a later read of the caller's.
   bool TryReadWhole(const TADLRecordID& recordID) {
