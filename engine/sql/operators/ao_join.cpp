@@ -491,16 +491,16 @@ bool TADLAOJoin::FirstMatch() {
   uint64_t hash = 0;
   FOnMatch = false;
   if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
-  const rtl::Variant value = FKey[FLookupPair]->AsVariant();
+  FLookupValue.front() = FKey[FLookupPair]->AsVariant();
   if (FLookupUnique) {
     // The row the key search finds is the only candidate; a case-blind
     // index may find one whose value differs in case.
-    if (!FLookupTable->FindKey({value})) return false;
+    if (!FLookupTable->FindKey(FLookupValue)) return false;
     FOnMatch = LookedUpRowMatches();
     return FOnMatch;
   }
   // SetRange moves to the range's start only when the range changed.
-  if (!FLookupTable->SetRange({value}, {value})) FLookupTable->First();
+  if (!FLookupTable->SetRange(FLookupValue, FLookupValue)) FLookupTable->First();
   FOnMatch = SkipToLookedUpMatch();
   return FOnMatch;
 }

@@ -32,6 +32,7 @@
 #include "engine/core/collections/row_hash_index.h"
 #include "engine/sql/operators/ao.h"
 #include "engine/sql/operators/join_search_rows.h"
+#include "rtl/base/variant.h"
 
 namespace adl {
 
@@ -217,6 +218,9 @@ private:
   std::u16string FLookupPreviousIndex;
   std::size_t FLookupPair = 0;
   std::vector<std::unique_ptr<TADLVariant>> FLookupRowKey;
+  // The scanned row's value of that pair, as the table's key search takes
+  // it: one list for every lookup.
+  std::vector<rtl::Variant> FLookupValue = std::vector<rtl::Variant>(1);
   bool FOnMatch = false;
 };
 

@@ -340,6 +340,8 @@ bool TADLLocalCursor::IsMemoryTable() { return FTableData != nullptr && FTableDa
 // ---- Filters, ranges, search ------------------------------------------------------
 
 void TADLLocalCursor::DisableRecordBitmap() {
+  // The view changes: a record a search kept was tested against the old one.
+  FReadAhead.Clear();
   if (auto* bitmap = static_cast<TADLRecordBitmap*>(RecordBitmap())) bitmap->SetActive(false);
 }
 

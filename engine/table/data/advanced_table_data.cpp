@@ -606,21 +606,18 @@ bool TADLAdvancedTableData::LocateReadingAhead(TADLCursor& cursor, TADLExpressio
 bool TADLAdvancedTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
                                                 TADLReadAhead& readAhead) {
   readAhead.Clear();
-  if (!KeepsReads(cursor)) return FindKey(cursor, searchCondition);
+  if (!KeepsFoundRecord(cursor)) return FindKey(cursor, searchCondition);
   TTableOperation operation(*this, false, cursor.Session(), 11894);
   const uint64_t changeCount = ChangeCount();
-  if (!FindKeyRecord(cursor, searchCondition, true)) return false;
-  // The read a caller makes next, made now under the search's lock: a
-  // failure here is left to that read to meet.
-  const TADLSavedPosition position = cursor.SavePosition();
-  const std::u16string errorMessage = cursor.ErrorMessage();
-  if (TADLTableData::GetRecordBuffer(cursor, grmCurrent) == grrOK && ChangeCount() == changeCount) {
-    readAhead.KeepCurrent(cursor, this, changeCount, GetRecordBufferSize());
-  } else {
-    cursor.RestorePosition(position);
-    cursor.SetErrorMessage(errorMessage);
-  }
-  return true;
+  // The search reads the record it finds whole, under its lock, straight
+  // into the room kept for the read a caller makes next.
+  TADLFoundRecord found{readAhead.PrepareCurrent(GetRecordBufferSize())};
+  const bool any = FindKeyRecord(cursor, searchCondition, true, &found);
+  if (any && found.Read && ChangeCount() == changeCount)
+    readAhead.KeepPrepared(cursor, this, changeCount, cursor.IsViewRestricted());
+  else
+    readAhead.Clear();
+  return any;
 }
 
 bool TADLAdvancedTableData::IsRecordExists(TADLCursor& cursor) {
@@ -641,7 +638,10 @@ TADLGetRecordResult TADLAdvancedTableData::GetRecordBuffer(TADLCursor& cursor, T
 TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCursor& cursor,
                                                                       TADLGetRecordMode getRecordMode,
                                                                       TADLReadAhead& readAhead) {
-  if (readAhead.Serve(cursor, getRecordMode, this, ChangeCount())) return grrOK;
+  // A restricted view's bitmap, once made, answers for the view.
+  if ((!cursor.IsViewRestricted() || !IsBitmapActive(cursor)) &&
+      readAhead.Serve(cursor, getRecordMode, this, ChangeCount()))
+    return grrOK;
   // A read inside a scan that already holds this table's read batch (a
   // sub-query over the table being scanned) reads through that batch: a
   // batch of its own would end the outer one's holds early.
@@ -650,6 +650,17 @@ TADLGetRecordResult TADLAdvancedTableData::GetRecordBufferReadingAhead(TADLCurso
   const TADLGetRecordResult result = TADLTableData::GetRecordBuffer(cursor, getRecordMode);
   if (result == grrOK) ReadAhead(cursor, getRecordMode, readAhead);
   return result;
+}
+
+bool TADLAdvancedTableData::KeepsFoundRecord(const TADLCursor& cursor) const {
+  // One record served right after the search that read it: worth its copy
+  // wherever a read costs (the filter's test again for a filtered view),
+  // but never for a record filter (the dataset's own code, asked at each
+  // read), a view whose bitmap answers, a repair, or a transaction's reads.
+  // A memory table's BLOB values are owned by the buffer they are read
+  // into; a disk table's buffer holds references only.
+  return !cursor.FilterRecord && !IsBitmapActive(cursor) && !cursor.Flags().Repair &&
+         !cursor.Session()->InTransaction() && !(InMemory() && BLOBFieldsPresent());
 }
 
 bool TADLAdvancedTableData::ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const {

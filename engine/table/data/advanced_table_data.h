@@ -59,8 +59,10 @@ public:
   // Keeps the record found and read, under the same lock, for the next read
   // of the current record (see TADLReadAhead), where reads ahead are kept.
   bool LocateReadingAhead(TADLCursor& cursor, TADLExpression* searchExpression, TADLReadAhead& readAhead) override;
-  // The same for FindKey: one table lock for the search and the read where
-  // reads ahead are kept.
+  // The same for FindKey, also on a filtered or ranged view (see
+  // KeepsFoundRecord): the search reads the record it finds whole, under
+  // its lock, and keeps it for the read of the current record that
+  // follows, which neither reads nor tests it again while nothing changed.
   bool FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
                            TADLReadAhead& readAhead) override;
   TADLGetRecordResult GetRecordBuffer(TADLCursor& cursor, TADLGetRecordMode getRecordMode) override;
@@ -256,6 +258,9 @@ private:
   bool ReadsAhead(const TADLCursor& cursor, TADLGetRecordMode getRecordMode) const;
   // Whether what the cursor reads may be kept for its later reads.
   bool KeepsReads(const TADLCursor& cursor) const;
+  // Whether the record a key search of the cursor finds is kept for its
+  // next read of the current record.
+  bool KeepsFoundRecord(const TADLCursor& cursor) const;
   // Under the table lock of the cursor's read, after its record.
   void ReadAhead(TADLCursor& cursor, TADLGetRecordMode getRecordMode, TADLReadAhead& readAhead);
   [[noreturn]] void RaiseRecordLockRefused(int32_t errorCode, int32_t sessionID, const TADLRecordID& recordID) const;

@@ -79,13 +79,25 @@ void TADLReadAhead::Keep(const TADLRecordID& recordID) {
 
 void TADLReadAhead::KeepCurrent(const TADLCursor& cursor, const void* owner, uint64_t changeCount,
                                 int32_t recordSize) {
-  ADL_ASSERT(recordSize > 0 && cursor.CurrentRecordBuffer() != nullptr);
+  ADL_ASSERT(cursor.CurrentRecordBuffer() != nullptr);
+  std::memcpy(PrepareCurrent(recordSize), cursor.CurrentRecordBuffer(), static_cast<std::size_t>(recordSize));
+  KeepPrepared(cursor, owner, changeCount, false);
+}
+
+uint8_t* TADLReadAhead::PrepareCurrent(int32_t recordSize) {
+  ADL_ASSERT(recordSize > 0);
   Clear();
   FRecordSize = recordSize;
   Reserve(static_cast<std::size_t>(recordSize));
-  std::memcpy(FRecords.get(), cursor.CurrentRecordBuffer(), static_cast<std::size_t>(recordSize));
+  return FRecords.get();
+}
+
+void TADLReadAhead::KeepPrepared(const TADLCursor& cursor, const void* owner, uint64_t changeCount,
+                                 bool viewTested) {
+  ADL_ASSERT(FRecordSize > 0 && FRecords != nullptr);
   FRecordIDs.assign(1, cursor.CurrentRecordID);
   FCount = 1;
+  FViewTested = viewTested;
   TakeFrom(cursor, grmCurrent, owner, changeCount);
 }
 
@@ -93,11 +105,9 @@ bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void
   if (FCount == 0) return false;
   const bool holds = mode == FMode && owner == FOwner && changeCount == FChangeCount &&
                      cursor.Session() == FSession && !FSession->InTransaction() && cursor.IndexID() == FIndexID &&
-                     !cursor.IsViewRestricted() && cursor.CurrentRecordBuffer() != nullptr &&
+                     (!cursor.IsViewRestricted() || FViewTested) && cursor.CurrentRecordBuffer() != nullptr &&
                      !cursor.FirstPosition && !cursor.LastPosition &&
-                     cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge &&
-                     (mode != grmCurrent || std::memcmp(cursor.CurrentRecordBuffer(), FRecords.get(),
-                                                        static_cast<std::size_t>(FRecordSize)) == 0);
+                     cursor.CurrentRecordID == FPosition && rtl::GetCoarseTickCount() - FTakenAt <= MaxAge;
   if (!holds || FServed == FCount) {
     // A record a Locate kept says nothing of how far a scan reads.
     const bool readThrough = holds && mode != grmCurrent;
@@ -114,6 +124,7 @@ bool TADLReadAhead::Serve(TADLCursor& cursor, TADLGetRecordMode mode, const void
 
 void TADLReadAhead::Clear() {
   FReadThrough = false;
+  FViewTested = false;
   FCount = 0;
   FServed = 0;
   FOwner = nullptr;

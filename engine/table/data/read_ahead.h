@@ -23,11 +23,14 @@
 // batch, at most MaxRecords reads or MaxAge ms later; and each batch is one
 // consistent view of the table, read under one table lock.
 //
-// A Locate keeps the one record it has found and read the same way (mode
-// grmCurrent), for the re-read of the current record that usually follows:
-// that read is served, under the conditions above, only while the cursor's
-// record buffer still holds exactly the bytes the Locate read (a fresh read
-// would write the same), so the caller sees the record of the Locate's lock.
+// A Locate or a key search keeps the one record it has found and read the
+// same way (mode grmCurrent), for the re-read of the current record that
+// usually follows (into whichever record buffer the caller reads it): so
+// the caller sees the record of the search's lock. A key search on a cursor
+// with a filter or range keeps the record it found in the view, read under
+// the same lock (ViewTested): the re-read of a view restricted as it was
+// then (its cursor drops what it kept when its filter or range changes) is
+// served the same way, neither read nor tested again.
 //
 // A batch holds MinRecords records after a move elsewhere, and twice as many
 // as the one before when the cursor read that one to its end, up to
@@ -73,6 +76,11 @@ public:
   // Keeps the record the cursor stands on, just read into its current record
   // buffer, for its next read in mode grmCurrent; replaces any batch.
   void KeepCurrent(const TADLCursor& cursor, const void* owner, uint64_t changeCount, int32_t recordSize);
+  // The same in two steps: the room for recordSize bytes the record is read
+  // into (any batch dropped), then the record kept as the one the cursor
+  // stands on; viewTested: it passed the cursor's filter and range.
+  uint8_t* PrepareCurrent(int32_t recordSize);
+  void KeepPrepared(const TADLCursor& cursor, const void* owner, uint64_t changeCount, bool viewTested);
   // Serves the cursor's read in mode when the batch holds it (see above):
   // the record's bytes go into the cursor's current record buffer and the
   // cursor stands on it.
@@ -105,6 +113,8 @@ private:
   int32_t FServed = 0;
   // The batch was read to its end by reads that went on in its direction.
   bool FReadThrough = false;
+  // The kept current record passed the cursor's filter and range.
+  bool FViewTested = false;
   // Where the cursor stands when the next record is served.
   TADLRecordID FPosition;
   TADLGetRecordMode FMode = grmCurrent;

@@ -64,6 +64,14 @@ class TADLRecordBitmap;
 class TADLRecordBufferCache;
 class TADLWideStringList;
 
+// Where a key search puts the record it finds, read whole (Buffer holds
+// the table's record buffer size); Read: it was, a failed read being left
+// to the caller's own.
+struct TADLFoundRecord {
+  uint8_t* Buffer = nullptr;
+  bool Read = false;
+};
+
 class TADLTableData : public TADLIndexedTable {
 public:
   // The two locks, an empty cursor list, no managers and no caches, state
@@ -548,10 +556,18 @@ protected:
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
-  // FindKey; internalCall: the caller holds the table lock.
-  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall);
+  // FindKey; internalCall: the caller holds the table lock. With
+  // foundRecord the caller holds it too, and the search reads the record it
+  // finds whole there, after its test of the columns a filter checks.
+  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
+                     TADLFoundRecord* foundRecord = nullptr);
 
 private:
+  // FindRecord's search, the caller holding the table lock; with
+  // foundRecord, the record found is read whole into it.
+  bool SearchRecords(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
+                     bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                     bool stopAtFirstFoundRecord, TADLFoundRecord* foundRecord);
   // The records of the bitmap of a restricted view, filled first.
   int64_t GetBitmapRecordCount(TADLCursor& cursor);
   // Reads each record the cursor sees in turn into its current record

@@ -4,6 +4,7 @@
 // order without an index scan, or an index scan whose records come in the
 // cursor's index order, in storage order, or in another index's order.
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -115,6 +116,11 @@ public:
     bool GoForward;
     TADLRecordBitmap* RecordBitmap;
     bool StopAtFirstFoundRecord;
+    // Where the record found goes, read whole (nullptr: not wanted): a key
+    // search whose caller reads the record next. A test through a filter
+    // still reads only the columns it checks: most records a lookup meets
+    // there fail it, and only the one found is read whole.
+    TADLFoundRecord* FoundRecord = nullptr;
   };
 
   TRecordScan(TADLTableData& table, TADLCursor& cursor, const TADLScanSearchConditionArray& conditions,
@@ -167,6 +173,14 @@ private:
         result = OtherIndexScan(found);
     }
     if (result && resultRecordID != nullptr) *resultRecordID = found;
+    if (result && FRequest.FoundRecord != nullptr) {
+      // The scan's last whole read (a test's without checked columns to
+      // name) may already be of the record found.
+      TADLFoundRecord& record = *FRequest.FoundRecord;
+      record.Read = FWholeRecordID == found || TryReadWhole(found);
+      if (record.Read)
+        std::memcpy(record.Buffer, FRecord, static_cast<std::size_t>(FTable.RecordBufferCache()->BufferSize()));
+    }
     return result;
   }
 
@@ -213,8 +227,11 @@ private:
     info.RecordID = recordID;
     info.RecordBuffer = FRecord;
     info.FieldsRead = fieldsRead;
+    FWholeRecordID.reset();
     FTable.GetRecordByNavigationInfo(FSessionID, info);
-    return info.GetRecordResult == grrOK && info.RecordID == recordID;
+    const bool read = info.GetRecordResult == grrOK && info.RecordID == recordID;
+    if (read && fieldsRead == nullptr) FWholeRecordID = recordID;
+    return read;
   }
 
   bool IsKeyConditionSatisfied(const TADLScanSearchCondition& condition) {
@@ -322,6 +339,14 @@ private:
     const bool check = NeedsRecordCheck();
     if (!check && !mustRead) return true;
     return ReadRecord(recordID, CheckedFields()) && (!check || IsRecordMatchingConditions());
+  }
+  // A whole read that leaves any failure to a later read of the caller's.
+  bool TryReadWhole(const TADLRecordID& recordID) {
+    try {
+      return ReadRecord(recordID);
+    } catch (const rtl::Exception&) {
+      return false;
+    }
   }
 
   bool FullScan(TADLRecordID& found) {
@@ -612,6 +637,10 @@ private:
   bool FReadsSomeFields = false;
   bool FCheckedFieldsKnown = false;
   bool FChecksSomeFields = false;
+  // The record the scratch buffer holds whole, read so by ReadRecord. The
+  // scan's other reads into the buffer (a full scan's, the start record's)
+  // come before any ReadRecord of theirs.
+  std::optional<TADLRecordID> FWholeRecordID;
 };
 
 }  // namespace
@@ -620,6 +649,14 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
                                const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
                                TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap, bool /*internalCall*/,
                                bool stopAtFirstFoundRecord) {
+  return SearchRecords(cursor, searchExpression, keyCondition, restart, goForward, resultRecordID, recordBitmap,
+                       stopAtFirstFoundRecord, nullptr);
+}
+
+bool TADLTableData::SearchRecords(TADLCursor& cursor, TADLExpression* searchExpression,
+                                  const TADLScanSearchCondition* keyCondition, bool restart, bool goForward,
+                                  TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
+                                  bool stopAtFirstFoundRecord, TADLFoundRecord* foundRecord) {
   if (InternalGetRecordCount() == 0) return false;
   TADLScanSearchConditionArray conditions;
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
@@ -630,7 +667,8 @@ bool TADLTableData::FindRecord(TADLCursor& cursor, TADLExpression* searchExpress
   if (nullKeyBounds.Add(*this, conditions) && !NormalizeScanConditions(*this, conditions)) {
     const TADLScanBounds bounds = ChooseScanConditions(*this, CursorSessionID(cursor), conditions, cursor.IndexID(),
                                                        cursor.CurrentRecordID, goForward);
-    TRecordScan scan(*this, cursor, conditions, bounds, {restart, goForward, recordBitmap, stopAtFirstFoundRecord});
+    TRecordScan scan(*this, cursor, conditions, bounds,
+                     {restart, goForward, recordBitmap, stopAtFirstFoundRecord, foundRecord});
     found = scan.Run(resultRecordID);
   }
   extraction.Return();
@@ -702,7 +740,8 @@ bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition 
   return FindKey(cursor, searchCondition);
 }
 
-bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall) {
+bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
+                                  TADLFoundRecord* foundRecord) {
   TADLScanSearchCondition key;
   key.Condition = searchCondition;
   key.KeyFieldCount = cursor.KeyFieldCount();
@@ -712,7 +751,10 @@ bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition search
   return rtl::OnFailure(
       [&] {
         TADLRecordID found;
-        if (!FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, internalCall, false)) return false;
+        const bool any = foundRecord != nullptr
+                             ? SearchRecords(cursor, nullptr, &key, true, true, &found, nullptr, false, foundRecord)
+                             : FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, internalCall, false);
+        if (!any) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
         return true;

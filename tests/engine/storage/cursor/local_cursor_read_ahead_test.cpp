@@ -221,7 +221,22 @@ TEST_F(LocalCursorReadAheadTest, AnotherProcesssCommitIsSeenByTheNextBatchOrOnce
   }
 }
 
-// A Locate, and a FindKey, keep the record they read for the re-read of the
+// A search by key on the Id index of the cursor.
+bool FindById(TADLCursor& cursor, int32_t key) {
+  cursor.SetIndexName(u"ById");
+  std::vector<uint8_t> keyBuffer(static_cast<std::size_t>(cursor.KeyBufferSize()), 0);
+  TADLRecordView view = cursor.RecordView(keyBuffer.data());
+  view.SetAllFieldsNull();
+  view.SetFieldData(ifId, &key);
+  cursor.SetKeyBuffer(keyBuffer.data());
+  cursor.SetKeyFieldCount(1);
+  const bool found = cursor.FindKey(scEqual);
+  cursor.SetKeyBuffer(nullptr);
+  return found;
+}
+
+// A Locate, and a FindKey (also through a filter, which the search tests
+// on the record it reads), keep the record they read for the re-read of the
 // current record that follows; that re-read must still show what a read of
 // its own would: changes made through this process, the caller's own edits
 // of the record buffer undone, another process's commit once the kept
@@ -231,24 +246,15 @@ TEST_F(LocalCursorReadAheadTest, TheRecordASearchReadServesTheNextReadOfTheCurre
   test::TFakeTicks ticks(1000);
   TOpenTable items(*Reader, u"Items");
   TADLCursor& cursor = items.Cursor();
-  std::vector<uint8_t> keyBuffer;
   const std::function<bool(int32_t)> searches[] = {
       [&](int32_t key) { return cursor.Locate(u"Id", rtl::Variant(key), false, false); },
-      [&](int32_t key) {
-        cursor.SetIndexName(u"ById");
-        keyBuffer.assign(static_cast<std::size_t>(cursor.KeyBufferSize()), 0);
-        TADLRecordView view = cursor.RecordView(keyBuffer.data());
-        view.SetAllFieldsNull();
-        view.SetFieldData(ifId, &key);
-        cursor.SetKeyBuffer(keyBuffer.data());
-        cursor.SetKeyFieldCount(1);
-        const bool found = cursor.FindKey(scEqual);
-        cursor.SetKeyBuffer(nullptr);
-        return found;
-      },
+      [&](int32_t key) { return FindById(cursor, key); },
+      [&](int32_t key) { return FindById(cursor, key); },
   };
-  for (int32_t way = 0; way < 2; ++way) {
-    SCOPED_TRACE(way == 0 ? "Locate" : "FindKey");
+  const char* const names[] = {"Locate", "FindKey", "FindKey through a filter"};
+  for (int32_t way = 0; way < 3; ++way) {
+    SCOPED_TRACE(names[way]);
+    if (way == 2) cursor.ActivateFilters(u"Val > -100", false, false);
     const int32_t position = 3 + way;
     const int32_t key = KeyAt(position);
     const auto find = [&] { ASSERT_TRUE(searches[way](key)); };
@@ -297,6 +303,48 @@ TEST_F(LocalCursorReadAheadTest, TheRecordASearchReadServesTheNextReadOfTheCurre
       cursor.InternalCancel(false);
       cursor.SetEditRecordBuffer(nullptr);
     }
+  }
+}
+
+// A key search through a filter or range hands the record it tested to the
+// read that follows; the read must still answer for the view as it is then:
+// a record changed meanwhile so that the view no longer shows it, or a view
+// changed meanwhile, is not shown, and a record the view never showed is
+// not found.
+TEST_F(LocalCursorReadAheadTest, AKeySearchThroughAViewHandsOverItsRecordOnlyWhileTheViewShowsIt) {
+  TOpenTable items(*Reader, u"Items");
+  TADLCursor& cursor = items.Cursor();
+  TOpenTable other(*Writer, u"Items");
+  const int32_t key = KeyAt(9);
+  const auto reread = [&] { return cursor.GetRecordBuffer(grmCurrent); };
+  cursor.ActivateFilters(u"Val >= 0", false, false);
+  ASSERT_TRUE(FindById(cursor, key));
+  ASSERT_EQ(reread(), grrOK);
+  EXPECT_EQ(items.Int(ifVal), 9);
+
+  SCOPED_TRACE("the record leaves the view between the search and the read");
+  ASSERT_TRUE(FindById(cursor, key));
+  Update(other, key, -5);
+  EXPECT_EQ(reread(), grrError);
+  EXPECT_FALSE(FindById(cursor, key));
+
+  Update(other, key, 12);
+  std::vector<uint8_t> past(static_cast<std::size_t>(cursor.KeyBufferSize()), 0);
+  TADLRecordView pastView = cursor.RecordView(past.data());
+  pastView.SetAllFieldsNull();
+  const int32_t pastKey = key + 1;
+  pastView.SetFieldData(ifId, &pastKey);
+  const std::pair<const char*, std::function<void()>> viewChanges[] = {
+      {"a new filter", [&] { cursor.ActivateFilters(u"Val > 100", false, false); }},
+      {"a range past the key", [&] { cursor.ApplyRange(past.data(), nullptr, 1, 0, false, false); }},
+  };
+  for (const auto& [name, change] : viewChanges) {
+    SCOPED_TRACE(name);
+    cursor.ActivateFilters(u"Val >= 0", false, false);
+    ASSERT_TRUE(FindById(cursor, key));
+    change();
+    EXPECT_NE(reread(), grrOK);
+    cursor.ResetRange();
   }
 }
 
