@@ -216,6 +216,22 @@ TADLExprNodeField* TADLExprNodeBoolean::StoredTextOperand(TLikeTextCase& textCas
 
 namespace {
 
+// A constant's type and stored bytes, what a memo of its meaning compares.
+void KeepValue(const TADLVariant* value, TADLBaseFieldType& type, std::string& bytes) {
+  type = IsNullValue(value) ? bftUnknown : value->DataType();
+  if (type == bftUnknown) {
+    bytes.clear();
+    return;
+  }
+  bytes.assign(static_cast<const char*>(value->PData()), static_cast<std::size_t>(value->DataSize()));
+}
+
+bool SameValue(const TADLVariant* value, TADLBaseFieldType type, const std::string& bytes) {
+  if (IsNullValue(value)) return type == bftUnknown;
+  return value->DataType() == type && static_cast<std::size_t>(value->DataSize()) == bytes.size() &&
+         std::memcmp(value->PData(), bytes.data(), bytes.size()) == 0;
+}
+
 // Takes the pattern and ESCAPE operand apart for text of the given width;
 // the escape's first character, when given, makes the pattern character
 // after it literal. The matcher does so again only when the pattern's text
@@ -244,6 +260,27 @@ void PrepareLike(TADLLikeMatcher& matcher, const TADLVariant& pattern, const TAD
 
 }  // namespace
 
+// Taking the pattern apart converts its text, which costs more than most
+// matches: it is done again only when the pattern, the escape, the width or
+// the case setting changed since the last row.
+void TADLExprNodeBoolean::PrepareMatcher(const TADLVariant& pattern, const TADLVariant* escape, bool wide) {
+  TLikeState& like = *FLike;
+  const auto isBlob = [](const TADLVariant* value) { return !IsNullValue(value) && value->IsBlob(); };
+  if (like.Prepared && like.Wide == wide && like.CaseInsensitive == FCaseInsensitive &&
+      like.PatternBlob == isBlob(&pattern) && like.EscapeBlob == isBlob(escape) &&
+      SameValue(&pattern, like.PatternType, like.Pattern) && SameValue(escape, like.EscapeType, like.Escape))
+    return;
+  like.Prepared = false;
+  PrepareLike(like.Matcher, pattern, escape, wide, FCaseInsensitive);
+  KeepValue(&pattern, like.PatternType, like.Pattern);
+  KeepValue(escape, like.EscapeType, like.Escape);
+  like.PatternBlob = isBlob(&pattern);
+  like.EscapeBlob = isBlob(escape);
+  like.Wide = wide;
+  like.CaseInsensitive = FCaseInsensitive;
+  like.Prepared = true;
+}
+
 // A memo column of the comparison's width is matched on the bytes its table
 // stores, read where they lie (8-bit) or into the kept buffer (UTF-16, since
 // a page gives no alignment): a value per row would copy each memo once
@@ -261,7 +298,7 @@ bool TADLExprNodeBoolean::EvaluateLike() {
     const TADLBaseFieldType common = GetCompatibleBaseFieldType(stored->BaseFieldType(), pattern->DataType());
     const bool wide = IsWideStringFieldType(common);
     if (IsStringFieldType(common) && wide == IsWideStringFieldType(stored->BaseFieldType())) {
-      PrepareLike(matcher, *pattern, escape, wide, FCaseInsensitive);
+      PrepareMatcher(*pattern, escape, wide);
       std::optional<bool> matched;
       const bool read = stored->ReadStoredBLOB([&](std::span<const uint8_t> bytes) {
         if (!wide) {
@@ -288,7 +325,7 @@ bool TADLExprNodeBoolean::EvaluateLike() {
     value = ChangedCaseValue(*Children[0], *value);
     textCase = TLikeTextCase::Same;
   }
-  PrepareLike(matcher, *pattern, escape, wide, FCaseInsensitive);
+  PrepareMatcher(*pattern, escape, wide);
   if (wide) {
     std::u16string textCopy;
     return matcher.Matches(WideText(*value, FLike->Text, textCopy), textCase);
@@ -328,26 +365,6 @@ TADLExprNodeField* TADLExprNodeBoolean::KeyRangeColumn(TLikeTextCase& textCase) 
   if (!IsStringFieldType(type) || IsBLOBFieldType(type) || column->Cursor() == nullptr) return nullptr;
   return column;
 }
-
-namespace {
-
-// A constant's type and stored bytes, what a memo of its meaning compares.
-void KeepValue(const TADLVariant* value, TADLBaseFieldType& type, std::string& bytes) {
-  type = IsNullValue(value) ? bftUnknown : value->DataType();
-  if (type == bftUnknown) {
-    bytes.clear();
-    return;
-  }
-  bytes.assign(static_cast<const char*>(value->PData()), static_cast<std::size_t>(value->DataSize()));
-}
-
-bool SameValue(const TADLVariant* value, TADLBaseFieldType type, const std::string& bytes) {
-  if (IsNullValue(value)) return type == bftUnknown;
-  return value->DataType() == type && static_cast<std::size_t>(value->DataSize()) == bytes.size() &&
-         std::memcmp(value->PData(), bytes.data(), bytes.size()) == 0;
-}
-
-}  // namespace
 
 std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& field) {
   field = nullptr;

@@ -100,7 +100,22 @@ private:
   struct TLikeState {
     TADLLikeMatcher Matcher;
     rtl::TWideTextBuffer Text;
+    // What Matcher was last prepared from: the pattern's and the escape's
+    // type, form and stored bytes (bftUnknown: NULL or none), the width and
+    // the case setting.
+    bool Prepared = false;
+    bool Wide = false;
+    bool CaseInsensitive = false;
+    TADLBaseFieldType PatternType = bftUnknown;
+    TADLBaseFieldType EscapeType = bftUnknown;
+    bool PatternBlob = false;
+    bool EscapeBlob = false;
+    std::string Pattern;
+    std::string Escape;
   };
+  // Prepares FLike's matcher for the pattern and escape in the width given,
+  // unless it was prepared from the same last time.
+  void PrepareMatcher(const TADLVariant& pattern, const TADLVariant* escape, bool wide);
   std::unique_ptr<TLikeState> FLike;
   // KeyRange's last answer and what it was worked out from: the pattern's
   // and the escape's type and stored bytes (bftUnknown: NULL or none), the

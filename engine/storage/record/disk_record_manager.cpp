@@ -170,6 +170,7 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   const TADLRecordView view(record, defs);
   std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
   const auto readCount = fieldsRead == nullptr ? std::size_t{0} : fieldsRead->size();
+  TADLHeldPage rowPage = Values().NoRowPage();
   for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
     // A scan's conditions look at their own columns only: the others are
     // left unread (each a type's dispatch and a copy, or a value page).
@@ -178,7 +179,7 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
       view.SetFieldNull(fieldNo, true);
       continue;
     }
-    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view, rowPage);
   }
 }
 
@@ -201,12 +202,13 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   const TADLRecordView view(record, FieldDefs());
   // The unread fields' null bits are set with the bitmap's copy.
   for (std::size_t i = 0; i < plan.UnreadFields.size(); ++i) record[i] = row[i] | plan.UnreadFields[i];
+  TADLHeldPage rowPage = Values().NoRowPage();
   for (const int32_t fieldNo : plan.Fields)
-    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view);
+    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view, rowPage);
 }
 
 void TADLDiskRecordManager::ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row,
-                                      const TADLRecordView& view) {
+                                      const TADLRecordView& view, TADLHeldPage& rowPage) {
   const TADLFieldDef& field = *FieldDefs().GetDef(fieldNo);
   const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
   if (IsBLOBFieldType(field.BaseFieldType())) {
@@ -216,7 +218,7 @@ void TADLDiskRecordManager::ReadField(int32_t sessionID, int32_t fieldNo, std::s
     SetBLOBSlotModified(slot, false);
   } else if (IsVarcharFieldType(field.BaseFieldType())) {
     try {
-      Values().ReadFieldValue(sessionID, fieldNo, view, row);
+      Values().ReadFieldValue(sessionID, fieldNo, view, row, rowPage);
     } catch (const rtl::Exception&) {
       if (!FRepair) throw;
       view.SetFieldNull(fieldNo, true);

@@ -132,8 +132,10 @@ private:
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const TRowReadPlan& plan);
   // A non-NULL field of the stored row into the record: a BLOB's reference,
-  // a varchar's value, else the bytes.
-  void ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row, const TADLRecordView& view);
+  // a varchar's value, else the bytes. rowPage: the value page the row's
+  // varchars are being read from (TADLDiskValueStorage::ReadFieldValue).
+  void ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row, const TADLRecordView& view,
+                 TADLHeldPage& rowPage);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);

@@ -290,7 +290,11 @@ std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID,
   if (FRepair) CheckRepairPageNo(reference.PageNo, 10248);
   TADLTablePageAccess& access = LTable.StoragePages();
   TADLDiskPageHeader pageHeader;
-  held.Reset(GetValuePage(sessionID, reference.PageNo, isVarchar, 10536, pageHeader));
+  if (isVarchar && held.Page() != nullptr && held->PageNo() == reference.PageNo &&
+      held->PageHeader().PageType == ItemPageType)
+    pageHeader = held->PageHeader();
+  else
+    held.Reset(GetValuePage(sessionID, reference.PageNo, isVarchar, 10536, pageHeader));
   const auto pageDataSize = static_cast<std::size_t>(PageDataSize());
   std::span<const uint8_t> pageData = held->PageData().first(pageDataSize);
 
@@ -335,11 +339,11 @@ std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID,
 }
 
 void TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const TADLFieldDef& field,
-                                       std::span<const uint8_t> storedRow, std::span<uint8_t> slot) {
+                                       std::span<const uint8_t> storedRow, std::span<uint8_t> slot,
+                                       TADLHeldPage& held) {
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
   TADLValueHeader header;
-  TADLHeldPage held(LTable.StoragePages(), nullptr);
   std::vector<uint8_t> gathered;
   std::span<const uint8_t> value = ReadValueBytes(sessionID, reference, header, true, held, gathered);
   const int64_t limit = field.MemoryDataSize();
@@ -367,12 +371,20 @@ void TADLDiskValueStorage::ReadVarchar(int32_t sessionID, const TADLFieldDef& fi
   std::copy(value.begin(), value.end(), slot.begin());
 }
 
+TADLHeldPage TADLDiskValueStorage::NoRowPage() const { return TADLHeldPage(LTable.StoragePages(), nullptr); }
+
 void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
                                           std::span<const uint8_t> storedRow) {
+  TADLHeldPage page = NoRowPage();
+  ReadFieldValue(sessionID, fieldNo, record, storedRow, page);
+}
+
+void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
+                                          std::span<const uint8_t> storedRow, TADLHeldPage& rowPage) {
   const TADLFieldDef& field = *record.FieldDefs().GetDef(fieldNo);
   try {
     // Only a value read whole and checked reaches the field.
-    ReadVarchar(sessionID, field, storedRow, record.FieldBytes(field));
+    ReadVarchar(sessionID, field, storedRow, record.FieldBytes(field), rowPage);
   } catch (const EADLException& e) {
     if (!FRepair || !IsDamagedValue(e.NativeError())) throw;
     record.SetFieldNull(fieldNo, true);

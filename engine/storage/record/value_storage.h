@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/core/record/record_buffer.h"
+#include "engine/storage/record/held_page.h"
 #include "engine/table/page/page.h"
 #include "engine/table/page/page_header.h"
 
@@ -111,9 +112,16 @@ public:
   bool RewriteVarchar(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
                       std::span<const uint8_t> storedRow);
   // Reads the varchar value the stored row refers to into the record's
-  // field fieldNo.
+  // field fieldNo. rowPage holds the value page the row's varchar before
+  // was read from (none at first) and is left holding this one's: a row's
+  // values were mostly stored on one page, which is then looked up once.
+  void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
+                      std::span<const uint8_t> storedRow, TADLHeldPage& rowPage);
+  // The same for a single value.
   void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
                       std::span<const uint8_t> storedRow);
+  // The hold a row read passes to ReadFieldValue, holding no page yet.
+  TADLHeldPage NoRowPage() const;
   // Frees the value the stored row refers to for the field: 10544 for a
   // page that is not a value page, 10545 for a directory without items,
   // 10546 for an item missing or empty.
@@ -139,14 +147,15 @@ private:
   void WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar, const TADLValueHeader& header,
                   std::span<const uint8_t> data);
   // The data bytes of a value (see ReadValue): on an item page they are
-  // read in place, the page staying in held; a chain's are gathered.
+  // read in place, the page staying in held; a chain's are gathered. A
+  // varchar's item page already in held is read without looking it up.
   std::span<const uint8_t> ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
                                           TADLValueHeader& header, bool isVarchar, TADLHeldPage& held,
                                           std::vector<uint8_t>& gathered);
   // The varchar of the stored row expanded, checked against its field and
   // copied into slot, the field's bytes; nothing is copied when it fails.
   void ReadVarchar(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow,
-                   std::span<uint8_t> slot);
+                   std::span<uint8_t> slot, TADLHeldPage& held);
 
   TADLDiskTableAccess& LTable;
   TADLTablePageMapsManager& LPageMaps;

@@ -91,29 +91,36 @@ bool IsSingleTextKey(const TADLBTreeKeyRef& keyRef) {
 void SortSingleTextKeys(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> keys, std::vector<uint32_t>& order) {
   const TADLKeyPart& part = keyRef.Parts[0];
   const bool wide = IsWideStringFieldType(part.DataType);
+  const bool caseSensitive = !part.CaseInsensitive;
   const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
   const std::size_t dataSize = static_cast<std::size_t>(part.Size - 1);
-  std::vector<uint32_t> lengths(order.size());
+  // Each key's text where it lies, measured, and whether it is NULL: the
+  // sort's comparisons then read two entries only.
+  struct TKeyText {
+    const uint8_t* Data;
+    uint32_t Length;
+    bool Null;
+  };
+  std::vector<TKeyText> texts(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const uint8_t* data = keys.data() + i * keySize + part.OffsetInKeyBuffer + 1;
+    const uint8_t* key = keys.data() + i * keySize + part.OffsetInKeyBuffer;
+    const uint8_t* data = key + 1;
     std::size_t length = 0;
     if (wide) {
       while (length * 2 + 1 < dataSize && (data[length * 2] != 0 || data[length * 2 + 1] != 0)) ++length;
     } else {
       while (length < dataSize && data[length] != 0) ++length;
     }
-    lengths[i] = static_cast<uint32_t>(length);
+    texts[i] = {data, static_cast<uint32_t>(length), key[0] != 0};
   }
-  auto text = [&](uint32_t i) {
-    return rtl::TStoredText{keys.data() + i * keySize + part.OffsetInKeyBuffer + 1, lengths[i], wide};
-  };
-  auto isNull = [&](uint32_t i) { return keys[i * keySize + part.OffsetInKeyBuffer] != 0; };
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    const TKeyText& x = texts[a];
+    const TKeyText& y = texts[b];
     int result;
-    if (isNull(a) || isNull(b))
-      result = isNull(a) && isNull(b) ? 0 : (isNull(a) ? -1 : 1);
+    if (x.Null || y.Null)
+      result = x.Null && y.Null ? 0 : (x.Null ? -1 : 1);
     else
-      result = rtl::CompareStoredTexts(text(a), text(b), !part.CaseInsensitive);
+      result = rtl::CompareStoredTexts({x.Data, x.Length, wide}, {y.Data, y.Length, wide}, caseSensitive);
     return (part.Descending ? -result : result) < 0;
   });
 }

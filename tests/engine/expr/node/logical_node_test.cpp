@@ -119,6 +119,34 @@ TEST(BooleanNode, LikeWithAndWithoutEscape) {
   EXPECT_EQ(CodeOf([&] { numbers.GetBooleanValue(); }), 30120);
 }
 
+// A LIKE evaluated row after row keeps its pattern taken apart: a change of
+// the pattern, of the escape or of the texts' width must still be seen.
+TEST(BooleanNode, LikeSeesItsOperandsChangeFromRowToRow) {
+  auto text = Str("a_c");
+  auto pattern = Str("a!_%");
+  auto escape = Str("!");
+  TADLVariant& textValue = text->Value();
+  TADLVariant& patternValue = pattern->Value();
+  TADLVariant& escapeValue = escape->Value();
+  TADLExprNodeBoolean node(nullptr, doLIKE, std::move(text), std::move(pattern), std::move(escape), false, false);
+  const std::function<void()> steps[] = {
+      [] {},
+      [&] { patternValue.SetAsString("a!x%"); },
+      [&] { patternValue.SetAsString("a!_%"); },
+      [&] { escapeValue.SetAsString("#"); },       // "!" literal again, "_" any character
+      [&] { textValue.SetAsString("a!bc"); },
+      [&] { escapeValue.SetNull(bftVarchar); },  // no escape at all
+      [&] { textValue.SetAsWideString(u"a!\u00DFc"); },
+      [&] { patternValue.SetAsWideString(u"a!\u00DF%"); },
+      [&] { patternValue.SetAsWideString(u"A!\u00DF%"); },
+  };
+  const bool expected[] = {true, false, true, false, true, true, true, true, false};
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    EXPECT_EQ(node.GetBooleanValue(), expected[i]) << i;
+  }
+}
+
 // LIKE over LOWER(x) or UPPER(x) matches x with its characters mapped on
 // the way; the answer must be the one LIKE gives the function's value.
 class LikeOverCaseChange : public NodeTest {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/core/compress/codecs.h"
@@ -219,6 +220,36 @@ TEST_F(FieldValueTest, VarcharsKeepTheirTerminator) {
     std::fill(bytes.begin(), bytes.end(), 0xEE);
     Values.ReadFieldValue(ValueSession, c.FieldNo, View(), Row);
     EXPECT_TRUE(std::equal(stored.begin(), stored.end(), bytes.begin()));
+  }
+}
+
+// A row read keeps the value page of its last varchar for the next: values
+// on that page, on another one and on a chain all read back through it.
+TEST_F(FieldValueTest, VarcharsReadThroughOneHeldPage) {
+  StoreText(0, "on the first page");
+  const std::vector<uint8_t> first = Row;
+  StoreText(3, std::string(300, 'c'));  // a chain
+  const std::vector<uint8_t> chained = Row;
+  const int32_t firstPage = TADLValueReference::ReadFrom(first, static_cast<std::size_t>(Field(0).DiskOffset())).PageNo;
+  std::vector<uint8_t> other;
+  std::string otherText;
+  for (int32_t i = 0; other.empty(); ++i) {
+    ASSERT_LT(i, 50);
+    otherText = "next " + std::to_string(i);
+    StoreText(0, otherText);
+    if (RefOf(0).PageNo != firstPage) other = Row;
+  }
+  TADLHeldPage rowPage = Values.NoRowPage();
+  const struct {
+    int32_t FieldNo;
+    const std::vector<uint8_t>* Row;
+    std::string Text;
+  } reads[] = {{0, &first, "on the first page"}, {0, &first, "on the first page"}, {3, &chained, std::string(300, 'c')},
+               {0, &other, otherText},           {0, &first, "on the first page"}, {3, &chained, std::string(300, 'c')}};
+  for (const auto& read : reads) {
+    SetText(read.FieldNo, "");
+    Values.ReadFieldValue(ValueSession, read.FieldNo, View(), *read.Row, rowPage);
+    EXPECT_EQ(TextOf(read.FieldNo), read.Text);
   }
 }
 

@@ -2,6 +2,7 @@
 // paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -122,6 +123,31 @@ TEST(BTreeKeyTest, CompareFieldCountLimitsThePartsCompared) {
   EXPECT_EQ(keyRef.CompareKeys(a, b), 0);
   keyRef.SetCompareFieldCount(0);
   EXPECT_EQ(keyRef.CompareKeys(a, b), 0);
+}
+
+// Sorting many text keys at once takes another way than comparing two: the
+// order (equal keys in their run order) must be CompareKeys' all the same.
+TEST(BTreeKeyTest, StableOrderOfTextKeysIsCompareKeysOrder) {
+  const std::vector<std::u16string_view> texts = {
+      u"Garten",  u"garten", u"Gärten", u"Garten 2", u"Garten 10", u"", u"Zoo", u"Äpfel", u"apfel",
+      u"Apfel",   u"a-b",    u"ab",     u"a b",      u"Straße",    u"Strasse", u"Ωmega", u"日本", u"Garten"};
+  for (const bool descending : {false, true})
+    for (const bool caseInsensitive : {false, true})
+      for (const std::size_t rows : {std::size_t{9}, std::size_t{200}}) {
+        const TADLBTreeKeyRef keyRef = Layout({Part(bftWideVarchar, 40, descending, caseInsensitive)});
+        std::vector<uint8_t> keys;
+        for (std::size_t i = 0; i < rows; ++i) {
+          // Every seventh row NULL; the texts repeat, so equal keys are many.
+          const std::vector<uint8_t> key = i % 7 == 3 ? NullKey(40) : WideKey(40, texts[(i * 5) % texts.size()]);
+          keys.insert(keys.end(), key.begin(), key.end());
+        }
+        std::vector<uint32_t> expected(rows);
+        for (uint32_t i = 0; i < rows; ++i) expected[i] = i;
+        const auto keyAt = [&](uint32_t i) { return std::span<const uint8_t>(keys).subspan(i * 41u, 41); };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](uint32_t a, uint32_t b) { return keyRef.CompareKeys(keyAt(a), keyAt(b)) < 0; });
+        EXPECT_EQ(keyRef.StableOrder(keys), expected) << descending << caseInsensitive << rows;
+      }
 }
 
 TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
