@@ -26,6 +26,7 @@ TADLBaseIndexManager::~TADLBaseIndexManager() {
 }
 
 void TADLBaseIndexManager::LoadFromStream(TADLStream& stream) {
+  FDefinitionsStamp.NoteChange();
   FIndexDefs.LoadFromStream(stream);
   LTableData->PageManager()->LoadFromStream(stream);
 }
@@ -35,7 +36,10 @@ void TADLBaseIndexManager::SaveToStream(TADLStream& stream) {
   LTableData->PageManager()->SaveToStream(stream);
 }
 
-void TADLBaseIndexManager::CreateIndexDefs(const TADLIndexDefs& aIndexDefs) { FIndexDefs.Assign(aIndexDefs); }
+void TADLBaseIndexManager::CreateIndexDefs(const TADLIndexDefs& aIndexDefs) {
+  FDefinitionsStamp.NoteChange();
+  FIndexDefs.Assign(aIndexDefs);
+}
 
 bool TADLBaseIndexManager::IsIndexExists(const TADLWideStringList* fieldNames, const TADLWideStringList* ascDescList,
                                          const TADLWideStringList* caseSensitivityList) const {
@@ -92,6 +96,7 @@ auto TADLBaseIndexManager::WithIndexOpened(int32_t indexID, Work work) {
 
 int32_t TADLBaseIndexManager::CreateIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
   indexDef.SetObjectID(LTableData->DatabaseData()->GetNewObjectId());
+  FDefinitionsStamp.NoteChange();
   FIndexDefs.AddCreated()->Assign(indexDef);
   BuildIndex(cursor, indexDef);
   return indexDef.ObjectID();
@@ -99,6 +104,7 @@ int32_t TADLBaseIndexManager::CreateIndex(TADLCursor& cursor, TADLIndexDef& inde
 
 void TADLBaseIndexManager::BuildIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
   const int32_t indexID = indexDef.ObjectID();
+  FDefinitionsStamp.NoteChange();
   rtl::OnFailure(
       [&] {
         std::unique_ptr<TADLIndex> index = CreateIndexObject();
@@ -106,6 +112,7 @@ void TADLBaseIndexManager::BuildIndex(TADLCursor& cursor, TADLIndexDef& indexDef
         FIndexDefs.GetDefByObjectId(indexID)->Assign(indexDef);
       },
       [&] {
+        FDefinitionsStamp.NoteChange();
         int32_t defNo = FIndexDefs.GetDefNumberByObjectId(indexID);
         if (defNo >= 0) FIndexDefs.Delete(defNo);
       });
@@ -113,6 +120,7 @@ void TADLBaseIndexManager::BuildIndex(TADLCursor& cursor, TADLIndexDef& indexDef
 
 void TADLBaseIndexManager::DropIndex(int32_t sessionID, int32_t indexID) {
   WithIndexOpened(indexID, [&](TADLIndex& index) { index.DropIndex(sessionID, false); });
+  FDefinitionsStamp.NoteChange();
   FIndexDefs.Delete(FIndexDefs.GetDefNumberByObjectId(indexID));
 }
 
@@ -131,6 +139,7 @@ void TADLBaseIndexManager::EmptyAllIndexes(int32_t sessionID) {
 void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
   const int32_t count = FIndexDefs.Count();
   if (count == 0) return;
+  FDefinitionsStamp.NoteChange();
   TADLPageArray pages;
   LTableData->AddPages(pages, count, false, sessionID, dbstIndex, LTableData->CurrentTableState(), true);
   for (int32_t i = 0; i < count; ++i) {
@@ -166,7 +175,10 @@ void TADLBaseIndexManager::InsertRecord(TADLCursor& cursor) {
     index.InsertRecord(cursor);
     index.ClearIndexCache(-1);
     // An empty index got its first root page.
-    if (index.IndexDef()->RootPageNo() != def->RootPageNo()) def->SetRootPageNo(index.IndexDef()->RootPageNo());
+    if (index.IndexDef()->RootPageNo() != def->RootPageNo()) {
+      def->SetRootPageNo(index.IndexDef()->RootPageNo());
+      FDefinitionsStamp.NoteChange();
+    }
   }
 }
 
