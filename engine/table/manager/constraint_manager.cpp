@@ -19,8 +19,10 @@
 namespace adl {
 
 void TADLBaseConstraintManager::LoadFromStream(rtl::TStream& stream) {
+  // Moved on before and after: also a load that fails part-way is a change.
   FDefinitionsStamp.NoteChange();
   FConstraintDefs.LoadFromStream(stream);
+  FDefinitionsStamp.NoteChange();
   if (FConstraintDefs.Count() > 0) FEmpty = false;
 }
 

@@ -26,8 +26,10 @@ TADLBaseIndexManager::~TADLBaseIndexManager() {
 }
 
 void TADLBaseIndexManager::LoadFromStream(TADLStream& stream) {
+  // Moved on before and after: also a load that fails part-way is a change.
   FDefinitionsStamp.NoteChange();
   FIndexDefs.LoadFromStream(stream);
+  FDefinitionsStamp.NoteChange();
   LTableData->PageManager()->LoadFromStream(stream);
 }
 
@@ -37,8 +39,8 @@ void TADLBaseIndexManager::SaveToStream(TADLStream& stream) {
 }
 
 void TADLBaseIndexManager::CreateIndexDefs(const TADLIndexDefs& aIndexDefs) {
-  FDefinitionsStamp.NoteChange();
   FIndexDefs.Assign(aIndexDefs);
+  FDefinitionsStamp.NoteChange();
 }
 
 bool TADLBaseIndexManager::IsIndexExists(const TADLWideStringList* fieldNames, const TADLWideStringList* ascDescList,
@@ -96,32 +98,34 @@ auto TADLBaseIndexManager::WithIndexOpened(int32_t indexID, Work work) {
 
 int32_t TADLBaseIndexManager::CreateIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
   indexDef.SetObjectID(LTableData->DatabaseData()->GetNewObjectId());
-  FDefinitionsStamp.NoteChange();
   FIndexDefs.AddCreated()->Assign(indexDef);
+  FDefinitionsStamp.NoteChange();
   BuildIndex(cursor, indexDef);
   return indexDef.ObjectID();
 }
 
 void TADLBaseIndexManager::BuildIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
   const int32_t indexID = indexDef.ObjectID();
-  FDefinitionsStamp.NoteChange();
   rtl::OnFailure(
       [&] {
         std::unique_ptr<TADLIndex> index = CreateIndexObject();
         index->CreateIndex(cursor, indexDef);
+        // The build reads through the cursor: the root page it gave is a
+        // change after those reads.
         FIndexDefs.GetDefByObjectId(indexID)->Assign(indexDef);
+        FDefinitionsStamp.NoteChange();
       },
       [&] {
-        FDefinitionsStamp.NoteChange();
         int32_t defNo = FIndexDefs.GetDefNumberByObjectId(indexID);
         if (defNo >= 0) FIndexDefs.Delete(defNo);
+        FDefinitionsStamp.NoteChange();
       });
 }
 
 void TADLBaseIndexManager::DropIndex(int32_t sessionID, int32_t indexID) {
   WithIndexOpened(indexID, [&](TADLIndex& index) { index.DropIndex(sessionID, false); });
-  FDefinitionsStamp.NoteChange();
   FIndexDefs.Delete(FIndexDefs.GetDefNumberByObjectId(indexID));
+  FDefinitionsStamp.NoteChange();
 }
 
 void TADLBaseIndexManager::DropAllIndexes(int32_t sessionID) {
@@ -139,14 +143,19 @@ void TADLBaseIndexManager::EmptyAllIndexes(int32_t sessionID) {
 void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
   const int32_t count = FIndexDefs.Count();
   if (count == 0) return;
-  FDefinitionsStamp.NoteChange();
   TADLPageArray pages;
   LTableData->AddPages(pages, count, false, sessionID, dbstIndex, LTableData->CurrentTableState(), true);
-  for (int32_t i = 0; i < count; ++i) {
-    TADLIndexDef& def = *FIndexDefs.GetDef(i);
-    WithIndexOpened(def.ObjectID(),
-                    [&](TADLIndex& index) { index.CreateIndex(sessionID, pages.GetItem(i), def); });
-  }
+  // Each index's creation gives its definition a root page: a change, also
+  // when a later one fails.
+  rtl::Finally(
+      [&] {
+        for (int32_t i = 0; i < count; ++i) {
+          TADLIndexDef& def = *FIndexDefs.GetDef(i);
+          WithIndexOpened(def.ObjectID(),
+                          [&](TADLIndex& index) { index.CreateIndex(sessionID, pages.GetItem(i), def); });
+        }
+      },
+      [&] { FDefinitionsStamp.NoteChange(); });
 }
 
 // ---- Records ----------------------------------------------------------------
