@@ -14,6 +14,7 @@
 // definitions read so far. Not thread-safe: the owner serialises use.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,6 +122,31 @@ protected:
   std::vector<std::unique_ptr<TADLMetaObjectDef>> FDefsList;
   int32_t FLoadedItemCount = 0;
   uint64_t FChangeCount = 0;
+};
+
+// Says whether a copy of an owner's definitions still matches them: the
+// owner's identity, unique for the process's lifetime, and a count the
+// owner moves on with every edit and every writable access it hands out.
+// A copy taken at a stamp equal to the owner's current one still holds.
+// The default stamp belongs to no owner and matches none.
+class TADLDefinitionsStamp {
+public:
+  TADLDefinitionsStamp() = default;
+  // A stamp with an identity of its own, for a new owner.
+  static TADLDefinitionsStamp ForNewOwner() {
+    static std::atomic<uint64_t> lastOwner{0};
+    TADLDefinitionsStamp stamp;
+    stamp.FOwner = lastOwner.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stamp;
+  }
+  void NoteChange() { ++FEdits; }
+  bool Matches(const TADLDefinitionsStamp& other) const {
+    return FOwner != 0 && FOwner == other.FOwner && FEdits == other.FEdits;
+  }
+
+private:
+  uint64_t FOwner = 0;
+  uint64_t FEdits = 0;
 };
 
 // A list of definitions of kind TDef (or kinds derived from it).

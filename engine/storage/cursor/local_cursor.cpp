@@ -206,17 +206,31 @@ void TADLLocalCursor::RefreshIndexAndConstraintDefs() {
 }
 
 void TADLLocalCursor::AssignTableIndexDefs() {
-  if (const TADLBaseIndexManager* indexes = FTableData->IndexManager())
+  const TADLBaseIndexManager* indexes = FTableData->IndexManager();
+  FCopied.IndexStamp = indexes != nullptr ? indexes->DefinitionsStamp() : TADLDefinitionsStamp();
+  if (indexes != nullptr)
     AssignIndexDefs(indexes->IndexDefs());
   else
     AssignIndexDefs(TADLIndexDefs());
+  FCopied.Indexes = TADLCursor::GetIndexDefs();
 }
 
 void TADLLocalCursor::AssignTableConstraintDefs() {
-  if (const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager())
+  const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager();
+  FCopied.ConstraintStamp = constraints != nullptr ? constraints->DefinitionsStamp() : TADLDefinitionsStamp();
+  if (constraints != nullptr)
     AssignConstraintDefs(constraints->ConstraintDefs());
   else
     AssignConstraintDefs(TADLConstraintDefs());
+  FCopied.Constraints = ConstraintDefs();
+}
+
+bool TADLLocalCursor::CopiedDefinitionsCurrent() {
+  const TADLBaseIndexManager* indexes = FTableData->IndexManager();
+  const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager();
+  return indexes != nullptr && constraints != nullptr && FCopied.Indexes == TADLCursor::GetIndexDefs() &&
+         FCopied.Constraints == ConstraintDefs() && FCopied.IndexStamp.Matches(indexes->DefinitionsStamp()) &&
+         FCopied.ConstraintStamp.Matches(constraints->DefinitionsStamp());
 }
 
 void TADLLocalCursor::InternalInitFieldDefs() {
@@ -297,7 +311,8 @@ void TADLLocalCursor::UpdateVisibleRecords(const TADLWideStringList& fieldNames,
 // ---- Indexes ------------------------------------------------------------------
 
 TADLIndexDefs* TADLLocalCursor::GetIndexDefs() {
-  if (TADLCursor::GetIndexDefs() != nullptr && FTableData != nullptr) RefreshIndexAndConstraintDefs();
+  if (TADLCursor::GetIndexDefs() != nullptr && FTableData != nullptr && !CopiedDefinitionsCurrent())
+    RefreshIndexAndConstraintDefs();
   return TADLCursor::GetIndexDefs();
 }
 

@@ -191,6 +191,9 @@ private:
   void RefreshIndexAndConstraintDefs();
   void AssignTableIndexDefs();
   void AssignTableConstraintDefs();
+  // Whether both copies are still those taken from the managers and the
+  // managers' definitions have not changed since.
+  bool CopiedDefinitionsCurrent();
   // The two halves of InternalPost.
   void PostInsert();
   // Before a change of a table that is not temporary: the results of this
@@ -213,7 +216,17 @@ private:
   TADLExpression& LocateSearch(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
                                bool partialKey);
 
+  // What the index and constraint copies were taken from: the managers'
+  // stamps at the copy, and the copies themselves.
+  struct TCopiedDefinitions {
+    TADLDefinitionsStamp IndexStamp;
+    TADLDefinitionsStamp ConstraintStamp;
+    const TADLIndexDefs* Indexes = nullptr;
+    const TADLConstraintDefs* Constraints = nullptr;
+  };
+
   TADLTableData* FTableData = nullptr;
+  TCopiedDefinitions FCopied;
   TLocateSearch FLocateSearch;
   // The records read ahead of the cursor's position; dropped whenever the
   // cursor leaves its table data.

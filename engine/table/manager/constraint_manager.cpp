@@ -19,13 +19,17 @@
 namespace adl {
 
 void TADLBaseConstraintManager::LoadFromStream(rtl::TStream& stream) {
+  // Moved on before and after: also a load that fails part-way is a change.
+  FDefinitionsStamp.NoteChange();
   FConstraintDefs.LoadFromStream(stream);
+  FDefinitionsStamp.NoteChange();
   if (FConstraintDefs.Count() > 0) FEmpty = false;
 }
 
 void TADLBaseConstraintManager::SaveToStream(rtl::TStream& stream) { FConstraintDefs.SaveToStream(stream); }
 
 void TADLBaseConstraintManager::LinkObjectId(TADLConstraintDef& constraintDef) {
+  FDefinitionsStamp.NoteChange();
   const TADLFieldDefs& fieldDefs = FTableData->FieldManager()->FieldDefs();
   auto fieldObjectID = [&](std::u16string_view columnName, int32_t errorCode) {
     const TADLFieldDef* field = fieldDefs.GetFieldDefByName(columnName);
@@ -70,6 +74,7 @@ void TADLBaseConstraintManager::LinkObjectIds() {
 }
 
 void TADLBaseConstraintManager::FillConstraintAutoNames() {
+  FDefinitionsStamp.NoteChange();
   for (TADLConstraintDef* def : FConstraintDefs) {
     if (!def->Name().empty()) continue;
     std::u16string name = u"$";
@@ -161,6 +166,7 @@ void TADLBaseConstraintManager::CheckRange(const TADLConstraintDefCheck& check, 
 }
 
 TADLConstraintDef* TADLBaseConstraintManager::AddConstraintFromIndex(const TADLIndexDef& indexDef) {
+  FDefinitionsStamp.NoteChange();
   TADLConstraintDef* def = IndexDefToConstraintDef(indexDef, FConstraintDefs);
   if (def == nullptr) return nullptr;
   FEmpty = false;
@@ -170,6 +176,7 @@ TADLConstraintDef* TADLBaseConstraintManager::AddConstraintFromIndex(const TADLI
 }
 
 void TADLBaseConstraintManager::DeleteConstraintForIndexID(int32_t indexObjectID) {
+  FDefinitionsStamp.NoteChange();
   for (int32_t i = 0; i < FConstraintDefs.Count(); ++i) {
     const TADLConstraintDef* def = FConstraintDefs.GetDef(i);
     if ((def->ConstraintType() == ctPK || def->ConstraintType() == ctUnique) &&
@@ -187,6 +194,7 @@ TADLConstraintDefForeignKeyAction* TADLBaseConstraintManager::AddForeignKeyActio
   std::u16string name = rtl::AnsiToWide(rtl::WideToAnsi(constraintDef.Name() + u"_Action"));
   if (FConstraintDefs.GetDefByName(name) != nullptr)
     name = rtl::AnsiToWide(GenerateUniqueName(rtl::WideToAnsi(constraintDef.Name() + u"_Action_")));
+  FDefinitionsStamp.NoteChange();
   TADLConstraintDefForeignKeyAction* action = FConstraintDefs.AddFKAction();
   if (action == nullptr) return nullptr;
   action->SetName(name);

@@ -77,8 +77,15 @@ public:
                                                          std::u16string_view referencedTableName,
                                                          int32_t referencedTableObjectID);
 
-  TADLConstraintDefs& ConstraintDefs() { return FConstraintDefs; }
+  // The writable list counts as changed (DefinitionsStamp).
+  TADLConstraintDefs& ConstraintDefs() {
+    FDefinitionsStamp.NoteChange();
+    return FConstraintDefs;
+  }
   const TADLConstraintDefs& ConstraintDefs() const { return FConstraintDefs; }
+  // Moves on with every change of the definitions, so that a cursor's copy
+  // is taken again only when they changed.
+  const TADLDefinitionsStamp& DefinitionsStamp() const { return FDefinitionsStamp; }
   bool Empty() const { return FEmpty; }
   void SetEmpty(bool value) { FEmpty = value; }
 
@@ -87,6 +94,7 @@ private:
   static void CheckRange(const TADLConstraintDefCheck& check, const TADLRecordView& record);
 
   TADLConstraintDefs FConstraintDefs;
+  TADLDefinitionsStamp FDefinitionsStamp = TADLDefinitionsStamp::ForNewOwner();
   TADLTableData* FTableData;
   bool FEmpty = true;
 };

@@ -26,7 +26,10 @@ TADLBaseIndexManager::~TADLBaseIndexManager() {
 }
 
 void TADLBaseIndexManager::LoadFromStream(TADLStream& stream) {
+  // Moved on before and after: also a load that fails part-way is a change.
+  FDefinitionsStamp.NoteChange();
   FIndexDefs.LoadFromStream(stream);
+  FDefinitionsStamp.NoteChange();
   LTableData->PageManager()->LoadFromStream(stream);
 }
 
@@ -35,7 +38,10 @@ void TADLBaseIndexManager::SaveToStream(TADLStream& stream) {
   LTableData->PageManager()->SaveToStream(stream);
 }
 
-void TADLBaseIndexManager::CreateIndexDefs(const TADLIndexDefs& aIndexDefs) { FIndexDefs.Assign(aIndexDefs); }
+void TADLBaseIndexManager::CreateIndexDefs(const TADLIndexDefs& aIndexDefs) {
+  FIndexDefs.Assign(aIndexDefs);
+  FDefinitionsStamp.NoteChange();
+}
 
 bool TADLBaseIndexManager::IsIndexExists(const TADLWideStringList* fieldNames, const TADLWideStringList* ascDescList,
                                          const TADLWideStringList* caseSensitivityList) const {
@@ -93,6 +99,7 @@ auto TADLBaseIndexManager::WithIndexOpened(int32_t indexID, Work work) {
 int32_t TADLBaseIndexManager::CreateIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
   indexDef.SetObjectID(LTableData->DatabaseData()->GetNewObjectId());
   FIndexDefs.AddCreated()->Assign(indexDef);
+  FDefinitionsStamp.NoteChange();
   BuildIndex(cursor, indexDef);
   return indexDef.ObjectID();
 }
@@ -103,17 +110,22 @@ void TADLBaseIndexManager::BuildIndex(TADLCursor& cursor, TADLIndexDef& indexDef
       [&] {
         std::unique_ptr<TADLIndex> index = CreateIndexObject();
         index->CreateIndex(cursor, indexDef);
+        // The build reads through the cursor: the root page it gave is a
+        // change after those reads.
         FIndexDefs.GetDefByObjectId(indexID)->Assign(indexDef);
+        FDefinitionsStamp.NoteChange();
       },
       [&] {
         int32_t defNo = FIndexDefs.GetDefNumberByObjectId(indexID);
         if (defNo >= 0) FIndexDefs.Delete(defNo);
+        FDefinitionsStamp.NoteChange();
       });
 }
 
 void TADLBaseIndexManager::DropIndex(int32_t sessionID, int32_t indexID) {
   WithIndexOpened(indexID, [&](TADLIndex& index) { index.DropIndex(sessionID, false); });
   FIndexDefs.Delete(FIndexDefs.GetDefNumberByObjectId(indexID));
+  FDefinitionsStamp.NoteChange();
 }
 
 void TADLBaseIndexManager::DropAllIndexes(int32_t sessionID) {
@@ -133,11 +145,17 @@ void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
   if (count == 0) return;
   TADLPageArray pages;
   LTableData->AddPages(pages, count, false, sessionID, dbstIndex, LTableData->CurrentTableState(), true);
-  for (int32_t i = 0; i < count; ++i) {
-    TADLIndexDef& def = *FIndexDefs.GetDef(i);
-    WithIndexOpened(def.ObjectID(),
-                    [&](TADLIndex& index) { index.CreateIndex(sessionID, pages.GetItem(i), def); });
-  }
+  // Each index's creation gives its definition a root page: a change, also
+  // when a later one fails.
+  rtl::Finally(
+      [&] {
+        for (int32_t i = 0; i < count; ++i) {
+          TADLIndexDef& def = *FIndexDefs.GetDef(i);
+          WithIndexOpened(def.ObjectID(),
+                          [&](TADLIndex& index) { index.CreateIndex(sessionID, pages.GetItem(i), def); });
+        }
+      },
+      [&] { FDefinitionsStamp.NoteChange(); });
 }
 
 // ---- Records ----------------------------------------------------------------
@@ -166,7 +184,10 @@ void TADLBaseIndexManager::InsertRecord(TADLCursor& cursor) {
     index.InsertRecord(cursor);
     index.ClearIndexCache(-1);
     // An empty index got its first root page.
-    if (index.IndexDef()->RootPageNo() != def->RootPageNo()) def->SetRootPageNo(index.IndexDef()->RootPageNo());
+    if (index.IndexDef()->RootPageNo() != def->RootPageNo()) {
+      def->SetRootPageNo(index.IndexDef()->RootPageNo());
+      FDefinitionsStamp.NoteChange();
+    }
   }
 }
 

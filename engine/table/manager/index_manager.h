@@ -98,8 +98,15 @@ public:
                                       int32_t indexFieldCount);
 
   TADLTableData* TableData() const { return LTableData; }
-  TADLIndexDefs& IndexDefs() { return FIndexDefs; }
+  // The writable list counts as changed (DefinitionsStamp).
+  TADLIndexDefs& IndexDefs() {
+    FDefinitionsStamp.NoteChange();
+    return FIndexDefs;
+  }
   const TADLIndexDefs& IndexDefs() const { return FIndexDefs; }
+  // Moves on with every change of the definitions, so that a cursor's copy
+  // is taken again only when they changed.
+  const TADLDefinitionsStamp& DefinitionsStamp() const { return FDefinitionsStamp; }
 
 protected:
   // A new, unbound index object for this manager: a B-tree index.
@@ -118,6 +125,7 @@ private:
 
   TADLTableData* LTableData;
   TADLIndexDefs FIndexDefs;
+  TADLDefinitionsStamp FDefinitionsStamp = TADLDefinitionsStamp::ForNewOwner();
   std::vector<std::unique_ptr<TADLIndex>> FOpenIndexList;
 };
 

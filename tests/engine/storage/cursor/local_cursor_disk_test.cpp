@@ -381,6 +381,50 @@ TEST_F(LocalCursorDiskTest, EachCursorHoldsItsOwnCopiesOfTheTablesDefinitions) {
   second.CheckInvariants();
 }
 
+// A cursor's copies are taken again only when the table's definitions
+// changed; every change, also one made in place (a first root page) or
+// through another cursor, shows in the next read of the copies.
+TEST_F(LocalCursorDiskTest, CopiesOfTheDefinitionsFollowEveryChangeOfTheTable) {
+  TADLLocalCursor& first = TableOf(u"T", {}, true);
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  const TADLTableData& table = *first.TableData();
+  auto expectCopiesCurrent = [&](const std::string& step) {
+    SCOPED_TRACE(step);
+    for (TADLLocalCursor* cursor : {&first, &second}) {
+      const TADLIndexDefs& indexes = *cursor->GetIndexDefs();
+      const TADLIndexDefs& stored = table.IndexManager()->IndexDefs();
+      ASSERT_EQ(indexes.Count(), stored.Count());
+      for (int32_t i = 0; i < stored.Count(); ++i) {
+        EXPECT_EQ(indexes.GetDef(i)->Name(), stored.GetDef(i)->Name());
+        EXPECT_EQ(indexes.GetDef(i)->RootPageNo(), stored.GetDef(i)->RootPageNo());
+      }
+      const TADLConstraintDefs& constraints = *cursor->ConstraintDefs();
+      const TADLConstraintDefs& storedConstraints = table.ConstraintManager()->ConstraintDefs();
+      ASSERT_EQ(constraints.Count(), storedConstraints.Count());
+      for (int32_t i = 0; i < storedConstraints.Count(); ++i)
+        EXPECT_EQ(constraints.GetDef(i)->Name(), storedConstraints.GetDef(i)->Name());
+      cursor->CheckInvariants();
+    }
+  };
+  TADLIndexDefs added;
+  test::AddIndex(added, u"ByName", {u"Name"}).SetUnique(true);
+  const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+      {"opened", [] {}},
+      {"first record", [&] { Insert(first, 1); }},
+      {"unique index added", [&] { first.AddIndex(*added.GetDef(0)); }},
+      {"record through the other cursor", [&] { Post(second, 2, "b"); }},
+      {"index dropped", [&] { first.DeleteIndex(u"ByName"); }},
+      {"every index dropped", [&] { first.DeleteAllIndexes(); }},
+  };
+  for (const auto& [step, change] : steps) {
+    change();
+    expectCopiesCurrent(step);
+    // Read twice: the second read, with nothing changed, gives the same.
+    expectCopiesCurrent(step + ", read again");
+  }
+}
+
 TEST_F(LocalCursorDiskTest, ConstraintChangesNeedTheTableOpenExclusively) {
   TADLLocalCursor& cursor = TableOf(u"T", {1});
   TADLConstraintDefForeignKey key;
