@@ -11,6 +11,7 @@
 #include "engine/sql/statements/assign_variant_to_field.h"
 #include "engine/sql/statements/sql_union.h"
 #include "engine/sql/planner/table_reference.h"
+#include "engine/storage/catalog/table_list_file.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
@@ -93,6 +94,9 @@ std::unique_ptr<TADLTable> TADLSQLInsert::OpenTargetTable() const {
   // New rows are only added and copied rows only counted: no row of the
   // table is read at its open.
   table->SetNoReadOnOpen(true);
+  // The open's entry lookup finds the table list as its view lookup just
+  // read it; the open checks the table's stored state under its lock.
+  const TADLTableListFile::TStatementScope tableListScope;
   table->Open();
   return table;
 }

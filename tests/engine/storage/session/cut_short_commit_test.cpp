@@ -115,6 +115,21 @@ protected:
     return seen;
   }
   std::vector<std::u16string> Findings() { return test::workload::CheckFile(Name); }
+  // Each table's stored state record, as text to compare and print.
+  std::vector<std::string> States() {
+    std::unique_ptr<TADLLocalSession> session = Session(Name, false);
+    session->SetConnected(true);
+    std::vector<std::string> states;
+    for (const std::u16string& table : Tables) {
+      const TADLTableState state = session->GetTableState(table);
+      std::ostringstream text;
+      text << state.TableState << '/' << int{state.TableMetaDataState} << '/' << state.TableFailureFlags << '/'
+           << int{state.LastTableOperation} << '/' << std::hexfloat << state.LastModificationDate;
+      states.push_back(text.str());
+    }
+    session->SetConnected(false);
+    return states;
+  }
   // After a commit that failed or was cut short: no table is changed
   // unless every table is marked (stored as left in the middle of a
   // change, which the check names). Unmarked tables hold their rows as
@@ -289,6 +304,7 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBack
     for (;; ++exitAfter) {
       SCOPED_TRACE(testing::Message() << "first " << first << ", ended after write " << exitAfter);
       CreateFile();
+      const std::vector<std::string> statesBefore = States();
       std::string answer;
       {
         test::THelperProcess helper({rtl::WideToUtf8(Name), "ledger", std::to_string(exitAfter)});
@@ -310,6 +326,11 @@ TEST_F(CutShortCommitTest, AWriterEndedInTheMiddleOfAThreeTableCommitIsTakenBack
       }
       EXPECT_FALSE(ExpectAsBeforeOrAllMarked(false));
       EXPECT_TRUE(TADLUndoFile::FilesOf(Name).empty());
+      // Taken back whole: the state records too, byte for byte.
+      const std::vector<TSeen> seen = Seen();
+      if (!repairFirst && std::all_of(seen.begin(), seen.end(), [](const TSeen& one) { return one.Keys == Before; })) {
+        EXPECT_EQ(States(), statesBefore);
+      }
       if (HasFailure()) return;
     }
     EXPECT_GT(exitAfter, 6);
