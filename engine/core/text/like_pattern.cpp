@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -115,13 +116,77 @@ bool SameRun(std::basic_string_view<Char> text, std::basic_string_view<Char> run
   }
 }
 
-// The first place from `from` on where run begins in the mapped text.
+// The text characters a run's first character can read as, found before the
+// run is compared: exactly that character, or, when text characters are
+// mapped, either ASCII case of it and any non-ASCII character (the case
+// rules may map one into ASCII). Candidates are a superset; SameRun decides.
+template <typename Char>
+struct TRunStart {
+  using Unsigned = std::make_unsigned_t<Char>;
+  Unsigned Target;
+  Unsigned Fold = 0;         // OR-ed into a character before it is compared
+  bool AnyNonASCII = false;  // every character from 0x80 on is a candidate
+
+  template <typename Map>
+  TRunStart(Char first, Map) : Target(Unsigned(first)) {
+    if constexpr (!std::is_same_v<Map, TSameChar>) {
+      AnyNonASCII = true;
+      const Unsigned folded = Target | 0x20;
+      if (folded >= Unsigned('a') && folded <= Unsigned('z')) {
+        Fold = 0x20;
+        Target = folded;
+      }
+    }
+  }
+  bool Candidate(Char c) const {
+    const auto u = Unsigned(c);
+    return Unsigned(u | Fold) == Target || (AnyNonASCII && u >= 0x80);
+  }
+};
+
+// The first candidate place in [from, end), else npos. Eight bytes are
+// tested at once: a unit equals the target when its XOR with it is zero,
+// and subtracting one from each unit borrows into the top bit of every zero
+// unit (and, through a borrow, possibly of one above it: the word's units
+// are then tested one by one, which only costs time).
+template <typename Char>
+std::size_t NextRunStart(std::basic_string_view<Char> text, std::size_t from, std::size_t end,
+                         const TRunStart<Char>& start) {
+  constexpr std::size_t unitBits = sizeof(Char) * 8;
+  constexpr std::size_t units = sizeof(uint64_t) / sizeof(Char);
+  constexpr uint64_t ones = unitBits == 8 ? 0x0101010101010101 : 0x0001000100010001;
+  constexpr uint64_t tops = ones << (unitBits - 1);
+  constexpr uint64_t nonASCII = ones * ((uint64_t(1) << unitBits) - 0x80);
+  const uint64_t fold = ones * start.Fold;
+  const uint64_t target = ones * start.Target;
+  std::size_t at = from;
+  for (; at + units <= end; at += units) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    const uint64_t x = (word | fold) ^ target;
+    const uint64_t hit = ((x - ones) & ~x & tops) | (start.AnyNonASCII ? word & nonASCII : 0);
+    if (hit == 0) continue;
+    for (std::size_t k = 0; k < units; ++k)
+      if (start.Candidate(text[at + k])) return at + k;
+  }
+  for (; at < end; ++at)
+    if (start.Candidate(text[at])) return at;
+  return std::basic_string_view<Char>::npos;
+}
+
+// The first place from `from` on where run begins in the mapped text. An
+// unmapped 8-bit search is the library's (memchr); the others look for the
+// run's first character before comparing the run.
 template <typename Char, typename Map>
 std::size_t FindRun(std::basic_string_view<Char> text, std::basic_string_view<Char> run, std::size_t from, Map map) {
-  if constexpr (std::is_same_v<Map, TSameChar>) {
+  if constexpr (std::is_same_v<Map, TSameChar> && std::is_same_v<Char, char>) {
     return text.find(run, from);
   } else {
-    for (std::size_t at = from; at + run.size() <= text.size(); ++at)
+    if (run.size() > text.size() || from > text.size() - run.size()) return std::basic_string_view<Char>::npos;
+    if (run.empty()) return from;
+    const TRunStart<Char> start(run.front(), map);
+    const std::size_t end = text.size() - run.size() + 1;
+    for (std::size_t at = from; (at = NextRunStart(text, at, end, start)) != std::basic_string_view<Char>::npos; ++at)
       if (SameRun(text.substr(at, run.size()), run, map)) return at;
     return std::basic_string_view<Char>::npos;
   }

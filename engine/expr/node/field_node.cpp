@@ -98,6 +98,13 @@ bool TADLExprNodeField::ReadStoredBLOB(const TADLBLOBBytesSink& take) {
   });
 }
 
+std::optional<std::span<const uint8_t>> TADLExprNodeField::StoredBytes() const {
+  if (FIsBlob || LRecordBuffer == nullptr) return std::nullopt;
+  if (LCursor == nullptr) throw EADLException(11300, msg::SNilPointer);
+  if (LCursor->RecordView(LRecordBuffer).IsFieldNull(FFieldNo)) return std::span<const uint8_t>();
+  return std::span<const uint8_t>(LRecordBuffer + FFieldOffsetInBuffer, static_cast<std::size_t>(FFieldSize));
+}
+
 void TADLExprNodeField::AssignAO(TADLAOBase* ao) {
   if (FDoNotReassign) return;
   LCursor = nullptr;

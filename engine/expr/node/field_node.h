@@ -5,6 +5,9 @@
 // matched by their upper-cased name hashes.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,11 @@ public:
   // GetDataValue reads them (bound to an operator, a value the table
   // expands or holds unsaved). 11300 as GetDataValue.
   bool ReadStoredBLOB(const TADLBLOBBytesSink& take);
+  // Bound to a cursor, a plain (not BLOB) column's room in the record read,
+  // where the buffer holds it, as GetDataValue's value would hold it: its
+  // whole stored size, or empty for NULL. nullopt when only GetDataValue
+  // reads it (BLOB, bound to an operator). 11300 as GetDataValue.
+  std::optional<std::span<const uint8_t>> StoredBytes() const;
   // Resolves the name among the operator's fields: 30197 unless exactly one.
   void AssignAO(TADLAOBase* ao) override;
   // Resolves the name in the cursor's FieldDefs, else through its

@@ -144,10 +144,18 @@ namespace {
 // A text value's characters where they lie (8-bit) or copied into buffer
 // (UTF-16, since blocks carry no alignment), read as AsString /
 // AsWideString read them; any other value is converted into `converted`.
+// A plain (not BLOB) text's room of `size` bytes holds its characters up to
+// the first zero one; an 8-bit text's last byte is its terminator's.
+std::string_view PlainNarrowText(const void* p, int32_t size) { return AnsiTextView(p, std::max(size - 1, 0)); }
+
+std::u16string_view PlainWideText(const void* p, int32_t size, rtl::TWideTextBuffer& buffer) {
+  return LoadWideText(p, size, buffer);
+}
+
 std::string_view NarrowText(const TADLVariant& value, std::string& converted) {
   if (IsStringFieldType(value.DataType()) && !IsWideStringFieldType(value.DataType())) {
     if (value.IsBlob()) return {static_cast<const char*>(value.PData()), static_cast<std::size_t>(value.DataSize())};
-    return AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0));
+    return PlainNarrowText(value.PData(), value.DataSize());
   }
   converted = value.AsString();
   return converted;
@@ -155,7 +163,7 @@ std::string_view NarrowText(const TADLVariant& value, std::string& converted) {
 
 std::u16string_view WideText(const TADLVariant& value, rtl::TWideTextBuffer& buffer, std::u16string& converted) {
   if (IsWideStringFieldType(value.DataType())) {
-    if (!value.IsBlob()) return LoadWideText(value.PData(), value.DataSize(), buffer);
+    if (!value.IsBlob()) return PlainWideText(value.PData(), value.DataSize(), buffer);
     const rtl::TStoredText stored{value.PData(), static_cast<std::size_t>(value.DataSize() / 2), true};
     rtl::CopyStoredText(stored, buffer.Reserve(stored.Length));
     return buffer.View();
@@ -204,13 +212,13 @@ const TADLVariant* TADLExprNodeBoolean::LikeOperand(TLikeTextCase& textCase) {
   return ChangedCaseValue(tested, *operand);
 }
 
-TADLExprNodeField* TADLExprNodeBoolean::StoredTextOperand(TLikeTextCase& textCase) {
+TADLExprNodeField* TADLExprNodeBoolean::TextColumnOperand(TLikeTextCase& textCase) {
   TADLExprNode& tested = *Children.at(0);
   textCase = CaseChangeOf(tested);
   TADLExprNode* operand = textCase == TLikeTextCase::Same ? &tested : tested.Child(0);
   if (operand == nullptr || operand->Kind() != nkField) return nullptr;
   auto* field = static_cast<TADLExprNodeField*>(operand);
-  if (!field->IsBlob() || !IsStringFieldType(field->BaseFieldType()) || field->Cursor() == nullptr) return nullptr;
+  if (!IsStringFieldType(field->BaseFieldType()) || field->Cursor() == nullptr) return nullptr;
   return field;
 }
 
@@ -281,37 +289,48 @@ void TADLExprNodeBoolean::PrepareMatcher(const TADLVariant& pattern, const TADLV
   like.Prepared = true;
 }
 
-// A memo column of the comparison's width is matched on the bytes its table
+// A text column of the comparison's width is matched on the bytes its table
 // stores, read where they lie (8-bit) or into the kept buffer (UTF-16, since
-// a page gives no alignment): a value per row would copy each memo once
-// more. Any other operand is evaluated and read as its value.
+// neither a page nor a record buffer gives alignment): a value per row would
+// copy each text once more. Any other operand is evaluated and read as its
+// value.
 bool TADLExprNodeBoolean::EvaluateLike() {
   TLikeTextCase textCase = TLikeTextCase::Same;
-  TADLExprNodeField* stored = StoredTextOperand(textCase);
-  const TADLVariant* value = stored == nullptr ? LikeOperand(textCase) : nullptr;
+  TADLExprNodeField* column = TextColumnOperand(textCase);
+  const TADLVariant* value = column == nullptr ? LikeOperand(textCase) : nullptr;
   const TADLVariant* pattern = Children.at(1)->GetDataValue();
   if (IsNullValue(pattern)) return false;
   const TADLVariant* escape = Children.size() > 2 && Children[2] ? Children[2]->GetDataValue() : nullptr;
   if (!FLike) FLike = std::make_unique<TLikeState>();
   TADLLikeMatcher& matcher = FLike->Matcher;
-  if (stored != nullptr) {
-    const TADLBaseFieldType common = GetCompatibleBaseFieldType(stored->BaseFieldType(), pattern->DataType());
+  if (column != nullptr) {
+    const TADLBaseFieldType common = GetCompatibleBaseFieldType(column->BaseFieldType(), pattern->DataType());
     const bool wide = IsWideStringFieldType(common);
-    if (IsStringFieldType(common) && wide == IsWideStringFieldType(stored->BaseFieldType())) {
-      PrepareMatcher(*pattern, escape, wide);
-      std::optional<bool> matched;
-      const bool read = stored->ReadStoredBLOB([&](std::span<const uint8_t> bytes) {
-        if (!wide) {
-          matched = matcher.Matches(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                    textCase);
-          return;
+    if (IsStringFieldType(common) && wide == IsWideStringFieldType(column->BaseFieldType())) {
+      if (!column->IsBlob()) {
+        if (const std::optional<std::span<const uint8_t>> bytes = column->StoredBytes()) {
+          if (bytes->empty()) return false;  // NULL
+          PrepareMatcher(*pattern, escape, wide);
+          const auto size = static_cast<int32_t>(bytes->size());
+          if (wide) return matcher.Matches(PlainWideText(bytes->data(), size, FLike->Text), textCase);
+          return matcher.Matches(PlainNarrowText(bytes->data(), size), textCase);
         }
-        const rtl::TStoredText text{bytes.data(), bytes.size() / 2, true};
-        rtl::CopyStoredText(text, FLike->Text.Reserve(text.Length));
-        matched = matcher.Matches(FLike->Text.View(), textCase);
-      });
-      // Nothing handed over: NULL or empty, which reads as NULL.
-      if (read) return matched.value_or(false);
+      } else {
+        PrepareMatcher(*pattern, escape, wide);
+        std::optional<bool> matched;
+        const bool read = column->ReadStoredBLOB([&](std::span<const uint8_t> bytes) {
+          if (!wide) {
+            matched = matcher.Matches(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                                      textCase);
+            return;
+          }
+          const rtl::TStoredText text{bytes.data(), bytes.size() / 2, true};
+          rtl::CopyStoredText(text, FLike->Text.Reserve(text.Length));
+          matched = matcher.Matches(FLike->Text.View(), textCase);
+        });
+        // Nothing handed over: NULL or empty, which reads as NULL.
+        if (read) return matched.value_or(false);
+      }
     }
     value = LikeOperand(textCase);
   }
@@ -338,8 +357,8 @@ bool TADLExprNodeBoolean::IsMemoLikeOfConstant() {
   if ((FOperator != doLIKE && FOperator != doNOTLIKE) || Children.size() < 2 || !Children[0] || !Children[1])
     return false;
   TLikeTextCase textCase = TLikeTextCase::Same;
-  TADLExprNodeField* column = StoredTextOperand(textCase);
-  if (column == nullptr) return false;
+  TADLExprNodeField* column = TextColumnOperand(textCase);
+  if (column == nullptr || !column->IsBlob()) return false;
   // NULL, or text whose common type with the column's is text (30120
   // otherwise).
   auto textConstant = [&](TADLExprNode& node) {

@@ -81,8 +81,8 @@ private:
   // LIKE's tested value, and how its characters are to be mapped.
   const TADLVariant* LikeOperand(TLikeTextCase& textCase);
   // LIKE's tested column, or the column under its LOWER or UPPER, when it
-  // is a text BLOB bound to a cursor; nullptr otherwise.
-  TADLExprNodeField* StoredTextOperand(TLikeTextCase& textCase);
+  // is text (a BLOB or not) bound to a cursor; nullptr otherwise.
+  TADLExprNodeField* TextColumnOperand(TLikeTextCase& textCase);
   // 30120 "Not string argument in function '%s'" unless both are text.
   bool EvaluateLike();
   // The predicates and IS [NOT] NULL, which read the same in both logics.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rtl/text/code_page.h"
@@ -163,3 +166,60 @@ TEST(LikePattern, MappedTextAnswersAsItsChangedCopy) {
     }
   }
 }
+
+namespace {
+
+// LIKE of literals and "%" alone, by trying every split: the reference the
+// searching matcher is held to.
+template <typename Char>
+bool NaiveLike(std::basic_string_view<Char> text, std::basic_string_view<Char> pattern) {
+  if (pattern.empty()) return text.empty();
+  if (pattern.front() != Char('%')) return !text.empty() && text.front() == pattern.front() &&
+                                           NaiveLike(text.substr(1), pattern.substr(1));
+  if (pattern.size() == 1) return true;
+  // A "%" before more pattern leaves that pattern at least one character.
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (NaiveLike(text.substr(i), pattern.substr(1))) return true;
+  return false;
+}
+
+// Pseudo-random texts over letters of both cases, characters next to them
+// in code ('@' '`' '[' '{'), non-ASCII letters and the Kelvin sign (wide
+// lower case "k"), long enough for the runs' first characters to be looked
+// for word by word and in the tail. Read as they are, lowered and raised,
+// they match as their changed copies do.
+TEST(LikePattern, RunSearchAnswersAsEverySplitOfTheChangedCopy) {
+  const std::u16string alphabet = u"gGarteEnNkK\u212A\u00E4\u00C4@`[{x";
+  const char16_t* patterns[] = {u"%garten%", u"%GARTEN%", u"%k%",   u"%g%n",   u"g%en%",  u"%\u00E4%",
+                                u"%\u00C4%r", u"%@%",      u"%[%{%", u"%`g%",   u"%x%x%x%", u"%kk%"};
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  adl::TADLLikeMatcher narrow, wide;
+  for (const char16_t* pattern : patterns) {
+    const std::u16string widePattern = pattern;
+    const std::string narrowPattern = rtl::WideToAnsi(widePattern);
+    narrow.Prepare(narrowPattern, std::nullopt, false);
+    wide.Prepare(widePattern, std::nullopt, false);
+    for (int n = 0; n < 400; ++n) {
+      std::u16string text;
+      for (std::size_t length = next() % 40; text.size() < length;) text += alphabet[next() % alphabet.size()];
+      const std::string ansi = rtl::WideToAnsi(text);
+      const std::pair<adl::TLikeTextCase, const char*> cases[] = {
+          {adl::TLikeTextCase::Same, "same"}, {adl::TLikeTextCase::Lower, "LOWER"}, {adl::TLikeTextCase::Upper, "UPPER"}};
+      for (const auto& [textCase, name] : cases) {
+        const std::u16string wideCopy = textCase == adl::TLikeTextCase::Same    ? text
+                                        : textCase == adl::TLikeTextCase::Lower ? rtl::WideLowerCase(text)
+                                                                                : rtl::WideUpperCase(text);
+        const std::string ansiCopy = textCase == adl::TLikeTextCase::Same    ? ansi
+                                     : textCase == adl::TLikeTextCase::Lower ? rtl::AnsiLowerCase(ansi)
+                                                                             : rtl::AnsiUpperCase(ansi);
+        ASSERT_EQ(wide.Matches(text, textCase), NaiveLike<char16_t>(wideCopy, widePattern))
+            << name << "(" << rtl::WideToUtf8(text) << ") LIKE " << rtl::WideToUtf8(widePattern);
+        ASSERT_EQ(narrow.Matches(ansi, textCase), NaiveLike<char>(ansiCopy, narrowPattern))
+            << name << "(" << rtl::WideToUtf8(text) << ") LIKE " << rtl::WideToUtf8(widePattern) << " (8-bit)";
+      }
+    }
+  }
+}
+
+}  // namespace

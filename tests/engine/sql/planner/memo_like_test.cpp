@@ -1,5 +1,6 @@
 // LIKE on memo columns, which a disk table's filter matches on the bytes it
-// stores and a memory table on the value it reads: an 8-bit memo, a wide
+// stores and a memory table on the value it reads (and on plain text
+// columns, read where the record holds them): an 8-bit memo, a wide
 // one and a compressed wide one (which only its stream expands) give the
 // same rows for each pattern, through LOWER and UPPER, ESCAPE, NOT LIKE,
 // NULL and empty memos, text longer than a short buffer holds, and beside
@@ -85,6 +86,45 @@ TEST_P(MemoLikeTest, EveryMemoKindMatchesAsItsText) {
       EXPECT_EQ(FilteredIds(condition), c.Ids);
     }
   }
+}
+
+// Plain text columns of either width are matched where the record holds
+// them: each LIKE answers as the same LIKE over the column's value made
+// anew ("+ ''"), which reads it as any other operand, and a few as known.
+TEST_P(MemoLikeTest, PlainColumnsMatchAsTheirValues) {
+  FDatabase.Execute("CREATE TABLE plainlike (id INTEGER, s VARCHAR(400), w WideString(400), f VARCHAR(6))");
+  const std::string texts[] = {"'Garten'", "'garten weg'", "NULL", "''", "'a_b%c'", "'\xC3\x84pfel'",
+                               "'Im Obstgarten, im GEM\xC3\x9CSEGARTEN'", "'" + std::string(300, 'x') + " Hafen'",
+                               "'\xE2\x84\xAAlee'"};  // the Kelvin sign
+  for (std::size_t i = 0; i < std::size(texts); ++i)
+    FDatabase.Execute("INSERT INTO plainlike VALUES (" + std::to_string(i + 1) + ", " + texts[i] + ", " + texts[i] +
+                      ", " + (i == 0 ? "'abcdef'" : texts[i].size() <= 8 ? texts[i] : "NULL") + ")");
+  const auto ids = [&](const std::string& condition) {
+    TRows rows;
+    for (const TSQLRow& row : FDatabase.Rows("SELECT id FROM plainlike WHERE " + condition))
+      rows.push_back(row.at(0).value_or("NULL"));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  const char* conditions[] = {"$ LIKE '%arten%'",       "LOWER($) LIKE '%garten%'", "UPPER($) LIKE '%GARTEN'",
+                              "$ LIKE 'G%'",            "$ NOT LIKE '%en%'",        "$ LIKE 'a!_b!%c' ESCAPE '!'",
+                              "$ LIKE 'a_b%c'",         "$ LIKE '%'",               "$ LIKE ''",
+                              "$ LIKE NULL",            "LOWER($) LIKE '%k%'",      "$ LIKE '%\xC3\x84%'",
+                              "$ LIKE '%x_Hafen'",      "$ LIKE 'abcdef'",          "$ LIKE '%f'"};
+  for (const char* column : {"s", "w", "f"})
+    for (std::string condition : conditions) {
+      std::string value = condition;
+      for (std::size_t at = condition.find('$'); at != std::string::npos; at = condition.find('$')) {
+        condition.replace(at, 1, column);
+        value.replace(value.find('$'), 1, std::string("(") + column + " + '')");
+      }
+      SCOPED_TRACE(condition);
+      EXPECT_EQ(ids(condition), ids(value));
+    }
+  EXPECT_EQ(ids("LOWER(s) LIKE '%garten%'"), (TRows{"1", "2", "7"}));
+  EXPECT_EQ(ids("UPPER(w) LIKE '%GARTEN'"), (TRows{"1", "7"}));
+  EXPECT_EQ(ids("f LIKE 'abcdef'"), (TRows{"1"}));
+  if (!FDatabase.OnDisk()) FDatabase.Execute("DROP TABLE plainlike");
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, MemoLikeTest, ::testing::Bool(),
