@@ -139,14 +139,25 @@ public:
     stamp.FOwner = lastOwner.fetch_add(1, std::memory_order_relaxed) + 1;
     return stamp;
   }
-  void NoteChange() { ++FEdits; }
+  // The owner's thread may edit while another thread's cursor compares, so
+  // the count is read and moved on atomically. A cursor takes the stamp
+  // before its copy: an edit in between fails its next comparison.
+  TADLDefinitionsStamp(const TADLDefinitionsStamp& other) : FOwner(other.FOwner), FEdits(other.Edits()) {}
+  TADLDefinitionsStamp& operator=(const TADLDefinitionsStamp& other) {
+    FOwner = other.FOwner;
+    FEdits.store(other.Edits(), std::memory_order_relaxed);
+    return *this;
+  }
+  void NoteChange() { FEdits.fetch_add(1, std::memory_order_relaxed); }
   bool Matches(const TADLDefinitionsStamp& other) const {
-    return FOwner != 0 && FOwner == other.FOwner && FEdits == other.FEdits;
+    return FOwner != 0 && FOwner == other.FOwner && Edits() == other.Edits();
   }
 
 private:
+  uint64_t Edits() const { return FEdits.load(std::memory_order_relaxed); }
+
   uint64_t FOwner = 0;
-  uint64_t FEdits = 0;
+  std::atomic<uint64_t> FEdits{0};
 };
 
 // A list of definitions of kind TDef (or kinds derived from it).
