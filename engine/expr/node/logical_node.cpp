@@ -224,20 +224,24 @@ TADLExprNodeField* TADLExprNodeBoolean::TextColumnOperand(TLikeTextCase& textCas
 
 namespace {
 
-// A constant's type and stored bytes, what a memo of its meaning compares.
-void KeepValue(const TADLVariant* value, TADLBaseFieldType& type, std::string& bytes) {
-  type = IsNullValue(value) ? bftUnknown : value->DataType();
-  if (type == bftUnknown) {
-    bytes.clear();
+// A constant kept for a memo of its meaning, and compared with it.
+template <typename TKept>
+void KeepValue(const TADLVariant* value, TKept& kept) {
+  kept.Type = IsNullValue(value) ? bftUnknown : value->DataType();
+  kept.Blob = kept.Type != bftUnknown && value->IsBlob();
+  if (kept.Type == bftUnknown) {
+    kept.Bytes.clear();
     return;
   }
-  bytes.assign(static_cast<const char*>(value->PData()), static_cast<std::size_t>(value->DataSize()));
+  kept.Bytes.assign(static_cast<const char*>(value->PData()), static_cast<std::size_t>(value->DataSize()));
 }
 
-bool SameValue(const TADLVariant* value, TADLBaseFieldType type, const std::string& bytes) {
-  if (IsNullValue(value)) return type == bftUnknown;
-  return value->DataType() == type && static_cast<std::size_t>(value->DataSize()) == bytes.size() &&
-         std::memcmp(value->PData(), bytes.data(), bytes.size()) == 0;
+template <typename TKept>
+bool SameValue(const TADLVariant* value, const TKept& kept) {
+  if (IsNullValue(value)) return kept.Type == bftUnknown;
+  return value->DataType() == kept.Type && value->IsBlob() == kept.Blob &&
+         static_cast<std::size_t>(value->DataSize()) == kept.Bytes.size() &&
+         std::memcmp(value->PData(), kept.Bytes.data(), kept.Bytes.size()) == 0;
 }
 
 // Takes the pattern and ESCAPE operand apart for text of the given width;
@@ -273,17 +277,13 @@ void PrepareLike(TADLLikeMatcher& matcher, const TADLVariant& pattern, const TAD
 // the case setting changed since the last row.
 void TADLExprNodeBoolean::PrepareMatcher(const TADLVariant& pattern, const TADLVariant* escape, bool wide) {
   TLikeState& like = *FLike;
-  const auto isBlob = [](const TADLVariant* value) { return !IsNullValue(value) && value->IsBlob(); };
   if (like.Prepared && like.Wide == wide && like.CaseInsensitive == FCaseInsensitive &&
-      like.PatternBlob == isBlob(&pattern) && like.EscapeBlob == isBlob(escape) &&
-      SameValue(&pattern, like.PatternType, like.Pattern) && SameValue(escape, like.EscapeType, like.Escape))
+      SameValue(&pattern, like.Pattern) && SameValue(escape, like.Escape))
     return;
   like.Prepared = false;
   PrepareLike(like.Matcher, pattern, escape, wide, FCaseInsensitive);
-  KeepValue(&pattern, like.PatternType, like.Pattern);
-  KeepValue(escape, like.EscapeType, like.Escape);
-  like.PatternBlob = isBlob(&pattern);
-  like.EscapeBlob = isBlob(escape);
+  KeepValue(&pattern, like.Pattern);
+  KeepValue(escape, like.Escape);
   like.Wide = wide;
   like.CaseInsensitive = FCaseInsensitive;
   like.Prepared = true;
@@ -406,8 +406,7 @@ std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& f
   if (!FRangeMemo) FRangeMemo = std::make_unique<TKeyRangeMemo>();
   TKeyRangeMemo& memo = *FRangeMemo;
   if (!memo.Valid || memo.Size != size || memo.TextCase != textCase ||
-      !SameValue(patternValue, memo.PatternType, memo.Pattern) ||
-      !SameValue(escapeValue, memo.EscapeType, memo.Escape)) {
+      !SameValue(patternValue, memo.Pattern) || !SameValue(escapeValue, memo.Escape)) {
     // The escape character as EvaluateLike takes it: a constant's first
     // character, none for NULL or an empty text.
     std::optional<char16_t> escape;
@@ -417,8 +416,8 @@ std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& f
     }
     memo.Valid = false;
     memo.Range = LikeKeyRange(patternValue->AsWideString(), escape, textCase, static_cast<std::size_t>(size));
-    KeepValue(patternValue, memo.PatternType, memo.Pattern);
-    KeepValue(escapeValue, memo.EscapeType, memo.Escape);
+    KeepValue(patternValue, memo.Pattern);
+    KeepValue(escapeValue, memo.Escape);
     memo.Size = size;
     memo.TextCase = textCase;
     memo.Valid = true;

@@ -95,37 +95,36 @@ private:
   TADLExprNodeField* KeyRangeColumn(TLikeTextCase& textCase);
 
   std::unique_ptr<TADLList> FIgnoreNodes;
+  // A LIKE operand as a memo of what was worked out from it last keeps it:
+  // its type (bftUnknown: NULL or none), form and stored bytes.
+  struct TKeptOperand {
+    TADLBaseFieldType Type = bftUnknown;
+    bool Blob = false;
+    std::string Bytes;
+  };
   // LIKE's pattern as last taken apart and the room its texts are read
   // into, kept from row to row.
   struct TLikeState {
     TADLLikeMatcher Matcher;
     rtl::TWideTextBuffer Text;
-    // What Matcher was last prepared from: the pattern's and the escape's
-    // type, form and stored bytes (bftUnknown: NULL or none), the width and
-    // the case setting.
+    // What Matcher was last prepared from: the pattern, the escape, the
+    // width and the case setting.
     bool Prepared = false;
     bool Wide = false;
     bool CaseInsensitive = false;
-    TADLBaseFieldType PatternType = bftUnknown;
-    TADLBaseFieldType EscapeType = bftUnknown;
-    bool PatternBlob = false;
-    bool EscapeBlob = false;
-    std::string Pattern;
-    std::string Escape;
+    TKeptOperand Pattern;
+    TKeptOperand Escape;
   };
   // Prepares FLike's matcher for the pattern and escape in the width given,
   // unless it was prepared from the same last time.
   void PrepareMatcher(const TADLVariant& pattern, const TADLVariant* escape, bool wide);
   std::unique_ptr<TLikeState> FLike;
-  // KeyRange's last answer and what it was worked out from: the pattern's
-  // and the escape's type and stored bytes (bftUnknown: NULL or none), the
-  // column's size and the case mapping.
+  // KeyRange's last answer and what it was worked out from: the pattern,
+  // the escape, the column's size and the case mapping.
   struct TKeyRangeMemo {
     bool Valid = false;
-    TADLBaseFieldType PatternType = bftUnknown;
-    TADLBaseFieldType EscapeType = bftUnknown;
-    std::string Pattern;
-    std::string Escape;
+    TKeptOperand Pattern;
+    TKeptOperand Escape;
     int32_t Size = 0;
     TLikeTextCase TextCase = TLikeTextCase::Same;
     std::optional<TLikeKeyRange> Range;
