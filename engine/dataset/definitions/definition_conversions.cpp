@@ -104,6 +104,11 @@ void AdvFieldDefsToFieldDefs(const TADLAdvFieldDefs& advFieldDefs, rtl::TFieldDe
   }
 }
 
+int32_t EngineFieldSize(const TADLAdvFieldDef& column) {
+  const bool sized = IsSizedStringType(AdvancedFieldTypeToBaseFieldType(column.DataType));
+  return sized && column.Size < 1 ? DefaultStringSize : column.Size;
+}
+
 void AdvFieldDefsToEngineDefs(const TADLAdvFieldDefs& advFieldDefs, TADLFieldDefs& engineDefs,
                               const TADLIndexDefs& indexDefs, bool temporary, TADLConstraintDefs& constraintDefs) {
   engineDefs.Clear();
@@ -112,8 +117,7 @@ void AdvFieldDefsToEngineDefs(const TADLAdvFieldDefs& advFieldDefs, TADLFieldDef
     const TADLAdvFieldDef& adv = *advFieldDefs.GetDef(i);
     TADLFieldDef* def = engineDefs.AddCreated();
     def->SetName(adv.Name);
-    const bool sized = IsSizedStringType(AdvancedFieldTypeToBaseFieldType(adv.DataType));
-    def->SetFieldDefDataType(adv.DataType, sized && adv.Size < 1 ? DefaultStringSize : adv.Size);
+    def->SetFieldDefDataType(adv.DataType, EngineFieldSize(adv));
     def->SetAutoincIncrement(adv.AutoincIncrement);
     def->SetAutoincInitialValue(adv.AutoincInitialValue);
     def->SetAutoincMinValue(adv.AutoincMinValue);

@@ -9,6 +9,7 @@
 // Field lists keep their names in UTF-16 both ways.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "engine/core/compress/codecs.h"
@@ -21,6 +22,7 @@ class TIndexDefs;
 
 namespace adl {
 
+class TADLAdvFieldDef;
 class TADLAdvFieldDefs;
 class TADLConstraintDefForeignKey;
 class TADLConstraintDefs;
@@ -34,9 +36,11 @@ struct TADLForeignKeyDef;
 void FieldDefsToEngineFieldDefs(const rtl::TFieldDefs& fieldDefs, TADLFieldDefs& engineDefs);
 void FieldDefsToAdvFieldDefs(const rtl::TFieldDefs& fieldDefs, TADLAdvFieldDefs& advFieldDefs);
 void AdvFieldDefsToFieldDefs(const TADLAdvFieldDefs& advFieldDefs, rtl::TFieldDefs& fieldDefs);
-// Unless temporary, required columns add NOT NULL, bounded ones CHECK, and
-// primary and unique indexes their constraints. A string column of size
+// The size column gets in the engine's definitions: a string column of size
 // below 1 gets 20.
+int32_t EngineFieldSize(const TADLAdvFieldDef& column);
+// Unless temporary, required columns add NOT NULL, bounded ones CHECK, and
+// primary and unique indexes their constraints; sizes as EngineFieldSize.
 void AdvFieldDefsToEngineDefs(const TADLAdvFieldDefs& advFieldDefs, TADLFieldDefs& engineDefs,
                               const TADLIndexDefs& indexDefs, bool temporary, TADLConstraintDefs& constraintDefs);
 // 11418 when the key names no column.

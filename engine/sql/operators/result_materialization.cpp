@@ -431,7 +431,10 @@ void TADLResultMaterialization::AfterFill() {
   if (FAO.FActivateIndexAfterMaterialize && FAO.HasOrderBy() && !FSortWithoutIndex && table != nullptr) {
     const int32_t indexCount = table->IndexDefs().Count();
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
-    table->SetIndexName(table->IndexDefs()[0]->Name());
+    // A statement's result of one row or none is in order as it stands:
+    // its index is not built. A sub-query's result is searched by its index.
+    if (FRowsAdded > 1 || !FAO.FIsRootAO || FAO.ReExecution().SubQuery())
+      table->SetIndexName(table->IndexDefs()[0]->Name());
   }
   const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
   bool renamed = false;

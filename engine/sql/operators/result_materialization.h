@@ -1,7 +1,8 @@
 // TADLResultMaterialization: how an operator turns its rows into a result
 // table, and the state of that fill. The table is defined from the
 // operator's result columns (the sort index too, selected only once the
-// rows are in), filled row by row with DISTINCT and a TOP without ORDER BY
+// rows are in, and for a statement's result only when there is more than
+// one), filled row by row with DISTINCT and a TOP without ORDER BY
 // applied on the way, sorted, cut to its visible columns, cut by a TOP after
 // sorting or copied into the SELECT INTO table; the operator's links then
 // read it.

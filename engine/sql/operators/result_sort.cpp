@@ -1,15 +1,19 @@
 #include "engine/sql/operators/result_sort.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/cursor/cursor.h"
-#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/error/exception.h"
+#include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/system/constants.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/core/value/field_types.h"
 #include "engine/core/value/variant.h"
+#include "engine/dataset/definitions/adv_field_defs.h"
 #include "engine/dataset/definitions/definition_conversions.h"
 #include "engine/dataset/table/table.h"
 #include "engine/table/btree/btree_index.h"
@@ -38,11 +42,18 @@ TADLBTreeKeyRef KeyLayout(const TADLResultSortKey& key, const TADLFieldDefs& fie
 }  // namespace
 
 bool ResultSortKeyFitsIndex(const TADLAdvFieldDefs& columns, const TADLResultSortKey& key) {
-  TADLFieldDefs fieldDefs;
-  TADLConstraintDefs constraintDefs;
-  AdvFieldDefsToEngineDefs(columns, fieldDefs, TADLIndexDefs(), true, constraintDefs);
+  // A key holds each of its columns as a record does, behind a null flag
+  // (the layout KeyLayout gives): only the key's columns are sized.
+  int64_t keySize = 0;
+  for (int32_t p = 0; p < key.Fields.Count(); ++p) {
+    const std::u16string name = key.Fields.Strings(p);
+    const int32_t k = columns.IndexOf(name);
+    if (k < 0) throw EADLException(20043, msg::SCannotFindIndexField, {name});
+    const TADLAdvFieldDef& column = *columns.GetDef(k);
+    keySize += GetValueBufferSize(AdvancedFieldTypeToBaseFieldType(column.DataType), EngineFieldSize(column)) + 1;
+  }
   // A result table is temporary: its index pages are memory pages.
-  return TADLBTreeIndex::KeysFitPage(KeyLayout(key, fieldDefs).KeySize(), MemoryPageSize);
+  return keySize <= INT32_MAX && TADLBTreeIndex::KeysFitPage(static_cast<int32_t>(keySize), MemoryPageSize);
 }
 
 void AppendRowsSorted(TADLTable& source, TADLTable& target, const TADLResultSortKey& key) {

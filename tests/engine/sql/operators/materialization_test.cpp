@@ -117,6 +117,11 @@ TEST(Materialization, TreeToRows) {
       {"case-insensitive descending key", {.Columns = {u"S", u"Id"}, .OrderBy = {By(u"S", true, true), By(u"Id")}},
        {"xyz|8", first + "|5", second + "|6", "abc|1", "ABC|2", "abc|3", "ABC|9", "NULL|4", "NULL|7"}},
       {"filter per row", {.Columns = {u"Id"}, .Where = u"K >= 3"}, {"1", "3", "8"}},
+      // A sorted result of two rows is read through its index, one of one
+      // row or none without it.
+      {"two rows sorted", {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}, .Where = u"K = 1"}, {"9", "2"}},
+      {"one row sorted", {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}, .Where = u"K = 5"}, {"8"}},
+      {"no row sorted", {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}, .Where = u"K = 9"}, {}},
   };
   // Both ways of filling a result give the same rows in the same order and
   // under the same record numbers.

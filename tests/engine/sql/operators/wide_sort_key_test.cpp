@@ -10,7 +10,16 @@
 #include <vector>
 
 #include "engine/core/error/exception.h"
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+#include "engine/core/system/constants.h"
 #include "engine/core/text/wide_string_list.h"
+#include "engine/dataset/definitions/adv_field_defs.h"
+#include "engine/dataset/definitions/definition_conversions.h"
+#include "engine/sql/operators/result_sort.h"
+#include "engine/table/btree/btree_index.h"
+#include "engine/table/btree/key_ref.h"
 #include "support/engine_sql_database.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +91,41 @@ TEST_P(WideSortKeyTest, SortLikeAShortKey) {
       ADD_FAILURE() << "raised " << e.what();
     }
   }
+}
+
+// Whether a sort key fits an index page is decided from the result's
+// columns before its table exists: the same answer as the index's own key
+// layout over the table's definitions, on both sides of the limit, for
+// texts of each width, a size left to the default and a fixed-width column.
+TEST(ResultSortKeyFit, AgreesWithTheIndexKeyLayout) {
+  int answers[2] = {0, 0};
+  for (const TADLAdvancedFieldType type : {aftChar, aftString, aftWideChar, aftWideString})
+    for (int32_t size = 0; size < 1200; size += size < 980 ? 245 : 1) {
+      SCOPED_TRACE(std::to_string(type) + " of size " + std::to_string(size));
+      TADLAdvFieldDefs columns;
+      columns.Add(u"Id", aftInteger, 0, false);
+      columns.Add(u"Text", type, size, false);
+      TADLWideStringList fields, ascDesc, caseIns;
+      for (const char16_t* name : {u"TEXT", u"id"}) {
+        fields.Add(name);
+        ascDesc.Add(u"ASC");
+        caseIns.Add(u"CASE");
+      }
+      TADLFieldDefs fieldDefs;
+      TADLConstraintDefs constraintDefs;
+      AdvFieldDefsToEngineDefs(columns, fieldDefs, TADLIndexDefs(), true, constraintDefs);
+      TADLIndexDef indexDef;
+      indexDef.SetColumnCount(2);
+      indexDef.GetIndexColumn(0).SetFieldName(u"Text");
+      indexDef.GetIndexColumn(1).SetFieldName(u"Id");
+      TADLBTreeKeyRef layout;
+      layout.Assign(indexDef, &fieldDefs);
+      const bool fits = TADLBTreeIndex::KeysFitPage(layout.KeySize(), MemoryPageSize);
+      EXPECT_EQ(ResultSortKeyFitsIndex(columns, {fields, ascDesc, caseIns}), fits);
+      ++answers[fits];
+    }
+  EXPECT_GT(answers[0], 0);
+  EXPECT_GT(answers[1], 0);
 }
 
 // An index on a user table takes only keys its pages can branch over,

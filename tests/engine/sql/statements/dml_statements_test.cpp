@@ -563,6 +563,27 @@ TEST_F(DMLStatementsTest, ParameterisedQueriesReopenWithNewValues) {
 
 // A prepared UPDATE and DELETE run again with new values, the rows chosen
 // through a sub-query's parameter.
+// A prepared sorted query reopened keeps its order, through results of one
+// row and none (read in the order they were stored) and back.
+TEST_F(DMLStatementsTest, SortedQueriesReopenInOrder) {
+  Run(u"CREATE TABLE s (k Integer)");
+  for (int k = 1; k <= 5; ++k) Run(u"INSERT INTO s VALUES (" + rtl::AnsiToWide(std::to_string(k)) + u")");
+  TADLQuery query(nullptr);
+  query.SetInMemory(true);
+  query.SQL().SetText(u"SELECT k FROM s WHERE k > :p ORDER BY k DESC");
+  query.Prepare();
+  const std::pair<int, std::vector<std::string>> opens[] = {
+      {3, {"5", "4"}}, {4, {"5"}}, {9, {}}, {1, {"5", "4", "3", "2"}}, {4, {"5"}}, {2, {"5", "4", "3"}}};
+  for (const auto& [value, rows] : opens) {
+    query.Close();
+    query.ParamByName(u"p")->SetAsInteger(value);
+    query.Open();
+    EXPECT_EQ(test::ResultRows(query, false), rows) << value;
+    EXPECT_EQ(query.RecordCount(), static_cast<int64_t>(rows.size())) << value;
+  }
+  query.Close();
+}
+
 TEST_F(DMLStatementsTest, ParameterisedChangesRunAgainWithNewValues) {
   CreateKeyedTable();
   Run(u"CREATE TABLE src (x Integer)");
