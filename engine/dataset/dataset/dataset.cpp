@@ -216,7 +216,6 @@ void TADLDataSet::InternalOpen() {
   FHandle->SetRecordBufferSize(FHandle->CalculatedFieldsOffset() + CalcFieldsSize());
   PrepareFieldAccess();
   if (Filtered()) ActivateFilters();
-  AllocKeyBuffers();
   PrepareCursor();
   FInsertOrEditComplete = false;
   FHandle->FirstPosition = true;
@@ -242,7 +241,8 @@ void TADLDataSet::InternalInitFieldDefs() {
   FieldDefs()->Clear();
   if (FHandle == nullptr) return;
   GetTableDefinitions(FHandle);
-  AllocFieldValues();
+  FreeFieldValues();
+  FFieldValuesDue = true;
 }
 
 void TADLDataSet::AllocFieldValues() {
@@ -252,6 +252,7 @@ void TADLDataSet::AllocFieldValues() {
 }
 
 void TADLDataSet::FreeFieldValues() {
+  FFieldValuesDue = false;
   FOldFieldValues.clear();
   FNewFieldValues.clear();
 }
@@ -267,6 +268,8 @@ void TADLDataSet::ClearFieldValues(TADLFieldValues& values) {
 
 void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   if (cursor == nullptr) return;
+  // A read that fails half-way leaves the copies as the last read made them.
+  TakeRestructureCopies();
   FADLFieldDefs.Assign(*cursor->VisibleFieldDefs());
   EngineFieldDefsToFieldDefs(*cursor->VisibleFieldDefs(), *cursor->ConstraintDefs(), *FieldDefs());
   EngineFieldDefsToAdvFieldDefs(*cursor->VisibleFieldDefs(), *cursor->FieldDefs(), *cursor->ConstraintDefs(),
@@ -274,12 +277,23 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   UpdateIndexDefinitions(*cursor);
   ConstraintDefsToForeignKeyDefs(*cursor->ConstraintDefs(), FForeignKeyDefs, true);
   FADLConstraintDefs.Assign(*cursor->ConstraintDefs());
-  FRestructureFieldDefs.Assign(FAdvFieldDefs);
-  FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
+  FRestructureCopiesDue = true;
   FieldDefs()->SetUpdated(true);
 }
 
+void TADLDataSet::CopyRestructureDefinitions(bool handOverFields) {
+  FRestructureCopiesDue = false;
+  if (handOverFields) {
+    FRestructureFieldDefs.Swap(FAdvFieldDefs);
+    FAdvFieldDefs.Clear();
+  } else {
+    FRestructureFieldDefs.Assign(FAdvFieldDefs);
+  }
+  FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
+}
+
 void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
+  TakeRestructureCopies();
   FAdvFieldDefs.Assign(source.FAdvFieldDefs);
   IndexDefsAssign(source.FIndexDefs, FIndexDefs);
   FForeignKeyDefs.Assign(source.FForeignKeyDefs);
@@ -300,6 +314,7 @@ void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
 void TADLDataSet::IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest) { dest.Assign(source); }
 
 void TADLDataSet::ClearDefinitions() {
+  TakeRestructureCopies();
   FieldDefs()->Clear();
   FAdvFieldDefs.Clear();
   FIndexDefs.Clear();
@@ -314,6 +329,7 @@ void TADLDataSet::CloseCursor() {
             const bool reopening = FExternalHandle != nullptr;
             if (FHandle != nullptr) DestroyHandle();
             if (!reopening) SetDBFlag(0, false);
+            if (FRestructureCopiesDue) CopyRestructureDefinitions(true);
             FAdvFieldDefs.Clear();
             FAdvIndexDefs.Clear();
           });
@@ -412,6 +428,11 @@ bool TADLDataSet::ResetCursorRange() {
 uint8_t* TADLDataSet::InitKeyBuffer(uint8_t* buffer) {
   RequiredHandle(10280).InternalInitKeyBuffer(buffer);
   return buffer;
+}
+
+uint8_t* TADLDataSet::KeyBuffer(TADLKeyBufferKind kind) {
+  if (FKeyBuffers[kind] == nullptr) AllocKeyBuffers();
+  return FKeyBuffers[kind];
 }
 
 void TADLDataSet::AllocKeyBuffers() {
@@ -713,13 +734,13 @@ bool TADLDataSet::HasInsertRecordEvents() const {
 
 void TADLDataSet::BeforePostEvents(bool toInsert) {
   if (toInsert ? !HasInsertRecordEvents() : !HasUpdateRecordEvents()) return;
-  ReadFieldValues(FNewFieldValues);
+  ReadFieldValues(NewFieldValues());
   bool abort = false;
   if (toInsert && FDatabase->BeforeInsertRecord() != nullptr) {
-    FDatabase->DoBeforeInsertRecord(LogComponent(), EventTableName(), FNewFieldValues, abort);
+    FDatabase->DoBeforeInsertRecord(LogComponent(), EventTableName(), NewFieldValues(), abort);
     if (abort) rtl::DatabaseError(dsmsg::SInsertBlocked, this);
   } else if (!toInsert && IsBeforeUpdateRecordAssigned()) {
-    FDatabase->DoBeforeUpdateRecord(LogComponent(), EventTableName(), FOldFieldValues, FNewFieldValues, abort);
+    FDatabase->DoBeforeUpdateRecord(LogComponent(), EventTableName(), OldFieldValues(), NewFieldValues(), abort);
     if (abort) rtl::DatabaseError(dsmsg::SUpdateBlocked, this);
   }
 }
@@ -727,11 +748,11 @@ void TADLDataSet::BeforePostEvents(bool toInsert) {
 void TADLDataSet::AfterPostEvents(bool toInsert) {
   if (toInsert ? FDatabase == nullptr || FDatabase->AfterInsertRecord() == nullptr : !IsAfterUpdateRecordAssigned())
     return;
-  if (FValuesChangedByEventHandler) ReadFieldValues(FNewFieldValues);
+  if (FValuesChangedByEventHandler) ReadFieldValues(NewFieldValues());
   if (toInsert)
-    FDatabase->DoAfterInsertRecord(LogComponent(), EventTableName(), FNewFieldValues);
+    FDatabase->DoAfterInsertRecord(LogComponent(), EventTableName(), NewFieldValues());
   else
-    FDatabase->DoAfterUpdateRecord(LogComponent(), EventTableName(), FOldFieldValues, FNewFieldValues);
+    FDatabase->DoAfterUpdateRecord(LogComponent(), EventTableName(), OldFieldValues(), NewFieldValues());
 }
 
 void TADLDataSet::ClearPostValues(bool toInsert) {
@@ -762,7 +783,7 @@ void TADLDataSet::InternalEdit() {
   FEditRecordBuffer = cursor.AllocateRecordBuffer();
   std::memcpy(FEditRecordBuffer, active, static_cast<std::size_t>(cursor.RecordSize()));
   // Copies: the active buffer is the one being edited.
-  if (HasUpdateRecordEvents()) ReadFieldValues(FOldFieldValues, true);
+  if (HasUpdateRecordEvents()) ReadFieldValues(OldFieldValues(), true);
 }
 
 void TADLDataSet::InternalCancel() {
@@ -838,9 +859,9 @@ void TADLDataSet::InternalDelete() {
   rtl::Finally(
       [&] {
         bool abort = false;
-        if (hasEvents) ReadFieldValues(FOldFieldValues);
+        if (hasEvents) ReadFieldValues(OldFieldValues());
         if (IsBeforeDeleteRecordAssigned()) {
-          FDatabase->DoBeforeDeleteRecord(LogComponent(), EventTableName(), FOldFieldValues, abort);
+          FDatabase->DoBeforeDeleteRecord(LogComponent(), EventTableName(), OldFieldValues(), abort);
           if (abort) rtl::DatabaseError(dsmsg::SDeleteBlocked, this);
         }
         cursor.SetCurrentRecordBuffer(ActiveBuffer());
@@ -860,7 +881,7 @@ void TADLDataSet::InternalDelete() {
         }
         FDeleteRecordFlag = true;
         if (IsAfterDeleteRecordAssigned())
-          FDatabase->DoAfterDeleteRecord(LogComponent(), EventTableName(), FOldFieldValues);
+          FDatabase->DoAfterDeleteRecord(LogComponent(), EventTableName(), OldFieldValues());
       },
       [&] {
         if (hasEvents) ClearFieldValues(FOldFieldValues);

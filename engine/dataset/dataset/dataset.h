@@ -123,7 +123,10 @@ public:
   const TADLIndexDefs& AdvIndexDefs() const { return FAdvIndexDefs; }
   const TADLForeignKeyDefs& ForeignKeyDefs() const { return FForeignKeyDefs; }
   // The foreign keys CreateTable adds, for those who fill them.
-  TADLForeignKeyDefs& EditForeignKeyDefs() { return FForeignKeyDefs; }
+  TADLForeignKeyDefs& EditForeignKeyDefs() {
+    TakeRestructureCopies();
+    return FForeignKeyDefs;
+  }
   rtl::TIndexDefs& IndexDefs() { return FIndexDefs; }
   void GetTableDefinitions(TADLCursor* cursor);
   void UpdateIndexDefinitions(TADLCursor& cursor) override;
@@ -135,8 +138,14 @@ public:
   const TADLFieldDefs& EngineFieldDefs() const { return FADLFieldDefs; }
   const TADLConstraintDefs& EngineConstraintDefs() const { return FADLConstraintDefs; }
   rtl::TIndexDefs& RestructureIndexDefs() { return FRestructureIndexDefs; }
-  TADLAdvFieldDefs& RestructureFieldDefs() { return FRestructureFieldDefs; }
-  TADLForeignKeyDefs& RestructureForeignKeyDefs() { return FRestructureForeignKeyDefs; }
+  TADLAdvFieldDefs& RestructureFieldDefs() {
+    TakeRestructureCopies();
+    return FRestructureFieldDefs;
+  }
+  TADLForeignKeyDefs& RestructureForeignKeyDefs() {
+    TakeRestructureCopies();
+    return FRestructureForeignKeyDefs;
+  }
   // Dest := Source, with each index's case-insensitive and descending
   // field lists.
   static void IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest);
@@ -165,7 +174,9 @@ public:
   bool ResetCursorRange();
   int32_t KeySize() const { return FKeySize; }
   int32_t IndexFieldCount() const { return FIndexFieldCount; }
-  uint8_t* KeyBuffer(TADLKeyBufferKind kind) const { return FKeyBuffers[kind]; }
+  // The six buffers come with the first use on an open cursor: most opens
+  // never search by key.
+  uint8_t* KeyBuffer(TADLKeyBufferKind kind);
   int32_t GetDiskRecordSize();
   int32_t GetOptimalPageSize();
 
@@ -189,9 +200,16 @@ public:
   // ---- Record-event values --------------------------------------------
   // One value per entry of AdvFieldDefs, from reading the definitions to
   // closing; filled around the edit operations that fire record events.
+  // They are made on first use, as most opens fire no record event.
   using TADLFieldValues = TADLArrayOfTADLVariant;
-  TADLFieldValues& OldFieldValues() { return FOldFieldValues; }
-  TADLFieldValues& NewFieldValues() { return FNewFieldValues; }
+  TADLFieldValues& OldFieldValues() {
+    if (FFieldValuesDue) AllocFieldValues();
+    return FOldFieldValues;
+  }
+  TADLFieldValues& NewFieldValues() {
+    if (FFieldValuesDue) AllocFieldValues();
+    return FNewFieldValues;
+  }
   void AllocFieldValues();
   void FreeFieldValues();
   // Every field of the current state's buffer, linked to the buffer's bytes
@@ -346,7 +364,10 @@ protected:
   TADLFieldDefs& EditEngineFieldDefs() { return FADLFieldDefs; }
   TADLIndexDefs& EditAdvIndexDefs() { return FAdvIndexDefs; }
   TADLConstraintDefs& EditEngineConstraintDefs() { return FADLConstraintDefs; }
-  TADLAdvFieldDefs& EditAdvFieldDefs() { return FAdvFieldDefs; }
+  TADLAdvFieldDefs& EditAdvFieldDefs() {
+    TakeRestructureCopies();
+    return FAdvFieldDefs;
+  }
 
   // The cursor reused instead of created while a projection reopens.
   TADLCursor* FExternalHandle = nullptr;
@@ -369,6 +390,14 @@ private:
   uint8_t* CalcFieldSlot(uint8_t* buffer, const rtl::TField& field) const;
   // Builds the per-field conversions after the fields are bound.
   void PrepareFieldAccess();
+  // The restructure copies of the field and foreign-key definitions last
+  // read are taken when first asked for, or before what they copy changes:
+  // most opens never restructure. Closing hands the field definitions over
+  // instead of copying them.
+  void TakeRestructureCopies() {
+    if (FRestructureCopiesDue) CopyRestructureDefinitions(false);
+  }
+  void CopyRestructureDefinitions(bool handOverFields);
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -398,6 +427,9 @@ private:
   bool FRepair = false;
   bool FIsProjectionSet = false;
   bool FValuesChangedByEventHandler = false;
+  // The definitions were read and the record-event values not made yet.
+  bool FFieldValuesDue = false;
+  bool FRestructureCopiesDue = false;
   // FindRecord applies the filter of an unfiltered dataset for its search.
   bool FFindingRecord = false;
   uint16_t FDBFlags = 0;

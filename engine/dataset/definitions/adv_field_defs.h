@@ -74,6 +74,8 @@ public:
   bool IsVarcharExists() const;
   void Clear() { FDefs.clear(); }
   void Assign(const TADLAdvFieldDefs& source);
+  // Exchanges the two lists' definitions without copying them.
+  void Swap(TADLAdvFieldDefs& other) noexcept { FDefs.swap(other.FDefs); }
 
 private:
   std::vector<std::unique_ptr<TADLAdvFieldDef>> FDefs;

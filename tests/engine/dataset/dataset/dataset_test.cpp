@@ -405,6 +405,35 @@ TEST(DataSetTest, BulkUpdateAndDeleteTouchOnlyTheFilteredRecords) {
   EXPECT_EQ(CodeOf([&] { dataSet->DeleteVisibleRecords(); }), 11305);
 }
 
+std::vector<std::u16string> NamesOf(const TADLAdvFieldDefs& defs) {
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < defs.Count(); ++i) names.push_back(defs.GetDef(i)->Name);
+  return names;
+}
+
+TEST(DataSetTest, TheRestructureCopiesHoldTheDefinitionsAsLastRead) {
+  const std::vector<std::u16string> read{u"Id", u"Name"};
+  auto dataSet = IdTable(0);
+  TFixtureDataSet other(UniqueTableName(), {{u"Code", aftInteger, 0}});
+  other.Open();
+  other.EditForeignKeyDefs().AddForeignKeyDef()->Name = u"FK_Code";
+  // Definitions replaced after the read leave the copies as read, open or
+  // closed.
+  dataSet->AssignDefinitions(other);
+  EXPECT_EQ(NamesOf(dataSet->AdvFieldDefs()), std::vector<std::u16string>{u"Code"});
+  EXPECT_EQ(NamesOf(dataSet->RestructureFieldDefs()), read);
+  EXPECT_EQ(dataSet->RestructureForeignKeyDefs().Count(), 0);
+  dataSet->Close();
+  EXPECT_EQ(NamesOf(dataSet->RestructureFieldDefs()), read);
+  // The next open's read replaces an edited copy; closing keeps it.
+  dataSet->RestructureFieldDefs().Add(u"Extra", aftInteger, 0, false);
+  dataSet->Open();
+  dataSet->Close();
+  EXPECT_EQ(dataSet->AdvFieldDefs().Count(), 0);
+  EXPECT_EQ(NamesOf(dataSet->RestructureFieldDefs()), read);
+  EXPECT_EQ(dataSet->RestructureForeignKeyDefs().Count(), 0);
+}
+
 TEST(DataSetTest, TheSQLProcessorsCallsNeedACursor) {
   TFixtureDataSet dataSet(UniqueTableName(), {{u"Id", aftInteger, 0}});
   TADLVariant value;
