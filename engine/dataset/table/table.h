@@ -140,6 +140,10 @@ public:
   // The lookup key from values for the leading index fields, then GotoKey
   // or GotoNearest. 10289; "No index currently active".
   bool FindKey(const std::vector<rtl::Variant>& keyValues);
+  // FindKey on the leading index field's value as the engine holds it, of
+  // that field's type and size: written into the key as it is, without the
+  // field's conversions (a join's lookup per row).
+  bool FindKey(const TADLVariant& keyValue);
   void FindNearest(const std::vector<rtl::Variant>& keyValues);
 
   // ---- Ranges ----------------------------------------------------------
@@ -155,6 +159,9 @@ public:
   // Both bounds from values, then ApplyRange; true when the range changed
   // and the table moved to its first record.
   bool SetRange(const std::vector<rtl::Variant>& startValues, const std::vector<rtl::Variant>& endValues);
+  // The range of the records whose leading index field equals keyValue,
+  // given as FindKey's.
+  bool SetRange(const TADLVariant& keyValue);
   // Gives the cursor the range buffers when they differ bytewise from the
   // bounds last given; true when it did. 10296 on a closed table.
   bool SetCursorRange();
@@ -358,8 +365,15 @@ protected:
   // The buffer of kind cleared and filled from values for the leading
   // index fields, in a temporary set-key state.
   void SetKeyValues(TADLKeyBufferKind kind, const std::vector<rtl::Variant>& values);
+  // The same for the leading index field alone, from an engine value of its
+  // type and size.
+  void SetKeyValue(TADLKeyBufferKind kind, const TADLVariant& value);
 
 private:
+  // The buffer of kind cleared, filled by write(cursor, buffer) in a
+  // temporary set-key state, and given the key's field count.
+  template <typename Write>
+  void FillKeyBuffer(TADLKeyBufferKind kind, std::size_t count, Write&& write);
   void MasterRecordChanged();
   void MasterLinkDisabled();
   // The range start and end buffers from the master's fields.

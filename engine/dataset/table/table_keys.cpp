@@ -96,7 +96,8 @@ void TADLTable::SetKeyFieldCount(int32_t value) {
   SetHeaderCount(cursor, ActiveKeyBuffer(), value);
 }
 
-void TADLTable::SetKeyValues(TADLKeyBufferKind kind, const std::vector<rtl::Variant>& values) {
+template <typename Write>
+void TADLTable::FillKeyBuffer(TADLKeyBufferKind kind, std::size_t count, Write&& write) {
   TADLCursor& cursor = RequireCursor(Handle(), 10289);
   if (cursor.IndexID() == -1) rtl::DatabaseError(rtl::dbmsg::SNoFieldIndexes, this);
   const rtl::TDataSetState saved = SetTempState(rtl::dsSetKey);
@@ -104,11 +105,25 @@ void TADLTable::SetKeyValues(TADLKeyBufferKind kind, const std::vector<rtl::Vari
       [&] {
         uint8_t* buffer = InitKeyBuffer(KeyBuffer(kind));
         SetActiveKeyBuffer(buffer);
-        for (std::size_t i = 0; i < values.size(); ++i) GetIndexField(static_cast<int>(i))->SetValue(values[i]);
-        SetHeaderCount(cursor, buffer, static_cast<int32_t>(values.size()));
+        write(cursor, buffer);
+        SetHeaderCount(cursor, buffer, static_cast<int32_t>(count));
         Header(cursor, buffer)[HeaderModified] = Modified() ? 1 : 0;
       },
       [&] { RestoreState(saved); });
+}
+
+void TADLTable::SetKeyValues(TADLKeyBufferKind kind, const std::vector<rtl::Variant>& values) {
+  FillKeyBuffer(kind, values.size(), [&](TADLCursor&, uint8_t*) {
+    for (std::size_t i = 0; i < values.size(); ++i) GetIndexField(static_cast<int>(i))->SetValue(values[i]);
+  });
+}
+
+void TADLTable::SetKeyValue(TADLKeyBufferKind kind, const TADLVariant& value) {
+  FillKeyBuffer(kind, 1, [&](TADLCursor& cursor, uint8_t* buffer) {
+    cursor.SetFieldValue(value, GetIndexField(0)->FieldNo() - 1, false, buffer);
+    // As a field's change would.
+    SetModified(true);
+  });
 }
 
 // ---- Key search --------------------------------------------------------------------
@@ -149,6 +164,12 @@ void TADLTable::GotoNearest() {
 bool TADLTable::FindKey(const std::vector<rtl::Variant>& keyValues) {
   CheckBrowseMode();
   SetKeyValues(kbLookup, keyValues);
+  return GotoKey();
+}
+
+bool TADLTable::FindKey(const TADLVariant& keyValue) {
+  CheckBrowseMode();
+  SetKeyValue(kbLookup, keyValue);
   return GotoKey();
 }
 
@@ -207,6 +228,13 @@ bool TADLTable::SetRange(const std::vector<rtl::Variant>& startValues, const std
   CheckBrowseMode();
   SetKeyValues(kbRangeStart, startValues);
   SetKeyValues(kbRangeEnd, endValues);
+  return ApplyRange();
+}
+
+bool TADLTable::SetRange(const TADLVariant& keyValue) {
+  CheckBrowseMode();
+  SetKeyValue(kbRangeStart, keyValue);
+  SetKeyValue(kbRangeEnd, keyValue);
   return ApplyRange();
 }
 

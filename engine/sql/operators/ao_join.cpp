@@ -221,9 +221,9 @@ int64_t TADLAOJoin::InternalRecordCount() {
 }
 
 bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key,
-                         uint64_t& hash) {
+                         uint64_t* hash) {
   const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
-  hash = 0;
+  if (hash != nullptr) *hash = 0;
   for (int32_t k = 0; k < fields.ItemCount; ++k) {
     TADLVariant& value = *key[static_cast<std::size_t>(k)];
     // Read straight into the key: a copy through a second value would
@@ -233,7 +233,7 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
     // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
     const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
     if (type != bftUnknown && value.DataType() != type) value.Cast(type);
-    hash = CombineRowHash(hash, value.GetBinaryHash());
+    if (hash != nullptr) *hash = CombineRowHash(*hash, value.GetBinaryHash());
   }
   return true;
 }
@@ -307,7 +307,7 @@ void TADLAOJoin::ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows) {
   for (searched.First(); !searched.Eof(); searched.Next()) {
     uint64_t hash = 0;
     // A row whose key has a NULL keeps its place, its key left empty.
-    const bool keyed = ReadKey(searched, leftSide, FKey, hash);
+    const bool keyed = ReadKey(searched, leftSide, FKey, &hash);
     if (keyed)
       rows.Index.Add(hash);
     else
@@ -324,7 +324,7 @@ void TADLAOJoin::ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows) {
 bool TADLAOJoin::FindMatches() {
   uint64_t hash = 0;
   FMatchRow = TADLRowHashIndex::NoRow;
-  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
+  if (!ReadKey(Scanned(), FScanLeft, FKey, &hash)) return false;
   return NextEqualRow(FSearch->Index.First(hash));
 }
 
@@ -456,8 +456,8 @@ bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
     const auto pair = static_cast<std::size_t>(k);
     const TADLFieldLink& column = searched.FieldLink(Link(fields.Items[pair]).FieldNo);
     const TADLFieldLink& scanned = Link(others.Items[pair]);
-    // The range is set through the column's field: the scanned value must
-    // fit it unchanged.
+    // The scanned value goes into the key as the column holds it: it must
+    // fit the column unchanged.
     const TADLBaseFieldType type = AdvancedFieldTypeToBaseFieldType(column.FieldType);
     if (type != FKeyTypes[pair] || AdvancedFieldTypeToBaseFieldType(scanned.FieldType) != type ||
         scanned.FieldSize > column.FieldSize)
@@ -488,26 +488,25 @@ void TADLAOJoin::EndLookups() {
 
 bool TADLAOJoin::FirstMatch() {
   if (FLookupTable == nullptr) return FindMatches();
-  uint64_t hash = 0;
   FOnMatch = false;
-  if (!ReadKey(Scanned(), FScanLeft, FKey, hash)) return false;
-  FLookupValue.front() = FKey[FLookupPair]->AsVariant();
+  // The lookup compares values; it needs no hash of them.
+  if (!ReadKey(Scanned(), FScanLeft, FKey, nullptr)) return false;
+  const TADLVariant& value = *FKey[FLookupPair];
   if (FLookupUnique) {
     // The row the key search finds is the only candidate; a case-blind
     // index may find one whose value differs in case.
-    if (!FLookupTable->FindKey(FLookupValue)) return false;
+    if (!FLookupTable->FindKey(value)) return false;
     FOnMatch = LookedUpRowMatches();
     return FOnMatch;
   }
   // SetRange moves to the range's start only when the range changed.
-  if (!FLookupTable->SetRange(FLookupValue, FLookupValue)) FLookupTable->First();
+  if (!FLookupTable->SetRange(value)) FLookupTable->First();
   FOnMatch = SkipToLookedUpMatch();
   return FOnMatch;
 }
 
 bool TADLAOJoin::LookedUpRowMatches() {
-  uint64_t hash = 0;
-  if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, hash)) return false;
+  if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, nullptr)) return false;
   for (std::size_t k = 0; k < FKey.size(); ++k)
     if (FLookupRowKey[k]->Compare(*FKey[k], false, false, false) != cmprEqual) return false;
   return true;

@@ -32,7 +32,6 @@
 #include "engine/core/collections/row_hash_index.h"
 #include "engine/sql/operators/ao.h"
 #include "engine/sql/operators/join_search_rows.h"
-#include "rtl/base/variant.h"
 
 namespace adl {
 
@@ -114,8 +113,9 @@ public:
 private:
   void AddPair(int32_t field1, int32_t field2);
   // Reads the join values of child's current row into key, converted to the
-  // pairs' types; false when one is NULL (the key then holds nothing of use).
-  bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t& hash);
+  // pairs' types, and their hash when asked; false when one is NULL (the
+  // key then holds nothing of use).
+  bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t* hash);
   void BuildSearchTable();
   // Fills rows from the searched side.
   void ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows);
@@ -218,9 +218,6 @@ private:
   std::u16string FLookupPreviousIndex;
   std::size_t FLookupPair = 0;
   std::vector<std::unique_ptr<TADLVariant>> FLookupRowKey;
-  // The scanned row's value of that pair, as the table's key search takes
-  // it: one list for every lookup.
-  std::vector<rtl::Variant> FLookupValue = std::vector<rtl::Variant>(1);
   bool FOnMatch = false;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/table/btree/key_ref.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -34,11 +35,22 @@ std::string_view AnsiText(std::span<const uint8_t> data) {
   return {begin, static_cast<std::size_t>(std::find(data.begin(), data.end(), 0) - data.begin())};
 }
 
-// Wide text up to its terminator or the end of the part, read where it lies:
-// a key search compares keys at every node it passes.
+// Wide text up to its terminator or the end of the part, read where it lies
+// and measured four units a word: a key search compares keys at every node
+// it passes.
 rtl::TStoredText WideText(std::span<const uint8_t> data) {
+  constexpr uint64_t LowBits = 0x0001000100010001ull;
+  constexpr uint64_t HighBits = 0x8000800080008000ull;
+  const std::size_t units = data.size() / 2;
   std::size_t length = 0;
-  while (2 * length + 1 < data.size() && (data[2 * length] | data[2 * length + 1]) != 0) ++length;
+  for (; length + 4 <= units; length += 4) {
+    const auto word = rtl::GetLE<uint64_t>(data.data() + 2 * length);
+    // The lowest flagged unit is the first zero one: a borrow runs upward
+    // only from a zero unit.
+    const uint64_t zero = (word - LowBits) & ~word & HighBits;
+    if (zero != 0) return {data.data(), length + static_cast<std::size_t>(std::countr_zero(zero)) / 16, true};
+  }
+  while (length < units && (data[2 * length] | data[2 * length + 1]) != 0) ++length;
   return {data.data(), length, true};
 }
 
@@ -104,14 +116,9 @@ void SortSingleTextKeys(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> 
   std::vector<TKeyText> texts(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const uint8_t* key = keys.data() + i * keySize + part.OffsetInKeyBuffer;
-    const uint8_t* data = key + 1;
-    std::size_t length = 0;
-    if (wide) {
-      while (length * 2 + 1 < dataSize && (data[length * 2] != 0 || data[length * 2 + 1] != 0)) ++length;
-    } else {
-      while (length < dataSize && data[length] != 0) ++length;
-    }
-    texts[i] = {data, static_cast<uint32_t>(length), key[0] != 0};
+    const std::span<const uint8_t> data(key + 1, dataSize);
+    const std::size_t length = wide ? WideText(data).Length : AnsiText(data).size();
+    texts[i] = {data.data(), static_cast<uint32_t>(length), key[0] != 0};
   }
   std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const TKeyText& x = texts[a];

@@ -148,10 +148,13 @@ public:
     // A scan that may read many records (a bitmap's fill, a scan without an
     // index) runs under the table lock and changes no page: the pages met
     // last stay held for its reads (the page map, the index leaf, the row
-    // page). A record filter is the dataset's own code, which might change
-    // the table, so its scans read every page afresh.
+    // page). So does a search that reads the record it finds whole: its
+    // values mostly share a value page, then taken from the cache once.
+    // A record filter is the dataset's own code, which might change the
+    // table, so its scans read every page afresh.
     const bool many = FRequest.RecordBitmap != nullptr || FBounds.StartNo == -1;
-    if (!many || FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
+    const bool readsFound = FRequest.FoundRecord != nullptr && !FTable.InMemory();
+    if ((!many && !readsFound) || FCursor.FilterRecord || FTable.InReadBatch()) return RunScan(resultRecordID);
     FTable.BeginReadBatch();
     return rtl::Finally([&] { return RunScan(resultRecordID); }, [&] { FTable.EndReadBatch(); });
   }

@@ -126,6 +126,50 @@ TEST_F(LookupJoinTest, RowsEqualTheHashPlans) {
   }
 }
 
+// Wide keys, as the program's tables hold them, looked up by a unique
+// case-sensitive index and by a case-blind one: the scanned value goes
+// into the key as the column holds it, and a key that differs in case or
+// accent only, or that is a prefix of a stored one, finds nothing but its
+// equal.
+TEST_F(LookupJoinTest, WideKeysFindTheirEqualOnly) {
+  RunMemorySQL(u"CREATE TABLE LjWide (K WideString(20) NOT NULL, Name Char(10), PRIMARY KEY (K))");
+  RunMemorySQL(u"CREATE INDEX LjWideName ON LjWide (Name NOCASE)");
+  RunMemorySQL(u"CREATE TABLE LjWideRef (Id Integer, K WideString(20), Name Char(10))");
+  std::vector<std::vector<std::string>> stored = {{"SU_000001", "one"}, {"\xc3\x84pfel", "apple"},
+                                                  {"Garten", "garden"}, {"SU_000001_twelve", "full"}};
+  for (int i = 10; i < 50; ++i) stored.push_back({"SU_0000" + std::to_string(i), "filler"});
+  FillMemoryTable(u"LjWide", stored);
+  FillMemoryTable(u"LjWideRef", {{"1", "SU_000001", "ONE"},
+                                 {"2", "\xc3\xa4pfel", "Apple"},
+                                 {"3", "garten", "gardens"},
+                                 {"4", "SU_00000", "filler"},
+                                 {"5", "NULL", "NULL"},
+                                 {"6", "SU_000001_twelve", "FULL"}});
+  for (const char* column : {"K", "Name"}) {
+    SCOPED_TRACE(column);
+    TLookupRows runs[2];
+    for (const bool lookups : {false, true}) {
+      auto refKeys = Columns(u"LjWideRef", {rtl::AnsiToWide(column)});
+      auto wideKeys = Columns(u"LjWide", {rtl::AnsiToWide(column)});
+      TADLAOJoin join(nullptr, nullptr, Leaf(u"LjWideRef"), Leaf(u"LjWide"), ajtLeftOuter, false, false,
+                      refKeys.get(), wideKeys.get());
+      join.SetIndexLookups(lookups);
+      std::vector<TADLSelectListItem> select = {Column(u"LjWideRef", u"Id"), Column(u"LjWide", u"K")};
+      join.SetResultFields(select, false);
+      join.Execute(true);
+      join.CheckInvariants();
+      EXPECT_EQ(join.LookedUp(), lookups);
+      runs[lookups] = ResultRows(*join.ResultDataset(), true);
+    }
+    EXPECT_EQ(runs[1], runs[0]);
+    if (std::string(column) == "K") {
+      EXPECT_EQ(runs[1], (TLookupRows{"1|SU_000001", "2|NULL", "3|NULL", "4|NULL", "5|NULL", "6|SU_000001_twelve"}));
+    }
+  }
+  RunMemorySQL(u"DROP TABLE LjWide");
+  RunMemorySQL(u"DROP TABLE LjWideRef");
+}
+
 // A TOP ends the scan while the table is still restricted; the join and
 // its leaves then go without touching it again.
 TEST_F(LookupJoinTest, TopEndsTheLookupsEarly) {

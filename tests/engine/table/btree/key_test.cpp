@@ -111,6 +111,29 @@ TEST(BTreeKeyTest, CompareKeysPartByPart) {
   EXPECT_EQ(CodeOf([&] { blob.CompareKeys(a, b); }), 30047);
 }
 
+// A wide text part ends at its first zero unit, found a word of units at a
+// time: wherever the end falls (inside a word, on a word's edge, at the
+// part's end without a terminator), what follows it is not read, and a
+// unit with one zero byte or its high bit set is no end.
+TEST(BTreeKeyTest, WideTextEndsAtItsFirstZeroUnit) {
+  constexpr int32_t Units = 9;
+  const std::u16string text = u"a\u0100b\u8001c\u00ffd\u0100e";
+  const TADLBTreeKeyRef keyRef = Layout({Part(bftWideVarchar, Units * 2)});
+  // The text's first n units, the terminator, then units other than zero.
+  const auto cut = [&](std::size_t n, char16_t filler) {
+    std::u16string units = text.substr(0, n);
+    if (n < Units) units += u'\0';
+    while (units.size() < Units) units += filler;
+    return WideKey(Units * 2, units);
+  };
+  for (std::size_t n = 0; n <= Units; ++n) {
+    EXPECT_EQ(keyRef.CompareKeys(cut(n, u'z'), cut(n, u'\u8000')), 0) << n;
+    if (n < Units) {
+      EXPECT_EQ(keyRef.CompareKeys(cut(n, u'z'), cut(n + 1, u'z')), -1) << n;
+    }
+  }
+}
+
 TEST(BTreeKeyTest, CompareFieldCountLimitsThePartsCompared) {
   TADLBTreeKeyRef keyRef = Layout({Part(bftSignedInt32, 4), Part(bftSignedInt32, 4)});
   std::vector<uint8_t> a = KeyOf<int32_t>(1), b = KeyOf<int32_t>(1);
