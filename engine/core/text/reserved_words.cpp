@@ -1,6 +1,7 @@
 #include "engine/core/text/reserved_words.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/text/name_hash.h"
 #include "rtl/text/text_case.h"
@@ -101,8 +102,7 @@ TReservedWord FindReservedWord(std::u16string_view word) {
   if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
     if (word.size() > LongestWord) return rwNone;
     std::array<char16_t, LongestWord> upper{};
-    std::transform(word.begin(), word.end(), upper.begin(),
-                   [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; });
+    std::transform(word.begin(), word.end(), upper.begin(), RaiseAscii);
     return FindUpperCased(std::u16string_view(upper.data(), word.size()));
   }
   return FindUpperCased(rtl::WideUpperCase(word));
