@@ -26,8 +26,7 @@ uint32_t GetNameHashW(std::u16string_view name, bool upperCase) {
   // case-table look-up for ASCII, which maps a-z only.
   uint32_t crc = 0;
   for (const char16_t c : name) {
-    const char16_t upper =
-        c < 0x80 ? static_cast<char16_t>(c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c) : rtl::WideUpperChar(c);
+    const char16_t upper = c < 0x80 ? RaiseAscii(c) : rtl::WideUpperChar(c);
     crc = CRC32Byte(crc, static_cast<uint8_t>(upper & 0xFF));
     crc = CRC32Byte(crc, static_cast<uint8_t>(upper >> 8));
   }

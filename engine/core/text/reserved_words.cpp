@@ -1,6 +1,7 @@
 #include "engine/core/text/reserved_words.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/core/text/name_hash.h"
 #include "rtl/text/text_case.h"
@@ -66,6 +67,28 @@ constexpr std::array<uint32_t, ReservedWordCount> Hashes = [] {
   return hashes;
 }();
 
+// The hashes in ascending order, each with its word's ordinal: a word is
+// looked up by a binary search (the hashes are distinct).
+constexpr std::array<std::pair<uint32_t, uint16_t>, ReservedWordCount> HashOrder = [] {
+  std::array<std::pair<uint32_t, uint16_t>, ReservedWordCount> order{};
+  for (std::size_t i = 0; i < Words.size(); ++i) order[i] = {Hashes[i], static_cast<uint16_t>(i)};
+  std::sort(order.begin(), order.end());
+  return order;
+}();
+
+constexpr std::size_t LongestWord = [] {
+  std::size_t longest = 0;
+  for (const std::u16string_view word : Words) longest = std::max(longest, word.size());
+  return longest;
+}();
+
+TReservedWord FindUpperCased(std::u16string_view upper) {
+  const uint32_t hash = WideNameCRC(upper);
+  const auto it = std::lower_bound(HashOrder.begin(), HashOrder.end(), std::pair<uint32_t, uint16_t>{hash, 0});
+  if (it == HashOrder.end() || it->first != hash) return rwNone;
+  return Words[it->second] == upper ? static_cast<TReservedWord>(it->second) : rwNone;
+}
+
 }  // namespace
 
 constinit const std::array<std::u16string_view, ReservedWordCount> ReservedWords = Words;
@@ -73,12 +96,16 @@ constinit const std::array<uint32_t, ReservedWordCount> ReservedWordHashes = Has
 
 TReservedWord FindReservedWord(std::u16string_view word) {
   if (word.empty()) return rwNone;
-  std::u16string upper = rtl::WideUpperCase(word);
-  uint32_t hash = WideNameCRC(upper);
-  auto it = std::find(Hashes.begin(), Hashes.end(), hash);
-  if (it == Hashes.end()) return rwNone;
-  auto ordinal = static_cast<std::size_t>(it - Hashes.begin());
-  return Words[ordinal] == upper ? static_cast<TReservedWord>(ordinal) : rwNone;
+  // Every name of a statement comes here: an ASCII one is raised in place,
+  // and one longer than any word is none. Others take the full case map,
+  // under which a letter outside ASCII may raise to an ASCII one.
+  if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) {
+    if (word.size() > LongestWord) return rwNone;
+    std::array<char16_t, LongestWord> upper{};
+    std::transform(word.begin(), word.end(), upper.begin(), RaiseAscii);
+    return FindUpperCased(std::u16string_view(upper.data(), word.size()));
+  }
+  return FindUpperCased(rtl::WideUpperCase(word));
 }
 
 std::u16string_view ReservedWordToStr(TReservedWord word) {

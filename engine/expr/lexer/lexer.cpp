@@ -4,6 +4,9 @@
 // are consumed: LF starts a new line, CR counts nothing.
 #include "engine/expr/lexer/lexer.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/text/strings.h"
@@ -320,20 +323,23 @@ void TADLLexer::ScanString(char16_t closing) {
   FScan.Unterminated = true;
   TToken& open = OpenToken();
   Advance();
+  const std::u16string_view script = std::u16string_view(FSQL).substr(0, static_cast<std::size_t>(FSQLScriptLength));
   while (FCurrentPos < FSQLScriptLength) {
-    const char16_t c = Current();
-    if (c == closing) {
-      if (Next() == closing) {
-        open.Text += closing;
-        Advance();
-        Advance();
-        continue;
-      }
-      FScan.Unterminated = false;
-      return;
+    // The characters up to the next delimiter go in as one run: a string
+    // literal may hold a whole document's text.
+    const auto from = static_cast<std::size_t>(FCurrentPos);
+    const std::size_t end = std::min(script.find(closing, from), script.size());
+    open.Text.append(script.substr(from, end - from));
+    while (static_cast<std::size_t>(FCurrentPos) < end) Advance();
+    if (FCurrentPos >= FSQLScriptLength) return;
+    if (Next() == closing) {
+      open.Text += closing;
+      Advance();
+      Advance();
+      continue;
     }
-    open.Text += c;
-    Advance();
+    FScan.Unterminated = false;
+    return;
   }
 }
 

@@ -13,12 +13,17 @@ namespace adl {
 namespace {
 
 // The position of the entry with that key and reference, -1 when absent.
+// The run of entries equal to the key is bounded by two searches, and only
+// the references are compared along it: a key often has hundreds of
+// entries on a leaf, whose keys compared one by one (by collation, for a
+// text) would cost far more.
 int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page, std::span<const uint8_t> key,
                   const uint8_t* reference) {
-  for (int32_t i = leaf.LowerBound(key, 0); i < page.EntryCount(); ++i) {
-    if (!leaf.KeyMatch(i, key, scEqual)) break;
+  const int32_t first = leaf.LowerBound(key, 0);
+  if (first == page.EntryCount() || !leaf.KeyMatch(first, key, scEqual)) return -1;
+  const int32_t end = leaf.UpperBound(key, first + 1);
+  for (int32_t i = first; i < end; ++i)
     if (TADLBTreeKeyRef::CompareReferences(page.GetPReference(i), reference, page.ReferenceSize())) return i;
-  }
   return -1;
 }
 

@@ -40,6 +40,10 @@ TEST(ReservedWords, FoundInAnyCase) {
   EXPECT_EQ(FindReservedWord(u"LastAutoInc"), rwLAST_AUTOINC);
   EXPECT_EQ(FindReservedWord(u"Knowledge"), rwNone);
   EXPECT_EQ(FindReservedWord(u""), rwNone);
+  // Longer than any word, ASCII or not; a word with a non-ASCII letter.
+  EXPECT_EQ(FindReservedWord(u"BLOBCOMPRESSIONALGORITHMS"), rwNone);
+  EXPECT_EQ(FindReservedWord(u"BLOBCOMPRESSIONALGORITHM\u00e9"), rwNone);
+  EXPECT_EQ(FindReservedWord(u"s\u00e9lect"), rwNone);
   for (int i = 0; i < ReservedWordCount; ++i)
     EXPECT_EQ(FindReservedWord(ReservedWords[i]), static_cast<TReservedWord>(i)) << i;
 }

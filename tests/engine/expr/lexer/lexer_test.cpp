@@ -156,6 +156,20 @@ TEST(Lexer, LinesCarryOverCommandsAndColumnsRestart) {
   EXPECT_EQ(lexer.CurrentCommand().NumTokens, 0);
 }
 
+// A string literal is read in runs between its delimiters: the lines and
+// columns inside it still count for what follows.
+TEST(Lexer, ATokenAfterAStringOverLinesKeepsItsPlace) {
+  TADLLexer lexer(u"'x''\r\ny' z", nullptr);
+  TToken token;
+  ASSERT_TRUE(lexer.GetNextCommand());
+  lexer.GetCurrentToken(token);
+  EXPECT_EQ(token.Text, u"x'\r\ny");
+  lexer.GetNextToken(token);
+  EXPECT_EQ(token.Text, u"z");
+  EXPECT_EQ(token.LineNum, 2);
+  EXPECT_EQ(token.ColumnNum, 4);
+}
+
 TEST(Lexer, ParametersTakeCopiesOfTheirValues) {
   TADLSQLParams params;
   TADLSQLParam* p = params.AddCreated();
