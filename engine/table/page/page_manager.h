@@ -23,7 +23,14 @@ class TADLFileBoard;
 
 class TADLPageManager {
 public:
-  TADLPageManager();
+  // When the database cache is made: a store shared by threads makes it at
+  // once; one whose pages go through its table's own cache (memory and
+  // temporary stores) when something first asks for it, which saves every
+  // small result table building and freeing a cache it never uses. That
+  // first ask is not locked: such a store's cache is used by one thread.
+  enum class TCacheCreation { AtStart, OnFirstUse };
+
+  explicit TADLPageManager(TCacheCreation cacheCreation = TCacheCreation::AtStart);
   virtual ~TADLPageManager();
   TADLPageManager(const TADLPageManager&) = delete;
   TADLPageManager& operator=(const TADLPageManager&) = delete;
@@ -36,7 +43,7 @@ public:
   void SetExclusive(bool value) { FExclusive = value; }
   bool ReadOnly() const { return FReadOnly; }
   bool DiskPageManager() const { return FDiskPageManager; }
-  TADLDatabaseCache* Cache() const { return FCache.get(); }
+  TADLDatabaseCache* Cache() const;
 
   // The overridable operations, in this order.
   virtual int32_t GetPageCount();
@@ -113,7 +120,7 @@ protected:
   bool FReadOnly = false;
 
 private:
-  std::unique_ptr<TADLDatabaseCache> FCache;
+  mutable std::unique_ptr<TADLDatabaseCache> FCache;
   uint16_t FPageSize = 0;
   uint16_t FPageHeaderSize = 0;
   uint16_t FPageDataSize = 0;
