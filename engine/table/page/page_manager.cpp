@@ -8,17 +8,21 @@
 namespace adl {
 
 TADLPageManager::TADLPageManager(TCacheCreation cacheCreation) {
-  if (cacheCreation == TCacheCreation::AtStart) FCache = std::make_unique<TADLDatabaseCache>(this);
+  if (cacheCreation == TCacheCreation::AtStart) Cache();
 }
 
 TADLPageManager::~TADLPageManager() {
   // The store below is gone by now: the cache forgets its pages and any
   // modification without handing numbers back to it.
-  if (FCache) FCache->Discard();
+  if (TADLDatabaseCache* cache = MadeCache()) cache->Discard();
 }
 
 TADLDatabaseCache* TADLPageManager::Cache() const {
-  if (!FCache) FCache = std::make_unique<TADLDatabaseCache>(const_cast<TADLPageManager*>(this));
+  if (TADLDatabaseCache* cache = MadeCache()) return cache;
+  std::call_once(FCacheOnce, [this] {
+    FCache = std::make_unique<TADLDatabaseCache>(const_cast<TADLPageManager*>(this));
+    FMadeCache.store(FCache.get(), std::memory_order_release);
+  });
   return FCache.get();
 }
 
@@ -99,11 +103,11 @@ void TADLPageManager::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, 
 }
 
 void TADLPageManager::CancelChanges() {
-  if (FCache) FCache->CancelChanges();
+  if (TADLDatabaseCache* cache = MadeCache()) cache->CancelChanges();
 }
 
 void TADLPageManager::ClearCache() {
-  if (FCache) FCache->ClearAllSharedPages();
+  if (TADLDatabaseCache* cache = MadeCache()) cache->ClearAllSharedPages();
 }
 
 }  // namespace adl

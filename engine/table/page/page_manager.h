@@ -8,8 +8,10 @@
 // under its locks, and the stores lock their storage themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "engine/table/page/page.h"
@@ -27,7 +29,8 @@ public:
   // once; one whose pages go through its table's own cache (memory and
   // temporary stores) when something first asks for it, which saves every
   // small result table building and freeing a cache it never uses. That
-  // first ask is not locked: such a store's cache is used by one thread.
+  // first ask makes it once, whichever threads ask at the same time (a
+  // memory database's store is shared).
   enum class TCacheCreation { AtStart, OnFirstUse };
 
   explicit TADLPageManager(TCacheCreation cacheCreation = TCacheCreation::AtStart);
@@ -120,7 +123,12 @@ protected:
   bool FReadOnly = false;
 
 private:
+  // The cache once made, read without a lock by those that only act on a
+  // cache made already.
+  TADLDatabaseCache* MadeCache() const { return FMadeCache.load(std::memory_order_acquire); }
+  mutable std::once_flag FCacheOnce;
   mutable std::unique_ptr<TADLDatabaseCache> FCache;
+  mutable std::atomic<TADLDatabaseCache*> FMadeCache{nullptr};
   uint16_t FPageSize = 0;
   uint16_t FPageHeaderSize = 0;
   uint16_t FPageDataSize = 0;
