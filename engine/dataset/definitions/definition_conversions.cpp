@@ -1,11 +1,12 @@
 #include "engine/dataset/definitions/definition_conversions.h"
 
+#include <algorithm>
+
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
-#include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/field_types.h"
 #include "engine/dataset/definitions/adv_field_defs.h"
 #include "engine/dataset/definitions/foreign_key_defs.h"
@@ -34,19 +35,16 @@ bool IsSizedStringType(TADLBaseFieldType type) {
   return type == bftChar || type == bftWideChar || type == bftVarchar || type == bftWideVarchar;
 }
 
-std::u16string Trimmed(std::u16string_view text) {
+std::u16string_view Trimmed(std::u16string_view text) {
   size_t first = 0;
   size_t last = text.size();
   while (first < last && text[first] <= u' ') ++first;
   while (last > first && text[last - 1] <= u' ') --last;
-  return std::u16string(text.substr(first, last - first));
+  return text.substr(first, last - first);
 }
 
-bool ListHas(const TADLWideStringList& list, std::u16string_view name) {
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    if (list.Strings(i) == name) return true;
-  }
-  return false;
+bool ListHas(const std::vector<std::u16string_view>& list, std::u16string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
 }
 
 // The column names of an index or constraint joined with ";".
@@ -233,18 +231,17 @@ void BuildEngineIndexDef(TADLIndexDef& indexDef, std::u16string_view name, std::
   indexDef.SetIndexType(itBTree);
   indexDef.SetUnique(options.Contains(rtl::ixUnique));
   indexDef.SetPrimary(options.Contains(rtl::ixPrimary));
-  TADLWideStringList fieldList, descList, caseInsList;
-  SplitFieldList(fieldList, fields);
-  SplitFieldList(descList, descFields);
-  SplitFieldList(caseInsList, caseInsFields);
-  const bool allDescending = options.Contains(rtl::ixDescending) && descList.Count() == 0;
-  const bool allCaseInsensitive = options.Contains(rtl::ixCaseInsensitive) && caseInsList.Count() == 0;
-  indexDef.SetColumnCount(fieldList.Count());
-  for (int32_t i = 0; i < fieldList.Count(); ++i) {
-    const std::u16string fieldName = fieldList.Strings(i);
+  const std::vector<std::u16string_view> fieldList = SplitFieldList(fields);
+  const std::vector<std::u16string_view> descList = SplitFieldList(descFields);
+  const std::vector<std::u16string_view> caseInsList = SplitFieldList(caseInsFields);
+  const bool allDescending = options.Contains(rtl::ixDescending) && descList.empty();
+  const bool allCaseInsensitive = options.Contains(rtl::ixCaseInsensitive) && caseInsList.empty();
+  indexDef.SetColumnCount(static_cast<int32_t>(fieldList.size()));
+  for (std::size_t i = 0; i < fieldList.size(); ++i) {
+    const std::u16string_view fieldName = fieldList[i];
     if (fieldDefs.IndexOf(fieldName) < 0 && advFieldDefs.Find(fieldName) == nullptr)
-      throw EADLException(20050, msg::SCannotFindIndexField, {fieldName});
-    TADLIndexColumn& column = indexDef.GetIndexColumn(i);
+      throw EADLException(20050, msg::SCannotFindIndexField, {std::u16string(fieldName)});
+    TADLIndexColumn& column = indexDef.GetIndexColumn(static_cast<int32_t>(i));
     column.SetFieldName(fieldName);
     column.SetDescending(allDescending || ListHas(descList, fieldName));
     column.SetCaseInsensitive(allCaseInsensitive || ListHas(caseInsList, fieldName));
@@ -280,12 +277,11 @@ void ForeignKeyDefToConstraintDef(const TADLForeignKeyDef& foreignKeyDef, TADLCo
   constraintDef.SetMatchType(static_cast<TADLConstraintForeignKeyMatchType>(foreignKeyDef.MatchType));
   constraintDef.SetDeleteAction(static_cast<TADLConstraintForeignKeyAction>(foreignKeyDef.DeleteAction));
   constraintDef.SetUpdateAction(static_cast<TADLConstraintForeignKeyAction>(foreignKeyDef.UpdateAction));
-  TADLWideStringList columns;
-  SplitFieldList(columns, foreignKeyDef.Columns);
-  if (columns.Count() == 0)
+  const std::vector<std::u16string_view> columns = SplitFieldList(foreignKeyDef.Columns);
+  if (columns.empty())
     throw EADLException(11418, msg::SNoForeignKeyColumns, {foreignKeyDef.Name, foreignKeyDef.ReferencedTableName});
   constraintDef.Columns.clear();
-  for (int32_t i = 0; i < columns.Count(); ++i) constraintDef.Columns.push_back({columns.Strings(i), -1});
+  for (const std::u16string_view column : columns) constraintDef.Columns.push_back({std::u16string(column), -1});
 }
 
 void ForeignKeyDefsToConstraintDefs(const TADLForeignKeyDefs& foreignKeyDefs, TADLConstraintDefs& constraintDefs) {
@@ -319,15 +315,16 @@ void RedirectForeignKeyReferences(std::u16string_view oldName, std::u16string_vi
 
 // ---- Names ----------------------------------------------------------------------
 
-void SplitFieldList(TADLWideStringList& list, std::u16string_view fields) {
-  list.Clear();
+std::vector<std::u16string_view> SplitFieldList(std::u16string_view fields) {
+  std::vector<std::u16string_view> list;
   size_t start = 0;
   while (start < fields.size()) {
     size_t end = fields.find_first_of(u";,", start);
     if (end == std::u16string_view::npos) end = fields.size();
-    list.Add(Trimmed(fields.substr(start, end - start)));
+    list.push_back(Trimmed(fields.substr(start, end - start)));
     start = end + 1;
   }
+  return list;
 }
 
 bool ContainsFieldDef(const rtl::TFieldDefs& fieldDefs, std::u16string_view name) {

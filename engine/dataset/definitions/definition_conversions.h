@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/compress/codecs.h"
 #include "rtl/db/defs/index_defs.h"
@@ -30,7 +31,6 @@ class TADLFieldDefs;
 class TADLForeignKeyDefs;
 class TADLIndexDef;
 class TADLIndexDefs;
-class TADLWideStringList;
 struct TADLForeignKeyDef;
 
 void FieldDefsToEngineFieldDefs(const rtl::TFieldDefs& fieldDefs, TADLFieldDefs& engineDefs);
@@ -68,8 +68,9 @@ void EngineIndexDefsToIndexDefs(const TADLIndexDefs& engineIndexDefs, rtl::TInde
 void RedirectForeignKeyReferences(std::u16string_view oldName, std::u16string_view newName,
                                   TADLForeignKeyDefs& foreignKeyDefs);
 // Names separated by ";" or ",", trimmed; empty pieces between two
-// separators are kept, a trailing separator adds nothing.
-void SplitFieldList(TADLWideStringList& list, std::u16string_view fields);
+// separators are kept, a trailing separator adds nothing. The names are
+// views into fields.
+std::vector<std::u16string_view> SplitFieldList(std::u16string_view fields);
 // Ignoring case.
 bool ContainsFieldDef(const rtl::TFieldDefs& fieldDefs, std::u16string_view name);
 // Ordinals 0..3 kept, any other becomes acaNone.

@@ -58,7 +58,7 @@ static_assert(rtl::StoredSizeOf<64>([](rtl::TByteWriter& w) { TSnapshotHead{}.Wr
 }  // namespace
 
 TADLMemoryPageManager::TADLMemoryPageManager()
-    : FThreadSync(false, this, "TADLMemoryPageManager", "Pages") {
+    : TADLPageManager(TCacheCreation::OnFirstUse), FThreadSync(false, this, "TADLMemoryPageManager", "Pages") {
   SetPageSizes(MemoryPageSize, 0);
 }
 

@@ -73,7 +73,9 @@ bool InnerPagesMatch(const TADLMemoryPageManager& inner, const TADLBitsArray& ma
 }  // namespace
 
 TADLTemporaryPageManager::TADLTemporaryPageManager(int32_t maxMemoryPageCount)
-    : FMaxMemoryPageCount(maxMemoryPageCount), FMemoryPageManager(std::make_unique<TADLMemoryPageManager>()) {
+    : TADLPageManager(TCacheCreation::OnFirstUse),
+      FMaxMemoryPageCount(maxMemoryPageCount),
+      FMemoryPageManager(std::make_unique<TADLMemoryPageManager>()) {
   SetPageSizes(TemporaryPageSize, 0);
 }
 

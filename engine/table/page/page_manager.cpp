@@ -7,12 +7,23 @@
 
 namespace adl {
 
-TADLPageManager::TADLPageManager() : FCache(std::make_unique<TADLDatabaseCache>(this)) {}
+TADLPageManager::TADLPageManager(TCacheCreation cacheCreation) {
+  if (cacheCreation == TCacheCreation::AtStart) Cache();
+}
 
 TADLPageManager::~TADLPageManager() {
   // The store below is gone by now: the cache forgets its pages and any
   // modification without handing numbers back to it.
-  FCache->Discard();
+  if (TADLDatabaseCache* cache = MadeCache()) cache->Discard();
+}
+
+TADLDatabaseCache* TADLPageManager::Cache() const {
+  if (TADLDatabaseCache* cache = MadeCache()) return cache;
+  std::call_once(FCacheOnce, [this] {
+    FCache = std::make_unique<TADLDatabaseCache>(const_cast<TADLPageManager*>(this));
+    FMadeCache.store(FCache.get(), std::memory_order_release);
+  });
+  return FCache.get();
 }
 
 void TADLPageManager::SetPageSizes(uint16_t pageSize, uint16_t pageHeaderSize) {
@@ -77,22 +88,26 @@ void TADLPageManager::DirectRemovePage(int32_t pageNo) { InternalRemovePage(page
 
 TADLPage* TADLPageManager::GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state,
                                    bool readPage, bool updatePage, bool makeCopy) {
-  return FCache->GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
+  return Cache()->GetPage(sessionID, pageNo, stateType, state, readPage, updatePage, makeCopy);
 }
 
-void TADLPageManager::PutPage(TADLPage* aPage) { FCache->PutPage(aPage); }
+void TADLPageManager::PutPage(TADLPage* aPage) { Cache()->PutPage(aPage); }
 
 void TADLPageManager::UpdatePage(int32_t sessionID, TADLPage* page, TADLDBStateType stateType, uint32_t state,
                                  bool makeCopy) {
-  FCache->UpdatePage(sessionID, page, stateType, state, makeCopy);
+  Cache()->UpdatePage(sessionID, page, stateType, state, makeCopy);
 }
 
 void TADLPageManager::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32_t state2) {
-  FCache->ApplyChanges(state1, stateType2, state2);
+  Cache()->ApplyChanges(state1, stateType2, state2);
 }
 
-void TADLPageManager::CancelChanges() { FCache->CancelChanges(); }
+void TADLPageManager::CancelChanges() {
+  if (TADLDatabaseCache* cache = MadeCache()) cache->CancelChanges();
+}
 
-void TADLPageManager::ClearCache() { FCache->ClearAllSharedPages(); }
+void TADLPageManager::ClearCache() {
+  if (TADLDatabaseCache* cache = MadeCache()) cache->ClearAllSharedPages();
+}
 
 }  // namespace adl

@@ -8,8 +8,10 @@
 // under its locks, and the stores lock their storage themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "engine/table/page/page.h"
@@ -23,7 +25,15 @@ class TADLFileBoard;
 
 class TADLPageManager {
 public:
-  TADLPageManager();
+  // When the database cache is made: a store shared by threads makes it at
+  // once; one whose pages go through its table's own cache (memory and
+  // temporary stores) when something first asks for it, which saves every
+  // small result table building and freeing a cache it never uses. That
+  // first ask makes it once, whichever threads ask at the same time (a
+  // memory database's store is shared).
+  enum class TCacheCreation { AtStart, OnFirstUse };
+
+  explicit TADLPageManager(TCacheCreation cacheCreation = TCacheCreation::AtStart);
   virtual ~TADLPageManager();
   TADLPageManager(const TADLPageManager&) = delete;
   TADLPageManager& operator=(const TADLPageManager&) = delete;
@@ -36,7 +46,7 @@ public:
   void SetExclusive(bool value) { FExclusive = value; }
   bool ReadOnly() const { return FReadOnly; }
   bool DiskPageManager() const { return FDiskPageManager; }
-  TADLDatabaseCache* Cache() const { return FCache.get(); }
+  TADLDatabaseCache* Cache() const;
 
   // The overridable operations, in this order.
   virtual int32_t GetPageCount();
@@ -113,7 +123,12 @@ protected:
   bool FReadOnly = false;
 
 private:
-  std::unique_ptr<TADLDatabaseCache> FCache;
+  // The cache once made, read without a lock by those that only act on a
+  // cache made already.
+  TADLDatabaseCache* MadeCache() const { return FMadeCache.load(std::memory_order_acquire); }
+  mutable std::once_flag FCacheOnce;
+  mutable std::unique_ptr<TADLDatabaseCache> FCache;
+  mutable std::atomic<TADLDatabaseCache*> FMadeCache{nullptr};
   uint16_t FPageSize = 0;
   uint16_t FPageHeaderSize = 0;
   uint16_t FPageDataSize = 0;

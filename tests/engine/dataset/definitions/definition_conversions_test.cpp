@@ -12,7 +12,6 @@
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
-#include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/definitions/adv_field_defs.h"
 #include "engine/dataset/definitions/foreign_key_defs.h"
 #include "rtl/db/defs/field_defs.h"
@@ -93,11 +92,8 @@ TEST(DefinitionConversionsTest, SplitFieldListTakesBothSeparatorsAndTrims) {
       {u"", {}},
   };
   for (const auto& [text, names] : cases) {
-    TADLWideStringList list;
-    list.Add(u"stale");
-    SplitFieldList(list, text);
     std::vector<std::u16string> got;
-    for (int32_t i = 0; i < list.Count(); ++i) got.push_back(list.Strings(i));
+    for (const std::u16string_view name : SplitFieldList(text)) got.emplace_back(name);
     EXPECT_EQ(got, names) << rtl::WideToUtf8(text);
   }
 }
