@@ -25,12 +25,12 @@ class TADLFileBoard;
 
 class TADLPageManager {
 public:
-  // When the database cache is made: a store shared by threads makes it at
-  // once; one whose pages go through its table's own cache (memory and
+  // When the database cache is made: a disk store makes it at once; a
+  // store whose pages go through its table's own cache (memory and
   // temporary stores) when something first asks for it, which saves every
-  // small result table building and freeing a cache it never uses. That
-  // first ask makes it once, whichever threads ask at the same time (a
-  // memory database's store is shared).
+  // small result table building and freeing a cache it never uses. It is
+  // made once, whichever threads ask at the same time (a memory database's
+  // store is shared).
   enum class TCacheCreation { AtStart, OnFirstUse };
 
   explicit TADLPageManager(TCacheCreation cacheCreation = TCacheCreation::AtStart);
