@@ -35,7 +35,9 @@ constexpr uint32_t CRC32Byte(uint32_t crc, uint8_t byte) {
 }
 
 // An ASCII character upper-cased as the case map does it: a-z only.
-constexpr char16_t RaiseAscii(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c; }
+constexpr char16_t RaiseAscii(char16_t c) {
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - (u'a' - u'A')) : c;
+}
 
 // CRC over `size` bytes at `data`; crc unchanged for nullptr or size <= 0.
 uint32_t CalcCRC32(uint32_t crc, const void* data, int32_t size);

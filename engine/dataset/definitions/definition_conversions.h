@@ -36,7 +36,7 @@ struct TADLForeignKeyDef;
 void FieldDefsToEngineFieldDefs(const rtl::TFieldDefs& fieldDefs, TADLFieldDefs& engineDefs);
 void FieldDefsToAdvFieldDefs(const rtl::TFieldDefs& fieldDefs, TADLAdvFieldDefs& advFieldDefs);
 void AdvFieldDefsToFieldDefs(const TADLAdvFieldDefs& advFieldDefs, rtl::TFieldDefs& fieldDefs);
-// The size column gets in the engine's definitions: a string column of size
+// The size a column gets in the engine's definitions: a string column of size
 // below 1 gets 20.
 int32_t EngineFieldSize(const TADLAdvFieldDef& column);
 // Unless temporary, required columns add NOT NULL, bounded ones CHECK, and
