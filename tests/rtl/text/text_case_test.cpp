@@ -97,7 +97,7 @@ TEST(TextCase, LatinTextsOrderAsTheCollator) {
   };
 
   // A collation prefix that tells two texts apart orders them as the
-  // collator at either strength (they then differ in a letter or digit).
+  // collator at either strength (they then differ in a letter, digit or space).
   int decidedByPrefix = 0;
   const auto expectPrefixOrder = [&](const TStoredText& x, const TStoredText& y, const std::u16string& a,
                                      const std::u16string& b, int i) {
