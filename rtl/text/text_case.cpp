@@ -197,6 +197,32 @@ int CollateLatin(const TStoredText& a, const TStoredText& b, bool caseSensitive)
                       UnitsB{static_cast<const unsigned char*>(b.Data)}, b.Length, caseSensitive);
 }
 
+// A prefix holds the places of up to PrefixPlaces leading units as long as
+// each is a letter, a digit or a space that stands alone: the letter's or
+// digit's rank one up, 1 for the space. Where two texts first differ in
+// rank there, CollateLatin decides by rank whatever marks and case went
+// before; a space against a letter or digit is left to the collator, whose
+// root order puts the space's primary weight below theirs (spaces are not
+// ignorable), and equal spaces weigh alike in both. An empty place is below
+// every other but tells nothing, as the next unit may be anything.
+constexpr int PrefixPlaceBits = CollationPrefixPlaceBits;
+constexpr std::size_t PrefixPlaces = 64 / PrefixPlaceBits;
+static_assert(11 + 25 + 1 < (1 << PrefixPlaceBits), "a rank fits its place");
+
+template <typename Units>
+uint64_t RankPrefix(Units text, std::size_t length) {
+  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
+  uint64_t prefix = 0;
+  for (std::size_t i = 0, end = std::min(length, PrefixPlaces); i < end; ++i) {
+    const unsigned unit = text[i];
+    if (unit >= LatinLimit || !StandsAlone(text, length, i, weights)) break;
+    const unsigned place = unit == u' ' ? 1 : (weights[unit].Rank == 0 ? 0 : weights[unit].Rank + 1u);
+    if (place == 0) break;
+    prefix |= uint64_t{place} << (PrefixPlaceBits * (PrefixPlaces - 1 - i));
+  }
+  return prefix;
+}
+
 }  // namespace
 
 // ASCII letters, most of what names and texts hold, are mapped without a
@@ -272,6 +298,11 @@ int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSens
   if (quick != Undecided) return quick;
   TWideTextBuffer wideA, wideB;
   return Collate(wideA.Assign(a), wideB.Assign(b), caseSensitive);
+}
+
+uint64_t CollationPrefix(const TStoredText& text) {
+  const auto* data = static_cast<const unsigned char*>(text.Data);
+  return text.Wide ? RankPrefix(TStoredUnits{data}, text.Length) : RankPrefix(TAnsiUnits{data}, text.Length);
 }
 
 int WideCompareStr(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, true); }

@@ -8,6 +8,8 @@
 // All routines are thread-safe.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,24 @@ void AppendWideSortKey(std::u16string_view s, std::string& keys);
 // Two stored texts of either width, read in place, in the order of their
 // UTF-16 forms; 8-bit against 8-bit orders as AnsiCompareStr/Text.
 int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSensitive);
+// The primary weights of a text's first letters, digits and spaces in one
+// word, for sorts that compare many texts: where the prefixes of two texts
+// differ in a place both fill, CompareStoredTexts (in either case mode)
+// orders the texts as CompareCollationPrefixes orders their prefixes;
+// elsewhere (equal prefixes, or one ending first) only CompareStoredTexts
+// can tell, and CompareCollationPrefixes answers 0. A prefix holds a weight
+// in each place of CollationPrefixPlaceBits bits, the first unit's in the
+// highest; an empty place (0) ends it.
+uint64_t CollationPrefix(const TStoredText& text);
+inline constexpr int CollationPrefixPlaceBits = 6;
+inline int CompareCollationPrefixes(uint64_t a, uint64_t b) {
+  constexpr uint64_t placeMask = (uint64_t{1} << CollationPrefixPlaceBits) - 1;
+  const uint64_t differ = a ^ b;
+  if (differ == 0) return 0;
+  const int shift = (std::bit_width(differ) - 1) / CollationPrefixPlaceBits * CollationPrefixPlaceBits;
+  if (((a >> shift) & placeMask) == 0 || ((b >> shift) & placeMask) == 0) return 0;
+  return a < b ? -1 : 1;
+}
 
 // Equality ignoring case by the one-to-one mapping (no collation): for names.
 bool SameText(std::u16string_view a, std::u16string_view b);

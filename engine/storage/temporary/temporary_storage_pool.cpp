@@ -49,7 +49,7 @@ std::vector<uint8_t> TADLTemporaryStoragePool::TakeKeyBytes(std::size_t size) {
     std::lock_guard lock(FMutex);
     bytes.swap(FKeyBytes);
   }
-  bytes.assign(size, 0);
+  bytes.resize(size);
   return bytes;
 }
 

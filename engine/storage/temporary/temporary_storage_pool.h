@@ -36,7 +36,8 @@ public:
   // freed.
   void GiveBackPages(std::vector<TADLMemoryBlock>& pages, int32_t pageSize) noexcept;
 
-  // size zeroed bytes, in the kept array's memory when there is one.
+  // size bytes, in the kept array's memory when there is one; what a build
+  // before left in them stays (a key build writes every byte of its keys).
   std::vector<uint8_t> TakeKeyBytes(std::size_t size);
   // Keeps bytes' memory when it is the larger array and within MaxKeyBytes.
   void GiveBackKeyBytes(std::vector<uint8_t>& bytes) noexcept;

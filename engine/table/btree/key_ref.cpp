@@ -90,46 +90,63 @@ int32_t CompareData(const TADLKeyPart& part, std::span<const uint8_t> a, std::sp
   }
 }
 
-// One text part: keys that sort by their texts alone, each measured once.
-bool IsSingleTextKey(const TADLBTreeKeyRef& keyRef) {
-  return keyRef.PartCount() == 1 && keyRef.CompareFieldCount() >= 1 &&
-         IsCharacterFieldType(keyRef.Parts[0].DataType);
+// Keys that lead with a text part, the usual order of a list.
+bool LeadsWithText(const TADLBTreeKeyRef& keyRef) {
+  return keyRef.PartCount() >= 1 && keyRef.CompareFieldCount() >= 1 && IsCharacterFieldType(keyRef.Parts[0].DataType);
 }
 
-// The order CompareKeys gives one text part (NULL first, then the
-// collation of the texts up to their terminators; reversed when
-// descending), with the texts' lengths found once instead of at every
-// comparison.
-void SortSingleTextKeys(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> keys, std::vector<uint32_t>& order) {
+// The order CompareKeys gives keys that lead with a text part (NULL first,
+// then the collation of the texts up to their terminators; reversed when
+// descending; the parts after it by `orderRest`), with the texts measured
+// once instead of at every comparison and most of them told apart by their
+// collation prefixes alone.
+template <typename OrderRest>
+void SortByLeadingText(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> keys, std::vector<uint32_t>& order,
+                       OrderRest&& orderRest) {
   const TADLKeyPart& part = keyRef.Parts[0];
   const bool wide = IsWideStringFieldType(part.DataType);
   const bool caseSensitive = !part.CaseInsensitive;
+  const bool onlyText = keyRef.PartCount() == 1 || keyRef.CompareFieldCount() == 1;
   const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
   const std::size_t dataSize = static_cast<std::size_t>(part.Size - 1);
-  // Each key's text where it lies, measured, and whether it is NULL: the
-  // sort's comparisons then read two entries only.
+  // Each key's text where it lies and measured, for the comparisons its
+  // prefix leaves open; the sort moves entries of the prefix, the ordinal
+  // and whether the text is NULL, which decide most comparisons alone.
   struct TKeyText {
     const uint8_t* Data;
     uint32_t Length;
+  };
+  struct TEntry {
+    uint64_t Prefix;
+    uint32_t Ordinal;
     bool Null;
   };
   std::vector<TKeyText> texts(order.size());
+  std::vector<TEntry> entries(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     const uint8_t* key = keys.data() + i * keySize + part.OffsetInKeyBuffer;
     const std::span<const uint8_t> data(key + 1, dataSize);
     const std::size_t length = wide ? WideText(data).Length : AnsiText(data).size();
-    texts[i] = {data.data(), static_cast<uint32_t>(length), key[0] != 0};
+    const bool null = key[0] != 0;
+    texts[i] = {data.data(), static_cast<uint32_t>(length)};
+    entries[i] = {null ? 0 : rtl::CollationPrefix({data.data(), length, wide}), static_cast<uint32_t>(i), null};
   }
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const TKeyText& x = texts[a];
-    const TKeyText& y = texts[b];
+  std::stable_sort(entries.begin(), entries.end(), [&](const TEntry& x, const TEntry& y) {
     int result;
-    if (x.Null || y.Null)
+    if (x.Null || y.Null) {
       result = x.Null && y.Null ? 0 : (x.Null ? -1 : 1);
-    else
-      result = rtl::CompareStoredTexts({x.Data, x.Length, wide}, {y.Data, y.Length, wide}, caseSensitive);
-    return (part.Descending ? -result : result) < 0;
+    } else {
+      result = rtl::CompareCollationPrefixes(x.Prefix, y.Prefix);
+      if (result == 0) {
+        const TKeyText& a = texts[x.Ordinal];
+        const TKeyText& b = texts[y.Ordinal];
+        result = rtl::CompareStoredTexts({a.Data, a.Length, wide}, {b.Data, b.Length, wide}, caseSensitive);
+      }
+    }
+    if (result != 0) return (part.Descending ? -result : result) < 0;
+    return !onlyText && orderRest(x.Ordinal, y.Ordinal) < 0;
   });
+  for (std::size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].Ordinal;
 }
 
 }  // namespace
@@ -169,6 +186,7 @@ void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record,
     std::span<uint8_t> key = keyBuffer.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
     if (record.IsFieldNull(part.FieldNo)) {
       key[0] = 1;
+      std::memset(key.data() + 1, 0, static_cast<std::size_t>(part.Size - 1));
       continue;
     }
     key[0] = 0;
@@ -179,9 +197,10 @@ void TADLBTreeKeyRef::MakeKeyFromRecordBuffer(const TADLConstRecordView& record,
   }
 }
 
-int32_t TADLBTreeKeyRef::CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const {
+int32_t TADLBTreeKeyRef::CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2,
+                                      int32_t firstPart) const {
   int32_t count = std::min(FCompareFieldCount, PartCount());
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = firstPart; i < count; ++i) {
     const TADLKeyPart& part = Parts[i];
     std::span<const uint8_t> a = key1.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
     std::span<const uint8_t> b = key2.subspan(static_cast<std::size_t>(part.OffsetInKeyBuffer), part.Size);
@@ -204,8 +223,8 @@ std::vector<uint32_t> TADLBTreeKeyRef::StableOrder(std::span<const uint8_t> keys
   if (IsSingleInt32Key()) {
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return Int32KeyOrder(keyAt(a)) < Int32KeyOrder(keyAt(b)); });
-  } else if (IsSingleTextKey(*this)) {
-    SortSingleTextKeys(*this, keys, order);
+  } else if (LeadsWithText(*this)) {
+    SortByLeadingText(*this, keys, order, [&](uint32_t a, uint32_t b) { return CompareParts(keyAt(a), keyAt(b), 1); });
   } else {
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return CompareKeys(keyAt(a), keyAt(b)) < 0; });

@@ -78,8 +78,9 @@ public:
 
   // A zero-filled key buffer.
   std::vector<uint8_t> AllocKeyBuffer() const { return std::vector<uint8_t>(static_cast<std::size_t>(FKeySize), 0); }
-  // The key of a record of the layout's table; parts outside the record's
-  // bytes raise ERangeError.
+  // The key of a record of the layout's table, every byte of keyBuffer
+  // written (a NULL part's data zeroed); parts outside the record's bytes
+  // raise ERangeError.
   void MakeKeyFromRecordBuffer(const TADLConstRecordView& record, std::span<uint8_t> keyBuffer) const;
   // -1, 0 or 1 over the first CompareFieldCount parts; 30047 for a part of
   // a type that has no order. The common integer key orders by its value
@@ -110,7 +111,9 @@ public:
   std::vector<TADLKeyPart> Parts;
 
 private:
-  int32_t CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2) const;
+  // From firstPart on: a sort that has ordered the parts before it asks
+  // for the rest only.
+  int32_t CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2, int32_t firstPart = 0) const;
 
   int32_t FKeySize = 0;
   uint16_t FReferenceSize = 0;

@@ -96,18 +96,32 @@ TEST(TextCase, LatinTextsOrderAsTheCollator) {
     return text;
   };
 
+  // A collation prefix that tells two texts apart orders them as the
+  // collator at either strength (they then differ in a letter, digit or space).
+  int decidedByPrefix = 0;
+  const auto expectPrefixOrder = [&](const TStoredText& x, const TStoredText& y, const std::u16string& a,
+                                     const std::u16string& b, int i) {
+    const int prefixOrder = CompareCollationPrefixes(CollationPrefix(x), CollationPrefix(y));
+    if (prefixOrder == 0) return;
+    ++decidedByPrefix;
+    ASSERT_EQ(prefixOrder, exact.Order(a, b)) << i;
+    ASSERT_EQ(prefixOrder, ignoringCase.Order(a, b)) << i;
+  };
   for (int i = 0; i < 200000; ++i) {
     const std::u16string a = randomText();
     const std::u16string b = variant(a);
     ASSERT_EQ(sign(WideCompareStr(a, b)), exact.Order(a, b)) << i;
     ASSERT_EQ(sign(WideCompareText(a, b)), ignoringCase.Order(a, b)) << i;
+    expectPrefixOrder({a.data(), a.size(), true}, {b.data(), b.size(), true}, a, b, i);
     if (FitsAnsiCodePage(a) && FitsAnsiCodePage(b)) {
       const std::string ansiA = WideToAnsi(a);
       const std::string ansiB = WideToAnsi(b);
       ASSERT_EQ(sign(AnsiCompareStr(ansiA, ansiB)), exact.Order(a, b)) << i;
       ASSERT_EQ(sign(AnsiCompareText(ansiA, ansiB)), ignoringCase.Order(a, b)) << i;
+      expectPrefixOrder({ansiA.data(), ansiA.size(), false}, {ansiB.data(), ansiB.size(), false}, a, b, i);
     }
   }
+  EXPECT_GT(decidedByPrefix, 20000);
 }
 
 // Collation keys compared as bytes give WideCompareStr's order for every

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -148,29 +149,48 @@ TEST(BTreeKeyTest, CompareFieldCountLimitsThePartsCompared) {
   EXPECT_EQ(keyRef.CompareKeys(a, b), 0);
 }
 
-// Sorting many text keys at once takes another way than comparing two: the
-// order (equal keys in their run order) must be CompareKeys' all the same.
+// Sorting many keys that lead with text takes another way than comparing
+// two: the order (equal keys in their run order) must be CompareKeys' all
+// the same, for wide and 8-bit text, alone or followed by another part,
+// with NULLs, equal texts, texts that differ only in case or accents or
+// past a long common beginning, and texts only the collator can order.
 TEST(BTreeKeyTest, StableOrderOfTextKeysIsCompareKeysOrder) {
   const std::vector<std::u16string_view> texts = {
-      u"Garten",  u"garten", u"Gärten", u"Garten 2", u"Garten 10", u"", u"Zoo", u"Äpfel", u"apfel",
-      u"Apfel",   u"a-b",    u"ab",     u"a b",      u"Straße",    u"Strasse", u"Ωmega", u"日本", u"Garten"};
-  for (const bool descending : {false, true})
-    for (const bool caseInsensitive : {false, true})
-      for (const std::size_t rows : {std::size_t{9}, std::size_t{200}}) {
-        const TADLBTreeKeyRef keyRef = Layout({Part(bftWideVarchar, 40, descending, caseInsensitive)});
-        std::vector<uint8_t> keys;
-        for (std::size_t i = 0; i < rows; ++i) {
-          // Every seventh row NULL; the texts repeat, so equal keys are many.
-          const std::vector<uint8_t> key = i % 7 == 3 ? NullKey(40) : WideKey(40, texts[(i * 5) % texts.size()]);
-          keys.insert(keys.end(), key.begin(), key.end());
-        }
-        std::vector<uint32_t> expected(rows);
-        for (uint32_t i = 0; i < rows; ++i) expected[i] = i;
-        const auto keyAt = [&](uint32_t i) { return std::span<const uint8_t>(keys).subspan(i * 41u, 41); };
-        std::stable_sort(expected.begin(), expected.end(),
-                         [&](uint32_t a, uint32_t b) { return keyRef.CompareKeys(keyAt(a), keyAt(b)) < 0; });
-        EXPECT_EQ(keyRef.StableOrder(keys), expected) << descending << caseInsensitive << rows;
-      }
+      u"Garten", u"garten",  u"Gärten", u"Garten 2",    u"Garten 10",   u"",        u"Zoo",     u"Äpfel",
+      u"apfel",  u"Apfel",   u"a-b",    u"ab",          u"a b",         u"Straße",  u"Strasse", u"Ωmega",
+      u"日本",   u"Garten",  u"Kalo",   u"Kalo mi 12",  u"Kalomi",      u"l·l",     u"ll",      u"lm",
+      u"Abcdefghijklmn", u"Abcdefghijklmo", u"ABCDEFGHIJKLMN", u"Abcdefghijk", u"Abcdefghijkl 1"};
+  const std::string_view ansiTexts[] = {"Garten", "garten", "G\xe4rten", "Garten 2", "", "Zoo", "\xc4pfel", "apfel",
+                                        "a-b",    "ab",     "a b",        "Stra\xdf" "e", "Strasse", "Kalo", "Kalomi"};
+  constexpr int32_t TextSize = 40;
+  for (const bool ansi : {false, true})
+    for (const bool withNumber : {false, true})
+      for (const bool descending : {false, true})
+        for (const bool caseInsensitive : {false, true})
+          for (const std::size_t rows : {std::size_t{9}, std::size_t{300}}) {
+            const TADLKeyPart text = Part(ansi ? bftVarchar : bftWideVarchar, TextSize, descending, caseInsensitive);
+            const TADLBTreeKeyRef keyRef =
+                withNumber ? Layout({text, Part(bftSignedInt32, 4, !descending)}) : Layout({text});
+            std::vector<uint8_t> keys;
+            for (std::size_t i = 0; i < rows; ++i) {
+              // Every seventh row NULL; the texts repeat, so equal keys are many.
+              std::vector<uint8_t> key = i % 7 == 3 ? NullKey(TextSize)
+                                         : ansi     ? TextKey(TextSize, ansiTexts[(i * 5) % std::size(ansiTexts)])
+                                                    : WideKey(TextSize, texts[(i * 5) % texts.size()]);
+              if (withNumber) {
+                const std::vector<uint8_t> number = i % 11 == 5 ? NullKey(4) : KeyOf<int32_t>(static_cast<int32_t>(i % 3));
+                key.insert(key.end(), number.begin(), number.end());
+              }
+              keys.insert(keys.end(), key.begin(), key.end());
+            }
+            std::vector<uint32_t> expected(rows);
+            for (uint32_t i = 0; i < rows; ++i) expected[i] = i;
+            const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
+            const auto keyAt = [&](uint32_t i) { return std::span<const uint8_t>(keys).subspan(i * keySize, keySize); };
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](uint32_t a, uint32_t b) { return keyRef.CompareKeys(keyAt(a), keyAt(b)) < 0; });
+            EXPECT_EQ(keyRef.StableOrder(keys), expected) << ansi << withNumber << descending << caseInsensitive << rows;
+          }
 }
 
 TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
