@@ -583,8 +583,8 @@ bool TADLBTreeIndex::Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward)
 }
 
 TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath) {
-  TADLRecordID following;
-  return GetReference(sessionID, keyPath, true, following);
+  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
+  return RecordIDAt(leaf, keyPath.Item(keyPath.Count() - 1).EntryNo);
 }
 
 TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath,
@@ -595,15 +595,6 @@ TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath&
   if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
     throw EADLException(20068, msg::SIndexInvalidPosition);
   return leaf;
-}
-
-TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
-                                          TADLRecordID& following) {
-  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
-  const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
-  const int32_t next = item.EntryNo + (forward ? 1 : -1);
-  following = next >= 0 && next < leaf.EntryCount() ? RecordIDAt(leaf, next) : TADLRecordID{-1, 0};
-  return RecordIDAt(leaf, item.EntryNo);
 }
 
 void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
@@ -660,23 +651,96 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
       return;
     }
   }
+  FinishStep(sessionID, navigationInfo, path, forward, true);
+}
+
+bool TADLBTreeIndex::StepFromKnownPosition(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
+  const TADLGetRecordMode mode = navigationInfo.GetRecordMode;
+  if ((mode != grmNext && mode != grmPrior) || navigationInfo.FirstPosition || navigationInfo.LastPosition ||
+      RootPageNo() == -1)
+    return false;
+  const bool forward = mode == grmNext;
+  TADLKeyPath path;
+  {
+    TADLThreadSyncGuard lock(FThreadSync, false);
+    if (!FKeyPathCache.FindKeyPath(sessionID, navigationInfo.RecordID, path)) return false;
+  }
+  // Within the leaf the step moves the entry number only; past the leaf's
+  // end it loads the pages along the way, and FinishStep the next leaf.
+  if (!(forward ? MoveToNext(sessionID, path) : MoveToPrior(sessionID, path))) return false;
+  FinishStep(sessionID, navigationInfo, path, forward, false);
+  return true;
+}
+
+bool TADLBTreeIndex::StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& item) const {
+  const TStepLeaf& leaf = FStepLeaf;
+  return leaf.SessionID == sessionID && leaf.PageNo == item.PageNo && leaf.EntryCount == item.EntryCount &&
+         item.EntryNo >= 0 && item.EntryNo < item.EntryCount && leaf.TreeChangeCount == FTreeChangeCount &&
+         leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
+}
+
+TADLRecordID TADLBTreeIndex::TakeStepEntry(int32_t sessionID, TADLNavigationInfo& navigationInfo,
+                                           const TADLKeyPath& path, bool forward) {
+  const TStepLeaf& leaf = FStepLeaf;
+  const int32_t entryNo = path.Item(path.Count() - 1).EntryNo;
+  const auto entryAt = [&](int32_t no) {
+    return std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(no) * leaf.EntrySize,
+                                                          static_cast<std::size_t>(leaf.EntrySize));
+  };
+  const std::size_t keySize = static_cast<std::size_t>(KeyRef().KeySize());
+  const auto recordIDOf = [&](std::span<const uint8_t> entry) -> TADLRecordID {
+    return {rtl::ReadLE<int32_t>(entry, keySize), rtl::ReadLE<uint16_t>(entry, keySize + 4)};
+  };
+  const std::span<const uint8_t> entry = entryAt(entryNo);
+  navigationInfo.RecordID = recordIDOf(entry);
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;
-  TADLRecordID following;
-  navigationInfo.RecordID = GetReference(sessionID, path, forward, following);
   navigationInfo.GetRecordResult = grrOK;
+  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, entry.first(keySize));
+  const int32_t next = entryNo + (forward ? 1 : -1);
+  return next >= 0 && next < leaf.EntryCount ? recordIDOf(entryAt(next)) : TADLRecordID{-1, 0};
+}
+
+void TADLBTreeIndex::FinishStep(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path,
+                                bool forward, bool loadLeaf) {
   TADLBaseRecordManager* recordManager = LTableData->RecordManager();
   if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
+  const TADLKeyPathItem& item = path.Item(path.Count() - 1);
+  // The position goes into the cache before the record is read, under the
+  // lock that finds the entry, so that the key comes from the leaf copy
+  // while it is there. A read that fails leaves the cursor where it was,
+  // and its next step then finds its record without the cache.
+  TADLRecordID following{-1, 0};
+  bool taken = false;
+  if (!loadLeaf) {
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    if (StepLeafHolds(sessionID, item)) {
+      following = TakeStepEntry(sessionID, navigationInfo, path, forward);
+      taken = true;
+    }
+  }
+  if (!taken) {
+    const TADLBTreePage leaf = LoadPathLeaf(sessionID, path);
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    TStepLeaf& copy = FStepLeaf;
+    copy.SessionID = sessionID;
+    copy.PageNo = leaf.PageNo();
+    copy.EntryCount = leaf.EntryCount();
+    copy.EntrySize = leaf.EntrySize();
+    copy.TreeChangeCount = FTreeChangeCount;
+    copy.TableChangeCount = LTableData->ChangeCount();
+    copy.PageViewCount = LTableData->PageViewCount();
+    const uint8_t* entries = leaf.GetPKey(0);
+    copy.Entries.assign(entries, entries + static_cast<std::ptrdiff_t>(copy.EntryCount) * copy.EntrySize);
+    following = TakeStepEntry(sessionID, navigationInfo, path, forward);
+  }
   // A reader that goes on in index order reads the following record next:
   // its fetch overlaps the read of this one.
   if (following.PageNo >= 0) recordManager->FetchRecordAhead(sessionID, following);
-  TADLGetRecordMode mode = navigationInfo.GetRecordMode;
+  const TADLGetRecordMode mode = navigationInfo.GetRecordMode;
   navigationInfo.GetRecordMode = grmCurrent;
   rtl::Finally([&] { recordManager->GetRecordBuffer(navigationInfo); },
                [&] { navigationInfo.GetRecordMode = mode; });
-  const TADLBTreeKey key = MakeKey(navigationInfo.RecordBuffer);
-  TADLThreadSyncGuard lock(FThreadSync, true);
-  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, key);
 }
 
 std::unique_ptr<TADLIndexPosition> TADLBTreeIndex::CreateIndexPosition() {
@@ -997,6 +1061,17 @@ void TADLBTreeIndex::CheckInvariants(int32_t sessionID) {
       ADL_ASSERT(page.LeftPageNo() == (i == 0 ? -1 : pages[i - 1]));
       ADL_ASSERT(page.RightPageNo() == (i + 1 == pages.size() ? -1 : pages[i + 1]));
     }
+  }
+  // The step leaf, while it may serve the session, is its leaf as it is.
+  TStepLeaf stepLeaf;
+  {
+    TADLThreadSyncGuard lock(FThreadSync, false);
+    if (StepLeafHolds(sessionID, {FStepLeaf.PageNo, 0, FStepLeaf.EntryCount})) stepLeaf = FStepLeaf;
+  }
+  if (stepLeaf.PageNo != -1) {
+    const TADLBTreePage leaf = LoadPage(sessionID, stepLeaf.PageNo);
+    ADL_ASSERT(leaf.IsLeaf() && leaf.EntryCount() == stepLeaf.EntryCount && leaf.EntrySize() == stepLeaf.EntrySize);
+    ADL_ASSERT(std::equal(stepLeaf.Entries.begin(), stepLeaf.Entries.end(), leaf.GetPKey(0)));
   }
   ADL_ASSERT(HeldPageCount() == 0);
 }

@@ -22,6 +22,13 @@ TADLKeyPath TADLKeyPathCache::GetKeyPath(int32_t sessionID, const TADLRecordID& 
   return item->KeyPath;
 }
 
+bool TADLKeyPathCache::FindKeyPath(int32_t sessionID, const TADLRecordID& recordID, TADLKeyPath& keyPath) {
+  const TItem* item = Find(sessionID);
+  if (item == nullptr || !(item->RecordID == recordID) || item->KeyPath.Count() == 0) return false;
+  keyPath = item->KeyPath;
+  return true;
+}
+
 void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
                                   std::span<const uint8_t> key) {
   TItem* item = Find(sessionID);

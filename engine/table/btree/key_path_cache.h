@@ -26,6 +26,9 @@ public:
   // one for recordID with an empty path. The cached path is emptied first
   // when clear is set or it belongs to another record.
   TADLKeyPath GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear);
+  // The session's cached path into keyPath when its item is of recordID
+  // and holds one; false otherwise, leaving the item as it is.
+  bool FindKeyPath(int32_t sessionID, const TADLRecordID& recordID, TADLKeyPath& keyPath);
   // The session's item takes recordID, a copy of keyPath and of the key
   // found there; 11630 for a session without an item.
   void SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
