@@ -661,12 +661,29 @@ bool TADLBTreeIndex::StepFromKnownPosition(int32_t sessionID, TADLNavigationInfo
     return false;
   const bool forward = mode == grmNext;
   TADLKeyPath path;
+  std::optional<TADLRecordID> following;
   {
-    TADLThreadSyncGuard lock(FThreadSync, false);
-    if (!FKeyPathCache.FindKeyPath(sessionID, navigationInfo.RecordID, path)) return false;
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    TADLKeyPathCache::TItem* position = FKeyPathCache.FindKeyPath(sessionID, navigationInfo.RecordID);
+    if (position == nullptr) return false;
+    // A step within the copied leaf moves the cached path in place.
+    TADLKeyPathItem& leafItem = position->KeyPath.Item(position->KeyPath.Count() - 1);
+    const TADLKeyPathItem next{leafItem.PageNo, leafItem.EntryNo + (forward ? 1 : -1), leafItem.EntryCount};
+    if (StepLeafHolds(sessionID, next)) {
+      leafItem = next;
+      std::span<const uint8_t> key;
+      following = TakeStepEntry(navigationInfo, next.EntryNo, forward, key);
+      position->RecordID = navigationInfo.RecordID;
+      position->Key.assign(key.begin(), key.end());
+    } else {
+      path = position->KeyPath;
+    }
   }
-  // Within the leaf the step moves the entry number only; past the leaf's
-  // end it loads the pages along the way, and FinishStep the next leaf.
+  if (following) {
+    ReadStepRecord(sessionID, navigationInfo, *following);
+    return true;
+  }
+  // Past the leaf's end the step loads the pages along the way.
   if (!(forward ? MoveToNext(sessionID, path) : MoveToPrior(sessionID, path))) return false;
   FinishStep(sessionID, navigationInfo, path, forward, false);
   return true;
@@ -679,43 +696,44 @@ bool TADLBTreeIndex::StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& ite
          leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
 }
 
-TADLRecordID TADLBTreeIndex::TakeStepEntry(int32_t sessionID, TADLNavigationInfo& navigationInfo,
-                                           const TADLKeyPath& path, bool forward) {
+TADLRecordID TADLBTreeIndex::TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
+                                           std::span<const uint8_t>& key) const {
   const TStepLeaf& leaf = FStepLeaf;
-  const int32_t entryNo = path.Item(path.Count() - 1).EntryNo;
-  const auto entryAt = [&](int32_t no) {
-    return std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(no) * leaf.EntrySize,
-                                                          static_cast<std::size_t>(leaf.EntrySize));
+  const auto entrySize = static_cast<std::size_t>(leaf.EntrySize);
+  const auto keySize = static_cast<std::size_t>(KeyRef().KeySize());
+  const auto recordIDAt = [&](int32_t no) -> TADLRecordID {
+    const std::span<const uint8_t> reference =
+        std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(no) * entrySize + keySize);
+    return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
   };
-  const std::size_t keySize = static_cast<std::size_t>(KeyRef().KeySize());
-  const auto recordIDOf = [&](std::span<const uint8_t> entry) -> TADLRecordID {
-    return {rtl::ReadLE<int32_t>(entry, keySize), rtl::ReadLE<uint16_t>(entry, keySize + 4)};
-  };
-  const std::span<const uint8_t> entry = entryAt(entryNo);
-  navigationInfo.RecordID = recordIDOf(entry);
+  key = std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(entryNo) * entrySize, keySize);
+  navigationInfo.RecordID = recordIDAt(entryNo);
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;
   navigationInfo.GetRecordResult = grrOK;
-  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, entry.first(keySize));
   const int32_t next = entryNo + (forward ? 1 : -1);
-  return next >= 0 && next < leaf.EntryCount ? recordIDOf(entryAt(next)) : TADLRecordID{-1, 0};
+  return next >= 0 && next < leaf.EntryCount ? recordIDAt(next) : TADLRecordID{-1, 0};
 }
 
 void TADLBTreeIndex::FinishStep(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path,
                                 bool forward, bool loadLeaf) {
-  TADLBaseRecordManager* recordManager = LTableData->RecordManager();
-  if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
   const TADLKeyPathItem& item = path.Item(path.Count() - 1);
   // The position goes into the cache before the record is read, under the
   // lock that finds the entry, so that the key comes from the leaf copy
   // while it is there. A read that fails leaves the cursor where it was,
   // and its next step then finds its record without the cache.
+  const auto take = [&] {
+    std::span<const uint8_t> key;
+    const TADLRecordID following = TakeStepEntry(navigationInfo, item.EntryNo, forward, key);
+    FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, key);
+    return following;
+  };
   TADLRecordID following{-1, 0};
   bool taken = false;
   if (!loadLeaf) {
     TADLThreadSyncGuard lock(FThreadSync, true);
     if (StepLeafHolds(sessionID, item)) {
-      following = TakeStepEntry(sessionID, navigationInfo, path, forward);
+      following = take();
       taken = true;
     }
   }
@@ -732,8 +750,15 @@ void TADLBTreeIndex::FinishStep(int32_t sessionID, TADLNavigationInfo& navigatio
     copy.PageViewCount = LTableData->PageViewCount();
     const uint8_t* entries = leaf.GetPKey(0);
     copy.Entries.assign(entries, entries + static_cast<std::ptrdiff_t>(copy.EntryCount) * copy.EntrySize);
-    following = TakeStepEntry(sessionID, navigationInfo, path, forward);
+    following = take();
   }
+  ReadStepRecord(sessionID, navigationInfo, following);
+}
+
+void TADLBTreeIndex::ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo,
+                                    const TADLRecordID& following) {
+  TADLBaseRecordManager* recordManager = LTableData->RecordManager();
+  if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
   // A reader that goes on in index order reads the following record next:
   // its fetch overlaps the read of this one.
   if (following.PageNo >= 0) recordManager->FetchRecordAhead(sessionID, following);

@@ -253,21 +253,21 @@ private:
   TADLBTreePage AppendLeaf(int32_t sessionID, std::span<const uint8_t> key);
   bool AppendLeafCurrent(int32_t sessionID) const;
   // The end of a step at the path's entry, which becomes the session's
-  // cached position: navigationInfo takes its record id, the record is
-  // read, and the record after it the way forward says is fetched ahead.
-  // Its leaf is copied into FStepLeaf first when loadLeaf or the copy
-  // there is not that leaf as the session now sees it (StepLeafHolds).
+  // cached position and navigationInfo's record (ReadStepRecord). Its
+  // leaf is copied into FStepLeaf first when loadLeaf or the copy there is
+  // not that leaf as the session now sees it (StepLeafHolds).
   void FinishStep(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path, bool forward,
                   bool loadLeaf);
   // Under the index's lock: FStepLeaf is the session's copy of the leaf of
-  // item, as the tree and the table still are.
+  // item, as the tree and the table still are, and holds its entry.
   bool StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& item) const;
-  // Under the index's lock: the entry at the path's end on FStepLeaf
-  // becomes the session's cached position and navigationInfo's record;
-  // the record id of the entry after it the way forward says (PageNo -1
-  // when the leaf ends there).
-  TADLRecordID TakeStepEntry(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path,
-                             bool forward);
+  // Under the index's lock: navigationInfo takes the record id of entry
+  // entryNo of FStepLeaf, key its key there; the record id of the entry
+  // after it the way forward says (PageNo -1 when the leaf ends there).
+  TADLRecordID TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
+                             std::span<const uint8_t>& key) const;
+  // Reads the record the step reached, the following one fetched ahead.
+  void ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLRecordID& following);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).

@@ -22,11 +22,9 @@ TADLKeyPath TADLKeyPathCache::GetKeyPath(int32_t sessionID, const TADLRecordID& 
   return item->KeyPath;
 }
 
-bool TADLKeyPathCache::FindKeyPath(int32_t sessionID, const TADLRecordID& recordID, TADLKeyPath& keyPath) {
-  const TItem* item = Find(sessionID);
-  if (item == nullptr || !(item->RecordID == recordID) || item->KeyPath.Count() == 0) return false;
-  keyPath = item->KeyPath;
-  return true;
+TADLKeyPathCache::TItem* TADLKeyPathCache::FindKeyPath(int32_t sessionID, const TADLRecordID& recordID) {
+  TItem* item = Find(sessionID);
+  return item != nullptr && item->RecordID == recordID && item->KeyPath.Count() > 0 ? item : nullptr;
 }
 
 void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
