@@ -238,5 +238,49 @@ TEST_F(BTreeTableTest, StepsInIndexOrderFollowChangesBetweenThem) {
   EXPECT_EQ(BTree(1).HeldPageCount(), 0);
 }
 
+// Two sessions read IB at once, one forward and one backward, a step each
+// in turn: the copy of the last leaf a step read is one session's at a time,
+// and each reader still sees every record once, in order.
+TEST_F(BTreeTableTest, ReadersOfTwoSessionsStepInTurn) {
+  Indexes().CreateAllIndexes(TableSession);
+  for (int32_t a = 1; a <= 1500; ++a) Insert(a, "k" + std::to_string(100 + (a * 7) % 60));
+  FTable->ApplyChanges(FTable->CurrentTableState(), dbstNone, 0);
+  std::vector<int32_t> order;
+  TADLKeyPath path;
+  for (bool more = BTree(1).MoveToFirst(TableSession, path); more; more = BTree(1).MoveToNext(TableSession, path))
+    order.push_back(BTree(1).GetReference(TableSession, path).PageNo);
+  ASSERT_EQ(order.size(), 1500u);
+
+  struct TReader {
+    int32_t SessionID;
+    bool Forward;
+    std::vector<uint8_t> Buffer;
+    TADLNavigationInfo Info;
+    std::vector<int32_t> Seen;
+  };
+  std::vector<TReader> readers;
+  for (const auto& [sessionID, forward] : {std::pair{TableSession, true}, std::pair{TableSession + 1, false}}) {
+    TReader& reader = readers.emplace_back(TReader{sessionID, forward, {}, {}, {}});
+    reader.Buffer.resize(static_cast<std::size_t>(FCursor.RecordBufferSize()));
+    reader.Info.IndexID = IndexID(1);
+    reader.Info.GetRecordMode = forward ? grmNext : grmPrior;
+    reader.Info.FirstPosition = forward;
+    reader.Info.LastPosition = !forward;
+  }
+  for (bool more = true; more;) {
+    more = false;
+    for (TReader& reader : readers) {
+      reader.Info.RecordBuffer = reader.Buffer.data();
+      Indexes().GetRecordBuffer(reader.SessionID, reader.Info);
+      if (reader.Info.GetRecordResult != grrOK) continue;
+      reader.Seen.push_back(reader.Info.RecordID.PageNo);
+      more = true;
+    }
+  }
+  EXPECT_EQ(readers[0].Seen, order);
+  EXPECT_EQ(readers[1].Seen, std::vector<int32_t>(order.rbegin(), order.rend()));
+  for (int32_t sessionID : {TableSession, TableSession + 1}) BTree(1).CheckInvariants(sessionID);
+}
+
 }  // namespace
 }  // namespace adl
