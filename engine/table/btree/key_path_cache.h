@@ -26,6 +26,8 @@ public:
   // one for recordID with an empty path. The cached path is emptied first
   // when clear is set or it belongs to another record.
   TADLKeyPath GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear);
+  // One session's place: its record, the path there (empty once dropped)
+  // and the key found there.
   struct TItem {
     int32_t SessionID = -1;
     TADLRecordID RecordID;
