@@ -583,8 +583,8 @@ bool TADLBTreeIndex::Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward)
 }
 
 TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath) {
-  TADLRecordID following;
-  return GetReference(sessionID, keyPath, true, following);
+  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
+  return RecordIDAt(leaf, keyPath.Item(keyPath.Count() - 1).EntryNo);
 }
 
 TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath& keyPath,
@@ -595,15 +595,6 @@ TADLBTreePage TADLBTreeIndex::LoadPathLeaf(int32_t sessionID, const TADLKeyPath&
   if (!leaf.IsLeaf() || item.EntryNo < 0 || item.EntryNo >= leaf.EntryCount())
     throw EADLException(20068, msg::SIndexInvalidPosition);
   return leaf;
-}
-
-TADLRecordID TADLBTreeIndex::GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward,
-                                          TADLRecordID& following) {
-  const TADLBTreePage leaf = LoadPathLeaf(sessionID, keyPath);
-  const TADLKeyPathItem& item = keyPath.Item(keyPath.Count() - 1);
-  const int32_t next = item.EntryNo + (forward ? 1 : -1);
-  following = next >= 0 && next < leaf.EntryCount() ? RecordIDAt(leaf, next) : TADLRecordID{-1, 0};
-  return RecordIDAt(leaf, item.EntryNo);
 }
 
 void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
@@ -660,23 +651,121 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
       return;
     }
   }
+  FinishStep(sessionID, navigationInfo, path, forward, true);
+}
+
+bool TADLBTreeIndex::StepFromKnownPosition(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
+  const TADLGetRecordMode mode = navigationInfo.GetRecordMode;
+  if ((mode != grmNext && mode != grmPrior) || navigationInfo.FirstPosition || navigationInfo.LastPosition ||
+      RootPageNo() == -1)
+    return false;
+  const bool forward = mode == grmNext;
+  TADLKeyPath path;
+  std::optional<TADLRecordID> following;
+  {
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    TADLKeyPathCache::TItem* position = FKeyPathCache.FindKeyPath(sessionID, navigationInfo.RecordID);
+    if (position == nullptr) return false;
+    // A step within the copied leaf moves the cached path in place.
+    TADLKeyPathItem& leafItem = position->KeyPath.Item(position->KeyPath.Count() - 1);
+    const TADLKeyPathItem next{leafItem.PageNo, leafItem.EntryNo + (forward ? 1 : -1), leafItem.EntryCount};
+    if (StepLeafHolds(sessionID, next)) {
+      leafItem = next;
+      std::span<const uint8_t> key;
+      following = TakeStepEntry(navigationInfo, next.EntryNo, forward, key);
+      position->RecordID = navigationInfo.RecordID;
+      position->Key.assign(key.begin(), key.end());
+    } else {
+      path = position->KeyPath;
+    }
+  }
+  if (following) {
+    ReadStepRecord(sessionID, navigationInfo, *following);
+    return true;
+  }
+  // Past the leaf's end the step loads the pages along the way.
+  if (!(forward ? MoveToNext(sessionID, path) : MoveToPrior(sessionID, path))) return false;
+  FinishStep(sessionID, navigationInfo, path, forward, false);
+  return true;
+}
+
+bool TADLBTreeIndex::StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& item) const {
+  const TStepLeaf& leaf = FStepLeaf;
+  return leaf.SessionID == sessionID && leaf.PageNo == item.PageNo && leaf.EntryCount == item.EntryCount &&
+         item.EntryNo >= 0 && item.EntryNo < item.EntryCount && leaf.TreeChangeCount == FTreeChangeCount &&
+         leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
+}
+
+TADLRecordID TADLBTreeIndex::TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
+                                           std::span<const uint8_t>& key) const {
+  const TStepLeaf& leaf = FStepLeaf;
+  const auto entrySize = static_cast<std::size_t>(leaf.EntrySize);
+  const auto keySize = static_cast<std::size_t>(KeyRef().KeySize());
+  const auto recordIDAt = [&](int32_t no) -> TADLRecordID {
+    const std::span<const uint8_t> reference =
+        std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(no) * entrySize + keySize);
+    return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
+  };
+  key = std::span<const uint8_t>(leaf.Entries).subspan(static_cast<std::size_t>(entryNo) * entrySize, keySize);
+  navigationInfo.RecordID = recordIDAt(entryNo);
   navigationInfo.FirstPosition = false;
   navigationInfo.LastPosition = false;
-  TADLRecordID following;
-  navigationInfo.RecordID = GetReference(sessionID, path, forward, following);
   navigationInfo.GetRecordResult = grrOK;
+  const int32_t next = entryNo + (forward ? 1 : -1);
+  return next >= 0 && next < leaf.EntryCount ? recordIDAt(next) : TADLRecordID{-1, 0};
+}
+
+void TADLBTreeIndex::FinishStep(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path,
+                                bool forward, bool loadLeaf) {
+  const TADLKeyPathItem& item = path.Item(path.Count() - 1);
+  // The position goes into the cache before the record is read, under the
+  // lock that finds the entry, so that the key comes from the leaf copy
+  // while it is there. A read that fails leaves the cursor where it was,
+  // and its next step then finds its record without the cache.
+  const auto take = [&] {
+    std::span<const uint8_t> key;
+    const TADLRecordID following = TakeStepEntry(navigationInfo, item.EntryNo, forward, key);
+    FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, key);
+    return following;
+  };
+  TADLRecordID following{-1, 0};
+  bool taken = false;
+  if (!loadLeaf) {
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    if (StepLeafHolds(sessionID, item)) {
+      following = take();
+      taken = true;
+    }
+  }
+  if (!taken) {
+    const TADLBTreePage leaf = LoadPathLeaf(sessionID, path);
+    TADLThreadSyncGuard lock(FThreadSync, true);
+    TStepLeaf& copy = FStepLeaf;
+    copy.SessionID = sessionID;
+    copy.PageNo = leaf.PageNo();
+    copy.EntryCount = leaf.EntryCount();
+    copy.EntrySize = leaf.EntrySize();
+    copy.TreeChangeCount = FTreeChangeCount;
+    copy.TableChangeCount = LTableData->ChangeCount();
+    copy.PageViewCount = LTableData->PageViewCount();
+    const uint8_t* entries = leaf.GetPKey(0);
+    copy.Entries.assign(entries, entries + static_cast<std::ptrdiff_t>(copy.EntryCount) * copy.EntrySize);
+    following = take();
+  }
+  ReadStepRecord(sessionID, navigationInfo, following);
+}
+
+void TADLBTreeIndex::ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo,
+                                    const TADLRecordID& following) {
   TADLBaseRecordManager* recordManager = LTableData->RecordManager();
   if (recordManager == nullptr) throw EADLException(20044, msg::SPointerIsNil);
   // A reader that goes on in index order reads the following record next:
   // its fetch overlaps the read of this one.
   if (following.PageNo >= 0) recordManager->FetchRecordAhead(sessionID, following);
-  TADLGetRecordMode mode = navigationInfo.GetRecordMode;
+  const TADLGetRecordMode mode = navigationInfo.GetRecordMode;
   navigationInfo.GetRecordMode = grmCurrent;
   rtl::Finally([&] { recordManager->GetRecordBuffer(navigationInfo); },
                [&] { navigationInfo.GetRecordMode = mode; });
-  const TADLBTreeKey key = MakeKey(navigationInfo.RecordBuffer);
-  TADLThreadSyncGuard lock(FThreadSync, true);
-  FKeyPathCache.SetKeyPath(sessionID, navigationInfo.RecordID, path, key);
 }
 
 std::unique_ptr<TADLIndexPosition> TADLBTreeIndex::CreateIndexPosition() {
@@ -997,6 +1086,17 @@ void TADLBTreeIndex::CheckInvariants(int32_t sessionID) {
       ADL_ASSERT(page.LeftPageNo() == (i == 0 ? -1 : pages[i - 1]));
       ADL_ASSERT(page.RightPageNo() == (i + 1 == pages.size() ? -1 : pages[i + 1]));
     }
+  }
+  // The step leaf, while it may serve the session, is its leaf as it is.
+  TStepLeaf stepLeaf;
+  {
+    TADLThreadSyncGuard lock(FThreadSync, false);
+    if (StepLeafHolds(sessionID, {FStepLeaf.PageNo, 0, FStepLeaf.EntryCount})) stepLeaf = FStepLeaf;
+  }
+  if (stepLeaf.PageNo != -1) {
+    const TADLBTreePage leaf = LoadPage(sessionID, stepLeaf.PageNo);
+    ADL_ASSERT(leaf.IsLeaf() && leaf.EntryCount() == stepLeaf.EntryCount && leaf.EntrySize() == stepLeaf.EntrySize);
+    ADL_ASSERT(std::equal(stepLeaf.Entries.begin(), stepLeaf.Entries.end(), leaf.GetPKey(0)));
   }
   ADL_ASSERT(HeldPageCount() == 0);
 }

@@ -87,6 +87,9 @@ public:
   void DropIndex(int32_t sessionID, bool emptyIndex) override;
   void OpenIndex(const TADLIndexDef& aIndexDef) override;
   void GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) override;
+  // From the session's cached path, on the copy of its leaf (FStepLeaf)
+  // while that copy still holds.
+  bool StepFromKnownPosition(int32_t sessionID, TADLNavigationInfo& navigationInfo) override;
   std::unique_ptr<TADLIndexPosition> CreateIndexPosition() override;
   bool GetIndexPosition(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer,
                         TADLIndexPosition& position) override;
@@ -150,9 +153,6 @@ public:
   bool MoveToPrior(int32_t sessionID, TADLKeyPath& keyPath);
   // The record id at the path; 20068 for an empty path.
   TADLRecordID GetReference(int32_t sessionID, const TADLKeyPath& keyPath);
-  // The same, and in following the reference of the entry after it in the
-  // way forward says when the leaf holds one (else PageNo -1).
-  TADLRecordID GetReference(int32_t sessionID, const TADLKeyPath& keyPath, bool forward, TADLRecordID& following);
 
   // Index page access. keyRef: the key layout pages compare with (nullptr:
   // the index's own).
@@ -252,6 +252,22 @@ private:
   // FAppendLeaf).
   TADLBTreePage AppendLeaf(int32_t sessionID, std::span<const uint8_t> key);
   bool AppendLeafCurrent(int32_t sessionID) const;
+  // The end of a step at the path's entry, which becomes the session's
+  // cached position and navigationInfo's record (ReadStepRecord). Its
+  // leaf is copied into FStepLeaf first when loadLeaf or the copy there is
+  // not that leaf as the session now sees it (StepLeafHolds).
+  void FinishStep(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLKeyPath& path, bool forward,
+                  bool loadLeaf);
+  // Under the index's lock: FStepLeaf is the session's copy of the leaf of
+  // item, as the tree and the table still are, and holds its entry.
+  bool StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& item) const;
+  // Under the index's lock: navigationInfo takes the record id of entry
+  // entryNo of FStepLeaf, key its key there; the record id of the entry
+  // after it the way forward says (PageNo -1 when the leaf ends there).
+  TADLRecordID TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
+                             std::span<const uint8_t>& key) const;
+  // Reads the record the step reached, the following one fetched ahead.
+  void ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLRecordID& following);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
   bool Move(int32_t sessionID, TADLKeyPath& keyPath, bool forward);
   // Counts entries leaf by leaf along the links (cycles end as corruption).
@@ -286,6 +302,21 @@ private:
   } FLeafDirectory;
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
   TADLKeyPathCache FKeyPathCache;
+  // The leaf of the last step through the index, its entries copied: the
+  // steps after it on that leaf take their record ids and keys from here
+  // instead of loading the page, while it is the session's and the tree,
+  // the table and the session's view of the pages are as they were then.
+  // Guarded by FThreadSync, like the cache whose paths lead to it.
+  struct TStepLeaf {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    int32_t EntryCount = 0;
+    int32_t EntrySize = 0;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    uint64_t PageViewCount = 0;
+    std::vector<uint8_t> Entries;
+  } FStepLeaf;
   std::atomic<int32_t> FHeldPages{0};
   // Deletes mostly land on leaves that deletes before them took entries
   // off: in index order (a range) the leaf of the one before, in the order

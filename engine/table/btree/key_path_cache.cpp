@@ -22,6 +22,11 @@ TADLKeyPath TADLKeyPathCache::GetKeyPath(int32_t sessionID, const TADLRecordID& 
   return item->KeyPath;
 }
 
+TADLKeyPathCache::TItem* TADLKeyPathCache::FindKeyPath(int32_t sessionID, const TADLRecordID& recordID) {
+  TItem* item = Find(sessionID);
+  return item != nullptr && item->RecordID == recordID && item->KeyPath.Count() > 0 ? item : nullptr;
+}
+
 void TADLKeyPathCache::SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
                                   std::span<const uint8_t> key) {
   TItem* item = Find(sessionID);

@@ -26,6 +26,18 @@ public:
   // one for recordID with an empty path. The cached path is emptied first
   // when clear is set or it belongs to another record.
   TADLKeyPath GetKeyPath(int32_t sessionID, const TADLRecordID& recordID, bool clear);
+  // One session's place: its record, the path there (empty once dropped)
+  // and the key found there.
+  struct TItem {
+    int32_t SessionID = -1;
+    TADLRecordID RecordID;
+    TADLKeyPath KeyPath;
+    std::vector<uint8_t> Key;
+  };
+  // The session's item when it is of recordID and holds a path, for a step
+  // that moves it in place (keeping a path); nullptr otherwise. Valid until
+  // the next call that adds or forgets items.
+  TItem* FindKeyPath(int32_t sessionID, const TADLRecordID& recordID);
   // The session's item takes recordID, a copy of keyPath and of the key
   // found there; 11630 for a session without an item.
   void SetKeyPath(int32_t sessionID, const TADLRecordID& recordID, const TADLKeyPath& keyPath,
@@ -42,12 +54,6 @@ public:
   bool HoldsPaths() const { return FHoldsPaths.load(std::memory_order_acquire); }
 
 private:
-  struct TItem {
-    int32_t SessionID = -1;
-    TADLRecordID RecordID;
-    TADLKeyPath KeyPath;
-    std::vector<uint8_t> Key;
-  };
   TItem* Find(int32_t sessionID);
 
   std::vector<TItem> FItems;

@@ -86,6 +86,12 @@ public:
   // RecordBuffer, by grmNext or grmPrior; on grrOK the record is read
   // through the table's record manager.
   virtual void GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) = 0;
+  // GetRecordBuffer's grmNext / grmPrior step from the entry of RecordID,
+  // when the index still knows where that entry lies and the step does not
+  // run past the end: then it needs neither the current record's keys nor a
+  // search. False, with nothing done, when the index cannot take that
+  // shortcut (the base never can).
+  virtual bool StepFromKnownPosition(int32_t /*sessionID*/, TADLNavigationInfo& /*navigationInfo*/) { return false; }
   virtual std::unique_ptr<TADLIndexPosition> CreateIndexPosition() = 0;
   // Fills position with the place of the record (key from recordBuffer,
   // ties broken by record id); false when absent or the index is empty.

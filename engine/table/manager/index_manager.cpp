@@ -161,6 +161,8 @@ void TADLBaseIndexManager::CreateAllIndexes(int32_t sessionID) {
 // ---- Records ----------------------------------------------------------------
 
 void TADLBaseIndexManager::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navigationInfo) {
+  TADLIndex& index = OpenIndex(navigationInfo.IndexID);
+  if (index.StepFromKnownPosition(sessionID, navigationInfo)) return;
   TADLNavigationInfo current = navigationInfo;
   current.GetRecordResult = grrOK;
   // A current record that has gone is no end: the index steps on from the
@@ -174,7 +176,7 @@ void TADLBaseIndexManager::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo
       readFailure = std::current_exception();
     }
   }
-  OpenIndex(navigationInfo.IndexID).GetRecordBuffer(sessionID, navigationInfo);
+  index.GetRecordBuffer(sessionID, navigationInfo);
   if (readFailure && navigationInfo.GetRecordResult == grrError) std::rethrow_exception(readFailure);
 }
 
