@@ -347,8 +347,7 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
 }
 
 void TADLResultMaterialization::AppendData(int32_t k, const void* data, int32_t size) {
-  const TADLFieldDef& def = *FColumnDefs[static_cast<std::size_t>(k)];
-  const TADLBaseFieldType type = def.BaseFieldType();
+  const TADLBaseFieldType type = FColumnDefs[static_cast<std::size_t>(k)]->BaseFieldType();
   if (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes) {
     FRowAppender->SetBytes(k, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
   } else if (IsWideStringFieldType(type)) {
@@ -359,9 +358,7 @@ void TADLResultMaterialization::AppendData(int32_t k, const void* data, int32_t 
     FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(size)});
   } else {
     // Fixed-width values are stored as their bytes.
-    const TADLRecordView record = FRowAppender->Record();
-    record.WriteValue(def, data, size);
-    record.SetFieldNull(k, false);
+    FRowAppender->SetStoredBytes(k, data, size);
   }
 }
 
