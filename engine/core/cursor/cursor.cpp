@@ -152,16 +152,24 @@ bool TADLCursor::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
 
 void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag) {
   int32_t stored = 0;
-  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  const TADLRecordView record = RecordView(FBuffers.CurrentRecordBuffer);
-  if (record.IsFieldNull(stored)) {
+  std::span<uint8_t> bytes;
+  const TADLFieldDef& def = FieldValueBytes(fieldNo, directAccess, FBuffers.CurrentRecordBuffer, bytes, &stored);
+  if (bytes.data() == nullptr)
     value.Clear(def.BaseFieldType());
-  } else if (IsBLOBFieldType(def.BaseFieldType())) {
+  else if (IsBLOBFieldType(def.BaseFieldType()))
     GetBLOBValue(value, stored);
-  } else {
-    const std::span<uint8_t> field = record.ValueBytes(def);
-    value.SetData(field.data(), static_cast<int32_t>(field.size()), def.BaseFieldType(), copyFlag, false);
-  }
+  else
+    value.SetData(bytes.data(), static_cast<int32_t>(bytes.size()), def.BaseFieldType(), copyFlag, false);
+}
+
+const TADLFieldDef& TADLCursor::FieldValueBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
+                                                std::span<uint8_t>& bytes, int32_t* storedFieldNo) const {
+  int32_t stored = 0;
+  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
+  const TADLRecordView view = RecordView(record);
+  bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.ValueBytes(def);
+  if (storedFieldNo != nullptr) *storedFieldNo = stored;
+  return def;
 }
 
 void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,

@@ -335,6 +335,11 @@ public:
   // value of the field's storage type; a BLOB is read whole; other fields take the bytes
   // at MemoryOffset, copied with copyFlag, else linked to the buffer.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directAccess, bool copyFlag);
+  // Field fieldNo of record, numbered as GetFieldValue counts, where it
+  // lies: its definition, and the bytes GetFieldValue takes for a field
+  // other than a BLOB (no data for NULL); its stored number when asked.
+  const TADLFieldDef& FieldValueBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
+                                      std::span<uint8_t>& bytes, int32_t* storedFieldNo = nullptr) const;
   // Writes value into recordBuffer (nullptr: CurrentRecordBuffer),
   // numbered as GetFieldValue (10318, 10738). A NULL value sets the null
   // bit; a BLOB field is refused (11589 direct, 11591 visible); otherwise

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,6 +194,12 @@ public:
   // its own (take not called for NULL); false, take not called, for another
   // field, a record being edited or a value only a stream reads.
   bool ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
+  // Field fieldNo (counted as ReadFieldBLOBBytes counts) of that buffer
+  // where it lies, for a reader that copies it without a value: its
+  // definition and the bytes GetFieldValue takes (no data for NULL);
+  // nullptr for a BLOB field or without a record, which GetFieldValue
+  // reads.
+  const TADLFieldDef* FieldValueBytes(int32_t fieldNo, std::span<uint8_t>& bytes);
   // The reverse (10316); a non-NULL BLOB value goes through a write stream
   // in the field's storage width.
   void SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess);

@@ -177,6 +177,13 @@ bool TADLDataSet::ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& t
   return cursor.ReadBLOBBytes(fieldNo, take);
 }
 
+const TADLFieldDef* TADLDataSet::FieldValueBytes(int32_t fieldNo, std::span<uint8_t>& bytes) {
+  TADLCursor& cursor = RequiredHandle(10315);
+  uint8_t* record = GetActiveRecordBuffer();
+  if (record == nullptr || IsBLOBAdvancedFieldType(FAdvFieldDefs.GetDef(fieldNo)->DataType)) return nullptr;
+  return &cursor.FieldValueBytes(fieldNo, false, record, bytes);
+}
+
 void TADLDataSet::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess) {
   TADLCursor& cursor = RequiredHandle(10316);
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());

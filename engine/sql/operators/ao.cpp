@@ -386,16 +386,21 @@ void TADLAO::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool 
   link.AO->GetFieldValue(value, link.FieldNo, copy, accessToHidden);
 }
 
-bool TADLAO::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
-  if (fieldNo < 0 || fieldNo >= FFieldCount) return false;
+TADLRowValueSource TADLAO::LocateFieldValue(int32_t fieldNo) {
+  ADL_ASSERT(fieldNo >= 0 && fieldNo < FFieldCount);
+  // GetFieldValue's cases, in its order.
   const TADLFieldLink& link = Link(fieldNo);
-  // Every case GetFieldValue answers otherwise than from a source's stored
-  // BLOB is left to it.
-  if (link.IsExpression || FAllFieldsNull) return false;
-  if (link.Dataset != nullptr) return link.Dataset->ReadFieldBLOBBytes(link.FieldNo, take);
-  if (link.AO == nullptr) return false;
-  if ((FLeftAONull && link.AO == FLeftAO.get()) || (FRightAONull && link.AO == FRightAO.get())) return false;
-  return link.AO->ReadBLOBBytes(link.FieldNo, take);
+  if (link.IsExpression) {
+    const TADLVariant* result = link.Expr->GetValue(true);
+    if (result == nullptr) return {TADLRowValueSource::rvsNull};
+    return {TADLRowValueSource::rvsValue, result};
+  }
+  if (FAllFieldsNull) return {TADLRowValueSource::rvsNull};
+  if (link.Dataset != nullptr) return {TADLRowValueSource::rvsDatasetField, nullptr, link.Dataset, link.FieldNo};
+  if (link.AO == nullptr) return {};
+  if ((FLeftAONull && link.AO == FLeftAO.get()) || (FRightAONull && link.AO == FRightAO.get()))
+    return {TADLRowValueSource::rvsNull};
+  return link.AO->LocateFieldValue(link.FieldNo);
 }
 
 void TADLAO::LockTable(bool writeMode) {

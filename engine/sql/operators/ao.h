@@ -47,6 +47,18 @@ class TADLTable;
 class TADLVariant;
 class TADLWideStringList;
 
+// Where a field's value of the current row lies: NULL, a value an
+// operator holds (a computed column's result, a join's held value), or a
+// field of a source dataset's current record (numbered as the dataset's
+// GetFieldValue counts without direct access).
+struct TADLRowValueSource {
+  enum TKind : uint8_t { rvsUnknown, rvsNull, rvsValue, rvsDatasetField };
+  TKind Kind = rvsUnknown;
+  const TADLVariant* Value = nullptr;
+  TADLDataSet* Dataset = nullptr;
+  int32_t FieldNo = 0;
+};
+
 class TADLAO : public TADLAOBase {
 public:
   // The shared initialiser of every operator: a result dataset that runs
@@ -110,12 +122,12 @@ public:
   // absent side of an outer-join row and, with FAllFieldsNull, for every
   // column (computed items compute over those NULLs).
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
-  // The current row's BLOB column fieldNo handed to take as its table
-  // stores it, without a value of its own (take not called for NULL);
-  // false, take not called, where only GetFieldValue reads it (a computed
-  // column, a value being edited, a compressed one, an operator that makes
-  // its own values).
-  virtual bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
+  // Where the current row's value of fieldNo lies, for a reader that copies
+  // it without a value of its own; rvsUnknown where only GetFieldValue
+  // reads it (a link without source, a shared column of a row without its
+  // left side, an operator that makes its own values). The answer holds
+  // until the row moves.
+  virtual TADLRowValueSource LocateFieldValue(int32_t fieldNo);
   // The tables the subtree reads: locked by the leaves.
   virtual void LockTable(bool writeMode);
   virtual void UnlockTable();

@@ -40,7 +40,7 @@ public:
   void SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool distinct) override;
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // Its values are its own: read through GetFieldValue.
-  bool ReadBLOBBytes(int32_t, const TADLBLOBBytesSink&) override { return false; }
+  TADLRowValueSource LocateFieldValue(int32_t) override { return {}; }
 
   bool AllFields() const { return FAllFields; }
   bool RecordCountOnly() const { return FRecordCountOnly; }

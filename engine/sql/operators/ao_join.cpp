@@ -175,19 +175,21 @@ void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, b
         accessToHidden = true;
       }
     }
-    if (ReadHeld(value, fieldNo, copy)) return;
+    if (const TADLVariant* held = HeldValue(fieldNo)) {
+      value.Assign(held, copy);
+      return;
+    }
   }
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
 }
 
-bool TADLAOJoin::ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
+TADLRowValueSource TADLAOJoin::LocateFieldValue(int32_t fieldNo) {
   if (!IsMaterialized()) {
-    // A shared column read from the other side, and a held value, are
-    // GetFieldValue's.
-    if (FLeftAONull && (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0) return false;
-    if (HeldSlot(fieldNo) >= 0) return false;
+    // A shared column read from the other side is GetFieldValue's.
+    if (FLeftAONull && (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0) return {};
+    if (const TADLVariant* held = HeldValue(fieldNo)) return {TADLRowValueSource::rvsValue, held};
   }
-  return TADLAO::ReadBLOBBytes(fieldNo, take);
+  return TADLAO::LocateFieldValue(fieldNo);
 }
 
 int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
@@ -202,11 +204,10 @@ int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
   return slot;
 }
 
-bool TADLAOJoin::ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy) {
+const TADLVariant* TADLAOJoin::HeldValue(int32_t fieldNo) {
   const int32_t slot = HeldSlot(fieldNo);
-  if (slot < 0) return false;
-  value.Assign(&FSearch->HeldValues[FSearchedRow * FSearch->HeldCount + static_cast<std::size_t>(slot)], copy);
-  return true;
+  if (slot < 0) return nullptr;
+  return &FSearch->HeldValues[FSearchedRow * FSearch->HeldCount + static_cast<std::size_t>(slot)];
 }
 
 int64_t TADLAOJoin::InternalRecordCount() {

@@ -64,8 +64,9 @@ public:
                       TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
   // A shared column of a row without a left side reads the right value.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
-  // From the searched side's row (positioned first), as GetFieldValue.
-  bool ReadBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) override;
+  // A held value, or the searched side's row (positioned first), as
+  // GetFieldValue.
+  TADLRowValueSource LocateFieldValue(int32_t fieldNo) override;
 
   bool IsJoin() override { return true; }
   TADLJoinType JoinType() override { return FJoinType; }
@@ -131,10 +132,10 @@ private:
   bool FindMatches();
   bool NextEqualRow(uint32_t row);
   void ShowSearched(std::size_t row);
-  // Reads a searched column of the matched row from the held values; false
+  // A searched column of the matched row among the held values; nullptr
   // when the field is not one (the searched result is then positioned on
   // the row for the caller to read it there).
-  bool ReadHeld(TADLVariant& value, int32_t fieldNo, bool copy);
+  const TADLVariant* HeldValue(int32_t fieldNo);
   // The held slot of a searched column of the matched row; -1 when it is
   // read from the searched result, which then stands on that row.
   int32_t HeldSlot(int32_t fieldNo);

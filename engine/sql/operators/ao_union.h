@@ -48,7 +48,7 @@ public:
   // values of the two sides alike.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // Its values are its own: read through GetFieldValue.
-  bool ReadBLOBBytes(int32_t, const TADLBLOBBytesSink&) override { return false; }
+  TADLRowValueSource LocateFieldValue(int32_t) override { return {}; }
 
   TADLUnionType UnionType() const { return FUnionType; }
 

@@ -162,9 +162,8 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
     FAppendCursor = table.Handle();
     FCastValue = std::make_unique<TADLVariant>();
     const TADLFieldDefs& defs = *FAppendCursor->FieldDefs();
-    FBLOBColumns.assign(static_cast<std::size_t>(defs.Count()), false);
-    for (int32_t k = 0; k < defs.Count(); ++k)
-      FBLOBColumns[static_cast<std::size_t>(k)] = IsBLOBFieldType(defs.GetDef(k)->BaseFieldType());
+    FColumnDefs.resize(static_cast<std::size_t>(defs.Count()));
+    for (int32_t k = 0; k < defs.Count(); ++k) FColumnDefs[static_cast<std::size_t>(k)] = defs.GetDef(k);
   }
 }
 
@@ -332,8 +331,7 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
     FRowAppender->SetNull(k);
     return;
   }
-  const TADLFieldDef& def = *FAppendCursor->FieldDefs()->GetDef(k);
-  const TADLBaseFieldType type = def.BaseFieldType();
+  const TADLBaseFieldType type = FColumnDefs[static_cast<std::size_t>(k)]->BaseFieldType();
   const TADLVariant* typed = &value;
   if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) &&
       !IsSameTextForm(value.DataType(), type)) {
@@ -341,29 +339,59 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
     FCastValue->Cast(type);
     typed = FCastValue.get();
   }
-  const void* data = typed->PData();
+  // Text into a byte or BLOB column counts to its end.
+  const bool measured = (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes) &&
+                        typed->IsStringDataType() && !typed->IsBlob();
+  AppendData(k, typed->PData(),
+             measured ? typed->StrLen() * (typed->IsWideStringDataType() ? 2 : 1) : typed->DataSize());
+}
+
+void TADLResultMaterialization::AppendData(int32_t k, const void* data, int32_t size) {
+  const TADLBaseFieldType type = FColumnDefs[static_cast<std::size_t>(k)]->BaseFieldType();
   if (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes) {
-    const int32_t size = typed->IsStringDataType() && !typed->IsBlob()
-                             ? typed->StrLen() * (typed->IsWideStringDataType() ? 2 : 1)
-                             : typed->DataSize();
     FRowAppender->SetBytes(k, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
   } else if (IsWideStringFieldType(type)) {
     // The appender ends the text at its first zero unit: the value's whole
     // buffer is handed over rather than measured twice.
-    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(typed->DataSize() / 2)});
+    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(size / 2)});
   } else if (IsStringFieldType(type)) {
-    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(typed->DataSize())});
+    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(size)});
   } else {
     // Fixed-width values are stored as their bytes.
-    const TADLRecordView record = FRowAppender->Record();
-    record.WriteValue(def, data, typed->DataSize());
-    record.SetFieldNull(k, false);
+    FRowAppender->SetStoredBytes(k, data, size);
   }
 }
 
-bool TADLResultMaterialization::AppendStoredBLOB(int32_t k, int32_t fieldNo) {
-  if (!FRowAppender || !FBLOBColumns[static_cast<std::size_t>(k)]) return false;
-  return FAO.ReadBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { FRowAppender->SetBytes(k, bytes); });
+bool TADLResultMaterialization::AppendDatasetField(int32_t k, TADLDataSet& dataset, int32_t fieldNo) {
+  const TADLFieldDef& column = *FColumnDefs[static_cast<std::size_t>(k)];
+  if (IsBLOBFieldType(column.BaseFieldType()))
+    return dataset.ReadFieldBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { FRowAppender->SetBytes(k, bytes); });
+  std::span<uint8_t> bytes;
+  const TADLFieldDef* def = dataset.FieldValueBytes(fieldNo, bytes);
+  // A value of another type is read as a value, to be converted.
+  if (def == nullptr || def->BaseFieldType() != column.BaseFieldType()) return false;
+  if (bytes.data() == nullptr)
+    FRowAppender->SetNull(k);
+  else
+    AppendData(k, bytes.data(), static_cast<int32_t>(bytes.size()));
+  return true;
+}
+
+void TADLResultMaterialization::AppendField(int32_t k, int32_t fieldNo) {
+  if (FRowAppender) {
+    const TADLRowValueSource source = FAO.LocateFieldValue(fieldNo);
+    switch (source.Kind) {
+      case TADLRowValueSource::rvsNull: FRowAppender->SetNull(k); return;
+      case TADLRowValueSource::rvsValue: AppendValue(k, *source.Value); return;
+      case TADLRowValueSource::rvsDatasetField:
+        if (AppendDatasetField(k, *source.Dataset, source.FieldNo)) return;
+        break;
+      case TADLRowValueSource::rvsUnknown: break;
+    }
+  }
+  FAO.GetFieldValue(*FFieldValue, fieldNo, false, true);
+  AppendValue(k, *FFieldValue);
+  FFieldValue->SetNull(FFieldValue->DataType());
 }
 
 void TADLResultMaterialization::BeginResultRow() {
@@ -390,12 +418,7 @@ bool TADLResultMaterialization::OfferRow(int64_t& rowsSeen) {
   if (FDistinctAlgorithm != adaByRecordHash) {
     if (skippedByFirstRow()) return false;
     BeginResultRow();
-    for (int32_t k = 0; k < columns; ++k) {
-      if (AppendStoredBLOB(k, fieldNoOf(k))) continue;
-      FAO.GetFieldValue(*FFieldValue, fieldNoOf(k), false, true);
-      AppendValue(k, *FFieldValue);
-      FFieldValue->SetNull(FFieldValue->DataType());
-    }
+    for (int32_t k = 0; k < columns; ++k) AppendField(k, fieldNoOf(k));
     PostResultRow();
     return true;
   }

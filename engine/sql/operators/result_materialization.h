@@ -34,6 +34,7 @@ class TADLCursor;
 class TADLResultStream;
 class TADLTemporaryTableData;
 class TADLDataSet;
+class TADLFieldDef;
 class TADLRecordComparison;
 class TADLRowAppender;
 class TADLTable;
@@ -110,13 +111,21 @@ private:
   void PostResultRow();
   // Writes result column k of the row being appended.
   void AppendValue(int32_t k, const TADLVariant& value);
-  // A BLOB column goes from where its table keeps it straight into the
-  // result on the fast row path; false when it is to be read as a value.
-  // The bytes are copied rather than referenced: a result that is not live
-  // keeps what it showed, and a later commit of any process may free a
-  // stored value and give its page and item number to another value, which
-  // a reference could not tell.
-  bool AppendStoredBLOB(int32_t k, int32_t fieldNo);
+  // The same for a value of the column's storage type given by its bytes
+  // (size of them: a text's may run past its end), on the fast row path.
+  void AppendData(int32_t k, const void* data, int32_t size);
+  // Writes result column k from the operator's field fieldNo: on the fast
+  // row path taken from where the value lies when the operator can tell,
+  // else read as a value.
+  void AppendField(int32_t k, int32_t fieldNo);
+  // Column k from field fieldNo of a source dataset's current record,
+  // without a value where the types agree; false when it is to be read
+  // through the operator. A BLOB goes from where its table keeps it
+  // straight into the result, copied rather than referenced: a result that
+  // is not live keeps what it showed, and a later commit of any process may
+  // free a stored value and give its page and item number to another
+  // value, which a reference could not tell.
+  bool AppendDatasetField(int32_t k, TADLDataSet& dataset, int32_t fieldNo);
   // Copies the result from First in index order into a new table (the INTO
   // target or a temporary one), cutting by TOP; the copy replaces it.
   void CopyResult();
@@ -170,8 +179,8 @@ private:
   // While a temporary result table is filled on the fast path.
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;
-  // Which of the result table's columns are BLOBs, by stored number.
-  std::vector<bool> FBLOBColumns;
+  // The result table's columns, by stored number.
+  std::vector<const TADLFieldDef*> FColumnDefs;
   // The last fill's temporary result table, while a re-execution waits to
   // fill it again.
   std::unique_ptr<TADLTable> FSpareResultTable;

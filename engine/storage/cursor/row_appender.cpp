@@ -69,19 +69,28 @@ TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
 
 TADLRowAppender::~TADLRowAppender() { FCursor.FreeRecordBuffer(FRecordBuffer); }
 
-TADLRecordView TADLRowAppender::Record() {
+TADLRecordView TADLRowAppender::Record() const { return FCursor.RecordView(FRecordBuffer); }
+
+TADLRecordView TADLRowAppender::Writing(int32_t fieldNo) {
   FRowClean = false;
-  return FCursor.RecordView(FRecordBuffer);
+  FWrittenFields.push_back(fieldNo);
+  return Record();
 }
 
 void TADLRowAppender::BeginRow() {
   // A row posted leaves the buffer clean: callers that begin each row
   // after a post do not clear it twice.
   if (FRowClean) return;
-  // Cleared whole, so that the bytes past a text's end are the same in
-  // every row.
-  std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
-  Record().SetAllFieldsNull();
+  // Cleared so that the bytes past a text's end are the same in every row.
+  const TADLRecordView record = Record();
+  if (FClearWhole) {
+    std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
+    FClearWhole = false;
+  } else {
+    for (const int32_t fieldNo : FWrittenFields) std::ranges::fill(record.FieldBytes(*FFieldDefs.GetDef(fieldNo)), 0);
+  }
+  FWrittenFields.clear();
+  record.SetAllFieldsNull();
   FRowClean = true;
 }
 
@@ -98,7 +107,7 @@ void TADLRowAppender::SetNull(int32_t fieldNo) {
 
 void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   const std::span<uint8_t> field = record.FieldBytes(def);
   switch (def.BaseFieldType()) {
     case bftSignedInt8:
@@ -124,7 +133,7 @@ void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
 
 void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   uint8_t* field = record.FieldBytes(def).data();
   switch (def.BaseFieldType()) {
     case bftSingle: rtl::PutLE<float>(field, SingleOf(value)); break;
@@ -139,7 +148,7 @@ void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
 void TADLRowAppender::SetBoolean(int32_t fieldNo, bool value) {
   const TADLFieldDef& def = Field(fieldNo);
   if (def.BaseFieldType() != bftLogical) RaiseWrongFieldKind(def);
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   // True is all bits set, as the framework's Boolean field writes it.
   rtl::PutLE<int16_t>(record.FieldBytes(def).data(), static_cast<int16_t>(value ? -1 : 0));
   record.SetFieldNull(fieldNo, false);
@@ -147,7 +156,7 @@ void TADLRowAppender::SetBoolean(int32_t fieldNo, bool value) {
 
 void TADLRowAppender::SetDateTime(int32_t fieldNo, rtl::TDateTime value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   uint8_t* field = record.FieldBytes(def).data();
   switch (def.BaseFieldType()) {
     case bftDate: rtl::PutLE<int32_t>(field, DateTimeToADLDate(value)); break;
@@ -160,7 +169,7 @@ void TADLRowAppender::SetDateTime(int32_t fieldNo, rtl::TDateTime value) {
 
 void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units,
                                 int32_t unitSize) {
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   const std::span<uint8_t> field = record.FieldBytes(def);
   // Up to the first zero character, and no more than the field holds
   // before its terminator.
@@ -209,11 +218,22 @@ void TADLRowAppender::SetBytes(int32_t fieldNo, std::span<const uint8_t> value) 
     return;
   }
   if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongFieldKind(def);
-  const TADLRecordView record = Record();
+  const TADLRecordView record = Writing(fieldNo);
   const std::span<uint8_t> field = record.FieldBytes(def);
   const std::size_t size = std::min(value.size(), field.size());
   if (size > 0) std::memcpy(field.data(), value.data(), size);
   std::memset(field.data() + size, 0, field.size() - size);
+  record.SetFieldNull(fieldNo, false);
+}
+
+void TADLRowAppender::SetStoredBytes(int32_t fieldNo, const void* data, int32_t size) {
+  const TADLFieldDef& def = Field(fieldNo);
+  const TADLBaseFieldType type = def.BaseFieldType();
+  if (IsStringFieldType(type) || IsWideStringFieldType(type) || IsBLOBFieldType(type) || type == bftBytes ||
+      type == bftVarBytes)
+    RaiseWrongFieldKind(def);
+  const TADLRecordView record = Writing(fieldNo);
+  record.WriteValue(def, data, size);
   record.SetFieldNull(fieldNo, false);
 }
 
@@ -231,11 +251,13 @@ void TADLRowAppender::AsCurrentRecord(Work work) {
 }
 
 void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value) {
-  FRowClean = false;
+  Writing(fieldNo);
   if (FTemporaryTable != nullptr) {
     FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
     return;
   }
+  // The cursor's streams keep the value their own way.
+  FClearWhole = true;
   // Other tables keep their BLOB values as the cursor's streams write them;
   // the stream numbers fields as the cursor shows them.
   if (FCursor.Flags().IsProjectionSet) RaiseWrongFieldKind(Field(fieldNo));
@@ -251,12 +273,15 @@ void TADLRowAppender::Post() {
   // The table may fill fields of the row in (an automatic number).
   FRowClean = false;
   if (FTemporaryTable != nullptr) {
+    // A row stored plainly leaves the buffer as it was written.
+    if (!FTemporaryTable->AppendsPlainly()) FClearWhole = true;
     bool stored = false;
     AsCurrentRecord([&] { stored = FTemporaryTable->AppendRecord(FCursor); });
     if (!stored)
       throw EADLException(AppendFailedCode, msg::SErrorAddingRecord,
                           {FCursor.TableName(), InsertFlagText(FCursor.Flags().InMemory), InsertFlagText(FCursor.Flags().Temporary)});
   } else {
+    FClearWhole = true;
     AsCurrentRecord([&] { FCursor.InternalPost(true); });
     if (FCursor.ErrorCode() != 0) throw EADLException(AppendFailedCode, FCursor.ErrorMessage());
   }

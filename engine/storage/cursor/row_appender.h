@@ -6,7 +6,9 @@
 // once) through a record view: BeginRow makes every field NULL, the
 // setters write one field each in the engine's record form, exactly as the
 // dataset's field exchange would have stored the same value, and Post
-// stores the row. A temporary table takes the row directly
+// stores the row. Every byte a row leaves unwritten is zero, as if the
+// buffer were cleared whole for it; only the fields the last row wrote are
+// cleared again, unless storing the row may have changed the buffer. A temporary table takes the row directly
 // (TADLTemporaryTableData::AppendRecord: its indexes wait for one bulk
 // build), its BLOB values go straight to its BLOB file; other tables post
 // through the cursor's insert. Nothing is allocated per row on a
@@ -26,6 +28,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/record/record_buffer.h"
 #include "rtl/time/date_time.h"
@@ -63,16 +66,20 @@ public:
   // Byte columns (a shorter value is padded with zeros) and BLOBs of any
   // kind (the bytes as they are).
   void SetBytes(int32_t fieldNo, std::span<const uint8_t> value);
+  // A column of any other kind given in the engine's record form: at most
+  // its size of the bytes, as a record's field holds them.
+  void SetStoredBytes(int32_t fieldNo, const void* data, int32_t size);
   // Stores the row; the next one starts empty.
   void Post();
 
-  // The row being written, for callers that lay out fields themselves.
-  TADLRecordView Record();
   // Rows posted through this appender.
   int64_t PostedRowCount() const { return FPostedRowCount; }
 
 private:
   const TADLFieldDef& Field(int32_t fieldNo) const;
+  TADLRecordView Record() const;
+  // The row being written, about to get field fieldNo's bytes.
+  TADLRecordView Writing(int32_t fieldNo);
   // Text of either width (unitSize 1 or 2) into a character column.
   void WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units, int32_t unitSize);
   void WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value);
@@ -88,6 +95,11 @@ private:
   int64_t FPostedRowCount = 0;
   // The buffer holds no field since it was last cleared.
   bool FRowClean = false;
+  // The fields written since then (some more than once), and whether the
+  // buffer may have changed elsewhere too (at first, and after a post
+  // that may have read another record into it).
+  std::vector<int32_t> FWrittenFields;
+  bool FClearWhole = true;
 };
 
 }  // namespace adl

@@ -251,7 +251,7 @@ bool TADLTemporaryTableData::InsertRecord(TADLCursor& cursor) {
   TADLRecordID recordID;
   if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
   cursor.CurrentRecordID = recordID;
-  if (IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0) {
+  if (Indexed()) {
     if (FPendingIndexInserts == 0) {
       FBatchRootPageNos.clear();
       for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FBatchRootPageNos.push_back(def->RootPageNo());

@@ -136,6 +136,10 @@ public:
   // the record goes in as InsertRecord puts it. False when the record
   // could not be stored.
   bool AppendRecord(TADLCursor& cursor);
+  // Whether the next AppendRecord leaves the indexes out, and with them the
+  // cursor's record buffer as it was (InsertRecord may read another record
+  // into it).
+  bool AppendsPlainly() const;
   // A BLOB value for field fieldNo of recordBuffer, written to the BLOB
   // file at once (an empty value makes the field NULL).
   void AppendBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value);
@@ -178,6 +182,8 @@ public:
 
 private:
   TADLTemporaryRecordManager& RequireRecordManager(int32_t errorCode) const;
+  // The table has an index.
+  bool Indexed() const;
   TADLTemporaryStream& RequireBLOBFile(int32_t errorCode) const;
   // A new empty BLOB file when the table has BLOB fields, else none; the
   // pool's when it keeps one.

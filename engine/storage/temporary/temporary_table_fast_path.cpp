@@ -31,15 +31,22 @@ constexpr int32_t FastPathBLOBItemHeadSize = 4 + 8 + 8;
 
 // ---- Appending --------------------------------------------------------------
 
+bool TADLTemporaryTableData::Indexed() const {
+  return IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0;
+}
+
+bool TADLTemporaryTableData::AppendsPlainly() const {
+  return !Indexed() || IndexesPending() || RequireRecordManager(10134).GetRecordCount() == 0;
+}
+
 bool TADLTemporaryTableData::AppendRecord(TADLCursor& cursor) {
   TADLTemporaryRecordManager& records = RequireRecordManager(10134);
-  const bool indexed = IndexManager() != nullptr && IndexManager()->IndexDefs().Count() > 0;
-  if (indexed && !IndexesPending() && records.GetRecordCount() > 0) return InsertRecord(cursor);
+  if (!AppendsPlainly()) return InsertRecord(cursor);
   uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   if (recordBuffer == nullptr) throw EADLException(10135, msg::SNilPointer);
   TADLRecordID recordID;
   if (!records.AddRecord(recordBuffer, recordID, -1)) return false;
-  if (indexed && !IndexesPending()) {
+  if (Indexed() && !IndexesPending()) {
     ApplyPendingIndexChanges();
     for (const TADLIndexDef* def : IndexManager()->IndexDefs()) FPendingIndexIDs.push_back(def->ObjectID());
     FPendingSessionID = CursorSessionID(cursor);

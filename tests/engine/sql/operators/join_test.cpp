@@ -162,6 +162,46 @@ TEST(Join, MatchedColumnsPerRow) {
   }
 }
 
+// The fast row path takes each value from where it lies (a leaf's record,
+// a held match, a computed item's result, NULL for an absent side) and
+// gives the rows the per-row path reads through the operators.
+TEST(Join, FastRowPathEqualsPerRowPath) {
+  auto left = [] {
+    return std::make_unique<TTestLeafAO>(
+        u"L", u"", std::vector<TTestColumn>{{u"Id", aftAutoIncInteger}, {u"K", aftInteger}, {u"N", aftWideString, 8}},
+        TTextRows{{"1", "2", "eins"}, {"2", "1", "NULL"}, {"3", "9", "drei"}, {"4", "NULL", "vier"}});
+  };
+  auto right = [] {
+    return std::make_unique<TTestLeafAO>(
+        u"R", u"",
+        std::vector<TTestColumn>{{u"K", aftSmallint}, {u"V", aftString, 10}, {u"M", aftMemo}, {u"F", aftDouble}},
+        TTextRows{{"1", "a", "memo a", "1.5"}, {"2", "b", "NULL", "NULL"}, {"2", "c", "memo c", "-2"}, {"7", "z", "memo z", "0"}});
+  };
+  auto computed = [](std::u16string text) {
+    TADLSelectListItem item;
+    item.IsExpression = true;
+    item.ValueExpr = ParseExpression(text, false).release();
+    return item;
+  };
+  for (const TADLJoinType type : {ajtInner, ajtLeftOuter, ajtRightOuter, ajtFullOuter}) {
+    for (const bool usingK : {false, true}) {
+      SCOPED_TRACE(std::to_string(type) + (usingK ? " USING" : " ON"));
+      TRows rows[2];
+      for (const bool fast : {false, true}) {
+        auto first = List({TableColumn(u"L", u"K")});
+        auto second = List({TableColumn(u"R", u"K")});
+        TADLAOJoin join(nullptr, nullptr, left(), right(), type, false, usingK, first.get(), second.get());
+        join.SetFastRowPath(fast);
+        rows[fast] = RowsOf(join, {TableColumn(u"L", u"Id"), TableColumn(usingK ? u"" : u"R", u"K"),
+                                   TableColumn(u"L", u"N"), TableColumn(u"R", u"V"), TableColumn(u"R", u"M"),
+                                   TableColumn(u"R", u"F"), computed(u"R.F * 2"), computed(u"'x'")});
+      }
+      EXPECT_EQ(rows[true], rows[false]);
+      EXPECT_FALSE(rows[true].empty());
+    }
+  }
+}
+
 // The shared column exists once and, for a row of the right side alone,
 // holds the right value.
 TEST(Join, NaturalAndUsing) {

@@ -367,6 +367,45 @@ TEST_F(FastRowPathAppenderTest, RowBegunAgainStartsEmpty) {
   for (int32_t field = fId; field < fCount; ++field) EXPECT_TRUE(second.IsNull(field)) << field;
 }
 
+// Every byte a row leaves unwritten is zero, whatever the rows before it
+// wrote and however they were stored (plainly, or into built indexes): its
+// fields hold the bytes of the same row appended to an empty table (but
+// where its BLOB values lie in the BLOB file).
+TEST_F(FastRowPathAppenderTest, RowKeepsNothingOfTheRowsBefore) {
+  auto lastRecord = [&](TADLLocalCursor& cursor) {
+    cursor.SetIndexName(u"");
+    cursor.InternalLast();
+    EXPECT_EQ(cursor.GetRecordBuffer(grmPrior), grrOK);
+    const TADLRecordView record = cursor.RecordView(cursor.CurrentRecordBuffer());
+    std::vector<std::vector<uint8_t>> fields;
+    for (int32_t field = fId; field < fCount; ++field) {
+      const TADLFieldDef& def = *cursor.FieldDefs()->GetDef(field);
+      const std::span<const uint8_t> bytes = record.FieldBytes(def);
+      fields.emplace_back(bytes.begin(), IsBLOBFieldType(def.BaseFieldType()) ? bytes.begin() : bytes.end());
+      fields.back().push_back(record.IsFieldNull(field) ? 1 : 0);
+    }
+    return fields;
+  };
+  // Row 14 has shorter texts and bytes than rows 38 and 39, and a NULL where
+  // they have values.
+  const TFastRow last{14};
+  TADLLocalCursor& fresh = NewTable();
+  {
+    TADLRowAppender appender(fresh);
+    Append(appender, last);
+  }
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "into built indexes" : "plainly");
+    TADLLocalCursor& cursor = NewTable();
+    TADLRowAppender appender(cursor);
+    Append(appender, {39});
+    if (indexed) cursor.SetIndexName(u"ById");
+    Append(appender, {38});
+    Append(appender, last);
+    EXPECT_EQ(lastRecord(cursor), lastRecord(fresh));
+  }
+}
+
 TEST_F(FastRowPathAppenderTest, AllocatesNothingPerRow) {
   TADLLocalCursor& cursor = NewTable();
   TADLRowAppender appender(cursor);
