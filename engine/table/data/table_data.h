@@ -563,6 +563,16 @@ protected:
                      TADLFoundRecord* foundRecord = nullptr);
 
 private:
+  // Whether FindKeyRecord's search is a lookup of one key by one descent of
+  // the cursor's index: an equality on every column of that index, and,
+  // where the cursor filters, a key a unique index holds at most once.
+  bool IsWholeKeyLookup(const TADLCursor& cursor, const TADLScanSearchCondition& key) const;
+  // That lookup, the caller holding the table lock: the first entry of the
+  // key in index order (its key meets the cursor's range when the key
+  // does), its record tested alone against the cursor's filters; with
+  // foundRecord, read whole there.
+  bool LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondition& key, TADLRecordID& found,
+                      TADLFoundRecord* foundRecord);
   // FindRecord's search, the caller holding the table lock; with
   // foundRecord, the record found is read whole into it.
   bool SearchRecords(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,
