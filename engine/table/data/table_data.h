@@ -556,11 +556,10 @@ protected:
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
-  // FindKey; internalCall: the caller holds the table lock. With
-  // foundRecord the caller holds it too, and the search reads the record it
-  // finds whole there, after its test of the columns a filter checks.
-  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
-                     TADLFoundRecord* foundRecord = nullptr);
+  // FindKey, the caller holding the table lock where the kind takes one.
+  // With foundRecord the search reads the record it finds whole there,
+  // after its test of the columns a filter checks.
+  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, TADLFoundRecord* foundRecord = nullptr);
 
 private:
   // Whether FindKeyRecord's search is a lookup of one key by one descent of

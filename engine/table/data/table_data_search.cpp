@@ -735,7 +735,7 @@ bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpr
 }
 
 bool TADLTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
-  return FindKeyRecord(cursor, searchCondition, false);
+  return FindKeyRecord(cursor, searchCondition);
 }
 
 bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
@@ -743,7 +743,7 @@ bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition 
   return FindKey(cursor, searchCondition);
 }
 
-bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
+bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition,
                                   TADLFoundRecord* foundRecord) {
   TADLScanSearchCondition key;
   key.Condition = searchCondition;
@@ -758,7 +758,7 @@ bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition search
             IsWholeKeyLookup(cursor, key) ? LookUpWholeKey(cursor, key, found, foundRecord)
             : foundRecord != nullptr
                 ? SearchRecords(cursor, nullptr, &key, true, true, &found, nullptr, false, foundRecord)
-                : FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, internalCall, false);
+                : FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, true, false);
         if (!any) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
