@@ -83,6 +83,7 @@ public:
                   const uint8_t*, TADLRecordID&, TADLIndexSearchInfo*) override {
     NotUsed();
   }
+  bool FindFirstRecord(int32_t, const TADLScanSearchCondition&, TADLRecordID&) override { NotUsed(); }
   int64_t GetRangeRecordCount(int32_t, const TADLScanSearchCondition&, const TADLScanSearchCondition*) override {
     NotUsed();
   }

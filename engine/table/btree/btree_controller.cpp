@@ -40,24 +40,33 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
   return low;
 }
 
+// Bound for key: the entries before it compare below key (OrEqual: at
+// most equal), by the common integer and text keys' own orders where the
+// layout has one.
+template <bool OrEqual>
+int32_t KeyBound(const TADLBTreePage& page, const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key, int32_t low) {
+  const auto before = [](auto order, auto bound) { return OrEqual ? order <= bound : order < bound; };
+  if (keyRef.IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+    return Bound(page, low, [&](std::span<const uint8_t> entry) {
+      return before(TADLBTreeKeyRef::Int32KeyOrder(entry), order);
+    });
+  }
+  if (keyRef.IsSingleWideTextKey()) {
+    const TADLBTreeTextKeyProbe probe(keyRef, key);
+    return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(probe.CompareEntry(entry), 0); });
+  }
+  return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(keyRef.CompareKeys(entry, key), 0); });
+}
+
 }  // namespace
 
 int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
-  const TADLBTreeKeyRef& keyRef = KeyRef();
-  if (keyRef.IsSingleInt32Key()) {
-    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
-    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) < order; });
-  }
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) < 0; });
+  return KeyBound<false>(FPage, KeyRef(), key, low);
 }
 
 int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
-  const TADLBTreeKeyRef& keyRef = KeyRef();
-  if (keyRef.IsSingleInt32Key()) {
-    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
-    return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return TADLBTreeKeyRef::Int32KeyOrder(entry) <= order; });
-  }
-  return Bound(FPage, low, [&](std::span<const uint8_t> entry) { return keyRef.CompareKeys(entry, key) <= 0; });
+  return KeyBound<true>(FPage, KeyRef(), key, low);
 }
 
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,

@@ -906,6 +906,15 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
   return true;
 }
 
+bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCondition& condition,
+                                     TADLRecordID& recordID) {
+  if (RootPageNo() == -1) return false;
+  TADLKeyPath path;
+  if (!FindByCondition(sessionID, condition, true, path)) return false;
+  recordID = RecordIDAt(LoadPathLeaf(sessionID, path), path.Item(path.Count() - 1).EntryNo);
+  return true;
+}
+
 bool TADLBTreeIndex::StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward,
                                  TADLSearchCondition condition, bool readAhead, TADLRecordID& recordID) {
   const TADLKeyPathItem& item = info.CurrentPosition.Item(info.CurrentPosition.Count() - 1);

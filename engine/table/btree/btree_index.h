@@ -106,6 +106,7 @@ public:
   bool FindRecord(int32_t sessionID, bool restart, bool goForward, const TADLScanSearchCondition& startScanCondition,
                   const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
                   TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) override;
+  bool FindFirstRecord(int32_t sessionID, const TADLScanSearchCondition& condition, TADLRecordID& recordID) override;
   // Sums the entries of the leaves between the two positions.
   int64_t GetRangeRecordCount(int32_t sessionID, const TADLScanSearchCondition& startScanCondition,
                               const TADLScanSearchCondition* endScanCondition) override;

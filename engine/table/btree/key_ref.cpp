@@ -12,6 +12,7 @@
 #include "engine/core/meta/field_defs.h"
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_id.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/stored_text.h"
 #include "rtl/text/text_case.h"
@@ -230,6 +231,24 @@ std::vector<uint32_t> TADLBTreeKeyRef::StableOrder(std::span<const uint8_t> keys
                      [&](uint32_t a, uint32_t b) { return CompareKeys(keyAt(a), keyAt(b)) < 0; });
   }
   return order;
+}
+
+TADLBTreeTextKeyProbe::TADLBTreeTextKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key)
+    : FPart(keyRef.Parts[0]), FNull(key[static_cast<std::size_t>(FPart.OffsetInKeyBuffer)] != 0) {
+  ADL_ASSERT(keyRef.IsSingleWideTextKey());
+  if (!FNull) FText = WideText(key.subspan(static_cast<std::size_t>(FPart.OffsetInKeyBuffer) + 1, FPart.Size - 1));
+}
+
+int32_t TADLBTreeTextKeyProbe::CompareEntry(std::span<const uint8_t> entry) const {
+  const auto offset = static_cast<std::size_t>(FPart.OffsetInKeyBuffer);
+  const bool null = entry[offset] != 0;
+  int32_t result;
+  if (null || FNull)
+    result = null && FNull ? 0 : (null ? -1 : 1);
+  else
+    result = Sign(rtl::CompareStoredTexts(WideText(entry.subspan(offset + 1, FPart.Size - 1)), FText,
+                                          !FPart.CaseInsensitive));
+  return FPart.Descending ? -result : result;
 }
 
 bool TADLBTreeKeyRef::CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size) {

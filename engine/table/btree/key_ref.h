@@ -20,6 +20,7 @@
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/value/field_types.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/text/stored_text.h"
 
 namespace adl {
 
@@ -103,6 +104,11 @@ public:
   static int64_t Int32KeyOrder(std::span<const uint8_t> key) {
     return rtl::ReadLE<uint8_t>(key, 0) != 0 ? INT64_MIN : rtl::ReadLE<int32_t>(key, 1);
   }
+  // True when the compared parts are one wide text part: a search with
+  // such a key measures its text once (TADLBTreeTextKeyProbe).
+  bool IsSingleWideTextKey() const {
+    return FCompareFieldCount >= 1 && Parts.size() == 1 && IsWideStringFieldType(Parts[0].DataType);
+  }
   static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
   // The ordinals of keys (KeySize bytes each, back to back) in the order
   // CompareKeys gives them; stable, so equal keys keep their run order.
@@ -118,6 +124,22 @@ private:
   int32_t FKeySize = 0;
   uint16_t FReferenceSize = 0;
   int32_t FCompareFieldCount = 0;
+};
+
+// A search key of a layout with one wide text part (IsSingleWideTextKey),
+// compared with the entries a page's search meets: the key's text is
+// measured once, not at every comparison. The key's bytes must outlive the
+// probe.
+class TADLBTreeTextKeyProbe {
+public:
+  TADLBTreeTextKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key);
+  // As keyRef.CompareKeys(entry, key).
+  int32_t CompareEntry(std::span<const uint8_t> entry) const;
+
+private:
+  const TADLKeyPart& FPart;
+  bool FNull;
+  rtl::TStoredText FText;
 };
 
 }  // namespace adl

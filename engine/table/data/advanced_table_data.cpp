@@ -585,6 +585,11 @@ bool TADLAdvancedTableData::FindRecord(TADLCursor& cursor, TADLExpression* searc
                                    recordBitmap, internalCall, stopAtFirstFoundRecord);
 }
 
+bool TADLAdvancedTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
+  TTableOperation operation(*this, false, cursor.Session(), 11894);
+  return FindKeyRecord(cursor, searchCondition);
+}
+
 bool TADLAdvancedTableData::Locate(TADLCursor& cursor, TADLExpression* searchExpression) {
   TTableOperation operation(*this, false, cursor.Session(), 11894);
   return TADLTableData::Locate(cursor, searchExpression);
@@ -612,7 +617,7 @@ bool TADLAdvancedTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCo
   // The search reads the record it finds whole, under its lock, straight
   // into the room kept for the read a caller makes next.
   TADLFoundRecord found{readAhead.PrepareCurrent(GetRecordBufferSize())};
-  const bool any = FindKeyRecord(cursor, searchCondition, true, &found);
+  const bool any = FindKeyRecord(cursor, searchCondition, &found);
   if (any && found.Read && ChangeCount() == changeCount)
     readAhead.KeepPrepared(cursor, this, changeCount, cursor.IsViewRestricted());
   else

@@ -53,6 +53,8 @@ public:
                   bool restart, bool goForward, TADLRecordID* resultRecordID, TADLRecordBitmap* recordBitmap,
                   bool internalCall, bool stopAtFirstFoundRecord) override;
   bool IsRecordExists(TADLCursor& cursor) override;
+  // The key search under the read lock (11894), whichever way it searches.
+  bool FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) override;
   // The search and the reading of the found record under one read lock, so
   // that the record read is the one found.
   bool Locate(TADLCursor& cursor, TADLExpression* searchExpression) override;

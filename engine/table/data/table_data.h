@@ -556,13 +556,22 @@ protected:
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);
-  // FindKey; internalCall: the caller holds the table lock. With
-  // foundRecord the caller holds it too, and the search reads the record it
-  // finds whole there, after its test of the columns a filter checks.
-  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
-                     TADLFoundRecord* foundRecord = nullptr);
+  // FindKey, the caller holding the table lock where the kind takes one.
+  // With foundRecord the search reads the record it finds whole there,
+  // after its test of the columns a filter checks.
+  bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, TADLFoundRecord* foundRecord = nullptr);
 
 private:
+  // Whether FindKeyRecord's search is a lookup of one key by one descent of
+  // the cursor's index: an equality on every column of that index, and,
+  // where the cursor filters, a key a unique index holds at most once.
+  bool IsWholeKeyLookup(const TADLCursor& cursor, const TADLScanSearchCondition& key) const;
+  // That lookup, the caller holding the table lock: the first entry of the
+  // key in index order (its key meets the cursor's range when the key
+  // does), its record tested alone against the cursor's filters; with
+  // foundRecord, read whole there.
+  bool LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondition& key, TADLRecordID& found,
+                      TADLFoundRecord* foundRecord);
   // FindRecord's search, the caller holding the table lock; with
   // foundRecord, the record found is read whole into it.
   bool SearchRecords(TADLCursor& cursor, TADLExpression* searchExpression, const TADLScanSearchCondition* keyCondition,

@@ -735,7 +735,7 @@ bool TADLTableData::LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpr
 }
 
 bool TADLTableData::FindKey(TADLCursor& cursor, TADLSearchCondition searchCondition) {
-  return FindKeyRecord(cursor, searchCondition, false);
+  return FindKeyRecord(cursor, searchCondition);
 }
 
 bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition searchCondition,
@@ -743,7 +743,7 @@ bool TADLTableData::FindKeyReadingAhead(TADLCursor& cursor, TADLSearchCondition 
   return FindKey(cursor, searchCondition);
 }
 
-bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, bool internalCall,
+bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition,
                                   TADLFoundRecord* foundRecord) {
   TADLScanSearchCondition key;
   key.Condition = searchCondition;
@@ -754,15 +754,98 @@ bool TADLTableData::FindKeyRecord(TADLCursor& cursor, TADLSearchCondition search
   return rtl::OnFailure(
       [&] {
         TADLRecordID found;
-        const bool any = foundRecord != nullptr
-                             ? SearchRecords(cursor, nullptr, &key, true, true, &found, nullptr, false, foundRecord)
-                             : FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, internalCall, false);
+        const bool any =
+            IsWholeKeyLookup(cursor, key) ? LookUpWholeKey(cursor, key, found, foundRecord)
+            : foundRecord != nullptr
+                ? SearchRecords(cursor, nullptr, &key, true, true, &found, nullptr, false, foundRecord)
+                : FindRecord(cursor, nullptr, &key, true, true, &found, nullptr, true, false);
         if (!any) return false;
         cursor.FirstPosition = cursor.LastPosition = false;
         cursor.CurrentRecordID = found;
         return true;
       },
       [&] { cursor.RestorePosition(saved); });
+}
+
+bool TADLTableData::IsWholeKeyLookup(const TADLCursor& cursor, const TADLScanSearchCondition& key) const {
+  // A record filter is the dataset's own code, run by the general scan;
+  // so is a repair's reading.
+  if (key.Condition != scEqual || cursor.FilterRecord || cursor.Flags().Repair || !FIndexManager) return false;
+  const TADLIndexDef* def = FIndexManager->IndexDefs().GetDefByObjectId(key.IndexID);
+  if (def == nullptr || def->ColumnCount() == 0 || key.KeyFieldCount != def->ColumnCount()) return false;
+  if (def->Unique() || def->Primary()) return true;
+  // Among equal keys the first may fail a filter that a later one meets.
+  for (TADLExpressionBase* filter : {cursor.FilterExpression(), cursor.SQLFilterExpression()})
+    if (filter != nullptr && !static_cast<TADLExpression*>(filter)->IsEmpty()) return false;
+  return true;
+}
+
+bool TADLTableData::LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondition& key, TADLRecordID& found,
+                                   TADLFoundRecord* foundRecord) {
+  if (InternalGetRecordCount() == 0) return false;
+  // Every entry of the key sorts equal to it by the index: the range holds
+  // them all or none.
+  const auto meets = [&](const uint8_t* bound, int32_t count, bool exclusive, int32_t side) {
+    if (bound == nullptr) return true;
+    const int32_t order = CompareRecordBuffersByIndex(key.IndexID, key.KeyRecordBuffer, bound, count) * side;
+    return exclusive ? order > 0 : order >= 0;
+  };
+  if (cursor.IsRangeApplied() &&
+      (!meets(cursor.RangeStartBuffer(), cursor.RangeStartKeyFieldCount(), cursor.RangeStartExclusive(), 1) ||
+       !meets(cursor.RangeEndBuffer(), cursor.RangeEndKeyFieldCount(), cursor.RangeEndExclusive(), -1)))
+    return false;
+  std::vector<TADLExpression*> filters;
+  for (TADLExpressionBase* filter : {cursor.FilterExpression(), cursor.SQLFilterExpression()})
+    if (filter != nullptr && !static_cast<TADLExpression*>(filter)->IsEmpty())
+      filters.push_back(static_cast<TADLExpression*>(filter));
+  const int32_t sessionID = CursorSessionID(cursor);
+  const auto read = [&](uint8_t* buffer, const std::vector<bool>* fieldsRead) {
+    TADLNavigationInfo info;
+    info.RecordID = found;
+    info.RecordBuffer = buffer;
+    info.FieldsRead = fieldsRead;
+    GetRecordByNavigationInfo(sessionID, info);
+    return info.GetRecordResult == grrOK && info.RecordID == found;
+  };
+  // The filters' test reads only the columns they look at, into a scratch
+  // buffer: most records a filtered lookup meets fail it.
+  const auto passes = [&] {
+    std::vector<bool> fieldsRead;
+    bool some = true;
+    for (TADLExpression* filter : filters) some = some && filter->MarkFieldsRead(&cursor, fieldsRead);
+    TADLRecordBufferCache& cache = *RecordBufferCache();
+    uint8_t* const scratch = cache.GetBuffer();
+    return rtl::Finally(
+        [&] {
+          if (!read(scratch, some ? &fieldsRead : nullptr)) return false;
+          for (TADLExpression* filter : filters) {
+            filter->AssignCursorBuffer(scratch);
+            if (!filter->GetResult()) return false;
+          }
+          return true;
+        },
+        [&] { cache.FreeBuffer(scratch); });
+  };
+  // A found record read whole is one read batch: its values mostly share a
+  // value page, then taken from the cache once.
+  const bool batch = foundRecord != nullptr && !InMemory() && !InReadBatch();
+  if (batch) BeginReadBatch();
+  return rtl::Finally(
+      [&] {
+        if (!FIndexManager->OpenIndex(key.IndexID).FindFirstRecord(sessionID, key, found)) return false;
+        if (!filters.empty() && !passes()) return false;
+        if (foundRecord == nullptr) return true;
+        // A failed read is left to the caller's own read of the record.
+        try {
+          foundRecord->Read = read(foundRecord->Buffer, nullptr);
+        } catch (const rtl::Exception&) {
+          foundRecord->Read = false;
+        }
+        return true;
+      },
+      [&] {
+        if (batch) EndReadBatch();
+      });
 }
 
 }  // namespace adl

@@ -115,6 +115,10 @@ public:
                           const TADLScanSearchCondition& startScanCondition,
                           const TADLScanSearchCondition* endScanCondition, const uint8_t* recordBuffer,
                           TADLRecordID& recordID, TADLIndexSearchInfo* searchInfo) = 0;
+  // The record id of the first entry in index order that meets the
+  // condition: one descent of the index, no scan state. False when none.
+  virtual bool FindFirstRecord(int32_t sessionID, const TADLScanSearchCondition& condition,
+                               TADLRecordID& recordID) = 0;
   // How many records FindRecord returns going forward from the start
   // condition to the end one (nil: to the last entry the start condition
   // admits), counted from the key positions without reading a record.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/text/code_page.h"
 #include "support/raised_error.h"
 #include "table_fixture.h"
 
@@ -52,6 +53,92 @@ TEST_F(TableKeysTest, FindKeySearchesOnAsManyFieldsAsValuesAreGiven) {
   EXPECT_EQ(CurrentId(*table), 4);
   table->Next();
   EXPECT_EQ(CurrentId(*table), 5);
+}
+
+// A key search on the whole key of an index takes one descent of it; the
+// answer and the position it leaves are those of the general search (the
+// nearest search on the same key, which scans), and a Next goes on in index
+// order. Rows (Id, Code, Grp, N):
+// (1,'Kb',2,5) (2,'ka2',1,7) (3,'KA',1,3) (4,'kc',2,5) (5,NULL,3,NULL) (6,'x',NULL,9).
+TEST_F(TableKeysTest, WholeKeyLookupsAnswerAsTheGeneralSearch) {
+  auto table = NewMemoryTable({{u"Id", rtl::ftInteger},
+                               {u"Code", rtl::ftWideString, 10},
+                               {u"Grp", rtl::ftInteger},
+                               {u"N", rtl::ftInteger}},
+                              {{u"ById", u"Id", {rtl::ixPrimary, rtl::ixUnique}},
+                               {u"ByCode", u"Code", {rtl::ixUnique, rtl::ixCaseInsensitive}},
+                               {u"ByGrp", u"Grp", {}},
+                               {u"ByGrpN", u"Grp;N", {}},
+                               {u"ByNDesc", u"N", {rtl::ixDescending}}});
+  table->Open();
+  const rtl::Variant null = rtl::Variant::Null();
+  for (const std::vector<rtl::Variant>& row : std::vector<std::vector<rtl::Variant>>{{1, u"Kb", 2, 5},
+                                                                                    {2, u"ka2", 1, 7},
+                                                                                    {3, u"KA", 1, 3},
+                                                                                    {4, u"kc", 2, 5},
+                                                                                    {5, null, 3, null},
+                                                                                    {6, u"x", null, 9}})
+    table->AppendRecord(row);
+  struct TCase {
+    const char16_t* Index;
+    std::vector<rtl::Variant> Key;
+    const char16_t* Filter;  // nullptr: none
+    std::vector<rtl::Variant> RangeStart, RangeEnd;  // empty: no range
+    int Id;    // 0: not found
+    int Next;  // 0: the end
+  };
+  const std::vector<TCase> cases = {
+      {u"ById", {4}, nullptr, {}, {}, 4, 5},
+      {u"ById", {9}, nullptr, {}, {}, 0, 0},
+      // Case-blind: 'ka' finds 'KA'; NULL sorts first.
+      {u"ByCode", {u"ka"}, nullptr, {}, {}, 3, 2},
+      {u"ByCode", {null}, nullptr, {}, {}, 5, 3},
+      {u"ByCode", {u"kd"}, nullptr, {}, {}, 0, 0},
+      // The first of equal keys.
+      {u"ByGrp", {1}, nullptr, {}, {}, 2, 3},
+      {u"ByGrp", {null}, nullptr, {}, {}, 6, 2},
+      {u"ByGrpN", {2, 5}, nullptr, {}, {}, 1, 4},
+      {u"ByGrpN", {1}, nullptr, {}, {}, 3, 2},  // a partial key
+      {u"ByGrpN", {1, 5}, nullptr, {}, {}, 0, 0},
+      {u"ByNDesc", {5}, nullptr, {}, {}, 1, 4},
+      {u"ByNDesc", {3}, nullptr, {}, {}, 3, 5},
+      {u"ByNDesc", {4}, nullptr, {}, {}, 0, 0},
+      // The filter tested on the one record of a unique key; among equal
+      // keys the first that passes.
+      {u"ByCode", {u"KB"}, u"Grp = 2", {}, {}, 1, 4},
+      {u"ByCode", {u"ka"}, u"Grp = 2", {}, {}, 0, 0},
+      {u"ByGrp", {2}, u"Id = 4", {}, {}, 4, 0},
+      // Ranges, also on a descending index.
+      {u"ByGrp", {2}, nullptr, {1}, {2}, 1, 4},
+      {u"ByGrp", {3}, nullptr, {1}, {2}, 0, 0},
+      {u"ByCode", {u"KA"}, nullptr, {u"ka2"}, {u"kc"}, 0, 0},
+      {u"ByCode", {u"KC"}, nullptr, {u"ka2"}, {u"kc"}, 4, 0},
+      {u"ByNDesc", {5}, nullptr, {7}, {5}, 1, 4},
+      {u"ByNDesc", {9}, nullptr, {7}, {5}, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << rtl::WideToUtf8(c.Index) << " key " << c.Key.size() << " values, Id "
+                                      << c.Id);
+    table->CancelRange();
+    table->SetFiltered(false);
+    table->SetIndexName(c.Index);
+    if (c.Filter != nullptr) {
+      table->SetFilterText(c.Filter);
+      table->SetFiltered(true);
+    }
+    if (!c.RangeStart.empty()) table->SetRange(c.RangeStart, c.RangeEnd);
+    table->First();
+    const int before = CurrentId(*table);
+    EXPECT_EQ(table->FindKey(c.Key), c.Id != 0);
+    EXPECT_EQ(CurrentId(*table), c.Id != 0 ? c.Id : before);
+    if (c.Id == 0) continue;
+    table->Next();
+    EXPECT_EQ(table->Eof() ? 0 : CurrentId(*table), c.Next);
+    // The general search, from elsewhere, lands on the same record.
+    table->Last();
+    table->FindNearest(c.Key);
+    EXPECT_EQ(CurrentId(*table), c.Id);
+  }
 }
 
 TEST_F(TableKeysTest, AKeyFieldCountOfZeroSearchesOnEveryIndexField) {

@@ -193,6 +193,27 @@ TEST(BTreeKeyTest, StableOrderOfTextKeysIsCompareKeysOrder) {
           }
 }
 
+// A page's search measures a text search key once: its order against every
+// entry is CompareKeys', NULLs, case rules and descending parts included.
+TEST(BTreeKeyTest, TextKeyProbeOrdersAsCompareKeys) {
+  const std::vector<std::u16string_view> texts = {u"Garten", u"garten", u"Gärten", u"", u"Straße", u"Strasse", u"Ωmega",
+                                                  u"a b"};
+  std::vector<std::vector<uint8_t>> keys = {NullKey(16)};
+  for (const std::u16string_view text : texts) keys.push_back(WideKey(16, text));
+  for (const bool descending : {false, true})
+    for (const bool caseInsensitive : {false, true}) {
+      const TADLBTreeKeyRef keyRef = Layout({Part(bftWideVarchar, 16, descending, caseInsensitive)});
+      ASSERT_TRUE(keyRef.IsSingleWideTextKey());
+      for (const std::vector<uint8_t>& key : keys) {
+        const TADLBTreeTextKeyProbe probe(keyRef, key);
+        for (const std::vector<uint8_t>& entry : keys)
+          EXPECT_EQ(probe.CompareEntry(entry), keyRef.CompareKeys(entry, key)) << descending << caseInsensitive;
+      }
+    }
+  EXPECT_FALSE(Layout({Part(bftVarchar, 16)}).IsSingleWideTextKey());
+  EXPECT_FALSE(Layout({Part(bftWideVarchar, 16), Part(bftSignedInt32, 4)}).IsSingleWideTextKey());
+}
+
 TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
   TADLFieldDefs fields;
   for (auto [name, type, size] : {std::tuple{u"ID", aftInteger, 0}, std::tuple{u"NAME", aftString, 10}}) {

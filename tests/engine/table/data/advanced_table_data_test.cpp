@@ -166,6 +166,26 @@ TEST_F(SharedTableTest, AReadInATransactionHoldsTheTableWithoutWriting) {
   CheckSettled();
 }
 
+// A key search holds the table as any read does, also where it takes one
+// descent of the index (a unique key in a transaction, which keeps no read
+// ahead).
+TEST_F(SharedTableTest, AKeySearchInATransactionHoldsTheTable) {
+  ASSERT_TRUE(Insert(FCursor1, 7));
+  FCursor1.SetIndexName(u"PK");
+  std::vector<uint8_t> key(static_cast<std::size_t>(FCursor1.KeyBufferSize()));
+  FCursor1.InternalInitKeyBuffer(key.data());
+  const int32_t a = 7;
+  FCursor1.RecordView(key.data()).SetFieldData(0, &a);
+  FCursor1.SetKeyBuffer(key.data());
+  FCursor1.SetKeyFieldCount(1);
+  FSession1.StartTransaction(&FDatabase);
+  EXPECT_TRUE(FTable->FindKey(FCursor1, scEqual));
+  EXPECT_EQ(FTable->LockManager()->TableLockInfo().LockIRWSessionID, 1);
+  FCursor1.SetKeyBuffer(nullptr);
+  FSession1.Rollback();
+  CheckSettled();
+}
+
 TEST_F(SharedTableTest, AnExclusiveTableTakesNoLocksButJoinsTheTransactionOnce) {
   FTable->SetExclusive(true);
   FSession1.StartTransaction(&FDatabase);
