@@ -2,7 +2,6 @@
 
 #include "engine/core/text/wide_string_list.h"
 #include "engine/dataset/query/query.h"
-#include "rtl/collections/string_list.h"
 
 namespace app {
 
@@ -14,9 +13,7 @@ void SetStatement(adl::TADLQuery& query, const TSQLLines& lines) {
   // The lines go in as one change: the query looks at its text after every
   // change, and a part of a statement (an open parenthesis with a '?'
   // literal in it) is refused where the whole is not.
-  rtl::TStringList text;
-  for (const std::u16string& line : lines) text.Add(line);
-  query.SQL().Assign(text);
+  query.SQL().AssignStrings(lines);
 }
 
 void OpenStatement(adl::TADLQuery& query, const TSQLLines& lines) {

@@ -153,11 +153,24 @@ void TADLWideStringList::Clear() {
 
 void TADLWideStringList::Assign(const rtl::TPersistent& source) {
   std::vector<std::u16string> strings = rtl::OnFailure([&] { return SourceStrings(source); }, [&] { Changed(); });
-  Signalled([&] {
-    InternalSetSize(0);
-    for (const std::u16string& s : strings) InternalAdd(s);
-  });
-  for (std::u16string& s : strings) WipeWideString(s, true);
+  rtl::Finally([&] { Signalled([&] { InternalAssign(strings); }); },
+               [&] {
+                 for (std::u16string& s : strings) WipeWideString(s, true);
+               });
+}
+
+void TADLWideStringList::AssignStrings(std::span<const std::u16string> strings) {
+  Signalled([&] { InternalAssign(strings); });
+}
+
+void TADLWideStringList::InternalAssign(std::span<const std::u16string> strings) {
+  InternalSetSize(static_cast<int32_t>(strings.size()));
+  for (std::size_t i = 0; i < strings.size(); ++i) {
+    // The old string is wiped before its storage takes the new one.
+    WipeWideString(FItems[i], true);
+    FItems[i] = strings[i];
+    if (HasWideChars(strings[i])) FUnicode = true;
+  }
 }
 
 void TADLWideStringList::Assign(const rtl::TPersistent* source) {

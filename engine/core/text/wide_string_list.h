@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,10 @@ public:
   // raises 11947, any other class 11946.
   void Assign(const rtl::TPersistent& source) override;
   void Assign(const rtl::TPersistent* source);
+  // Replaces the whole list by copies of strings, as one change. The slots
+  // and their strings' storage are reused, so a text replaced by one of a
+  // similar size allocates nothing.
+  void AssignStrings(std::span<const std::u16string> strings);
   // The new index; -1 when addIfNotExists finds an equal string (exact).
   int32_t Add(std::u16string_view value, bool addIfNotExists = false);
   void Delete(int32_t index);
@@ -93,6 +98,7 @@ private:
   int32_t InternalAdd(std::u16string_view value);
   void InternalDelete(int32_t index);
   void InternalSetText(std::u16string_view value);
+  void InternalAssign(std::span<const std::u16string> strings);
   std::u16string InternalText() const;
   int32_t InternalIndexOf(std::u16string_view value) const;
   void QuickSort(int32_t l, int32_t r);

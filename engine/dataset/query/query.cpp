@@ -140,35 +140,40 @@ void TADLQuery::Disconnect() {
 
 void TADLQuery::SQLChanged() {
   if (ComponentState().Contains(rtl::csLoading)) {
-    FixQuestionMarks();
-    FParams.ParseSQL(FSQL->Text(), false);
-    FText = FSQL->Text();
+    std::u16string text = FixQuestionMarks();
+    FParams.ParseSQL(text, false);
+    FText = std::move(text);
     return;
   }
   Disconnect();
-  if (!FFixingParams) FixQuestionMarks();
+  std::u16string text = FFixingParams ? FSQL->Text() : FixQuestionMarks();
   if (FParamCheck) {
     rtl::TParams parsed;
-    parsed.ParseSQL(FSQL->Text(), true);
+    parsed.ParseSQL(text, true);
     parsed.AssignValues(FParams);
     FParams.Clear();
     FParams.Assign(parsed);
   }
-  FText = FSQL->Text();
+  FText = std::move(text);
   DataEvent(rtl::dePropertyChange, 0);
 }
 
-void TADLQuery::FixQuestionMarks() {
-  const std::u16string text = FSQL->Text();
-  if (text.find(u'?') == std::u16string::npos) return;
+std::u16string TADLQuery::FixQuestionMarks() {
+  std::u16string text = FSQL->Text();
+  if (text.find(u'?') == std::u16string::npos) return text;
   FFixingParams = true;
   rtl::Finally(
       [&] {
         std::u16string rewritten;
         ConvertQuestionMarkParams(text, rewritten);
-        if (rewritten != text) FSQL->SetText(rewritten);
+        // The list splits the new text into lines: its text is read back.
+        if (rewritten != text) {
+          FSQL->SetText(rewritten);
+          text = FSQL->Text();
+        }
       },
       [&] { FFixingParams = false; });
+  return text;
 }
 
 // ---- Preparing -------------------------------------------------------------------

@@ -116,8 +116,8 @@ private:
 
   void SQLChanged();
   // Renames positional "?" parameters in SQL (a plain character search:
-  // a "?" inside a literal also rewrites the text).
-  void FixQuestionMarks();
+  // a "?" inside a literal also rewrites the text); the text afterwards.
+  std::u16string FixQuestionMarks();
   void SetPreparedInternal(bool value);
   void PrepareSQL(const std::u16string& text);
   void FreeStatement();

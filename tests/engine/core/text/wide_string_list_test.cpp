@@ -218,6 +218,28 @@ TEST(WideStringList, AssignAndExport) {
   EXPECT_EQ(CodeOf([&] { copy.ExportToTstrings(nullptr); }), 12110);
 }
 
+// A list whose slots are reused from one text to the next: a shorter text
+// leaves none of the longer one behind, also when the list grows again.
+TEST(WideStringList, AssignStringsReplacesTheWholeList) {
+  TADLWideStringList list;
+  int changes = 0;
+  list.OnChange = [&](rtl::TPersistent*) { ++changes; };
+  const Strings texts[] = {{u"SELECT * FROM a ", u"WHERE x = 'one' ", u"ORDER BY x"},
+                           {u"SELECT 1"},
+                           {},
+                           {u"SELECT * FROM b ", u"WHERE y = '\u0101'", u"", u"ORDER BY y"},
+                           {u"DELETE FROM c"}};
+  for (const Strings& text : texts) {
+    list.AssignStrings(text);
+    EXPECT_EQ(Items(list), text);
+  }
+  EXPECT_EQ(changes, 5);
+  // Once a string was wide, the list stays Unicode, as after Assign.
+  EXPECT_TRUE(list.Unicode());
+  list.SetSize(4);
+  EXPECT_EQ(Items(list), (Strings{u"DELETE FROM c", u"", u"", u""}));
+}
+
 TEST(WideStringList, ThreadsAddConcurrently) {
   TADLWideStringList list;
   std::vector<std::thread> threads;
