@@ -28,17 +28,31 @@ void ChangedRuns(std::span<const uint8_t> stored, std::span<const uint8_t> now, 
   // Eight bytes at a time: the lowest and highest differing byte of a word
   // from the zeros at either end of its XOR (little-endian loads).
   static_assert(std::endian::native == std::endian::little);
-  std::size_t at = 0;
-  for (; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) {
+  const auto differ = [&](std::size_t at) {
     uint64_t a = 0;
     uint64_t b = 0;
     std::memcpy(&a, stored.data() + at, sizeof a);
     std::memcpy(&b, now.data() + at, sizeof b);
-    const uint64_t differ = a ^ b;
-    if (differ == 0) continue;
-    note(at + static_cast<std::size_t>(std::countr_zero(differ)) / 8,
-         at + 7 - static_cast<std::size_t>(std::countl_zero(differ)) / 8);
+    return a ^ b;
+  };
+  const auto noteWord = [&](std::size_t at) {
+    const uint64_t bits = differ(at);
+    if (bits != 0)
+      note(at + static_cast<std::size_t>(std::countr_zero(bits)) / 8,
+           at + 7 - static_cast<std::size_t>(std::countl_zero(bits)) / 8);
+  };
+  // Most of a page is unchanged: a block whose words all agree is passed
+  // over after one combined test, which the compiler does in vector
+  // registers.
+  constexpr std::size_t Block = 64;
+  std::size_t at = 0;
+  for (; at + Block <= size; at += Block) {
+    uint64_t any = 0;
+    for (std::size_t word = 0; word < Block; word += sizeof(uint64_t)) any |= differ(at + word);
+    if (any == 0) continue;
+    for (std::size_t word = 0; word < Block; word += sizeof(uint64_t)) noteWord(at + word);
   }
+  for (; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) noteWord(at);
   for (; at < size; ++at)
     if (stored[at] != now[at]) note(at, at);
   if (open) runs.push_back({start, end - start});

@@ -29,6 +29,8 @@ TEST(ChangedRunsTest, RunsOfDifferingBytesCloseOnesJoined) {
       {"head and tail", 4096, {2, 3, 4000}, {{2, 2}, {4000, 1}}},
       {"every byte", 16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {{0, 16}}},
       {"tail past the last word", 13, {3, 12}, {{3, 10}}},
+      {"block, word and byte tails", 77, {63, 64, 71, 76}, {{63, 14}}},
+      {"block end and start", 256, {127, 128}, {{127, 2}}},
       {"short buffer", 5, {4}, {{4, 1}}},
   };
   for (const TCase& c : cases) {
