@@ -107,10 +107,10 @@ public:
     }
     TADLPageManager::DirectReadPages(pages);
   }
-  void NoteStoredImages(std::span<const TADLPage* const> images) override {
+  void NoteStoredImages(std::span<const TADLStoredImage> images) override {
     std::lock_guard lock(FLock);
     NotedImages.emplace_back();
-    for (const TADLPage* image : images) NotedImages.back().push_back(image->PageNo());
+    for (const TADLStoredImage& image : images) NotedImages.back().push_back(image.Image->PageNo());
     WritesBeforeNote.push_back(WriteOrder.size());
   }
   void DirectWritePages(std::span<TADLPage* const> pages) override {

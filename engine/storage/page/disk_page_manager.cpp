@@ -632,6 +632,7 @@ void TADLDiskPageManager::EndCommitWrites() noexcept {
   }
   FCommitPages.clear();
   FCommitParts.clear();
+  FNotedPages.clear();
   try {
     FUndoFile->Complete();
   } catch (const rtl::Exception&) {
@@ -666,6 +667,7 @@ void TADLDiskPageManager::KeepPagesBeforeWrite(std::span<TADLPage* const> pages)
     // The free-space map and the lock files are shared by every process:
     // never put back, and a commit changes neither.
     if (page->StateType() == dbstFreeSpaceManager || page->StateType() == dbstTableLockFile) continue;
+    if (!FNotedPages.empty() && FNotedPages.erase(page->PageNo()) != 0) continue;
     KeepBytesBeforeWrite(page->PageNo(), GetPageOffset(page->PageNo()), PageSize());
   }
 }
@@ -697,14 +699,17 @@ void TADLDiskPageManager::KeepBytesBeforeWrite(int32_t pageNo, int64_t offset, i
   if (whole) FCommitPages.insert(pageNo);
 }
 
-void TADLDiskPageManager::NoteStoredImages(std::span<const TADLPage* const> images) {
+void TADLDiskPageManager::NoteStoredImages(std::span<const TADLStoredImage> images) {
   // Encrypted pages are kept as stored, which takes the read.
   if (!InCommitWrites() || IsEncrypted()) return;
   TADLThreadSyncGuard guard(FDatabaseFileThreadSync, true);
+  // What the last note kept covers its apply's writes only.
+  FNotedPages.clear();
   FKeptImages.clear();
   FKeptPageNos.clear();
-  for (const TADLPage* image : images) {
-    if (image->PageBuffer() == nullptr) continue;
+  const auto size = static_cast<std::size_t>(PageSize());
+  for (const auto [image, written] : images) {
+    if (image->PageBuffer() == nullptr || written->PageBuffer() == nullptr) continue;
     if (image->StateType() == dbstFreeSpaceManager || image->StateType() == dbstTableLockFile) continue;
     const int32_t pageNo = image->PageNo();
     const int64_t offset = GetPageOffset(pageNo);
@@ -715,12 +720,18 @@ void TADLDiskPageManager::NoteStoredImages(std::span<const TADLPage* const> imag
       return part.first >= offset && part.first < offset + PageSize();
     });
     if (partWritten) continue;
-    FKeptImages.push_back({offset, {image->PageBuffer(), static_cast<std::size_t>(PageSize())}});
+    // Only the bytes the write changes: the others stay as stored however
+    // the write ends, so the runs put the page back whole. A page unchanged
+    // needs nothing.
+    FChangedRuns.clear();
+    ChangedRuns({image->PageBuffer(), size}, {written->PageBuffer(), size}, FChangedRuns);
+    for (const TChangedRun& run : FChangedRuns)
+      FKeptImages.push_back({offset + static_cast<int64_t>(run.Offset), {image->PageBuffer() + run.Offset, run.Length}});
     FKeptPageNos.push_back(pageNo);
   }
-  // The run's pages in the writes of one record.
+  // The pages' runs in the writes of one record.
   FUndoFile->KeepAll(FKeptImages);
-  FCommitPages.insert(FKeptPageNos.begin(), FKeptPageNos.end());
+  FNotedPages.insert(FKeptPageNos.begin(), FKeptPageNos.end());
 }
 
 TADLUndoFile::TRollBack TADLDiskPageManager::RollBackInterruptedCommits() {

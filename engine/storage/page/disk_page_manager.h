@@ -36,6 +36,7 @@
 #include "engine/crypto/database/info.h"
 #include "engine/storage/file/database_file.h"
 #include "engine/storage/file/database_header.h"
+#include "engine/storage/page/changed_runs.h"
 #include "engine/storage/page/undo_file.h"
 #include "engine/table/page/page_arrays.h"
 #include "engine/table/page/page_manager.h"
@@ -85,7 +86,7 @@ public:
   // complete, so that no other process reuses a page the undo still needs.
   void BeginCommitWrites() override;
   void EndCommitWrites() noexcept override;
-  void NoteStoredImages(std::span<const TADLPage* const> images) override;
+  void NoteStoredImages(std::span<const TADLStoredImage> images) override;
   // Takes back every commit left interrupted by a process that died, from
   // its undo file: its old bytes written back, the pages it took freed.
   // rbDamaged when an undo file cannot be read whole (it stays for the
@@ -231,9 +232,15 @@ private:
   std::vector<uint8_t> FUndoBuffer;
   // The bytes of a run of pages read at once; under the file's lock.
   std::vector<uint8_t> FReadRunBuffer;
-  // The images of a run of pages being kept, and their page numbers.
+  // The changed bytes of the pages an apply is about to write, as stored,
+  // and their page numbers; the runs of one page being looked at.
   std::vector<TADLUndoFile::TKept> FKeptImages;
   std::vector<int32_t> FKeptPageNos;
+  std::vector<TChangedRun> FChangedRuns;
+  // Pages whose next write the last NoteStoredImages kept what it changes
+  // of: kept for that write only, since a later write of the page in the
+  // commit may change other bytes.
+  std::unordered_set<int32_t> FNotedPages;
   // Pages handed out to this process and not yet written: nobody else can
   // see what they hold, so a commit keeps nothing of them.
   std::mutex FNewPagesSync;

@@ -819,7 +819,7 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       if (page->Deleted()) continue;
       ADL_ASSERT(page->UseCount() == 0);
       written.emplace_back(page, keepImages ? StoredImage(*page) : nullptr);
-      if (written.back().second) FApplyImages.push_back(written.back().second.get());
+      if (written.back().second) FApplyImages.push_back({written.back().second.get(), page});
       if (FImagesMissing && missingFrom == SIZE_MAX) missingFrom = written.size() - 1;
     }
     LPageManager->NoteStoredImages(FApplyImages);
@@ -857,6 +857,8 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     listing.clear();
     if (closingWrite) closingWrite();
   } catch (...) {
+    // What the store kept for this apply's writes covers none after it.
+    LPageManager->NoteStoredImages({});
     // The pages written before the failure are shared (and dropped again
     // where their stored content goes back).
     ListSharedPages(listing);

@@ -398,7 +398,7 @@ private:
   std::vector<std::pair<TADLPage*, std::unique_ptr<TADLPage>>> FApplyWritten;
   std::vector<TADLPage*> FApplyRun;
   std::vector<TADLPage*> FApplyListing;
-  std::vector<const TADLPage*> FApplyImages;
+  std::vector<TADLStoredImage> FApplyImages;
 };
 
 class TADLDatabaseCache : public TADLCache {

@@ -187,4 +187,11 @@ private:
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;
 };
 
+// A page an apply is about to write, beside what the store holds under its
+// number.
+struct TADLStoredImage {
+  const TADLPage* Image;
+  const TADLPage* Page;
+};
+
 }  // namespace adl

@@ -97,11 +97,13 @@ public:
   // until the outermost end (see TADLCommitWrites). The base keeps nothing.
   virtual void BeginCommitWrites() {}
   virtual void EndCommitWrites() noexcept {}
-  // What the store holds under the images' page numbers, handed over by an
-  // apply just before it writes a run of pages: a store that keeps a
-  // commit's undo takes it from here instead of reading it. The base keeps
-  // nothing.
-  virtual void NoteStoredImages(std::span<const TADLPage* const> /*images*/) {}
+  // What the store holds under the numbers of the pages an apply is about
+  // to write, with the pages, handed over just before it writes them: a
+  // store that keeps a commit's undo takes it from here instead of reading
+  // it, and keeps only the bytes each write changes, for that write alone:
+  // the next note ends it (an apply that fails hands an empty one). The
+  // base keeps nothing.
+  virtual void NoteStoredImages(std::span<const TADLStoredImage> /*images*/) {}
 
   // Through the database cache (see TADLCache).
   TADLPage* GetPage(int32_t sessionID, int32_t pageNo, TADLDBStateType stateType, uint32_t state, bool readPage,

@@ -1,6 +1,6 @@
 // The disk page manager: the stored layout of a new file, older formats,
-// databases behind other files, damaged headers, the file length, and
-// encrypted pages.
+// databases behind other files, damaged headers, the file length,
+// encrypted pages, and what a commit keeps in its undo file.
 #include "engine/storage/page/disk_page_manager.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 #include "engine/core/system/constants.h"
 #include "engine/storage/file/file_faults.h"
+#include "engine/storage/page/undo_file.h"
 #include "support/storage_test_util.h"
 #include "engine/table/page/page.h"
 #include "support/raised_error.h"
@@ -298,6 +299,70 @@ TEST_F(DiskPageManagerTest, EncryptedPagesAreStoredEncryptedAndReadPlain) {
   plain.Create();
   plain.Reopen();
   EXPECT_TRUE(EncryptionInUse);
+}
+
+// A commit keeps only the bytes each write of a page changes, as stored
+// before that write: two far apart in one page, nothing of a page written
+// unchanged, and the same page changed again elsewhere by a second apply.
+// A writer gone before the commit completes is taken back whole at the
+// next open, every page byte for byte.
+TEST_F(DiskPageManagerTest, AnInterruptedCommitKeepsTheChangedBytesAndIsTakenBackWhole) {
+  DB.Create();
+  const std::string first = WriteDataPage("first page");
+  const std::string second = WriteDataPage("second page");
+  // A new file hands its pages out in order, after its map pages.
+  int32_t firstNo = 0;
+  while (ReadPage(firstNo) != first) ++firstNo;
+  ASSERT_EQ(ReadPage(firstNo + 1), second);
+  const auto pageWith = [&](int32_t pageNo, const std::string& bytes) {
+    auto page = std::make_unique<TADLPage>(DB.PM.get(), nullptr);
+    page->SetPageNo(pageNo);
+    page->AllocPageBuffer();
+    std::memcpy(page->PageBuffer(), bytes.data(), bytes.size());
+    return page;
+  };
+  const auto apply = [&](std::vector<std::pair<std::string, std::string>> changes) {
+    std::vector<std::unique_ptr<TADLPage>> images, pages;
+    std::vector<TADLStoredImage> noted;
+    std::vector<TADLPage*> run;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      images.push_back(pageWith(firstNo + static_cast<int32_t>(i), changes[i].first));
+      pages.push_back(pageWith(firstNo + static_cast<int32_t>(i), changes[i].second));
+      noted.push_back({images.back().get(), pages.back().get()});
+      run.push_back(pages.back().get());
+    }
+    DB.PM->NoteStoredImages(noted);
+    DB.PM->DirectWritePages(run);
+  };
+  std::string once = first;
+  once[40] = 'X';
+  once[4000] = 'Y';
+  std::string twice = once;
+  twice[2000] = 'Z';
+  DB.PM->BeginCommitWrites();
+  apply({{first, once}, {second, second}});
+  apply({{once, twice}});
+  ASSERT_EQ(ReadPage(firstNo), twice);
+  const std::vector<std::u16string> undoFiles = TADLUndoFile::FilesOf(DB.Name);
+  ASSERT_EQ(undoFiles.size(), 1u);
+  // Three records of a byte each beside their heads: no page image.
+  const std::string undo = ReadFileBytes(undoFiles[0]);
+  EXPECT_LT(undo.size(), 300u) << undo.size();
+  // The writer's files as it leaves them, under a name no live process owns.
+  test::TDiskDatabase copy;
+  WriteFileBytes(copy.Name, Stored());
+  WriteFileBytes(copy.Name + u".undo.1", undo);
+  DB.PM->EndCommitWrites();
+  // The open takes the commit back.
+  copy.Reopen();
+  TADLPage page(copy.PM.get(), nullptr);
+  for (const auto& [pageNo, expected] : {std::pair{firstNo, first}, std::pair{firstNo + 1, second}}) {
+    page.SetPageNo(pageNo);
+    page.AllocPageBuffer();
+    copy.PM->DirectReadPage(&page);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(page.PageBuffer()), 4096), expected) << pageNo;
+  }
+  EXPECT_TRUE(TADLUndoFile::FilesOf(copy.Name).empty());
 }
 
 }  // namespace

@@ -554,9 +554,9 @@ TEST_P(CacheTest, WriteFailingMidApplyPutsTheStoredPagesBackInAFile) {
 }
 
 // The stored images of every page an apply writes reach the store in one
-// call, before the first page is written; a failure then puts back only the
-// pages whose run was written (or began to be), the others still hold what
-// the store holds.
+// call, before the first page is written; a failure ends what they cover
+// with an empty call, then puts back only the pages whose run was written
+// (or began to be), the others still hold what the store holds.
 TEST_P(CacheTest, AnApplyNotesAllStoredImagesBeforeItsFirstWrite) {
   FManager.SetDisk(true);
   FManager.Store(10, Stamped(11));
@@ -568,9 +568,8 @@ TEST_P(CacheTest, AnApplyNotesAllStoredImagesBeforeItsFirstWrite) {
   FManager.FailWrite = 3;
   EXPECT_EQ(CodeOf([&] { FTable.ApplyChanges(CacheState + 1, dbstNone, 0); }), 10469);
   Check();
-  ASSERT_EQ(FManager.NotedImages.size(), 1u);
-  EXPECT_EQ(FManager.NotedImages[0], (std::vector<int32_t>{0, 1, 10}));
-  EXPECT_EQ(FManager.WritesBeforeNote[0], 0u);
+  EXPECT_EQ(FManager.NotedImages, (std::vector<std::vector<int32_t>>{{0, 1, 10}, {}}));
+  EXPECT_EQ(FManager.WritesBeforeNote, (std::vector<std::size_t>{0, 2}));
   EXPECT_TRUE(FCache.PutBack());
   // Pages 0 and 1 (one run) were written, then taken back; 10 failed and
   // was put back as well.
