@@ -374,11 +374,13 @@ bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecord
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
       if (!IsValueField(field) || old.IsFieldNull(fieldNo)) continue;
-      // A BLOB is written anew when it changed, and one made NULL gives its
-      // value up; a varchar of the same stored size is written in place.
+      // A BLOB is written anew when its bytes changed, and one made NULL
+      // gives its value up; a varchar of the same stored size is written in
+      // place.
       const bool blob = IsBLOBFieldType(field.BaseFieldType());
       if (!next.IsFieldNull(fieldNo) &&
-          (blob ? !IsBLOBSlotModified(next.FieldBytes(field)) : Values().RewriteVarchar(sessionID, field, next, stored))) {
+          (blob ? !IsBLOBSlotModified(next.FieldBytes(field)) || Values().KeepEqualBLOB(sessionID, field, next, stored)
+                : Values().RewriteVarchar(sessionID, field, next, stored))) {
         kept[static_cast<std::size_t>(fieldNo)] = !blob;
         continue;
       }

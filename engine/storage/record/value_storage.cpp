@@ -171,6 +171,27 @@ void TADLDiskValueStorage::WriteChain(int32_t sessionID, TADLPage* first, bool i
   }
 }
 
+std::span<const uint8_t> TADLDiskValueStorage::ModifiedBLOB(std::span<const uint8_t> slot, TADLValueHeader& header) {
+  const void* block = BLOBHandles().Find(ReadBLOBHandle(slot));
+  if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
+  const std::span<const uint8_t> modifiedBLOB(static_cast<const uint8_t*>(block),
+                                              static_cast<std::size_t>(ValueBlockSize(block)));
+  ADL_ASSERT(modifiedBLOB.size() >= ValueBLOBBlockHeadSize);
+  rtl::TByteReader head(modifiedBLOB);
+  header.NumBlocks = head.Read<int32_t>();
+  header.UncompressedSize = head.Read<int64_t>();
+  const std::span<const uint8_t> stream = modifiedBLOB.subspan(ValueBLOBBlockHeadSize);
+  header.CompressedSize = static_cast<int64_t>(stream.size());
+  return stream;
+}
+
+void TADLDiskValueStorage::SettleBLOBSlot(std::span<uint8_t> slot, const TADLValueReference& reference) {
+  const uint32_t handle = ReadBLOBHandle(slot);
+  reference.WriteTo(slot, 0);
+  SetBLOBSlotModified(slot, false);
+  BLOBHandles().Free(handle);
+}
+
 void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
                                            std::span<uint8_t> storedRow) {
   const std::span<uint8_t> slot = record.FieldBytes(field);
@@ -180,22 +201,9 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
       TADLValueReference::ReadFrom(slot, 0).WriteTo(storedRow, diskOffset);
       return;
     }
-    const uint32_t handle = ReadBLOBHandle(slot);
-    const void* block = BLOBHandles().Find(handle);
-    if (block == nullptr) throw EADLException(10112, msg::SNilPointer);
-    const std::span<const uint8_t> modifiedBLOB(static_cast<const uint8_t*>(block),
-                                                static_cast<std::size_t>(ValueBlockSize(block)));
-    ADL_ASSERT(modifiedBLOB.size() >= ValueBLOBBlockHeadSize);
-    rtl::TByteReader head(modifiedBLOB);
     TADLValueHeader header;
-    header.NumBlocks = head.Read<int32_t>();
-    header.UncompressedSize = head.Read<int64_t>();
-    const std::span<const uint8_t> stream = modifiedBLOB.subspan(ValueBLOBBlockHeadSize);
-    header.CompressedSize = static_cast<int64_t>(stream.size());
-    const TADLValueReference reference = WriteValue(sessionID, header, false, stream);
-    reference.WriteTo(slot, 0);
-    SetBLOBSlotModified(slot, false);
-    BLOBHandles().Free(handle);
+    const TADLValueReference reference = WriteValue(sessionID, header, false, ModifiedBLOB(slot, header));
+    SettleBLOBSlot(slot, reference);
     reference.WriteTo(storedRow, diskOffset);
     return;
   }
@@ -241,16 +249,9 @@ bool TADLDiskValueStorage::RewriteVarchar(int32_t sessionID, const TADLFieldDef&
   std::vector<uint8_t> storage;
   TADLValueHeader header;
   const std::span<const uint8_t> data = EncodeVarchar(field, record.FieldBytes(field), storage, header);
-  const TADLValueReference reference =
-      TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
-  TADLTablePageAccess& access = LTable.StoragePages();
-  TADLDiskPageHeader pageHeader;
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, true, 10544, pageHeader));
-  if (pageHeader.PageType != ItemPageType) return false;
+  TADLHeldPage held(LTable.StoragePages(), nullptr);
   TADLDataItemPlace item;
-  if (!FindDataItem(10545, *held.Page(), reference.ItemID, item) ||
-      std::size_t{item.DataSize} != data.size() + TADLValueHeader::Size)
-    return false;
+  if (!FindStoredItem(sessionID, field, storedRow, data.size(), held, item)) return false;
   std::array<uint8_t, TADLValueHeader::Size> headerBytes{};
   WriteHeader(headerBytes, header);
   const auto place = [&] { return held->PageData().subspan(item.Offset, item.DataSize); };
@@ -258,10 +259,40 @@ bool TADLDiskValueStorage::RewriteVarchar(int32_t sessionID, const TADLFieldDef&
   if (std::equal(headerBytes.begin(), headerBytes.end(), place().begin()) &&
       std::equal(data.begin(), data.end(), place().begin() + TADLValueHeader::Size))
     return true;
+  TADLTablePageAccess& access = LTable.StoragePages();
   access.UpdatePage(sessionID, held.Page(), dbstVarchar, State(), false);
   const std::span<uint8_t> target = place();
   std::copy(headerBytes.begin(), headerBytes.end(), target.begin());
   std::copy(data.begin(), data.end(), target.begin() + TADLValueHeader::Size);
+  return true;
+}
+
+bool TADLDiskValueStorage::FindStoredItem(int32_t sessionID, const TADLFieldDef& field,
+                                          std::span<const uint8_t> storedRow, std::size_t dataSize,
+                                          TADLHeldPage& held, TADLDataItemPlace& item) {
+  const TADLValueReference reference =
+      TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
+  TADLDiskPageHeader pageHeader;
+  held.Reset(GetValuePage(sessionID, reference.PageNo, !IsBLOBFieldType(field.BaseFieldType()), 10544, pageHeader));
+  return pageHeader.PageType == ItemPageType && FindDataItem(10545, *held.Page(), reference.ItemID, item) &&
+         std::size_t{item.DataSize} == dataSize + TADLValueHeader::Size;
+}
+
+bool TADLDiskValueStorage::KeepEqualBLOB(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                                         std::span<const uint8_t> storedRow) {
+  const std::span<uint8_t> slot = record.FieldBytes(field);
+  TADLValueHeader header;
+  const std::span<const uint8_t> stream = ModifiedBLOB(slot, header);
+  TADLHeldPage held(LTable.StoragePages(), nullptr);
+  TADLDataItemPlace item;
+  if (!FindStoredItem(sessionID, field, storedRow, stream.size(), held, item)) return false;
+  std::array<uint8_t, TADLValueHeader::Size> headerBytes{};
+  WriteHeader(headerBytes, header);
+  const std::span<const uint8_t> place = held->PageData().subspan(item.Offset, item.DataSize);
+  if (!std::equal(headerBytes.begin(), headerBytes.end(), place.begin()) ||
+      !std::equal(stream.begin(), stream.end(), place.begin() + TADLValueHeader::Size))
+    return false;
+  SettleBLOBSlot(slot, TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset())));
   return true;
 }
 

@@ -42,6 +42,7 @@ class TADLDiskTableAccess;
 class TADLFieldDef;
 class TADLHeldPage;
 class TADLPage;
+struct TADLDataItemPlace;
 class TADLTablePageMapsManager;
 
 struct TADLValueReference {
@@ -111,6 +112,12 @@ public:
   // another size or a value on a chain.
   bool RewriteVarchar(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
                       std::span<const uint8_t> storedRow);
+  // When the modified BLOB field of the record holds the bytes of the value
+  // the stored row refers to, the slot takes that value's reference back
+  // (not modified, its block freed) and the stored value stays; false, with
+  // nothing changed, otherwise or for a value on a chain.
+  bool KeepEqualBLOB(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
+                     std::span<const uint8_t> storedRow);
   // Reads the varchar value the stored row refers to into the record's
   // field fieldNo. rowPage holds the value page the row's varchar before
   // was read from (none at first) and is left holding this one's: a row's
@@ -138,6 +145,16 @@ private:
   // a record buffer); the data lies in slot or in storage.
   std::span<const uint8_t> EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,
                                          std::vector<uint8_t>& storage, TADLValueHeader& header) const;
+  // The stream and header of a modified BLOB slot's block (10112 when its
+  // handle names none).
+  static std::span<const uint8_t> ModifiedBLOB(std::span<const uint8_t> slot, TADLValueHeader& header);
+  // The slot refers to the stored value and its block is freed.
+  static void SettleBLOBSlot(std::span<uint8_t> slot, const TADLValueReference& reference);
+  // The item the stored row's value of field lies in when it is on an item
+  // page and takes dataSize data bytes, its page then in held; 10544 for a
+  // page that is not a value page, 10545 for a directory without items.
+  bool FindStoredItem(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow,
+                      std::size_t dataSize, TADLHeldPage& held, TADLDataItemPlace& item);
   void CheckRepairPageNo(int32_t pageNo, int32_t code) const;
   [[noreturn]] void RaiseDataSize(int64_t dataSize, int64_t compressedSize, int32_t pageNo) const;
   // Adds the value to the item page; pfs: the PFS page of its item, held

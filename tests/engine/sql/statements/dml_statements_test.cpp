@@ -239,6 +239,70 @@ TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
   disk.Close();
 }
 
+// Updates of a disk table's memo and BLOB values that keep them (the same
+// bytes assigned again), change them, make them NULL or empty: rolled back
+// the rows are as before, committed as the update left them.
+TEST_F(DMLStatementsTest, MemoAndBLOBUpdatesRollBackAndCommitWhole) {
+  TempDir dir;
+  TADLSession session(nullptr);
+  session.SetSessionName("DMLSESSION");
+  TADLDatabase disk(nullptr);
+  disk.SetSessionName("DMLSESSION");
+  disk.SetDatabaseName("DMLDISK");
+  disk.SetDatabaseFileName(dir.File("dml.adb"));
+  disk.CreateDatabase();
+  disk.Open();
+  TADLQuery query(nullptr);
+  query.SetSessionName("DMLSESSION");
+  query.SetDatabaseName("DMLDISK");
+  const auto run = [&](std::u16string_view sql) {
+    query.Close();
+    query.SQL().SetText(sql);
+    query.ExecSQL();
+  };
+  const auto rows = [&] {
+    query.Close();
+    query.SQL().SetText(u"SELECT k, m, b FROM mb ORDER BY k");
+    query.Open();
+    return test::ResultRows(query, false);
+  };
+  run(u"CREATE TABLE mb (k Integer, m Memo, b Blob)");
+  run(u"INSERT INTO mb VALUES (1, 'memo one', 'blob one')");
+  run(u"INSERT INTO mb VALUES (2, 'memo two', 'blob two')");
+  run(u"INSERT INTO mb VALUES (3, 'memo three', NULL)");
+  struct TCase {
+    const char16_t* Sql;
+    std::vector<std::string> Rows;
+  };
+  const TCase cases[] = {
+      {u"UPDATE mb SET k = k, m = m, b = b", {"1|memo one|blob one", "2|memo two|blob two", "3|memo three|NULL"}},
+      {u"UPDATE mb SET m = 'memo one', b = 'blob one' WHERE k = 1",
+       {"1|memo one|blob one", "2|memo two|blob two", "3|memo three|NULL"}},
+      {u"UPDATE mb SET m = 'memo 2', b = 'blob one' WHERE k = 2",
+       {"1|memo one|blob one", "2|memo 2|blob one", "3|memo three|NULL"}},
+      {u"UPDATE mb SET m = NULL, b = b WHERE k = 1", {"1|NULL|blob one", "2|memo 2|blob one", "3|memo three|NULL"}},
+      // An empty memo or BLOB reads back NULL.
+      {u"UPDATE mb SET m = '', b = '' WHERE k > 1", {"1|NULL|blob one", "2|NULL|NULL", "3|NULL|NULL"}},
+      {u"UPDATE mb SET m = 'memo', b = 'blob'", {"1|memo|blob", "2|memo|blob", "3|memo|blob"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    const std::vector<std::string> before = rows();
+    for (const bool commit : {false, true}) {
+      disk.StartTransaction();
+      run(c.Sql);
+      EXPECT_EQ(rows(), c.Rows);
+      if (commit)
+        disk.Commit(false);
+      else
+        disk.Rollback();
+      EXPECT_EQ(rows(), commit ? c.Rows : before);
+    }
+  }
+  query.Close();
+  disk.Close();
+}
+
 TEST_F(DMLStatementsTest, RegionalDateTimeTextIntoDateTimeColumns) {
   Run(u"CREATE TABLE d (dt DateTime, dd Date)");
   SetEngineFormatSettings(rtl::FormatSettings::German());

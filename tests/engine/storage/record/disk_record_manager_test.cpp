@@ -614,6 +614,51 @@ TEST(DiskRecordManagerTest, UpdateFreesTheValueOfABLOBMadeNull) {
   T.RM->CheckInvariants(S);
 }
 
+// A BLOB assigned anew keeps its stored value when the bytes are the ones
+// stored: no page is written, the reference stays and the block is freed.
+// Other bytes, or another head, store a new value.
+TEST(DiskRecordManagerTest, ABLOBAssignedItsStoredBytesKeepsItsValue) {
+  TTable T(256);
+  T.Add(bftSignedInt32, 0);
+  T.Add(bftBlob, 0);
+  T.Open();
+  const int64_t handles = BLOBHandles().Count();
+  std::vector<uint8_t> record = T.NewRecord();
+  T.SetNewBLOB(record, 1, test::NoiseBytes(40));
+  const TADLRecordID id = T.Insert(record);
+  T.Apply();
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Data;
+    bool Kept;
+  };
+  const TCase cases[] = {
+      {"the stored bytes", test::NoiseBytes(40), true},
+      {"other bytes of that size", test::NoiseBytes(40, 7), false},
+      {"the new bytes again", test::NoiseBytes(40, 7), true},
+      {"empty", {}, false},
+      {"empty again", {}, true},
+      {"on a chain", test::NoiseBytes(600), false},
+      {"on a chain again", test::NoiseBytes(600), false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    record = T.Read(id);
+    const TADLValueReference before = TADLValueReference::ReadFrom(T.View(record).FieldBytes(T.Field(1)), 0);
+    T.SetNewBLOB(record, 1, c.Data);
+    ASSERT_TRUE(T.RM->UpdateRecord(record.data(), id, S));
+    EXPECT_FALSE(IsBLOBSlotModified(T.View(record).FieldBytes(T.Field(1))));
+    EXPECT_EQ(BLOBHandles().Count(), handles);
+    EXPECT_EQ(T.Table.Pages.Cache()->UpdatedPageCount() == 0, c.Kept);
+    record = T.Read(id);
+    const TADLValueReference after = TADLValueReference::ReadFrom(T.View(record).FieldBytes(T.Field(1)), 0);
+    EXPECT_TRUE(!c.Kept || (after.PageNo == before.PageNo && after.ItemID == before.ItemID));
+    EXPECT_EQ(T.BLOBOf(record, 1), c.Data);
+    T.RM->CheckInvariants(S);
+    T.Apply();
+  }
+}
+
 // An update changes only the pages whose bytes change: a varchar of the same
 // stored size is rewritten in its place, an unchanged value or row is left
 // alone, and a value of another size is deleted and written anew.
