@@ -292,8 +292,14 @@ void TADLDataSet::CopyRestructureDefinitions(bool handOverFields) {
   FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
 }
 
+void TADLDataSet::CopyRestructureIndexDefinitions() {
+  FRestructureIndexCopyDue = false;
+  IndexDefsAssign(FIndexDefs, FRestructureIndexDefs);
+}
+
 void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
   TakeRestructureCopies();
+  TakeRestructureIndexCopy();
   FAdvFieldDefs.Assign(source.FAdvFieldDefs);
   IndexDefsAssign(source.FIndexDefs, FIndexDefs);
   FForeignKeyDefs.Assign(source.FForeignKeyDefs);
@@ -307,7 +313,7 @@ void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
   } else {
     FIndexDefs.Clear();
   }
-  IndexDefsAssign(FIndexDefs, FRestructureIndexDefs);
+  FRestructureIndexCopyDue = true;
   FIndexDefs.SetUpdated(true);
 }
 
@@ -315,6 +321,7 @@ void TADLDataSet::IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs
 
 void TADLDataSet::ClearDefinitions() {
   TakeRestructureCopies();
+  TakeRestructureIndexCopy();
   FieldDefs()->Clear();
   FAdvFieldDefs.Clear();
   FIndexDefs.Clear();

@@ -128,7 +128,11 @@ public:
     TakeRestructureCopies();
     return FForeignKeyDefs;
   }
-  rtl::TIndexDefs& IndexDefs() { return FIndexDefs; }
+  rtl::TIndexDefs& IndexDefs() {
+    TakeRestructureIndexCopy();
+    return FIndexDefs;
+  }
+  const rtl::TIndexDefs& IndexDefs() const { return FIndexDefs; }
   void GetTableDefinitions(TADLCursor* cursor);
   void UpdateIndexDefinitions(TADLCursor& cursor) override;
   void ClearDefinitions();
@@ -138,7 +142,10 @@ public:
   // of the structure a restructuring edits.
   const TADLFieldDefs& EngineFieldDefs() const { return FADLFieldDefs; }
   const TADLConstraintDefs& EngineConstraintDefs() const { return FADLConstraintDefs; }
-  rtl::TIndexDefs& RestructureIndexDefs() { return FRestructureIndexDefs; }
+  rtl::TIndexDefs& RestructureIndexDefs() {
+    TakeRestructureIndexCopy();
+    return FRestructureIndexDefs;
+  }
   TADLAdvFieldDefs& RestructureFieldDefs() {
     TakeRestructureCopies();
     return FRestructureFieldDefs;
@@ -405,6 +412,12 @@ private:
     if (FRestructureCopiesDue) CopyRestructureDefinitions(false);
   }
   void CopyRestructureDefinitions(bool handOverFields);
+  // The index definitions' restructure copy likewise: taken when asked for,
+  // or before the index definitions can change.
+  void TakeRestructureIndexCopy() {
+    if (FRestructureIndexCopyDue) CopyRestructureIndexDefinitions();
+  }
+  void CopyRestructureIndexDefinitions();
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -437,6 +450,7 @@ private:
   // The definitions were read and the record-event values not made yet.
   bool FFieldValuesDue = false;
   bool FRestructureCopiesDue = false;
+  bool FRestructureIndexCopyDue = false;
   // FindRecord applies the filter of an unfiltered dataset for its search.
   bool FFindingRecord = false;
   uint16_t FDBFlags = 0;

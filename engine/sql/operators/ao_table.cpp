@@ -164,7 +164,7 @@ void TADLAOTable::Materialize() {
   if (FIsMaterialized) return;
   FSourceDataset->SetCaseInsensitive(FCaseInsensitive);
   if (!FResultIndexName.empty()) {
-    if (FSourceDataset->IndexDefs().IndexOf(FResultIndexName) < 0)
+    if (std::as_const(*FSourceDataset).IndexDefs().IndexOf(FResultIndexName) < 0)
       throw EADLException(11667, SOrderByIndexDoesNotExist, {FResultIndexName, FTableName});
     if (auto* table = dynamic_cast<TADLTable*>(FSourceDataset)) table->SetIndexName(FResultIndexName);
   }

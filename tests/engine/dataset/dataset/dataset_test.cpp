@@ -411,6 +411,12 @@ std::vector<std::u16string> NamesOf(const TADLAdvFieldDefs& defs) {
   return names;
 }
 
+std::vector<std::u16string> IndexNamesOf(const rtl::TIndexDefs& defs) {
+  std::vector<std::u16string> names;
+  for (int32_t i = 0; i < defs.Count(); ++i) names.push_back(defs[i]->Name());
+  return names;
+}
+
 TEST(DataSetTest, TheRestructureCopiesHoldTheDefinitionsAsLastRead) {
   const std::vector<std::u16string> read{u"Id", u"Name"};
   auto dataSet = IdTable(0);
@@ -419,12 +425,21 @@ TEST(DataSetTest, TheRestructureCopiesHoldTheDefinitionsAsLastRead) {
   other.EditForeignKeyDefs().AddForeignKeyDef()->Name = u"FK_Code";
   // Definitions replaced after the read leave the copies as read, open or
   // closed.
+  const std::vector<std::u16string> readIndexes = IndexNamesOf(std::as_const(*dataSet).IndexDefs());
+  ASSERT_FALSE(readIndexes.empty());
   dataSet->AssignDefinitions(other);
   EXPECT_EQ(NamesOf(dataSet->AdvFieldDefs()), std::vector<std::u16string>{u"Code"});
   EXPECT_EQ(NamesOf(dataSet->RestructureFieldDefs()), read);
   EXPECT_EQ(dataSet->RestructureForeignKeyDefs().Count(), 0);
+  EXPECT_EQ(IndexNamesOf(dataSet->RestructureIndexDefs()), readIndexes);
   dataSet->Close();
   EXPECT_EQ(NamesOf(dataSet->RestructureFieldDefs()), read);
+  // Index definitions edited or cleared after a read leave its copy too.
+  dataSet->Open();
+  dataSet->IndexDefs().Add(u"IX_Extra", u"Name", {});
+  dataSet->ClearDefinitions();
+  EXPECT_EQ(IndexNamesOf(dataSet->RestructureIndexDefs()), readIndexes);
+  dataSet->Close();
   // The next open's read replaces an edited copy; closing keeps it.
   dataSet->RestructureFieldDefs().Add(u"Extra", aftInteger, 0, false);
   dataSet->Open();
