@@ -35,6 +35,21 @@ struct TStatementCode {
   int32_t Code;
 };
 
+// A new disk database "DMLDISK" in session "DMLSESSION", open.
+struct TDiskDatabase {
+  TDiskDatabase() {
+    Session.SetSessionName("DMLSESSION");
+    Disk.SetSessionName("DMLSESSION");
+    Disk.SetDatabaseName("DMLDISK");
+    Disk.SetDatabaseFileName(Dir.File("dml.adb"));
+    Disk.CreateDatabase();
+    Disk.Open();
+  }
+  TempDir Dir;
+  TADLSession Session{nullptr};
+  TADLDatabase Disk{nullptr};
+};
+
 class DMLStatementsTest : public ::testing::Test {
 protected:
   ~DMLStatementsTest() override {
@@ -205,15 +220,8 @@ TEST_F(DMLStatementsTest, InsertFromSelect) {
 // database and session reach the node, for a memory table and for a disk
 // table of a database component in a session of its own.
 TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
-  TempDir dir;
-  TADLSession session(nullptr);
-  session.SetSessionName("DMLSESSION");
-  TADLDatabase disk(nullptr);
-  disk.SetSessionName("DMLSESSION");
-  disk.SetDatabaseName("DMLDISK");
-  disk.SetDatabaseFileName(dir.File("dml.adb"));
-  disk.CreateDatabase();
-  disk.Open();
+  TDiskDatabase db;
+  TADLDatabase& disk = db.Disk;
   for (bool onDisk : {false, true}) {
     SCOPED_TRACE(onDisk ? "disk" : "memory");
     TADLQuery query(nullptr);
@@ -243,15 +251,8 @@ TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
 // bytes assigned again), change them, make them NULL or empty: rolled back
 // the rows are as before, committed as the update left them.
 TEST_F(DMLStatementsTest, MemoAndBLOBUpdatesRollBackAndCommitWhole) {
-  TempDir dir;
-  TADLSession session(nullptr);
-  session.SetSessionName("DMLSESSION");
-  TADLDatabase disk(nullptr);
-  disk.SetSessionName("DMLSESSION");
-  disk.SetDatabaseName("DMLDISK");
-  disk.SetDatabaseFileName(dir.File("dml.adb"));
-  disk.CreateDatabase();
-  disk.Open();
+  TDiskDatabase db;
+  TADLDatabase& disk = db.Disk;
   TADLQuery query(nullptr);
   query.SetSessionName("DMLSESSION");
   query.SetDatabaseName("DMLDISK");
