@@ -270,13 +270,19 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   if (cursor == nullptr) return;
   // A read that fails half-way leaves the copies as the last read made them.
   TakeRestructureCopies();
-  FADLFieldDefs.Assign(*cursor->VisibleFieldDefs());
+  // Copies due from this cursor would be taken from it as it is now.
+  if (cursor != FHandle) TakeEngineCopies();
   EngineFieldDefsToFieldDefs(*cursor->VisibleFieldDefs(), *cursor->ConstraintDefs(), *FieldDefs());
   EngineFieldDefsToAdvFieldDefs(*cursor->VisibleFieldDefs(), *cursor->FieldDefs(), *cursor->ConstraintDefs(),
                                 FAdvFieldDefs);
   UpdateIndexDefinitions(*cursor);
   ConstraintDefsToForeignKeyDefs(*cursor->ConstraintDefs(), FForeignKeyDefs, true);
-  FADLConstraintDefs.Assign(*cursor->ConstraintDefs());
+  if (cursor == FHandle) {
+    FEngineCopiesDue = true;
+  } else {
+    FADLFieldDefs.Assign(*cursor->VisibleFieldDefs());
+    FADLConstraintDefs.Assign(*cursor->ConstraintDefs());
+  }
   FRestructureCopiesDue = true;
   FieldDefs()->SetUpdated(true);
 }
@@ -290,6 +296,15 @@ void TADLDataSet::CopyRestructureDefinitions(bool handOverFields) {
     FRestructureFieldDefs.Assign(FAdvFieldDefs);
   }
   FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
+}
+
+void TADLDataSet::CopyEngineDefinitions() {
+  FEngineCopiesDue = false;
+  // A cursor whose table went from under it has no definitions left: the
+  // copies stay as they were.
+  if (FHandle == nullptr || FHandle->VisibleFieldDefs() == nullptr || FHandle->ConstraintDefs() == nullptr) return;
+  FADLFieldDefs.Assign(*FHandle->VisibleFieldDefs());
+  FADLConstraintDefs.Assign(*FHandle->ConstraintDefs());
 }
 
 void TADLDataSet::CopyRestructureIndexDefinitions() {
@@ -336,6 +351,8 @@ void TADLDataSet::CloseCursor() {
             const bool reopening = FExternalHandle != nullptr;
             if (FHandle != nullptr) DestroyHandle();
             if (!reopening) SetDBFlag(0, false);
+            // A dataset being freed keeps no copies for a restructure.
+            if (IsDestroying()) FRestructureCopiesDue = FRestructureIndexCopyDue = false;
             if (FRestructureCopiesDue) CopyRestructureDefinitions(true);
             FAdvFieldDefs.Clear();
             FAdvIndexDefs.Clear();
@@ -359,6 +376,8 @@ void TADLDataSet::InternalClose() {
 
 void TADLDataSet::DestroyHandle() {
   if (FHandle == nullptr) return;
+  if (IsDestroying()) FEngineCopiesDue = false;
+  TakeEngineCopies();
   if (FHandle->Dataset == this) FHandle->Dataset = nullptr;
   if (FExternalHandle != nullptr) FHandle->Flags().SettingProjection = false;
   FHandle->FilterRecord = nullptr;
@@ -368,6 +387,7 @@ void TADLDataSet::DestroyHandle() {
 
 std::unique_ptr<TADLCursor> TADLDataSet::ResetHandle() {
   InternalClose();
+  TakeEngineCopies();
   if (FHandle != nullptr && FHandle->Dataset == this) FHandle->Dataset = nullptr;
   if (FHandle != nullptr) FHandle->FilterRecord = nullptr;
   FHandle = nullptr;

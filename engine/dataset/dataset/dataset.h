@@ -140,8 +140,14 @@ public:
   void AssignDefinitions(const TADLDataSet& source);
   // The engine's definitions of the open table as last read, and the copies
   // of the structure a restructuring edits.
-  const TADLFieldDefs& EngineFieldDefs() const { return FADLFieldDefs; }
-  const TADLConstraintDefs& EngineConstraintDefs() const { return FADLConstraintDefs; }
+  const TADLFieldDefs& EngineFieldDefs() {
+    TakeEngineCopies();
+    return FADLFieldDefs;
+  }
+  const TADLConstraintDefs& EngineConstraintDefs() {
+    TakeEngineCopies();
+    return FADLConstraintDefs;
+  }
   rtl::TIndexDefs& RestructureIndexDefs() {
     TakeRestructureIndexCopy();
     return FRestructureIndexDefs;
@@ -375,9 +381,18 @@ protected:
   const std::vector<uint16_t>& IndexFieldMap() const { return FIndexFieldMap; }
   // The engine definitions a table component fills before it opens or
   // creates its table.
-  TADLFieldDefs& EditEngineFieldDefs() { return FADLFieldDefs; }
+  TADLFieldDefs& EditEngineFieldDefs() {
+    TakeEngineCopies();
+    return FADLFieldDefs;
+  }
   TADLIndexDefs& EditAdvIndexDefs() { return FAdvIndexDefs; }
-  TADLConstraintDefs& EditEngineConstraintDefs() { return FADLConstraintDefs; }
+  TADLConstraintDefs& EditEngineConstraintDefs() {
+    TakeEngineCopies();
+    return FADLConstraintDefs;
+  }
+  // For what leaves the entries as they are (the updated flag, the change
+  // handler): the restructure copy stays due.
+  rtl::TIndexDefs& IndexDefsKeepingEntries() { return FIndexDefs; }
   TADLAdvFieldDefs& EditAdvFieldDefs() {
     TakeRestructureCopies();
     return FAdvFieldDefs;
@@ -418,6 +433,13 @@ private:
     if (FRestructureIndexCopyDue) CopyRestructureIndexDefinitions();
   }
   void CopyRestructureIndexDefinitions();
+  // The engine copies of the open cursor's field and constraint definitions
+  // likewise: taken when asked for, or before the cursor goes; a dataset
+  // freed with its cursor (a statement's table) never takes them.
+  void TakeEngineCopies() {
+    if (FEngineCopiesDue) CopyEngineDefinitions();
+  }
+  void CopyEngineDefinitions();
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -451,6 +473,7 @@ private:
   bool FFieldValuesDue = false;
   bool FRestructureCopiesDue = false;
   bool FRestructureIndexCopyDue = false;
+  bool FEngineCopiesDue = false;
   // FindRecord applies the filter of an unfiltered dataset for its search.
   bool FFindingRecord = false;
   uint16_t FDBFlags = 0;

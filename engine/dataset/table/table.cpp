@@ -39,7 +39,7 @@ TADLTable::TADLTable(rtl::TComponent* owner)
   TADLDataSet::SetTemporary(false);
   FMasterLink->OnMasterChange = [this](rtl::TMasterDataLink*) { MasterRecordChanged(); };
   FMasterLink->OnMasterDisable = [this](rtl::TMasterDataLink*) { MasterLinkDisabled(); };
-  IndexDefs().OnUpdate = [this](rtl::TDefCollection* sender) { DefChanged(sender); };
+  IndexDefsKeepingEntries().OnUpdate = [this](rtl::TDefCollection* sender) { DefChanged(sender); };
 }
 
 TADLTable::~TADLTable() {
@@ -49,7 +49,7 @@ TADLTable::~TADLTable() {
   } catch (...) {
     rtl::HandleApplicationException(this);
   }
-  IndexDefs().OnUpdate = nullptr;
+  IndexDefsKeepingEntries().OnUpdate = nullptr;
   FMasterLink->SetDataSource(nullptr);
 }
 
@@ -202,12 +202,12 @@ void TADLTable::ReadTableDefinitions() {
 }
 
 void TADLTable::DataEvent(rtl::TDataEvent event, intptr_t info) {
-  if (event == rtl::dePropertyChange) IndexDefs().SetUpdated(false);
+  if (event == rtl::dePropertyChange) IndexDefsKeepingEntries().SetUpdated(false);
   TADLDataSet::DataEvent(event, info);
 }
 
 void TADLTable::DefChanged(rtl::TDefCollection* sender) {
-  if (!FReadingDefinitions && (sender == FieldDefs() || sender == &IndexDefs())) SetStoreDefs(true);
+  if (!FReadingDefinitions && (sender == FieldDefs() || sender == &IndexDefsKeepingEntries())) SetStoreDefs(true);
 }
 
 // ---- Index selection ---------------------------------------------------------------

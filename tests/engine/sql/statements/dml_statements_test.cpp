@@ -740,5 +740,88 @@ TEST_F(DMLStatementsTest, PreparedChangesRunAgainAfterTheTableChanged) {
   }
 }
 
+// A disk table stays loaded between statements; what another session did
+// to it in between is what the next statement and the next open of a
+// table component see: a restructure, an exclusive open, a drop.
+TEST_F(DMLStatementsTest, StatementsSeeWhatAnotherSessionDidToTheTable) {
+  TDiskDatabase db;
+  TADLSession otherSession(nullptr);
+  otherSession.SetSessionName("DMLOTHER");
+  TADLDatabase otherDisk(nullptr);
+  otherDisk.SetSessionName("DMLOTHER");
+  otherDisk.SetDatabaseName("DMLOTHERDISK");
+  otherDisk.SetDatabaseFileName(db.Dir.File("dml.adb"));
+  otherDisk.Open();
+  TADLQuery query(nullptr), other(nullptr);
+  query.SetSessionName("DMLSESSION");
+  query.SetDatabaseName("DMLDISK");
+  other.SetSessionName("DMLOTHER");
+  other.SetDatabaseName("DMLOTHERDISK");
+  const auto run = [](TADLQuery& on, std::u16string_view sql) {
+    on.Close();
+    on.SQL().SetText(sql);
+    on.ExecSQL();
+    return on.RowsAffected();
+  };
+  const auto rows = [&] {
+    query.Close();
+    query.SQL().SetText(u"SELECT * FROM t ORDER BY k");
+    query.Open();
+    return test::ResultRows(query, false);
+  };
+  TADLTable table(nullptr);
+  table.SetSessionName("DMLSESSION");
+  table.SetDatabaseName("DMLDISK");
+  table.SetTableName(u"t");
+  run(query, u"CREATE TABLE t (k Integer, s VarChar(10))");
+  run(query, u"INSERT INTO t VALUES (1, 'a')");
+  EXPECT_EQ(rows(), std::vector<std::string>{"1|a"});
+  table.Open();
+  EXPECT_EQ(table.FieldCount(), 2);
+  table.Close();
+
+  run(other, u"ALTER TABLE t ADD COLUMN (n Integer)");
+  run(other, u"INSERT INTO t VALUES (2, 'b', 7)");
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|NULL", "2|b|7"}));
+  EXPECT_EQ(run(query, u"INSERT INTO t VALUES (3, 'c', 9)"), 1);
+  EXPECT_EQ(run(query, u"UPDATE t SET n = 1 WHERE k = 1"), 1);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|1", "2|b|7", "3|c|9"}));
+  // The table component reads the new definitions and keeps them after
+  // closing, as last read.
+  table.Open();
+  EXPECT_EQ(table.FieldCount(), 3);
+  table.Close();
+  EXPECT_EQ(table.EngineFieldDefs().Count(), 3);
+  EXPECT_EQ(table.EngineFieldDefs().GetDef(2)->Name(), u"n");
+
+  // Neither a statement nor a component opens a table another session
+  // holds exclusively.
+  TADLTable exclusive(nullptr);
+  exclusive.SetSessionName("DMLOTHER");
+  exclusive.SetDatabaseName("DMLOTHERDISK");
+  exclusive.SetTableName(u"t");
+  exclusive.SetExclusive(true);
+  exclusive.Open();
+  for (const TStatementCode& c : {TStatementCode{u"SELECT * FROM t", 10303},
+                                  {u"INSERT INTO t VALUES (4, 'd', 0)", 10800},
+                                  {u"DELETE FROM t WHERE k = 1", 10303}}) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    EXPECT_EQ(CodeOf([&] { run(query, c.Sql); }), c.Code);
+  }
+  EXPECT_EQ(CodeOf([&] { table.Open(); }), 10800);
+  exclusive.Close();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|1", "2|b|7", "3|c|9"}));
+
+  run(other, u"DROP TABLE t");
+  query.Close();
+  EXPECT_EQ(CodeOf([&] { rows(); }), 10303);
+  EXPECT_EQ(CodeOf([&] { run(query, u"INSERT INTO t VALUES (5, 'e', 0)"); }), 10797);
+  EXPECT_EQ(CodeOf([&] { table.Open(); }), 10797);
+  query.Close();
+  other.Close();
+  otherDisk.Close();
+  db.Disk.Close();
+}
+
 }  // namespace
 }  // namespace adl
