@@ -83,10 +83,11 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
         bool fastPath = !rows.IsBeforeUpdateRecordAssigned() && !rows.IsAfterUpdateRecordAssigned();
         // The SET columns, found once for every row.
         std::vector<rtl::TField*> fields;
-        for (int32_t i = 0; i < FFieldNames.Count(); ++i) {
-          rtl::TField* field = rows.FindField(FFieldNames.Strings(i));
-          if (field == nullptr)
-            throw EADLException(11590, msg::SCannotFindFieldInTable, {FFieldNames.Strings(i), TableName()});
+        const int32_t count = FFieldNames.Count();
+        for (int32_t i = 0; i < count; ++i) {
+          const std::u16string name = FFieldNames.Strings(i);
+          rtl::TField* field = rows.FindField(name);
+          if (field == nullptr) throw EADLException(11590, msg::SCannotFindFieldInTable, {name, TableName()});
           fields.push_back(field);
           TADLExpression& value = *FFieldValues.GetValue(i);
           if (!value.IsConst() || (field->IsBlob() && !value.IsNullConst())) fastPath = false;
