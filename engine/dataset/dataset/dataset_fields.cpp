@@ -516,7 +516,9 @@ void TADLDataSet::DeleteVisibleRecords() {
   if (!Active()) throw EADLException(11304, dsmsg::SDataSetNotOpened);
   if (FReadOnly) throw EADLException(11305, dsmsg::SDataSetReadOnly);
   TADLCursor& cursor = RequiredHandle(11306);
-  First();
+  // On the first row already (a statement's selection leaves it there):
+  // not read again.
+  if (!Bof()) First();
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());
   cursor.DeleteVisibleRecords();
 }
@@ -526,7 +528,7 @@ void TADLDataSet::UpdateVisibleRecords(const TADLWideStringList& fieldNames,
   if (!Active()) throw EADLException(11463, dsmsg::SDataSetNotOpened);
   if (FReadOnly) throw EADLException(11464, dsmsg::SDataSetReadOnly);
   TADLCursor& cursor = RequiredHandle(11465);
-  First();
+  if (!Bof()) First();
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());
   cursor.UpdateVisibleRecords(fieldNames, values, false);
 }

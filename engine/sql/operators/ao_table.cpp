@@ -279,7 +279,10 @@ void TADLAOTable::HandOutLive() {
         if (Link(i).DisplayName.empty()) Link(i).DisplayName = Link(i).FieldName;
       }
     const int32_t columns = FResultFieldCount > 0 ? FResultFieldCount : FResultFieldsOrder->ItemCount;
-    TADLWideStringList names, aliases;
+    // The dataset's fields already in place under these names (SELECT *,
+    // the rows of an UPDATE or DELETE): the projection would change nothing.
+    const TADLAdvFieldDefs& defs = result.AdvFieldDefs();
+    bool unchanged = columns == defs.Count() && !result.IsProjectionSet();
     for (int32_t k = 0; k < columns; ++k) {
       const int32_t fieldNo = FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
       const TADLFieldLink& link = Link(fieldNo);
@@ -288,13 +291,20 @@ void TADLAOTable::HandOutLive() {
                             {FTableName, link.FieldName, link.DisplayName, fieldNo});
       if (link.DisplayName.empty())
         throw EADLException(11500, SEmptyFieldDisplayName, {FTableName, link.FieldName, fieldNo});
-      names.Add(link.FieldName);
-      aliases.Add(link.DisplayName);
+      unchanged = unchanged && defs.GetDef(k)->Name == link.DisplayName;
     }
     // A filtered root moves to its first row once its filter is set: no
     // unfiltered row is read before.
     if (!FFilterExpr || !FIsRootAO) result.First();
-    if (columns > 0) result.ApplyProjection(names, aliases);
+    if (columns > 0 && !unchanged) {
+      TADLWideStringList names, aliases;
+      for (int32_t k = 0; k < columns; ++k) {
+        const TADLFieldLink& link = Link(FResultFieldsOrder->Items[static_cast<std::size_t>(k)]);
+        names.Add(link.FieldName);
+        aliases.Add(link.DisplayName);
+      }
+      result.ApplyProjection(names, aliases);
+    }
     if (FFilterExpr) {
       FUnfilteredRows = result.RecordCount();
       result.SetSQLFilter(std::move(FFilterExpr));

@@ -67,16 +67,26 @@ TADLDataSet& TADLSQLRowChangeCommand::SelectRows(std::u16string_view statementNa
 int32_t TADLSQLRowChangeCommand::ForEachSelectedRow(TADLDataSet& rows, int32_t errorCode,
                                                     const std::function<void()>& read,
                                                     const std::function<void(std::size_t)>& change) {
+  // The selection leaves the rows on their first, read under the
+  // statement's locks: it is not read again.
+  if (!rows.Bof()) rows.First();
+  // A single row (a key's) is changed where it stands: no earlier change
+  // can have taken it, and no position need be kept.
+  const bool single = !rows.Eof() && rows.RecordCount() == 1;
   std::vector<rtl::TBookmark> positions;
-  for (rows.First(); !rows.Eof(); rows.Next()) {
+  if (single) read();
+  for (; !single && !rows.Eof(); rows.Next()) {
     positions.push_back(rows.GetBookmark());
     read();
   }
+  const std::size_t count = single ? 1 : positions.size();
   int32_t visited = 0;
   try {
-    for (std::size_t row = 0; row < positions.size(); ++row) {
-      if (!rows.BookmarkValid(positions[row])) continue;
-      rows.GotoBookmark(positions[row]);
+    for (std::size_t row = 0; row < count; ++row) {
+      if (!single) {
+        if (!rows.BookmarkValid(positions[row])) continue;
+        rows.GotoBookmark(positions[row]);
+      }
       change(row);
       ++visited;
     }

@@ -57,7 +57,8 @@ protected:
   // each before any is changed (what it reads, sub-queries included, is the
   // table as the statement found it), then one by one, calling change at
   // each row's position taken in the first pass with the row's number in
-  // it; rows gone meanwhile are skipped. The number changed. A change
+  // it; rows gone meanwhile are skipped. A single row is changed where the
+  // selection left it, without a position. The number changed. A change
   // failing after others were made inside a transaction of the statement's
   // session takes the transaction back (the statement's own changes cannot
   // be taken back alone) and raises errorCode, or the failure's own code,

@@ -81,11 +81,13 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
       [&] {
         TADLDataSet& rows = SelectRows(u"UPDATE", readOnly);
         bool fastPath = !rows.IsBeforeUpdateRecordAssigned() && !rows.IsAfterUpdateRecordAssigned();
-        std::vector<const rtl::TField*> fields;
-        for (int32_t i = 0; i < FFieldNames.Count(); ++i) {
-          const rtl::TField* field = rows.FindField(FFieldNames.Strings(i));
-          if (field == nullptr)
-            throw EADLException(11590, msg::SCannotFindFieldInTable, {FFieldNames.Strings(i), TableName()});
+        // The SET columns, found once for every row.
+        std::vector<rtl::TField*> fields;
+        const int32_t count = FFieldNames.Count();
+        for (int32_t i = 0; i < count; ++i) {
+          const std::u16string name = FFieldNames.Strings(i);
+          rtl::TField* field = rows.FindField(name);
+          if (field == nullptr) throw EADLException(11590, msg::SCannotFindFieldInTable, {name, TableName()});
           fields.push_back(field);
           TADLExpression& value = *FFieldValues.GetValue(i);
           if (!value.IsConst() || (field->IsBlob() && !value.IsNullConst())) fastPath = false;
@@ -112,9 +114,7 @@ void TADLSQLUpdate::ExecSQL(bool, bool, bool& readOnly) {
           rows.Edit();
           rtl::OnFailure(
               [&] {
-                for (int32_t i = 0; i < FFieldNames.Count(); ++i)
-                  AssignVariantToField(rowValues[row][static_cast<std::size_t>(i)].get(),
-                                       *rows.FieldByName(FFieldNames.Strings(i)));
+                for (std::size_t i = 0; i < fields.size(); ++i) AssignVariantToField(rowValues[row][i].get(), *fields[i]);
                 rows.Post();
               },
               [&] { rows.Cancel(); });

@@ -304,6 +304,100 @@ TEST_F(DMLStatementsTest, MemoAndBLOBUpdatesRollBackAndCommitWhole) {
   disk.Close();
 }
 
+// One change of a disk table with a primary key, a unique index and a memo,
+// its rows chosen once by a key equality and once by a condition no index
+// serves: the same rows, rows affected and error code either way, inside a
+// transaction taken back whole, and the same table after it runs alone.
+TEST_F(DMLStatementsTest, KeyedAndScannedChangesAgree) {
+  TDiskDatabase db;
+  TADLQuery query(nullptr);
+  query.SetSessionName("DMLSESSION");
+  query.SetDatabaseName("DMLDISK");
+  const auto run = [&](std::u16string_view sql) {
+    query.Close();
+    query.SQL().SetText(sql);
+    query.ExecSQL();
+    return query.RowsAffected();
+  };
+  const auto rows = [&] {
+    query.Close();
+    query.SQL().SetText(u"SELECT k, s, n, m FROM e ORDER BY k");
+    query.Open();
+    return test::ResultRows(query, false);
+  };
+  // Code -1: the dataset framework's error, told by its text (an engine
+  // error's names a constraint by a generated name).
+  struct TOutcome {
+    int32_t Code = 0;
+    std::u16string Error;
+    int32_t Affected = -1;
+    std::vector<std::string> InTransaction, Alone;
+  };
+  const std::vector<std::string> original{"a|one|1|memo a", "b|two|2|memo b", "c|three|NULL|NULL"};
+  // "@" stands for the row choice: k = 'b' keyed, NOT (k <> 'b') scanned.
+  struct TCase {
+    const char16_t* Sql;
+    const char16_t* Key;
+    int32_t Code;
+  };
+  const TCase cases[] = {
+      {u"UPDATE e SET m = 'new memo', n = NULL WHERE @", u"b", 0},
+      {u"UPDATE e SET k = 'z', m = m, s = 'moved' WHERE @", u"a", 0},
+      {u"UPDATE e SET m = 'memo b', n = 2 WHERE @", u"b", 0},
+      {u"UPDATE e SET n = 7 WHERE @", u"q", 0},
+      // A key or a name changed to one another row holds, a NOT NULL column
+      // emptied.
+      {u"UPDATE e SET k = 'c' WHERE @", u"b", 30319},
+      {u"UPDATE e SET s = 'one' WHERE @", u"c", 30320},
+      {u"UPDATE e SET s = NULL, m = 'x' WHERE @", u"a", -1},
+      {u"DELETE FROM e WHERE @", u"b", 0},
+      {u"DELETE FROM e WHERE @", u"q", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql) + " for " + rtl::WideToUtf8(c.Key));
+    TOutcome outcomes[2];
+    for (const bool keyed : {true, false}) {
+      std::u16string sql = c.Sql;
+      const std::u16string key = u"'" + std::u16string(c.Key) + u"'";
+      sql.replace(sql.find(u'@'), 1, keyed ? u"k = " + key : u"NOT (k <> " + key + u")");
+      run(u"CREATE TABLE e (k VarChar(10) NOT NULL, s VarChar(10) NOT NULL, n Integer, m Memo, PRIMARY KEY (k))");
+      run(u"CREATE UNIQUE INDEX es ON e (s)");
+      run(u"INSERT INTO e VALUES ('a', 'one', 1, 'memo a')");
+      run(u"INSERT INTO e VALUES ('b', 'two', 2, 'memo b')");
+      run(u"INSERT INTO e (k, s) VALUES ('c', 'three')");
+      TOutcome& outcome = outcomes[keyed ? 0 : 1];
+      db.Disk.StartTransaction();
+      try {
+        outcome.Affected = run(sql);
+        outcome.InTransaction = rows();
+      } catch (const EADLException& e) {
+        outcome.Code = e.NativeError();
+        outcome.Error = e.Message();
+      } catch (const rtl::Exception& e) {
+        outcome.Code = -1;
+        outcome.Error = e.Message();
+      }
+      db.Disk.Rollback();
+      EXPECT_EQ(rows(), original);
+      if (outcome.Code == 0) run(sql);
+      outcome.Alone = rows();
+      query.Close();
+      run(u"DROP TABLE e");
+    }
+    EXPECT_EQ(outcomes[0].Code, c.Code);
+    EXPECT_EQ(outcomes[1].Code, c.Code);
+    if (c.Code == -1) {
+      EXPECT_EQ(outcomes[0].Error, outcomes[1].Error);
+    }
+    EXPECT_EQ(outcomes[0].Affected, outcomes[1].Affected);
+    EXPECT_EQ(outcomes[0].InTransaction, outcomes[1].InTransaction);
+    EXPECT_EQ(outcomes[0].Alone, outcomes[1].Alone);
+    EXPECT_EQ(outcomes[0].Alone, c.Code == 0 ? outcomes[0].InTransaction : original);
+  }
+  query.Close();
+  db.Disk.Close();
+}
+
 TEST_F(DMLStatementsTest, RegionalDateTimeTextIntoDateTimeColumns) {
   Run(u"CREATE TABLE d (dt DateTime, dd Date)");
   SetEngineFormatSettings(rtl::FormatSettings::German());
