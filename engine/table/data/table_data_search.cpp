@@ -321,7 +321,8 @@ private:
   // The columns an index scan reads of a record it returned: those its
   // conditions test and the keys of every index it steps along or compares
   // by; nullptr when the whole record is read. A key lookup through a
-  // filter then reads the row's other values only once it passes.
+  // filter then reads the row's other values only once it passes. The
+  // bounds are the index's to keep: their columns are not read.
   const std::vector<bool>* CheckedFields() {
     if (!FCheckedFieldsKnown) {
       FCheckedFieldsKnown = true;
@@ -329,6 +330,7 @@ private:
       // A key condition compares its index's columns; an expression reads
       // its own.
       for (int32_t i = 0; FChecksSomeFields && i < FConditions.Count; ++i) {
+        if (IsBound(i)) continue;
         const TADLScanSearchCondition& condition = Condition(i);
         FChecksSomeFields = MarkIndexColumnsRead(condition.IndexID) &&
                             (condition.Expression != nullptr

@@ -149,6 +149,10 @@ TEST_P(IndexedWhereTest, EqualitiesWithAndWithoutMoreToTest) {
       EXPECT_EQ(Rows(u"SELECT id, k FROM ix" + where), Rows(u"SELECT id, k FROM plain" + where));
       EXPECT_EQ(Rows(u"SELECT * FROM ix" + where + u" ORDER BY id DESC"),
                 Rows(u"SELECT * FROM plain" + where + u" ORDER BY id DESC"));
+      // A filtered table's view is the records its search finds.
+      for (const bool alongIndex : {false, true})
+        EXPECT_EQ(FilteredIds(u"ix", condition, alongIndex), FilteredIds(u"plain", condition, false))
+            << "along the index: " << alongIndex;
     }
   };
   expectSame("as inserted");
