@@ -159,8 +159,9 @@ private:
   // the others made NULL, rather than a plan made for the one row.
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const std::vector<bool>* fieldsRead);
-  // A non-NULL field of the stored row into the record. rowPage: what the
-  // row's varchars read before left (TADLDiskValueStorage::ReadFieldValue).
+  // A non-NULL field of the stored row into the record. rowPage: the value
+  // page the row's varchars are being read from
+  // (TADLDiskValueStorage::ReadFieldValue).
   void ReadField(int32_t sessionID, const TFieldStep& step, std::span<const uint8_t> row,
                  const TADLRecordView& view, TADLHeldPage& rowPage);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
