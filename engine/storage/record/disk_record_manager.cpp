@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,11 @@ void SetRowPageHeader(TADLPage& page, int32_t tableID, int32_t nextPageNo) {
   page.SetPageHeader(header);
 }
 
+// The null bit of field fieldNo in a record's (or stored row's) bitmap.
+bool IsNullBitSet(std::span<const uint8_t> bitmap, int32_t fieldNo) {
+  return ((bitmap[static_cast<std::size_t>(fieldNo / 8)] >> (fieldNo % 8)) & 1) != 0;
+}
+
 // Fields whose stored bytes are the record buffer's must be the same size.
 void CheckFieldSizes(const TADLFieldDef& field, int32_t code) {
   if (field.MemoryDataSize() != field.DiskDataSize())
@@ -81,6 +87,17 @@ TADLDiskRecordManager::TADLDiskRecordManager(int32_t recordBufferSize, TADLDiskT
   const TADLFieldDef& last = *defs.GetDef(defs.Count() - 1);
   ADL_ASSERT(last.DiskOffset() + last.DiskDataSize() == diskRecordBufferSize);
   ADL_ASSERT(defs.GetMemoryRecordBufferSize() <= recordBufferSize);
+  FFieldSteps.reserve(static_cast<std::size_t>(defs.Count()));
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const TADLFieldDef& field = *defs.GetDef(fieldNo);
+    const TFieldRead read = IsBLOBFieldType(field.BaseFieldType())         ? TFieldRead::BLOB
+                            : IsVarcharFieldType(field.BaseFieldType())    ? TFieldRead::Varchar
+                            : field.MemoryDataSize() != field.DiskDataSize() ? TFieldRead::WrongSize
+                                                                             : TFieldRead::Bytes;
+    FFieldSteps.push_back({fieldNo, read, static_cast<uint32_t>(field.DiskOffset()),
+                           static_cast<uint32_t>(field.MemoryOffset()), static_cast<uint32_t>(field.DiskDataSize())});
+  }
+  FWholeRow = MakeRowReadPlan(nullptr);
 }
 
 int32_t TADLDiskRecordManager::CalcRecordsPerPage(int32_t diskRecordBufferSize, int32_t pageDataSize) {
@@ -164,69 +181,81 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
   }
 }
 
-void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
-                                                     std::span<uint8_t> record, const std::vector<bool>* fieldsRead) {
-  const TADLFieldDefs& defs = FieldDefs();
-  const TADLRecordView view(record, defs);
-  std::copy_n(row.begin(), NullBitmapSize(defs.Count()), record.begin());
-  const auto readCount = fieldsRead == nullptr ? std::size_t{0} : fieldsRead->size();
-  TADLHeldPage rowPage = Values().NoRowPage();
-  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
-    // A scan's conditions look at their own columns only: the others are
-    // left unread (each a type's dispatch and a copy, or a value page).
-    const auto index = static_cast<std::size_t>(fieldNo);
-    if (fieldsRead != nullptr && !(index < readCount && (*fieldsRead)[index])) {
-      view.SetFieldNull(fieldNo, true);
-      continue;
-    }
-    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view, rowPage);
-  }
-}
-
 TADLDiskRecordManager::TRowReadPlan TADLDiskRecordManager::MakeRowReadPlan(const std::vector<bool>* fieldsRead) const {
-  const TADLFieldDefs& defs = FieldDefs();
   TRowReadPlan plan;
-  plan.UnreadFields.assign(static_cast<std::size_t>(NullBitmapSize(defs.Count())), 0);
-  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
-    const auto index = static_cast<std::size_t>(fieldNo);
-    if (fieldsRead == nullptr || (index < fieldsRead->size() && (*fieldsRead)[index]))
-      plan.Fields.push_back(fieldNo);
-    else
-      plan.UnreadFields[index / 8] |= static_cast<uint8_t>(1u << (fieldNo % 8));
+  plan.UnreadFields.assign(static_cast<std::size_t>(NullBitmapSize(static_cast<int32_t>(FFieldSteps.size()))), 0);
+  for (const TFieldStep& step : FFieldSteps) {
+    const auto index = static_cast<std::size_t>(step.FieldNo);
+    if (fieldsRead != nullptr && !(index < fieldsRead->size() && (*fieldsRead)[index])) {
+      plan.UnreadFields[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+    } else if (step.Read != TFieldRead::Bytes) {
+      plan.Steps.push_back(step);
+    } else if (!plan.Runs.empty() && plan.Runs.back().DiskOffset + plan.Runs.back().Size == step.DiskOffset &&
+               plan.Runs.back().MemoryOffset + plan.Runs.back().Size == step.MemoryOffset) {
+      plan.Runs.back().Size += step.Size;
+    } else {
+      plan.Runs.push_back({step.DiskOffset, step.MemoryOffset, step.Size});
+    }
   }
   return plan;
 }
 
 void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
                                                      std::span<uint8_t> record, const TRowReadPlan& plan) {
-  const TADLRecordView view(record, FieldDefs());
+  ADL_ASSERT(FieldDefs().Count() == static_cast<int32_t>(FFieldSteps.size()));
+  ADL_ASSERT(row.size() == static_cast<std::size_t>(FDiskRecordBufferSize));
   // The unread fields' null bits are set with the bitmap's copy.
   for (std::size_t i = 0; i < plan.UnreadFields.size(); ++i) record[i] = row[i] | plan.UnreadFields[i];
+  // Runs lie within both (the layout the constructor checked).
+  for (const TByteRun& run : plan.Runs)
+    std::memcpy(record.data() + run.MemoryOffset, row.data() + run.DiskOffset, run.Size);
+  if (plan.Steps.empty()) return;
+  const TADLRecordView view(record, FieldDefs());
   TADLHeldPage rowPage = Values().NoRowPage();
-  for (const int32_t fieldNo : plan.Fields)
-    if (!view.IsFieldNull(fieldNo)) ReadField(sessionID, fieldNo, row, view, rowPage);
+  for (const TFieldStep& step : plan.Steps)
+    if (!IsNullBitSet(record, step.FieldNo)) ReadField(sessionID, step, row, view, rowPage);
 }
 
-void TADLDiskRecordManager::ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row,
+void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
+                                                     std::span<uint8_t> record, const std::vector<bool>* fieldsRead) {
+  if (fieldsRead == nullptr) return DiskRecordToRecordBuffer(sessionID, row, record, FWholeRow);
+  ADL_ASSERT(FieldDefs().Count() == static_cast<int32_t>(FFieldSteps.size()));
+  const TADLRecordView view(record, FieldDefs());
+  std::copy_n(row.begin(), FWholeRow.UnreadFields.size(), record.begin());
+  TADLHeldPage rowPage = Values().NoRowPage();
+  for (const TFieldStep& step : FFieldSteps) {
+    // A scan's conditions look at their own columns only: the others are
+    // left unread (a copy, or a value page).
+    const auto index = static_cast<std::size_t>(step.FieldNo);
+    if (!(index < fieldsRead->size() && (*fieldsRead)[index]))
+      record[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+    else if (!IsNullBitSet(record, step.FieldNo))
+      ReadField(sessionID, step, row, view, rowPage);
+  }
+}
+
+void TADLDiskRecordManager::ReadField(int32_t sessionID, const TFieldStep& step, std::span<const uint8_t> row,
                                       const TADLRecordView& view, TADLHeldPage& rowPage) {
-  const TADLFieldDef& field = *FieldDefs().GetDef(fieldNo);
-  const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
-  if (IsBLOBFieldType(field.BaseFieldType())) {
-    // Only the reference: the value is read when a stream opens on it.
-    const std::span<uint8_t> slot = view.FieldBytes(field);
-    TADLValueReference::ReadFrom(row, diskOffset).WriteTo(slot, 0);
-    SetBLOBSlotModified(slot, false);
-  } else if (IsVarcharFieldType(field.BaseFieldType())) {
-    try {
-      Values().ReadFieldValue(sessionID, fieldNo, view, row, rowPage);
-    } catch (const rtl::Exception&) {
-      if (!FRepair) throw;
-      view.SetFieldNull(fieldNo, true);
+  switch (step.Read) {
+    case TFieldRead::Bytes:
+      std::memcpy(view.Bytes().data() + step.MemoryOffset, row.data() + step.DiskOffset, step.Size);
+      return;
+    case TFieldRead::BLOB: {
+      // Only the reference: the value is read when a stream opens on it.
+      const std::span<uint8_t> slot = view.Bytes().subspan(step.MemoryOffset, BLOBSlotSize);
+      TADLValueReference::ReadFrom(row, step.DiskOffset).WriteTo(slot, 0);
+      SetBLOBSlotModified(slot, false);
+      return;
     }
-  } else {
-    CheckFieldSizes(field, 10520);
-    const auto bytes = row.subspan(diskOffset, static_cast<std::size_t>(field.DiskDataSize()));
-    std::copy(bytes.begin(), bytes.end(), view.FieldBytes(field).begin());
+    case TFieldRead::Varchar:
+      try {
+        Values().ReadFieldValue(sessionID, *view.FieldDefs().GetDef(step.FieldNo), step.FieldNo, view, row, rowPage);
+      } catch (const rtl::Exception&) {
+        if (!FRepair) throw;
+        view.SetFieldNull(step.FieldNo, true);
+      }
+      return;
+    case TFieldRead::WrongSize: CheckFieldSizes(*view.FieldDefs().GetDef(step.FieldNo), 10520);
   }
 }
 
@@ -736,7 +765,8 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
   const TADLFieldDefs& defs = FieldDefs();
   const bool values = defs.VarcharOrBLOBFieldsExists();
   const std::span<uint8_t> record = RecordSpan(recordBuffer);
-  const TRowReadPlan plan = MakeRowReadPlan(fieldsRead);
+  const TRowReadPlan partial = fieldsRead != nullptr ? MakeRowReadPlan(fieldsRead) : TRowReadPlan{};
+  const TRowReadPlan& plan = fieldsRead != nullptr ? partial : FWholeRow;
   // A failing step of the page map or page read is the step's grrError.
   const auto nextPage = [&](std::optional<int32_t> after) -> int32_t {
     try {

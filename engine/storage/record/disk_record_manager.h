@@ -118,24 +118,52 @@ private:
   // reference of the stored row it replaces (stored) instead of a new value.
   void RecordBufferToDiskRecord(int32_t sessionID, std::span<uint8_t> record, std::span<uint8_t> row,
                                 const std::vector<bool>& kept = {}, std::span<const uint8_t> stored = {});
-  // fieldsRead, when given, names the fields read (those a scan's conditions
-  // look at); the others become NULL.
-  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
-                                const std::vector<bool>* fieldsRead = nullptr);
-  // The fields a pass of many rows reads (fieldsRead as above), worked out
-  // once for all of them.
-  struct TRowReadPlan {
-    std::vector<int32_t> Fields;        // the fields read, in order
-    std::vector<uint8_t> UnreadFields;  // the null bits of the others
+  // How one field of a stored row becomes the record's, worked out once
+  // for the table's field layout (the table data makes a new manager when
+  // the layout changes; a list read in again in its place keeps it).
+  enum class TFieldRead : uint8_t {
+    Bytes,      // its bytes, the same size in both
+    Varchar,    // the value its reference names
+    BLOB,       // the reference, marked not modified
+    WrongSize,  // bytes of another size than the record's: 10520 when read
   };
+  struct TFieldStep {
+    int32_t FieldNo;
+    TFieldRead Read;
+    uint32_t DiskOffset;
+    uint32_t MemoryOffset;
+    uint32_t Size;  // the bytes of a Bytes field
+  };
+  // Bytes fields next to each other in both the row and the record, copied
+  // as one.
+  struct TByteRun {
+    uint32_t DiskOffset;
+    uint32_t MemoryOffset;
+    uint32_t Size;
+  };
+  // The fields a read of rows converts: the Bytes ones in runs, copied
+  // whether NULL or not (the bytes of a NULL field mean nothing), the others
+  // as steps, taken when not NULL; the null bits of the fields not read
+  // are set.
+  struct TRowReadPlan {
+    std::vector<TByteRun> Runs;
+    std::vector<TFieldStep> Steps;
+    std::vector<uint8_t> UnreadFields;
+  };
+  // fieldsRead names the fields read (those a scan's conditions look at);
+  // nullptr: all.
   TRowReadPlan MakeRowReadPlan(const std::vector<bool>* fieldsRead) const;
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const TRowReadPlan& plan);
-  // A non-NULL field of the stored row into the record: a BLOB's reference,
-  // a varchar's value, else the bytes. rowPage: the value page the row's
-  // varchars are being read from (TADLDiskValueStorage::ReadFieldValue).
-  void ReadField(int32_t sessionID, int32_t fieldNo, std::span<const uint8_t> row, const TADLRecordView& view,
-                 TADLHeldPage& rowPage);
+  // A single row's read: with fieldsRead the fields' own steps are walked,
+  // the others made NULL, rather than a plan made for the one row.
+  void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
+                                const std::vector<bool>* fieldsRead);
+  // A non-NULL field of the stored row into the record. rowPage: the value
+  // page the row's varchars are being read from
+  // (TADLDiskValueStorage::ReadFieldValue).
+  void ReadField(int32_t sessionID, const TFieldStep& step, std::span<const uint8_t> row,
+                 const TADLRecordView& view, TADLHeldPage& rowPage);
   void ReadDiskRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadSmallRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
   void ReadLargeRecord(int32_t sessionID, const TADLRecordID& recordID, std::span<uint8_t> buffer);
@@ -195,6 +223,10 @@ private:
     std::vector<uint64_t> Bits;
   };
   TPagesInUse FPagesInUse;
+
+  // Every field's step, in field order, and the plan of a whole row's read.
+  std::vector<TFieldStep> FFieldSteps;
+  TRowReadPlan FWholeRow;
 
   TADLDiskTableAccess* LTableData;
   int32_t FDiskRecordBufferSize;

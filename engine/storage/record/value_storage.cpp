@@ -60,11 +60,10 @@ void TADLValueReference::WriteTo(std::span<uint8_t> bytes, std::size_t offset) c
 
 TADLDiskValueStorage::TADLDiskValueStorage(TADLDiskTableAccess& table, TADLTablePageMapsManager& pageMaps,
                                            std::u16string tableName)
-    : LTable(table), LPageMaps(pageMaps), FTableName(std::move(tableName)) {}
-
-int32_t TADLDiskValueStorage::PageDataSize() const {
-  return LTable.StoragePages().Cache()->PageManager()->PageDataSize();
-}
+    : LTable(table),
+      LPageMaps(pageMaps),
+      FTableName(std::move(tableName)),
+      FPageDataSize(table.StoragePages().Cache()->PageManager()->PageDataSize()) {}
 
 uint32_t TADLDiskValueStorage::State() const { return LTable.StorageTableState(); }
 
@@ -321,10 +320,9 @@ std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID,
   if (FRepair) CheckRepairPageNo(reference.PageNo, 10248);
   TADLTablePageAccess& access = LTable.StoragePages();
   TADLDiskPageHeader pageHeader;
-  if (isVarchar && held.Page() != nullptr && held->PageNo() == reference.PageNo &&
-      held->PageHeader().PageType == ItemPageType)
-    pageHeader = held->PageHeader();
-  else
+  const bool onHeldPage = isVarchar && held.Page() != nullptr && held->PageNo() == reference.PageNo;
+  if (onHeldPage) pageHeader = held->PageHeader();
+  if (!onHeldPage || pageHeader.PageType != ItemPageType)
     held.Reset(GetValuePage(sessionID, reference.PageNo, isVarchar, 10536, pageHeader));
   const auto pageDataSize = static_cast<std::size_t>(PageDataSize());
   std::span<const uint8_t> pageData = held->PageData().first(pageDataSize);
@@ -407,12 +405,12 @@ TADLHeldPage TADLDiskValueStorage::NoRowPage() const { return TADLHeldPage(LTabl
 void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
                                           std::span<const uint8_t> storedRow) {
   TADLHeldPage page = NoRowPage();
-  ReadFieldValue(sessionID, fieldNo, record, storedRow, page);
+  ReadFieldValue(sessionID, *record.FieldDefs().GetDef(fieldNo), fieldNo, record, storedRow, page);
 }
 
-void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
-                                          std::span<const uint8_t> storedRow, TADLHeldPage& rowPage) {
-  const TADLFieldDef& field = *record.FieldDefs().GetDef(fieldNo);
+void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, const TADLFieldDef& field, int32_t fieldNo,
+                                          const TADLRecordView& record, std::span<const uint8_t> storedRow,
+                                          TADLHeldPage& rowPage) {
   try {
     // Only a value read whole and checked reaches the field.
     ReadVarchar(sessionID, field, storedRow, record.FieldBytes(field), rowPage);

@@ -119,10 +119,11 @@ public:
   bool KeepEqualBLOB(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
                      std::span<const uint8_t> storedRow);
   // Reads the varchar value the stored row refers to into the record's
-  // field fieldNo. rowPage holds the value page the row's varchar before
-  // was read from (none at first) and is left holding this one's: a row's
-  // values were mostly stored on one page, which is then looked up once.
-  void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
+  // field fieldNo (field, its definition). rowPage holds the value page the
+  // row's varchar before was read from (none at first) and is left holding
+  // this one's: a row's values were mostly stored on one page, which is
+  // then looked up once.
+  void ReadFieldValue(int32_t sessionID, const TADLFieldDef& field, int32_t fieldNo, const TADLRecordView& record,
                       std::span<const uint8_t> storedRow, TADLHeldPage& rowPage);
   // The same for a single value.
   void ReadFieldValue(int32_t sessionID, int32_t fieldNo, const TADLRecordView& record,
@@ -135,7 +136,7 @@ public:
   void DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
 
 private:
-  int32_t PageDataSize() const;
+  int32_t PageDataSize() const { return FPageDataSize; }
   uint32_t State() const;
   // The value's page with its page type checked (code for another type),
   // and its header.
@@ -177,6 +178,7 @@ private:
   TADLDiskTableAccess& LTable;
   TADLTablePageMapsManager& LPageMaps;
   std::u16string FTableName;
+  int32_t FPageDataSize;
   bool FRepair = false;
 };
 

@@ -59,7 +59,8 @@ void BuildScanConditions(TADLCursor& cursor, TADLScanSearchConditionArray& condi
 // The NULL-key bounds of a search's key conditions that skip NULL keys.
 // NULL keys sort first in an index (last in a descending one), so a range
 // open on that side would reach them: each such index gets the bound "key
-// is not NULL" (first column only). The bounds share one key buffer whose
+// is not NULL" (first column only). An equality with a key that is not NULL
+// reaches none and needs no bound. The bounds share one key buffer whose
 // fields are all NULL, held for the scan's time.
 class TNullKeyBounds {
 public:
@@ -81,7 +82,9 @@ public:
       if (def == nullptr || def->ColumnCount() == 0) continue;
       if (table.CompareRecordBuffersByIndex(condition.IndexID, condition.KeyRecordBuffer, NullKey(), 1) == 0)
         return false;
-      if (std::find(bounded.begin(), bounded.end(), condition.IndexID) != bounded.end()) continue;
+      if (condition.Condition == scEqual ||
+          std::find(bounded.begin(), bounded.end(), condition.IndexID) != bounded.end())
+        continue;
       bounded.push_back(condition.IndexID);
       TADLScanSearchCondition bound;
       bound.Condition = def->GetIndexColumn(0).Descending() ? scLower : scGreater;
@@ -318,7 +321,8 @@ private:
   // The columns an index scan reads of a record it returned: those its
   // conditions test and the keys of every index it steps along or compares
   // by; nullptr when the whole record is read. A key lookup through a
-  // filter then reads the row's other values only once it passes.
+  // filter then reads the row's other values only once it passes. The
+  // bounds are the index's to keep: their columns are not read.
   const std::vector<bool>* CheckedFields() {
     if (!FCheckedFieldsKnown) {
       FCheckedFieldsKnown = true;
@@ -326,6 +330,7 @@ private:
       // A key condition compares its index's columns; an expression reads
       // its own.
       for (int32_t i = 0; FChecksSomeFields && i < FConditions.Count; ++i) {
+        if (IsBound(i)) continue;
         const TADLScanSearchCondition& condition = Condition(i);
         FChecksSomeFields = MarkIndexColumnsRead(condition.IndexID) &&
                             (condition.Expression != nullptr

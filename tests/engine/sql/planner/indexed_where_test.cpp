@@ -136,6 +136,35 @@ TEST_P(IndexedWhereTest, ANullValueMatchesNothing) {
   EXPECT_EQ(Rows(u"SELECT id FROM ix WHERE k > :p", 5), (TRows{"10", "4"}));
 }
 
+// An equality the index serves, alone (the index range is the whole
+// condition) or with more to test on each row, over records deleted and
+// changed since, on a disk table in the transaction that changed them.
+TEST_P(IndexedWhereTest, EqualitiesWithAndWithoutMoreToTest) {
+  const char16_t* const conditions[] = {u"k = 5", u"5 = k", u"k = 5 AND id > 6", u"k = 5 AND id < 0",
+                                        u"k = 5 AND (id = 6 OR k IS NULL)", u"k = 8"};
+  const auto expectSame = [&](const char* when) {
+    for (const char16_t* condition : conditions) {
+      SCOPED_TRACE(std::string(when) + ": " + rtl::WideToUtf8(condition));
+      const std::u16string where = u" WHERE " + std::u16string(condition);
+      EXPECT_EQ(Rows(u"SELECT id, k FROM ix" + where), Rows(u"SELECT id, k FROM plain" + where));
+      EXPECT_EQ(Rows(u"SELECT * FROM ix" + where + u" ORDER BY id DESC"),
+                Rows(u"SELECT * FROM plain" + where + u" ORDER BY id DESC"));
+      // A filtered table's view is the records its search finds.
+      for (const bool alongIndex : {false, true})
+        EXPECT_EQ(FilteredIds(u"ix", condition, alongIndex), FilteredIds(u"plain", condition, false))
+            << "along the index: " << alongIndex;
+    }
+  };
+  expectSame("as inserted");
+  if (FDatabase) FDatabase->StartTransaction();
+  for (const char16_t* table : {u"ix", u"plain"})
+    Run(u"DELETE FROM " + std::u16string(table) + u" WHERE id = 6; UPDATE " + table +
+        u" SET k = 5 WHERE id IN (1, 2); UPDATE " + table + u" SET k = 8 WHERE id = 11");
+  expectSame("changed");
+  if (FDatabase) FDatabase->Rollback();
+  expectSame("rolled back");
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, IndexedWhereTest,
                          ::testing::Values(TIndexedTables{false, false}, TIndexedTables{false, true},
                                            TIndexedTables{true, false}, TIndexedTables{true, true}),

@@ -583,6 +583,107 @@ TEST_P(DiskRecordModelTest, RandomChangesMatchAModel) {
 // Rows of 37 bytes (6 a page) and of 317 bytes (two-page chains).
 INSTANTIATE_TEST_SUITE_P(RowKinds, DiskRecordModelTest, ::testing::Values(20, 300));
 
+// A row of every kind of field reads back whole, and in part (the fields a
+// scan's conditions name) with the other fields NULL, alike through a read
+// by id and through the pass over all rows.
+TEST(DiskRecordManagerTest, RowsOfEveryFieldTypeReadWholeAndInPart) {
+  TTable T(1024);
+  const TADLBaseFieldType types[] = {bftSignedInt32, bftVarchar, bftDouble, bftBlob,        bftLogical,
+                                     bftDate,        bftWideVarchar, bftSignedInt64, bftVarchar, bftBytes};
+  const int32_t sizes[] = {0, 300, 0, 0, 0, 0, 40, 0, 10, 5};
+  for (std::size_t i = 0; i < std::size(types); ++i) T.Add(types[i], sizes[i]);
+  T.Open();
+  enum { Int = 0, LongText = 1, Real = 2, Blob = 3, Flag = 4, Day = 5, Wide = 6, Big = 7, Short = 8, Raw = 9 };
+  const int32_t fieldCount = static_cast<int32_t>(std::size(types));
+  // Each case's fields; NULL where not given. Plain fields get their own
+  // byte pattern, texts and BLOBs the values given.
+  struct TRowCase {
+    std::vector<int32_t> Plain;
+    std::optional<std::string> LongText, Short;
+    std::optional<std::u16string> Wide;
+    std::optional<std::vector<uint8_t>> Blob;
+  };
+  const TRowCase cases[] = {
+      {{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+      {{Int, Real, Flag, Day, Big, Raw}, "", "", u"", test::NoiseBytes(3)},
+      {{Int, Raw}, std::string(299, 'x'), "ninechars", u"weit und breit", test::NoiseBytes(900)},
+      {{Real, Day}, "mittel", std::nullopt, u"\u00e4", std::nullopt},
+  };
+  std::vector<std::vector<uint8_t>> written;
+  std::vector<TADLRecordID> ids;
+  for (std::size_t c = 0; c < std::size(cases); ++c) {
+    const TRowCase& rowCase = cases[c];
+    std::vector<uint8_t> record = T.NewRecord();
+    for (const int32_t fieldNo : rowCase.Plain) {
+      const std::span<uint8_t> bytes = T.View(record).FieldBytes(T.Field(fieldNo));
+      for (std::size_t b = 0; b < bytes.size(); ++b) bytes[b] = static_cast<uint8_t>(17 * c + 3 * fieldNo + b + 1);
+      T.View(record).SetFieldNull(fieldNo, false);
+    }
+    T.SetText(record, LongText, rowCase.LongText);
+    T.SetText(record, Short, rowCase.Short);
+    T.View(record).SetFieldNull(Wide, !rowCase.Wide);
+    if (rowCase.Wide) {
+      const std::span<uint8_t> bytes = T.View(record).FieldBytes(T.Field(Wide));
+      std::fill(bytes.begin(), bytes.end(), 0);
+      for (std::size_t i = 0; i < rowCase.Wide->size(); ++i) rtl::WriteLE<uint16_t>(bytes, 2 * i, (*rowCase.Wide)[i]);
+    }
+    if (rowCase.Blob) T.SetNewBLOB(record, Blob, *rowCase.Blob);
+    written.push_back(record);
+    ids.push_back(T.Insert(record));
+  }
+  T.Apply();
+
+  // The fields read: all, some of each kind, none.
+  const std::optional<std::vector<int32_t>> subsets[] = {
+      std::nullopt, std::vector<int32_t>{Int, Real}, std::vector<int32_t>{LongText, Wide},
+      std::vector<int32_t>{Blob, Raw, Short},        std::vector<int32_t>{},
+  };
+  for (const auto& subset : subsets) {
+    std::vector<bool> fieldsRead(static_cast<std::size_t>(fieldCount), false);
+    if (subset)
+      for (const int32_t fieldNo : *subset) fieldsRead[static_cast<std::size_t>(fieldNo)] = true;
+    const std::vector<bool>* named = subset ? &fieldsRead : nullptr;
+    const auto check = [&](std::size_t c, std::vector<uint8_t>& record, const char* how) {
+      SCOPED_TRACE(testing::Message() << how << ", row " << c << ", "
+                                      << (subset ? static_cast<int>(subset->size()) : -1) << " fields");
+      std::vector<uint8_t>& expected = written[c];
+      for (int32_t fieldNo = 0; fieldNo < fieldCount; ++fieldNo) {
+        const bool read = named == nullptr || fieldsRead[static_cast<std::size_t>(fieldNo)];
+        const bool isNull = T.View(expected).IsFieldNull(fieldNo);
+        ASSERT_EQ(T.View(record).IsFieldNull(fieldNo), isNull || !read) << "field " << fieldNo;
+        if (isNull || !read) continue;
+        if (fieldNo == Blob) {
+          EXPECT_EQ(T.BLOBOf(record, Blob), cases[c].Blob);
+          continue;
+        }
+        const std::span<uint8_t> want = T.View(expected).ValueBytes(T.Field(fieldNo));
+        const std::span<uint8_t> got = T.View(record).ValueBytes(T.Field(fieldNo));
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin(), got.end())) << "field " << fieldNo;
+      }
+    };
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+      // Over what another row left in the buffer.
+      std::vector<uint8_t> record = written[(c + 1) % written.size()];
+      TADLNavigationInfo info = TTable::NavigationInfo(S, ids[c], grmCurrent, false, false, record);
+      info.FieldsRead = named;
+      T.RM->GetRecordBuffer(info);
+      ASSERT_EQ(info.GetRecordResult, grrOK);
+      check(c, record, "by id");
+    }
+    struct TCollect final : TADLBaseRecordManager::TRecordVisitor {
+      void Visit(const TADLRecordID& recordID) override { Rows.emplace_back(recordID, *Record); }
+      std::vector<uint8_t>* Record = nullptr;
+      std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> Rows;
+    } collect;
+    std::vector<uint8_t> buffer = T.NewRecord();
+    collect.Record = &buffer;
+    ASSERT_TRUE(T.RM->ReadAllRecords(S, buffer.data(), named, collect));
+    ASSERT_EQ(collect.Rows.size(), ids.size());
+    for (auto& [id, record] : collect.Rows)
+      check(static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()), record, "in a pass");
+  }
+}
+
 TEST(DiskRecordManagerTest, UpdateFreesTheValueOfABLOBMadeNull) {
   TTable T(256);
   T.Add(bftSignedInt32, 0);

@@ -248,7 +248,7 @@ TEST_F(FieldValueTest, VarcharsReadThroughOneHeldPage) {
                {0, &other, otherText},           {0, &first, "on the first page"}, {3, &chained, std::string(300, 'c')}};
   for (const auto& read : reads) {
     SetText(read.FieldNo, "");
-    Values.ReadFieldValue(ValueSession, read.FieldNo, View(), *read.Row, rowPage);
+    Values.ReadFieldValue(ValueSession, Field(read.FieldNo), read.FieldNo, View(), *read.Row, rowPage);
     EXPECT_EQ(TextOf(read.FieldNo), read.Text);
   }
 }
