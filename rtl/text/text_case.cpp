@@ -68,11 +68,7 @@ constexpr char16_t LatinLimit = 0x180;
 const std::array<TLatinWeight, LatinLimit>& LatinWeights() {
   static const std::array<TLatinWeight, LatinLimit> weights = [] {
     std::array<TLatinWeight, LatinLimit> w{};
-    for (int c = '0'; c <= '9'; ++c) w[c] = {static_cast<uint8_t>(1 + c - '0'), false, 0};
-    for (int c = 'a'; c <= 'z'; ++c) {
-      w[c] = {static_cast<uint8_t>(11 + c - 'a'), false, 0};
-      w[c - 'a' + 'A'] = {static_cast<uint8_t>(11 + c - 'a'), true, 0};
-    }
+    for (int c = 0; c < 0x80; ++c) w[c] = {AsciiCollationRanks[c], c >= 'A' && c <= 'Z', 0};
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
     for (UChar32 c = 0x80; U_SUCCESS(status) && c < LatinLimit; ++c) {
@@ -126,12 +122,25 @@ struct TStoredUnits {
 // digit begin with it and go on with neither a letter nor a digit (an "l"
 // with a middle dot); a letter or digit followed by one or by the end
 // therefore weighs as itself.
+bool StandsAloneBefore(unsigned next, const std::array<TLatinWeight, LatinLimit>& weights) {
+  return next < 0x80 || (next < LatinLimit && weights[next].Rank != 0);
+}
+
 template <typename Units>
 bool StandsAlone(Units text, std::size_t length, std::size_t i,
                  const std::array<TLatinWeight, LatinLimit>& weights) {
-  if (i + 1 >= length) return true;
-  const unsigned next = text[i + 1];
-  return next < 0x80 || (next < LatinLimit && weights[next].Rank != 0);
+  return i + 1 >= length || StandsAloneBefore(text[i + 1], weights);
+}
+
+// A letter or digit that, followed by `next` (0: the end), weighs as itself.
+bool RanksAlone(unsigned unit, unsigned next, const std::array<TLatinWeight, LatinLimit>& weights) {
+  return unit < LatinLimit && weights[unit].Rank != 0 && StandsAloneBefore(next, weights);
+}
+
+// An equal unit in both texts ahead of their first difference, which
+// CollateLatin passes over.
+bool WeighsAlike(unsigned unit, const std::array<TLatinWeight, LatinLimit>& weights) {
+  return unit < 0x80 || (unit < LatinLimit && weights[unit].Rank != 0);
 }
 
 // Units at the start of both texts that are equal and ASCII, counted a
@@ -170,7 +179,7 @@ int CollateLatin(UnitsA a, std::size_t lengthA, UnitsB b, std::size_t lengthB, b
     if (x >= LatinLimit || y >= LatinLimit) return Undecided;
     const TLatinWeight wx = weights[x];
     const TLatinWeight wy = weights[y];
-    if (x == y && (x < 0x80 || wx.Rank != 0)) continue;
+    if (x == y && WeighsAlike(x, weights)) continue;
     if (wx.Rank == 0 || wy.Rank == 0) return Undecided;
     if (wx.Rank != wy.Rank) {
       if (!StandsAlone(a, lengthA, i, weights) || !StandsAlone(b, lengthB, i, weights)) return Undecided;
@@ -184,8 +193,7 @@ int CollateLatin(UnitsA a, std::size_t lengthA, UnitsB b, std::size_t lengthB, b
   // The longer text has one more primary weight when its next character is
   // a letter or digit.
   const auto weighsAlone = [&](auto longer, std::size_t length) {
-    const unsigned next = longer[common];
-    return next < LatinLimit && weights[next].Rank != 0 && StandsAlone(longer, length, common, weights);
+    return RanksAlone(longer[common], common + 1 < length ? longer[common + 1] : 0, weights);
   };
   if (lengthA > lengthB ? !weighsAlone(a, lengthA) : !weighsAlone(b, lengthB)) return Undecided;
   return lengthA < lengthB ? -1 : 1;
@@ -303,6 +311,36 @@ int CompareStoredTexts(const TStoredText& a, const TStoredText& b, bool caseSens
 uint64_t CollationPrefix(const TStoredText& text) {
   const auto* data = static_cast<const unsigned char*>(text.Data);
   return text.Wide ? RankPrefix(TStoredUnits{data}, text.Length) : RankPrefix(TAnsiUnits{data}, text.Length);
+}
+
+std::size_t AlikeWeighingUnits(const TStoredText& text) {
+  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
+  const auto* data = static_cast<const unsigned char*>(text.Data);
+  const auto count = [&](auto units) {
+    using TUnits = decltype(units);
+    std::size_t i = 0;
+    // ASCII a word at a time: keys are mostly ASCII.
+    for (; i + TUnits::PerWord <= text.Length; i += TUnits::PerWord) {
+      uint64_t word;
+      std::memcpy(&word, units.At(i), sizeof word);
+      if ((word & TUnits::NonAscii) != 0) break;
+    }
+    while (i < text.Length && WeighsAlike(units[i], weights)) ++i;
+    return i;
+  };
+  return text.Wide ? count(TStoredUnits{data}) : count(TAnsiUnits{data});
+}
+
+int CollateAtFirstLatinDifference(unsigned x, unsigned nextX, unsigned y, unsigned nextY) {
+  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
+  // The longer text has one more primary weight when its next character is
+  // a letter or digit, as in CollateLatin.
+  if (x == 0) return RanksAlone(y, nextY, weights) ? -1 : 0;
+  if (y == 0) return RanksAlone(x, nextX, weights) ? 1 : 0;
+  if (!RanksAlone(x, nextX, weights) || !RanksAlone(y, nextY, weights)) return 0;
+  const unsigned rankX = weights[x].Rank;
+  const unsigned rankY = weights[y].Rank;
+  return rankX < rankY ? -1 : (rankX > rankY ? 1 : 0);
 }
 
 int WideCompareStr(std::u16string_view a, std::u16string_view b) { return CompareWide(a, b, true); }

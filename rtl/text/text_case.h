@@ -8,6 +8,7 @@
 // All routines are thread-safe.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,40 @@ inline int CompareCollationPrefixes(uint64_t a, uint64_t b) {
   const int shift = (std::bit_width(differ) - 1) / CollationPrefixPlaceBits * CollationPrefixPlaceBits;
   if (((a >> shift) & placeMask) == 0 || ((b >> shift) & placeMask) == 0) return 0;
   return a < b ? -1 : 1;
+}
+
+// For a search that compares one text with many: the units at the start of
+// the text that weigh alike wherever two texts both hold them ahead of their
+// first difference (ASCII, and Latin letters CompareStoredTexts ranks
+// itself).
+std::size_t AlikeWeighingUnits(const TStoredText& text);
+// The primary rank of an ASCII letter or digit (digits first, case
+// ignored), 0 for any other unit below 0x80: the ranks CompareStoredTexts
+// gives them.
+inline constexpr std::array<uint8_t, 0x80> AsciiCollationRanks = [] {
+  std::array<uint8_t, 0x80> ranks{};
+  for (int c = '0'; c <= '9'; ++c) ranks[c] = static_cast<uint8_t>(1 + c - '0');
+  for (int c = 'a'; c <= 'z'; ++c) ranks[c] = ranks[c - 'a' + 'A'] = static_cast<uint8_t>(11 + c - 'a');
+  return ranks;
+}();
+// CollateAtFirstDifference for units outside ASCII.
+int CollateAtFirstLatinDifference(unsigned x, unsigned nextX, unsigned y, unsigned nextY);
+// Two texts equal up to a place, where they hold the different units x and
+// y (0: the text ends there), with only alike-weighing units before it;
+// nextX and nextY are the units after x and y (0: the text ends). Their
+// order as CompareStoredTexts gives it in either case mode where these
+// units tell it (a letter or digit against one of another rank or against
+// the other text's end), 0 where only CompareStoredTexts can tell. Inline
+// for ASCII: a search compares its key with every entry it meets.
+inline int CollateAtFirstDifference(unsigned x, unsigned nextX, unsigned y, unsigned nextY) {
+  if ((x | nextX | y | nextY) >= 0x80) return CollateAtFirstLatinDifference(x, nextX, y, nextY);
+  // Before an ASCII unit or the end every letter or digit weighs as itself.
+  const unsigned rankX = AsciiCollationRanks[x];
+  const unsigned rankY = AsciiCollationRanks[y];
+  if (x == 0) return rankY != 0 ? -1 : 0;
+  if (y == 0) return rankX != 0 ? 1 : 0;
+  if (rankX == 0 || rankY == 0) return 0;
+  return rankX < rankY ? -1 : (rankX > rankY ? 1 : 0);
 }
 
 // Equality ignoring case by the one-to-one mapping (no collation): for names.

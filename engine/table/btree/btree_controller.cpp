@@ -8,6 +8,7 @@
 #include "engine/table/btree/btree_index.h"
 #include "engine/table/btree/key_path.h"
 #include "engine/table/btree/key_ref.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/little_endian.h"
 
 namespace adl {
@@ -44,43 +45,41 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
 // most equal), by the common integer and text keys' own orders where the
 // layout has one.
 template <bool OrEqual>
-int32_t KeyBound(const TADLBTreePage& page, const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key, int32_t low) {
+int32_t KeyBound(const TADLBTreePage& page, const TADLBTreeKeyProbe& key, int32_t low) {
   const auto before = [](auto order, auto bound) { return OrEqual ? order <= bound : order < bound; };
-  if (keyRef.IsSingleInt32Key()) {
-    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key);
+  if (key.KeyRef().IsSingleInt32Key()) {
+    const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key.Key());
     return Bound(page, low, [&](std::span<const uint8_t> entry) {
       return before(TADLBTreeKeyRef::Int32KeyOrder(entry), order);
     });
   }
-  if (keyRef.IsSingleWideTextKey()) {
-    const TADLBTreeTextKeyProbe probe(keyRef, key);
-    return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(probe.CompareEntry(entry), 0); });
-  }
-  return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(keyRef.CompareKeys(entry, key), 0); });
+  return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(key.CompareEntry(entry), 0); });
 }
 
 }  // namespace
 
-int32_t TADLBTreePageController::LowerBound(std::span<const uint8_t> key, int32_t low) const {
-  return KeyBound<false>(FPage, KeyRef(), key, low);
+int32_t TADLBTreePageController::LowerBound(const TADLBTreeKeyProbe& key, int32_t low) const {
+  ADL_ASSERT(&key.KeyRef() == &KeyRef());
+  return KeyBound<false>(FPage, key, low);
 }
 
-int32_t TADLBTreePageController::UpperBound(std::span<const uint8_t> key, int32_t low) const {
-  return KeyBound<true>(FPage, KeyRef(), key, low);
+int32_t TADLBTreePageController::UpperBound(const TADLBTreeKeyProbe& key, int32_t low) const {
+  ADL_ASSERT(&key.KeyRef() == &KeyRef());
+  return KeyBound<true>(FPage, key, low);
 }
 
-bool TADLBTreePageController::KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey,
+bool TADLBTreePageController::KeyMatch(int32_t keyPosition, const TADLBTreeKeyProbe& searchKey,
                                        TADLSearchCondition condition) const {
   if (condition == scNone) return true;
-  const TADLBTreeKeyRef& keyRef = KeyRef();
+  ADL_ASSERT(&searchKey.KeyRef() == &KeyRef());
   const std::span<const uint8_t> key = FPage.Key(keyPosition);
   int32_t order;
-  if (keyRef.IsSingleInt32Key()) {
+  if (KeyRef().IsSingleInt32Key()) {
     const int64_t entryOrder = TADLBTreeKeyRef::Int32KeyOrder(key);
-    const int64_t searchOrder = TADLBTreeKeyRef::Int32KeyOrder(searchKey);
+    const int64_t searchOrder = TADLBTreeKeyRef::Int32KeyOrder(searchKey.Key());
     order = entryOrder < searchOrder ? -1 : entryOrder > searchOrder ? 1 : 0;
   } else {
-    order = keyRef.CompareKeys(key, searchKey);
+    order = searchKey.CompareEntry(key);
   }
   switch (condition) {
     case scEqual: return order == 0;

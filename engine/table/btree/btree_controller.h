@@ -23,6 +23,7 @@
 
 namespace adl {
 
+class TADLBTreeKeyProbe;
 class TADLBTreeKeyRef;
 class TADLKeyPath;
 
@@ -52,8 +53,8 @@ public:
   virtual bool GetFirstPosition(TADLKeyPath& position) = 0;
   virtual bool GetLastPosition(TADLKeyPath& position) = 0;
   // The first (first) or last entry of the subtree whose key satisfies the
-  // condition against key.
-  virtual bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+  // condition against the probe's key, prepared once for the descent.
+  virtual bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
                                TADLKeyPath& position) = 0;
   virtual void GetFirstKey(std::span<uint8_t> key) = 0;
   // Descends as InsertLeafEntry does, leaving keyPath as that finds the
@@ -66,10 +67,10 @@ public:
   // The key search over entries low .. EntryCount-1: the first entry whose
   // key is at least (LowerBound) or above (UpperBound) key, EntryCount
   // when there is none.
-  int32_t LowerBound(std::span<const uint8_t> key, int32_t low) const;
-  int32_t UpperBound(std::span<const uint8_t> key, int32_t low) const;
+  int32_t LowerBound(const TADLBTreeKeyProbe& key, int32_t low) const;
+  int32_t UpperBound(const TADLBTreeKeyProbe& key, int32_t low) const;
   // The entry's key satisfies the condition against searchKey.
-  bool KeyMatch(int32_t keyPosition, std::span<const uint8_t> searchKey, TADLSearchCondition condition) const;
+  bool KeyMatch(int32_t keyPosition, const TADLBTreeKeyProbe& searchKey, TADLSearchCondition condition) const;
   // Splits the overfull page: a root into two new children, another page
   // into itself and a new right neighbour whose separator goes to the
   // parent. The entries are halved, except after insertedAt, the position

@@ -352,7 +352,7 @@ int32_t TADLBTreeIndex::DeleteOnKnownLeaf(int32_t sessionID, std::span<const uin
     const TReference nextReference = ReferenceOf(nextRecordIDs[next]);
     if (!TADLBTreeKeyRef::CompareReferences(leaf.GetPReference(position + run), nextReference.data(),
                                             leaf.ReferenceSize()) ||
-        !controller.KeyMatch(position + run, MakeKey(nextRecords[next]), scEqual))
+        !controller.KeyMatch(position + run, TADLBTreeKeyProbe(keyRef, MakeKey(nextRecords[next])), scEqual))
       break;
   }
   // A run whose end would merge goes one delete at a time, the merge to
@@ -467,7 +467,7 @@ bool TADLBTreeIndex::CanInsertRecord(int32_t sessionID, const uint8_t* recordBuf
 
 bool TADLBTreeIndex::HoldsKey(int32_t sessionID, std::span<const uint8_t> key) {
   TADLKeyPath path;
-  return LoadRoot(sessionID).FindByCondition(true, key, scEqual, path);
+  return LoadRoot(sessionID).FindByCondition(true, TADLBTreeKeyProbe(KeyRef(), key), scEqual, path);
 }
 
 bool TADLBTreeIndex::PrepareInsertRecord(int32_t sessionID, const uint8_t* recordBuffer) {
@@ -524,7 +524,7 @@ bool TADLBTreeIndex::FindByCondition(int32_t sessionID, const TADLScanSearchCond
   std::optional<TADLBTreeKeyRef> partial;
   const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
   const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
-  return LoadRoot(sessionID, &layout).FindByCondition(first, key, condition.Condition, keyPath);
+  return LoadRoot(sessionID, &layout).FindByCondition(first, TADLBTreeKeyProbe(layout, key), condition.Condition, keyPath);
 }
 
 bool TADLBTreeIndex::MoveToFirst(int32_t sessionID, TADLKeyPath& keyPath) {
@@ -629,7 +629,8 @@ void TADLBTreeIndex::GetRecordBuffer(int32_t sessionID, TADLNavigationInfo& navi
     if (!LoadRoot(sessionID).FindEntry(*seenKey, reference.data(), path)) {
       path.Clear();
       stepped = true;
-      if (!LoadRoot(sessionID).FindByCondition(forward, *seenKey, forward ? scGreater : scLower, path)) {
+      if (!LoadRoot(sessionID).FindByCondition(forward, TADLBTreeKeyProbe(KeyRef(), *seenKey),
+                                               forward ? scGreater : scLower, path)) {
         navigationInfo.GetRecordResult = forward ? grrEOF : grrBOF;
         navigationInfo.LastPosition = forward;
         navigationInfo.FirstPosition = !forward;
@@ -932,9 +933,9 @@ bool TADLBTreeIndex::StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, b
   }
   TADLBTreePage leaf = LoadPathLeaf(sessionID, info.CurrentPosition, info.StartLayout ? &*info.StartLayout : nullptr);
   TADLBTreeLeafController controller(leaf);
-  const auto inRange = [&](int32_t entryNo) {
-    return !info.StartKey || controller.KeyMatch(entryNo, *info.StartKey, condition);
-  };
+  std::optional<TADLBTreeKeyProbe> startKey;
+  if (info.StartKey) startKey.emplace(controller.KeyRef(), *info.StartKey);
+  const auto inRange = [&](int32_t entryNo) { return !startKey || controller.KeyMatch(entryNo, *startKey, condition); };
   if (!inRange(item.EntryNo)) return false;
   recordID = RecordIDAt(leaf, item.EntryNo);
   if (!readAhead) return true;

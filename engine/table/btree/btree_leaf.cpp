@@ -19,9 +19,10 @@ namespace {
 // text) would cost far more.
 int32_t FindExact(const TADLBTreePageController& leaf, const TADLBTreePage& page, std::span<const uint8_t> key,
                   const uint8_t* reference) {
-  const int32_t first = leaf.LowerBound(key, 0);
-  if (first == page.EntryCount() || !leaf.KeyMatch(first, key, scEqual)) return -1;
-  const int32_t end = leaf.UpperBound(key, first + 1);
+  const TADLBTreeKeyProbe probe(leaf.KeyRef(), key);
+  const int32_t first = leaf.LowerBound(probe, 0);
+  if (first == page.EntryCount() || !leaf.KeyMatch(first, probe, scEqual)) return -1;
+  const int32_t end = leaf.UpperBound(probe, first + 1);
   for (int32_t i = first; i < end; ++i)
     if (TADLBTreeKeyRef::CompareReferences(page.GetPReference(i), reference, page.ReferenceSize())) return i;
   return -1;
@@ -39,7 +40,7 @@ int32_t TADLBTreeLeafController::FindEntryToDelete(std::span<const uint8_t> key,
 
 bool TADLBTreeLeafController::HoldsAt(int32_t position, std::span<const uint8_t> key,
                                       const uint8_t* reference) const {
-  return KeyMatch(position, key, scEqual) &&
+  return KeyMatch(position, TADLBTreeKeyProbe(KeyRef(), key), scEqual) &&
          TADLBTreeKeyRef::CompareReferences(FPage.GetPReference(position), reference, FPage.ReferenceSize());
 }
 
@@ -49,7 +50,8 @@ void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, cons
   // Keys added in ascending order go after the last entry: one comparison
   // tells, instead of the search.
   const int32_t count = FPage.EntryCount();
-  const int32_t position = count > 0 && UpperBound(key, count - 1) == count ? count : UpperBound(key, 0);
+  const TADLBTreeKeyProbe probe(KeyRef(), key);
+  const int32_t position = count > 0 && UpperBound(probe, count - 1) == count ? count : UpperBound(probe, 0);
   FPage.InsertEntry(position, key, reference);
   if (FPage.Overflows())
     Split(keyPath, position);
@@ -60,8 +62,9 @@ void TADLBTreeLeafController::InsertLeafEntry(std::span<const uint8_t> key, cons
 TADLInsertPlace TADLBTreeLeafController::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath&,
                                                         int32_t& leafPageNo) {
   leafPageNo = FPage.PageNo();
-  const int32_t position = UpperBound(key, 0);
-  if (position > 0) return KeyMatch(position - 1, key, scEqual) ? TADLInsertPlace::Duplicate : TADLInsertPlace::Free;
+  const TADLBTreeKeyProbe probe(KeyRef(), key);
+  const int32_t position = UpperBound(probe, 0);
+  if (position > 0) return KeyMatch(position - 1, probe, scEqual) ? TADLInsertPlace::Duplicate : TADLInsertPlace::Free;
   return FPage.LeftPageNo() == -1 ? TADLInsertPlace::Free : TADLInsertPlace::Unknown;
 }
 
@@ -122,7 +125,7 @@ bool TADLBTreeLeafController::GetLastPosition(TADLKeyPath& position) {
   return true;
 }
 
-bool TADLBTreeLeafController::FindByCondition(bool first, std::span<const uint8_t> key,
+bool TADLBTreeLeafController::FindByCondition(bool first, const TADLBTreeKeyProbe& key,
                                               TADLSearchCondition condition, TADLKeyPath& position) {
   int32_t count = FPage.EntryCount();
   int32_t found = -1;

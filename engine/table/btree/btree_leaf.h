@@ -17,7 +17,7 @@ public:
   bool FindEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& position) override;
   bool GetFirstPosition(TADLKeyPath& position) override;
   bool GetLastPosition(TADLKeyPath& position) override;
-  bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+  bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
                        TADLKeyPath& position) override;
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;

@@ -51,11 +51,11 @@ bool AnyChild(const TADLBTreePage& node, TADLBTreeNodeController::TChildRange ra
 
 }  // namespace
 
-TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(std::span<const uint8_t> key,
+TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(const TADLBTreeKeyProbe& key,
                                                                          TADLSearchCondition condition) const {
   int32_t count = FPage.EntryCount();
   if (count == 0) return {0, -1};
-  if (key.empty() || condition == scNone) return {0, count - 1};
+  if (key.Key().empty() || condition == scNone) return {0, count - 1};
   // lower: the first separator at or above key; upper: the first above it,
   // searched from lower on. Each search runs only where the condition
   // needs it.
@@ -74,18 +74,19 @@ TADLBTreeNodeController::TChildRange TADLBTreeNodeController::ChildRange(std::sp
 
 void TADLBTreeNodeController::InsertLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
-  TADLBTreePage child = EnterChild(FPage, UpperBound(key, 1) - 1, keyPath);
+  TADLBTreePage child = EnterChild(FPage, UpperBound(TADLBTreeKeyProbe(KeyRef(), key), 1) - 1, keyPath);
   child.InsertLeafEntry(key, reference, keyPath);
 }
 
 TADLInsertPlace TADLBTreeNodeController::FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath,
                                                         int32_t& leafPageNo) {
-  return EnterChild(FPage, UpperBound(key, 1) - 1, keyPath).FindInsertPlace(key, keyPath, leafPageNo);
+  return EnterChild(FPage, UpperBound(TADLBTreeKeyProbe(KeyRef(), key), 1) - 1, keyPath)
+      .FindInsertPlace(key, keyPath, leafPageNo);
 }
 
 bool TADLBTreeNodeController::DeleteLeafEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                               TADLKeyPath& keyPath) {
-  return AnyChild(FPage, ChildRange(key, scEqual), true, keyPath,
+  return AnyChild(FPage, ChildRange(TADLBTreeKeyProbe(KeyRef(), key), scEqual), true, keyPath,
                   [&](TADLBTreePage child) { return child.DeleteLeafEntry(key, reference, keyPath); });
 }
 
@@ -127,7 +128,7 @@ void TADLBTreeNodeController::CheckIntegrity(TADLKeyPath& keyPath) {
 
 bool TADLBTreeNodeController::FindEntry(std::span<const uint8_t> key, const uint8_t* reference,
                                         TADLKeyPath& position) {
-  return AnyChild(FPage, ChildRange(key, scEqual), true, position,
+  return AnyChild(FPage, ChildRange(TADLBTreeKeyProbe(KeyRef(), key), scEqual), true, position,
                   [&](TADLBTreePage child) { return child.FindEntry(key, reference, position); });
 }
 
@@ -141,10 +142,10 @@ bool TADLBTreeNodeController::GetLastPosition(TADLKeyPath& position) {
   return EnterChild(FPage, FPage.EntryCount() - 1, position).GetLastPosition(position);
 }
 
-bool TADLBTreeNodeController::FindByCondition(bool first, std::span<const uint8_t> key,
+bool TADLBTreeNodeController::FindByCondition(bool first, const TADLBTreeKeyProbe& key,
                                               TADLSearchCondition condition, TADLKeyPath& position) {
   auto tryChild = [&](TADLBTreePage child) { return child.FindByCondition(first, key, condition, position); };
-  if (!first || condition != scEqual || key.empty() || FPage.EntryCount() == 0)
+  if (!first || condition != scEqual || key.Key().empty() || FPage.EntryCount() == 0)
     return AnyChild(FPage, ChildRange(key, condition), first, position, tryChild);
   // A key lookup mostly ends in the range's first child: the range's end
   // is searched for only when that child holds no match.

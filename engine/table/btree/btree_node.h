@@ -18,7 +18,7 @@ public:
   bool FindEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& position) override;
   bool GetFirstPosition(TADLKeyPath& position) override;
   bool GetLastPosition(TADLKeyPath& position) override;
-  bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+  bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
                        TADLKeyPath& position) override;
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
@@ -38,7 +38,7 @@ public:
   };
   // The children that can hold keys meeting the condition against key
   // (all for scNone or an empty key).
-  TChildRange ChildRange(std::span<const uint8_t> key, TADLSearchCondition condition) const;
+  TChildRange ChildRange(const TADLBTreeKeyProbe& key, TADLSearchCondition condition) const;
 
 private:
   void CollapseRoot();

@@ -211,7 +211,7 @@ bool TADLBTreePage::GetLastPosition(TADLKeyPath& position) {
   return Dispatch([&](TADLBTreePageController& c) { return c.GetLastPosition(position); });
 }
 
-bool TADLBTreePage::FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+bool TADLBTreePage::FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
                                     TADLKeyPath& position) {
   if (EntryCount() == 0) return false;
   return Dispatch([&](TADLBTreePageController& c) { return c.FindByCondition(first, key, condition, position); });

@@ -34,6 +34,7 @@
 namespace adl {
 
 class TADLBTreeIndex;
+class TADLBTreeKeyProbe;
 class TADLBTreeKeyRef;
 class TADLKeyPath;
 enum class TADLInsertPlace;
@@ -145,7 +146,7 @@ public:
   bool FindEntry(std::span<const uint8_t> key, const uint8_t* reference, TADLKeyPath& position);
   bool GetFirstPosition(TADLKeyPath& position);
   bool GetLastPosition(TADLKeyPath& position);
-  bool FindByCondition(bool first, std::span<const uint8_t> key, TADLSearchCondition condition,
+  bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
                        TADLKeyPath& position);
   void FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath);
   void CheckIntegrity(TADLKeyPath& keyPath);

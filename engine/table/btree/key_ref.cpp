@@ -233,22 +233,93 @@ std::vector<uint32_t> TADLBTreeKeyRef::StableOrder(std::span<const uint8_t> keys
   return order;
 }
 
-TADLBTreeTextKeyProbe::TADLBTreeTextKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key)
-    : FPart(keyRef.Parts[0]), FNull(key[static_cast<std::size_t>(FPart.OffsetInKeyBuffer)] != 0) {
-  ADL_ASSERT(keyRef.IsSingleWideTextKey());
-  if (!FNull) FText = WideText(key.subspan(static_cast<std::size_t>(FPart.OffsetInKeyBuffer) + 1, FPart.Size - 1));
+TADLBTreeKeyProbe::TADLBTreeKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key)
+    : FKeyRef(keyRef), FKey(key) {
+  const int32_t count = std::min(keyRef.CompareFieldCount(), keyRef.PartCount());
+  if (count == 0) return;
+  FPart = &keyRef.Parts[0];
+  FMoreParts = count > 1;
+  const std::span<const uint8_t> lead = key.subspan(static_cast<std::size_t>(FPart->OffsetInKeyBuffer), FPart->Size);
+  FData = lead.data() + 1;
+  const std::span<const uint8_t> data = lead.subspan(1);
+  const bool wide = IsWideStringFieldType(FPart->DataType);
+  if (lead[0] != 0) {
+    FLead = TLead::Null;
+  } else if (!IsCharacterFieldType(FPart->DataType)) {
+    FLead = TLead::Other;
+  } else {
+    FLead = wide ? TLead::WideText : TLead::AnsiText;
+    const rtl::TStoredText text = wide ? WideText(data) : rtl::TStoredText{data.data(), AnsiText(data).size(), false};
+    FCapacity = static_cast<uint32_t>(data.size() / (wide ? 2 : 1));
+    FLength = static_cast<uint32_t>(text.Length);
+    FAlike = static_cast<uint32_t>(rtl::AlikeWeighingUnits(text));
+  }
 }
 
-int32_t TADLBTreeTextKeyProbe::CompareEntry(std::span<const uint8_t> entry) const {
-  const auto offset = static_cast<std::size_t>(FPart.OffsetInKeyBuffer);
-  const bool null = entry[offset] != 0;
+int32_t TADLBTreeKeyProbe::CompareEntry(std::span<const uint8_t> entry) const {
+  if (FLead == TLead::None) return 0;
+  const uint8_t* lead = entry.data() + FPart->OffsetInKeyBuffer;
   int32_t result;
-  if (null || FNull)
-    result = null && FNull ? 0 : (null ? -1 : 1);
-  else
-    result = Sign(rtl::CompareStoredTexts(WideText(entry.subspan(offset + 1, FPart.Size - 1)), FText,
-                                          !FPart.CaseInsensitive));
-  return FPart.Descending ? -result : result;
+  if (lead[0] != 0) {
+    result = FLead == TLead::Null ? 0 : -1;
+  } else {
+    switch (FLead) {
+      case TLead::Null: result = 1; break;
+      case TLead::WideText: result = CompareLeadingText<uint16_t>(lead + 1); break;
+      case TLead::AnsiText: result = CompareLeadingText<uint8_t>(lead + 1); break;
+      default: {
+        const auto size = static_cast<std::size_t>(FPart->Size - 1);
+        result = CompareData(*FPart, {lead + 1, size}, {FData, size});
+      }
+    }
+  }
+  if (FPart->Descending) result = -result;
+  if (result != 0 || !FMoreParts) return result;
+  return FKeyRef.CompareParts(entry, FKey, 1);
+}
+
+// The entry's text against the key's, both read where they lie: equal
+// words are passed, and at the first unit where they differ the two units
+// and the ones after them mostly tell the order (when only alike-weighing
+// units come before); the collator is asked for the rest.
+template <typename TUnit>
+int32_t TADLBTreeKeyProbe::CompareLeadingText(const uint8_t* entryData) const {
+  constexpr std::size_t UnitBytes = sizeof(TUnit);
+  constexpr std::size_t PerWord = sizeof(uint64_t) / UnitBytes;
+  const std::size_t capacity = FCapacity;
+  const auto unit = [](const uint8_t* data, std::size_t i) -> unsigned { return rtl::GetLE<TUnit>(data + i * UnitBytes); };
+  // The first unit where they differ; past the key's end (its terminator
+  // matched) or the part's, the texts are equal.
+  std::size_t at = capacity;
+  std::size_t i = 0;
+  for (; i + PerWord <= capacity; i += PerWord) {
+    const uint64_t differ = rtl::GetLE<uint64_t>(entryData + i * UnitBytes) ^ rtl::GetLE<uint64_t>(FData + i * UnitBytes);
+    if (differ != 0) {
+      at = i + static_cast<std::size_t>(std::countr_zero(differ)) / (8 * UnitBytes);
+      break;
+    }
+    if (i + PerWord > FLength) return 0;
+  }
+  if (at == capacity) {
+    for (; i < capacity && unit(entryData, i) == unit(FData, i); ++i)
+      if (i >= FLength) return 0;
+    at = i;
+  }
+  if (at >= capacity || at > FLength) return 0;
+  if (at <= FAlike) {
+    // The entry's units past its terminator are never read as its own:
+    // the one at `at` is its terminator at the latest.
+    const unsigned x = unit(entryData, at);
+    const unsigned nextX = x != 0 && at + 1 < capacity ? unit(entryData, at + 1) : 0;
+    const unsigned y = at < FLength ? unit(FData, at) : 0;
+    const unsigned nextY = at + 1 < FLength ? unit(FData, at + 1) : 0;
+    const int order = rtl::CollateAtFirstDifference(x, nextX, y, nextY);
+    if (order != 0) return order;
+  }
+  constexpr bool Wide = UnitBytes == 2;
+  const std::span<const uint8_t> entry(entryData, capacity * UnitBytes);
+  const rtl::TStoredText entryText = Wide ? WideText(entry) : rtl::TStoredText{entryData, AnsiText(entry).size(), false};
+  return Sign(rtl::CompareStoredTexts(entryText, {FData, FLength, Wide}, !FPart->CaseInsensitive));
 }
 
 bool TADLBTreeKeyRef::CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size) {

@@ -104,11 +104,6 @@ public:
   static int64_t Int32KeyOrder(std::span<const uint8_t> key) {
     return rtl::ReadLE<uint8_t>(key, 0) != 0 ? INT64_MIN : rtl::ReadLE<int32_t>(key, 1);
   }
-  // True when the compared parts are one wide text part: a search with
-  // such a key measures its text once (TADLBTreeTextKeyProbe).
-  bool IsSingleWideTextKey() const {
-    return FCompareFieldCount >= 1 && Parts.size() == 1 && IsWideStringFieldType(Parts[0].DataType);
-  }
   static bool CompareReferences(const uint8_t* reference1, const uint8_t* reference2, int32_t size);
   // The ordinals of keys (KeySize bytes each, back to back) in the order
   // CompareKeys gives them; stable, so equal keys keep their run order.
@@ -117,8 +112,9 @@ public:
   std::vector<TADLKeyPart> Parts;
 
 private:
-  // From firstPart on: a sort that has ordered the parts before it asks
-  // for the rest only.
+  friend class TADLBTreeKeyProbe;
+  // From firstPart on: a sort or a search that has ordered the parts before
+  // it asks for the rest only.
   int32_t CompareParts(std::span<const uint8_t> key1, std::span<const uint8_t> key2, int32_t firstPart = 0) const;
 
   int32_t FKeySize = 0;
@@ -126,20 +122,36 @@ private:
   int32_t FCompareFieldCount = 0;
 };
 
-// A search key of a layout with one wide text part (IsSingleWideTextKey),
-// compared with the entries a page's search meets: the key's text is
-// measured once, not at every comparison. The key's bytes must outlive the
-// probe.
-class TADLBTreeTextKeyProbe {
+// A search key prepared for the comparisons of a descent: its leading
+// part is read once, a text part measured once, and an entry's text is
+// compared with it a word at a time up to their first difference, which
+// mostly decides their order without the collator. The key's bytes and
+// the layout must outlive the probe.
+class TADLBTreeKeyProbe {
 public:
-  TADLBTreeTextKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key);
-  // As keyRef.CompareKeys(entry, key).
+  TADLBTreeKeyProbe(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> key);
+  const TADLBTreeKeyRef& KeyRef() const { return FKeyRef; }
+  std::span<const uint8_t> Key() const { return FKey; }
+  // As KeyRef().CompareKeys(entry, Key()).
   int32_t CompareEntry(std::span<const uint8_t> entry) const;
 
 private:
-  const TADLKeyPart& FPart;
-  bool FNull;
-  rtl::TStoredText FText;
+  enum class TLead : uint8_t { None, Null, WideText, AnsiText, Other };
+  // The entry's leading text against the key's, neither NULL.
+  template <typename TUnit>
+  int32_t CompareLeadingText(const uint8_t* entryData) const;
+
+  const TADLBTreeKeyRef& FKeyRef;
+  std::span<const uint8_t> FKey;
+  TLead FLead = TLead::None;
+  bool FMoreParts = false;
+  const TADLKeyPart* FPart = nullptr;  // the leading part
+  const uint8_t* FData = nullptr;      // the key's leading data
+  // Of a text part: the units it holds, the text's units, and those at its
+  // start that weigh alike (rtl::AlikeWeighingUnits).
+  uint32_t FCapacity = 0;
+  uint32_t FLength = 0;
+  uint32_t FAlike = 0;
 };
 
 }  // namespace adl

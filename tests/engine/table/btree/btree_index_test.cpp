@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <list>
 #include <optional>
 #include <set>
@@ -237,6 +238,75 @@ TEST(BTreeIndexTest, PartialKeyScanOverTwoColumns) {
   std::vector<uint8_t> a = tree.Table.Record(2, 1), b = tree.Table.Record(2, 5);
   EXPECT_EQ(tree.Index.CompareRecordBuffersByIndex(a.data(), b.data(), 1), 0);
   EXPECT_EQ(tree.Index.CompareRecordBuffersByIndex(a.data(), b.data(), 2), -1);
+}
+
+// Searches on a text key over several levels of pages, where the
+// collation orders otherwise than the bytes: the first entry each
+// condition finds, and the run of equal keys, are those the full compare
+// of the keys gives, ascending and descending.
+TEST(BTreeIndexTest, TextKeySearchesAgreeWithTheFullCompare) {
+  const std::u16string_view stored[] = {u"a",         u"A",         u"ab",       u"a b",      u"a-b",      u"ab10",
+                                        u"ab2",       u"\u00e4",   u"\u00c4",  u"ae",       u"Garten",   u"G\u00e4rten",
+                                        u"Stra\u00dfe", u"Strasse", u"CA_000042", u"CA_000051", u"CA_00004", u"abcdefghijkl",
+                                        u"abcdefghijkm", u"ABCDEFGHIJKL"};
+  const std::u16string_view missing[] = {u"b", u"Gartenzwerg", u"CA_000043", u"abcdefghijk", u"0"};
+  for (const bool descending : {false, true}) {
+    // 42 entries of 25 bytes: leaves of nine, under a node.
+    BTreeFixture tree(SmallPage, IndexOn({u"T", u"K"}, descending));
+    int32_t id = 1;
+    for (int32_t copy = 0; copy < 2; ++copy) {
+      for (const std::u16string_view text : stored) tree.Insert(copy, id++, text);
+      tree.Insert(copy, id++);  // T NULL
+    }
+    const std::vector<int32_t> walked = tree.Walk();
+    std::vector<std::u16string_view> searched(std::begin(stored), std::end(stored));
+    searched.insert(searched.end(), std::begin(missing), std::end(missing));
+    for (const std::u16string_view text : searched) {
+      std::vector<uint8_t> key = tree.Table.Record(0, 0, text);
+      // The record's order against the key by the full compare.
+      const auto order = [&](int32_t recordID) {
+        return tree.Index.CompareRecordBuffersByIndex(tree.Table.Records.Records.at({recordID, 0}).data(), key.data(), 1);
+      };
+      for (const TADLSearchCondition condition : {scEqual, scGreaterEqual, scGreater, scLowerEqual, scLower}) {
+        TADLScanSearchCondition search;
+        search.Condition = condition;
+        search.KeyRecordBuffer = key.data();
+        search.KeyFieldCount = 1;
+        const auto meets = [&](int32_t recordID) {
+          const int32_t o = order(recordID);
+          switch (condition) {
+            case scEqual: return o == 0;
+            case scGreaterEqual: return o >= 0;
+            case scGreater: return o > 0;
+            case scLowerEqual: return o <= 0;
+            default: return o < 0;
+          }
+        };
+        const auto expected = std::find_if(walked.begin(), walked.end(), meets);
+        TADLRecordID found{};
+        const bool any = tree.Index.FindFirstRecord(IndexSession, search, found);
+        ASSERT_EQ(any, expected != walked.end()) << descending << int(condition);
+        if (any) {
+          EXPECT_EQ(found.PageNo, *expected) << descending << int(condition);
+        }
+      }
+      // The scan of the key's run.
+      TADLScanSearchCondition equal;
+      equal.Condition = scEqual;
+      equal.KeyRecordBuffer = key.data();
+      equal.KeyFieldCount = 1;
+      std::vector<int32_t> expectedRun, run;
+      std::copy_if(walked.begin(), walked.end(), std::back_inserter(expectedRun),
+                   [&](int32_t recordID) { return order(recordID) == 0; });
+      auto info = tree.Index.CreateSearchInfo();
+      TADLRecordID recordID{};
+      for (bool restart = true;
+           tree.Index.FindRecord(IndexSession, restart, true, equal, nullptr, nullptr, recordID, info.get());
+           restart = false)
+        run.push_back(recordID.PageNo);
+      EXPECT_EQ(run, expectedRun) << descending;
+    }
+  }
 }
 
 TEST(BTreeIndexTest, UniqueChecksTreatNullKeysAsEqual) {

@@ -193,25 +193,84 @@ TEST(BTreeKeyTest, StableOrderOfTextKeysIsCompareKeysOrder) {
           }
 }
 
-// A page's search measures a text search key once: its order against every
-// entry is CompareKeys', NULLs, case rules and descending parts included.
-TEST(BTreeKeyTest, TextKeyProbeOrdersAsCompareKeys) {
-  const std::vector<std::u16string_view> texts = {u"Garten", u"garten", u"Gärten", u"", u"Straße", u"Strasse", u"Ωmega",
-                                                  u"a b"};
-  std::vector<std::vector<uint8_t>> keys = {NullKey(16)};
-  for (const std::u16string_view text : texts) keys.push_back(WideKey(16, text));
-  for (const bool descending : {false, true})
-    for (const bool caseInsensitive : {false, true}) {
-      const TADLBTreeKeyRef keyRef = Layout({Part(bftWideVarchar, 16, descending, caseInsensitive)});
-      ASSERT_TRUE(keyRef.IsSingleWideTextKey());
-      for (const std::vector<uint8_t>& key : keys) {
-        const TADLBTreeTextKeyProbe probe(keyRef, key);
-        for (const std::vector<uint8_t>& entry : keys)
-          EXPECT_EQ(probe.CompareEntry(entry), keyRef.CompareKeys(entry, key)) << descending << caseInsensitive;
-      }
-    }
-  EXPECT_FALSE(Layout({Part(bftVarchar, 16)}).IsSingleWideTextKey());
-  EXPECT_FALSE(Layout({Part(bftWideVarchar, 16), Part(bftSignedInt32, 4)}).IsSingleWideTextKey());
+// A descent prepares its search key once and compares it with entries a
+// word at a time up to their first difference: its order against every
+// entry must be CompareKeys', wherever the collation orders otherwise than
+// the bytes (case, accents, umlauts, ß, digits, punctuation, a contraction,
+// long common beginnings), for empty texts, NULLs, texts filling their part,
+// bytes left behind a terminator, wide and 8-bit text, descending and
+// case-insensitive parts, and a second part behind the text.
+TEST(BTreeKeyTest, KeyProbeOrdersAsCompareKeys) {
+  constexpr int32_t TextSize = 24;  // 12 wide units, 24 8-bit ones
+  const std::vector<std::u16string_view> wideTexts = {
+      u"",         u"a",         u"A",          u"ab",         u"Ab",          u"a b",       u"a-b",
+      u"a_b",      u"ab1",       u"ab10",       u"ab2",        u"ä",           u"Ä",         u"ae",
+      u"Garten",   u"garten",    u"Gärten",     u"Garten 2",   u"Garten 10",   u"Straße",    u"Strasse",
+      u"Strass",   u"Ωmega",     u"omega",      u"l·l",        u"ll",          u"lm",        u"CA_000042",
+      u"CA_000051", u"CA_00004",  u"CA_0000420", u"ca_000042", u"abcdefghijkl", u"abcdefghijkm", u"abcdefghijk",
+      u"ABCDEFGHIJKL", u"é", u"é", u"9", u"10"};
+  const std::vector<std::string_view> ansiTexts = {
+      "",         "a",        "A",        "ab",       "a b",        "a-b",       "ab10",      "ab2",
+      "\xe4",    "\xc4",    "ae",       "Garten",   "G\xe4rten", "Stra\xdf" "e", "Strasse", "\x80x",
+      "CA_000042", "CA_000051", "CA_00004", "abcdefghijklmnopqrstuvwx", "abcdefghijklmnopqrstuvwy",
+      "abcdefghijklmnopqrstuvw", "ABCDEFGHIJKLMNOPQRSTUVWX"};
+  for (const bool ansi : {false, true}) {
+    // Each text as a key, and again with the bytes behind its terminator
+    // not zero.
+    std::vector<std::vector<uint8_t>> texts = {NullKey(TextSize)};
+    const auto add = [&](std::vector<uint8_t> key) {
+      texts.push_back(key);
+      std::size_t end = 1;
+      while (end < key.size() && (key[end] != 0 || (!ansi && key[end + 1] != 0))) end += ansi ? 1 : 2;
+      if (end + (ansi ? 1 : 2) >= key.size()) return;
+      for (std::size_t i = end + (ansi ? 1 : 2); i < key.size(); ++i) key[i] = static_cast<uint8_t>(0x41 + i);
+      texts.push_back(key);
+    };
+    if (ansi)
+      for (const std::string_view text : ansiTexts) add(TextKey(TextSize, text));
+    else
+      for (const std::u16string_view text : wideTexts) add(WideKey(TextSize, text));
+    const std::vector<uint8_t> numbers[] = {NullKey(4), KeyOf<int32_t>(-3), KeyOf<int32_t>(7)};
+    for (const bool descending : {false, true})
+      for (const bool caseInsensitive : {false, true})
+        for (const int32_t parts : {1, 2}) {
+          const TADLKeyPart text = Part(ansi ? bftVarchar : bftWideVarchar, TextSize, descending, caseInsensitive);
+          TADLBTreeKeyRef keyRef = parts == 1 ? Layout({text}) : Layout({text, Part(bftSignedInt32, 4, true)});
+          std::vector<std::vector<uint8_t>> keys;
+          for (const std::vector<uint8_t>& key : texts) {
+            if (parts == 1) {
+              keys.push_back(key);
+              continue;
+            }
+            for (const std::vector<uint8_t>& number : numbers) {
+              keys.push_back(key);
+              keys.back().insert(keys.back().end(), number.begin(), number.end());
+            }
+          }
+          // Two parts compared, then the text alone as a partial key.
+          for (const int32_t compared : {parts, 1}) {
+            keyRef.SetCompareFieldCount(compared);
+            for (const std::vector<uint8_t>& key : keys) {
+              const TADLBTreeKeyProbe probe(keyRef, key);
+              for (const std::vector<uint8_t>& entry : keys)
+                ASSERT_EQ(probe.CompareEntry(entry), keyRef.CompareKeys(entry, key))
+                    << ansi << descending << caseInsensitive << parts << compared;
+            }
+          }
+        }
+  }
+}
+
+// Leading parts other than text are compared as CompareKeys does.
+TEST(BTreeKeyTest, KeyProbeOfOtherLeadingParts) {
+  const TADLBTreeKeyRef doubles = Layout({Part(bftDouble, 8, true)});
+  const std::vector<uint8_t> keys[] = {NullKey(8), KeyOf<double>(-1.5), KeyOf<double>(0), KeyOf<double>(2.25)};
+  for (const std::vector<uint8_t>& key : keys)
+    for (const std::vector<uint8_t>& entry : keys)
+      EXPECT_EQ(TADLBTreeKeyProbe(doubles, key).CompareEntry(entry), doubles.CompareKeys(entry, key));
+  TADLBTreeKeyRef none = Layout({Part(bftSignedInt32, 4)});
+  none.SetCompareFieldCount(0);
+  EXPECT_EQ(TADLBTreeKeyProbe(none, KeyOf<int32_t>(1)).CompareEntry(KeyOf<int32_t>(2)), 0);
 }
 
 TEST(BTreeKeyTest, KeysFromRecordBuffersOfTheIndexedFields) {
