@@ -456,8 +456,13 @@ void TADLResultMaterialization::AfterFill() {
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
     // A statement's result of one row or none is in order as it stands:
     // its index is not built. A sub-query's result is searched by its index.
-    if (FRowsAdded > 1 || !FAO.FIsRootAO || FAO.ReExecution().SubQuery())
+    // A statement's result is read next by its query, which starts from the
+    // first row: the table need not read its current one again.
+    const bool readHere = !FAO.FIsRootAO || FAO.ReExecution().SubQuery();
+    if (readHere)
       table->SetIndexName(table->IndexDefs()[0]->Name());
+    else if (FRowsAdded > 1)
+      table->SetIndexNameUnread(table->IndexDefs()[0]->Name());
   }
   const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
   bool renamed = false;
