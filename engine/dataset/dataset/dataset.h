@@ -322,6 +322,9 @@ protected:
   virtual bool DatabaseStillExists(const TADLDatabase& /*database*/) const { return true; }
   // The query takes its result cursor's projection with the cursor.
   void SetIsProjectionSet(bool value) { FIsProjectionSet = value; }
+  // The index definitions as they stand, their restructure copy not taken:
+  // for a component that goes, whose definitions change no more.
+  rtl::TIndexDefs& IndexDefsLeftAsRead() { return FIndexDefs; }
 
   // ---- Framework hooks -----------------------------------------------------
   void SetActive(bool value) override;

@@ -49,7 +49,7 @@ TADLTable::~TADLTable() {
   } catch (...) {
     rtl::HandleApplicationException(this);
   }
-  IndexDefs().OnUpdate = nullptr;
+  IndexDefsLeftAsRead().OnUpdate = nullptr;
   FMasterLink->SetDataSource(nullptr);
 }
 
