@@ -340,8 +340,10 @@ protected:
   // Opens the table on cursor with the component's field and index
   // definitions.
   void OpenWithDefinitions(TADLCursor& cursor);
-  // CreateTable's work on the cursor that makes the table.
-  void CreateTableOn(TADLCursor& cursor);
+  // CreateTable's work on the cursor that makes the table. A table opened
+  // right after (opensNext) reads its field definitions back from the open,
+  // so they are not converted for it beforehand.
+  void CreateTableOn(TADLCursor& cursor, bool opensNext);
   // Reads every definition of the closed table through a cursor of its own.
   void ReadTableDefinitions();
   // The index an IndexName or IndexFieldNames value stands for ('' for '').

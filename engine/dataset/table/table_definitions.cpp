@@ -80,17 +80,17 @@ void TADLTableOperations::RunOnCursor(TADLTable& table, bool checkWritable, bool
 void TADLTable::CreateTable() {
   CheckInactive();
   CheckTableName();
-  TADLTableOperations::RunOnCursor(*this, true, true, 10919, [&](TADLCursor& cursor) { CreateTableOn(cursor); });
+  TADLTableOperations::RunOnCursor(*this, true, true, 10919, [&](TADLCursor& cursor) { CreateTableOn(cursor, false); });
 }
 
-void TADLTable::CreateTableOn(TADLCursor& cursor) {
+void TADLTable::CreateTableOn(TADLCursor& cursor, bool opensNext) {
   cursor.Flags().CreateTableStarted = true;
   cursor.SetComment(FComment);
   cursor.Flags().MemoryTableAllocBy = FMemoryTableAllocBy;
   TADLTableOperations::AddPersistentFieldDefs(*this);
   // The advanced definitions win where both are given.
   if (AdvFieldDefs().Count() == 0) FieldDefsToAdvFieldDefs(*FieldDefs(), EditAdvFieldDefs());
-  else AdvFieldDefsToFieldDefs(AdvFieldDefs(), *FieldDefs());
+  else if (!opensNext) AdvFieldDefsToFieldDefs(AdvFieldDefs(), *FieldDefs());
   if (IndexDefs().Count() > 0) {
     EditAdvIndexDefs().Clear();
     IndexDefsToEngineIndexDefs(IndexDefs(), EditAdvIndexDefs(), *FieldDefs(), AdvFieldDefs());
@@ -114,7 +114,7 @@ void TADLTable::CreateAndOpenTemporaryTable() {
   try {
     TADLTableOperations::CheckWritable(*this);
     std::unique_ptr<TADLCursor> cursor = TADLTableOperations::OperationCursor(*this, true, 10919);
-    CreateTableOn(*cursor);
+    CreateTableOn(*cursor, true);
     FCreatedCursor = std::move(cursor);
     Open();
   } catch (...) {

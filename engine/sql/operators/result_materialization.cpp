@@ -1,11 +1,13 @@
 #include "engine/sql/operators/result_materialization.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/cursor/cursor.h"
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/meta/index_defs.h"
 #include "engine/core/text/strings.h"
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
@@ -28,6 +30,9 @@ namespace {
 
 // The rows a streaming result holds when it opens: what a grid shows first.
 constexpr int64_t FirstStreamedRows = 64;
+
+// The name of a sorted result table's index.
+constexpr std::u16string_view ResultIndexName = u"TEMPORARY_TABLE_INDEX";
 
 // The temporary table rows are appended to through cursor, nullptr for
 // another kind.
@@ -204,20 +209,19 @@ void TADLResultMaterialization::CreateResultTable() {
   }
   FSortWithoutIndex = FAO.HasOrderBy() && !ResultSortKeyFitsIndex(columns, SortKey());
   if (FAO.HasOrderBy() && !FSortWithoutIndex) {
-    std::u16string fields, descFields, caseInsFields;
-    for (int32_t p = 0; p < FAO.FResultIndexFieldsList->Count(); ++p) {
-      const std::u16string name = FAO.FResultIndexFieldsList->Strings(p);
-      auto add = [&](std::u16string& list) { list += (list.empty() ? u"" : u";") + name; };
-      add(fields);
-      if (FAO.FResultIndexAscDescFieldsList->Strings(p) == u"DESC") add(descFields);
-      if (FAO.FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE") add(caseInsFields);
+    // The table's only index: its name need only be its own, and it goes
+    // to the engine as given rather than as a field list parsed again.
+    TADLIndexDef& index = *table->EditAdvIndexDefs().AddCreated();
+    index.SetName(ResultIndexName);
+    index.SetIndexType(itBTree);
+    const int32_t parts = FAO.FResultIndexFieldsList->Count();
+    index.SetColumnCount(parts);
+    for (int32_t p = 0; p < parts; ++p) {
+      TADLIndexColumn& column = index.GetIndexColumn(p);
+      column.SetFieldName(FAO.FResultIndexFieldsList->Strings(p));
+      column.SetDescending(FAO.FResultIndexAscDescFieldsList->Strings(p) == u"DESC");
+      column.SetCaseInsensitive(FAO.FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE");
     }
-    std::u16string indexName;
-    do indexName = rtl::AnsiToWide(GenerateUniqueName("TEMPORARY_TABLE_INDEX_"));
-    while (table->IndexDefs().IndexOf(indexName) >= 0);
-    rtl::TIndexDef* index = table->IndexDefs().Add(indexName, fields, {});
-    index->SetDescFields(descFields);
-    index->SetCaseInsFields(caseInsFields);
   }
   table->SetCaseInsensitive(FAO.FCaseInsensitive);
   CreateAndOpen(*table, FResultTableCreated);
@@ -456,8 +460,13 @@ void TADLResultMaterialization::AfterFill() {
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
     // A statement's result of one row or none is in order as it stands:
     // its index is not built. A sub-query's result is searched by its index.
-    if (FRowsAdded > 1 || !FAO.FIsRootAO || FAO.ReExecution().SubQuery())
+    // A statement's result is read next by its query, which starts from the
+    // first row: the table need not read its current one again.
+    const bool readHere = !FAO.FIsRootAO || FAO.ReExecution().SubQuery();
+    if (readHere)
       table->SetIndexName(table->IndexDefs()[0]->Name());
+    else if (FRowsAdded > 1)
+      table->SetIndexNameUnread(table->IndexDefs()[0]->Name());
   }
   const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
   bool renamed = false;

@@ -1,12 +1,12 @@
 #include "engine/storage/temporary/temporary_database_data.h"
 
 #include <algorithm>
+#include <string>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/session/session.h"
 #include "engine/core/text/name_hash.h"
-#include "engine/core/text/strings.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/text/code_page.h"
 
@@ -28,11 +28,12 @@ void TADLTemporaryDatabaseData::ConnectSession(TADLBaseSession& session) {
 }
 
 std::u16string TADLTemporaryDatabaseData::GenerateTableName() {
-  // The caller holds the database's lock, so the name stays unique.
+  // A count rather than a drawn name: the names need only differ within the
+  // process, and a name a table took by its own choice is passed over.
+  const auto& list = TableDataList();
   for (;;) {
-    std::u16string name = rtl::AnsiToWide(GenerateUniqueName(TableNamePrefix));
+    std::u16string name = rtl::AnsiToWide(std::string(TableNamePrefix) + std::to_string(++FLastTableNumber));
     const uint32_t hash = GetNameHashW(name, true);
-    const auto& list = TableDataList();
     if (std::none_of(list.begin(), list.end(), [&](const auto& table) { return table->TableNameCRC() == hash; }))
       return name;
   }

@@ -43,7 +43,9 @@ public:
                             TADLCompressionAlgorithm compressionAlgorithm, uint8_t compressionMode,
                             int32_t blockSize) override;
 
-  // A generated table name that no table data of the database has.
+  // A generated table name that no table data of the database has: the
+  // prefix and the next number of the database's count (the caller holds
+  // the database's lock).
   std::u16string GenerateTableName();
 
   TADLTemporaryStoragePool& StoragePool() { return FStoragePool; }
@@ -51,6 +53,8 @@ public:
 private:
   // Freed after the tables, which give their buffers back to it.
   TADLTemporaryStoragePool FStoragePool;
+  // The number the last generated table name took.
+  uint64_t FLastTableNumber = 0;
 };
 
 }  // namespace adl

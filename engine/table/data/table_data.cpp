@@ -187,6 +187,9 @@ int32_t TADLTableData::GetRecordBufferSize() const {
 // ---- Definitions of a new table ---------------------------------------------
 
 void TADLTableData::SetTableName(std::u16string_view value) {
+  // A temporary table is named as it is made, then again by its creation
+  // and its open: the same name keeps its hash.
+  if (!FTableName.empty() && value == FTableName) return;
   FTableName = value;
   FTableNameCRC = GetNameHashW(value, true);
 }

@@ -460,6 +460,33 @@ TEST_F(SelectRunTest, OrderByIndex) {
   Run(u"DROP TABLE ordix");
 }
 
+// A sorted result copied into a table of its own: the query shows its
+// columns under their names (a repeated one made unique) with their types
+// and sizes, in the order asked; it opens again the same, and two such
+// results live side by side, each in a table of its own.
+TEST_F(SelectRunTest, SortedResultsOpenAgainAndLiveSideBySide) {
+  const char16_t* sql = u"SELECT s, k, k FROM t WHERE n >= 20 ORDER BY s DESC, k";
+  const TRows rows{"c|NULL|NULL", "B|2|2", "b|2|2", "NULL|3|3"};
+  std::unique_ptr<TADLQuery> first = OpenMemoryQuery(sql);
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "first open" : "opened again");
+    EXPECT_EQ(ResultColumnNames(*first), (std::vector<std::u16string>{u"s", u"k", u"t_k"}));
+    const rtl::TFieldDefs& defs = *first->FieldDefs();
+    ASSERT_EQ(defs.Count(), 3);
+    EXPECT_EQ(defs[0]->DataType(), rtl::ftString);
+    EXPECT_EQ(defs[0]->Size(), 10);
+    EXPECT_EQ(defs[1]->DataType(), rtl::ftInteger);
+    EXPECT_EQ(defs[2]->DataType(), rtl::ftInteger);
+    EXPECT_EQ(ResultRows(*first, false), rows);
+    first->Close();
+    first->Open();
+  }
+  std::unique_ptr<TADLQuery> second = OpenMemoryQuery(u"SELECT w FROM u ORDER BY w DESC");
+  EXPECT_NE(first->Handle()->TableName(), second->Handle()->TableName());
+  EXPECT_EQ(ResultRows(*second, false), (TRows{"zwei", "two", "one", "none", "five"}));
+  EXPECT_EQ(ResultRows(*first, false), rows);
+}
+
 // A parameterised SELECT is kept and re-run with the parameter's new value.
 TEST_F(SelectRunTest, ParameterisedRerun) {
   TADLQuery query(nullptr);
