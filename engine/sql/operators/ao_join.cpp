@@ -1,6 +1,7 @@
 #include "engine/sql/operators/ao_join.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/cursor/cursor.h"
@@ -26,6 +27,33 @@ namespace {
 // looking up pays when the scanned rows times this stay below the rows
 // both sides hold.
 constexpr int64_t LookupCost = 2;
+
+// A join value's hash from its bytes (a text's up to its end, as
+// TADLVariant::GetBinaryHash takes them): eight bytes a step, where a
+// byte-wise CRC looks a table up per byte. Both sides of a join hash here,
+// so that equal values meet.
+uint32_t KeyHash(const TADLVariant& value) {
+  const TADLBaseFieldType type = value.DataType();
+  const int32_t length = !value.IsBlob() && IsStringFieldType(type)
+                             ? value.StrLen() * (IsWideStringFieldType(type) ? 2 : 1)
+                             : value.DataSize();
+  const auto* bytes = static_cast<const uint8_t*>(value.PData());
+  uint64_t hash = 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(length);
+  int32_t at = 0;
+  for (; length - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  if (at < length) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + at, static_cast<std::size_t>(length - at));
+    hash = (hash ^ word) * 0x94D049BB133111EBu;
+  }
+  hash ^= hash >> 29;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
 
 // The rows a child is expected to deliver, -1 when only a pass over a
 // filtered table would tell: an outer join not materialised yields at
@@ -183,13 +211,18 @@ void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, b
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
 }
 
-TADLRowValueSource TADLAOJoin::LocateFieldValue(int32_t fieldNo) {
-  if (!IsMaterialized()) {
-    // A shared column read from the other side is GetFieldValue's.
-    if (FLeftAONull && (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0) return {};
-    if (const TADLVariant* held = HeldValue(fieldNo)) return {TADLRowValueSource::rvsValue, held};
+void TADLAOJoin::ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path) {
+  if (IsMaterialized()) {
+    TADLAO::ResolveFieldPath(fieldNo, path);
+    return;
   }
-  return TADLAO::LocateFieldValue(fieldNo);
+  TADLFieldPath::TLevel level;
+  level.Join = this;
+  level.FieldNo = fieldNo;
+  level.FromLeft = Link(fieldNo).AO == Left();
+  // A shared column read from the other side is GetFieldValue's.
+  level.SharedColumn = (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0;
+  ResolveLinkPath(fieldNo, level, path);
 }
 
 int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
@@ -225,18 +258,43 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
                          uint64_t* hash) {
   const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
   if (hash != nullptr) *hash = 0;
+  const std::vector<TADLFieldPath>& paths = FKeyPaths[leftSide ? 0 : 1];
   for (int32_t k = 0; k < fields.ItemCount; ++k) {
     TADLVariant& value = *key[static_cast<std::size_t>(k)];
-    // Read straight into the key: a copy through a second value would
-    // allocate once more per row.
-    child.GetFieldValue(value, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, true, true);
+    // The key refers to the value where it lies while the child's row
+    // stays (a searched row's key is copied to be kept); a computed
+    // result is copied, as its next evaluation may replace it.
+    const TADLRowValueSource source = paths[static_cast<std::size_t>(k)].Locate();
+    switch (source.Kind) {
+      case TADLRowValueSource::rvsNull: return false;
+      case TADLRowValueSource::rvsValue: value.Assign(source.Value, false); break;
+      case TADLRowValueSource::rvsResult: value.Assign(source.Value, true); break;
+      case TADLRowValueSource::rvsDatasetField: source.Dataset->GetFieldValue(value, source.FieldNo, false, false); break;
+      case TADLRowValueSource::rvsUnknown:
+        child.GetFieldValue(value, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, false, true);
+        break;
+    }
     if (value.IsNull()) return false;
     // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
     const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
     if (type != bftUnknown && value.DataType() != type) value.Cast(type);
-    if (hash != nullptr) *hash = CombineRowHash(*hash, value.GetBinaryHash());
+    if (hash != nullptr) *hash = CombineRowHash(*hash, KeyHash(value));
   }
   return true;
+}
+
+void TADLAOJoin::ResolveKeyPaths() {
+  for (const int side : {0, 1}) {
+    TADLAO& child = side == 0 ? *Left() : *Right();
+    const TADLIntegerArray& fields = side == 0 ? FFields1 : FFields2;
+    std::vector<TADLFieldPath>& paths = FKeyPaths[side];
+    paths.resize(static_cast<std::size_t>(fields.ItemCount));
+    for (int32_t k = 0; k < fields.ItemCount; ++k) {
+      TADLFieldPath& path = paths[static_cast<std::size_t>(k)];
+      path.Clear();
+      child.ResolveFieldPath(Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, path);
+    }
+  }
 }
 
 void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
@@ -400,6 +458,8 @@ void TADLAOJoin::InternalFirst() {
   // Each side is started once: a streamed child's start is its whole
   // set-up.
   PlanScan();
+  // The children are as they stay for the run: materialised or streaming.
+  ResolveKeyPaths();
   FSearchedRow = NoRow;
   FPositionedRow = NoRow;
   if (FLookupTable == nullptr) BuildSearchTable();
