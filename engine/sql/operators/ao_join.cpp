@@ -216,10 +216,20 @@ void TADLAOJoin::ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path) {
     TADLAO::ResolveFieldPath(fieldNo, path);
     return;
   }
+  const TADLFieldLink& link = Link(fieldNo);
+  // The side an outer join scans and keeps whole is never absent nor held,
+  // and a cross join holds no rows: their values pass as they are (a
+  // join's own row is never all NULL).
+  const bool keptWhole = (FJoinType == ajtLeftOuter && link.AO == Left()) ||
+                         (FJoinType == ajtRightOuter && link.AO == Right()) || (FDekart && link.AO != nullptr);
+  if (keptWhole && !link.IsExpression && link.Dataset == nullptr) {
+    link.AO->ResolveFieldPath(link.FieldNo, path);
+    return;
+  }
   TADLFieldPath::TLevel level;
   level.Join = this;
   level.FieldNo = fieldNo;
-  level.FromLeft = Link(fieldNo).AO == Left();
+  level.FromLeft = link.AO == Left();
   // A shared column read from the other side is GetFieldValue's.
   level.SharedColumn = (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0;
   ResolveLinkPath(fieldNo, level, path);
