@@ -55,6 +55,14 @@ uint32_t KeyHash(const TADLVariant& value) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
+// Whether two join values of one type hold the same bytes: then they are
+// equal, and the comparison (which equal values of other bytes still
+// need) is spared.
+bool SameKeyBytes(const TADLVariant& a, const TADLVariant& b) {
+  return a.DataType() == b.DataType() && !a.IsNull() && !b.IsNull() && !a.IsBlob() && !b.IsBlob() &&
+         a.DataSize() == b.DataSize() && std::memcmp(a.PData(), b.PData(), static_cast<std::size_t>(a.DataSize())) == 0;
+}
+
 // The rows a child is expected to deliver, -1 when only a pass over a
 // filtered table would tell: an outer join not materialised yields at
 // least those of the side it keeps whole; an inner one is taken to be as
@@ -403,8 +411,10 @@ bool TADLAOJoin::NextEqualRow(uint32_t row) {
   for (; row != TADLRowHashIndex::NoRow; row = FSearch->Index.Next(row)) {
     const std::size_t base = static_cast<std::size_t>(row) * keys;
     bool equal = true;
-    for (std::size_t k = 0; equal && k < keys; ++k)
-      equal = FSearch->Keys[base + k].Compare(*FKey[k], false, false, false) == cmprEqual;
+    for (std::size_t k = 0; equal && k < keys; ++k) {
+      const TADLVariant& stored = FSearch->Keys[base + k];
+      equal = SameKeyBytes(stored, *FKey[k]) || stored.Compare(*FKey[k], false, false, false) == cmprEqual;
+    }
     if (!equal) continue;
     FMatchRow = row;
     ShowSearched(row);
