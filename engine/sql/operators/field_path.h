@@ -62,11 +62,6 @@ public:
   // columns is not held. Holds until the row moves.
   TADLRowValueSource Locate() const;
 
-  // Where the path ends on a dataset: that dataset and its field, else
-  // nullptr.
-  TADLDataSet* EndDataset() const { return FEnd == etDataset ? FDataset : nullptr; }
-  int32_t EndFieldNo() const { return FFieldNo; }
-
 private:
   enum TEnd : uint8_t { etUnknown, etExpression, etDataset };
   std::vector<TLevel> FLevels;
