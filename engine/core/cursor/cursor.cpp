@@ -172,6 +172,15 @@ const TADLFieldDef& TADLCursor::FieldValueBytes(int32_t fieldNo, bool directAcce
   return def;
 }
 
+const TADLFieldDef& TADLCursor::FieldBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
+                                           std::span<uint8_t>& bytes) const {
+  int32_t stored = 0;
+  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
+  const TADLRecordView view = RecordView(record);
+  bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.FieldBytes(def);
+  return def;
+}
+
 void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess,
                                uint8_t* recordBuffer) {
   const TADLRecordView record = RecordView(recordBuffer != nullptr ? recordBuffer : FBuffers.CurrentRecordBuffer);

@@ -209,9 +209,9 @@ public:
   bool ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take);
   // Field fieldNo (counted as ReadFieldBLOBBytes counts) of that buffer
   // where it lies, for a reader that copies it without a value: its
-  // definition and the bytes GetFieldValue takes (no data for NULL);
-  // nullptr for a BLOB field or without a record, which GetFieldValue
-  // reads.
+  // definition and its bytes (no data for NULL), a text's to the field's
+  // end, its value ending at its first zero character; nullptr for a BLOB
+  // field or without a record, which GetFieldValue reads.
   const TADLFieldDef* FieldValueBytes(int32_t fieldNo, std::span<uint8_t>& bytes);
   // The reverse (10316); a non-NULL BLOB value goes through a write stream
   // in the field's storage width.

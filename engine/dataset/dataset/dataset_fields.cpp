@@ -181,7 +181,7 @@ const TADLFieldDef* TADLDataSet::FieldValueBytes(int32_t fieldNo, std::span<uint
   TADLCursor& cursor = RequiredHandle(10315);
   uint8_t* record = GetActiveRecordBuffer();
   if (record == nullptr || IsBLOBAdvancedFieldType(FAdvFieldDefs.GetDef(fieldNo)->DataType)) return nullptr;
-  return &cursor.FieldValueBytes(fieldNo, false, record, bytes);
+  return &cursor.FieldBytes(fieldNo, false, record, bytes);
 }
 
 void TADLDataSet::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess) {

@@ -386,21 +386,32 @@ void TADLAO::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool 
   link.AO->GetFieldValue(value, link.FieldNo, copy, accessToHidden);
 }
 
-TADLRowValueSource TADLAO::LocateFieldValue(int32_t fieldNo) {
+void TADLAO::ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path) { ResolveLinkPath(fieldNo, {}, path); }
+
+void TADLAO::ResolveLinkPath(int32_t fieldNo, TADLFieldPath::TLevel level, TADLFieldPath& path) {
   ADL_ASSERT(fieldNo >= 0 && fieldNo < FFieldCount);
-  // GetFieldValue's cases, in its order.
+  // GetFieldValue's cases, in its order: a computed item's result even in
+  // the all-NULL row.
   const TADLFieldLink& link = Link(fieldNo);
   if (link.IsExpression) {
-    const TADLVariant* result = link.Expr->GetValue(true);
-    if (result == nullptr) return {TADLRowValueSource::rvsNull};
-    return {TADLRowValueSource::rvsValue, result};
+    path.EndAtExpression(level, link.Expr.get());
+    return;
   }
-  if (FAllFieldsNull) return {TADLRowValueSource::rvsNull};
-  if (link.Dataset != nullptr) return {TADLRowValueSource::rvsDatasetField, nullptr, link.Dataset, link.FieldNo};
-  if (link.AO == nullptr) return {};
-  if ((FLeftAONull && link.AO == FLeftAO.get()) || (FRightAONull && link.AO == FRightAO.get()))
-    return {TADLRowValueSource::rvsNull};
-  return link.AO->LocateFieldValue(link.FieldNo);
+  level.AllNull = &FAllFieldsNull;
+  if (link.Dataset != nullptr) {
+    path.EndAtDataset(level, link.Dataset, link.FieldNo);
+    return;
+  }
+  if (link.AO == nullptr) {
+    path.EndUnknown();
+    return;
+  }
+  if (link.AO == FLeftAO.get())
+    level.SideNull = &FLeftAONull;
+  else if (link.AO == FRightAO.get())
+    level.SideNull = &FRightAONull;
+  path.Add(level);
+  link.AO->ResolveFieldPath(link.FieldNo, path);
 }
 
 void TADLAO::LockTable(bool writeMode) {

@@ -28,6 +28,7 @@
 #include "engine/core/cursor/cursor.h"
 #include "engine/expr/seams/ao.h"
 #include "engine/sql/operators/field_link.h"
+#include "engine/sql/operators/field_path.h"
 #include "engine/sql/operators/re_execution.h"
 #include "engine/sql/operators/sort_specification.h"
 
@@ -46,18 +47,6 @@ class TADLSQLParams;
 class TADLTable;
 class TADLVariant;
 class TADLWideStringList;
-
-// Where a field's value of the current row lies: NULL, a value an
-// operator holds (a computed column's result, a join's held value), or a
-// field of a source dataset's current record (numbered as the dataset's
-// GetFieldValue counts without direct access).
-struct TADLRowValueSource {
-  enum TKind : uint8_t { rvsUnknown, rvsNull, rvsValue, rvsDatasetField };
-  TKind Kind = rvsUnknown;
-  const TADLVariant* Value = nullptr;
-  TADLDataSet* Dataset = nullptr;
-  int32_t FieldNo = 0;
-};
 
 class TADLAO : public TADLAOBase {
 public:
@@ -122,12 +111,12 @@ public:
   // absent side of an outer-join row and, with FAllFieldsNull, for every
   // column (computed items compute over those NULLs).
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
-  // Where the current row's value of fieldNo lies, for a reader that copies
-  // it without a value of its own; rvsUnknown where only GetFieldValue
-  // reads it (a link without source, a shared column of a row without its
-  // left side, an operator that makes its own values). The answer holds
-  // until the row moves.
-  virtual TADLRowValueSource LocateFieldValue(int32_t fieldNo);
+  // The way of fieldNo's values to this operator, for a reader that copies
+  // them without a value of its own (TADLFieldPath): appends to path (the
+  // caller clears it) this operator's level and those below. It ends
+  // unknown where only GetFieldValue reads the value (a link without
+  // source, an operator that makes its own values).
+  virtual void ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path);
   // The tables the subtree reads: locked by the leaves.
   virtual void LockTable(bool writeMode);
   virtual void UnlockTable();
@@ -258,6 +247,9 @@ public:
   void CheckInvariants() const;
 
 protected:
+  // ResolveFieldPath's level for this operator's link fieldNo, level
+  // holding what a derived operator adds to it; the levels below follow.
+  void ResolveLinkPath(int32_t fieldNo, TADLFieldPath::TLevel level, TADLFieldPath& path);
   // A new link at the end; its number.
   int32_t AddFieldLink(TADLFieldLink link);
   TADLFieldLink& Link(int32_t fieldNo) { return FFieldLinks[static_cast<std::size_t>(fieldNo)]; }

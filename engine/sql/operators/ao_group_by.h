@@ -40,7 +40,7 @@ public:
   void SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool distinct) override;
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // Its values are its own: read through GetFieldValue.
-  TADLRowValueSource LocateFieldValue(int32_t) override { return {}; }
+  void ResolveFieldPath(int32_t, TADLFieldPath& path) override { path.EndUnknown(); }
 
   bool AllFields() const { return FAllFields; }
   bool RecordCountOnly() const { return FRecordCountOnly; }

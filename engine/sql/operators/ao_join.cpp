@@ -1,6 +1,7 @@
 #include "engine/sql/operators/ao_join.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "engine/core/cursor/cursor.h"
@@ -26,6 +27,41 @@ namespace {
 // looking up pays when the scanned rows times this stay below the rows
 // both sides hold.
 constexpr int64_t LookupCost = 2;
+
+// A join value's hash from its bytes (a text's up to its end, as
+// TADLVariant::GetBinaryHash takes them): eight bytes a step, where a
+// byte-wise CRC looks a table up per byte. Both sides of a join hash here,
+// so that equal values meet.
+uint32_t KeyHash(const TADLVariant& value) {
+  const TADLBaseFieldType type = value.DataType();
+  const int32_t length = !value.IsBlob() && IsStringFieldType(type)
+                             ? value.StrLen() * (IsWideStringFieldType(type) ? 2 : 1)
+                             : value.DataSize();
+  const auto* bytes = static_cast<const uint8_t*>(value.PData());
+  uint64_t hash = 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(length);
+  int32_t at = 0;
+  for (; length - at >= 8; at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
+    hash ^= hash >> 31;
+  }
+  if (at < length) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + at, static_cast<std::size_t>(length - at));
+    hash = (hash ^ word) * 0x94D049BB133111EBu;
+  }
+  hash ^= hash >> 29;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+// Whether two join values of one type hold the same bytes: then they are
+// equal, and the comparison (which equal values of other bytes still
+// need) is spared.
+bool SameKeyBytes(const TADLVariant& a, const TADLVariant& b) {
+  return a.DataType() == b.DataType() && !a.IsNull() && !b.IsNull() && !a.IsBlob() && !b.IsBlob() &&
+         a.DataSize() == b.DataSize() && std::memcmp(a.PData(), b.PData(), static_cast<std::size_t>(a.DataSize())) == 0;
+}
 
 // The rows a child is expected to deliver, -1 when only a pass over a
 // filtered table would tell: an outer join not materialised yields at
@@ -183,13 +219,28 @@ void TADLAOJoin::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, b
   TADLAO::GetFieldValue(value, fieldNo, copy, accessToHidden);
 }
 
-TADLRowValueSource TADLAOJoin::LocateFieldValue(int32_t fieldNo) {
-  if (!IsMaterialized()) {
-    // A shared column read from the other side is GetFieldValue's.
-    if (FLeftAONull && (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0) return {};
-    if (const TADLVariant* held = HeldValue(fieldNo)) return {TADLRowValueSource::rvsValue, held};
+void TADLAOJoin::ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path) {
+  if (IsMaterialized()) {
+    TADLAO::ResolveFieldPath(fieldNo, path);
+    return;
   }
-  return TADLAO::LocateFieldValue(fieldNo);
+  const TADLFieldLink& link = Link(fieldNo);
+  // The side an outer join scans and keeps whole is never absent nor held,
+  // and a cross join holds no rows: their values pass as they are (a
+  // join's own row is never all NULL).
+  const bool keptWhole = (FJoinType == ajtLeftOuter && link.AO == Left()) ||
+                         (FJoinType == ajtRightOuter && link.AO == Right()) || (FDekart && link.AO != nullptr);
+  if (keptWhole && !link.IsExpression && link.Dataset == nullptr) {
+    link.AO->ResolveFieldPath(link.FieldNo, path);
+    return;
+  }
+  TADLFieldPath::TLevel level;
+  level.Join = this;
+  level.FieldNo = fieldNo;
+  level.FromLeft = link.AO == Left();
+  // A shared column read from the other side is GetFieldValue's.
+  level.SharedColumn = (FIsNatural || FUsing) && FFields1.IndexOf(fieldNo) >= 0;
+  ResolveLinkPath(fieldNo, level, path);
 }
 
 int32_t TADLAOJoin::HeldSlot(int32_t fieldNo) {
@@ -225,18 +276,43 @@ bool TADLAOJoin::ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_p
                          uint64_t* hash) {
   const TADLIntegerArray& fields = leftSide ? FFields1 : FFields2;
   if (hash != nullptr) *hash = 0;
+  const std::vector<TADLFieldPath>& paths = FKeyPaths[leftSide ? 0 : 1];
   for (int32_t k = 0; k < fields.ItemCount; ++k) {
     TADLVariant& value = *key[static_cast<std::size_t>(k)];
-    // Read straight into the key: a copy through a second value would
-    // allocate once more per row.
-    child.GetFieldValue(value, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, true, true);
+    // The key refers to the value where it lies while the child's row
+    // stays (a searched row's key is copied to be kept); a computed
+    // result is copied, as its next evaluation may replace it.
+    const TADLRowValueSource source = paths[static_cast<std::size_t>(k)].Locate();
+    switch (source.Kind) {
+      case TADLRowValueSource::rvsNull: return false;
+      case TADLRowValueSource::rvsValue: value.Assign(source.Value, false); break;
+      case TADLRowValueSource::rvsResult: value.Assign(source.Value, true); break;
+      case TADLRowValueSource::rvsDatasetField: source.Dataset->GetFieldValue(value, source.FieldNo, false, false); break;
+      case TADLRowValueSource::rvsUnknown:
+        child.GetFieldValue(value, Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, false, true);
+        break;
+    }
     if (value.IsNull()) return false;
     // Equal values of different widths hash alike (INTEGER 5, SMALLINT 5).
     const TADLBaseFieldType type = FKeyTypes[static_cast<std::size_t>(k)];
     if (type != bftUnknown && value.DataType() != type) value.Cast(type);
-    if (hash != nullptr) *hash = CombineRowHash(*hash, value.GetBinaryHash());
+    if (hash != nullptr) *hash = CombineRowHash(*hash, KeyHash(value));
   }
   return true;
+}
+
+void TADLAOJoin::ResolveKeyPaths() {
+  for (const int side : {0, 1}) {
+    TADLAO& child = side == 0 ? *Left() : *Right();
+    const TADLIntegerArray& fields = side == 0 ? FFields1 : FFields2;
+    std::vector<TADLFieldPath>& paths = FKeyPaths[side];
+    paths.resize(static_cast<std::size_t>(fields.ItemCount));
+    for (int32_t k = 0; k < fields.ItemCount; ++k) {
+      TADLFieldPath& path = paths[static_cast<std::size_t>(k)];
+      path.Clear();
+      child.ResolveFieldPath(Link(fields.Items[static_cast<std::size_t>(k)]).FieldNo, path);
+    }
+  }
 }
 
 void TADLAOJoin::ChooseHeldFields(TADLAO& searched) {
@@ -335,8 +411,10 @@ bool TADLAOJoin::NextEqualRow(uint32_t row) {
   for (; row != TADLRowHashIndex::NoRow; row = FSearch->Index.Next(row)) {
     const std::size_t base = static_cast<std::size_t>(row) * keys;
     bool equal = true;
-    for (std::size_t k = 0; equal && k < keys; ++k)
-      equal = FSearch->Keys[base + k].Compare(*FKey[k], false, false, false) == cmprEqual;
+    for (std::size_t k = 0; equal && k < keys; ++k) {
+      const TADLVariant& stored = FSearch->Keys[base + k];
+      equal = SameKeyBytes(stored, *FKey[k]) || stored.Compare(*FKey[k], false, false, false) == cmprEqual;
+    }
     if (!equal) continue;
     FMatchRow = row;
     ShowSearched(row);
@@ -400,6 +478,8 @@ void TADLAOJoin::InternalFirst() {
   // Each side is started once: a streamed child's start is its whole
   // set-up.
   PlanScan();
+  // The children are as they stay for the run: materialised or streaming.
+  ResolveKeyPaths();
   FSearchedRow = NoRow;
   FPositionedRow = NoRow;
   if (FLookupTable == nullptr) BuildSearchTable();

@@ -64,9 +64,18 @@ public:
                       TADLIntegerArray* fieldNumbers, bool unhideChildrenOnly) override;
   // A shared column of a row without a left side reads the right value.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
-  // A held value, or the searched side's row (positioned first), as
-  // GetFieldValue.
-  TADLRowValueSource LocateFieldValue(int32_t fieldNo) override;
+  // Not materialised: a level that gives the searched side's held values
+  // and knows the shared columns, as GetFieldValue.
+  void ResolveFieldPath(int32_t fieldNo, TADLFieldPath& path) override;
+  // For a resolved path: field fieldNo read from the left side (fromLeft)
+  // or the right one, held for the searched row the join stands on;
+  // nullptr when it is not, the searched result then positioned on that
+  // row when the field is of the searched side.
+  const TADLVariant* SearchedHeldValue(int32_t fieldNo, bool fromLeft) {
+    return fromLeft == FScanLeft ? nullptr : HeldValue(fieldNo);
+  }
+  // The current row has no left side.
+  bool LeftSideAbsent() const { return FLeftAONull; }
 
   bool IsJoin() override { return true; }
   TADLJoinType JoinType() override { return FJoinType; }
@@ -115,8 +124,11 @@ private:
   void AddPair(int32_t field1, int32_t field2);
   // Reads the join values of child's current row into key, converted to the
   // pairs' types, and their hash when asked; false when one is NULL (the
-  // key then holds nothing of use).
+  // key then holds nothing of use). A value of its pair's type is referred
+  // to where it lies: the key holds until the child's row moves.
   bool ReadKey(TADLAO& child, bool leftSide, std::vector<std::unique_ptr<TADLVariant>>& key, uint64_t* hash);
+  // Each side's paths to its join columns, as a run starts.
+  void ResolveKeyPaths();
   void BuildSearchTable();
   // Fills rows from the searched side.
   void ReadSearchRows(TADLAO& searched, TADLJoinSearchRows& rows);
@@ -201,6 +213,8 @@ private:
   bool FScanningRestRecords = false;
   std::size_t FRestPos = 0;
   std::vector<std::unique_ptr<TADLVariant>> FKey;
+  // Per side (left, right), where its join columns' values lie.
+  std::vector<TADLFieldPath> FKeyPaths[2];
   bool FOrderFromLeaf = false;
   // Lookup mode: the table, its index's name (and the one it had), the
   // pair whose column leads it, the searched row's key read for

@@ -48,7 +48,7 @@ public:
   // values of the two sides alike.
   void GetFieldValue(TADLVariant& value, int32_t fieldNo, bool copy, bool accessToHidden) override;
   // Its values are its own: read through GetFieldValue.
-  TADLRowValueSource LocateFieldValue(int32_t) override { return {}; }
+  void ResolveFieldPath(int32_t, TADLFieldPath& path) override { path.EndUnknown(); }
 
   TADLUnionType UnionType() const { return FUnionType; }
 

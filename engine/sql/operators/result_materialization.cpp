@@ -269,6 +269,8 @@ bool TADLResultMaterialization::FillRows(int64_t limit) {
   if (!FFillStarted) {
     FAO.InternalFirst();
     FFillStarted = true;
+    // After the start: a join plans its sides there.
+    ResolveColumnPaths();
   }
   // A row not offered yet stays current for the next call.
   for (int64_t added = 0; !FAO.InternalEof(); FAO.InternalNext()) {
@@ -381,12 +383,23 @@ bool TADLResultMaterialization::AppendDatasetField(int32_t k, TADLDataSet& datas
   return true;
 }
 
+void TADLResultMaterialization::ResolveColumnPaths() {
+  const auto columns = static_cast<std::size_t>(FAO.FResultFieldsOrder->ItemCount);
+  FColumnPaths.resize(columns);
+  for (std::size_t k = 0; k < columns; ++k) {
+    TADLFieldPath& path = FColumnPaths[k];
+    path.Clear();
+    if (FRowAppender) FAO.ResolveFieldPath(FAO.FResultFieldsOrder->Items[k], path);
+  }
+}
+
 void TADLResultMaterialization::AppendField(int32_t k, int32_t fieldNo) {
   if (FRowAppender) {
-    const TADLRowValueSource source = FAO.LocateFieldValue(fieldNo);
+    const TADLRowValueSource source = FColumnPaths[static_cast<std::size_t>(k)].Locate();
     switch (source.Kind) {
       case TADLRowValueSource::rvsNull: FRowAppender->SetNull(k); return;
-      case TADLRowValueSource::rvsValue: AppendValue(k, *source.Value); return;
+      case TADLRowValueSource::rvsValue:
+      case TADLRowValueSource::rvsResult: AppendValue(k, *source.Value); return;
       case TADLRowValueSource::rvsDatasetField:
         if (AppendDatasetField(k, *source.Dataset, source.FieldNo)) return;
         break;

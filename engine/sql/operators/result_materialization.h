@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/sql/operators/field_link.h"
+#include "engine/sql/operators/field_path.h"
 
 namespace adl {
 
@@ -114,9 +115,11 @@ private:
   // The same for a value of the column's storage type given by its bytes
   // (size of them: a text's may run past its end), on the fast row path.
   void AppendData(int32_t k, const void* data, int32_t size);
+  // Each result column's path from the operator, once a fill has started.
+  void ResolveColumnPaths();
   // Writes result column k from the operator's field fieldNo: on the fast
-  // row path taken from where the value lies when the operator can tell,
-  // else read as a value.
+  // row path taken from where the value lies when the column's path can
+  // tell, else read as a value.
   void AppendField(int32_t k, int32_t fieldNo);
   // Column k from field fieldNo of a source dataset's current record,
   // without a value where the types agree; false when it is to be read
@@ -179,6 +182,8 @@ private:
   // While a temporary result table is filled on the fast path.
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;
+  // On the fast row path, where each result column's values lie.
+  std::vector<TADLFieldPath> FColumnPaths;
   // The result table's columns, by stored number.
   std::vector<const TADLFieldDef*> FColumnDefs;
   // The last fill's temporary result table, while a re-execution waits to

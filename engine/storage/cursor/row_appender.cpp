@@ -73,8 +73,9 @@ TADLRecordView TADLRowAppender::Record() const { return FCursor.RecordView(FReco
 
 TADLRecordView TADLRowAppender::Writing(int32_t fieldNo) {
   FRowClean = false;
-  FWrittenFields.push_back(fieldNo);
-  return Record();
+  const TADLRecordView record = Record();
+  FWrittenBytes.push_back(record.FieldBytes(*FFieldDefs.GetDef(fieldNo)));
+  return record;
 }
 
 void TADLRowAppender::BeginRow() {
@@ -87,9 +88,9 @@ void TADLRowAppender::BeginRow() {
     std::memset(FRecordBuffer, 0, static_cast<std::size_t>(FRecordSize));
     FClearWhole = false;
   } else {
-    for (const int32_t fieldNo : FWrittenFields) std::ranges::fill(record.FieldBytes(*FFieldDefs.GetDef(fieldNo)), 0);
+    for (const std::span<uint8_t> bytes : FWrittenBytes) std::ranges::fill(bytes, 0);
   }
-  FWrittenFields.clear();
+  FWrittenBytes.clear();
   record.SetAllFieldsNull();
   FRowClean = true;
 }
@@ -177,6 +178,7 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   const int32_t room = (static_cast<int32_t>(field.size()) - unitSize) / unitSize;
   const int32_t length = TextLength(bytes, std::min(units, room), unitSize);
   if (length <= 0) {
+    FWrittenBytes.pop_back();
     record.SetFieldNull(fieldNo, true);
     return;
   }
@@ -184,6 +186,8 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   std::memcpy(field.data(), bytes, size);
   field[size] = 0;
   if (unitSize == 2) field[size + 1] = 0;
+  // The rest of the field stays zero: only the text is cleared again.
+  FWrittenBytes.back() = field.first(size + static_cast<std::size_t>(unitSize));
   record.SetFieldNull(fieldNo, false);
 }
 

@@ -7,8 +7,9 @@
 // setters write one field each in the engine's record form, exactly as the
 // dataset's field exchange would have stored the same value, and Post
 // stores the row. Every byte a row leaves unwritten is zero, as if the
-// buffer were cleared whole for it; only the fields the last row wrote are
-// cleared again, unless storing the row may have changed the buffer. A temporary table takes the row directly
+// buffer were cleared whole for it; only the bytes the last row wrote (a
+// text's, not its field's) are cleared again, unless storing the row may
+// have changed the buffer. A temporary table takes the row directly
 // (TADLTemporaryTableData::AppendRecord: its indexes wait for one bulk
 // build), its BLOB values go straight to its BLOB file; other tables post
 // through the cursor's insert. Nothing is allocated per row on a
@@ -95,10 +96,10 @@ private:
   int64_t FPostedRowCount = 0;
   // The buffer holds no field since it was last cleared.
   bool FRowClean = false;
-  // The fields written since then (some more than once), and whether the
-  // buffer may have changed elsewhere too (at first, and after a post
-  // that may have read another record into it).
-  std::vector<int32_t> FWrittenFields;
+  // The bytes written since then (of some fields more than once), and
+  // whether the buffer may have changed elsewhere too (at first, and after
+  // a post that may have read another record into it).
+  std::vector<std::span<uint8_t>> FWrittenBytes;
   bool FClearWhole = true;
 };
 

@@ -82,13 +82,21 @@ bool TADLTemporaryRecordManager::TryAddBuffer(int64_t bytes) {
 }
 
 bool TADLTemporaryRecordManager::CacheRecord(const uint8_t* recordBuffer) {
-  if (FPacked.empty()) FPacked.resize(static_cast<std::size_t>(FRecordBufferSize));
-  const int64_t packedLength = PackRecordBytes(recordBuffer, FRecordBufferSize, FPacked.data());
+  // Where the last buffer has room for the whole record, the record is
+  // packed straight into it; else aside first, as its packed form may
+  // still fit.
+  const bool inPlace = !FBufferList.empty() && FBufferList.back().Size() - FLastBufferUsed >= FRecordBufferSize;
+  if (!inPlace && FPacked.empty()) FPacked.resize(static_cast<std::size_t>(FRecordBufferSize));
+  uint8_t* packed = inPlace ? FBufferList.back().Data() + FLastBufferUsed : FPacked.data();
+  const int64_t packedLength = PackRecordBytes(recordBuffer, FRecordBufferSize, packed);
   const int64_t length = packedLength > 0 ? packedLength : FRecordBufferSize;
-  if (!MakeRoom(length)) return false;
+  if (!inPlace && !MakeRoom(length)) return false;
   FPlaces.push_back({FLastBufferUsed, static_cast<int32_t>(FBufferList.size() - 1), static_cast<int32_t>(length)});
   uint8_t* to = FBufferList.back().Data() + FLastBufferUsed;
-  std::memcpy(to, packedLength > 0 ? FPacked.data() : recordBuffer, static_cast<std::size_t>(length));
+  if (packedLength == 0)
+    std::memcpy(to, recordBuffer, static_cast<std::size_t>(length));
+  else if (!inPlace)
+    std::memcpy(to, packed, static_cast<std::size_t>(length));
   FLastBufferUsed += length;
   ++FCachedRecordCount;
   return true;

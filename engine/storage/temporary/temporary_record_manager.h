@@ -143,7 +143,7 @@ private:
   int32_t FAllocRecordsBy;
   std::vector<TRecordBlock> FBufferList;
   std::vector<TRecordPlace> FPlaces;  // of the cached records, by number
-  std::vector<uint8_t> FPacked;       // the record being packed
+  std::vector<uint8_t> FPacked;       // a record packed aside
 };
 
 }  // namespace adl

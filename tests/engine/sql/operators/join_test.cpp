@@ -202,6 +202,66 @@ TEST(Join, FastRowPathEqualsPerRowPath) {
   }
 }
 
+// Two levels of joins, the lower one streamed or materialised: the fast
+// row path reads every column as the per-row path does: the driving
+// leaf's values, held matches, a searched memo long and empty, rows
+// without a match, duplicate and NULL keys, an INTEGER key meeting a
+// SMALLINT one and wide text keys.
+TEST(Join, TwoLevelsFastRowPathEqualsPerRowPath) {
+  const std::string longMemo(5000, 'm');
+  auto left = [] {
+    return std::make_unique<TTestLeafAO>(
+        u"L", u"",
+        std::vector<TTestColumn>{{u"Id", aftInteger}, {u"KA", aftInteger}, {u"KB", aftWideString, 8},
+                                 {u"N", aftWideString, 20}},
+        TTextRows{{"1", "1", "x", "eins"}, {"2", "2", "y", "zwei"}, {"3", "NULL", "x", "drei"},
+                  {"4", "9", "NULL", "vier"}, {"5", "1", "q", "NULL"}});
+  };
+  auto middle = [&] {
+    return std::make_unique<TTestLeafAO>(
+        u"A", u"", std::vector<TTestColumn>{{u"K", aftSmallint}, {u"M", aftMemo}, {u"V", aftString, 10}},
+        TTextRows{{"1", longMemo, "a1"}, {"2", "", "a2"}, {"2", "zwei", "a2b"}, {"NULL", "nm", "an"}});
+  };
+  auto right = [] {
+    return std::make_unique<TTestLeafAO>(u"B", u"", std::vector<TTestColumn>{{u"K", aftWideString, 8}, {u"W", aftInteger}},
+                                         TTextRows{{"x", "10"}, {"x", "11"}, {"y", "20"}, {"NULL", "0"}});
+  };
+  const std::string m = longMemo;
+  const TRows leftRows = {"1|eins|a1|" + m + "|10", "1|eins|a1|" + m + "|11", "2|zwei|a2b|zwei|20",
+                          "2|zwei|a2|NULL|20",      "3|drei|NULL|NULL|10",    "3|drei|NULL|NULL|11",
+                          "4|vier|NULL|NULL|NULL",  "5|NULL|a1|" + m + "|NULL"};
+  const struct {
+    const char* Name;
+    TADLJoinType Type;
+    int ScanLeft;  // -1: the plan's side
+    bool Streamed;  // the lower join's rows pass up as they are joined
+  } cases[] = {{"left", ajtLeftOuter, -1, false},           {"left streamed", ajtLeftOuter, -1, true},
+               {"inner scanning left", ajtInner, 1, true}, {"inner scanning right", ajtInner, 0, false},
+               {"full", ajtFullOuter, -1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRows rows[2];
+    for (const bool fast : {false, true}) {
+      auto firstA = List({TableColumn(u"L", u"KA")});
+      auto secondA = List({TableColumn(u"A", u"K")});
+      auto inner = std::make_unique<TADLAOJoin>(nullptr, nullptr, left(), middle(), ajtLeftOuter, false, false,
+                                                firstA.get(), secondA.get());
+      inner->SetStreamed(c.Streamed);
+      auto firstB = List({TableColumn(u"L", u"KB")});
+      auto secondB = List({TableColumn(u"B", u"K")});
+      TADLAOJoin join(nullptr, nullptr, std::move(inner), right(), c.Type, false, false, firstB.get(), secondB.get());
+      if (c.ScanLeft >= 0) join.ForceScanSide(c.ScanLeft == 1);
+      join.SetFastRowPath(fast);
+      rows[fast] = RowsOf(join, {TableColumn(u"L", u"Id"), TableColumn(u"L", u"N"), TableColumn(u"A", u"V"),
+                                 TableColumn(u"A", u"M"), TableColumn(u"B", u"W")});
+    }
+    EXPECT_EQ(rows[true], rows[false]);
+    if (c.Type == ajtLeftOuter) {
+      EXPECT_EQ(rows[true], leftRows);
+    }
+  }
+}
+
 // The shared column exists once and, for a row of the right side alone,
 // holds the right value.
 TEST(Join, NaturalAndUsing) {
