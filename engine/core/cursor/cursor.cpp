@@ -164,20 +164,18 @@ void TADLCursor::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool directA
 
 const TADLFieldDef& TADLCursor::FieldValueBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
                                                 std::span<uint8_t>& bytes, int32_t* storedFieldNo) const {
-  int32_t stored = 0;
-  const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  const TADLRecordView view = RecordView(record);
-  bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.ValueBytes(def);
-  if (storedFieldNo != nullptr) *storedFieldNo = stored;
+  const TADLFieldDef& def = FieldBytes(fieldNo, directAccess, record, bytes, storedFieldNo);
+  if (bytes.data() != nullptr) bytes = RecordView(record).ValueBytes(def);
   return def;
 }
 
 const TADLFieldDef& TADLCursor::FieldBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
-                                           std::span<uint8_t>& bytes) const {
+                                           std::span<uint8_t>& bytes, int32_t* storedFieldNo) const {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
   const TADLRecordView view = RecordView(record);
   bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.FieldBytes(def);
+  if (storedFieldNo != nullptr) *storedFieldNo = stored;
   return def;
 }
 

@@ -343,7 +343,7 @@ public:
   // The same, but a text's bytes run to the field's end, its value ending
   // at its first zero character: for a reader that measures it anyway.
   const TADLFieldDef& FieldBytes(int32_t fieldNo, bool directAccess, uint8_t* record,
-                                 std::span<uint8_t>& bytes) const;
+                                 std::span<uint8_t>& bytes, int32_t* storedFieldNo = nullptr) const;
   // Writes value into recordBuffer (nullptr: CurrentRecordBuffer),
   // numbered as GetFieldValue (10318, 10738). A NULL value sets the null
   // bit; a BLOB field is refused (11589 direct, 11591 visible); otherwise
