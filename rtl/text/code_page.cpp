@@ -87,6 +87,15 @@ AnsiString WideToAnsi(std::u16string_view wide) {
   return out;
 }
 
+bool TryWideToAnsi(std::u16string_view wide, char* out) {
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const int b = AnsiByteOf(wide[i]);
+    if (b < 0) return false;
+    out[i] = static_cast<char>(b);
+  }
+  return true;
+}
+
 bool FitsAnsiCodePage(std::u16string_view wide) {
   for (char16_t c : wide)
     if (AnsiByteOf(c) < 0) return false;

@@ -21,6 +21,10 @@ void AnsiToWide(std::string_view ansi, char16_t* out);
 AnsiString WideToAnsi(std::u16string_view wide);
 // True when every character of `wide` has a place in the ANSI code page.
 bool FitsAnsiCodePage(std::u16string_view wide);
+// Writes the ANSI bytes of `wide` to `out` (wide.size() bytes) in one pass;
+// false, with `out` partly written, at the first character the code page
+// lacks.
+bool TryWideToAnsi(std::u16string_view wide, char* out);
 // The ANSI byte for one UTF-16 code unit, or '?' when there is none.
 char WideCharToAnsi(char16_t c);
 char16_t AnsiCharToWide(char c);

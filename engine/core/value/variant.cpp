@@ -261,15 +261,37 @@ int32_t TADLVariant::StrLen() const {
   return IsWideStringFieldType(FDataType) ? bytes / 2 : bytes;
 }
 
+bool TADLVariant::TakeNarrowText(std::u16string_view text) {
+  if (text.empty()) return false;
+  ValueBlockPtr block = AllocValueBlock(static_cast<int64_t>(text.size()) + 1);
+  if (!rtl::TryWideToAnsi(text, static_cast<char*>(block.get()))) return false;
+  TakeBlock(block.release(), static_cast<int32_t>(text.size()) + 1, bftChar);
+  return true;
+}
+
 void TADLVariant::ConvertWideStringToAnsiStringIfNotUnicode() {
   if (IsNull() || !IsWideStringFieldType(FDataType)) return;
-  const std::u16string text =
-      FIsBLOB ? WideUnits(FPData, FDataSize / 2) : LoadWideText(FPData, FDataSize);
-  if (text.empty() || !rtl::FitsAnsiCodePage(text)) return;
+  if (FIsBLOB) {
+    const std::u16string text = WideUnits(FPData, FDataSize / 2);
+    if (!text.empty() && rtl::FitsAnsiCodePage(text)) Cast(bftClob);
+    return;
+  }
+  rtl::TWideTextBuffer buffer;
+  const std::u16string_view text = LoadWideText(FPData, FDataSize, buffer);
   // Characters after a NUL inside the text would be lost by the narrow copy,
   // which ends at the NUL; the value stays whole.
-  if (!FIsBLOB && WideUnits(FPData, FDataSize / 2).find_last_not_of(u'\0') >= text.size()) return;
-  Cast(FIsBLOB ? bftClob : bftChar);
+  const auto* bytes = static_cast<const uint8_t*>(FPData);
+  if (std::any_of(bytes + 2 * text.size(), bytes + 2 * (FDataSize / 2), [](uint8_t b) { return b != 0; })) return;
+  TakeNarrowText(text);
+}
+
+void TADLVariant::SetAsNarrowestText(std::u16string_view value) {
+  // Only a value that takes the text's own type, and a text without a NUL,
+  // can skip the wide form.
+  const bool takesText = FIsBLOB || FDataType == bftUnknown || FDataType == bftWideVarchar;
+  if (takesText && value.find(u'\0') == std::u16string_view::npos && TakeNarrowText(value)) return;
+  SetAsWideString(value);
+  ConvertWideStringToAnsiStringIfNotUnicode();
 }
 
 void TADLVariant::SaveToStream(rtl::TStream& stream) const {

@@ -124,6 +124,10 @@ public:
   // A wide value whose every character has a place in the ANSI code page
   // becomes bftChar (bftWideClob: bftClob); others are left alone.
   void ConvertWideStringToAnsiStringIfNotUnicode();
+  // SetAsWideString followed by ConvertWideStringToAnsiStringIfNotUnicode,
+  // without the wide copy when the text goes narrow: a string literal's
+  // value.
+  void SetAsNarrowestText(std::u16string_view value);
 
   // Typed reads raise 30016 on a null value, except that the two string
   // reads give the empty string.
@@ -304,6 +308,9 @@ private:
 
   void FreeOwnBlock();
   void TakeBlock(void* block, int32_t size, TADLBaseFieldType dataType);
+  // Takes `text` as bftChar when it is not empty and the ANSI code page
+  // holds every character; false, the value unchanged, otherwise.
+  bool TakeNarrowText(std::u16string_view text);
   // A new own block, zero-filled: the inline one when it fits and is free.
   void* NewOwnBlock(int64_t blockSize);
   // A new own block holding `bytes` bytes of `source`.

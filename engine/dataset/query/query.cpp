@@ -47,8 +47,7 @@ void SetEngineParam(TADLSQLParam& target, const rtl::TParam& param) {
   switch (param.DataType()) {
     case rtl::ftString:
       // Text narrows to the code page only when nothing would be lost.
-      target.SetAsWideString(param.AsWideString());
-      target.ConvertWideStringToAnsiStringIfNotUnicode();
+      target.SetAsNarrowestText(param.AsWideString());
       break;
     case rtl::ftBlob:
     case rtl::ftMemo:

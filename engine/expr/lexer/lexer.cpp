@@ -127,6 +127,26 @@ void TADLLexer::Advance() {
   ++FCurrentPos;
 }
 
+void TADLLexer::AdvanceTo(char16_t stop) {
+  const char16_t* const text = FSQL.data();
+  int32_t pos = FCurrentPos;
+  int32_t lineStart = -1;  // just past the last LF passed
+  int32_t returns = 0;     // CRs passed since then: they count no column
+  for (; pos < FSQLScriptLength; ++pos) {
+    const char16_t c = text[pos];
+    if (c == stop) break;
+    if (c == u'\n') {
+      ++line;
+      lineStart = pos + 1;
+      returns = 0;
+    } else if (c == u'\r') {
+      ++returns;
+    }
+  }
+  column = (lineStart < 0 ? column + (pos - FCurrentPos) : 1 + (pos - lineStart)) - returns;
+  FCurrentPos = pos;
+}
+
 void TADLLexer::ScanCommand() {
   FScan = TScanState();
   column = 1;
@@ -329,14 +349,12 @@ void TADLLexer::ScanString(char16_t closing) {
   FScan.Unterminated = true;
   TToken& open = OpenToken();
   Advance();
-  const std::u16string_view script = std::u16string_view(FSQL).substr(0, static_cast<std::size_t>(FSQLScriptLength));
   while (FCurrentPos < FSQLScriptLength) {
     // The characters up to the next delimiter go in as one run: a string
     // literal may hold a whole document's text.
-    const auto from = static_cast<std::size_t>(FCurrentPos);
-    const std::size_t end = std::min(script.find(closing, from), script.size());
-    open.Text.append(script.substr(from, end - from));
-    while (static_cast<std::size_t>(FCurrentPos) < end) Advance();
+    const int32_t from = FCurrentPos;
+    AdvanceTo(closing);
+    open.Text.append(FSQL, static_cast<std::size_t>(from), static_cast<std::size_t>(FCurrentPos - from));
     if (FCurrentPos >= FSQLScriptLength) return;
     if (Next() == closing) {
       open.Text += closing;

@@ -102,6 +102,9 @@ private:
   void ReleaseTokens();
   // Consumes the character at the scan position, counting line and column.
   void Advance();
+  // Advance up to the next `stop` character, or to the script's end, in one
+  // pass over the characters.
+  void AdvanceTo(char16_t stop);
   char16_t Current() const { return FSQL[static_cast<std::size_t>(FCurrentPos)]; }
   // The character after the current one; a blank at the script's end.
   char16_t Next() const;

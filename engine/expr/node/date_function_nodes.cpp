@@ -83,8 +83,7 @@ TADLVariant* TADLExprNodeDateFunction::GetDataValue() {
       const TADLVariant* operand = Children.at(0)->GetDataValue();
       if (operand == nullptr || operand->IsNull()) break;
       FValue.Clear(bftWideVarchar);
-      FValue.SetAsWideString(FDateFormater.TOString(operand->AsTDateTime()));
-      FValue.ConvertWideStringToAnsiStringIfNotUnicode();
+      FValue.SetAsNarrowestText(FDateFormater.TOString(operand->AsTDateTime()));
       break;
     }
     default:

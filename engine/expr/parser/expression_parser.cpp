@@ -355,6 +355,10 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParsePrimary(int32_t parenC
 }
 
 TADLExpressionParser::TNodePtr TADLExpressionParser::ParseOperand() {
+  // A quoted string or a number is taken by no parser but its constant's:
+  // the literals of value lists go there at once.
+  if (IsType(tktQuotedString)) return ParseStringConst();
+  if (IsType(tktInt) || IsType(tktFloat)) return ParseNumericConst();
   const int32_t start = SaveTokenNo();
   for (TOperandParser parser : OperandParsers) {
     if (TNodePtr node = (this->*parser)()) return node;
@@ -559,8 +563,7 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParseStringConst() {
   if (FToken.Text.empty()) {
     node->Value().SetNull(bftVarchar);  // empty strings are stored as NULL
   } else {
-    node->Value().SetAsWideString(FToken.Text);
-    node->Value().ConvertWideStringToAnsiStringIfNotUnicode();
+    node->Value().SetAsNarrowestText(FToken.Text);
   }
   NextToken();
   return node;

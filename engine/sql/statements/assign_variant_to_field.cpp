@@ -2,35 +2,82 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
+#include "engine/core/value/block.h"
 #include "engine/core/value/variant.h"
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/field/field.h"
+#include "rtl/text/code_page.h"
+#include "rtl/text/wide_text_buffer.h"
 
 namespace adl {
 namespace {
 
-// The bytes a BLOB field receives. A memo stores text of its own width,
-// whatever the width of the value: text converted, never reinterpreted.
-std::string BlobBytes(const TADLVariant& value, rtl::TFieldType fieldType) {
-  if (fieldType == rtl::ftWideMemo && (value.IsStringDataType() || value.IsWideStringDataType())) {
-    const std::u16string text = value.AsWideString();
-    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+bool IsTextValue(const TADLVariant& value) { return value.IsStringDataType() || value.IsWideStringDataType(); }
+
+// Writes the bytes a BLOB field receives. A memo stores text of its own
+// width, whatever the width of the value: text converted, never
+// reinterpreted. A text value that is no BLOB is read where it lies and
+// converted at most once.
+void WriteBlobValue(const TADLVariant& value, rtl::TField& field) {
+  std::unique_ptr<rtl::TStream> stream = field.DataSet()->CreateBlobStream(&field, rtl::bmWrite);
+  const auto write = [&stream](const void* data, std::size_t bytes) {
+    if (bytes > 0) stream->WriteBuffer(data, static_cast<int64_t>(bytes));
+  };
+  const rtl::TFieldType fieldType = field.DataType();
+  const bool inPlace = IsTextValue(value) && !value.IsBlob();
+  if (fieldType == rtl::ftWideMemo && IsTextValue(value)) {
+    if (inPlace) {
+      rtl::TWideTextBuffer buffer;
+      const std::u16string_view text =
+          buffer.Assign(StoredText(value.PData(), value.DataSize(), value.IsWideStringDataType()));
+      write(text.data(), text.size() * sizeof(char16_t));
+    } else {
+      const std::u16string text = value.AsWideString();
+      write(text.data(), text.size() * sizeof(char16_t));
+    }
+    return;
   }
-  if ((fieldType == rtl::ftMemo || fieldType == rtl::ftFmtMemo) &&
-      (value.IsStringDataType() || value.IsWideStringDataType()))
-    return value.AsString();
+  if ((fieldType == rtl::ftMemo || fieldType == rtl::ftFmtMemo) && IsTextValue(value)) {
+    if (inPlace && !value.IsWideStringDataType()) {
+      const std::string_view text = AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0));
+      write(text.data(), text.size());
+    } else {
+      const std::string text = value.AsString();
+      write(text.data(), text.size());
+    }
+    return;
+  }
   int32_t size = value.DataSize();
   // A string's bytes go without their terminator.
   if (value.IsWideStringDataType() && !value.IsBlob())
     size = value.StrLen() * static_cast<int32_t>(sizeof(char16_t));
   else if (value.IsStringDataType() && !value.IsBlob())
     size = value.StrLen();
-  return std::string(static_cast<const char*>(value.PData()), static_cast<std::size_t>(std::max(size, 0)));
+  write(value.PData(), static_cast<std::size_t>(std::max(size, 0)));
+}
+
+// A text value that is no BLOB into a character field, as the field's
+// setter for the value's width takes it: no platform variant, 8-bit text
+// into an 8-bit field without a UTF-16 copy (every byte round-trips through
+// UTF-16, so the stored bytes are the same), and into a wide field
+// converted once from where it lies.
+void AssignText(const TADLVariant& value, rtl::TField& field) {
+  if (value.IsWideStringDataType()) {
+    field.SetAsString(value.AsWideString());
+  } else if (field.DataType() == rtl::ftString) {
+    field.SetAsAnsiString(value.AsString());
+  } else {
+    const std::string_view narrow = AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0));
+    std::u16string text(narrow.size(), u'\0');
+    rtl::AnsiToWide(narrow, text.data());
+    field.SetAsString(text);
+  }
 }
 
 // Whether a text value's block holds a character after a NUL: its text
@@ -100,18 +147,23 @@ void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
     case rtl::ftMemo:
     case rtl::ftGraphic:
     case rtl::ftFmtMemo:
-    case rtl::ftWideMemo: {
-      const std::string bytes = BlobBytes(*value, field.DataType());
-      std::unique_ptr<rtl::TStream> stream = field.DataSet()->CreateBlobStream(&field, rtl::bmWrite);
-      if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int32_t>(bytes.size()));
+    case rtl::ftWideMemo:
+      WriteBlobValue(*value, field);
       return;
-    }
     case rtl::ftLargeint:
       field.SetAsLargeInt(value->AsInt64());
       return;
+    case rtl::ftString:
+    case rtl::ftWideString:
+      if (IsTextValue(*value) && !value->IsBlob()) {
+        AssignText(*value, field);
+        return;
+      }
+      break;
     default:
-      field.SetValue(value->AsVariant());
+      break;
   }
+  field.SetValue(value->AsVariant());
 }
 
 }  // namespace adl

@@ -1,8 +1,9 @@
 // AssignVariantToField: stores a computed value into a field of the record a
 // dataset is editing (INSERT values, UPDATE's SET values on the row path).
 // NULL clears the field; dates and times go through the field's date-time
-// setter, BLOB fields receive the value's bytes through a write stream, and
-// every other type takes the value as a platform variant.
+// setter, BLOB fields receive the value's bytes through a write stream, text
+// goes into character fields through the field's text setter, and every
+// other type takes the value as a platform variant.
 #pragma once
 
 namespace rtl {

@@ -127,10 +127,11 @@ bool TADLSQLCommand::ReadNextToken() { return LLex->GetNextToken(Token); }
 
 bool TADLSQLCommand::ExpectNextToken(TTokenTypes allowed, int32_t nativeErrorCode, std::u16string_view errorMessage) {
   // The position of the end is that of the last token of the command.
-  const TToken previous = Token;
+  const int32_t line = Token.LineNum;
+  const int32_t column = Token.ColumnNum;
   if (!ReadNextToken()) {
     if (nativeErrorCode == -1) return false;
-    throw EADLException(30161, msg::SUnexpectedEndOfCommand, {previous.LineNum, previous.ColumnNum});
+    throw EADLException(30161, msg::SUnexpectedEndOfCommand, {line, column});
   }
   if (allowed.Empty() || allowed.Contains(Token.TokenType)) return true;
   if (nativeErrorCode == -1) return false;

@@ -24,8 +24,7 @@ TADLSQLInsert::~TADLSQLInsert() = default;
 
 void TADLSQLInsert::Parse() {
   if (!ReadCurrentToken()) throw EADLException(30204, msg::SBlankSQLCommand);
-  const TToken insertWord = Token;
-  if (!ReadNextToken()) throw EADLException(30205, msg::SUnexpectedEndOfCommand, {insertWord.LineNum, insertWord.ColumnNum});
+  NextTokenOrRaise(30205);
   if (!IsReservedWord(Token, rwINTO))
     throw EADLException(30206, msg::STokenExpected, {u"INTO", Token.Text, Token.LineNum, Token.ColumnNum});
   ExpectNextToken(NameAndReservedTokens, 30230, msg::STableNameExpected);
@@ -39,36 +38,46 @@ void TADLSQLInsert::Parse() {
   }
 }
 
+// Steps to the next token; at the command's end raises `code` at the
+// current one, whose line and column stand for the end.
+void TADLSQLInsert::NextTokenOrRaise(int32_t code) {
+  const int32_t line = Token.LineNum;
+  const int32_t column = Token.ColumnNum;
+  if (!ReadNextToken()) throw EADLException(code, msg::SUnexpectedEndOfCommand, {line, column});
+}
+
 void TADLSQLInsert::ParseColumnList() {
   for (;;) {
-    const TToken previous = Token;
-    if (!ReadNextToken()) throw EADLException(30213, msg::SUnexpectedEndOfCommand, {previous.LineNum, previous.ColumnNum});
+    NextTokenOrRaise(30213);
     if (!NameAndReservedTokens.Contains(Token.TokenType)) RaiseAtToken(2156, msg::SFieldNameExpected);
     FFieldNames.Add(Token.Text);
-    const TToken name = Token;
-    if (!ReadNextToken()) throw EADLException(30213, msg::SUnexpectedEndOfCommand, {name.LineNum, name.ColumnNum});
+    NextTokenOrRaise(30213);
     if (Token.TokenType == tktRightParenthesis) break;
     if (Token.TokenType != tktComma) RaiseAtToken(30212, msg::SRightParenthesisOrCommaExpected);
   }
-  const TToken closing = Token;
-  if (!ReadNextToken()) throw EADLException(30213, msg::SUnexpectedEndOfCommand, {closing.LineNum, closing.ColumnNum});
+  NextTokenOrRaise(30213);
 }
 
 void TADLSQLInsert::ParseValues() {
-  const TToken valuesWord = Token;
-  if (!ReadNextToken()) throw EADLException(30214, msg::SUnexpectedEndOfCommand, {valuesWord.LineNum, valuesWord.ColumnNum});
+  NextTokenOrRaise(30214);
   if (Token.TokenType != tktLeftParenthesis) RaiseAtToken(30214, msg::SLeftParenthesisExpected);
   for (;;) {
-    const TToken previous = Token;
-    if (!ReadNextToken()) throw EADLException(30203, msg::SUnexpectedEndOfCommand, {previous.LineNum, previous.ColumnNum});
-    const TToken start = Token;
+    NextTokenOrRaise(30203);
+    // The value's first token by number and place: a copy of it would copy
+    // a literal's whole text.
+    const int32_t startNo = Lexer()->GetCurrentTokenNo();
+    const int32_t startLine = Token.LineNum;
+    const int32_t startColumn = Token.ColumnNum;
     std::unique_ptr<TADLExpression> value = NewExpression();
     value->SetParams(CopyParams(DatabaseParams().Params));
     value->ParseForValueExpression(*Lexer());
-    if (value->IsEmpty()) throw EADLException(30357, msg::SErrorParsingParameter, {start.Text, start.LineNum, start.ColumnNum});
+    if (value->IsEmpty()) {
+      Lexer()->SetCurrentTokenNo(startNo, Token);
+      throw EADLException(30357, msg::SErrorParsingParameter, {Token.Text, startLine, startColumn});
+    }
     CollectParamNodes(*value);
     FFieldValues.Append(std::move(value));
-    if (!ReadCurrentToken()) throw EADLException(30203, msg::SUnexpectedEndOfCommand, {start.LineNum, start.ColumnNum});
+    if (!ReadCurrentToken()) throw EADLException(30203, msg::SUnexpectedEndOfCommand, {startLine, startColumn});
     if (Token.TokenType == tktRightParenthesis) break;
     if (Token.TokenType != tktComma) RaiseAtToken(30212, msg::SRightParenthesisOrCommaExpected);
   }

@@ -9,6 +9,7 @@
 // at a time.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/text/wide_string_list.h"
@@ -36,6 +37,7 @@ public:
   TADLSQLCursorCommand* InternalSelecter() const { return FInternalSelecter.get(); }
 
 private:
+  void NextTokenOrRaise(int32_t code);
   void ParseColumnList();
   void ParseValues();
   // The target table, opened; 12434 (from the dataset layer) when missing.

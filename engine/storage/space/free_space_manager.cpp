@@ -1,6 +1,7 @@
 #include "engine/storage/space/free_space_manager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +35,30 @@ void SetBit(uint8_t* data, int32_t bit, bool value) {
   } else {
     data[bit >> 3] = static_cast<uint8_t>(data[bit >> 3] & ~(1u << (bit & 7)));
   }
+}
+
+// The lowest clear bit from `first` to `last`, or last + 1 when every one
+// is set. Runs of set bits (the full extents before the first free page of a
+// grown file) are stepped over a word, then a byte, at a time.
+int32_t FirstClearBit(const uint8_t* data, int32_t first, int32_t last) {
+  int32_t bit = first;
+  while (bit <= last) {
+    if ((bit & 7) == 0) {
+      uint64_t word = 0;
+      if (bit + 63 <= last) std::memcpy(&word, data + (bit >> 3), sizeof word);
+      if (word == ~uint64_t{0}) {
+        bit += 64;
+        continue;
+      }
+      if (bit + 7 <= last && data[bit >> 3] == 0xFF) {
+        bit += 8;
+        continue;
+      }
+    }
+    if (!GetBit(data, bit)) return bit;
+    ++bit;
+  }
+  return last + 1;
 }
 
 }  // namespace
@@ -161,8 +186,7 @@ int32_t TADLDatabaseFreeSpaceManager::AllocatePage() {
     uint8_t* gam = ReadFSMPage(base + 1, mkGAM);
     const int32_t lastExtent = last ? (total - base) / FExtentPageCount : FPagePerPFSPage - 1;
     if (lastExtent >= FPagePerPFSPage) RaiseBitNo(11825, lastExtent);
-    int32_t extent = 0;
-    while (extent <= lastExtent && GetBit(sgam, extent)) ++extent;
+    const int32_t extent = FirstClearBit(sgam, 0, lastExtent);
     if (extent > lastExtent) {
       if (last) {
         result = AppendPage();

@@ -321,6 +321,63 @@ TEST(ExpressionParser, ParametersBecomeMarkedConstants) {
   EXPECT_EQ(constant->Value().DataType(), bftChar);  // narrowed: every character is ANSI
 }
 
+// Each literal becomes one constant of the type and value it has always
+// had: text narrowed only when the ANSI code page holds all of it, numbers
+// in 64 bits or as a double.
+TEST(ExpressionParser, LiteralsParseToTheirValues) {
+  const std::u16string longText = u"a''b\r\n" + std::u16string(3000, u'x') + u"\u20AC";
+  struct TCase {
+    std::u16string Literal;
+    TADLBaseFieldType Type;
+    std::u16string Text;  // the value as UTF-16 text; empty for NULL
+  };
+  const TCase cases[] = {
+      {u"'abc'", bftChar, u"abc"},
+      {u"'it''s'", bftChar, u"it's"},
+      {u"\"say \"\"hi\"\"\"", bftChar, u"say \"hi\""},
+      {u"''", bftUnknown, u""},  // an empty text is NULL
+      {u"'caf\u00E9 \u20AC'", bftChar, u"caf\u00E9 \u20AC"},
+      {u"'\u0141\u00F3d\u017A'", bftWideVarchar, u"\u0141\u00F3d\u017A"},
+      {u"'" + longText + u"'", bftChar, u"a'b\r\n" + std::u16string(3000, u'x') + u"\u20AC"},
+      {u"42", bftSignedInt64, u"42"},
+      {u"$FF", bftSignedInt64, u"255"},
+      {u"0x10", bftSignedInt64, u"16"},
+      {u"1.5", bftDouble, u"1.5"},
+      {u"2E3", bftDouble, u"2000"},
+      {u"99999999999999999999", bftDouble, u"1E20"},
+      {u"NULL", bftUnknown, u""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.Literal.substr(0, 40)));
+    TADLLexer lexer(c.Literal + u" ORDER", nullptr);
+    lexer.GetNextCommand();
+    TADLExpression expression(nullptr, nullptr);
+    expression.ParseForValueExpression(lexer);
+    TToken next;
+    lexer.GetCurrentToken(next);
+    EXPECT_EQ(next.Text, u"ORDER");
+    TADLExprNode* constant = expression.RootExprNode();
+    ASSERT_NE(dynamic_cast<TADLExprNodeConst*>(constant), nullptr);
+    EXPECT_EQ(constant->Value().DataType(), c.Type);
+    EXPECT_EQ(constant->Value().IsNull(), c.Text.empty());
+    if (!c.Text.empty()) {
+      EXPECT_EQ(constant->Value().AsWideString(), c.Text);
+    }
+  }
+}
+
+// A text holding a NUL stays wide: the narrow copy would end at the NUL.
+TEST(ExpressionParser, ALiteralWithANulStaysWhole) {
+  const std::u16string text(u"a\0b", 3);
+  TADLLexer lexer(u"'" + text + u"'", nullptr);
+  lexer.GetNextCommand();
+  TADLExpression expression(nullptr, nullptr);
+  expression.ParseForValueExpression(lexer);
+  const TADLVariant& value = expression.RootExprNode()->Value();
+  EXPECT_EQ(value.DataType(), bftWideVarchar);
+  EXPECT_EQ(value.DataSize(), 8);
+}
+
 TEST(ExpressionParser, SQLTypeNames) {
   EXPECT_EQ(SQLTypeNameToAdvancedFieldType("varchar"), aftString);
   EXPECT_EQ(SQLTypeNameToAdvancedFieldType("Integer"), aftInteger);

@@ -304,6 +304,61 @@ TEST_F(DMLStatementsTest, MemoAndBLOBUpdatesRollBackAndCommitWhole) {
   disk.Close();
 }
 
+// Inserts into a disk table whose memos and BLOBs take from nothing to
+// several pages, with an index on a text column: freed pages are taken
+// again, and every row reads back as it was written.
+TEST_F(DMLStatementsTest, DiskInsertsWithMemosAndBLOBsReadBack) {
+  TDiskDatabase db;
+  TADLQuery query(nullptr);
+  query.SetSessionName("DMLSESSION");
+  query.SetDatabaseName("DMLDISK");
+  const auto run = [&](std::u16string_view sql) {
+    query.Close();
+    query.SQL().SetText(sql);
+    query.ExecSQL();
+  };
+  // Row k's texts: narrow ones with a character of the code page's upper
+  // half, wide ones with one beyond it; lengths from 0 to ~20,000.
+  const auto text = [](int k, int salt, char16_t extra) {
+    std::u16string t;
+    for (int i = 0; i < (k * 2654 + salt) % 20011; ++i) t += static_cast<char16_t>(u'a' + (k + i) % 26);
+    if (!t.empty()) t += extra;
+    return t;
+  };
+  const auto number = [](int k) { return rtl::AnsiToWide(std::to_string(k)); };
+  const auto insert = [&](int k) {
+    run(u"INSERT INTO mb (k, s, w, m, wm, b) VALUES (" + number(k) + u", 'n" + number(k) + u"\u20AC', '\u0416" +
+        number(k) + u"', '" + text(k, 1, u'\u00E9') + u"', '" + text(k, 2, u'\u0416') + u"', '" +
+        text(k, 3, u'x') + u"')");
+  };
+  run(u"CREATE TABLE mb (k Integer, s VarChar(40), w WideString(10), m Memo, wm WideMemo, b Blob)");
+  run(u"CREATE INDEX iks ON mb (s)");
+  for (int k = 0; k < 24; ++k) insert(k);
+  run(u"DELETE FROM mb WHERE k < 12");
+  for (int k = 24; k < 40; ++k) insert(k);
+  TADLTable table(nullptr);
+  table.SetSessionName("DMLSESSION");
+  table.SetDatabaseName("DMLDISK");
+  table.SetTableName(u"mb");
+  table.Open();
+  EXPECT_EQ(table.RecordCount(), 28);
+  for (table.First(); !table.Eof(); table.Next()) {
+    const int k = table.FieldByName(u"k")->AsInteger();
+    SCOPED_TRACE(k);
+    EXPECT_GE(k, 12);
+    EXPECT_EQ(table.FieldByName(u"s")->AsString(), u"n" + number(k) + u"\u20AC");
+    EXPECT_EQ(table.FieldByName(u"w")->AsWideString(), u"\u0416" + number(k));
+    const std::u16string memo = text(k, 1, u'\u00E9');
+    const std::u16string wideMemo = text(k, 2, u'\u0416');
+    EXPECT_EQ(table.FieldByName(u"m")->IsNull(), memo.empty());
+    EXPECT_EQ(table.FieldByName(u"m")->AsString(), memo);
+    EXPECT_EQ(table.FieldByName(u"wm")->AsWideString(), wideMemo);
+    EXPECT_EQ(table.FieldByName(u"b")->AsString(), text(k, 3, u'x'));
+  }
+  table.Close();
+  query.Close();
+}
+
 // One change of a disk table with a primary key, a unique index and a memo,
 // its rows chosen once by a key equality and once by a condition no index
 // serves: the same rows, rows affected and error code either way, inside a

@@ -140,6 +140,18 @@ TEST_F(FreeSpaceTest, AppendMarksAnExtentFullOnlyWhenItIs) {
   Check();
 }
 
+// Past a long run of full extents (more than a bitmap word of them) the
+// lowest free page is still the one handed out, whatever its place in its
+// extent and its byte of the bitmap.
+TEST_F(FreeSpaceTest, LowestFreePageIsFoundPastManyFullExtents) {
+  for (int i = 0; i < 700; ++i) Get();
+  for (int32_t page : {650, 301, 299, 5}) Free(page);
+  Check();
+  for (int32_t expected : {5, 299, 301, 650}) EXPECT_EQ(Get(), expected);
+  Check();
+  EXPECT_EQ(Get(), 703);
+}
+
 TEST_F(FreeSpaceTest, RandomAllocationsMatchTheModel) {
   std::mt19937 random(7);
   for (int step = 0; step < 1500; ++step) {
