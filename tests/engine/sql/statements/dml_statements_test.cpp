@@ -35,6 +35,22 @@ struct TStatementCode {
   int32_t Code;
 };
 
+// Runs sql on query; the rows it affected.
+int32_t RunOn(TADLQuery& query, std::u16string_view sql) {
+  query.Close();
+  query.SQL().SetText(sql);
+  query.ExecSQL();
+  return query.RowsAffected();
+}
+
+// The rows select gives on query, each as "v1|v2|...".
+std::vector<std::string> RowsOn(TADLQuery& query, std::u16string_view select) {
+  query.Close();
+  query.SQL().SetText(select);
+  query.Open();
+  return test::ResultRows(query, false);
+}
+
 // A new disk database "DMLDISK" in session "DMLSESSION", open.
 struct TDiskDatabase {
   TDiskDatabase() {
@@ -58,12 +74,7 @@ protected:
     test::FreeMemoryDatabaseComponents();
   }
   // Runs the statement; the rows it affected.
-  int32_t Run(std::u16string_view sql) {
-    Query->Close();
-    Query->SQL().SetText(sql);
-    Query->ExecSQL();
-    return Query->RowsAffected();
-  }
+  int32_t Run(std::u16string_view sql) { return RunOn(*Query, sql); }
   void DropIfExists(const char16_t* name) {
     TADLTable table(nullptr);
     table.SetInMemory(true);
@@ -231,11 +242,7 @@ TEST_F(DMLStatementsTest, LastAutoincAfterInsert) {
     } else {
       query.SetInMemory(true);
     }
-    const auto run = [&](std::u16string_view sql) {
-      query.Close();
-      query.SQL().SetText(sql);
-      query.ExecSQL();
-    };
+    const auto run = [&](std::u16string_view sql) { return RunOn(query, sql); };
     run(u"CREATE TABLE ai (id AutoInc, v Integer)");
     run(u"INSERT INTO ai (v) VALUES (5)");
     query.Close();
@@ -256,17 +263,8 @@ TEST_F(DMLStatementsTest, MemoAndBLOBUpdatesRollBackAndCommitWhole) {
   TADLQuery query(nullptr);
   query.SetSessionName("DMLSESSION");
   query.SetDatabaseName("DMLDISK");
-  const auto run = [&](std::u16string_view sql) {
-    query.Close();
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  };
-  const auto rows = [&] {
-    query.Close();
-    query.SQL().SetText(u"SELECT k, m, b FROM mb ORDER BY k");
-    query.Open();
-    return test::ResultRows(query, false);
-  };
+  const auto run = [&](std::u16string_view sql) { return RunOn(query, sql); };
+  const auto rows = [&] { return RowsOn(query, u"SELECT k, m, b FROM mb ORDER BY k"); };
   run(u"CREATE TABLE mb (k Integer, m Memo, b Blob)");
   run(u"INSERT INTO mb VALUES (1, 'memo one', 'blob one')");
   run(u"INSERT INTO mb VALUES (2, 'memo two', 'blob two')");
@@ -312,11 +310,7 @@ TEST_F(DMLStatementsTest, DiskInsertsWithMemosAndBLOBsReadBack) {
   TADLQuery query(nullptr);
   query.SetSessionName("DMLSESSION");
   query.SetDatabaseName("DMLDISK");
-  const auto run = [&](std::u16string_view sql) {
-    query.Close();
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-  };
+  const auto run = [&](std::u16string_view sql) { return RunOn(query, sql); };
   // Row k's texts: narrow ones with a character of the code page's upper
   // half, wide ones with one beyond it; lengths from 0 to ~20,000.
   const auto text = [](int k, int salt, char16_t extra) {
@@ -368,18 +362,8 @@ TEST_F(DMLStatementsTest, KeyedAndScannedChangesAgree) {
   TADLQuery query(nullptr);
   query.SetSessionName("DMLSESSION");
   query.SetDatabaseName("DMLDISK");
-  const auto run = [&](std::u16string_view sql) {
-    query.Close();
-    query.SQL().SetText(sql);
-    query.ExecSQL();
-    return query.RowsAffected();
-  };
-  const auto rows = [&] {
-    query.Close();
-    query.SQL().SetText(u"SELECT k, s, n, m FROM e ORDER BY k");
-    query.Open();
-    return test::ResultRows(query, false);
-  };
+  const auto run = [&](std::u16string_view sql) { return RunOn(query, sql); };
+  const auto rows = [&] { return RowsOn(query, u"SELECT k, s, n, m FROM e ORDER BY k"); };
   // Code -1: the dataset framework's error, told by its text (an engine
   // error's names a constraint by a generated name).
   struct TOutcome {
@@ -906,34 +890,23 @@ TEST_F(DMLStatementsTest, StatementsSeeWhatAnotherSessionDidToTheTable) {
   query.SetDatabaseName("DMLDISK");
   other.SetSessionName("DMLOTHER");
   other.SetDatabaseName("DMLOTHERDISK");
-  const auto run = [](TADLQuery& on, std::u16string_view sql) {
-    on.Close();
-    on.SQL().SetText(sql);
-    on.ExecSQL();
-    return on.RowsAffected();
-  };
-  const auto rows = [&] {
-    query.Close();
-    query.SQL().SetText(u"SELECT * FROM t ORDER BY k");
-    query.Open();
-    return test::ResultRows(query, false);
-  };
+  const auto rows = [&] { return RowsOn(query, u"SELECT * FROM t ORDER BY k"); };
   TADLTable table(nullptr);
   table.SetSessionName("DMLSESSION");
   table.SetDatabaseName("DMLDISK");
   table.SetTableName(u"t");
-  run(query, u"CREATE TABLE t (k Integer, s VarChar(10))");
-  run(query, u"INSERT INTO t VALUES (1, 'a')");
+  RunOn(query, u"CREATE TABLE t (k Integer, s VarChar(10))");
+  RunOn(query, u"INSERT INTO t VALUES (1, 'a')");
   EXPECT_EQ(rows(), std::vector<std::string>{"1|a"});
   table.Open();
   EXPECT_EQ(table.FieldCount(), 2);
   table.Close();
 
-  run(other, u"ALTER TABLE t ADD COLUMN (n Integer)");
-  run(other, u"INSERT INTO t VALUES (2, 'b', 7)");
+  RunOn(other, u"ALTER TABLE t ADD COLUMN (n Integer)");
+  RunOn(other, u"INSERT INTO t VALUES (2, 'b', 7)");
   EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|NULL", "2|b|7"}));
-  EXPECT_EQ(run(query, u"INSERT INTO t VALUES (3, 'c', 9)"), 1);
-  EXPECT_EQ(run(query, u"UPDATE t SET n = 1 WHERE k = 1"), 1);
+  EXPECT_EQ(RunOn(query, u"INSERT INTO t VALUES (3, 'c', 9)"), 1);
+  EXPECT_EQ(RunOn(query, u"UPDATE t SET n = 1 WHERE k = 1"), 1);
   EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|1", "2|b|7", "3|c|9"}));
   // The table component reads the new definitions and keeps them after
   // closing, as last read.
@@ -955,16 +928,16 @@ TEST_F(DMLStatementsTest, StatementsSeeWhatAnotherSessionDidToTheTable) {
                                   {u"INSERT INTO t VALUES (4, 'd', 0)", 10800},
                                   {u"DELETE FROM t WHERE k = 1", 10303}}) {
     SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
-    EXPECT_EQ(CodeOf([&] { run(query, c.Sql); }), c.Code);
+    EXPECT_EQ(CodeOf([&] { RunOn(query, c.Sql); }), c.Code);
   }
   EXPECT_EQ(CodeOf([&] { table.Open(); }), 10800);
   exclusive.Close();
   EXPECT_EQ(rows(), (std::vector<std::string>{"1|a|1", "2|b|7", "3|c|9"}));
 
-  run(other, u"DROP TABLE t");
+  RunOn(other, u"DROP TABLE t");
   query.Close();
   EXPECT_EQ(CodeOf([&] { rows(); }), 10303);
-  EXPECT_EQ(CodeOf([&] { run(query, u"INSERT INTO t VALUES (5, 'e', 0)"); }), 10797);
+  EXPECT_EQ(CodeOf([&] { RunOn(query, u"INSERT INTO t VALUES (5, 'e', 0)"); }), 10797);
   EXPECT_EQ(CodeOf([&] { table.Open(); }), 10797);
   query.Close();
   other.Close();
