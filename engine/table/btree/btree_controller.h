@@ -54,8 +54,10 @@ public:
   virtual bool GetLastPosition(TADLKeyPath& position) = 0;
   // The first (first) or last entry of the subtree whose key satisfies the
   // condition against the probe's key, prepared once for the descent.
+  // reference, when given, receives the entry's reference, read while its
+  // leaf is held: a lookup then needs no second fetch of the leaf.
   virtual bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
-                               TADLKeyPath& position) = 0;
+                               TADLKeyPath& position, uint8_t* reference) = 0;
   virtual void GetFirstKey(std::span<uint8_t> key) = 0;
   // Descends as InsertLeafEntry does, leaving keyPath as that finds the
   // leaf (its ancestors recorded, its level current) and its number in

@@ -40,9 +40,12 @@ TReference ReferenceOf(const TADLRecordID& recordID) {
   return reference;
 }
 
-TADLRecordID RecordIDAt(const TADLBTreePage& leaf, int32_t position) {
-  std::span<const uint8_t> reference(leaf.GetPReference(position), ReferenceBytes);
+TADLRecordID RecordIDOf(std::span<const uint8_t, ReferenceBytes> reference) {
   return {rtl::ReadLE<int32_t>(reference, 0), rtl::ReadLE<uint16_t>(reference, 4)};
+}
+
+TADLRecordID RecordIDAt(const TADLBTreePage& leaf, int32_t position) {
+  return RecordIDOf(std::span<const uint8_t, ReferenceBytes>(leaf.GetPReference(position), ReferenceBytes));
 }
 
 int32_t SessionOf(const TADLCursor& cursor) { return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1; }
@@ -519,12 +522,13 @@ bool TADLBTreeIndex::Locate(int32_t sessionID, const TADLRecordID& recordID, con
 }
 
 bool TADLBTreeIndex::FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
-                                     TADLKeyPath& keyPath) {
+                                     TADLKeyPath& keyPath, uint8_t* reference) {
   keyPath.Clear();
   std::optional<TADLBTreeKeyRef> partial;
   const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
   const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
-  return LoadRoot(sessionID, &layout).FindByCondition(first, TADLBTreeKeyProbe(layout, key), condition.Condition, keyPath);
+  return LoadRoot(sessionID, &layout)
+      .FindByCondition(first, TADLBTreeKeyProbe(layout, key), condition.Condition, keyPath, reference);
 }
 
 bool TADLBTreeIndex::MoveToFirst(int32_t sessionID, TADLKeyPath& keyPath) {
@@ -911,8 +915,11 @@ bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCond
                                      TADLRecordID& recordID) {
   if (RootPageNo() == -1) return false;
   TADLKeyPath path;
-  if (!FindByCondition(sessionID, condition, true, path)) return false;
-  recordID = RecordIDAt(LoadPathLeaf(sessionID, path), path.Item(path.Count() - 1).EntryNo);
+  // The leaf hands the found entry's reference over while held: no second fetch.
+  TReference reference;
+  ADL_ASSERT(KeyRef().ReferenceSize() == reference.size());
+  if (!FindByCondition(sessionID, condition, true, path, reference.data())) return false;
+  recordID = RecordIDOf(reference);
   return true;
 }
 

@@ -228,9 +228,10 @@ private:
   // record id into recordID.
   bool StepToEntry(int32_t sessionID, TADLBTreeSearchInfo& info, bool forward, TADLSearchCondition condition,
                    bool readAhead, TADLRecordID& recordID);
-  // The first or last entry matching the condition, into keyPath.
+  // The first or last entry matching the condition, into keyPath, and its
+  // reference into reference when given.
   bool FindByCondition(int32_t sessionID, const TADLScanSearchCondition& condition, bool first,
-                       TADLKeyPath& keyPath);
+                       TADLKeyPath& keyPath, uint8_t* reference = nullptr);
   bool Locate(int32_t sessionID, const TADLRecordID& recordID, const uint8_t* recordBuffer, TADLKeyPath& keyPath);
   // A delete on a leaf the session's deletes remembered, without the
   // search from the root, with the entries of the next records right after

@@ -126,7 +126,8 @@ bool TADLBTreeLeafController::GetLastPosition(TADLKeyPath& position) {
 }
 
 bool TADLBTreeLeafController::FindByCondition(bool first, const TADLBTreeKeyProbe& key,
-                                              TADLSearchCondition condition, TADLKeyPath& position) {
+                                              TADLSearchCondition condition, TADLKeyPath& position,
+                                              uint8_t* reference) {
   int32_t count = FPage.EntryCount();
   int32_t found = -1;
   switch (condition) {
@@ -151,6 +152,7 @@ bool TADLBTreeLeafController::FindByCondition(bool first, const TADLBTreeKeyProb
   }
   if (found < 0 || found >= count || !KeyMatch(found, key, condition)) return false;
   position.AddItem(FPage.PageNo(), found, count);
+  if (reference != nullptr) std::copy_n(FPage.GetPReference(found), KeyRef().ReferenceSize(), reference);
   return true;
 }
 

@@ -143,8 +143,11 @@ bool TADLBTreeNodeController::GetLastPosition(TADLKeyPath& position) {
 }
 
 bool TADLBTreeNodeController::FindByCondition(bool first, const TADLBTreeKeyProbe& key,
-                                              TADLSearchCondition condition, TADLKeyPath& position) {
-  auto tryChild = [&](TADLBTreePage child) { return child.FindByCondition(first, key, condition, position); };
+                                              TADLSearchCondition condition, TADLKeyPath& position,
+                                              uint8_t* reference) {
+  auto tryChild = [&](TADLBTreePage child) {
+    return child.FindByCondition(first, key, condition, position, reference);
+  };
   if (!first || condition != scEqual || key.Key().empty() || FPage.EntryCount() == 0)
     return AnyChild(FPage, ChildRange(key, condition), first, position, tryChild);
   // A key lookup mostly ends in the range's first child: the range's end

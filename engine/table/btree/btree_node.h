@@ -19,7 +19,7 @@ public:
   bool GetFirstPosition(TADLKeyPath& position) override;
   bool GetLastPosition(TADLKeyPath& position) override;
   bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
-                       TADLKeyPath& position) override;
+                       TADLKeyPath& position, uint8_t* reference) override;
   void GetFirstKey(std::span<uint8_t> key) override;
   void GetLastKey(std::span<uint8_t> key) override;
   TADLInsertPlace FindInsertPlace(std::span<const uint8_t> key, TADLKeyPath& keyPath, int32_t& leafPageNo) override;

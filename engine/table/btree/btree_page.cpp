@@ -212,9 +212,10 @@ bool TADLBTreePage::GetLastPosition(TADLKeyPath& position) {
 }
 
 bool TADLBTreePage::FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
-                                    TADLKeyPath& position) {
+                                    TADLKeyPath& position, uint8_t* reference) {
   if (EntryCount() == 0) return false;
-  return Dispatch([&](TADLBTreePageController& c) { return c.FindByCondition(first, key, condition, position); });
+  return Dispatch(
+      [&](TADLBTreePageController& c) { return c.FindByCondition(first, key, condition, position, reference); });
 }
 
 void TADLBTreePage::FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath) {

@@ -147,7 +147,7 @@ public:
   bool GetFirstPosition(TADLKeyPath& position);
   bool GetLastPosition(TADLKeyPath& position);
   bool FindByCondition(bool first, const TADLBTreeKeyProbe& key, TADLSearchCondition condition,
-                       TADLKeyPath& position);
+                       TADLKeyPath& position, uint8_t* reference = nullptr);
   void FreeAllPages(int32_t rootPageNo, TADLKeyPath& keyPath);
   void CheckIntegrity(TADLKeyPath& keyPath);
   void GetFirstKey(std::span<uint8_t> key);
