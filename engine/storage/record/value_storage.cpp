@@ -306,14 +306,6 @@ std::vector<uint8_t> TADLDiskValueStorage::ReadValue(int32_t sessionID, const TA
   return std::vector<uint8_t>(data.begin(), data.end());
 }
 
-void TADLDiskValueStorage::ReadValueInPlace(int32_t sessionID, const TADLValueReference& reference,
-                                            TADLValueHeader& header, bool isVarchar,
-                                            const std::function<void(std::span<const uint8_t>)>& take) {
-  TADLHeldPage held(LTable.StoragePages(), nullptr);
-  std::vector<uint8_t> gathered;
-  take(ReadValueBytes(sessionID, reference, header, isVarchar, held, gathered));
-}
-
 std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
                                                               TADLValueHeader& header, bool isVarchar,
                                                               TADLHeldPage& held, std::vector<uint8_t>& gathered) {

@@ -26,7 +26,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -90,11 +89,12 @@ public:
   // number outside the database.
   std::vector<uint8_t> ReadValue(int32_t sessionID, const TADLValueReference& reference, TADLValueHeader& header,
                                  bool isVarchar);
-  // The same data bytes handed to take where they lie in their page, held
-  // meanwhile (a chain's gathered first), with header read before; the
-  // errors of ReadValue.
-  void ReadValueInPlace(int32_t sessionID, const TADLValueReference& reference, TADLValueHeader& header,
-                        bool isVarchar, const std::function<void(std::span<const uint8_t>)>& take);
+  // The same data bytes where they lie: on an item page read in place, the
+  // page staying in held (NoRowPage at first); a chain's gathered. A
+  // varchar's item page already in held is read without looking it up.
+  std::span<const uint8_t> ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
+                                          TADLValueHeader& header, bool isVarchar, TADLHeldPage& held,
+                                          std::vector<uint8_t>& gathered);
 
   // Writes the value of a non-NULL varchar or BLOB field of the record and
   // puts its reference into the stored row at the field's DiskOffset. A BLOB
@@ -164,12 +164,6 @@ private:
                  std::span<const uint8_t> data, TADLValueReference& reference);
   void WriteChain(int32_t sessionID, TADLPage* first, bool isVarchar, const TADLValueHeader& header,
                   std::span<const uint8_t> data);
-  // The data bytes of a value (see ReadValue): on an item page they are
-  // read in place, the page staying in held; a chain's are gathered. A
-  // varchar's item page already in held is read without looking it up.
-  std::span<const uint8_t> ReadValueBytes(int32_t sessionID, const TADLValueReference& reference,
-                                          TADLValueHeader& header, bool isVarchar, TADLHeldPage& held,
-                                          std::vector<uint8_t>& gathered);
   // The varchar of the stored row expanded, checked against its field and
   // copied into slot, the field's bytes; nothing is copied when it fails.
   void ReadVarchar(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow,

@@ -1132,6 +1132,19 @@ bool TADLDiskTableData::MayBeInOtherTransaction(int32_t sessionID) {
 
 // ---- BLOB values ----------------------------------------------------------------
 
+template <typename Read>
+void TADLDiskTableData::WithStoredValue(TADLCursor& cursor, const TADLFieldDef& def, const Read& read) {
+  TADLBaseSession* session = cursor.Session();
+  LockTable(false, session, 10629, false);
+  rtl::Finally(
+      [&] {
+        const TADLValueReference reference =
+            TADLValueReference::ReadFrom(TableRecordView(cursor.CurrentRecordBuffer()).FieldBytes(def), 0);
+        read(DiskRecordManager()->ValueStorage(), SessionIDOf(cursor), reference);
+      },
+      [&] { UnlockTable(false, session, false); });
+}
+
 std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobStream(TADLCursor& cursor,
                                                                                       bool toInsert,
                                                                                       int32_t fieldNo,
@@ -1158,20 +1171,6 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLDiskTableData::InternalCreateBlobS
   return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, false);
 }
 
-void TADLDiskTableData::WithStoredValue(
-    TADLCursor& cursor, const TADLFieldDef& def,
-    const std::function<void(TADLDiskValueStorage&, int32_t, const TADLValueReference&)>& read) {
-  TADLBaseSession* session = cursor.Session();
-  LockTable(false, session, 10629, false);
-  rtl::Finally(
-      [&] {
-        const TADLValueReference reference =
-            TADLValueReference::ReadFrom(TableRecordView(cursor.CurrentRecordBuffer()).FieldBytes(def), 0);
-        read(DiskRecordManager()->ValueStorage(), SessionIDOf(cursor), reference);
-      },
-      [&] { UnlockTable(false, session, false); });
-}
-
 namespace {
 
 // An uncompressed value is its first size bytes, as its stream reads it.
@@ -1193,8 +1192,10 @@ bool TADLDiskTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, cons
     return false;
   WithStoredValue(cursor, def, [&](auto& values, int32_t sessionID, const auto& reference) {
     TADLValueHeader header;
-    values.ReadValueInPlace(sessionID, reference, header, false,
-                            [&](std::span<const uint8_t> data) { TakeRawBLOB(data, header.UncompressedSize, take); });
+    TADLHeldPage held = values.NoRowPage();
+    std::vector<uint8_t> gathered;
+    const std::span<const uint8_t> data = values.ReadValueBytes(sessionID, reference, header, false, held, gathered);
+    TakeRawBLOB(data, header.UncompressedSize, take);
   });
   return true;
 }

@@ -35,7 +35,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -181,10 +180,11 @@ private:
   class TThreadLock;
 
   int32_t SessionIDOf(const TADLCursor& cursor) const;
-  // Runs read on the reference of the cursor's stored value of def, under
-  // a read lock of the table.
-  void WithStoredValue(TADLCursor& cursor, const TADLFieldDef& def,
-                       const std::function<void(TADLDiskValueStorage&, int32_t, const TADLValueReference&)>& read);
+  // Runs read(values, sessionID, reference) on the reference of the
+  // cursor's stored value of def, under a read lock of the table; a value
+  // is read per row, so read is not wrapped.
+  template <typename Read>
+  void WithStoredValue(TADLCursor& cursor, const TADLFieldDef& def, const Read& read);
   // Both of the above: releaseHold gives the caller's hold back first.
   void FreeIfUnused(bool releaseHold);
   void CreateInternalFiles();
