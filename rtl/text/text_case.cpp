@@ -118,29 +118,25 @@ struct TStoredUnits {
   const void* At(std::size_t i) const { return Data + 2 * i; }
 };
 
-// The only contractions of the root collator that take in a letter or
-// digit begin with it and go on with neither a letter nor a digit (an "l"
-// with a middle dot); a letter or digit followed by one or by the end
-// therefore weighs as itself.
-bool StandsAloneBefore(unsigned next, const std::array<TLatinWeight, LatinLimit>& weights) {
-  return next < 0x80 || (next < LatinLimit && weights[next].Rank != 0);
+// An ASCII unit, or a Latin letter or digit ranked by itself. Equal in two
+// texts ahead of their first difference, such a unit weighs alike in both
+// (CollateLatin passes over it). The only contractions of the root collator
+// that take in a letter or digit begin with it and go on with neither a
+// letter nor a digit (an "l" with a middle dot); a letter or digit followed
+// by such a unit or by the end therefore weighs as itself.
+bool WeighsAlike(unsigned unit, const std::array<TLatinWeight, LatinLimit>& weights) {
+  return unit < 0x80 || (unit < LatinLimit && weights[unit].Rank != 0);
 }
 
 template <typename Units>
 bool StandsAlone(Units text, std::size_t length, std::size_t i,
                  const std::array<TLatinWeight, LatinLimit>& weights) {
-  return i + 1 >= length || StandsAloneBefore(text[i + 1], weights);
+  return i + 1 >= length || WeighsAlike(text[i + 1], weights);
 }
 
 // A letter or digit that, followed by `next` (0: the end), weighs as itself.
 bool RanksAlone(unsigned unit, unsigned next, const std::array<TLatinWeight, LatinLimit>& weights) {
-  return unit < LatinLimit && weights[unit].Rank != 0 && StandsAloneBefore(next, weights);
-}
-
-// An equal unit in both texts ahead of their first difference, which
-// CollateLatin passes over.
-bool WeighsAlike(unsigned unit, const std::array<TLatinWeight, LatinLimit>& weights) {
-  return unit < 0x80 || (unit < LatinLimit && weights[unit].Rank != 0);
+  return unit < LatinLimit && weights[unit].Rank != 0 && WeighsAlike(next, weights);
 }
 
 // Units at the start of both texts that are equal and ASCII, counted a

@@ -337,15 +337,19 @@ void TADLVariant::LoadFromStream(rtl::TStream& stream) {
 
 uint32_t TADLVariant::GetBinaryHash() const {
   if (IsNull()) return NullValueHash;
+  const std::span<const uint8_t> bytes = HashedBytes();
+  uint32_t hash = CalcCRC32(ValueHashSeed, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (bytes.size() <= static_cast<std::size_t>(ValueHashByteSumLimit))
+    for (const uint8_t byte : bytes) hash += byte;
+  return hash;
+}
+
+std::span<const uint8_t> TADLVariant::HashedBytes() const {
+  if (IsNull()) return {};
   int32_t length = FDataSize;
   if (!FIsBLOB && IsStringFieldType(FDataType))
     length = StrLen() * (IsWideStringFieldType(FDataType) ? 2 : 1);
-  uint32_t hash = CalcCRC32(ValueHashSeed, FPData, length);
-  if (length <= ValueHashByteSumLimit) {
-    auto bytes = static_cast<const uint8_t*>(FPData);
-    for (int32_t i = 0; i < length; ++i) hash += bytes[i];
-  }
-  return hash;
+  return {static_cast<const uint8_t*>(FPData), static_cast<std::size_t>(length)};
 }
 
 // --- typed reads -------------------------------------------------------------

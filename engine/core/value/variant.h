@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,9 @@ public:
   // for data of at most 10 bytes; one constant for every null value. The
   // same bytes hash alike whatever the type.
   uint32_t GetBinaryHash() const;
+  // The bytes that hash is taken over (a string's up to its terminator),
+  // for a hash of another kind over the same bytes; empty for null.
+  std::span<const uint8_t> HashedBytes() const;
 
   // The whole state of `source` (type, size, null flag, data). With
   // copyDataFlag the value gets its own copy of the data, else it links to

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 
 #include "engine/core/cursor/cursor.h"
@@ -28,27 +29,23 @@ namespace {
 // both sides hold.
 constexpr int64_t LookupCost = 2;
 
-// A join value's hash from its bytes (a text's up to its end, as
-// TADLVariant::GetBinaryHash takes them): eight bytes a step, where a
-// byte-wise CRC looks a table up per byte. Both sides of a join hash here,
-// so that equal values meet.
+// A join value's hash over the bytes TADLVariant::GetBinaryHash takes,
+// eight bytes a step, where that byte-wise CRC looks a table up per byte.
+// Both sides of a join hash here, so that equal values meet.
 uint32_t KeyHash(const TADLVariant& value) {
-  const TADLBaseFieldType type = value.DataType();
-  const int32_t length = !value.IsBlob() && IsStringFieldType(type)
-                             ? value.StrLen() * (IsWideStringFieldType(type) ? 2 : 1)
-                             : value.DataSize();
-  const auto* bytes = static_cast<const uint8_t*>(value.PData());
+  const std::span<const uint8_t> bytes = value.HashedBytes();
+  const std::size_t length = bytes.size();
   uint64_t hash = 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(length);
-  int32_t at = 0;
+  std::size_t at = 0;
   for (; length - at >= 8; at += 8) {
     uint64_t word;
-    std::memcpy(&word, bytes + at, sizeof word);
+    std::memcpy(&word, bytes.data() + at, sizeof word);
     hash = (hash ^ word) * 0xBF58476D1CE4E5B9u;
     hash ^= hash >> 31;
   }
   if (at < length) {
     uint64_t word = 0;
-    std::memcpy(&word, bytes + at, static_cast<std::size_t>(length - at));
+    std::memcpy(&word, bytes.data() + at, length - at);
     hash = (hash ^ word) * 0x94D049BB133111EBu;
   }
   hash ^= hash >> 29;

@@ -73,10 +73,7 @@ void AssignText(const TADLVariant& value, rtl::TField& field) {
   } else if (field.DataType() == rtl::ftString) {
     field.SetAsAnsiString(value.AsString());
   } else {
-    const std::string_view narrow = AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0));
-    std::u16string text(narrow.size(), u'\0');
-    rtl::AnsiToWide(narrow, text.data());
-    field.SetAsString(text);
+    field.SetAsString(rtl::AnsiToWide(AnsiTextView(value.PData(), std::max(value.DataSize() - 1, 0))));
   }
 }
 
