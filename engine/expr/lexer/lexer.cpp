@@ -47,11 +47,12 @@ int64_t HexStrToInt64(std::u16string_view digits) {
 
 TADLLexer::TADLLexer(std::u16string_view sqlScript, const TADLSQLParams* sqlParams)
     : FSQL(sqlScript), FSQLParams(sqlParams), FSQLScriptLength(static_cast<int32_t>(sqlScript.size())) {
-  // A token mostly takes a few characters: a short statement's tokens then
-  // fit at once, where growing one by one moved them several times. Long
-  // scripts (a document in a literal) reserve no more than a usual command.
+  // A token with the blank after it mostly takes six characters or more: a
+  // short statement's tokens then fit at once, where growing one by one
+  // moved them several times, in a small allocation. Long scripts (a
+  // document in a literal) reserve no more than a usual command.
   constexpr std::size_t MostReservedTokens = 64;
-  FCurrentCommand.Tokens.reserve(std::min(sqlScript.size() / 4 + 8, MostReservedTokens));
+  FCurrentCommand.Tokens.reserve(std::min(sqlScript.size() / 6 + 4, MostReservedTokens));
 }
 
 TADLLexer::~TADLLexer() {

@@ -195,6 +195,27 @@ TEST(Lexer, ParametersTakeCopiesOfTheirValues) {
   EXPECT_EQ(token.ParamValue, nullptr);
 }
 
+// The lexer reserves its tokens from the script's length: a dense script
+// (one character a token) and a long one outgrow the reserve, and every
+// token is kept in order all the same.
+TEST(Lexer, ScriptsWithMoreTokensThanReservedKeepThemAll) {
+  for (const int count : {7, 40, 300}) {
+    std::u16string sql;
+    TTokens expected;
+    for (int i = 0; i < count; ++i) {
+      const std::u16string digit(1, static_cast<char16_t>(u'0' + i % 10));
+      if (i > 0) {
+        sql += u",";
+        expected.emplace_back(tktComma, u",");
+      }
+      sql += digit;
+      expected.emplace_back(tktInt, digit);
+    }
+    SCOPED_TRACE(count);
+    EXPECT_EQ(Show(Scan(sql)), Show(expected));
+  }
+}
+
 TEST(Lexer, MovingOverTheTokens) {
   TADLLexer lexer(u"a b c", nullptr);
   ASSERT_TRUE(lexer.GetNextCommand());
