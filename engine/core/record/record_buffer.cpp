@@ -26,7 +26,7 @@ int32_t TerminatorSize(TADLAdvancedFieldType type) { return IsWideStringAdvanced
 int32_t FieldTextLength(std::span<const uint8_t> field, int32_t terminator) {
   const auto fieldSize = static_cast<int32_t>(field.size());
   const int32_t units = fieldSize / terminator;
-  const int32_t length = TerminatedTextUnits(field.data(), units, terminator);
+  const auto length = static_cast<int32_t>(TerminatedTextUnits(field.data(), units, terminator));
   return length == units ? fieldSize : length * terminator;
 }
 

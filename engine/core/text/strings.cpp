@@ -30,14 +30,14 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
 
 std::size_t ADLStrLen(const char* p) { return p == nullptr ? 0 : std::strlen(p); }
 
-int32_t TerminatedTextUnits(const uint8_t* text, int32_t limit, int32_t unitSize) {
+int64_t TerminatedTextUnits(const uint8_t* text, int64_t limit, int32_t unitSize) {
   if (limit <= 0) return 0;
   if (unitSize == 1) {
     const void* zero = std::memchr(text, 0, static_cast<std::size_t>(limit));
-    return zero == nullptr ? limit : static_cast<int32_t>(static_cast<const uint8_t*>(zero) - text);
+    return zero == nullptr ? limit : static_cast<const uint8_t*>(zero) - text;
   }
   // Wide text eight units at a time.
-  int32_t length = 0;
+  int64_t length = 0;
 #if defined(__SSE2__)
   for (; limit - length >= 8; length += 8) {
     const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * length));

@@ -152,7 +152,7 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   // before its terminator.
   const auto* bytes = static_cast<const uint8_t*>(text);
   const int32_t room = (static_cast<int32_t>(field.size()) - unitSize) / unitSize;
-  const int32_t length = TerminatedTextUnits(bytes, std::min(units, room), unitSize);
+  const auto length = static_cast<int32_t>(TerminatedTextUnits(bytes, std::min(units, room), unitSize));
   if (length <= 0) {
     FWrittenBytes.pop_back();
     record.SetFieldNull(fieldNo, true);
