@@ -6,6 +6,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
+#include "engine/core/text/strings.h"
 #include "engine/core/value/field_types.h"
 #include "rtl/base/byte_io.h"
 
@@ -24,10 +25,9 @@ int32_t TerminatorSize(TADLAdvancedFieldType type) { return IsWideStringAdvanced
 // than the field's end.
 int32_t FieldTextLength(std::span<const uint8_t> field, int32_t terminator) {
   const auto fieldSize = static_cast<int32_t>(field.size());
-  for (int32_t i = 0; i + terminator <= fieldSize; i += terminator) {
-    if (field[i] == 0 && (terminator == 1 || field[i + 1] == 0)) return i;
-  }
-  return fieldSize;
+  const int32_t units = fieldSize / terminator;
+  const auto length = static_cast<int32_t>(TerminatedTextUnits(field.data(), units, terminator));
+  return length == units ? fieldSize : length * terminator;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/core/text/strings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/core/system/constants.h"
@@ -9,6 +10,10 @@
 #include "rtl/text/code_page.h"
 #include "rtl/base/system.h"
 #include "rtl/text/text_case.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace adl {
 namespace {
@@ -24,6 +29,25 @@ std::u16string_view TrimBlanks(std::u16string_view s) {
 }  // namespace
 
 std::size_t ADLStrLen(const char* p) { return p == nullptr ? 0 : std::strlen(p); }
+
+int64_t TerminatedTextUnits(const uint8_t* text, int64_t limit, int32_t unitSize) {
+  if (limit <= 0) return 0;
+  if (unitSize == 1) {
+    const void* zero = std::memchr(text, 0, static_cast<std::size_t>(limit));
+    return zero == nullptr ? limit : static_cast<const uint8_t*>(zero) - text;
+  }
+  // Wide text eight units at a time.
+  int64_t length = 0;
+#if defined(__SSE2__)
+  for (; limit - length >= 8; length += 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * length));
+    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
+    if (zeros != 0) return length + std::countr_zero(zeros) / 2;
+  }
+#endif
+  while (length < limit && (text[2 * length] != 0 || text[2 * length + 1] != 0)) ++length;
+  return length;
+}
 
 std::u16string ADLWideUpperCase(std::u16string_view s) { return rtl::WideUpperCase(s); }
 

@@ -17,6 +17,10 @@ class TADLWideStringList;
 
 // Length of a zero-terminated 8-bit string; 0 for a null pointer.
 std::size_t ADLStrLen(const char* p);
+// The units of unitSize bytes (1 or 2) before the first zero unit of text,
+// looking at no more than limit units: limit when none is zero. A record
+// field's text is measured here on every read and append.
+int64_t TerminatedTextUnits(const uint8_t* text, int64_t limit, int32_t unitSize);
 
 std::u16string ADLWideUpperCase(std::u16string_view s);
 std::u16string ADLWideLowerCase(std::u16string_view s);

@@ -1,9 +1,9 @@
 #include "engine/core/value/block.h"
 
-#include <bit>
 #include <cstring>
 
 #include "engine/core/system/memory_manager.h"
+#include "engine/core/text/strings.h"
 #include "rtl/base/byte_io.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/scope_guard.h"
@@ -56,23 +56,6 @@ std::size_t WideTextLength(const uint8_t* bytes, int64_t maxBytes) {
   return n;
 }
 
-// Code units before the first zero one among the `count` stored at
-// `bytes`, four at a time: a word has a zero unit when subtracting one from
-// each borrows into a unit's top bit that was clear. A borrow can also mark
-// a unit above a zero one, so that word is searched unit by unit.
-std::size_t ZeroUnitIndex(const uint8_t* bytes, std::size_t count) {
-  constexpr uint64_t ones = 0x0001000100010001;
-  constexpr uint64_t tops = 0x8000800080008000;
-  std::size_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    uint64_t units;
-    std::memcpy(&units, bytes + 2 * i, sizeof units);
-    if (((units - ones) & ~units & tops) != 0) break;
-  }
-  while (i < count && (bytes[2 * i] != 0 || bytes[2 * i + 1] != 0)) ++i;
-  return i;
-}
-
 }  // namespace
 
 rtl::TStoredText StoredText(const void* p, int64_t maxBytes, bool wide) {
@@ -82,7 +65,7 @@ rtl::TStoredText StoredText(const void* p, int64_t maxBytes, bool wide) {
   }
   auto bytes = static_cast<const uint8_t*>(p);
   const std::size_t length = maxBytes < 0 ? WideTextLength(bytes, maxBytes)
-                                          : ZeroUnitIndex(bytes, static_cast<std::size_t>(maxBytes / 2));
+                                          : static_cast<std::size_t>(TerminatedTextUnits(bytes, maxBytes / 2, 2));
   return {p, length, true};
 }
 

@@ -1,7 +1,6 @@
 #include "engine/storage/cursor/row_appender.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/field_defs.h"
+#include "engine/core/text/strings.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/date_time.h"
 #include "engine/core/value/integer_bytes.h"
@@ -18,10 +18,6 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/format.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace adl {
 namespace {
@@ -34,26 +30,6 @@ float SingleOf(double value) {
   char text[40];
   std::snprintf(text, sizeof text, "%.15g", value);
   return static_cast<float>(std::strtold(text, nullptr));
-}
-
-// The units of text before its first zero one, looking at no more than
-// limit units of unitSize (1 or 2) bytes; wide text eight units at a time.
-int32_t TextLength(const uint8_t* text, int32_t limit, int32_t unitSize) {
-  if (limit <= 0) return 0;
-  if (unitSize == 1) {
-    const void* zero = std::memchr(text, 0, static_cast<std::size_t>(limit));
-    return zero == nullptr ? limit : static_cast<int32_t>(static_cast<const uint8_t*>(zero) - text);
-  }
-  int32_t length = 0;
-#if defined(__SSE2__)
-  for (; limit - length >= 8; length += 8) {
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * length));
-    const auto zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, _mm_setzero_si128())));
-    if (zeros != 0) return length + std::countr_zero(zeros) / 2;
-  }
-#endif
-  while (length < limit && (text[2 * length] != 0 || text[2 * length + 1] != 0)) ++length;
-  return length;
 }
 
 }  // namespace
@@ -176,7 +152,7 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   // before its terminator.
   const auto* bytes = static_cast<const uint8_t*>(text);
   const int32_t room = (static_cast<int32_t>(field.size()) - unitSize) / unitSize;
-  const int32_t length = TextLength(bytes, std::min(units, room), unitSize);
+  const auto length = static_cast<int32_t>(TerminatedTextUnits(bytes, std::min(units, room), unitSize));
   if (length <= 0) {
     FWrittenBytes.pop_back();
     record.SetFieldNull(fieldNo, true);

@@ -57,7 +57,8 @@ void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items) {
   writer.Write(static_cast<uint16_t>(items.size()));
 }
 
-bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place) {
+bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place,
+                  TADLDataItemTrail* trail) {
   const std::span<const uint8_t> directory = DirectoryEntries(nativeErrorCode, page);
   const std::size_t count = directory.size() / EntrySize;
   // Every value read searches here: the entries are read in place, their
@@ -77,16 +78,32 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   // sums the sizes before it; both are taken in one pass without a branch.
   // Each entry is read as one 32-bit word, ItemID in its low half and
   // DataSize in its high one, so that the pass runs several entries a step.
+  // A trail of an earlier entry whose predecessors all have smaller ItemIDs
+  // starts the pass there.
   std::size_t index = itemID;
   if (index < count && idAt(index) == itemID) {
+    std::size_t from = 0;
     uint32_t offset = 0;
+    uint32_t highest = 0;
+    if (trail != nullptr && trail->Page == &page && trail->Count == count && trail->Index < index &&
+        trail->HighestEarlierID < itemID && idAt(trail->Index) == trail->ItemID) {
+      from = trail->Index;
+      offset = static_cast<uint32_t>(trail->Offset);
+      highest = trail->HighestEarlierID;
+    }
     uint32_t earlier = 0;
-    for (std::size_t i = 0; i < index; ++i) {
+    for (std::size_t i = from; i < index; ++i) {
       const auto entry = rtl::GetLE<uint32_t>(directory.data() + EntrySize * i);
       offset += entry >> 16;
       earlier += (entry & 0xFFFF) == itemID ? 1 : 0;
+      highest = std::max(highest, entry & 0xFFFF);
     }
-    if (earlier == 0) return found(offset, index);
+    if (earlier == 0) {
+      if (!found(offset, index)) return false;
+      if (trail != nullptr)
+        *trail = {&page, index, offset, static_cast<uint16_t>(count), itemID, static_cast<uint16_t>(highest)};
+      return true;
+    }
   }
   // Otherwise the first entry with the ItemID in directory order.
   std::size_t offset = 0;

@@ -29,7 +29,22 @@ struct TADLDataItemPlace {
   std::size_t Offset = 0;
   uint16_t DataSize = 0;
 };
-bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place);
+// What a search learnt of one page's directory: the place of the entry it
+// found and the highest ItemID of the entries before it, so that a search
+// of a later entry of the same page (a row's next value) goes on from there
+// rather than summing the sizes from the start. Checked against the page's
+// count and the entry's ItemID before it is used; the holder of the page
+// forgets it when the page goes.
+struct TADLDataItemTrail {
+  const TADLPage* Page = nullptr;
+  std::size_t Index = 0;
+  std::size_t Offset = 0;
+  uint16_t Count = 0;
+  uint16_t ItemID = 0;
+  uint16_t HighestEarlierID = 0;
+};
+bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID, TADLDataItemPlace& place,
+                  TADLDataItemTrail* trail = nullptr);
 // Writes the entries and their count (at most what fits in the page data).
 void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items);
 

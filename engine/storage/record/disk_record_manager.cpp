@@ -201,7 +201,8 @@ TADLDiskRecordManager::TRowReadPlan TADLDiskRecordManager::MakeRowReadPlan(const
 }
 
 void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
-                                                     std::span<uint8_t> record, const TRowReadPlan& plan) {
+                                                     std::span<uint8_t> record, const TRowReadPlan& plan,
+                                                     TADLHeldPage* valuePage) {
   ADL_ASSERT(FieldDefs().Count() == static_cast<int32_t>(FFieldSteps.size()));
   ADL_ASSERT(row.size() == static_cast<std::size_t>(FDiskRecordBufferSize));
   // The unread fields' null bits are set with the bitmap's copy.
@@ -211,9 +212,10 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
     std::memcpy(record.data() + run.MemoryOffset, row.data() + run.DiskOffset, run.Size);
   if (plan.Steps.empty()) return;
   const TADLRecordView view(record, FieldDefs());
-  TADLHeldPage rowPage = Values().NoRowPage();
+  std::optional<TADLHeldPage> ownPage;
+  if (valuePage == nullptr) valuePage = &ownPage.emplace(LTableData->StoragePages(), nullptr);
   for (const TFieldStep& step : plan.Steps)
-    if (!IsNullBitSet(record, step.FieldNo)) ReadField(sessionID, step, row, view, rowPage);
+    if (!IsNullBitSet(record, step.FieldNo)) ReadField(sessionID, step, row, view, *valuePage);
 }
 
 void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row,
@@ -776,6 +778,9 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
       return -1;
     }
   };
+  // The rows' values were mostly stored in row order: a value page serves
+  // the rows after it too, kept while nothing but the visitor's reads runs.
+  TADLHeldPage valuePage = Values().NoRowPage();
   for (int32_t pageNo = nextPage(std::nullopt); pageNo != -1; pageNo = nextPage(pageNo)) {
     std::optional<TADLHeldPage> page;
     try {
@@ -799,7 +804,7 @@ bool TADLDiskRecordManager::ReadAllRecords(int32_t sessionID, uint8_t* recordBuf
       if (visitor.VisitStoredRow(recordID, defs, row.data())) continue;
       try {
         if (values)
-          DiskRecordToRecordBuffer(sessionID, row, record, plan);
+          DiskRecordToRecordBuffer(sessionID, row, record, plan, &valuePage);
         else
           std::copy(row.begin(), row.end(), record.begin());
       } catch (const rtl::Exception&) {

@@ -153,8 +153,10 @@ private:
   // fieldsRead names the fields read (those a scan's conditions look at);
   // nullptr: all.
   TRowReadPlan MakeRowReadPlan(const std::vector<bool>* fieldsRead) const;
+  // valuePage: the value page the varchars are read from, kept from row to
+  // row by a pass that reads many (nullptr: held for this row only).
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
-                                const TRowReadPlan& plan);
+                                const TRowReadPlan& plan, TADLHeldPage* valuePage = nullptr);
   // A single row's read: with fieldsRead the fields' own steps are walked,
   // the others made NULL, rather than a plan made for the one row.
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,

@@ -322,7 +322,8 @@ std::span<const uint8_t> TADLDiskValueStorage::ReadValueBytes(int32_t sessionID,
   if (pageHeader.PageType == ItemPageType) {
     TADLDataItemPlace item;
     // The entry must lie inside the data area, header included.
-    if (FindDataItem(10537, *held.Page(), reference.ItemID, item) && item.DataSize >= TADLValueHeader::Size) {
+    if (FindDataItem(10537, *held.Page(), reference.ItemID, item, &held.Trail()) &&
+        item.DataSize >= TADLValueHeader::Size) {
       // The values of one row were usually stored one after the other: the
       // next item is often the row's next value, fetched while this one is
       // read.

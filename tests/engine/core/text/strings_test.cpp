@@ -41,6 +41,32 @@ TEST(EngineText, LengthsAndWideChars) {
   EXPECT_TRUE(HasWideChars(u"a\u0100"));
 }
 
+// A field's text ends at its first zero unit: a wide unit is zero only as
+// a whole (0x0100 and 0x0001 are characters), and nothing past the limit
+// is looked at, on either side of the eight units read at once.
+TEST(EngineText, TerminatedTextUnitsEndAtTheFirstZeroUnit) {
+  struct TCase {
+    int32_t Units;  // of the 20 before the zero one; 20: none
+    int32_t Limit;
+    int32_t Expected;
+  };
+  const TCase cases[] = {{0, 20, 0},  {3, 20, 3},   {7, 20, 7},  {8, 20, 8},  {9, 20, 9},   {16, 20, 16},
+                         {17, 20, 17}, {20, 20, 20}, {20, 13, 13}, {10, 9, 9}, {10, 0, 0}, {5, -1, 0}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Units << " within " << c.Limit);
+    std::vector<uint8_t> narrow(24, 'a'), wide(48, 0);
+    for (std::size_t i = 0; i < 24; ++i) {
+      // Units with one zero byte, low or high, are not the end.
+      wide[2 * i] = i % 2 == 0 ? 0x00 : 0x41;
+      wide[2 * i + 1] = i % 2 == 0 ? 0x01 : 0x00;
+    }
+    narrow[static_cast<std::size_t>(c.Units)] = 0;
+    wide[2 * static_cast<std::size_t>(c.Units)] = wide[2 * static_cast<std::size_t>(c.Units) + 1] = 0;
+    EXPECT_EQ(TerminatedTextUnits(narrow.data(), c.Limit, 1), c.Expected);
+    EXPECT_EQ(TerminatedTextUnits(wide.data(), c.Limit, 2), c.Expected);
+  }
+}
+
 TEST(EngineText, CaseAndComparison) {
   EXPECT_EQ(ADLWideUpperCase(u"stra\u00DFe \u00e4"), u"STRA\u00DFE \u00c4");
   EXPECT_EQ(ADLWideLowerCase(u"\u00c4BC"), u"\u00e4bc");

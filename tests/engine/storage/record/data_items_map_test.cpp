@@ -1,6 +1,7 @@
 // The directory of a value item page: its bytes at the end of the page
 // data, the refusal of a count of 0 or one that runs past the page,
-// finding an item's data, and adding an entry: its ItemID, the data bytes
+// finding an item's data (also going on from an earlier search of the
+// page), and adding an entry: its ItemID, the data bytes
 // in use, the entries kept.
 #include "engine/storage/record/data_items_map.h"
 
@@ -114,6 +115,43 @@ TEST_F(DataItemsMapTest, AnItemIsFoundAfterTheDataOfTheEntriesBeforeIt) {
   SetCount(0);
   TADLDataItemPlace place;
   EXPECT_EQ(CodeOf([&] { FindDataItem(10537, Page, 0, place); }), 10537);
+}
+
+// A search that goes on from an earlier one of the same page finds what a
+// search from the start finds, whatever the order of the two and the
+// directory's: ItemIDs out of place, twice, or a later ItemID before.
+TEST_F(DataItemsMapTest, ASearchGoingOnFromAnEarlierOneFindsTheSame) {
+  const std::vector<std::vector<TADLDataItem>> directories = {
+      {{0, 10}, {1, 20}, {2, 30}, {3, 5}, {4, 7}},
+      {{0, 10}, {3, 20}, {2, 30}, {3, 5}, {4, 7}},
+      {{0, 10}, {1, 20}, {1, 30}, {3, 5}, {2, 7}},
+      {{4, 10}, {1, 20}, {2, 30}, {3, 5}, {0, 7}},
+      {{0, 60}, {1, 60}, {2, 60}, {3, 40}, {4, 30}}};
+  for (const std::vector<TADLDataItem>& items : directories) {
+    WriteDataItemsMap(Page, items);
+    for (uint16_t first = 0; first <= 5; ++first) {
+      for (uint16_t second = 0; second <= 5; ++second) {
+        SCOPED_TRACE(testing::Message() << items[1].ItemID << items[2].ItemID << ": " << first << ", " << second);
+        TADLDataItemTrail trail;
+        TADLDataItemPlace place, alone;
+        FindDataItem(10537, Page, first, place, &trail);
+        const bool found = FindDataItem(10537, Page, second, place, &trail);
+        EXPECT_EQ(found, FindDataItem(10537, Page, second, alone));
+        if (found) {
+          EXPECT_EQ(place.Offset, alone.Offset);
+          EXPECT_EQ(place.DataSize, alone.DataSize);
+        }
+      }
+    }
+  }
+  // A trail from before the directory grew is not used.
+  WriteDataItemsMap(Page, {{0, 10}, {1, 20}});
+  TADLDataItemTrail trail;
+  TADLDataItemPlace place;
+  ASSERT_TRUE(FindDataItem(10537, Page, 1, place, &trail));
+  WriteDataItemsMap(Page, {{0, 15}, {1, 20}, {2, 30}});
+  ASSERT_TRUE(FindDataItem(10537, Page, 2, place, &trail));
+  EXPECT_EQ(place.Offset, 35u);
 }
 
 }  // namespace

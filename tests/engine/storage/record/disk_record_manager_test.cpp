@@ -684,6 +684,57 @@ TEST(DiskRecordManagerTest, RowsOfEveryFieldTypeReadWholeAndInPart) {
   }
 }
 
+// A pass keeps the value page it read from for the rows after: their
+// texts, some moved to other pages by an update, some NULL or empty, read
+// as a read by id reads them, all of them or one column.
+TEST(DiskRecordManagerTest, APassReadsEachRowsTextsWhereverTheyLie) {
+  TTable T(512);
+  for (int i = 0; i < 3; ++i) T.Add(bftVarchar, 120);
+  T.Open();
+  const auto textOf = [](int row, int field, bool longer) -> std::optional<std::string> {
+    if ((row + field) % 7 == 0) return std::nullopt;
+    if ((row + field) % 11 == 0) return std::string();
+    return std::string(static_cast<std::size_t>(3 + (row * 5 + field) % 17 + (longer ? 80 : 0)),
+                       static_cast<char>('a' + (row + 3 * field) % 26));
+  };
+  std::vector<TADLRecordID> ids;
+  for (int row = 0; row < 60; ++row) {
+    std::vector<uint8_t> record = T.NewRecord();
+    for (int field = 0; field < 3; ++field) T.SetText(record, field, textOf(row, field, false));
+    ids.push_back(T.Insert(record));
+  }
+  T.Apply();
+  for (int row = 0; row < 60; row += 4) {
+    std::vector<uint8_t> record = T.Read(ids[static_cast<std::size_t>(row)]);
+    T.SetText(record, 1, textOf(row, 1, true));
+    ASSERT_TRUE(T.RM->UpdateRecord(record.data(), ids[static_cast<std::size_t>(row)], S));
+  }
+  T.Apply();
+  for (const std::optional<int32_t> only : {std::optional<int32_t>{}, std::optional<int32_t>{1}}) {
+    std::vector<bool> fieldsRead(3, !only);
+    if (only) fieldsRead[static_cast<std::size_t>(*only)] = true;
+    struct TCollect final : TADLBaseRecordManager::TRecordVisitor {
+      void Visit(const TADLRecordID& recordID) override { Rows.emplace_back(recordID, *Record); }
+      std::vector<uint8_t>* Record = nullptr;
+      std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> Rows;
+    } collect;
+    std::vector<uint8_t> buffer = T.NewRecord();
+    collect.Record = &buffer;
+    ASSERT_TRUE(T.RM->ReadAllRecords(S, buffer.data(), &fieldsRead, collect));
+    ASSERT_EQ(collect.Rows.size(), ids.size());
+    for (auto& [id, record] : collect.Rows) {
+      std::vector<uint8_t> byID = T.Read(id);
+      for (int32_t field = 0; field < 3; ++field) {
+        SCOPED_TRACE(testing::Message() << "row " << (std::find(ids.begin(), ids.end(), id) - ids.begin())
+                                        << ", field " << field);
+        EXPECT_EQ(T.TextOf(record, field), fieldsRead[static_cast<std::size_t>(field)] ? T.TextOf(byID, field)
+                                                                                        : std::nullopt);
+      }
+    }
+  }
+  T.RM->CheckInvariants(S);
+}
+
 TEST(DiskRecordManagerTest, UpdateFreesTheValueOfABLOBMadeNull) {
   TTable T(256);
   T.Add(bftSignedInt32, 0);
