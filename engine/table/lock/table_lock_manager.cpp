@@ -443,7 +443,18 @@ void TADLTableLockManager::ReleaseRWWithIRW(TADLSessionLockInfo& entry) {
 
 void TADLTableLockManager::UnlockTable(int32_t sessionID, TADLLockType lockType) {
   std::lock_guard guard(FThreadSync);
-  if (TADLSessionLockInfo* entry = FindSession(sessionID)) ReleaseSessionLock(*entry, false, lockType);
+  TADLSessionLockInfo* entry = FindSession(sessionID);
+  if (entry == nullptr) return;
+  // One of several grants of a counted kind (a record operation's read
+  // inside its statement's): the kind stays held, in the lock file and in
+  // a transaction alike.
+  const uint32_t held = lockType == ltS ? entry->NumLocksS : lockType == ltIS ? entry->NumLocksIS : 0;
+  if (held > 1) {
+    entry->WaitLockType = lockType;
+    ReleaseLock(*entry, lockType, false);
+    return;
+  }
+  ReleaseSessionLock(*entry, false, lockType);
 }
 
 void TADLTableLockManager::UnlockSessionAll(int32_t sessionID) {
