@@ -136,6 +136,21 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
     TADLTransactionLockInfo* info = FindTransaction(sessionID);
     if (info != nullptr && TransactionFlag(*info, lockType)) return true;
   }
+  if (!transactionKind && (lockType == ltIS || lockType == ltS)) {
+    // A counted kind the session holds already (a record operation's read
+    // inside its statement's) is counted once more at once, as the first
+    // attempt below would, without the board's wait point and writer queue:
+    // a session holding the kind never defers.
+    std::lock_guard guard(FThreadSync);
+    TADLSessionLockInfo* entry = FindSession(sessionID);
+    if (entry != nullptr && !entry->IsWaiting) {
+      entry->WaitLockType = lockType;
+      if (IsLockHeld(*entry)) {
+        GrantLock(*entry, lockType);
+        return true;
+      }
+    }
+  }
   uint32_t waitTime = 0;
   // Holders keep a table for a record operation, a fraction of a
   // millisecond: the first pauses are that short and double up to the
@@ -428,7 +443,18 @@ void TADLTableLockManager::ReleaseRWWithIRW(TADLSessionLockInfo& entry) {
 
 void TADLTableLockManager::UnlockTable(int32_t sessionID, TADLLockType lockType) {
   std::lock_guard guard(FThreadSync);
-  if (TADLSessionLockInfo* entry = FindSession(sessionID)) ReleaseSessionLock(*entry, false, lockType);
+  TADLSessionLockInfo* entry = FindSession(sessionID);
+  if (entry == nullptr) return;
+  // One of several grants of a counted kind (a record operation's read
+  // inside its statement's): the kind stays held, in the lock file and in
+  // a transaction alike.
+  const uint32_t held = lockType == ltS ? entry->NumLocksS : lockType == ltIS ? entry->NumLocksIS : 0;
+  if (held > 1) {
+    entry->WaitLockType = lockType;
+    ReleaseLock(*entry, lockType, false);
+    return;
+  }
+  ReleaseSessionLock(*entry, false, lockType);
 }
 
 void TADLTableLockManager::UnlockSessionAll(int32_t sessionID) {

@@ -256,6 +256,28 @@ TEST_F(FileServerTest, ReleasingAllReleasesEveryKindHeldInTheLockFile) {
   EXPECT_EQ(table.NumLockIS + table.NumLockS + table.NumLockU, 0u);
 }
 
+TEST_F(FileServerTest, AReadInsideAHeldReadIsCountedWithoutTheLockFile) {
+  // A statement's open and read lock, then its record operations' reads.
+  ASSERT_TRUE(FManager->LockTable(1, ltIS, nullptr, false));
+  ASSERT_TRUE(FManager->LockTable(1, ltS, nullptr, false));
+  for (TADLLockType kind : {ltS, ltS, ltIS}) ASSERT_TRUE(FManager->LockTable(1, kind, nullptr, false));
+  FManager->CheckInvariants();
+  EXPECT_EQ(Calls, (std::vector<std::string>{"lock 0", "lock 1"}));
+  EXPECT_EQ(FManager->SessionLockInfo(1)->NumLocksS, 3u);
+  EXPECT_EQ(FManager->TableLockInfo().NumLockIS, 2u);
+  // Every grant is given back once; only the last gives the kind up.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(FManager->LockTable(2, ltRW, nullptr, false));
+    FManager->UnlockTable(1, ltS);
+  }
+  FManager->CheckInvariants();
+  EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "unlock 1"), 1);
+  EXPECT_TRUE(FManager->LockTable(2, ltRW, nullptr, false));
+  // The other session's write keeps a new read of the first out.
+  EXPECT_FALSE(FManager->LockTable(1, ltS, nullptr, false));
+  FManager->CheckInvariants();
+}
+
 TEST_F(FileServerTest, AnRWGrantedAgainWhileHeldIsGivenBackOncePerGrant) {
   // A statement's write lock with one operation's write lock inside it:
   // the inner release leaves the table to the statement, which alone gives
