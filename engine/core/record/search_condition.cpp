@@ -12,6 +12,7 @@ void TADLScanSearchCondition::Assign(const TADLScanSearchCondition& source) {
   IndexID = source.IndexID;
   Expression = source.Expression;
   SkipsNullKeys = source.SkipsNullKeys;
+  FindsNullKeys = source.FindsNullKeys;
 }
 
 void TADLScanSearchConditionArray::Append(std::unique_ptr<TADLScanSearchCondition> condition) {

@@ -30,6 +30,9 @@ public:
   // Taken from a comparison that holds for no NULL: the search leaves out
   // the records whose key is NULL, and finds none for a NULL key value.
   bool SkipsNullKeys = false;
+  // Taken from IS NULL: an equality with the NULL key, which finds the
+  // records without a value; many records tend to share it.
+  bool FindsNullKeys = false;
 
   // The same buffer and expression, not copies of them.
   void Assign(const TADLScanSearchCondition& source);

@@ -212,9 +212,11 @@ public:
   int32_t ExtractJoinConditions(TADLAOBase* ao1, TADLAOBase* ao2, TADLFieldsBase& fieldList1, TADLFieldsBase& fieldList2);
   // Whether ExtractJoinConditions would take a conjunct; the tree stays.
   bool HasJoinCondition(TADLAOBase* ao1, TADLAOBase* ao2) const;
-  // Whether some conjunct is a comparison an index of indexDefs serves, so
-  // that a search by this condition reads only that index's range; the
-  // tree stays.
+  // Whether some conjunct is a comparison or LIKE an index of indexDefs
+  // serves, so that a search by this condition reads only that index's
+  // range; the tree stays. The joins plan by it: an IS NULL, which an index
+  // serves too, is left out, so that the plans, and with them the order of
+  // rows no ORDER BY fixes, stay as they were made before.
   bool HasIndexServedConjunct(const TADLIndexDefs& indexDefs) const;
   // Lifts out the comparison conjuncts that an index of indexDefs can serve
   // (the first that can, in order) as key conditions of scanConditions,

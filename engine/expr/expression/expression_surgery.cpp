@@ -155,15 +155,17 @@ bool TADLExpression::TryExtractIndexScanConditionsFromNode(TADLExprNode* node, c
     }
     return false;
   }
-  // A LIKE's range stays out of kept conditions, which hold comparisons
-  // only (a Locate's search never has a LIKE).
-  auto* like = node != nullptr && node->Operator() == doLIKE ? dynamic_cast<TADLExprNodeBoolean*>(node) : nullptr;
-  if (like == nullptr || FKeepsIndexScanConditions) return false;
+  // A LIKE's range and IS NULL stay out of kept conditions, which hold
+  // comparisons only (a Locate's search has neither).
+  auto* bounding = node != nullptr && (node->Operator() == doLIKE || node->Operator() == doISNULL)
+                       ? dynamic_cast<TADLExprNodeBoolean*>(node)
+                       : nullptr;
+  if (bounding == nullptr || FKeepsIndexScanConditions) return false;
   for (int32_t i = 0; i < indexDefs.Count(); ++i) {
     const TADLIndexDef& indexDef = *indexDefs.GetIndexDef(i);
-    if (!like->CanBoundIndex(indexDef)) continue;
+    if (!bounding->CanBoundIndex(indexDef)) continue;
     const std::size_t before = extractedConditionsInfo.size();
-    like->AddAsIndexRange(scanConditions, indexDef, extractedConditionsInfo, this);
+    bounding->AddAsIndexRange(scanConditions, indexDef, extractedConditionsInfo, this);
     return extractedConditionsInfo.size() > before;
   }
   return false;

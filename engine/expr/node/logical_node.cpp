@@ -426,9 +426,19 @@ std::optional<TLikeKeyRange> TADLExprNodeBoolean::KeyRange(TADLExprNodeField*& f
   return memo.Range;
 }
 
+TADLExprNodeField* TADLExprNodeBoolean::NullTestedColumn() const {
+  if (FOperator != doISNULL || Children.size() != 1 || !Children[0] || Children[0]->Kind() != nkField) return nullptr;
+  auto* column = static_cast<TADLExprNodeField*>(Children[0].get());
+  return column->Cursor() != nullptr ? column : nullptr;
+}
+
 bool TADLExprNodeBoolean::CanBoundIndex(const TADLIndexDef& indexDef) {
   if (indexDef.ColumnCount() == 0) return false;
   const TADLIndexColumn& column = indexDef.GetIndexColumn(0);
+  if (FOperator == doISNULL) {
+    const TADLExprNodeField* tested = NullTestedColumn();
+    return tested != nullptr && column.NameCRC() == tested->FieldNameCRC();
+  }
   // The column is tested before the pattern is read.
   TLikeTextCase textCase = TLikeTextCase::Same;
   if (FOperator != doLIKE || column.CaseInsensitive()) return false;
@@ -441,6 +451,17 @@ bool TADLExprNodeBoolean::CanBoundIndex(const TADLIndexDef& indexDef) {
 void TADLExprNodeBoolean::AddAsIndexRange(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,
                                           TADLExtractedConditions& extractedConditionsInfo,
                                           TADLExpression* expression) {
+  if (TADLExprNodeField* column = NullTestedColumn()) {
+    // The key buffer as initialised holds NULL in every column.
+    TADLExtractedCondition extracted(column->Cursor()->AllocateRecordBuffer(), this, expression);
+    column->Cursor()->InternalInitKeyBuffer(extracted.KeyRecordBuffer);
+    TADLScanSearchCondition condition;
+    condition.Condition = scEqual;
+    condition.FindsNullKeys = true;
+    AppendExtractedCondition(scanConditions, condition, indexDef.ObjectID(), std::move(extracted),
+                             extractedConditionsInfo);
+    return;
+  }
   TADLExprNodeField* field = nullptr;
   const std::optional<TLikeKeyRange> range = KeyRange(field);
   if (!range) return;

@@ -63,12 +63,16 @@ public:
   bool IsMemoLikeOfConstant();
   // A case-sensitive LIKE of a column, or of LOWER or UPPER of one, with a
   // constant pattern whose start bounds the keys of a case-sensitive index
-  // led by the column (like_key_range.h).
+  // led by the column (like_key_range.h); or IS NULL of a column that leads
+  // the index, whose NULL keys are exactly its matches (an empty text is
+  // stored as NULL, so that "= ''" reads as IS NULL too).
   bool CanBoundIndex(const TADLIndexDef& indexDef);
-  // Adds that range's bounds to scanConditions as key conditions (each key
-  // in a new buffer of the column's cursor) and records them; the LIKE
-  // stays in its tree and still tests each record. 20054 "Pointer is nil"
-  // for a column without cursor.
+  // Adds what bounds the index to scanConditions as key conditions (each
+  // key in a new buffer of the column's cursor) and records them: a LIKE's
+  // range, the LIKE staying in its tree to test each record; IS NULL's
+  // equality with the NULL key, which answers it whole, so that it leaves
+  // its tree for the scan. 20054 "Pointer is nil" for a column without
+  // cursor.
   void AddAsIndexRange(TADLScanSearchConditionArray& scanConditions, const TADLIndexDef& indexDef,
                        TADLExtractedConditions& extractedConditionsInfo, TADLExpression* expression);
 
@@ -93,6 +97,8 @@ private:
   // The column whose keys that range would bound, the pattern unread;
   // nullptr when the LIKE has another form.
   TADLExprNodeField* KeyRangeColumn(TLikeTextCase& textCase);
+  // IS NULL's tested column, bound to a cursor; nullptr for another node.
+  TADLExprNodeField* NullTestedColumn() const;
 
   std::unique_ptr<TADLList> FIgnoreNodes;
   // A LIKE operand as a memo of what was worked out from it last keeps it:

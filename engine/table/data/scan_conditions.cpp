@@ -228,6 +228,8 @@ TADLScanBounds ChooseEqualityIndexScan(TADLTableData& table, const TADLScanSearc
                                        int32_t cursorIndexID) {
   int32_t equalities = 0;
   int32_t firstEquality = -1;
+  int32_t valueEqualities = 0;
+  int32_t firstValueEquality = -1;
   int32_t keyConditions = 0;
   int32_t firstKeyCondition = -1;
   for (int32_t i = 0; i < conditions.Count; ++i) {
@@ -237,8 +239,12 @@ TADLScanBounds ChooseEqualityIndexScan(TADLTableData& table, const TADLScanSearc
     if (condition.Condition != scEqual) continue;
     if (IsUniqueLookupIndex(table, condition.IndexID)) return {i, -1};
     if (equalities++ == 0) firstEquality = i;
+    if (!condition.FindsNullKeys && valueEqualities++ == 0) firstValueEquality = i;
   }
   if (equalities == 1) return {firstEquality, -1};
+  // The records without a value tend to be many: an equality with a value
+  // is taken over IS NULLs without estimating them.
+  if (valueEqualities == 1) return {firstValueEquality, -1};
   if (keyConditions == 1 && Item(conditions, firstKeyCondition).IndexID == cursorIndexID) return {firstKeyCondition, -1};
   return {};
 }

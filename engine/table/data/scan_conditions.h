@@ -44,7 +44,8 @@ struct TADLScanBounds {
 };
 
 // An equality on a unique lookup index, else the only equality, else the
-// only key condition when it lies on the cursor's index.
+// only equality with a value beside IS NULLs' (FindsNullKeys), else the only
+// key condition when it lies on the cursor's index.
 TADLScanBounds ChooseEqualityIndexScan(TADLTableData& table, const TADLScanSearchConditionArray& conditions,
                                        int32_t cursorIndexID);
 // The index is unique or primary, or its first column is an autoincrement

@@ -54,13 +54,13 @@ protected:
     expression->ParseForFilter(&FCursor, filter, false, false);
     return expression;
   }
-  // The key value of a key condition's buffer.
+  // The key value of a key condition's buffer, "NULL" for none.
   std::string KeyOf(const TADLScanSearchCondition& condition, int32_t fieldNo) {
     FCursor.SetCurrentRecordBuffer(condition.KeyRecordBuffer);
     TADLVariant value;
     FCursor.GetFieldValue(value, fieldNo, true, true);
     FCursor.SetCurrentRecordBuffer(nullptr);
-    return value.AsString();
+    return value.IsNull() ? "NULL" : value.AsString();
   }
 
   TFakeSession FSession;
@@ -79,6 +79,8 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
     int32_t IndexID;
     int32_t FieldNo;
     std::string Key;
+    // A comparison holds for no NULL; IS NULL holds for the NULL keys.
+    bool SkipsNullKeys = true;
   };
   struct TCase {
     std::u16string_view Filter;
@@ -104,6 +106,16 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
        {{scGreaterEqual, 8, S, "abcdefghij"}, {scLower, 8, S, "abcdefghik"}}},
       {u"S NOT LIKE 'ab%' AND S LIKE '%ab' AND LOWER(S) LIKE 'Ab%'",
        "(AND (NOT LIKE S 'ab%') (LIKE S '%ab') (LIKE (LOWER S) 'Ab%'))", {}},
+      // An empty text is stored as NULL: "= ''" is IS NULL, which the NULL
+      // keys answer whole. Its negation and IN are left to the records; a
+      // comparison with NULL stays one, whose NULL key finds nothing.
+      {u"S = ''", "nil", {{scEqual, 8, S, "NULL", false}}},
+      {u"B = 1 AND A IS NULL AND S = ''",
+       "(AND (= B 1))",
+       {{scEqual, 7, A, "NULL", false}, {scEqual, 8, S, "NULL", false}}},
+      {u"S <> '' AND B IS NULL AND S IN ('') AND '' = S",
+       "(AND (IS NOT NULL S) (IS NULL B) (IN S NULL))",
+       {{scEqual, 8, S, "NULL"}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(rtl::WideToAnsi(c.Filter));
@@ -122,6 +134,7 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
     for (std::size_t k = 0; k < c.Keys.size(); ++k) {
       const TADLScanSearchCondition& condition = *conditions.Items[k + 1];
       EXPECT_EQ(condition.Condition, c.Keys[k].Condition);
+      EXPECT_EQ(condition.SkipsNullKeys, c.Keys[k].SkipsNullKeys);
       EXPECT_EQ(condition.IndexID, c.Keys[k].IndexID);
       EXPECT_EQ(condition.KeyFieldCount, 1);
       EXPECT_EQ(condition.Expression, nullptr);
@@ -181,6 +194,20 @@ TEST_F(ScanConditionsTest, SeveralExpressionsInOneArray) {
     EXPECT_EQ(Print(*filter), "(AND (= B 1) (= S 'y'))");
   }
   EXPECT_EQ(Print(*search), "(= A 3)");  // returned once only
+}
+
+// What the joins plan by: a comparison or LIKE an index serves. IS NULL
+// bounds a search as well, but the plans leave it out.
+TEST_F(ScanConditionsTest, IndexServedConjunctsForPlanning) {
+  const struct {
+    std::u16string_view Filter;
+    bool Served;
+  } cases[] = {{u"B = 1 AND S = 'x'", true}, {u"S LIKE 'ab%'", true}, {u"B = 1 OR A = 2", false},
+               {u"S = ''", false},           {u"A IS NULL", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToAnsi(c.Filter));
+    EXPECT_EQ(Parse(c.Filter)->HasIndexServedConjunct(FIndexes), c.Served);
+  }
 }
 
 // The scan raises: the guard puts the comparisons back and frees their key

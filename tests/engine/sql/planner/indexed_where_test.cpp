@@ -3,7 +3,8 @@
 // side reaches them, yet no comparison holds for NULL. Every condition
 // gives the rows a twin table without index gives, and never a row whose
 // key is NULL, on memory and disk tables over an ascending and a
-// descending index.
+// descending index. An empty text is stored as NULL, and "= ''", which
+// reads as IS NULL, is answered by the NULL keys alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,9 +54,18 @@ protected:
       inserts += u"INSERT INTO ix" + values + u"INSERT INTO plain" + values;
     }
     Run(inserts);
+    // tx has an index on s (descending like ByK) and one on t; tplain has
+    // none. '' and NULL are both stored as NULL.
+    Run(u"CREATE TABLE tx (id INTEGER, s VARCHAR(10), t VARCHAR(10)); "
+        u"CREATE TABLE tplain (id INTEGER, s VARCHAR(10), t VARCHAR(10)); CREATE INDEX ByT ON tx (t)");
+    Run(GetParam().Descending ? u"CREATE INDEX ByS ON tx (s DESC)" : u"CREATE INDEX ByS ON tx (s)");
+    for (const char16_t* table : {u"tx", u"tplain"})
+      for (const char16_t* values : {u"1, 'a', ''", u"2, '', 'x'", u"3, NULL, NULL", u"4, 'b', 'x'", u"5, '', ''",
+                                     u"6, 'a', NULL", u"7, NULL, 'y'"})
+        Run(u"INSERT INTO " + std::u16string(table) + u" VALUES (" + values + u")");
   }
   void TearDown() override {
-    if (!GetParam().Disk) Run(u"DROP TABLE ix; DROP TABLE plain");
+    if (!GetParam().Disk) Run(u"DROP TABLE ix; DROP TABLE plain; DROP TABLE tx; DROP TABLE tplain");
     if (FDatabase) FDatabase->Close();
     FreeMemoryDatabaseComponents();
   }
@@ -80,12 +90,13 @@ protected:
     query.Open();
     return ResultRows(query, true);
   }
-  // The ids a filtered table shows, reading along the index or not.
-  TRows FilteredIds(const std::u16string& table, const std::u16string& filter, bool alongIndex) const {
+  // The ids a filtered table shows, reading along the index named or not.
+  TRows FilteredIds(const std::u16string& table, const std::u16string& filter, bool alongIndex,
+                    std::u16string_view index = u"ByK") const {
     TADLTable dataset(nullptr);
     Place(dataset);
     dataset.SetTableName(table);
-    if (alongIndex) dataset.SetIndexName(u"ByK");
+    if (alongIndex) dataset.SetIndexName(index);
     return adl::test::FilteredIds(dataset, filter);
   }
 
@@ -163,6 +174,41 @@ TEST_P(IndexedWhereTest, EqualitiesWithAndWithoutMoreToTest) {
   expectSame("changed");
   if (FDatabase) FDatabase->Rollback();
   expectSame("rolled back");
+}
+
+// "= ''" and "= NULL" read as IS NULL and "<> ''" as IS NOT NULL; the
+// other forms compare with NULL and hold for no row. The rows are those of
+// the table without index, in its order, by WHERE or by a dataset filter,
+// reading along the index or not.
+TEST_P(IndexedWhereTest, EmptyTextComparisons) {
+  const struct {
+    const char16_t* Condition;
+    TRows Ids;
+  } cases[] = {
+      {u"s = ''", {"2", "3", "5", "7"}},
+      {u"s IS NULL", {"2", "3", "5", "7"}},
+      {u"s = NULL", {"2", "3", "5", "7"}},
+      {u"s <> ''", {"1", "4", "6"}},
+      {u"'' = s", {}},
+      {u"s IN ('')", {}},
+      {u"s >= ''", {}},
+      {u"(s = '') AND (t = '')", {"3", "5"}},
+      {u"(s = 'a') AND (t = '')", {"1", "6"}},
+      {u"s = '' AND s > 'a'", {}},
+      {u"s = '' AND id > 3", {"5", "7"}},
+      {u"s = '' OR id = 1", {"1", "2", "3", "5", "7"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Condition));
+    const std::u16string where = u" WHERE " + std::u16string(c.Condition);
+    EXPECT_EQ(Rows(u"SELECT id FROM tplain" + where), c.Ids);
+    EXPECT_EQ(Rows(u"SELECT id FROM tx" + where), c.Ids);
+    EXPECT_EQ(Rows(u"SELECT id, s, t FROM tx" + where + u" ORDER BY s, id DESC"),
+              Rows(u"SELECT id, s, t FROM tplain" + where + u" ORDER BY s, id DESC"));
+    for (const char16_t* index : {u"ByS", u"ByT"})
+      EXPECT_EQ(FilteredIds(u"tx", c.Condition, true, index), c.Ids) << "along " << rtl::WideToUtf8(index);
+    EXPECT_EQ(FilteredIds(u"tx", c.Condition, false), c.Ids);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, IndexedWhereTest,

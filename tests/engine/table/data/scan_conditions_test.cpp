@@ -221,6 +221,13 @@ TEST_F(ChooseScanConditionsTest, PrefersEqualitiesThenTheSmallestRange) {
   EXPECT_EQ(bounds.EndNo, -1);
   // The only equality.
   EXPECT_EQ(Choose({Key(u"IK", scGreater, 2), Key(u"IG", scEqual, 2)}).StartNo, 1);
+  // An IS NULL's equality (none of the records has a NULL G, so an
+  // estimate would take it) gives way to the one with a value, unestimated.
+  TADLScanSearchCondition isNull = Key(u"IG", scEqual, 0);
+  FCursor.RecordView(isNull.KeyRecordBuffer).SetFieldNull(FieldG, true);
+  isNull.FindsNullKeys = true;
+  EXPECT_EQ(Choose({isNull, Key(u"IG", scEqual, 3)}).StartNo, 1);
+  EXPECT_EQ(Choose({isNull}).StartNo, 0);
   // The only key condition, on the cursor's index.
   EXPECT_EQ(Choose({Key(u"IG", scGreater, 2)}, IndexID(u"IG")).StartNo, 0);
   // A narrow range on the cursor's index, put in scan order.
