@@ -26,6 +26,13 @@ namespace {
 
 // A BLOB item's head in the BLOB file (temporary_table_data.cpp).
 constexpr int32_t FastPathBLOBItemHeadSize = 4 + 8 + 8;
+// The wide text of narrowed bytes: each byte a UTF-16 code unit.
+void Widen(std::span<const uint8_t> narrow, uint8_t* wide) {
+  for (std::size_t i = 0; i < narrow.size(); ++i) {
+    wide[2 * i] = narrow[i];
+    wide[2 * i + 1] = 0;
+  }
+}
 
 }  // namespace
 
@@ -64,6 +71,7 @@ void TADLTemporaryTableData::AppendBLOBValue(uint8_t* recordBuffer, int32_t fiel
     return;
   }
   if (def.BLOBCompressionAlgorithm() == acaNone) {
+    if (def.BaseFieldType() == bftWideClob && AppendNarrowedBLOBValue(recordBuffer, fieldNo, value)) return;
     WriteBLOBItem(recordBuffer, fieldNo, 0, static_cast<int64_t>(value.size()), value, nullptr, 0);
     return;
   }
@@ -98,13 +106,36 @@ void TADLTemporaryTableData::ReleaseBLOBFileMemory() noexcept {
   FBLOBFileReservedBytes = 0;
 }
 
+bool TADLTemporaryTableData::AppendNarrowedBLOBValue(uint8_t* recordBuffer, int32_t fieldNo,
+                                                     std::span<const uint8_t> value) {
+  if (value.size() % 2 != 0) return false;
+  FNarrowBuffer.resize(value.size() / 2);
+  uint8_t high = 0;
+  for (std::size_t i = 0; i < FNarrowBuffer.size(); ++i) {
+    FNarrowBuffer[i] = value[2 * i];
+    high |= value[2 * i + 1];
+  }
+  if (high != 0) return false;
+  WriteBLOBItem(recordBuffer, fieldNo, NarrowedItemMark, static_cast<int64_t>(value.size()), FNarrowBuffer, nullptr, 0);
+  ++FNarrowedBLOBItems;
+  return true;
+}
+
 bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const {
   const TADLFieldDefs& defs = FieldManager()->FieldDefs();
   const TADLConstRecordView record({recordBuffer, static_cast<std::size_t>(defs.GetMemoryRecordBufferSize())}, defs);
   if (record.IsFieldNull(fieldNo)) return false;
   const TADLFieldDef& def = *defs.GetDef(fieldNo);
+  ReadBLOBItemHead(rtl::ReadLE<int64_t>(record.FieldBytes(def), 0), item);
+  item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
+  const bool plain = !item.Compressed && !item.Narrowed;
+  if ((item.Compressed && item.Narrowed) || (plain && item.CompressedSize != item.UncompressedSize))
+    throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
+  return true;
+}
+
+void TADLTemporaryTableData::ReadBLOBItemHead(int64_t position, TBLOBItem& item) const {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
-  const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
   uint8_t head[FastPathBLOBItemHeadSize];
   // In memory the head is read where it lies, unless it runs across chunks.
   const TADLChunkedMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
@@ -118,16 +149,17 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   item.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
   item.CompressedSize = rtl::ReadLE<int64_t>(head, 12);
   item.Position = position + FastPathBLOBItemHeadSize;
-  item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
-  if (item.CompressedSize < 0 || item.UncompressedSize < 0 || (!item.Compressed && item.CompressedSize != item.UncompressedSize))
+  item.Compressed = false;
+  item.Narrowed = item.NumBlocks == NarrowedItemMark;
+  if (item.CompressedSize < 0 || item.UncompressedSize < 0 ||
+      (item.Narrowed && item.UncompressedSize != 2 * item.CompressedSize))
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
   if (item.CompressedSize > blobFile.Size() - item.Position)
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
-  return true;
 }
 
 std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& item) const {
-  if (item.Compressed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
+  if (item.Compressed || item.Narrowed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
   const uint8_t* bytes = FBLOBFile->MemoryStream()->Contiguous(item.Position, item.CompressedSize);
   if (bytes == nullptr) return {};
   return {bytes, static_cast<std::size_t>(item.CompressedSize)};
@@ -154,7 +186,16 @@ void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo
   value.resize(static_cast<std::size_t>(item.UncompressedSize));
   if (!item.Compressed) {
     StreamSetPosition(blobFile, 10141, item.Position);
-    if (!value.empty()) StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
+    if (value.empty()) return;
+    if (!item.Narrowed) {
+      StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
+      return;
+    }
+    // The narrow bytes are read into the upper half and widened forward:
+    // a byte is read before the widening reaches its place.
+    const std::span<uint8_t> narrow(value.data() + item.CompressedSize, static_cast<std::size_t>(item.CompressedSize));
+    StreamReadBuffer(narrow.data(), item.CompressedSize, blobFile, 10142);
+    Widen(narrow, value.data());
     return;
   }
   const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
@@ -292,6 +333,58 @@ bool TADLTemporaryTableData::FindKey(TADLCursor& cursor, TADLSearchCondition sea
   CompletePendingRows();
   BuildIndexesForRead(cursor);
   return TADLTableData::FindKey(cursor, searchCondition);
+}
+
+// ---- Saving narrowed items widened ------------------------------------------
+
+TADLTemporaryTableData::TWidenedBLOBFile TADLTemporaryTableData::PlanWidenedBLOBFile() const {
+  // The file holds nothing but items, each appended behind the last.
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
+  TWidenedBLOBFile plan;
+  TBLOBItem item;
+  for (int64_t position = 0; position < blobFile.Size(); position = item.Position + item.CompressedSize) {
+    ReadBLOBItemHead(position, item);
+    plan.From.push_back(position);
+    plan.To.push_back(plan.Size);
+    plan.Size += FastPathBLOBItemHeadSize + (item.Narrowed ? item.UncompressedSize : item.CompressedSize);
+  }
+  return plan;
+}
+
+void TADLTemporaryTableData::RepointBLOBFields(uint8_t* recordBuffer, const TWidenedBLOBFile& plan) const {
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const TADLRecordView record = TableRecordView(recordBuffer);
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const TADLFieldDef& def = *defs.GetDef(fieldNo);
+    if (!IsBLOBFieldType(def.BaseFieldType()) || record.IsFieldNull(fieldNo)) continue;
+    const std::span<uint8_t> place = record.FieldBytes(def);
+    const int64_t position = rtl::ReadLE<int64_t>(place, 0);
+    const auto found = std::lower_bound(plan.From.begin(), plan.From.end(), position);
+    if (found == plan.From.end() || *found != position) throw EADLException(10142, msg::SInvalidDataSize, {position});
+    rtl::WriteLE<int64_t>(place, 0, plan.To[static_cast<std::size_t>(found - plan.From.begin())]);
+  }
+}
+
+void TADLTemporaryTableData::WriteWidenedBLOBFile(rtl::TStream& stream, const TWidenedBLOBFile& plan) {
+  std::vector<uint8_t> value;
+  for (const int64_t position : plan.From) {
+    TBLOBItem item;
+    ReadBLOBItemHead(position, item);
+    // A narrowed item goes as an uncompressed value of its wide bytes.
+    uint8_t head[FastPathBLOBItemHeadSize];
+    rtl::WriteLE<int32_t>(head, 0, item.Narrowed ? 0 : item.NumBlocks);
+    rtl::WriteLE<int64_t>(head, 4, item.UncompressedSize);
+    rtl::WriteLE<int64_t>(head, 12, item.Narrowed ? item.UncompressedSize : item.CompressedSize);
+    StreamWriteBuffer(head, FastPathBLOBItemHeadSize, stream, 10145);
+    if (item.Narrowed) {
+      ReadBLOBItem(item, -1, value);  // a narrowed item needs no field
+    } else {
+      value.resize(static_cast<std::size_t>(item.CompressedSize));
+      StreamSetPosition(*FBLOBFile, 10141, item.Position);
+      StreamReadBuffer(value.data(), item.CompressedSize, *FBLOBFile, 10142);
+    }
+    StreamWriteBuffer(value.data(), static_cast<int64_t>(value.size()), stream, 10145);
+  }
 }
 
 }  // namespace adl
