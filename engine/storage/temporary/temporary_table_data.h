@@ -226,6 +226,9 @@ private:
   // steps; the room goes back with the file.
   void KeepBLOBFileInMemory(int64_t newSize);
   void ReleaseBLOBFileMemory() noexcept;
+  // The item's bytes as they lie in the BLOB file (a narrowed item's
+  // narrow ones), as BLOBItemBytes finds them.
+  std::span<const uint8_t> StoredItemBytes(const TBLOBItem& item) const;
   // Appends value's low bytes as a narrowed item when every high byte is
   // zero; false, writing nothing, otherwise.
   bool AppendNarrowedBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value);
@@ -259,7 +262,10 @@ private:
   int64_t FBLOBFileReservedBytes = 0;
   // Narrowed items in the BLOB file: a save widens them first.
   int64_t FNarrowedBLOBItems = 0;
+  // A value being narrowed; a narrowed value widened for a reader's take
+  // (which reads no other value of the table before it returns).
   std::vector<uint8_t> FNarrowBuffer;
+  std::vector<uint8_t> FWideBuffer;
   // Indexes whose entries a fill by appends left out, by object id.
   std::vector<int32_t> FPendingIndexIDs;
   // The session of the appends that left them pending.

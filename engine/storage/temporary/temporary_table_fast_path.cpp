@@ -21,15 +21,55 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adl {
 namespace {
 
 // A BLOB item's head in the BLOB file (temporary_table_data.cpp).
 constexpr int32_t FastPathBLOBItemHeadSize = 4 + 8 + 8;
-// The wide text of narrowed bytes: each byte a UTF-16 code unit.
-void Widen(std::span<const uint8_t> narrow, uint8_t* wide) {
-  for (std::size_t i = 0; i < narrow.size(); ++i) {
-    wide[2 * i] = narrow[i];
+// The low bytes of count UTF-16 code units at wide into narrow; false when
+// a unit is 256 or more (narrow then holds nothing of use).
+bool Narrow(const uint8_t* wide, std::size_t count, uint8_t* narrow) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i highBytes = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  __m128i high = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 2 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 2 * i + 16));
+    high = _mm_or_si128(high, _mm_and_si128(_mm_or_si128(a, b), highBytes));
+    // Units below 256 pack as they are; a wider one fails the test below.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  uint8_t rest = 0;
+  for (; i < count; ++i) {
+    narrow[i] = wide[2 * i];
+    rest |= wide[2 * i + 1];
+  }
+  return rest == 0;
+}
+
+// The wide text of count narrowed bytes: each byte a UTF-16 code unit. The
+// narrow bytes may lie in the upper half of the wide ones: each block is
+// read before the widening reaches its place.
+void Widen(const uint8_t* narrow, std::size_t count, uint8_t* wide) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(narrow + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + 2 * i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + 2 * i + 16), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint8_t byte = narrow[i];
+    wide[2 * i] = byte;
     wide[2 * i + 1] = 0;
   }
 }
@@ -109,14 +149,11 @@ void TADLTemporaryTableData::ReleaseBLOBFileMemory() noexcept {
 bool TADLTemporaryTableData::AppendNarrowedBLOBValue(uint8_t* recordBuffer, int32_t fieldNo,
                                                      std::span<const uint8_t> value) {
   if (value.size() % 2 != 0) return false;
-  FNarrowBuffer.resize(value.size() / 2);
-  uint8_t high = 0;
-  for (std::size_t i = 0; i < FNarrowBuffer.size(); ++i) {
-    FNarrowBuffer[i] = value[2 * i];
-    high |= value[2 * i + 1];
-  }
-  if (high != 0) return false;
-  WriteBLOBItem(recordBuffer, fieldNo, NarrowedItemMark, static_cast<int64_t>(value.size()), FNarrowBuffer, nullptr, 0);
+  const std::size_t count = value.size() / 2;
+  if (FNarrowBuffer.size() < count) FNarrowBuffer.resize(count);
+  if (!Narrow(value.data(), count, FNarrowBuffer.data())) return false;
+  WriteBLOBItem(recordBuffer, fieldNo, NarrowedItemMark, static_cast<int64_t>(value.size()),
+                {FNarrowBuffer.data(), count}, nullptr, 0);
   ++FNarrowedBLOBItems;
   return true;
 }
@@ -159,7 +196,12 @@ void TADLTemporaryTableData::ReadBLOBItemHead(int64_t position, TBLOBItem& item)
 }
 
 std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& item) const {
-  if (item.Compressed || item.Narrowed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
+  if (item.Narrowed) return {};
+  return StoredItemBytes(item);
+}
+
+std::span<const uint8_t> TADLTemporaryTableData::StoredItemBytes(const TBLOBItem& item) const {
+  if (item.Compressed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
   const uint8_t* bytes = FBLOBFile->MemoryStream()->Contiguous(item.Position, item.CompressedSize);
   if (bytes == nullptr) return {};
   return {bytes, static_cast<std::size_t>(item.CompressedSize)};
@@ -169,9 +211,16 @@ bool TADLTemporaryTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo,
   const uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   TBLOBItem item;
   if (recordBuffer == nullptr || !GetBLOBItem(recordBuffer, fieldNo, item) || item.Compressed) return false;
-  const std::span<const uint8_t> inPlace = BLOBItemBytes(item);
-  if (inPlace.size() == static_cast<std::size_t>(item.UncompressedSize)) {
-    take(inPlace);
+  const std::span<const uint8_t> inPlace = StoredItemBytes(item);
+  if (inPlace.size() == static_cast<std::size_t>(item.CompressedSize)) {
+    if (!item.Narrowed) {
+      take(inPlace);
+      return true;
+    }
+    const auto wideSize = static_cast<std::size_t>(item.UncompressedSize);
+    if (FWideBuffer.size() < wideSize) FWideBuffer.resize(wideSize);
+    Widen(inPlace.data(), inPlace.size(), FWideBuffer.data());
+    take({FWideBuffer.data(), wideSize});
     return true;
   }
   // Across a chunk edge or on disk: read once.
@@ -191,11 +240,10 @@ void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo
       StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
       return;
     }
-    // The narrow bytes are read into the upper half and widened forward:
-    // a byte is read before the widening reaches its place.
-    const std::span<uint8_t> narrow(value.data() + item.CompressedSize, static_cast<std::size_t>(item.CompressedSize));
-    StreamReadBuffer(narrow.data(), item.CompressedSize, blobFile, 10142);
-    Widen(narrow, value.data());
+    // The narrow bytes are read into the upper half and widened there.
+    uint8_t* narrow = value.data() + item.CompressedSize;
+    StreamReadBuffer(narrow, item.CompressedSize, blobFile, 10142);
+    Widen(narrow, static_cast<std::size_t>(item.CompressedSize), value.data());
     return;
   }
   const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);

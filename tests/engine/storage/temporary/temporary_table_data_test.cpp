@@ -496,8 +496,11 @@ TEST_F(TemporaryTableStreamTest, NarrowedWideTextsReadAndSaveWide) {
     for (std::size_t i = 0; i < text.size(); ++i) rtl::WriteLE<uint16_t>(bytes, 2 * i, text[i]);
     return bytes;
   };
-  // Narrowable (with a character above 127), not narrowable (one above 255).
-  const std::vector<std::u16string> texts = {u"Reise nach M\u00fcnchen", u"Preis 5 \u20ac", u"x"};
+  // Narrowable (with a character above 127), not narrowable (one above 255
+  // among the first 16 and one further on), narrowable.
+  const std::vector<std::u16string> texts = {u"Reise nach M\u00fcnchen und weiter nach Wien",
+                                             u"Preis 5 \u20ac", u"x", u"Preis 5 \u20ac und zum zweiten Mal \u20ac",
+                                             u"Preis f\u00fcr Sechzehn \u2026 ab hier", u"abcdefghijklmnopqrstuvwxyz012345"};
   // Records to spill past the first buffer, as a save edits spilled records too.
   const int64_t saved = TemporaryRecordMemoryLimit();
   SetTemporaryRecordMemoryLimit(TemporaryRecordMemoryInUse() + 8LL * table.GetRecordBufferSize());
@@ -507,7 +510,7 @@ TEST_F(TemporaryTableStreamTest, NarrowedWideTextsReadAndSaveWide) {
     const int64_t before = table.BLOBFile()->Size();
     cursor.Record().SetAllFieldsNull();
     table.AppendBLOBValue(cursor.CurrentRecordBuffer(), DataField, value);
-    const bool narrowable = key % 3 != 1;
+    const bool narrowable = key % 6 != 1 && key % 6 != 3 && key % 6 != 4;
     EXPECT_EQ(table.BLOBFile()->Size() - before, 20 + static_cast<int64_t>(value.size()) / (narrowable ? 2 : 1));
     wideFileSize += 20 + static_cast<int64_t>(value.size());
     TADLTemporaryTableData::TBLOBItem item;
