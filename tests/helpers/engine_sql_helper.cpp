@@ -14,9 +14,15 @@
 //                                        unexpected outcomes (an error other
 //                                        than f missing, or a result other
 //                                        than 11 or 20) and of rounds run.
+//   engine_sql_helper <file> exec        opens a database component on the
+//                                        file and answers "ready";
+//                                        then runs each line as a statement
+//                                        and answers "done" or "error
+//                                        <text>", until an empty line.
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 
@@ -24,6 +30,8 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/sql_params.h"
 #include "engine/core/value/variant.h"
+#include "engine/dataset/database/database.h"
+#include "engine/dataset/query/query.h"
 #include "engine/dataset/system/engine_init.h"
 #include "engine/sql/processor/sql_services.h"
 #include "engine/storage/session/local_session.h"
@@ -90,14 +98,39 @@ int Functions(const std::u16string& name) {
   return 0;
 }
 
+int Exec(const std::u16string& name) {
+  adl::TADLDatabase database(nullptr);
+  database.SetDatabaseName("HELPER");
+  database.SetDatabaseFileName(name);
+  database.Open();
+  std::cout << "ready" << std::endl;
+  for (std::string line = ReadLine(); !line.empty(); line = ReadLine()) {
+    try {
+      adl::TADLQuery query(nullptr);
+      query.SetDatabaseName("HELPER");
+      query.SQL().SetText(rtl::Utf8ToWide(line));
+      query.ExecSQL();
+      std::cout << "done" << std::endl;
+    } catch (const rtl::Exception& e) {
+      // One line, as the test reads it.
+      std::string text = e.what();
+      std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+      std::cout << "error " << text << std::endl;
+    }
+  }
+  database.Close();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || std::string(argv[2]) != "functions") return 2;
+  const std::string mode = argc == 3 ? argv[2] : "";
+  if (mode != "functions" && mode != "exec") return 2;
   adl::EngineInit(adl::RegisterSQLServices);
   int code = 1;
   try {
-    code = Functions(rtl::Utf8ToWide(argv[1]));
+    code = mode == "exec" ? Exec(rtl::Utf8ToWide(argv[1])) : Functions(rtl::Utf8ToWide(argv[1]));
   } catch (const rtl::Exception& e) {
     // The test reads this line where it waits for its answer.
     std::cout << "error " << e.what() << std::endl;

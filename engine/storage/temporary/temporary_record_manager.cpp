@@ -229,21 +229,30 @@ void TADLTemporaryRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
 
 // ---- Stream form ------------------------------------------------------------
 
-void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream) {
+void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream) { SaveToStream(stream, nullptr); }
+
+void TADLTemporaryRecordManager::SaveToStream(TADLStream& stream, const std::function<void(uint8_t*)>& edit) {
   SaveScalarToStream(FRecordBufferSize, stream, RecordBufferSizeCodes[Write]);
   SaveScalarToStream(FRecordCount, stream, RecordCountCodes[Write]);
   SaveScalarToStream(FRecordsPerPage, stream, RecordsPerPageCodes[Write]);
   SaveScalarToStream(FPageSize, stream, PageSizeCodes[Write]);
   SaveScalarToStream(FAllocRecordsBy, stream, AllocRecordsByCodes[Write]);
   std::vector<uint8_t> record(static_cast<std::size_t>(FRecordBufferSize));
-  for (int64_t recordNo = 0; recordNo < FCachedRecordCount; ++recordNo) {
+  // Spilled records go as they lie in the spill file, unless each is to be
+  // edited.
+  const int64_t recordsOneByOne = edit ? FRecordCount : FCachedRecordCount;
+  for (int64_t recordNo = 0; recordNo < recordsOneByOne; ++recordNo) {
     // The codes of a buffer of AllocRecordsBy records: the last one's own.
     const int64_t remaining = FRecordCount - recordNo / FAllocRecordsBy * FAllocRecordsBy;
     const int32_t code = remaining > FAllocRecordsBy ? FullBufferCodes[Write] : LastBufferCodes[Write];
-    CopyCachedRecord(recordNo, record.data());
+    if (recordNo < FCachedRecordCount)
+      CopyCachedRecord(recordNo, record.data());
+    else
+      FTempPageFile->ReadAt((recordNo - FCachedRecordCount) * FRecordBufferSize, record.data(), FRecordBufferSize);
+    if (edit) edit(record.data());
     StreamWriteBuffer(record.data(), FRecordBufferSize, stream, code);
   }
-  if (FTempPageRecordCount > 0) FTempPageFile->CopyTo(stream);
+  if (!edit && FTempPageRecordCount > 0) FTempPageFile->CopyTo(stream);
 }
 
 void TADLTemporaryRecordManager::LoadFromStream(TADLStream& stream) {

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
   int64_t GetApproximateRecNo(const TADLRecordID& recordID, int32_t sessionID) override;
   void LoadFromStream(TADLStream& stream) override;
   void SaveToStream(TADLStream& stream) override;
+  // The same with every record changed by edit on its way out (the
+  // records themselves stay as they are).
+  void SaveToStream(TADLStream& stream, const std::function<void(uint8_t*)>& edit);
 
   // Copies record recordNo into buffer; false when it cannot be read.
   bool ReadRecord(uint8_t* buffer, int64_t recordNo);

@@ -70,6 +70,7 @@ void TADLTemporaryTableData::ResetBLOBFile() {
 
 void TADLTemporaryTableData::DropBLOBFile() noexcept {
   ReleaseBLOBFileMemory();
+  FNarrowedBLOBItems = 0;
   if (FStoragePool != nullptr) FStoragePool->GiveBackBLOBFile(FBLOBFile);
   FBLOBFile.reset();
 }
@@ -323,8 +324,18 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTemporaryTableData::InternalCreate
     descriptor.NumBlocks = rtl::ReadLE<int32_t>(head, 0);
     descriptor.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
     const int64_t compressedSize = rtl::ReadLE<int64_t>(head, 12);
-    StreamRequireBytes(blobFile, compressedSize, 10142);
-    host->LoadFromStreamWithPosition(blobFile, blobFile.Position(), compressedSize);
+    if (def.BLOBCompressionAlgorithm() == acaNone && descriptor.NumBlocks == NarrowedItemMark) {
+      // The stream has the value as it is, wide.
+      TBLOBItem item;
+      ReadBLOBItemHead(position, item);
+      std::vector<uint8_t> wide;
+      ReadBLOBItem(item, fieldNo, wide);
+      StreamWriteBuffer(wide.data(), static_cast<int64_t>(wide.size()), *host, 10145);
+      descriptor.NumBlocks = 0;
+    } else {
+      StreamRequireBytes(blobFile, compressedSize, 10142);
+      host->LoadFromStreamWithPosition(blobFile, blobFile.Position(), compressedSize);
+    }
   }
   return std::make_unique<TADLBLOBValueStream>(std::move(host), descriptor, empty);
 }
@@ -384,14 +395,23 @@ void TADLTemporaryTableData::SaveTableToStream(rtl::TStream& stream, TADLCompres
   BuildPendingIndexes(FPendingSessionID);
   ApplyPendingIndexChanges();
   FieldManager()->SaveToStream(stream);
+  // Narrowed items are saved wide: the saved form does not know them.
+  const bool widen = FNarrowedBLOBItems > 0;
+  const TWidenedBLOBFile plan = widen ? PlanWidenedBLOBFile() : TWidenedBLOBFile{};
   AsEngineStream(stream, [&](TADLStream& engineStream) {
     IndexManager()->SaveToStream(engineStream);
-    RequireRecordManager(10134).SaveToStream(engineStream);
+    if (widen)
+      RequireRecordManager(10134).SaveToStream(engineStream, [&](uint8_t* record) { RepointBLOBFields(record, plan); });
+    else
+      RequireRecordManager(10134).SaveToStream(engineStream);
   });
-  const int64_t blobFileSize = FBLOBFile ? FBLOBFile->Size() : 0;
+  const int64_t blobFileSize = widen ? plan.Size : FBLOBFile ? FBLOBFile->Size() : 0;
   SaveScalarToStream(blobFileSize, stream, BLOBFileSizeWriteCode);
   const int64_t position = stream.Position();
-  if (FBLOBFile) FBLOBFile->SaveToStream(stream);
+  if (widen)
+    WriteWidenedBLOBFile(stream, plan);
+  else if (FBLOBFile)
+    FBLOBFile->SaveToStream(stream);
   stream.SetPosition(position + blobFileSize);
 }
 

@@ -141,20 +141,28 @@ public:
   // into it).
   bool AppendsPlainly() const;
   // A BLOB value for field fieldNo of recordBuffer, written to the BLOB
-  // file at once (an empty value makes the field NULL).
+  // file at once (an empty value makes the field NULL). A wide text whose
+  // every character is below 256 is kept narrowed, one byte a character,
+  // and widened again wherever it is read or saved.
   void AppendBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value);
   // The BLOB item field fieldNo of recordBuffer refers to; false for NULL.
   struct TBLOBItem {
     int64_t Position = 0;  // of the value's bytes in the BLOB file
     int64_t UncompressedSize = 0;
-    int64_t CompressedSize = 0;
+    int64_t CompressedSize = 0;  // the bytes in the file
     int32_t NumBlocks = 0;
     bool Compressed = false;
+    bool Narrowed = false;
   };
   bool GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const;
+  // The block count of a narrowed item, which a BLOB stream never writes.
+  static constexpr int32_t NarrowedItemMark = -1;
+  // The item whose head lies at position of the BLOB file, its sizes
+  // checked against the file (Compressed is the caller's to set).
+  void ReadBLOBItemHead(int64_t position, TBLOBItem& item) const;
   // The item's bytes as they lie in the BLOB file while that is in memory
-  // and the value is not compressed and lies in one of its chunks; empty
-  // otherwise (ReadBLOBItem reads it then).
+  // and the value is neither compressed nor narrowed and lies in one of its
+  // chunks; empty otherwise (ReadBLOBItem reads it then).
   std::span<const uint8_t> BLOBItemBytes(const TBLOBItem& item) const;
   // The item's value, uncompressed, into value (its capacity reused).
   void ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value);
@@ -218,6 +226,24 @@ private:
   // steps; the room goes back with the file.
   void KeepBLOBFileInMemory(int64_t newSize);
   void ReleaseBLOBFileMemory() noexcept;
+  // The item's bytes as they lie in the BLOB file (a narrowed item's
+  // narrow ones), as BLOBItemBytes finds them.
+  std::span<const uint8_t> StoredItemBytes(const TBLOBItem& item) const;
+  // Appends value's low bytes as a narrowed item when every high byte is
+  // zero; false, writing nothing, otherwise.
+  bool AppendNarrowedBLOBValue(uint8_t* recordBuffer, int32_t fieldNo, std::span<const uint8_t> value);
+  // A save of a BLOB file holding narrowed items writes them widened: the
+  // items' places in the file (ascending) and in the saved file, and that
+  // file's size.
+  struct TWidenedBLOBFile {
+    std::vector<int64_t> From;
+    std::vector<int64_t> To;
+    int64_t Size = 0;
+  };
+  TWidenedBLOBFile PlanWidenedBLOBFile() const;
+  // Points the record's BLOB fields at their items' places in the saved file.
+  void RepointBLOBFields(uint8_t* recordBuffer, const TWidenedBLOBFile& plan) const;
+  void WriteWidenedBLOBFile(rtl::TStream& stream, const TWidenedBLOBFile& plan);
   // Before a read of the cursor: the rows it needs, appended. A plain read
   // in record order takes rows until it finds its next one; anything else
   // completes the table.
@@ -234,6 +260,12 @@ private:
 
   std::unique_ptr<TADLTemporaryStream> FBLOBFile;
   int64_t FBLOBFileReservedBytes = 0;
+  // Narrowed items in the BLOB file: a save widens them first.
+  int64_t FNarrowedBLOBItems = 0;
+  // A value being narrowed; a narrowed value widened for a reader's take
+  // (which reads no other value of the table before it returns).
+  std::vector<uint8_t> FNarrowBuffer;
+  std::vector<uint8_t> FWideBuffer;
   // Indexes whose entries a fill by appends left out, by object id.
   std::vector<int32_t> FPendingIndexIDs;
   // The session of the appends that left them pending.

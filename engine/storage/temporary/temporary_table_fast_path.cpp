@@ -21,11 +21,58 @@
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace adl {
 namespace {
 
 // A BLOB item's head in the BLOB file (temporary_table_data.cpp).
 constexpr int32_t FastPathBLOBItemHeadSize = 4 + 8 + 8;
+// The low bytes of count UTF-16 code units at wide into narrow; false when
+// a unit is 256 or more (narrow then holds nothing of use).
+bool Narrow(const uint8_t* wide, std::size_t count, uint8_t* narrow) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i highBytes = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+  __m128i high = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 2 * i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wide + 2 * i + 16));
+    high = _mm_or_si128(high, _mm_and_si128(_mm_or_si128(a, b), highBytes));
+    // Units below 256 pack as they are; a wider one fails the test below.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(a, b));
+  }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+  uint8_t rest = 0;
+  for (; i < count; ++i) {
+    narrow[i] = wide[2 * i];
+    rest |= wide[2 * i + 1];
+  }
+  return rest == 0;
+}
+
+// The wide text of count narrowed bytes: each byte a UTF-16 code unit. The
+// narrow bytes may lie in the upper half of the wide ones: each block is
+// read before the widening reaches its place.
+void Widen(const uint8_t* narrow, std::size_t count, uint8_t* wide) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; count - i >= 16; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(narrow + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + 2 * i), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(wide + 2 * i + 16), _mm_unpackhi_epi8(bytes, zero));
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint8_t byte = narrow[i];
+    wide[2 * i] = byte;
+    wide[2 * i + 1] = 0;
+  }
+}
 
 }  // namespace
 
@@ -64,6 +111,7 @@ void TADLTemporaryTableData::AppendBLOBValue(uint8_t* recordBuffer, int32_t fiel
     return;
   }
   if (def.BLOBCompressionAlgorithm() == acaNone) {
+    if (def.BaseFieldType() == bftWideClob && AppendNarrowedBLOBValue(recordBuffer, fieldNo, value)) return;
     WriteBLOBItem(recordBuffer, fieldNo, 0, static_cast<int64_t>(value.size()), value, nullptr, 0);
     return;
   }
@@ -98,13 +146,33 @@ void TADLTemporaryTableData::ReleaseBLOBFileMemory() noexcept {
   FBLOBFileReservedBytes = 0;
 }
 
+bool TADLTemporaryTableData::AppendNarrowedBLOBValue(uint8_t* recordBuffer, int32_t fieldNo,
+                                                     std::span<const uint8_t> value) {
+  if (value.size() % 2 != 0) return false;
+  const std::size_t count = value.size() / 2;
+  if (FNarrowBuffer.size() < count) FNarrowBuffer.resize(count);
+  if (!Narrow(value.data(), count, FNarrowBuffer.data())) return false;
+  WriteBLOBItem(recordBuffer, fieldNo, NarrowedItemMark, static_cast<int64_t>(value.size()),
+                {FNarrowBuffer.data(), count}, nullptr, 0);
+  ++FNarrowedBLOBItems;
+  return true;
+}
+
 bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fieldNo, TBLOBItem& item) const {
   const TADLFieldDefs& defs = FieldManager()->FieldDefs();
   const TADLConstRecordView record({recordBuffer, static_cast<std::size_t>(defs.GetMemoryRecordBufferSize())}, defs);
   if (record.IsFieldNull(fieldNo)) return false;
   const TADLFieldDef& def = *defs.GetDef(fieldNo);
+  ReadBLOBItemHead(rtl::ReadLE<int64_t>(record.FieldBytes(def), 0), item);
+  item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
+  const bool plain = !item.Compressed && !item.Narrowed;
+  if ((item.Compressed && item.Narrowed) || (plain && item.CompressedSize != item.UncompressedSize))
+    throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
+  return true;
+}
+
+void TADLTemporaryTableData::ReadBLOBItemHead(int64_t position, TBLOBItem& item) const {
   TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
-  const int64_t position = rtl::ReadLE<int64_t>(record.FieldBytes(def), 0);
   uint8_t head[FastPathBLOBItemHeadSize];
   // In memory the head is read where it lies, unless it runs across chunks.
   const TADLChunkedMemoryStream* memory = blobFile.InMemory() ? blobFile.MemoryStream() : nullptr;
@@ -118,15 +186,21 @@ bool TADLTemporaryTableData::GetBLOBItem(const uint8_t* recordBuffer, int32_t fi
   item.UncompressedSize = rtl::ReadLE<int64_t>(head, 4);
   item.CompressedSize = rtl::ReadLE<int64_t>(head, 12);
   item.Position = position + FastPathBLOBItemHeadSize;
-  item.Compressed = def.BLOBCompressionAlgorithm() != acaNone;
-  if (item.CompressedSize < 0 || item.UncompressedSize < 0 || (!item.Compressed && item.CompressedSize != item.UncompressedSize))
+  item.Compressed = false;
+  item.Narrowed = item.NumBlocks == NarrowedItemMark;
+  if (item.CompressedSize < 0 || item.UncompressedSize < 0 ||
+      (item.Narrowed && item.UncompressedSize != 2 * item.CompressedSize))
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
   if (item.CompressedSize > blobFile.Size() - item.Position)
     throw EADLException(10142, msg::SInvalidDataSize, {item.CompressedSize});
-  return true;
 }
 
 std::span<const uint8_t> TADLTemporaryTableData::BLOBItemBytes(const TBLOBItem& item) const {
+  if (item.Narrowed) return {};
+  return StoredItemBytes(item);
+}
+
+std::span<const uint8_t> TADLTemporaryTableData::StoredItemBytes(const TBLOBItem& item) const {
   if (item.Compressed || !FBLOBFile || !FBLOBFile->InMemory()) return {};
   const uint8_t* bytes = FBLOBFile->MemoryStream()->Contiguous(item.Position, item.CompressedSize);
   if (bytes == nullptr) return {};
@@ -137,9 +211,16 @@ bool TADLTemporaryTableData::ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo,
   const uint8_t* recordBuffer = cursor.CurrentRecordBuffer();
   TBLOBItem item;
   if (recordBuffer == nullptr || !GetBLOBItem(recordBuffer, fieldNo, item) || item.Compressed) return false;
-  const std::span<const uint8_t> inPlace = BLOBItemBytes(item);
-  if (inPlace.size() == static_cast<std::size_t>(item.UncompressedSize)) {
-    take(inPlace);
+  const std::span<const uint8_t> inPlace = StoredItemBytes(item);
+  if (inPlace.size() == static_cast<std::size_t>(item.CompressedSize)) {
+    if (!item.Narrowed) {
+      take(inPlace);
+      return true;
+    }
+    const auto wideSize = static_cast<std::size_t>(item.UncompressedSize);
+    if (FWideBuffer.size() < wideSize) FWideBuffer.resize(wideSize);
+    Widen(inPlace.data(), inPlace.size(), FWideBuffer.data());
+    take({FWideBuffer.data(), wideSize});
     return true;
   }
   // Across a chunk edge or on disk: read once.
@@ -154,7 +235,15 @@ void TADLTemporaryTableData::ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo
   value.resize(static_cast<std::size_t>(item.UncompressedSize));
   if (!item.Compressed) {
     StreamSetPosition(blobFile, 10141, item.Position);
-    if (!value.empty()) StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
+    if (value.empty()) return;
+    if (!item.Narrowed) {
+      StreamReadBuffer(value.data(), item.CompressedSize, blobFile, 10142);
+      return;
+    }
+    // The narrow bytes are read into the upper half and widened there.
+    uint8_t* narrow = value.data() + item.CompressedSize;
+    StreamReadBuffer(narrow, item.CompressedSize, blobFile, 10142);
+    Widen(narrow, static_cast<std::size_t>(item.CompressedSize), value.data());
     return;
   }
   const TADLFieldDef& def = *FieldManager()->FieldDefs().GetDef(fieldNo);
@@ -292,6 +381,58 @@ bool TADLTemporaryTableData::FindKey(TADLCursor& cursor, TADLSearchCondition sea
   CompletePendingRows();
   BuildIndexesForRead(cursor);
   return TADLTableData::FindKey(cursor, searchCondition);
+}
+
+// ---- Saving narrowed items widened ------------------------------------------
+
+TADLTemporaryTableData::TWidenedBLOBFile TADLTemporaryTableData::PlanWidenedBLOBFile() const {
+  // The file holds nothing but items, each appended behind the last.
+  TADLTemporaryStream& blobFile = RequireBLOBFile(10140);
+  TWidenedBLOBFile plan;
+  TBLOBItem item;
+  for (int64_t position = 0; position < blobFile.Size(); position = item.Position + item.CompressedSize) {
+    ReadBLOBItemHead(position, item);
+    plan.From.push_back(position);
+    plan.To.push_back(plan.Size);
+    plan.Size += FastPathBLOBItemHeadSize + (item.Narrowed ? item.UncompressedSize : item.CompressedSize);
+  }
+  return plan;
+}
+
+void TADLTemporaryTableData::RepointBLOBFields(uint8_t* recordBuffer, const TWidenedBLOBFile& plan) const {
+  const TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  const TADLRecordView record = TableRecordView(recordBuffer);
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const TADLFieldDef& def = *defs.GetDef(fieldNo);
+    if (!IsBLOBFieldType(def.BaseFieldType()) || record.IsFieldNull(fieldNo)) continue;
+    const std::span<uint8_t> place = record.FieldBytes(def);
+    const int64_t position = rtl::ReadLE<int64_t>(place, 0);
+    const auto found = std::lower_bound(plan.From.begin(), plan.From.end(), position);
+    if (found == plan.From.end() || *found != position) throw EADLException(10142, msg::SInvalidDataSize, {position});
+    rtl::WriteLE<int64_t>(place, 0, plan.To[static_cast<std::size_t>(found - plan.From.begin())]);
+  }
+}
+
+void TADLTemporaryTableData::WriteWidenedBLOBFile(rtl::TStream& stream, const TWidenedBLOBFile& plan) {
+  std::vector<uint8_t> value;
+  for (const int64_t position : plan.From) {
+    TBLOBItem item;
+    ReadBLOBItemHead(position, item);
+    // A narrowed item goes as an uncompressed value of its wide bytes.
+    uint8_t head[FastPathBLOBItemHeadSize];
+    rtl::WriteLE<int32_t>(head, 0, item.Narrowed ? 0 : item.NumBlocks);
+    rtl::WriteLE<int64_t>(head, 4, item.UncompressedSize);
+    rtl::WriteLE<int64_t>(head, 12, item.Narrowed ? item.UncompressedSize : item.CompressedSize);
+    StreamWriteBuffer(head, FastPathBLOBItemHeadSize, stream, 10145);
+    if (item.Narrowed) {
+      ReadBLOBItem(item, -1, value);  // a narrowed item needs no field
+    } else {
+      value.resize(static_cast<std::size_t>(item.CompressedSize));
+      StreamSetPosition(*FBLOBFile, 10141, item.Position);
+      StreamReadBuffer(value.data(), item.CompressedSize, *FBLOBFile, 10142);
+    }
+    StreamWriteBuffer(value.data(), static_cast<int64_t>(value.size()), stream, 10145);
+  }
 }
 
 }  // namespace adl

@@ -1,8 +1,9 @@
 // Temporary tables in the temporary database: generated names and session
 // id 0, insert only, reading in index and insertion order, record numbers,
-// BLOB values in the BLOB file, deletion with the last cursor, storage
-// reused from the results before, and the table stream's round trip with
-// spilled records and its damage refused.
+// BLOB values in the BLOB file (wide texts of one-byte characters kept
+// narrowed), deletion with the last cursor, storage reused from the results
+// before, and the table stream's round trip with spilled records and its
+// damage refused.
 #include "engine/storage/temporary/temporary_table_data.h"
 
 #include <gtest/gtest.h>
@@ -42,13 +43,13 @@ protected:
 
   // Key integer, Name string(100), Data BLOB (when withBLOB); index ByKey
   // on Key; created through a new cursor that then has it open.
-  TADLTemporaryTableData& CreateTable(bool withBLOB = true) {
+  TADLTemporaryTableData& CreateTable(bool withBLOB = true, TADLAdvancedFieldType blobType = aftBlob) {
     TTestCursor& cursor = NewCursor();
     auto& table = static_cast<TADLTemporaryTableData&>(*Database.CreateTableData(cursor));
     TADLFieldDefs fields;
     test::AddField(fields, u"Key", aftInteger);
     test::AddField(fields, u"Name", aftString, 100);
-    if (withBLOB) test::AddField(fields, u"Data", aftBlob);
+    if (withBLOB) test::AddField(fields, u"Data", blobType);
     TADLIndexDefs indexes;
     test::AddIndex(indexes, u"ByKey", {u"Key"});
     TADLConstraintDefs constraints;
@@ -482,6 +483,72 @@ TEST_F(TemporaryTableStreamTest, RoundTripWithSpilledRecordsUnderANewName) {
   // The spill file goes with its table.
   Cursor(0).CloseTable();
   EXPECT_FALSE(std::filesystem::exists(rtl::WideToUtf8(spillFile)));
+}
+
+// A wide text whose characters are all below 256 takes one byte a
+// character in the BLOB file and reads back wide by every path; a save
+// writes it wide, so that the stream is what it was without narrowing.
+TEST_F(TemporaryTableStreamTest, NarrowedWideTextsReadAndSaveWide) {
+  TADLTemporaryTableData& table = CreateTable(true, aftWideMemo);
+  TTestCursor& cursor = Cursor();
+  auto wideBytes = [](const std::u16string& text) {
+    std::vector<uint8_t> bytes(text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i) rtl::WriteLE<uint16_t>(bytes, 2 * i, text[i]);
+    return bytes;
+  };
+  // Narrowable (with a character above 127), not narrowable (one above 255
+  // among the first 16 and one further on), narrowable.
+  const std::vector<std::u16string> texts = {u"Reise nach M\u00fcnchen und weiter nach Wien",
+                                             u"Preis 5 \u20ac", u"x", u"Preis 5 \u20ac und zum zweiten Mal \u20ac",
+                                             u"Preis f\u00fcr Sechzehn \u2026 ab hier", u"abcdefghijklmnopqrstuvwxyz012345"};
+  // Records to spill past the first buffer, as a save edits spilled records too.
+  const int64_t saved = TemporaryRecordMemoryLimit();
+  SetTemporaryRecordMemoryLimit(TemporaryRecordMemoryInUse() + 8LL * table.GetRecordBufferSize());
+  int64_t wideFileSize = 0;
+  for (int32_t key = 0; key < 300; ++key) {
+    const std::vector<uint8_t> value = wideBytes(texts[static_cast<std::size_t>(key) % texts.size()]);
+    const int64_t before = table.BLOBFile()->Size();
+    cursor.Record().SetAllFieldsNull();
+    table.AppendBLOBValue(cursor.CurrentRecordBuffer(), DataField, value);
+    const bool narrowable = key % 6 != 1 && key % 6 != 3 && key % 6 != 4;
+    EXPECT_EQ(table.BLOBFile()->Size() - before, 20 + static_cast<int64_t>(value.size()) / (narrowable ? 2 : 1));
+    wideFileSize += 20 + static_cast<int64_t>(value.size());
+    TADLTemporaryTableData::TBLOBItem item;
+    ASSERT_TRUE(table.GetBLOBItem(cursor.CurrentRecordBuffer(), DataField, item));
+    EXPECT_EQ(item.Narrowed, narrowable);
+    EXPECT_EQ(table.BLOBItemBytes(item).empty(), narrowable);
+    Insert(table, cursor, key);
+  }
+  SetTemporaryRecordMemoryLimit(saved);
+  ASSERT_GT(table.TemporaryRecordManager()->TempPageRecordCount(), 0);
+  // Every record's value, by item and by BLOB stream, in the table and in
+  // its saved and loaded copy, whose BLOB file holds every value wide.
+  auto expectValues = [&](TADLTemporaryTableData& source, TTestCursor& reader) {
+    std::vector<uint8_t> read;
+    reader.InternalFirst();
+    for (int32_t n = 0; source.GetRecordBuffer(reader, grmNext) == grrOK; ++n) {
+      int32_t key = 0;
+      reader.Record().GetFieldData(0, &key);
+      const std::vector<uint8_t> value = wideBytes(texts[static_cast<std::size_t>(key) % texts.size()]);
+      TADLTemporaryTableData::TBLOBItem item;
+      ASSERT_TRUE(source.GetBLOBItem(reader.CurrentRecordBuffer(), DataField, item));
+      source.ReadBLOBItem(item, DataField, read);
+      ASSERT_EQ(read, value) << key;
+      const std::string streamed = ReadBLOB(source, reader);
+      ASSERT_EQ(std::vector<uint8_t>(streamed.begin(), streamed.end()), value) << key;
+      ASSERT_EQ(n, key);
+    }
+  };
+  expectValues(table, cursor);
+  std::unique_ptr<TADLMemoryStream> stream = Saved(table);
+  TTestCursor& other = NewCursor();
+  auto& loaded = static_cast<TADLTemporaryTableData&>(*Database.CreateTableData(other));
+  loaded.LoadTableFromStream(other, *stream);
+  other.OpenOn(loaded);
+  EXPECT_EQ(loaded.BLOBFile()->Size(), wideFileSize);
+  expectValues(loaded, other);
+  // The narrowed table itself is as it was.
+  expectValues(table, cursor);
 }
 
 TEST_F(TemporaryTableStreamTest, DamagedStreamsRaise) {
