@@ -44,9 +44,9 @@ TADLAdvFieldDef* TADLAdvFieldDefs::Add(std::u16string_view name, TADLAdvancedFie
 }
 
 int32_t TADLAdvFieldDefs::IndexOf(std::u16string_view name) const {
-  const std::u16string upper = rtl::WideUpperCase(name);
+  // Compared unit by unit: no upper-cased copies of the names.
   for (size_t i = 0; i < FDefs.size(); ++i) {
-    if (rtl::WideUpperCase(FDefs[i]->Name) == upper) return static_cast<int32_t>(i);
+    if (rtl::SameText(FDefs[i]->Name, name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

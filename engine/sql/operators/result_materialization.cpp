@@ -469,17 +469,20 @@ void TADLResultMaterialization::AfterFill() {
     ReplaceResultByCopy(false, [&](TADLTable& source, TADLTable& copy) { AppendRowsSorted(source, copy, SortKey()); });
   TADLTable* table = ResultTable(FAO.FResultDataset.get());
   if (FAO.FActivateIndexAfterMaterialize && FAO.HasOrderBy() && !FSortWithoutIndex && table != nullptr) {
-    const int32_t indexCount = table->IndexDefs().Count();
+    // Read only: a restructure copy of the definitions is not taken.
+    const rtl::TIndexDefs& indexDefs = std::as_const(*table).IndexDefs();
+    const int32_t indexCount = indexDefs.Count();
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
     // A statement's result of one row or none is in order as it stands:
     // its index is not built. A sub-query's result is searched by its index.
     // A statement's result is read next by its query, which starts from the
     // first row: the table need not read its current one again.
     const bool readHere = !FAO.FIsRootAO || FAO.ReExecution().SubQuery();
+    const std::u16string name = indexDefs[0]->Name();
     if (readHere)
-      table->SetIndexName(table->IndexDefs()[0]->Name());
+      table->SetIndexName(name);
     else if (FRowsAdded > 1)
-      table->SetIndexNameUnread(table->IndexDefs()[0]->Name());
+      table->SetIndexNameUnread(name);
   }
   const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
   bool renamed = false;
