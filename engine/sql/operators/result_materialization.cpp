@@ -113,10 +113,10 @@ void TADLResultMaterialization::Prepare() {
   if (FAO.NeedsRecordComparison())
     FRecordComparison = std::make_unique<TADLRecordComparison>(
         FAO.FFieldCount, static_cast<int32_t>(std::clamp<int64_t>(FAO.RecordCount(), 0, INT32_MAX)));
+  FOrderBy = FAO.HasOrderBy();
   FTopApplied = FAO.IsTopSet();
-  FTopInside = FTopApplied && !FAO.HasOrderBy();
-  FApplyTopWillCopyToResultTable =
-      !FAO.FResultTableName.empty() && ((FTopApplied && !FTopInside) || FAO.HasOrderBy());
+  FTopInside = FTopApplied && !FOrderBy;
+  FApplyTopWillCopyToResultTable = !FAO.FResultTableName.empty() && ((FTopApplied && !FTopInside) || FOrderBy);
 }
 
 std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined) {
@@ -207,8 +207,8 @@ void TADLResultMaterialization::CreateResultTable() {
     column->BlobCompressionMode = link.BLOBCompressionMode;
     if (link.BLOBBlockSize > 0) column->BlobBlockSize = link.BLOBBlockSize;
   }
-  FSortWithoutIndex = FAO.HasOrderBy() && !ResultSortKeyFitsIndex(columns, SortKey());
-  if (FAO.HasOrderBy() && !FSortWithoutIndex) {
+  FSortWithoutIndex = FOrderBy && !ResultSortKeyFitsIndex(columns, SortKey());
+  if (FOrderBy && !FSortWithoutIndex) {
     // The table's only index: its name need only be its own, and it goes
     // to the engine as given rather than as a field list parsed again.
     TADLIndexDef& index = *table->EditAdvIndexDefs().AddCreated();
@@ -289,7 +289,7 @@ bool TADLResultMaterialization::CanStream() const {
   // test, no TOP, no INTO, on a temporary table filled by appends. A tree
   // that runs again (a sub-query among them) fills whole.
   return FStreamingAllowed && FRowAppender != nullptr && FAO.FIsRootAO && !FAO.ReExecution().Parametrized() &&
-         FAO.FResultTableName.empty() && !FAO.HasOrderBy() && !FTopApplied && FDistinctAlgorithm == adaNone &&
+         FAO.FResultTableName.empty() && !FOrderBy && !FTopApplied && FDistinctAlgorithm == adaNone &&
          FAO.CanStreamResult() && TemporaryTableOf(FAppendCursor) != nullptr;
 }
 
@@ -468,7 +468,7 @@ void TADLResultMaterialization::AfterFill() {
   if (FSortWithoutIndex)
     ReplaceResultByCopy(false, [&](TADLTable& source, TADLTable& copy) { AppendRowsSorted(source, copy, SortKey()); });
   TADLTable* table = ResultTable(FAO.FResultDataset.get());
-  if (FAO.FActivateIndexAfterMaterialize && FAO.HasOrderBy() && !FSortWithoutIndex && table != nullptr) {
+  if (FAO.FActivateIndexAfterMaterialize && FOrderBy && !FSortWithoutIndex && table != nullptr) {
     // Read only: a restructure copy of the definitions is not taken.
     const rtl::TIndexDefs& indexDefs = std::as_const(*table).IndexDefs();
     const int32_t indexCount = indexDefs.Count();

@@ -162,6 +162,9 @@ private:
   TADLTemporaryTableData* FStreamTable = nullptr;
   // The cursor rows are appended through on the fast path.
   TADLCursor* FAppendCursor = nullptr;
+  // The result is sorted (ORDER BY): read once a fill, its list being
+  // locked at each look.
+  bool FOrderBy = false;
   // Where TOP applies: while filling (no ORDER BY) or on a copy after
   // sorting; and whether the INTO table is such a copy.
   bool FTopApplied = false;

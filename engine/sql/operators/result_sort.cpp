@@ -45,7 +45,8 @@ bool ResultSortKeyFitsIndex(const TADLAdvFieldDefs& columns, const TADLResultSor
   // A key holds each of its columns as a record does, behind a null flag
   // (the layout KeyLayout gives): only the key's columns are sized.
   int64_t keySize = 0;
-  for (int32_t p = 0; p < key.Fields.Count(); ++p) {
+  const int32_t parts = key.Fields.Count();
+  for (int32_t p = 0; p < parts; ++p) {
     const std::u16string name = key.Fields.Strings(p);
     const int32_t k = columns.IndexOf(name);
     if (k < 0) throw EADLException(20043, msg::SCannotFindIndexField, {name});
