@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "engine/dataset/query/query.h"
+#include "engine/table/database/database_data.h"
+#include "engine/table/database/database_registry.h"
+#include "rtl/db/field/numeric_fields.h"
+#include "rtl/db/field/string_fields.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
 #include "support/memory_queries.h"
@@ -111,6 +115,134 @@ TEST_F(ResultHandOutTest, CopiedResultKeepsItsRows) {
     RunMemorySQL(u"INSERT INTO kb (id, name, cat, body) VALUES (6, 'Zucht', 'c2', 'six')");
     RunMemorySQL(u"UPDATE cat SET title = 'Pflanzen' WHERE ck = 'c1'");
     EXPECT_EQ(ResultRows(*Open(sql, false), false), before);
+  }
+}
+
+// Every definition a query holds, one line each: the framework's field
+// and index definitions, the engine's field, index and foreign-key
+// definitions, and the fields made from them.
+TRows Definitions(TADLQuery& query) {
+  TRows lines;
+  const auto text = [](const std::u16string& value) { return rtl::WideToUtf8(value); };
+  for (int i = 0; i < query.FieldDefs()->Count(); ++i) {
+    const rtl::TFieldDef& def = *query.FieldDefs()->Items(i);
+    lines.push_back("def " + text(def.Name()) + " " + std::to_string(def.DataType()) + " " +
+                    std::to_string(def.Size()) + (def.Required() ? " required" : ""));
+  }
+  for (int32_t i = 0; i < query.AdvFieldDefs().Count(); ++i) {
+    const TADLAdvFieldDef& def = *query.AdvFieldDefs().GetDef(i);
+    lines.push_back("adv " + text(def.Name) + " " + std::to_string(def.DataType) + " " + std::to_string(def.Size) +
+                    (def.Required ? " required" : ""));
+  }
+  for (int i = 0; i < query.IndexDefs().Count(); ++i)
+    lines.push_back("index " + text(query.IndexDefs()[i]->Name()) + " " + text(query.IndexDefs()[i]->Fields()));
+  for (int32_t i = 0; i < query.AdvIndexDefs().Count(); ++i)
+    lines.push_back("adv index " + text(query.AdvIndexDefs().GetIndexDef(i)->Name()));
+  lines.push_back("foreign keys " + std::to_string(query.ForeignKeyDefs().Count()));
+  for (int i = 0; i < query.FieldCount(); ++i) lines.push_back("field " + text(query.Fields()->Fields(i)->FieldName()));
+  return lines;
+}
+
+// The temporary tables that exist now.
+std::size_t TemporaryTableCount() { return FindDatabaseData(false, true, "TEMP", u"")->TableDataList().size(); }
+
+// A query opened on a statement's result holds the definitions of its
+// result table's cursor: they are what reading them again gives, for every
+// shape and for columns whose names the result had to make unique.
+TEST_F(ResultHandOutTest, AResultsDefinitionsAreWhatReadingThemGives) {
+  std::vector<std::u16string> shapes = Shapes();
+  shapes.push_back(u"SELECT k.name, c.title AS name, k.name FROM kb k LEFT JOIN cat c ON c.ck = k.cat ORDER BY 1, 2");
+  for (const std::u16string& sql : shapes) {
+    for (const bool live : {false, true}) {
+      SCOPED_TRACE(rtl::WideToUtf8(sql) + (live ? " live" : ""));
+      std::unique_ptr<TADLQuery> query = Open(sql, live);
+      const TRows taken = Definitions(*query);
+      const TRows rows = ResultRows(*query, false);
+      query->FieldDefs()->SetUpdated(false);
+      query->FieldDefs()->Update();
+      EXPECT_EQ(Definitions(*query), taken);
+      EXPECT_EQ(ResultRows(*query, false), rows);
+    }
+  }
+}
+
+// Two results of one statement alive at once, one of them opened a second
+// time: the same fields and rows each time, and every result's temporary
+// table gone with its query.
+TEST_F(ResultHandOutTest, ResultsOpenedAgainAndSideBySide) {
+  const std::u16string sql = u"SELECT * FROM kb ORDER BY name, id";
+  const std::size_t tablesBefore = TemporaryTableCount();
+  std::unique_ptr<TADLQuery> first = Open(sql, false);
+  std::unique_ptr<TADLQuery> second = Open(sql, false);
+  EXPECT_EQ(TemporaryTableCount(), tablesBefore + 2);
+  const TRows definitions = Definitions(*first);
+  const TRows rows = ResultRows(*first, false);
+  EXPECT_EQ(Definitions(*second), definitions);
+  EXPECT_EQ(ResultRows(*second, false), rows);
+  first->Close();
+  EXPECT_EQ(TemporaryTableCount(), tablesBefore + 1);
+  first->Open();
+  EXPECT_EQ(Definitions(*first), definitions);
+  EXPECT_EQ(ResultRows(*first, false), rows);
+  EXPECT_EQ(ResultRows(*second, false), rows);
+  first.reset();
+  second->Close();
+  EXPECT_EQ(TemporaryTableCount(), tablesBefore);
+}
+
+// A statement with a parameter keeps its result table for the next run,
+// refilled in place when it has no sort index: every run's query holds the
+// definitions reading gives, whichever dataset read them first.
+TEST_F(ResultHandOutTest, ARerunsResultHoldsItsDefinitions) {
+  for (const std::u16string_view sql :
+       {u"SELECT * FROM kb WHERE id > :p", u"SELECT * FROM kb WHERE id > :p ORDER BY name, id"}) {
+    SCOPED_TRACE(rtl::WideToUtf8(sql));
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(sql);
+    TRows definitions;
+    for (const int lowest : {3, 1, 4}) {
+      query.ParamByName(u"p")->SetAsInteger(lowest);
+      query.Open();
+      const TRows taken = Definitions(query);
+      if (definitions.empty()) definitions = taken;
+      EXPECT_EQ(taken, definitions);
+      EXPECT_EQ(query.RecordCount(), 6 - lowest);
+      EXPECT_EQ(ResultRows(query, false).size(), static_cast<std::size_t>(6 - lowest));
+      query.FieldDefs()->SetUpdated(false);
+      query.FieldDefs()->Update();
+      EXPECT_EQ(Definitions(query), taken);
+      query.Close();
+    }
+  }
+}
+
+// A query with fields of its own, a calculated one among them, binds them
+// to its result's definitions, on every open.
+TEST_F(ResultHandOutTest, AQuerysOwnAndCalculatedFieldsBindToItsResult) {
+  auto query = std::make_unique<TADLQuery>(nullptr);
+  query->SetInMemory(true);
+  query->SQL().SetText(u"SELECT id, name FROM kb WHERE id < 4 ORDER BY name, id");
+  auto id = std::make_unique<rtl::TIntegerField>();
+  id->SetFieldName(u"id");
+  query->Fields()->Add(std::move(id));
+  auto calc = std::make_unique<rtl::TStringField>();
+  calc->SetFieldName(u"Label");
+  calc->SetSize(12);
+  calc->SetFieldKind(rtl::fkCalculated);
+  query->Fields()->Add(std::move(calc));
+  query->OnCalcFields = [](rtl::TDataSet* ds) {
+    ds->FieldByName(u"Label")->SetAsString(u"row " + ds->FieldByName(u"id")->AsString());
+  };
+  for (int open = 0; open < 2; ++open) {
+    query->Open();
+    TRows labels;
+    for (query->First(); !query->Eof(); query->Next())
+      labels.push_back(rtl::WideToUtf8(query->FieldByName(u"Label")->AsString()));
+    EXPECT_EQ(labels, (TRows{"row 2", "row 1", "row 3"}));
+    EXPECT_EQ(query->FieldCount(), 2);
+    EXPECT_EQ(query->FieldDefs()->Count(), 2);
+    query->Close();
   }
 }
 
