@@ -1,11 +1,40 @@
 #include "engine/storage/page/changed_runs.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "rtl/base/assert.h"
 
 namespace adl {
+
+namespace {
+
+constexpr std::size_t Block = 64;
+// Any two bytes of one block are closer than the gap, so a block's
+// differences all fall into one run: its first and last differing byte
+// are all a run needs of it.
+static_assert(Block <= ChangedRunGap);
+constexpr std::size_t Stretch = 4 * Block;
+
+// One bit a byte of the 64-byte blocks at a and b, set where they differ;
+// zero for equal blocks, which most of a page is, after one combined test.
+uint64_t DifferingBytes(const uint8_t* a, const uint8_t* b) {
+  __m128i equal[4];
+  for (int i = 0; i < 4; ++i)
+    equal[i] = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * i)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i)));
+  const __m128i all = _mm_and_si128(_mm_and_si128(equal[0], equal[1]), _mm_and_si128(equal[2], equal[3]));
+  if (_mm_movemask_epi8(all) == 0xFFFF) return 0;
+  uint64_t same = 0;
+  for (int i = 0; i < 4; ++i)
+    same |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(equal[i]))) << (16 * i);
+  return ~same;
+}
+
+}  // namespace
 
 void ChangedRuns(std::span<const uint8_t> stored, std::span<const uint8_t> now, std::vector<TChangedRun>& runs) {
   ADL_ASSERT(stored.size() == now.size());
@@ -25,34 +54,22 @@ void ChangedRuns(std::span<const uint8_t> stored, std::span<const uint8_t> now, 
     start = first;
     end = last + 1;
   };
-  // Eight bytes at a time: the lowest and highest differing byte of a word
-  // from the zeros at either end of its XOR (little-endian loads).
-  static_assert(std::endian::native == std::endian::little);
-  const auto differ = [&](std::size_t at) {
-    uint64_t a = 0;
-    uint64_t b = 0;
-    std::memcpy(&a, stored.data() + at, sizeof a);
-    std::memcpy(&b, now.data() + at, sizeof b);
-    return a ^ b;
-  };
-  const auto noteWord = [&](std::size_t at) {
-    const uint64_t bits = differ(at);
-    if (bits != 0)
-      note(at + static_cast<std::size_t>(std::countr_zero(bits)) / 8,
-           at + 7 - static_cast<std::size_t>(std::countl_zero(bits)) / 8);
-  };
-  // Most of a page is unchanged: a block whose words all agree is passed
-  // over after one combined test, which the compiler does in vector
-  // registers.
-  constexpr std::size_t Block = 64;
   std::size_t at = 0;
-  for (; at + Block <= size; at += Block) {
-    uint64_t any = 0;
-    for (std::size_t word = 0; word < Block; word += sizeof(uint64_t)) any |= differ(at + word);
-    if (any == 0) continue;
-    for (std::size_t word = 0; word < Block; word += sizeof(uint64_t)) noteWord(at + word);
+  while (at + Block <= size) {
+    // Most of a page is unchanged: the library's compare, wider than our
+    // blocks, passes over a stretch of them at a time.
+    if (at + Stretch <= size && std::memcmp(stored.data() + at, now.data() + at, Stretch) == 0) {
+      at += Stretch;
+      continue;
+    }
+    const std::size_t stretchEnd = std::min(at + Stretch, size - size % Block);
+    for (; at < stretchEnd; at += Block) {
+      const uint64_t bits = DifferingBytes(stored.data() + at, now.data() + at);
+      if (bits != 0)
+        note(at + static_cast<std::size_t>(std::countr_zero(bits)),
+             at + Block - 1 - static_cast<std::size_t>(std::countl_zero(bits)));
+    }
   }
-  for (; at + sizeof(uint64_t) <= size; at += sizeof(uint64_t)) noteWord(at);
   for (; at < size; ++at)
     if (stored[at] != now[at]) note(at, at);
   if (open) runs.push_back({start, end - start});

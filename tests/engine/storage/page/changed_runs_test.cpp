@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -43,6 +45,37 @@ TEST(ChangedRunsTest, RunsOfDifferingBytesCloseOnesJoined) {
     std::vector<std::pair<std::size_t, std::size_t>> got;
     for (std::size_t i = 1; i < runs.size(); ++i) got.emplace_back(runs[i].Offset, runs[i].Length);
     EXPECT_EQ(got, c.Runs);
+  }
+}
+
+// Pages changed as edits change them (a few bytes here and there, a stretch
+// shifted by a key put in) against the rule read byte by byte.
+TEST(ChangedRunsTest, AgreesWithTheRuleReadByteByByte) {
+  std::mt19937 random(108);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t size = round % 3 == 0 ? 4096 : 64 + random() % 700;
+    std::vector<uint8_t> stored(size);
+    for (uint8_t& byte : stored) byte = static_cast<uint8_t>(random() % 4);
+    std::vector<uint8_t> now = stored;
+    for (int change = random() % 6; change > 0; --change) {
+      const std::size_t from = random() % size;
+      const std::size_t length = std::min<std::size_t>(size - from, 1 + random() % (round % 2 == 0 ? 8 : 300));
+      for (std::size_t i = from + length; i-- > from + 1;) now[i] = now[i - 1];
+      now[from] = static_cast<uint8_t>(random());
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> expected;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (stored[i] == now[i]) continue;
+      if (!expected.empty() && i - (expected.back().first + expected.back().second) < ChangedRunGap)
+        expected.back().second = i + 1 - expected.back().first;
+      else
+        expected.emplace_back(i, 1);
+    }
+    std::vector<TChangedRun> runs;
+    ChangedRuns(stored, now, runs);
+    std::vector<std::pair<std::size_t, std::size_t>> got;
+    for (const TChangedRun& run : runs) got.emplace_back(run.Offset, run.Length);
+    ASSERT_EQ(got, expected) << "round " << round;
   }
 }
 

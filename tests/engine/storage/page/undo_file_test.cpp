@@ -274,5 +274,46 @@ TEST_F(UndoFileTest, AFileCutOrDamagedAnywhereIsRefusedWhole) {
   EXPECT_EQ(Freed, std::vector<int32_t>{9});
 }
 
+// What a write cut short by the process's end leaves: a record's bytes
+// partly those an earlier commit wrote there, or words out of their order.
+// The checksum refuses either.
+TEST_F(UndoFileTest, ARecordTornToStaleOrReorderedBytesIsRefused) {
+  const std::string earlier = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+  const std::string later = "NMLKJIHGFEDCBAzyxwvutsrqponmlkjihgfedcba9876543210";
+  TADLUndoFile undo(Database);
+  undo.Begin();
+  undo.KeepBytes(4096, Bytes(earlier));
+  undo.Complete();
+  undo.Begin();
+  undo.KeepBytes(4096, Bytes(later));
+  const std::string running = OwnFile();
+  const std::size_t bytesAt = TADLUndoFile::HeaderSize + TADLUndoFile::EntryHeadSize;
+  ASSERT_EQ(running.substr(bytesAt, later.size()), later);
+  struct TCase {
+    const char* Name;
+    std::size_t At;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      {"second half stale", bytesAt + 24, earlier.substr(24, 26)},
+      {"one word stale", bytesAt + 8, earlier.substr(8, 8)},
+      {"two words swapped", bytesAt, later.substr(8, 8) + later.substr(0, 8)},
+      {"tail stale", bytesAt + 48, earlier.substr(48, 2)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string torn = running;
+    torn.replace(c.At, c.Bytes.size(), c.Bytes);
+    ASSERT_NE(torn, running);
+    PlaceOrphan(torn);
+    EXPECT_EQ(RollBack(), TADLUndoFile::rbDamaged);
+    EXPECT_TRUE(Written.empty());
+  }
+  PlaceOrphan(running);
+  EXPECT_EQ(RollBack(), TADLUndoFile::rbRolledBack);
+  ASSERT_EQ(Written.size(), 1u);
+  EXPECT_EQ(Written[0], std::make_pair(int64_t{4096}, later));
+}
+
 }  // namespace
 }  // namespace adl
