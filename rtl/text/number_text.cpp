@@ -181,13 +181,19 @@ constexpr const char16_t* kInvalidFloat = u"'%s' is not a valid floating point v
 
 std::u16string UIntToDigits(uint64_t value, unsigned base, int minDigits) {
   std::u16string s;
+  AppendDigits(s, value, base, minDigits);
+  return s;
+}
+
+void AppendDigits(std::u16string& out, uint64_t value, unsigned base, int minDigits) {
+  char16_t digits[64];  // a uint64_t has at most 64 binary digits
+  int count = 0;
   do {
-    s += u"0123456789ABCDEF"[value % base];
+    digits[count++] = u"0123456789ABCDEF"[value % base];
     value /= base;
   } while (value != 0);
-  if (minDigits > static_cast<int>(s.size())) s.append(minDigits - s.size(), u'0');
-  std::reverse(s.begin(), s.end());
-  return s;
+  if (minDigits > count) out.append(minDigits - count, u'0');
+  while (count > 0) out += digits[--count];
 }
 
 bool TryStrToInt(std::u16string_view s, int32_t& value) {

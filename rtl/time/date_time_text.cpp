@@ -12,6 +12,9 @@ namespace {
 // are expanded this deep and no deeper, so a settings record that names
 // itself cannot loop.
 constexpr int kMaxFormatDepth = 2;
+// Room for a date and a long time ("dd.MM.yyyy hh:nn:ss") in the first
+// allocation, so the common texts do not grow their string twice.
+constexpr std::size_t kUsualTextLength = 23;
 // Two-digit years are read within this many years before the current year
 // (and the rest of the century after it).
 constexpr int kTwoDigitYearWindow = 50;
@@ -26,6 +29,7 @@ class DateTimeWriter {
 public:
   DateTimeWriter(TDateTime value, const FormatSettings& settings) : FSettings(settings), FValue(value) {
     DecodeDateTime(value, FYear, FMonth, FDay, FHour, FMinute, FSecond, FMSec);
+    FOut.reserve(kUsualTextLength);
   }
 
   void Append(std::u16string_view pattern, int depth) {
@@ -111,7 +115,7 @@ public:
   std::u16string Result() && { return std::move(FOut); }
 
 private:
-  void Number(int value, int minDigits) { FOut += UIntToDigits(static_cast<uint64_t>(value), 10, minDigits); }
+  void Number(int value, int minDigits) { AppendDigits(FOut, static_cast<uint64_t>(value), 10, minDigits); }
 
   // The name of number `n` (from 1); none for the month 0 of dates before
   // 0001-01-01.

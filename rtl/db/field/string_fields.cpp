@@ -11,6 +11,20 @@ namespace rtl {
 
 namespace {
 
+constexpr std::size_t kNoText = static_cast<std::size_t>(-1);
+// Texts up to this many bytes are read on the stack when only their
+// conversion is kept.
+constexpr std::size_t kStackTextBytes = 1024;
+
+// Reads the field's zero-terminated text into `data` (Size + 1 units, zeroed
+// by the caller); its length, or kNoText when the field has no value.
+template <typename C>
+std::size_t ReadTextInto(TField& field, C* data) {
+  if (!field.GetData(data)) return kNoText;
+  data[field.Size()] = C{};  // a terminator even if the dataset filled every unit
+  return std::char_traits<C>::length(data);
+}
+
 // Reads a zero-terminated text of at most `size` characters of type C from
 // the field's buffer; false when the field has no value.
 template <typename C>
@@ -18,13 +32,9 @@ bool ReadText(TField& field, std::basic_string<C>& text) {
   // Read into the text's own storage, then cut at the terminator: no
   // second buffer and no second copy.
   text.assign(static_cast<std::size_t>(field.Size()) + 1, C{});
-  if (!field.GetData(text.data())) {
-    text.clear();
-    return false;
-  }
-  text.back() = C{};  // a terminator even if the dataset filled every byte
-  text.resize(std::char_traits<C>::length(text.data()));
-  return true;
+  const std::size_t length = ReadTextInto(field, text.data());
+  text.resize(length == kNoText ? 0 : length);
+  return length != kNoText;
 }
 
 // Writes `text`, cut to the field's Size, with its terminator.
@@ -44,6 +54,17 @@ TStringField::TStringField() : TStringField(ftString, 20) {}
 TStringField::TStringField(TFieldType dataType, int32_t size) : TField(dataType, size) {}
 
 void TStringField::SetFixedChar(bool value) { SetDataTypeValue(value ? ftFixedChar : ftString); }
+
+std::u16string TStringField::GetAsString() {
+  const std::size_t bytes = static_cast<std::size_t>(Size()) + 1;
+  if (bytes > kStackTextBytes) return AnsiToWide(GetAsAnsiString());
+  // The grid reads every row's texts: convert straight from the stack, so the
+  // result is the only string made.
+  char buffer[kStackTextBytes];
+  std::fill_n(buffer, bytes, '\0');
+  const std::size_t length = ReadTextInto(*this, buffer);
+  return length == kNoText ? std::u16string() : AnsiToWide(std::string_view(buffer, length));
+}
 
 AnsiString TStringField::GetAsAnsiString() {
   AnsiString text;

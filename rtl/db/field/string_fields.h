@@ -29,7 +29,7 @@ public:
 
 protected:
   explicit TStringField(TFieldType dataType, int32_t size);
-  std::u16string GetAsString() override { return AnsiToWide(GetAsAnsiString()); }
+  std::u16string GetAsString() override;
   AnsiString GetAsAnsiString() override;
   int32_t GetAsInteger() override;
   int64_t GetAsLargeInt() override;

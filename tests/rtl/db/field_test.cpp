@@ -197,6 +197,63 @@ TEST_F(FieldBufferTest, TextsReadBackAtEveryLength) {
   }
 }
 
+// The grid's reads: each date kind's text under the settings in force at the
+// read, the settings changed between two reads of the same value.
+TEST_F(FieldBufferTest, DateTextsFollowTheSettingsOfEachRead) {
+  FormatSettings own = FormatSettings::German();
+  own.ShortDateFormat = u"yyyy/m/d";
+  own.DateSeparator = u'-';
+  own.LongTimeFormat = u"h:nn am/pm";
+  const FormatSettings* settings[] = {&FormatSettings::German(), &FormatSettings::English(), &own};
+  struct Case {
+    TDateTime value;
+    const char16_t* expected[3][3];  // per settings: date, time, date and time
+  };
+  const Case cases[] = {
+      {EncodeDate(2019, 5, 8) + EncodeTime(13, 45, 30, 123),
+       {{u"08.05.2019", u"13:45:30", u"08.05.2019 13:45:30"},
+        {u"05/08/2019", u"13:45:30", u"05/08/2019 13:45:30"},
+        {u"2019-5-8", u"1:45 pm", u"2019-5-8 1:45 pm"}}},
+      {EncodeDate(2000, 1, 1),
+       {{u"01.01.2000", u"00:00:00", u"01.01.2000"},
+        {u"01/01/2000", u"00:00:00", u"01/01/2000"},
+        {u"2000-1-1", u"12:00 am", u"2000-1-1"}}},
+      {EncodeDate(1905, 11, 30) + EncodeTime(0, 5, 7, 0),
+       {{u"30.11.1905", u"00:05:07", u"30.11.1905 00:05:07"},
+        {u"11/30/1905", u"00:05:07", u"11/30/1905 00:05:07"},
+        {u"1905-11-30", u"12:05 am", u"1905-11-30 12:05 am"}}},
+  };
+  for (const Case& c : cases) {
+    for (const char16_t* name : {u"D", u"T", u"DT", u"TS"}) F(name)->SetAsDateTime(c.value);
+    for (int round = 0; round < 2; ++round) {  // back to the first settings after the last
+      for (std::size_t s = 0; s < std::size(settings); ++s) {
+        ds.SetFormatSettings(*settings[s]);
+        EXPECT_EQ(F(u"D")->AsString(), c.expected[s][0]) << s;
+        EXPECT_EQ(F(u"T")->AsString(), c.expected[s][1]) << s;
+        EXPECT_EQ(F(u"DT")->AsString(), c.expected[s][2]) << s;
+        EXPECT_EQ(F(u"TS")->AsString(), c.expected[s][2]) << s;
+      }
+    }
+  }
+  ds.SetFormatSettings(FormatSettings::English());  // `own` goes out of scope
+}
+
+// Texts up to 1023 characters are read on the stack, longer ones on the heap:
+// both whole, at and around the limit.
+TEST(FieldText, LongTextsReadWhole) {
+  for (int32_t size : {1023, 1024, 3000}) {
+    TMemoryDataSet ds;
+    ds.FieldDefs()->Add(u"LONG", ftString, size);
+    ds.Open();
+    ds.Append();
+    const std::u16string full = std::u16string(static_cast<std::size_t>(size) - 1, u'x') + u"\u00E4";
+    for (const std::u16string& text : {full, std::u16string(u"\u00E4")}) {
+      ds.FieldByName(u"LONG")->SetAsString(text);
+      EXPECT_EQ(ds.FieldByName(u"LONG")->AsString(), text) << size;
+    }
+  }
+}
+
 TEST_F(FieldBufferTest, ClearedAndUnsetFieldsAreNull) {
   F(u"I")->SetAsInteger(5);
   F(u"I")->Clear();
