@@ -485,7 +485,7 @@ void TADLMemoryTableData::RestoreIndexRoots(const TTransactionImage& image) {
   TADLBaseIndexManager* indexes = IndexManager();
   if (indexes == nullptr) return;
   for (const TTransactionImage::TIndexRoot& root : image.IndexRoots) {
-    if (TADLIndexDef* def = indexes->IndexDefs().GetDefByObjectId(root.IndexID)) def->SetRootPageNo(root.DefinitionRoot);
+    if (TADLIndexDef* def = indexes->EditIndexDefs().GetDefByObjectId(root.IndexID)) def->SetRootPageNo(root.DefinitionRoot);
     if (TADLIndex* index = indexes->FindOpenIndex(root.IndexID)) {
       index->IndexDef()->SetRootPageNo(root.OpenRoot);
       index->ClearIndexCache(-1);

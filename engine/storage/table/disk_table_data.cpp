@@ -227,8 +227,8 @@ void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
   fields.FieldDefs().RecalcFieldOffsets();
   // Open indexes were made on the definitions about to be replaced.
   for (const TADLIndexDef* def : IndexManager()->IndexDefs()) IndexManager()->CloseIndex(def->ObjectID());
-  IndexManager()->IndexDefs().Clear();
-  IndexManager()->IndexDefs().LoadFromStream(stream);
+  IndexManager()->EditIndexDefs().Clear();
+  IndexManager()->EditIndexDefs().LoadFromStream(stream);
   ConstraintManager()->ConstraintDefs().Clear();
   ConstraintManager()->LoadFromStream(stream);
   bool blobFields = false;
@@ -260,7 +260,7 @@ void TADLDiskTableData::RememberIndexRoots() {
 }
 
 void TADLDiskTableData::RestoreIndexRoots() {
-  TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  TADLIndexDefs& defs = IndexManager()->EditIndexDefs();
   if (static_cast<std::size_t>(defs.Count()) != FSavedRootPageNos.size()) return;
   for (int32_t i = 0; i < defs.Count(); ++i) {
     TADLIndexDef& def = *defs.GetDef(i);

@@ -97,7 +97,7 @@ void TADLTemporaryTableData::RestoreIndexesAfterFailedInsert(TADLCursor& cursor,
   // The cancel drops the earlier inserts of the batch too, and the roots
   // the batch made: the indexes start again from the batch's first state.
   CancelChanges();
-  TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  TADLIndexDefs& defs = IndexManager()->EditIndexDefs();
   for (int32_t i = 0; i < defs.Count(); ++i) {
     defs.GetDef(i)->SetRootPageNo(FBatchRootPageNos[static_cast<std::size_t>(i)]);
     IndexManager()->CloseIndex(defs.GetDef(i)->ObjectID());

@@ -279,7 +279,7 @@ void TADLTemporaryTableData::BuildIndexesForRead(TADLCursor& cursor) {
 
 void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
   TADLTemporaryRecordManager& records = RequireRecordManager(10134);
-  TADLIndexDef* def = IndexManager()->IndexDefs().GetDefByObjectId(indexID);
+  TADLIndexDef* def = IndexManager()->EditIndexDefs().GetDefByObjectId(indexID);
   if (def == nullptr) {
     std::erase(FPendingIndexIDs, indexID);
     return;

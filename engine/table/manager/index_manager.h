@@ -98,8 +98,9 @@ public:
                                       int32_t indexFieldCount);
 
   TADLTableData* TableData() const { return LTableData; }
-  // The writable list counts as changed (DefinitionsStamp).
-  TADLIndexDefs& IndexDefs() {
+  // The writable list counts as changed (DefinitionsStamp); a reader takes
+  // IndexDefs, so that the cursors' copies of unchanged definitions hold.
+  TADLIndexDefs& EditIndexDefs() {
     FDefinitionsStamp.NoteChange();
     return FIndexDefs;
   }
