@@ -13,6 +13,7 @@
 #include "engine/core/sync/wait_timing.h"
 #include "engine/storage/page/disk_page_manager.h"
 #include "rtl/base/assert.h"
+#include "rtl/base/scope_guard.h"
 
 namespace adl {
 namespace {
@@ -28,6 +29,18 @@ uint32_t LockFileSize(uint32_t maxSessionCount) { return 14 + 10 * maxSessionCou
 // Wait marks lie this far apart past the data, one area per kind: far
 // beyond any database file, below the share records of the file layer.
 constexpr int64_t WaitMarkArea = int64_t{1} << 59;
+
+// Runs `grant` on a byte just taken, which stays taken only if `grant`
+// says so: refused or failed (a write refused), the byte goes back, as a
+// byte this process holds would refuse the session's every later request.
+template <typename Grant>
+bool KeepByteIfGranted(TADLInternalDBFile& handle, int32_t byteNo, Grant grant) {
+  bool granted = false;
+  rtl::Finally([&] { granted = grant(); }, [&] {
+    if (!granted) handle.UnlockByte(byteNo);
+  });
+  return granted;
+}
 
 uint8_t KindBit(TADLLockType kind) { return static_cast<uint8_t>(1u << kind); }
 
@@ -489,12 +502,14 @@ bool TADLTableLockFile::LockU(const TADLSessionLockInfo& info) {
   ReadHeaderAndUData();
   const uint8_t level = RequestLevel(info);
   ForgetDeadWaits(level);
-  const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s));
-  // Only what differs from the file is written.
-  if (granted) {
-    if (URecordID(s) != info.LockedRecordID) WriteURecordID(info);
-    ClearUWaitLevel(s);
-  } else if (level > 0) {
+  const bool granted = !MustWait(info, level) && !OtherUOnRecord(info, false, 0) && Handle().LockByte(UByte(s)) &&
+                       KeepByteIfGranted(Handle(), UByte(s), [&] {
+                         // Only what differs from the file is written.
+                         if (URecordID(s) != info.LockedRecordID) WriteURecordID(info);
+                         ClearUWaitLevel(s);
+                         return true;
+                       });
+  if (!granted && level > 0) {
     MarkWait(info);
     if (UWaitLevel(s) < level) Handle().DirectWriteBuffer(&level, 1, UWaitLevelPos(s), Plain);
   }
@@ -509,17 +524,16 @@ bool TADLTableLockFile::TryLockUAlone(const TADLSessionLockInfo& info) {
   // Refused also when this process holds the byte already (a session with a
   // U lock): the byte given up below is always the one taken here.
   if (!Handle().LockByte(UByte(s))) return false;
-  // The id goes first: what a session registering meanwhile looks at.
-  WriteURecordID(info);
-  ReadHeaderAndUData();
-  // Alone, nobody else can hold or wait for a U lock; a waiting RW holds
-  // newcomers back as under the file lock.
-  if (IsAlone(s) && FHeader.RWMaxWaitLevel == 0) {
+  return KeepByteIfGranted(Handle(), UByte(s), [&] {
+    // The id goes first: what a session registering meanwhile looks at.
+    WriteURecordID(info);
+    ReadHeaderAndUData();
+    // Alone, nobody else can hold or wait for a U lock; a waiting RW holds
+    // newcomers back as under the file lock.
+    if (!IsAlone(s) || FHeader.RWMaxWaitLevel != 0) return false;
     ClearUWaitLevel(s);
     return true;
-  }
-  Handle().UnlockByte(UByte(s));
-  return false;
+  });
 }
 
 bool TADLTableLockFile::TryLockISAlone(const TADLSessionLockInfo& info) {

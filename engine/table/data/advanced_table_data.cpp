@@ -728,8 +728,9 @@ int64_t TADLAdvancedTableData::GetRecNo(TADLCursor& cursor) {
 }
 
 void TADLAdvancedTableData::CancelRecord(TADLCursor& cursor, bool toInsert) {
-  TADLTableData::CancelRecord(cursor, toInsert);
-  if (!toInsert) TryToUnlockRecordU(cursor.Session()->SessionID());
+  // The record lock goes back whatever clearing the buffer meets.
+  rtl::Finally([&] { TADLTableData::CancelRecord(cursor, toInsert); },
+               [&] { if (!toInsert) TryToUnlockRecordU(cursor.Session()->SessionID()); });
 }
 
 void TADLAdvancedTableData::DeleteVisibleRecords(TADLCursor& cursor) {

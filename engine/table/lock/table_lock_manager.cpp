@@ -14,6 +14,7 @@
 #include "engine/table/data/advanced_table_data.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/page/page_manager.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/base/system.h"
 
 namespace adl {
@@ -174,7 +175,13 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
       MayDeferToWriters(sessionID))
     deferred = DeferToWriters(*point, *writers);
   uint32_t releases = point ? point->ReleaseCount() : 0;
-  bool granted = TryLock(sessionID, lockType, pRecordID, waitTime);
+  // A request that fails (a lock-file write refused) waits no more: left
+  // waiting, it would hold back the table's later requests.
+  const auto attempt = [&] {
+    return rtl::OnFailure([&] { return TryLock(sessionID, lockType, pRecordID, waitTime); },
+                          [&] { GiveUpWait(sessionID); });
+  };
+  bool granted = attempt();
   TQueuedWriter queued(writers && lockType == ltRW && !granted ? &*writers : nullptr, granted);
   while (!granted && GetTicksElapsed(GetCurrentTicks(), waitTime) + deferred <= FMaxWaitLockTime) {
     if (!point)
@@ -183,7 +190,7 @@ bool TADLTableLockManager::LockTable(int32_t sessionID, TADLLockType lockType, c
       point->WaitForRelease(releases, pause);
     pause = std::min({pause * 2, 1000 * std::max<uint32_t>(GetWaitDelay(waitTime), 1), MaxPauseMicroseconds});
     if (point) releases = point->ReleaseCount();
-    granted = TryLock(sessionID, lockType, pRecordID, waitTime);
+    granted = attempt();
   }
   if (!granted) {
     GiveUpWait(sessionID);
