@@ -158,6 +158,20 @@ public:
     Table.Pages.PutPage(page);
   }
 
+  // Every row a pass over the table gives, with its id, reading the fields
+  // fieldsRead names (nullptr: all).
+  std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> PassRows(const std::vector<bool>* fieldsRead) {
+    struct TCollect final : TADLBaseRecordManager::TRecordVisitor {
+      void Visit(const TADLRecordID& recordID) override { Rows.emplace_back(recordID, *Record); }
+      std::vector<uint8_t>* Record = nullptr;
+      std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> Rows;
+    } collect;
+    std::vector<uint8_t> buffer = NewRecord();
+    collect.Record = &buffer;
+    EXPECT_TRUE(RM->ReadAllRecords(S, buffer.data(), fieldsRead, collect));
+    return std::move(collect.Rows);
+  }
+
   test::TFakePageManager PM;
   test::TFakeDiskTable Table;
   std::unique_ptr<TADLDiskRecordManager> RM;
@@ -670,16 +684,9 @@ TEST(DiskRecordManagerTest, RowsOfEveryFieldTypeReadWholeAndInPart) {
       ASSERT_EQ(info.GetRecordResult, grrOK);
       check(c, record, "by id");
     }
-    struct TCollect final : TADLBaseRecordManager::TRecordVisitor {
-      void Visit(const TADLRecordID& recordID) override { Rows.emplace_back(recordID, *Record); }
-      std::vector<uint8_t>* Record = nullptr;
-      std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> Rows;
-    } collect;
-    std::vector<uint8_t> buffer = T.NewRecord();
-    collect.Record = &buffer;
-    ASSERT_TRUE(T.RM->ReadAllRecords(S, buffer.data(), named, collect));
-    ASSERT_EQ(collect.Rows.size(), ids.size());
-    for (auto& [id, record] : collect.Rows)
+    auto rows = T.PassRows(named);
+    ASSERT_EQ(rows.size(), ids.size());
+    for (auto& [id, record] : rows)
       check(static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin()), record, "in a pass");
   }
 }
@@ -713,16 +720,9 @@ TEST(DiskRecordManagerTest, APassReadsEachRowsTextsWhereverTheyLie) {
   for (const std::optional<int32_t> only : {std::optional<int32_t>{}, std::optional<int32_t>{1}}) {
     std::vector<bool> fieldsRead(3, !only);
     if (only) fieldsRead[static_cast<std::size_t>(*only)] = true;
-    struct TCollect final : TADLBaseRecordManager::TRecordVisitor {
-      void Visit(const TADLRecordID& recordID) override { Rows.emplace_back(recordID, *Record); }
-      std::vector<uint8_t>* Record = nullptr;
-      std::vector<std::pair<TADLRecordID, std::vector<uint8_t>>> Rows;
-    } collect;
-    std::vector<uint8_t> buffer = T.NewRecord();
-    collect.Record = &buffer;
-    ASSERT_TRUE(T.RM->ReadAllRecords(S, buffer.data(), &fieldsRead, collect));
-    ASSERT_EQ(collect.Rows.size(), ids.size());
-    for (auto& [id, record] : collect.Rows) {
+    auto rows = T.PassRows(&fieldsRead);
+    ASSERT_EQ(rows.size(), ids.size());
+    for (auto& [id, record] : rows) {
       std::vector<uint8_t> byID = T.Read(id);
       for (int32_t field = 0; field < 3; ++field) {
         SCOPED_TRACE(testing::Message() << "row " << (std::find(ids.begin(), ids.end(), id) - ids.begin())
