@@ -1,5 +1,5 @@
 // Statements run through query components on the built-in memory database,
-// and memory tables filled row by row from texts, for the tests that run SQL
+// and tables filled row by row from texts, for the tests that run SQL
 // end to end.
 #pragma once
 
@@ -34,15 +34,12 @@ inline std::unique_ptr<TADLQuery> OpenMemoryQuery(std::u16string_view sql, bool 
   return query;
 }
 
-// Appends one row per entry of rows: the texts go to the columns in order
-// through setField, by default as strings with "NULL" leaving a column empty.
+// Appends one row per entry of rows to an open table: the texts go to the
+// columns in order through setField, by default as strings with "NULL"
+// leaving a column empty.
 using TFieldSetter = std::function<void(rtl::TField& field, const std::string& text)>;
-inline void FillMemoryTable(std::u16string_view name, const std::vector<std::vector<std::string>>& rows,
-                            const TFieldSetter& setField = {}) {
-  TADLTable table(nullptr);
-  table.SetInMemory(true);
-  table.SetTableName(name);
-  table.Open();
+inline void FillTable(TADLTable& table, const std::vector<std::vector<std::string>>& rows,
+                      const TFieldSetter& setField = {}) {
   for (const auto& row : rows) {
     table.Append();
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -54,6 +51,16 @@ inline void FillMemoryTable(std::u16string_view name, const std::vector<std::vec
     }
     table.Post();
   }
+}
+
+// The same for a table of the memory database.
+inline void FillMemoryTable(std::u16string_view name, const std::vector<std::vector<std::string>>& rows,
+                            const TFieldSetter& setField = {}) {
+  TADLTable table(nullptr);
+  table.SetInMemory(true);
+  table.SetTableName(name);
+  table.Open();
+  FillTable(table, rows, setField);
 }
 
 }  // namespace adl::test

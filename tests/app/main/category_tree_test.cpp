@@ -111,6 +111,7 @@ TEST_F(CategoryTreeTest, SelectingRowsSetsTheFilter) {
   EXPECT_EQ(Window->DropFileTargetMain->Target(), nullptr);
   Window->nxgCat->SetSelectedRow(1);
   EXPECT_EQ(Window->DropFileTargetMain->Target(), Window->ndbgKL);
+  EXPECT_EQ(ListedKeys(), (std::vector<std::u16string>{u"KL_4", u"KL_3"}));
 }
 
 // The results row belongs to the full-text search: refused with the hint at

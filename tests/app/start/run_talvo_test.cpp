@@ -235,6 +235,8 @@ struct TSession {
   std::u16string PickedPath;
   std::vector<std::u16string> Boxes;
   std::vector<std::u16string> Found;
+  // The names the entry list shows without category once the drop is done.
+  std::vector<std::u16string> Uncategorized;
   bool EditorClosed = false;
 };
 
@@ -337,6 +339,10 @@ TEST(ProgramRun, SessionFilesAnEntryAndDroppedDocuments) {
       effect = ui::deCopy;
       window.DropFileTargetMainDragOver(nullptr, Qt::ControlModifier, effect);
       if (effect != ui::deNone) window.DropFileTargetMainDrop(nullptr, dropped, effect);
+      window.nxgCat->SetSelectedRow(TMainWindowTree::kCatRowAll);
+      window.nxgCat->SetSelectedRow(TMainWindowTree::kCatRowNotCategorized);
+      rtl::TDataSet& list = *window.ndbgKL->DataSet();
+      for (list.First(); !list.Eof(); list.Next()) made.Uncategorized.push_back(list.FieldByName(u"KL_Name")->AsString());
 #ifdef ADL_TEST_ARTIFACTS
       ui::test::Grab(window, QStringLiteral("end_to_end_main_window.png"));
 #endif
@@ -354,6 +360,7 @@ TEST(ProgramRun, SessionFilesAnEntryAndDroppedDocuments) {
   EXPECT_EQ(made.PickedPath, u"Garten --> Obst");
   EXPECT_EQ(made.Boxes, (std::vector<std::u16string>{u"Apfel", u"Birne", u"Quitte"}));
   EXPECT_EQ(made.Found, std::vector<std::u16string>{made.EntryKey});
+  EXPECT_EQ(made.Uncategorized, std::vector<std::u16string>{u"ernte bericht.txt"});
   EXPECT_EQ(effect, ui::deCopy);
   // Nothing needed the user's attention: no box at all.
   EXPECT_TRUE(dialogs.Boxes.empty());

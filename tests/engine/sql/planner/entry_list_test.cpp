@@ -2,7 +2,8 @@
 // a dangling category key, none to three keywords, a dangling keyword key,
 // documents): every form of the entry list, the full-text lines with the
 // documents join, date text under German and English settings, and the
-// small queries of the dialogs.
+// small queries of the dialogs; on memory and disk tables with the
+// program's keys and indexes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "rtl/text/code_page.h"
 #include "rtl/time/date_time.h"
 #include "support/dataset_fixture.h"
+#include "support/engine_sql_database.h"
 #include "support/memory_queries.h"
+#include "support/temp_dir.h"
 
 namespace adl::test {
 namespace {
@@ -38,18 +41,24 @@ std::u16string EntryList(std::u16string_view documentsJoin, std::u16string_view 
   return sql;
 }
 
-class EntryListTest : public ::testing::Test {
+// On memory and on disk, over the program's column kinds, keys and indexes.
+class EntryListTest : public ::testing::TestWithParam<bool> {
 protected:
-  static void SetUpTestSuite() {
-    Run(u"CREATE TABLE Category ([CA_KEY] Char(25) NOT NULL, [CA_Name] VarChar(80), [CA_Parent1] Char(25), "
-        u"[CA_Parent2] Char(25), PRIMARY KEY (CA_KEY))");
-    Run(u"CREATE TABLE Suchbegriffe ([SU_KEY] Char(25) NOT NULL, [SU_Name] VarChar(80), PRIMARY KEY (SU_KEY))");
-    Run(u"CREATE TABLE Knowledge ([KL_KEY] Char(25) NOT NULL, [KL_Name] VarChar(80), [KL_Inhalt] Memo, "
-        u"[KL_Erfasst] DateTime, [KL_DocCount] Integer, [CA_KEY] Char(25), [SU_KEY1] Char(25), [SU_KEY2] Char(25), "
-        u"[SU_KEY3] Char(25), PRIMARY KEY (KL_KEY))");
-    Run(u"CREATE TABLE Documents ([DO_KEY] Char(25) NOT NULL, [KL_KEY] Char(25), [DO_Name] VarChar(80), "
-        u"[DO_Imported] Boolean, [DO_Desc] Memo, PRIMARY KEY (DO_KEY))");
-    Run(u"CREATE TABLE Searches ([SE_KEY] Char(25) NOT NULL, [SE_Name] VarChar(80))");
+  EntryListTest() : FDatabase(GetParam(), FDir, "ENTRYLIST") {
+    FDatabase.Execute(
+        "CREATE TABLE Category ([CA_KEY] WideString(25) NOT NULL, [CA_Name] WideString(200), "
+        "[CA_Parent1] WideString(25), [CA_Parent2] WideString(25), PRIMARY KEY [IDX_PRIMARY] (CA_KEY)); "
+        "CREATE INDEX IDX_CA_Parent1 ON Category (CA_Parent1); CREATE INDEX IDX_CA_Parent2 ON Category (CA_Parent2); "
+        "CREATE TABLE Suchbegriffe ([SU_KEY] WideString(25) NOT NULL, [SU_Name] WideString(80), "
+        "PRIMARY KEY [IDX_PRIMARY] (SU_KEY)); "
+        "CREATE TABLE Knowledge ([KL_KEY] WideString(25) NOT NULL, [KL_Name] WideString(80), [KL_Inhalt] WideMemo, "
+        "[KL_Erfasst] DateTime, [KL_DocCount] Integer, [CA_KEY] WideString(25), [SU_KEY1] WideString(25), "
+        "[SU_KEY2] WideString(25), [SU_KEY3] WideString(25), PRIMARY KEY [IDX_PRIMARY] (KL_KEY)); "
+        "CREATE INDEX IDX_KL_CA_KEY ON Knowledge (CA_KEY); CREATE INDEX IDX_KL_Name ON Knowledge (KL_Name); "
+        "CREATE TABLE Documents ([DO_KEY] WideString(25) NOT NULL, [KL_KEY] WideString(25), [DO_Name] WideString(80), "
+        "[DO_Imported] Boolean, [DO_Desc] WideMemo, PRIMARY KEY [IDX_PRIMARY] (DO_KEY)); "
+        "CREATE INDEX IDX_DO_KL_KEY ON Documents (KL_KEY); "
+        "CREATE TABLE Searches ([SE_KEY] WideString(25) NOT NULL, [SE_Name] WideString(200))");
     Fill(u"Category", {{"CA_1", "Reisen", "", ""}, {"CA_2", "Arbeit", "", ""}});
     Fill(u"Suchbegriffe", {{"SU_1", "Berge"}, {"SU_2", "Meer"}, {"SU_3", "Stadt"}});
     // KL_KEY, KL_Name, KL_Inhalt, KL_Erfasst (day of 2018 or ""), KL_DocCount, CA_KEY, SU_KEY1..3
@@ -68,19 +77,19 @@ protected:
                         {"DO_3", "KL_04", "Foto.jpg", "True", "Bild vom Meer"}});
     Fill(u"Searches", {{"SE_1", "Meine Suche"}});
   }
-  static void TearDownTestSuite() {
-    for (const char16_t* table : {u"Category", u"Suchbegriffe", u"Knowledge", u"Documents", u"Searches"})
-      Run(u"DROP TABLE " + std::u16string(table));
-    FreeMemoryDatabaseComponents();
-  }
   ~EntryListTest() override {
     SetEngineFormatSettings(rtl::FormatSettings::English());
-    FreeMemoryDatabaseComponents();
+    if (!FDatabase.OnDisk())
+      FDatabase.Execute("DROP TABLE Category; DROP TABLE Suchbegriffe; DROP TABLE Knowledge; DROP TABLE Documents; "
+                        "DROP TABLE Searches");
   }
 
-  static void Run(std::u16string_view sql) { RunMemorySQL(sql); }
-  static void Fill(std::u16string_view name, const std::vector<TKeys>& rows) {
-    FillMemoryTable(name, rows, [](rtl::TField& field, const std::string& text) {
+  void Fill(std::u16string_view name, const std::vector<TKeys>& rows) const {
+    TADLTable table(nullptr);
+    FDatabase.Place(table);
+    table.SetTableName(name);
+    table.Open();
+    FillTable(table, rows, [](rtl::TField& field, const std::string& text) {
       if (field.FieldName() == u"KL_Erfasst") {
         if (!text.empty()) field.SetAsDateTime(rtl::EncodeDate(2018, 1, 1) + std::stoi(text) - 1 + 0.5);
       } else if (field.FieldName() == u"DO_Imported") {
@@ -91,11 +100,14 @@ protected:
     });
   }
   // One column of the statement's rows, in its order; NULL as "NULL".
-  static TKeys Column(std::u16string_view sql, std::u16string_view column) {
-    std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
+  TKeys Column(std::u16string_view sql, std::u16string_view column) const {
+    TADLQuery query(nullptr);
+    FDatabase.Place(query);
+    query.SQL().SetText(sql);
+    query.Open();
     TKeys values;
-    for (query->First(); !query->Eof(); query->Next()) {
-      rtl::TField& field = *query->FieldByName(column);
+    for (query.First(); !query.Eof(); query.Next()) {
+      rtl::TField& field = *query.FieldByName(column);
       values.push_back(field.IsNull() ? "NULL" : rtl::WideToAnsi(field.AsString()));
     }
     return values;
@@ -104,9 +116,12 @@ protected:
     std::sort(keys.begin(), keys.end());
     return keys;
   }
+
+  TempDir FDir;
+  TEngineSQLDatabase FDatabase;
 };
 
-TEST_F(EntryListTest, EntryListForms) {
+TEST_P(EntryListTest, EntryListForms) {
   // All entries, by name.
   EXPECT_EQ(Column(EntryList(u"", u"", u"KL_Name"), u"KL_KEY"),
             (TKeys{"KL_08", "KL_07", "KL_04", "KL_03", "KL_01", "KL_09", "KL_02", "KL_06", "KL_05", "KL_10"}));
@@ -145,7 +160,7 @@ TEST_F(EntryListTest, EntryListForms) {
 }
 
 // The capture date against date text in the program's short date format.
-TEST_F(EntryListTest, DatesAsTextFollowTheFormatSettings) {
+TEST_P(EntryListTest, DatesAsTextFollowTheFormatSettings) {
   struct TCase {
     const rtl::FormatSettings* Settings;
     const char16_t* Where;
@@ -160,7 +175,7 @@ TEST_F(EntryListTest, DatesAsTextFollowTheFormatSettings) {
   }
 }
 
-TEST_F(EntryListTest, DialogQueries) {
+TEST_P(EntryListTest, DialogQueries) {
   EXPECT_EQ(Column(u"SELECT COUNT(*) AS Anzahl FROM Documents WHERE KL_KEY = 'KL_04'", u"Anzahl"), TKeys{"2"});
   EXPECT_EQ(Sorted(Column(u"SELECT * FROM Documents WHERE DO_Imported = True", u"DO_KEY")), (TKeys{"DO_1", "DO_3"}));
   EXPECT_EQ(Column(u"SELECT * FROM SEARCHES", u"SE_Name"), TKeys{"Meine Suche"});
@@ -169,6 +184,9 @@ TEST_F(EntryListTest, DialogQueries) {
   EXPECT_EQ(Column(u"SELECT * FROM Category WHERE (CA_Parent1 = '') AND (CA_Parent2 = '') ORDER BY CA_Name", u"CA_KEY"),
             (TKeys{"CA_2", "CA_1"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, EntryListTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace
 }  // namespace adl::test
