@@ -65,6 +65,7 @@ TADLExpression::~TADLExpression() = default;
 void TADLExpression::TreeChanged() {
   FProgram.reset();
   FTreeAnswered = false;
+  FFieldsRead.reset();
 }
 
 void TADLExpression::SetRootExprNode(TNodePtr root) {
@@ -389,7 +390,22 @@ bool TADLExpression::ReadsStoredRowsOf(const TADLFieldDefs& defs, const uint8_t*
 bool TADLExpression::GetResultOnStoredRow(const uint8_t* row) { return FProgram->RunOnStoredRow(row); }
 
 bool TADLExpression::MarkFieldsRead(const TADLCursor* cursor, std::vector<bool>& fields) const {
-  return !FRootExprNode || TADLFilterProgram::MarkColumnsRead(*FRootExprNode, cursor, fields);
+  const std::vector<bool>* read = FieldsRead(cursor);
+  if (read == nullptr) return false;
+  if (fields.size() < read->size()) fields.resize(read->size(), false);
+  for (std::size_t fieldNo = 0; fieldNo < read->size(); ++fieldNo)
+    if ((*read)[fieldNo]) fields[fieldNo] = true;
+  return true;
+}
+
+const std::vector<bool>* TADLExpression::FieldsRead(const TADLCursor* cursor) const {
+  if (FFieldsRead && FFieldsRead->Cursor == cursor && FFieldsRead->Root == FRootExprNode.get())
+    return &FFieldsRead->Fields;
+  // A no is asked again: a column not yet bound may be bound by then.
+  std::vector<bool> fields;
+  if (FRootExprNode && !TADLFilterProgram::MarkColumnsRead(*FRootExprNode, cursor, fields)) return nullptr;
+  FFieldsRead.emplace(TFieldsRead{.Cursor = cursor, .Root = FRootExprNode.get(), .Fields = std::move(fields)});
+  return &FFieldsRead->Fields;
 }
 
 bool TADLExpression::IsAggregated() { return FRootExprNode && FRootExprNode->IsAggregated(); }

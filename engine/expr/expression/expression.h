@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -179,6 +180,10 @@ public:
   // Marks the columns of cursor the tree reads in fields (a flag by field
   // number); false when it may read cursor's record otherwise.
   bool MarkFieldsRead(const TADLCursor* cursor, std::vector<bool>& fields) const;
+  // The same flags on their own, nullptr where MarkFieldsRead is false.
+  // A yes is kept for the last cursor asked until the tree or its binding
+  // changes: a filtered key lookup asks once a record it tests.
+  const std::vector<bool>* FieldsRead(const TADLCursor* cursor) const;
   bool IsNullConst() const;
   bool IsField() const;
   bool IsConst() const;
@@ -356,6 +361,13 @@ private:
   // The tree compiled for GetResult; none until it is asked for twice.
   std::unique_ptr<TADLFilterProgram> FProgram;
   bool FTreeAnswered = false;
+  // FieldsRead's last yes: for Cursor on the tree at Root.
+  struct TFieldsRead {
+    const TADLCursor* Cursor = nullptr;
+    const TADLExprNode* Root = nullptr;
+    std::vector<bool> Fields;
+  };
+  mutable std::optional<TFieldsRead> FFieldsRead;
   bool FKeepsIndexScanConditions = false;
   // The comparisons lifted and held while keeping; none before the first
   // extraction.

@@ -914,12 +914,61 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
 bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCondition& condition,
                                      TADLRecordID& recordID) {
   if (RootPageNo() == -1) return false;
+  if (condition.Condition == scEqual) {
+    const int32_t leafPageNo = LookupLeafToTry(sessionID);
+    if (leafPageNo != -1) {
+      const std::optional<bool> found = FindOnLeaf(sessionID, leafPageNo, condition, recordID);
+      if (found) return *found;
+    }
+  }
   TADLKeyPath path;
   // The leaf hands the found entry's reference over while held: no second fetch.
   TReference reference;
   ADL_ASSERT(KeyRef().ReferenceSize() == reference.size());
   if (!FindByCondition(sessionID, condition, true, path, reference.data())) return false;
+  NoteLookupLeaf(sessionID, path.Item(path.Count() - 1).PageNo);
   recordID = RecordIDOf(reference);
+  return true;
+}
+
+bool TADLBTreeIndex::LookupLeafCurrent(int32_t sessionID) const {
+  const TLookupLeaf& leaf = FLookupLeaf;
+  return leaf.SessionID == sessionID && leaf.TreeChangeCount == FTreeChangeCount &&
+         leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
+}
+
+int32_t TADLBTreeIndex::LookupLeafToTry(int32_t sessionID) {
+  TADLThreadSyncGuard lock(FThreadSync, false);
+  return FLookupLeaf.Repeats && LookupLeafCurrent(sessionID) ? FLookupLeaf.PageNo : -1;
+}
+
+void TADLBTreeIndex::NoteLookupLeaf(int32_t sessionID, int32_t pageNo) {
+  TADLThreadSyncGuard lock(FThreadSync, true);
+  TLookupLeaf& leaf = FLookupLeaf;
+  leaf.Repeats = leaf.PageNo == pageNo && LookupLeafCurrent(sessionID);
+  leaf.SessionID = sessionID;
+  leaf.PageNo = pageNo;
+  leaf.TreeChangeCount = FTreeChangeCount;
+  leaf.TableChangeCount = LTableData->ChangeCount();
+  leaf.PageViewCount = LTableData->PageViewCount();
+}
+
+std::optional<bool> TADLBTreeIndex::FindOnLeaf(int32_t sessionID, int32_t leafPageNo,
+                                               const TADLScanSearchCondition& condition, TADLRecordID& recordID) {
+  std::optional<TADLBTreeKeyRef> partial;
+  const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
+  const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
+  const TADLBTreeKeyProbe probe(layout, key);
+  TADLBTreePage leaf = LoadPage(sessionID, leafPageNo, &layout);
+  if (!leaf.IsLeaf()) return std::nullopt;
+  TADLBTreeLeafController controller(leaf);
+  // An entry below the key before the first one at least the key, both on
+  // this leaf: that one is the tree's first at least the key. At either
+  // end of the leaf the neighbour may hold it.
+  const int32_t lower = controller.LowerBound(probe, 0);
+  if (lower <= 0 || lower >= leaf.EntryCount()) return std::nullopt;
+  if (!controller.KeyMatch(lower, probe, scEqual)) return false;
+  recordID = RecordIDAt(leaf, lower);
   return true;
 }
 

@@ -268,6 +268,17 @@ private:
   // after it the way forward says (PageNo -1 when the leaf ends there).
   TADLRecordID TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
                              std::span<const uint8_t>& key) const;
+  // The leaf a key lookup tries before a descent from the root (see
+  // FLookupLeaf); -1 for none.
+  int32_t LookupLeafToTry(int32_t sessionID);
+  // Under the index's lock: FLookupLeaf is the session's, the tree, the
+  // table and the session's view of the pages as they were then.
+  bool LookupLeafCurrent(int32_t sessionID) const;
+  void NoteLookupLeaf(int32_t sessionID, int32_t pageNo);
+  // FindFirstRecord's equal key on that leaf alone; nullopt when the leaf
+  // cannot tell (the key at or beyond either end of it).
+  std::optional<bool> FindOnLeaf(int32_t sessionID, int32_t leafPageNo, const TADLScanSearchCondition& condition,
+                                 TADLRecordID& recordID);
   // Reads the record the step reached, the following one fetched ahead.
   void ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLRecordID& following);
   // One step along a level's links for MoveToNext (forward) / MoveToPrior.
@@ -319,6 +330,21 @@ private:
     uint64_t PageViewCount = 0;
     std::vector<uint8_t> Entries;
   } FStepLeaf;
+  // The leaf of the last key lookup (FindFirstRecord). Keys looked up in
+  // order, or in a small table, land on one leaf again and again: while the
+  // last two did, the next lookup searches that leaf first, and descends
+  // from the root only when its key lies at either end of it. The leaf
+  // serves while it is the session's and the tree, the table and the
+  // session's view of the pages are as they were then. Guarded by
+  // FThreadSync.
+  struct TLookupLeaf {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    bool Repeats = false;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    uint64_t PageViewCount = 0;
+  } FLookupLeaf;
   std::atomic<int32_t> FHeldPages{0};
   // Deletes mostly land on leaves that deletes before them took entries
   // off: in index order (a range) the leaf of the one before, in the order

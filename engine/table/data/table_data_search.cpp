@@ -4,10 +4,12 @@
 // order without an index scan, or an index scan whose records come in the
 // cursor's index order, in storage order, or in another index's order.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -799,10 +801,12 @@ bool TADLTableData::LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondi
       (!meets(cursor.RangeStartBuffer(), cursor.RangeStartKeyFieldCount(), cursor.RangeStartExclusive(), 1) ||
        !meets(cursor.RangeEndBuffer(), cursor.RangeEndKeyFieldCount(), cursor.RangeEndExclusive(), -1)))
     return false;
-  std::vector<TADLExpression*> filters;
+  std::array<TADLExpression*, 2> filterSlots{};
+  std::size_t filterCount = 0;
   for (TADLExpressionBase* filter : {cursor.FilterExpression(), cursor.SQLFilterExpression()})
     if (filter != nullptr && !static_cast<TADLExpression*>(filter)->IsEmpty())
-      filters.push_back(static_cast<TADLExpression*>(filter));
+      filterSlots[filterCount++] = static_cast<TADLExpression*>(filter);
+  const std::span<TADLExpression* const> filters(filterSlots.data(), filterCount);
   const int32_t sessionID = CursorSessionID(cursor);
   const auto read = [&](uint8_t* buffer, const std::vector<bool>* fieldsRead) {
     TADLNavigationInfo info;
@@ -815,14 +819,18 @@ bool TADLTableData::LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondi
   // The filters' test reads only the columns they look at, into a scratch
   // buffer: most records a filtered lookup meets fail it.
   const auto passes = [&] {
-    std::vector<bool> fieldsRead;
-    bool some = true;
-    for (TADLExpression* filter : filters) some = some && filter->MarkFieldsRead(&cursor, fieldsRead);
+    // One filter's own set serves as it is, kept by the filter.
+    std::vector<bool> merged;
+    const std::vector<bool>* fieldsRead = filters[0]->FieldsRead(&cursor);
+    if (filters.size() > 1 && fieldsRead != nullptr) {
+      merged = *fieldsRead;
+      fieldsRead = filters[1]->MarkFieldsRead(&cursor, merged) ? &merged : nullptr;
+    }
     TADLRecordBufferCache& cache = *RecordBufferCache();
     uint8_t* const scratch = cache.GetBuffer();
     return rtl::Finally(
         [&] {
-          if (!read(scratch, some ? &fieldsRead : nullptr)) return false;
+          if (!read(scratch, fieldsRead)) return false;
           for (TADLExpression* filter : filters) {
             filter->AssignCursorBuffer(scratch);
             if (!filter->GetResult()) return false;

@@ -3,7 +3,9 @@
 // Its reads must still step exactly as single reads do (ends, direction
 // changes, record numbers), show every change made through this process at
 // the next read, and another process's commit from the next batch on, or
-// once the batch has aged.
+// once the batch has aged. Key searches keep what they may between two of
+// them (the leaf of the last lookup, the columns a filter reads), and must
+// still answer as a search from nothing would.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/expr/expression/expression.h"
 #include "engine/table/data/read_ahead.h"
 #include "rtl/base/system.h"
 #include "support/fake_ticks.h"
@@ -346,6 +349,116 @@ TEST_F(LocalCursorReadAheadTest, AKeySearchThroughAViewHandsOverItsRecordOnlyWhi
     EXPECT_NE(reread(), grrOK);
     cursor.ResetRange();
   }
+}
+
+// Lookups that keep landing on one leaf search it first. They must find
+// exactly what the tree holds, keys in order or not, present or between two
+// stored ones, and see a change made between two of them on that leaf by
+// another cursor of the session or by another session.
+TEST_F(LocalCursorReadAheadTest, KeyLookupsFindWhatTheTreeHoldsWhateverLeafTheyTryFirst) {
+  TOpenTable items(*Reader, u"Items");
+  TADLCursor& cursor = items.Cursor();
+  const auto lookUp = [&](int32_t key) {
+    const bool found = FindById(cursor, key);
+    ASSERT_EQ(found, Model.count(key) != 0) << key;
+    if (!found) return;
+    ASSERT_EQ(cursor.GetRecordBuffer(grmCurrent), grrOK) << key;
+    EXPECT_EQ(items.Int(ifId), key);
+    EXPECT_EQ(items.Int(ifVal), Model[key]);
+  };
+  std::vector<int32_t> keys;
+  for (int32_t position = 0; position <= RecordCount + 1; ++position) {
+    keys.push_back(KeyAt(position));
+    keys.push_back(KeyAt(position) + 5);
+  }
+  const auto n = keys.size();
+  const std::pair<const char*, std::function<int32_t(std::size_t)>> orders[] = {
+      {"ascending", [&](std::size_t i) { return keys[i]; }},
+      {"descending", [&](std::size_t i) { return keys[n - 1 - i]; }},
+      // 97 is prime to the count: every key once, in jumps.
+      {"jumping", [&](std::size_t i) { return keys[i * 97 % n]; }},
+      {"to and fro", [&](std::size_t i) { return keys[i % 2 == 0 ? i / 2 : n - 1 - i / 2]; }},
+  };
+  ASSERT_NE(n % 97, 0u);
+  for (const auto& [name, keyAt] : orders) {
+    SCOPED_TRACE(name);
+    for (std::size_t i = 0; i < n; ++i) lookUp(keyAt(i));
+  }
+
+  const int32_t key = KeyAt(100);
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"an insert through another cursor of the session",
+       [&] {
+         TOpenTable other(*Reader, u"Items");
+         Insert(other, key + 5, -1);
+         Model[key + 5] = -1;
+       }},
+      {"a delete through another session",
+       [&] {
+         TOpenTable other(*Writer, u"Items");
+         ASSERT_TRUE(other.MoveTo(key));
+         other.Cursor().InternalDelete();
+         ASSERT_EQ(other.Cursor().ErrorCode(), 0);
+         Model.erase(key);
+       }},
+      {"an insert through another session",
+       [&] {
+         TOpenTable other(*Writer, u"Items");
+         Insert(other, key + 3, -2);
+         Model[key + 3] = -2;
+       }},
+      {"a committed transaction of another session",
+       [&] {
+         Writer->StartTransaction();
+         {
+           TOpenTable other(*Writer, u"Items");
+           ASSERT_TRUE(other.MoveTo(key + 5));
+           other.Cursor().InternalDelete();
+           ASSERT_EQ(other.Cursor().ErrorCode(), 0);
+           Insert(other, key + 7, -3);
+         }
+         Writer->Commit(false);
+         Model.erase(key + 5);
+         Model[key + 7] = -3;
+       }},
+  };
+  for (const auto& [name, change] : changes) {
+    SCOPED_TRACE(name);
+    for (const int32_t near : {key - 20, key - 10}) lookUp(near);
+    change();
+    for (const int32_t near : {key, key + 3, key + 5, key + 7, key - 10}) lookUp(near);
+  }
+}
+
+// A filtered lookup reads only the columns its filter tests: a filter
+// changed between two lookups, or bound to another cursor, brings its own.
+TEST_F(LocalCursorReadAheadTest, AFilteredKeyLookupTestsTheFilterInForceThen) {
+  TOpenTable items(*Reader, u"Items");
+  TADLCursor& cursor = items.Cursor();
+  cursor.ActivateFilters(u"Val >= 3", false, false);
+  EXPECT_TRUE(FindById(cursor, KeyAt(3)));
+  EXPECT_FALSE(FindById(cursor, KeyAt(2)));
+  cursor.ActivateFilters(u"Name = 'name 20'", false, false);
+  EXPECT_FALSE(FindById(cursor, KeyAt(3)));
+  EXPECT_TRUE(FindById(cursor, KeyAt(2)));
+
+  // The same expression parsed again, then bound to another cursor.
+  TOpenTable other(*Reader, u"Items");
+  TADLExpression expression(Reader.get(), nullptr);
+  const auto read = [](const std::vector<bool>* fields) {
+    std::vector<int32_t> fieldNos;
+    for (std::size_t fieldNo = 0; fields != nullptr && fieldNo < fields->size(); ++fieldNo)
+      if ((*fields)[fieldNo]) fieldNos.push_back(static_cast<int32_t>(fieldNo));
+    return fieldNos;
+  };
+  expression.ParseForFilter(&cursor, u"Val >= 3", false, false);
+  EXPECT_EQ(read(expression.FieldsRead(&cursor)), std::vector<int32_t>{ifVal});
+  EXPECT_EQ(read(expression.FieldsRead(&cursor)), std::vector<int32_t>{ifVal});
+  expression.ParseForFilter(&cursor, u"Name = 'x' AND Owner = 1", false, false);
+  EXPECT_EQ(read(expression.FieldsRead(&cursor)), (std::vector<int32_t>{ifOwner, ifName}));
+  expression.AssignCursor(&other.Cursor());
+  EXPECT_EQ(expression.FieldsRead(&cursor), nullptr);
+  EXPECT_EQ(read(expression.FieldsRead(&other.Cursor())), (std::vector<int32_t>{ifOwner, ifName}));
 }
 
 }  // namespace

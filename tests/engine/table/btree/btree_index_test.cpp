@@ -309,6 +309,43 @@ TEST(BTreeIndexTest, TextKeySearchesAgreeWithTheFullCompare) {
   }
 }
 
+// Lookups that keep landing on one leaf try it first: they still find
+// exactly the tree's entries, also at the leaf's ends, and a leaf emptied
+// and freed by deletes between two lookups is not searched again.
+TEST(BTreeIndexTest, KeyLookupsOnTheLeafTheyRepeatFindTheTreesEntries) {
+  BTreeFixture tree(SmallPage);
+  // Even keys 2..400, record id = key.
+  for (int32_t k = 2; k <= 400; k += 2) tree.Insert(k, k);
+  std::set<int32_t> stored;
+  for (int32_t k = 2; k <= 400; k += 2) stored.insert(k);
+  const auto lookUp = [&](int32_t k) {
+    std::vector<uint8_t> key = tree.Table.Record(k);
+    TADLScanSearchCondition search;
+    search.Condition = scEqual;
+    search.KeyRecordBuffer = key.data();
+    search.KeyFieldCount = 1;
+    TADLRecordID found{};
+    const bool any = tree.Index.FindFirstRecord(IndexSession, search, found);
+    ASSERT_EQ(any, stored.count(k) != 0) << k;
+    if (any) {
+      EXPECT_EQ(found.PageNo, k);
+    }
+  };
+  for (int32_t k = 0; k <= 402; ++k) lookUp(k);
+  for (int32_t k = 402; k >= 0; --k) lookUp(k);
+  // Around one leaf's entries, then all of them deleted: the leaf merges
+  // away, its page freed as it was.
+  for (int32_t k = 100; k <= 104; ++k) lookUp(k);
+  for (int32_t k = 60; k <= 160; k += 2) {
+    tree.Delete(k, k);
+    stored.erase(k);
+  }
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+  for (int32_t k = 100; k <= 104; ++k) lookUp(k);
+  for (int32_t k = 50; k <= 170; ++k) lookUp(k);
+  tree.Index.CheckInvariants(IndexSession);
+}
+
 TEST(BTreeIndexTest, UniqueChecksTreatNullKeysAsEqual) {
   BTreeFixture tree(SmallPage, IndexOn({u"K"}, false, true));
   std::vector<uint8_t> one = tree.Table.Record(1), two = tree.Table.Record(2), none = tree.Table.Record({});
