@@ -229,7 +229,7 @@ void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
   for (const TADLIndexDef* def : IndexManager()->IndexDefs()) IndexManager()->CloseIndex(def->ObjectID());
   IndexManager()->EditIndexDefs().Clear();
   IndexManager()->EditIndexDefs().LoadFromStream(stream);
-  ConstraintManager()->ConstraintDefs().Clear();
+  ConstraintManager()->EditConstraintDefs().Clear();
   ConstraintManager()->LoadFromStream(stream);
   bool blobFields = false;
   for (const TADLFieldDef* def : fields.FieldDefs()) blobFields = blobFields || IsBLOBFieldType(def->BaseFieldType());

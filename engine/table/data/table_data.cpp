@@ -135,7 +135,7 @@ void TADLTableData::InitConstraintManager(TADLConstraintDefs& constraintDefs) {
   FConstraintManager.reset();
   AssignNewObjectIds(constraintDefs);
   FConstraintManager = std::make_unique<TADLBaseConstraintManager>(this);
-  FConstraintManager->ConstraintDefs().Assign(constraintDefs);
+  FConstraintManager->EditConstraintDefs().Assign(constraintDefs);
   FConstraintManager->LinkObjectIds();
   FConstraintManager->FillConstraintAutoNames();
 }

@@ -104,7 +104,7 @@ void TADLTableData::RenameReferencingTables(TADLCursor& cursor, std::u16string_v
 
 void TADLTableData::RenameReferenceTableName(TADLCursor& /*cursor*/, std::u16string_view oldName,
                                              std::u16string_view newName) {
-  for (TADLConstraintDefForeignKeyAction* def : ForeignKeyDefs(FConstraintManager->ConstraintDefs())) {
+  for (TADLConstraintDefForeignKeyAction* def : ForeignKeyDefs(FConstraintManager->EditConstraintDefs())) {
     if (rtl::SameText(def->ReferencedTableName(), oldName)) def->SetReferencedTableName(newName);
     RemoveTempForeignKeyPrefixes(*def);
   }
@@ -190,7 +190,7 @@ void TADLTableData::AddForeignKey(TADLCursor& cursor, const TADLConstraintDefFor
   if (!selfReferencing) partner = TADLPartnerCursor::Open(cursor, constraintDef, true, false);
   TADLCursor& referencedCursor = selfReferencing ? cursor : partner.Cursor();
   TADLTableData& referenced = selfReferencing ? *this : partner.TableData();
-  TADLConstraintDefs& defs = FConstraintManager->ConstraintDefs();
+  TADLConstraintDefs& defs = FConstraintManager->EditConstraintDefs();
   if (defs.GetDefByName(constraintDef.Name()) != nullptr)
     throw EADLException(11588, msg::SForeignKeyNameTaken, {constraintDef.Name(), FTableName});
   TADLConstraintDefForeignKey key;
@@ -270,7 +270,7 @@ void TADLTableData::CreateForeignKeyActions(TADLCursor& cursor) {
   std::vector<TADLPartnerCursor> partners;
   std::vector<TAddedAction> added;
   try {
-    for (TADLConstraintDef* def : FConstraintManager->ConstraintDefs()) {
+    for (TADLConstraintDef* def : FConstraintManager->EditConstraintDefs()) {
       if (def->ConstraintType() != ctFK) continue;
       auto& key = static_cast<TADLConstraintDefForeignKey&>(*def);
       const bool selfReferencing = rtl::SameText(key.ReferencedTableName(), FTableName);
@@ -288,7 +288,7 @@ void TADLTableData::CreateForeignKeyActions(TADLCursor& cursor) {
     // The actions already made would refer to a table that is never
     // created: they go again before the failure passes on.
     for (const TAddedAction& action : added) {
-      TADLConstraintDefs& defs = action.Table->FConstraintManager->ConstraintDefs();
+      TADLConstraintDefs& defs = action.Table->FConstraintManager->EditConstraintDefs();
       const int32_t index = defs.GetDefNumberByName(action.Name);
       if (index >= 0) defs.Delete(index);
     }
@@ -309,7 +309,7 @@ void TADLTableData::CreateForeignKeyActions(TADLCursor& cursor) {
 
 void TADLTableData::DeleteConstraint(TADLCursor& cursor, std::u16string_view name, bool cascade,
                                      bool fkPartialDelete) {
-  TADLConstraintDefs& defs = FConstraintManager->ConstraintDefs();
+  TADLConstraintDefs& defs = FConstraintManager->EditConstraintDefs();
   const TADLConstraintDef* def = defs.GetDefByName(name);
   if (def == nullptr) throw EADLException(11482, msg::SConstraintDoesNotExist, {name, FTableName});
   if (def->ConstraintType() == ctPK) {

@@ -77,8 +77,10 @@ public:
                                                          std::u16string_view referencedTableName,
                                                          int32_t referencedTableObjectID);
 
-  // The writable list counts as changed (DefinitionsStamp).
-  TADLConstraintDefs& ConstraintDefs() {
+  // The writable list counts as changed (DefinitionsStamp); a reader takes
+  // ConstraintDefs, so that the cursors' copies of unchanged definitions
+  // hold.
+  TADLConstraintDefs& EditConstraintDefs() {
     FDefinitionsStamp.NoteChange();
     return FConstraintDefs;
   }

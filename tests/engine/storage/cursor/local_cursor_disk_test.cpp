@@ -425,6 +425,45 @@ TEST_F(LocalCursorDiskTest, CopiesOfTheDefinitionsFollowEveryChangeOfTheTable) {
   }
 }
 
+// Reading the table's constraints, as every insert and delete does, is no
+// change: the cursors keep the copies they have. An edit through the
+// writable list reaches them at their next read.
+TEST_F(LocalCursorDiskTest, OnlyAnEditOfTheConstraintsRenewsTheCursorsCopies) {
+  TADLLocalCursor& first = TableOf(u"T", {1, 2}, true);
+  TADLIndexDefs added;
+  test::AddIndex(added, u"ByName", {u"Name"}).SetUnique(true);
+  first.AddIndex(*added.GetDef(0));
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  TADLBaseConstraintManager& manager = *first.TableData()->ConstraintManager();
+  ASSERT_EQ(manager.ConstraintDefs().Count(), 1);
+  std::vector<std::pair<TADLLocalCursor*, const TADLConstraintDefs*>> copies;
+  for (TADLLocalCursor* cursor : {&first, &second}) {
+    cursor->GetIndexDefs();
+    copies.emplace_back(cursor, cursor->ConstraintDefs());
+  }
+
+  Insert(first, 3);
+  Post(second, 4, "d");
+  ASSERT_EQ(second.ErrorCode(), 0);
+  MoveTo(first, 1);
+  first.InternalDelete();
+  ASSERT_EQ(first.ErrorCode(), 0);
+  EXPECT_EQ(manager.ConstraintDefs().Count(), 1);
+  for (const auto& [cursor, copy] : copies) {
+    cursor->GetIndexDefs();
+    EXPECT_EQ(cursor->ConstraintDefs(), copy);
+  }
+
+  manager.EditConstraintDefs().GetDef(0)->SetName(u"Renamed");
+  for (const auto& [cursor, copy] : copies) {
+    cursor->GetIndexDefs();
+    EXPECT_NE(cursor->ConstraintDefs(), copy);
+    EXPECT_EQ(cursor->ConstraintDefs()->GetDef(0)->Name(), u"Renamed");
+    cursor->CheckInvariants();
+  }
+}
+
 TEST_F(LocalCursorDiskTest, ConstraintChangesNeedTheTableOpenExclusively) {
   TADLLocalCursor& cursor = TableOf(u"T", {1});
   TADLConstraintDefForeignKey key;

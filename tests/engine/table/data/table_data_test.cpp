@@ -78,7 +78,7 @@ TEST_F(TableDataTest, CreateTableGivesIdsSequencesAndNames) {
   EXPECT_EQ(sequence.Increment(), id.AutoincIncrement());
 
   const TADLConstraintDefNotNull& notNull =
-      *static_cast<TADLConstraintDefNotNull*>(FTable->ConstraintManager()->ConstraintDefs().GetDef(0));
+      *static_cast<const TADLConstraintDefNotNull*>(FTable->ConstraintManager()->ConstraintDefs().GetDef(0));
   EXPECT_EQ(notNull.Name(), u"$C_NotNull$Name");
   EXPECT_EQ(notNull.ColumnObjectID(), 2);
   EXPECT_FALSE(FTable->ConstraintManager()->Empty());

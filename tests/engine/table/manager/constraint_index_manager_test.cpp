@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(ManagerTest, LinkingResolvesNamesIntoObjectIds) {
-  TADLConstraintDefs& defs = Constraints().ConstraintDefs();
+  TADLConstraintDefs& defs = Constraints().EditConstraintDefs();
   TADLConstraintDefPrimary& pk = *defs.AddPK();
   pk.SetIndexName(u"pk");
   pk.Columns = {{u"A", -1}};
@@ -128,7 +128,7 @@ TEST_F(ManagerTest, LinkingErrors) {
 
 TEST_F(ManagerTest, AutomaticNames) {
   rtl::RandSeed(3);
-  TADLConstraintDefs& defs = Constraints().ConstraintDefs();
+  TADLConstraintDefs& defs = Constraints().EditConstraintDefs();
   defs.AddNotNull()->SetNames(u"C");
   defs.AddNotNull()->SetNames(u"C");
   defs.AddCheck()->SetNames(u"C");
@@ -149,7 +149,7 @@ TEST_F(ManagerTest, AutomaticNames) {
 }
 
 TEST_F(ManagerTest, ConstraintStreamFormClearsEmptyWhenSomethingIsLoaded) {
-  TADLConstraintDefs& defs = Constraints().ConstraintDefs();
+  TADLConstraintDefs& defs = Constraints().EditConstraintDefs();
   defs.AddNotNull()->SetNames(u"A");
   TADLMemoryStream stream;
   Constraints().SaveToStream(stream);
