@@ -21,16 +21,14 @@ const TADLFieldDef& CheckedField(int32_t fieldNo, const TADLFieldDefs& fieldDefs
 
 int32_t TerminatorSize(TADLAdvancedFieldType type) { return IsWideStringAdvancedFieldType(type) ? 2 : 1; }
 
-// Bytes of the text in a field before its terminator, looking no further
-// than the field's end.
-int32_t FieldTextLength(std::span<const uint8_t> field, int32_t terminator) {
-  const auto fieldSize = static_cast<int32_t>(field.size());
-  const int32_t units = fieldSize / terminator;
-  const auto length = static_cast<int32_t>(TerminatedTextUnits(field.data(), units, terminator));
-  return length == units ? fieldSize : length * terminator;
-}
-
 }  // namespace
+
+std::span<const uint8_t> CharacterFieldText(std::span<const uint8_t> field, bool wide) {
+  const int32_t terminator = wide ? 2 : 1;
+  const auto units = static_cast<int64_t>(field.size()) / terminator;
+  const int64_t length = TerminatedTextUnits(field.data(), units, terminator);
+  return length == units ? field : field.first(static_cast<std::size_t>(length * terminator));
+}
 
 template <typename Byte>
 std::span<Byte> TADLRecordViewOf<Byte>::Slice(int64_t offset, int64_t size) const {
@@ -71,9 +69,8 @@ std::span<Byte> TADLRecordViewOf<Byte>::ValueBytes(const TADLFieldDef& def) cons
   const std::span<Byte> field = FieldBytes(def);
   const TADLAdvancedFieldType type = def.AdvancedFieldType();
   if (!IsCharacterFieldType(type)) return field;
-  const int32_t terminator = TerminatorSize(type);
-  const int32_t size = std::min(FieldTextLength(field, terminator) + terminator, static_cast<int32_t>(field.size()));
-  return field.first(static_cast<std::size_t>(size));
+  const std::size_t text = CharacterFieldText(field, IsWideStringAdvancedFieldType(type)).size();
+  return field.first(std::min(text + static_cast<std::size_t>(TerminatorSize(type)), field.size()));
 }
 
 template <typename Byte>

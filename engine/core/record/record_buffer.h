@@ -52,6 +52,10 @@ struct TADLRecordBufferLayout {
   int32_t CalculatedFieldsOffset = 0;  // = RecordSize
 };
 
+// Of a character field's MemoryDataSize bytes, those of its text: up to its
+// first zero unit (two bytes in a wide string), or all of them.
+std::span<const uint8_t> CharacterFieldText(std::span<const uint8_t> field, bool wide);
+
 // Byte is uint8_t for a view that writes, const uint8_t for one that reads.
 template <typename Byte>
 class TADLRecordViewOf {

@@ -197,6 +197,10 @@ public:
   // ---- Field data --------------------------------------------------------
   bool GetFieldData(rtl::TField* field, void* buffer, bool nativeFormat) override;
   void SetFieldData(rtl::TField* field, const void* buffer, bool nativeFormat) override;
+  // A data field's text where the active record buffer holds it; false for
+  // calculated and lookup fields, a column of another width and states
+  // without a record, which GetFieldData reads.
+  bool GetFieldText(rtl::TField* field, std::span<const uint8_t>& text) override;
   bool GetIsIndexField(rtl::TField* field) override;
   // Field fieldNo (0-based, as AdvFieldDefs counts) of the current state's
   // buffer as an engine value; a BLOB is read whole, its block ending in two

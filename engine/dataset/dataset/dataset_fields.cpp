@@ -12,6 +12,7 @@
 #include "engine/dataset/dataset/blob_stream.h"
 #include "engine/dataset/dataset/dataset.h"
 #include "engine/dataset/dataset/dataset_messages.h"
+#include "engine/dataset/dataset/field_conversion.h"
 #include "rtl/base/application_exception.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/field/blob_fields.h"
@@ -20,18 +21,6 @@ namespace adl {
 namespace {
 
 [[noreturn]] void RaiseNilFieldPointer(int32_t code) { throw EADLException(code, dsmsg::SNilPointer); }
-
-// Bytes of a character value's terminator: 0 for other types.
-int32_t TerminatorSize(rtl::TFieldType type) {
-  switch (type) {
-    case rtl::ftString:
-    case rtl::ftFixedChar:
-    case rtl::ftGuid: return 1;
-    case rtl::ftWideString:
-    case rtl::ftFixedWideChar: return 2;
-    default: return 0;
-  }
-}
 
 // Bytes of the text at p before its terminator, at most limit.
 int32_t TextBytes(const uint8_t* p, int32_t terminator, int32_t limit) {
@@ -77,7 +66,7 @@ bool TADLDataSet::GetFieldData(rtl::TField* field, void* buffer, bool) {
     const uint8_t* slot = CalcFieldSlot(record, *field);
     if (slot[0] == 0) return false;
     if (buffer == nullptr) return true;
-    const int32_t terminator = TerminatorSize(field->DataType());
+    const int32_t terminator = TextUnitSize(field->DataType());
     const int32_t size = field->DataSize();
     if (terminator == 0) {
       std::memcpy(buffer, slot + 1, static_cast<std::size_t>(size));
@@ -94,6 +83,18 @@ bool TADLDataSet::GetFieldData(rtl::TField* field, void* buffer, bool) {
   return ReadFieldValue(cursor, field->FieldNo() - 1, record, buffer, FFieldAccess[index]);
 }
 
+bool TADLDataSet::GetFieldText(rtl::TField* field, std::span<const uint8_t>& text) {
+  uint8_t* record = GetActiveRecordBuffer();
+  if (!Active() || record == nullptr || IsCalculatedSlot(*field)) return false;
+  const auto index = static_cast<std::size_t>(field->FieldNo() - 1);
+  if (index >= FFieldAccess.size() || FFieldAccess[index].TextUnit == 0) return false;
+  std::span<uint8_t> bytes;
+  FHandle->FieldBytes(field->FieldNo() - 1, false, record, bytes);
+  const bool wide = FFieldAccess[index].TextUnit == 2;
+  text = bytes.data() == nullptr ? std::span<const uint8_t>() : CharacterFieldText(bytes, wide);
+  return true;
+}
+
 void TADLDataSet::SetFieldData(rtl::TField* field, const void* buffer, bool) {
   const rtl::TDataSetState state = State();
   if (state == rtl::dsInactive || state == rtl::dsBrowse || state == rtl::dsOpening)
@@ -107,7 +108,7 @@ void TADLDataSet::SetFieldData(rtl::TField* field, const void* buffer, bool) {
     uint8_t* slot = CalcFieldSlot(record, *field);
     slot[0] = buffer != nullptr ? 255 : 0;
     if (buffer != nullptr) {
-      const int32_t terminator = TerminatorSize(field->DataType());
+      const int32_t terminator = TextUnitSize(field->DataType());
       const int32_t size = field->DataSize();
       if (terminator == 0) {
         std::memcpy(slot + 1, buffer, static_cast<std::size_t>(size));

@@ -166,9 +166,24 @@ constexpr std::array<Writer, 9> Writers = {WriteStraight, WriteSingle,    WriteE
 
 }  // namespace
 
+int32_t TextUnitSize(rtl::TFieldType type) {
+  switch (type) {
+    case rtl::ftString:
+    case rtl::ftFixedChar:
+    case rtl::ftGuid: return 1;
+    case rtl::ftWideString:
+    case rtl::ftFixedWideChar: return 2;
+    default: return 0;
+  }
+}
+
 TADLFieldAccess MakeFieldAccess(TADLAdvancedFieldType engineType, int32_t engineSize, rtl::TFieldType fieldType,
                                 int32_t fieldDataSize) {
   TADLFieldAccess access{Conversion::Straight, engineType, engineSize, fieldDataSize};
+  if (IsCharacterFieldType(engineType)) {
+    const int32_t unit = IsWideStringAdvancedFieldType(engineType) ? 2 : 1;
+    if (unit == TextUnitSize(fieldType)) access.TextUnit = unit;
+  }
   switch (engineType) {
     case aftSingle: access.Conversion = Conversion::Single; return access;
     case aftExtended: access.Conversion = Conversion::Extended; return access;

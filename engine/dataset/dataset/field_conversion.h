@@ -33,7 +33,15 @@ struct TADLFieldAccess {
   TADLAdvancedFieldType EngineType = aftUnknown;
   int32_t EngineSize = 0;     // the column's MemoryDataSize
   int32_t FieldDataSize = 0;  // the framework field's DataSize
+  // The bytes of a text unit (1 or 2) where field and column hold text of
+  // one width, which the field then reads where the record holds it; 0
+  // for other fields.
+  int32_t TextUnit = 0;
 };
+
+// The bytes of a unit of the framework's text types, which is also their
+// terminator's size; 0 for other types.
+int32_t TextUnitSize(rtl::TFieldType type);
 
 TADLFieldAccess MakeFieldAccess(TADLAdvancedFieldType engineType, int32_t engineSize, rtl::TFieldType fieldType,
                                 int32_t fieldDataSize);

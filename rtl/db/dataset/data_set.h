@@ -185,6 +185,11 @@ public:
   // --- Field data (the descendant's): `buffer` may be null; see TField.
   virtual bool GetFieldData(TField* field, void* buffer, bool nativeFormat);
   virtual void SetFieldData(TField* field, const void* buffer, bool nativeFormat);
+  // A text field's text (its bytes before the terminator, at most what
+  // GetFieldData would hand; no data for NULL) where the descendant holds
+  // it, valid until the record or its buffer changes; false when only
+  // GetFieldData reads it.
+  virtual bool GetFieldText(TField*, std::span<const uint8_t>& /*text*/) { return false; }
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Hands the BLOB field's whole value to `take` without a stream where the
   // descendant can (the bytes are valid during the call only); false leaves

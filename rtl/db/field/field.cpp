@@ -76,6 +76,12 @@ bool TField::GetData(void* buffer, bool nativeFormat) {
   return FDataSet->GetFieldData(this, buffer, nativeFormat);
 }
 
+bool TField::GetTextInPlace(std::span<const uint8_t>& text) {
+  if (FDataSet == nullptr) DatabaseErrorFmt(dbmsg::SDataSetMissing, {DisplayName()});
+  // A value being validated lies in the caller's buffer.
+  return !FValidating && FDataSet->GetFieldText(this, text);
+}
+
 void TField::SetData(const void* buffer, bool nativeFormat) {
   if (FDataSet == nullptr) DatabaseErrorFmt(dbmsg::SDataSetMissing, {DisplayName()});
   FDataSet->SetFieldData(this, buffer, nativeFormat);

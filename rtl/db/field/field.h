@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,9 @@ public:
   // then only tells whether there is a value; SetData clears the field).
   bool GetData(void* buffer, bool nativeFormat = true);
   void SetData(const void* buffer, bool nativeFormat = true);
+  // A text field's text where the dataset holds it (TDataSet::GetFieldText):
+  // false when it must be read through GetData.
+  bool GetTextInPlace(std::span<const uint8_t>& text);
   // Runs OnValidate with `buffer` as the field's value (the dataset calls it
   // before storing a data field's value).
   void Validate(const void* buffer);

@@ -1,6 +1,10 @@
 #include "rtl/db/field/string_fields.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "rtl/time/date_time_text.h"
@@ -12,8 +16,8 @@ namespace rtl {
 namespace {
 
 constexpr std::size_t kNoText = static_cast<std::size_t>(-1);
-// Texts up to this many bytes are read on the stack when only their
-// conversion is kept.
+// Texts up to this many bytes are read on the stack when the dataset does
+// not hand them where it holds them.
 constexpr std::size_t kStackTextBytes = 1024;
 
 // Reads the field's zero-terminated text into `data` (Size + 1 units, zeroed
@@ -25,16 +29,43 @@ std::size_t ReadTextInto(TField& field, C* data) {
   return std::char_traits<C>::length(data);
 }
 
-// Reads a zero-terminated text of at most `size` characters of type C from
-// the field's buffer; false when the field has no value.
-template <typename C>
-bool ReadText(TField& field, std::basic_string<C>& text) {
-  // Read into the text's own storage, then cut at the terminator: no
-  // second buffer and no second copy.
-  text.assign(static_cast<std::size_t>(field.Size()) + 1, C{});
-  const std::size_t length = ReadTextInto(field, text.data());
-  text.resize(length == kNoText ? 0 : length);
-  return length != kNoText;
+// Hands `take` the field's text, at most Size units of C without terminator,
+// as bytes (not aligned for C): where the dataset holds it, else read
+// through a buffer; false, take not called, when the field has no value.
+// The grid reads every row's texts, so the caller's result is the only
+// string made.
+template <typename C, typename Take>
+bool WithText(TField& field, Take&& take) {
+  const auto size = static_cast<std::size_t>(field.Size());
+  std::span<const uint8_t> text;
+  if (field.GetTextInPlace(text)) {
+    if (text.data() == nullptr) return false;
+    take(text.first(std::min(text.size() / sizeof(C), size) * sizeof(C)));
+    return true;
+  }
+  C stack[kStackTextBytes / sizeof(C)];
+  std::vector<C> heap;
+  C* data = stack;
+  if (size + 1 > std::size(stack)) {
+    heap.resize(size + 1);
+    data = heap.data();
+  } else {
+    std::fill_n(data, size + 1, C{});
+  }
+  const std::size_t length = ReadTextInto(field, data);
+  if (length == kNoText) return false;
+  take(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), length * sizeof(C)));
+  return true;
+}
+
+std::string_view AnsiText(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::u16string WideText(std::span<const uint8_t> bytes) {
+  std::u16string text(bytes.size() / sizeof(char16_t), u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * sizeof(char16_t));
+  return text;
 }
 
 // Writes `text`, cut to the field's Size, with its terminator.
@@ -56,19 +87,14 @@ TStringField::TStringField(TFieldType dataType, int32_t size) : TField(dataType,
 void TStringField::SetFixedChar(bool value) { SetDataTypeValue(value ? ftFixedChar : ftString); }
 
 std::u16string TStringField::GetAsString() {
-  const std::size_t bytes = static_cast<std::size_t>(Size()) + 1;
-  if (bytes > kStackTextBytes) return AnsiToWide(GetAsAnsiString());
-  // The grid reads every row's texts: convert straight from the stack, so the
-  // result is the only string made.
-  char buffer[kStackTextBytes];
-  std::fill_n(buffer, bytes, '\0');
-  const std::size_t length = ReadTextInto(*this, buffer);
-  return length == kNoText ? std::u16string() : AnsiToWide(std::string_view(buffer, length));
+  std::u16string text;
+  WithText<char>(*this, [&](std::span<const uint8_t> bytes) { text = AnsiToWide(AnsiText(bytes)); });
+  return text;
 }
 
 AnsiString TStringField::GetAsAnsiString() {
   AnsiString text;
-  ReadText(*this, text);
+  WithText<char>(*this, [&](std::span<const uint8_t> bytes) { text.assign(AnsiText(bytes)); });
   return text;
 }
 
@@ -101,7 +127,9 @@ void TStringField::SetAsDateTime(TDateTime value) { SetAsString(DateTimeToStr(va
 
 Variant TStringField::GetAsVariant() {
   AnsiString text;
-  return ReadText(*this, text) ? Variant(std::move(text)) : Variant::Null();
+  return WithText<char>(*this, [&](std::span<const uint8_t> bytes) { text.assign(AnsiText(bytes)); })
+             ? Variant(std::move(text))
+             : Variant::Null();
 }
 
 void TStringField::SetVarValue(const Variant& value) { SetAsString(value.AsString(Settings())); }
@@ -116,7 +144,7 @@ void TWideStringField::SetFixedChar(bool value) { SetDataTypeValue(value ? ftFix
 
 std::u16string TWideStringField::GetAsString() {
   std::u16string text;
-  ReadText(*this, text);
+  WithText<char16_t>(*this, [&](std::span<const uint8_t> bytes) { text = WideText(bytes); });
   return text;
 }
 
@@ -124,7 +152,9 @@ void TWideStringField::SetAsString(const std::u16string& value) { WriteText<char
 
 Variant TWideStringField::GetAsVariant() {
   std::u16string text;
-  return ReadText(*this, text) ? Variant(std::move(text)) : Variant::Null();
+  return WithText<char16_t>(*this, [&](std::span<const uint8_t> bytes) { text = WideText(bytes); })
+             ? Variant(std::move(text))
+             : Variant::Null();
 }
 
 void TWideStringField::SetVarValue(const Variant& value) { SetAsString(value.AsString(Settings())); }
