@@ -47,6 +47,11 @@ public:
   void AddNumber(uint16_t n, int minDigits) {
     ADL_ASSERT(minDigits <= kNumberUnits);
     Room(kNumberUnits);
+    if (n < 100 && minDigits <= 2) {  // day, month, hours, minutes, seconds: written straight
+      if (n >= 10 || minDigits == 2) FUnits[FUsed++] = static_cast<char16_t>(u'0' + n / 10);
+      FUnits[FUsed++] = static_cast<char16_t>(u'0' + n % 10);
+      return;
+    }
     FUsed += static_cast<std::size_t>(WriteDigits(FUnits + FUsed, n, 10, minDigits));
   }
   // The name of number `n` (from 1); none for the month 0 of dates before
@@ -144,8 +149,10 @@ std::u16string TDateTimePattern::Text(TDateTime value, const FormatSettings& set
   uint16_t year, month, day, hour, minute, second, msec;
   DecodeDateTime(value, year, month, day, hour, minute, second, msec);
   TTextBuilder out;
-  for (std::size_t i = 0; i < FSteps.size(); ++i) {
-    const TStep& step = FSteps[i];
+  // Pointers, not indexes: the writes cannot be taken to change FSteps.
+  const TStep* const end = FSteps.data() + FSteps.size();
+  for (const TStep* at = FSteps.data(); at < end; ++at) {
+    const TStep& step = *at;
     switch (step.Kind) {
       case TKind::Text:
         out.Add(std::u16string_view(FText).substr(step.At, step.Length));
@@ -202,7 +209,7 @@ std::u16string TDateTimePattern::Text(TDateTime value, const FormatSettings& set
         out.AddName(settings.LongDayNames, DayOfWeek(value));
         break;
       case TKind::SkipAtMidnight:
-        if (hour == 0 && minute == 0 && second == 0 && msec == 0) i += step.Length;
+        if (hour == 0 && minute == 0 && second == 0 && msec == 0) at += step.Length;
         break;
     }
   }
