@@ -80,9 +80,9 @@ private:
   std::u16string FSpilled;
 };
 
-// Equal texts, compared as bytes.
+// Equal texts, compared as bytes (an empty view may have no data pointer).
 bool SameUnits(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
 }
 
 // Whether an hour at `from` reads on a 12-hour clock: the next "a" outside
