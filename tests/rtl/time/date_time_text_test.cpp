@@ -52,6 +52,7 @@ TEST(FormatDateTime, PatternLettersInGermanAndEnglish) {
 TEST(FormatDateTime, MidnightLeavesTheTimeOutOfC) {
   rtl::TDateTime midnight = rtl::EncodeDate(2019, 5, 8);
   EXPECT_EQ(rtl::FormatDateTime(u"", midnight, De()), u"08.05.2019");
+  EXPECT_EQ(rtl::FormatDateTime(std::u16string_view(), midnight, De()), u"08.05.2019");  // no data pointer
   EXPECT_EQ(rtl::DateTimeToStr(midnight, En()), u"05/08/2019");
   EXPECT_EQ(rtl::DateTimeToStr(kAfternoon, De()), u"08.05.2019 13:45:30");
   EXPECT_EQ(rtl::DateToStr(kAfternoon, De()), u"08.05.2019");
