@@ -184,8 +184,11 @@ constexpr int kMostDigits = 64;
 
 std::u16string UIntToDigits(uint64_t value, unsigned base, int minDigits) {
   char16_t digits[kMostDigits];
+  // The usual case, padded within the buffer: the string is made once.
+  if (minDigits <= kMostDigits)
+    return std::u16string(digits, static_cast<std::size_t>(WriteDigits(digits, value, base, minDigits)));
   const int count = WriteDigits(digits, value, base, 0);
-  std::u16string s(static_cast<std::size_t>(std::max(0, minDigits - count)), u'0');
+  std::u16string s(static_cast<std::size_t>(minDigits - count), u'0');
   s.append(digits, static_cast<std::size_t>(count));
   return s;
 }
