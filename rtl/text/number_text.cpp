@@ -179,21 +179,31 @@ constexpr const char16_t* kInvalidFloat = u"'%s' is not a valid floating point v
 
 }  // namespace
 
+// A uint64_t has at most 64 binary digits.
+constexpr int kMostDigits = 64;
+
 std::u16string UIntToDigits(uint64_t value, unsigned base, int minDigits) {
-  std::u16string s;
-  AppendDigits(s, value, base, minDigits);
+  char16_t digits[kMostDigits];
+  // The usual case, padded within the buffer: the string is made once.
+  if (minDigits <= kMostDigits)
+    return std::u16string(digits, static_cast<std::size_t>(WriteDigits(digits, value, base, minDigits)));
+  const int count = WriteDigits(digits, value, base, 0);
+  std::u16string s(static_cast<std::size_t>(minDigits - count), u'0');
+  s.append(digits, static_cast<std::size_t>(count));
   return s;
 }
 
-void AppendDigits(std::u16string& out, uint64_t value, unsigned base, int minDigits) {
-  char16_t digits[64];  // a uint64_t has at most 64 binary digits
+int WriteDigits(char16_t* out, uint64_t value, unsigned base, int minDigits) {
+  char16_t reversed[kMostDigits];
   int count = 0;
   do {
-    digits[count++] = u"0123456789ABCDEF"[value % base];
+    reversed[count++] = u"0123456789ABCDEF"[value % base];
     value /= base;
   } while (value != 0);
-  if (minDigits > count) out.append(minDigits - count, u'0');
-  while (count > 0) out += digits[--count];
+  int written = 0;
+  for (; written < minDigits - count; ++written) out[written] = u'0';
+  while (count > 0) out[written++] = reversed[--count];
+  return written;
 }
 
 bool TryStrToInt(std::u16string_view s, int32_t& value) {

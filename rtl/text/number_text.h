@@ -30,8 +30,9 @@ concept IntegerValue = std::integral<T> && !std::same_as<T, bool> && !std::same_
 
 // Digits of `value` in `base` (10 or 16, upper case), zero-padded to `minDigits`.
 std::u16string UIntToDigits(uint64_t value, unsigned base, int minDigits);
-// The same digits appended to `out`, without a string of their own.
-void AppendDigits(std::u16string& out, uint64_t value, unsigned base, int minDigits);
+// The same digits written at `out`, which has room for them (the larger of
+// `minDigits` and the digits `value` has), without a string; their count.
+int WriteDigits(char16_t* out, uint64_t value, unsigned base, int minDigits);
 
 template <IntegerValue T>
 std::u16string IntToStr(T value) {

@@ -382,4 +382,8 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
+bool StartsWithText(std::u16string_view s, std::size_t at, std::u16string_view word) {
+  return !word.empty() && at <= s.size() && s.size() - at >= word.size() && SameText(s.substr(at, word.size()), word);
+}
+
 }  // namespace rtl

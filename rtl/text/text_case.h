@@ -95,5 +95,9 @@ inline int CollateAtFirstDifference(unsigned x, unsigned nextX, unsigned y, unsi
 
 // Equality ignoring case by the one-to-one mapping (no collation): for names.
 bool SameText(std::u16string_view a, std::u16string_view b);
+// Whether `s` holds the (non-empty) `word` at `at`, ignoring case as SameText.
+bool StartsWithText(std::u16string_view s, std::size_t at, std::u16string_view word);
+// ASCII letters in upper case, every other unit as it is: for pattern letters.
+inline char16_t AsciiUpperChar(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
 
 }  // namespace rtl

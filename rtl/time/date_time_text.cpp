@@ -2,168 +2,15 @@
 
 #include "rtl/base/exceptions.h"
 #include "rtl/text/format.h"
-#include "rtl/text/number_text.h"
 #include "rtl/text/text_case.h"
+#include "rtl/time/date_time_pattern.h"
 
 namespace rtl {
 namespace {
 
-// Nested formats (ddddd inside a pattern, a short date format naming tt, ...)
-// are expanded this deep and no deeper, so a settings record that names
-// itself cannot loop.
-constexpr int kMaxFormatDepth = 2;
-// Room for a date and a long time ("dd.MM.yyyy hh:nn:ss") in the first
-// allocation, so the common texts do not grow their string twice.
-constexpr std::size_t kUsualTextLength = 23;
 // Two-digit years are read within this many years before the current year
 // (and the rest of the century after it).
 constexpr int kTwoDigitYearWindow = 50;
-
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
-
-bool StartsWithText(std::u16string_view s, std::size_t at, std::u16string_view word) {
-  return !word.empty() && s.size() - at >= word.size() && SameText(s.substr(at, word.size()), word);
-}
-
-class DateTimeWriter {
-public:
-  DateTimeWriter(TDateTime value, const FormatSettings& settings) : FSettings(settings), FValue(value) {
-    DecodeDateTime(value, FYear, FMonth, FDay, FHour, FMinute, FSecond, FMSec);
-    FOut.reserve(kUsualTextLength);
-  }
-
-  void Append(std::u16string_view pattern, int depth) {
-    if (depth >= kMaxFormatDepth) return;
-    if (pattern.empty()) pattern = u"c";
-    char16_t lastToken = 0;
-    bool use12Hour = false;
-    std::size_t i = 0;
-    while (i < pattern.size()) {
-      const char16_t starter = pattern[i];
-      char16_t token = UpperAscii(starter);
-      if (token >= u'A' && token <= u'Z') {
-        if (token == u'M' && lastToken == u'H') token = u'N';
-        lastToken = token;
-      }
-      std::size_t count = 1;
-      while (i + count < pattern.size() && pattern[i + count] == starter) ++count;
-      switch (token) {
-        case u'Y':
-          Number(count <= 2 ? FYear % 100 : FYear, count <= 2 ? 2 : 4);
-          break;
-        case u'M':
-          if (count <= 2) Number(FMonth, static_cast<int>(count));
-          else Name(count == 3 ? FSettings.ShortMonthNames : FSettings.LongMonthNames, FMonth);
-          break;
-        case u'D':
-          if (count <= 2) Number(FDay, static_cast<int>(count));
-          else if (count <= 4) Name(count == 3 ? FSettings.ShortDayNames : FSettings.LongDayNames, DayOfWeek(FValue));
-          else Append(count == 5 ? FSettings.ShortDateFormat : FSettings.LongDateFormat, depth + 1);
-          break;
-        case u'H': {
-          use12Hour = use12Hour || MarkerFollows(pattern, i + count);
-          int hour = FHour;
-          if (use12Hour) hour = hour == 0 ? 12 : hour > 12 ? hour - 12 : hour;
-          Number(hour, count >= 2 ? 2 : 1);
-          break;
-        }
-        case u'N':
-          Number(FMinute, count >= 2 ? 2 : 1);
-          break;
-        case u'S':
-          Number(FSecond, count >= 2 ? 2 : 1);
-          break;
-        case u'Z':
-          Number(FMSec, count >= 2 ? 3 : 1);
-          break;
-        case u'T':
-          Append(count == 1 ? FSettings.ShortTimeFormat : FSettings.LongTimeFormat, depth + 1);
-          break;
-        case u'C':
-          Append(FSettings.ShortDateFormat, depth + 1);
-          if (FHour != 0 || FMinute != 0 || FSecond != 0 || FMSec != 0) {
-            FOut += u' ';
-            Append(FSettings.LongTimeFormat, depth + 1);
-          }
-          break;
-        case u'A':
-          count = Marker(pattern, i);
-          break;
-        case u'/':
-          count = 1;
-          FOut += FSettings.DateSeparator;
-          break;
-        case u':':
-          count = 1;
-          FOut += FSettings.TimeSeparator;
-          break;
-        case u'\'':
-        case u'"': {
-          std::size_t close = pattern.find(starter, i + 1);
-          if (close == std::u16string_view::npos) close = pattern.size();
-          FOut += pattern.substr(i + 1, close - i - 1);
-          count = close - i + (close < pattern.size() ? 1 : 0);
-          break;
-        }
-        default:
-          FOut.append(count, starter);
-      }
-      i += count;
-    }
-  }
-
-  std::u16string Result() && { return std::move(FOut); }
-
-private:
-  void Number(int value, int minDigits) { AppendDigits(FOut, static_cast<uint64_t>(value), 10, minDigits); }
-
-  // The name of number `n` (from 1); none for the month 0 of dates before
-  // 0001-01-01.
-  template <std::size_t N>
-  void Name(const std::array<std::u16string, N>& names, int n) {
-    if (n >= 1 && n <= static_cast<int>(N)) FOut += names[n - 1];
-  }
-
-  // Whether an hour at `from` reads on a 12-hour clock: the next "a" outside
-  // quotes, before any further hour, starts an AM/PM marker.
-  static bool MarkerFollows(std::u16string_view pattern, std::size_t from) {
-    bool quoted = false;
-    for (std::size_t i = from; i < pattern.size(); ++i) {
-      char16_t c = UpperAscii(pattern[i]);
-      if (c == u'\'' || c == u'"') quoted = !quoted;
-      else if (c == u'H' && !quoted) return false;
-      else if (c == u'A' && !quoted)
-        return StartsWithText(pattern, i, u"am/pm") || StartsWithText(pattern, i, u"a/p") ||
-               StartsWithText(pattern, i, u"ampm");
-    }
-    return false;
-  }
-
-  // Writes the marker starting at pattern[i]; returns the characters used.
-  std::size_t Marker(std::u16string_view pattern, std::size_t i) {
-    const bool pm = FHour >= 12;
-    if (StartsWithText(pattern, i, u"am/pm")) {
-      FOut += pattern.substr(pm ? i + 3 : i, 2);
-      return 5;
-    }
-    if (StartsWithText(pattern, i, u"a/p")) {
-      FOut += pattern[pm ? i + 2 : i];
-      return 3;
-    }
-    if (StartsWithText(pattern, i, u"ampm")) {
-      FOut += pm ? FSettings.TimePMString : FSettings.TimeAMString;
-      return 4;
-    }
-    FOut += pattern[i];
-    return 1;
-  }
-
-  const FormatSettings& FSettings;
-  uint16_t FYear, FMonth, FDay, FHour, FMinute, FSecond, FMSec;
-  // The weekday is worked out only for a pattern that names it.
-  TDateTime FValue;
-  std::u16string FOut;
-};
 
 // A cursor over text being read as a date or time; blanks are spaces.
 class DateTimeScanner {
@@ -269,7 +116,7 @@ private:
   // 'Y', 'M' or 'D': the part the short date format starts with.
   char16_t DateOrder() const {
     for (char16_t c : FSettings.ShortDateFormat) {
-      c = UpperAscii(c);
+      c = AsciiUpperChar(c);
       if (c == u'Y' || c == u'M' || c == u'D') return c;
     }
     return u'M';
@@ -310,9 +157,7 @@ TDateTime OrRaise(bool (*tryRead)(std::u16string_view, TDateTime&, const FormatS
 
 std::u16string FormatDateTime(std::u16string_view pattern, TDateTime value,
                               const FormatSettings& settings) {
-  DateTimeWriter writer(value, settings);
-  writer.Append(pattern, 0);
-  return std::move(writer).Result();
+  return TDateTimePattern::Cached(pattern, settings).Text(value, settings);
 }
 
 std::u16string DateToStr(TDateTime value, const FormatSettings& settings) {

@@ -238,6 +238,36 @@ TEST_F(FieldBufferTest, DateTextsFollowTheSettingsOfEachRead) {
   ds.SetFormatSettings(FormatSettings::English());  // `own` goes out of scope
 }
 
+// The settings record the dataset reads, changed in place between two reads:
+// the next read of each field shows the change, the date and the date-and-time
+// formats read in turn.
+TEST_F(FieldBufferTest, DateTextsFollowASettingChangedBetweenReads) {
+  FormatSettings own = FormatSettings::German();
+  ds.SetFormatSettings(own);
+  for (const char16_t* name : {u"D", u"DT"}) F(name)->SetAsDateTime(EncodeDate(2019, 5, 8) + EncodeTime(13, 45, 30, 0));
+  struct Case {
+    void (*change)(FormatSettings&);
+    const char16_t* date;
+    const char16_t* dateTime;
+  };
+  const Case cases[] = {
+      {[](FormatSettings&) {}, u"08.05.2019", u"08.05.2019 13:45:30"},
+      {[](FormatSettings& s) { s.ShortDateFormat = u"yyyy/mm/dd"; }, u"2019.05.08", u"2019.05.08 13:45:30"},
+      {[](FormatSettings& s) { s.DateSeparator = u'-'; }, u"2019-05-08", u"2019-05-08 13:45:30"},
+      {[](FormatSettings& s) { s.LongTimeFormat = u"h:nn am/pm"; }, u"2019-05-08", u"2019-05-08 1:45 pm"},
+      {[](FormatSettings& s) { s = FormatSettings::English(); }, u"05/08/2019", u"05/08/2019 13:45:30"},
+      {[](FormatSettings& s) { s = FormatSettings::German(); }, u"08.05.2019", u"08.05.2019 13:45:30"},
+  };
+  for (const Case& c : cases) {
+    c.change(own);
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(F(u"D")->AsString(), c.date);
+      EXPECT_EQ(F(u"DT")->AsString(), c.dateTime);
+    }
+  }
+  ds.SetFormatSettings(FormatSettings::English());  // `own` goes out of scope
+}
+
 // Texts up to 1023 characters are read on the stack, longer ones on the heap:
 // both whole, at and around the limit.
 TEST(FieldText, LongTextsReadWhole) {

@@ -52,6 +52,7 @@ TEST(FormatDateTime, PatternLettersInGermanAndEnglish) {
 TEST(FormatDateTime, MidnightLeavesTheTimeOutOfC) {
   rtl::TDateTime midnight = rtl::EncodeDate(2019, 5, 8);
   EXPECT_EQ(rtl::FormatDateTime(u"", midnight, De()), u"08.05.2019");
+  EXPECT_EQ(rtl::FormatDateTime(std::u16string_view(), midnight, De()), u"08.05.2019");  // no data pointer
   EXPECT_EQ(rtl::DateTimeToStr(midnight, En()), u"05/08/2019");
   EXPECT_EQ(rtl::DateTimeToStr(kAfternoon, De()), u"08.05.2019 13:45:30");
   EXPECT_EQ(rtl::DateToStr(kAfternoon, De()), u"08.05.2019");
@@ -64,6 +65,47 @@ TEST(FormatDateTime, SelfNamingFormatsStop) {
   s.ShortDateFormat = u"ddddd";
   s.LongTimeFormat = u"tt";
   EXPECT_EQ(rtl::FormatDateTime(u"c", kAfternoon, s), u" ");
+}
+
+// Patterns are read once and kept: a format they name, changed in place on
+// the same settings record, shows in the next text, and so do names and
+// separators; more patterns than are kept, read in turn, stay right.
+TEST(FormatDateTime, KeptPatternsFollowTheSettings) {
+  const rtl::TDateTime midnight = rtl::EncodeDate(2019, 5, 8);
+  FormatSettings s = De();
+  struct Case {
+    void (*change)(FormatSettings&);
+    const char16_t* pattern;
+    const char16_t* afternoon;
+    const char16_t* midnight;
+  };
+  const Case cases[] = {
+      {[](FormatSettings&) {}, u"c'!'", u"08.05.2019 13:45:30!", u"08.05.2019!"},
+      {[](FormatSettings& f) { f.LongTimeFormat = u"hh 'Uhr'"; }, u"c'!'", u"08.05.2019 13 Uhr!", u"08.05.2019!"},
+      {[](FormatSettings& f) { f.ShortDateFormat = u"yyyy/m/d"; }, u"c'!'", u"2019.5.8 13 Uhr!", u"2019.5.8!"},
+      {[](FormatSettings& f) { f.DateSeparator = u'-'; }, u"c'!'", u"2019-5-8 13 Uhr!", u"2019-5-8!"},
+      {[](FormatSettings& f) { f.ShortDateFormat = u"dddddd"; }, u"dddddd", u"Mittwoch, 8. Mai 2019", u"Mittwoch, 8. Mai 2019"},
+      // the short date now names the long date one level deeper than is expanded
+      {[](FormatSettings&) {}, u"c", u" 13 Uhr", u""},
+      {[](FormatSettings& f) { f.LongDateFormat = u"mmmm yyyy"; }, u"dddddd", u"Mai 2019", u"Mai 2019"},
+      {[](FormatSettings& f) { f.LongMonthNames[4] = u"Wonnemond"; }, u"dddddd", u"Wonnemond 2019", u"Wonnemond 2019"},
+      {[](FormatSettings& f) { f.ShortTimeFormat = u"h:nn ampm"; }, u"t", u"1:45 ", u"12:00 "},
+      {[](FormatSettings& f) { f.TimePMString = u"nachm."; }, u"t", u"1:45 nachm.", u"12:00 "},
+      {[](FormatSettings& f) { f = De(); }, u"", u"08.05.2019 13:45:30", u"08.05.2019"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    c.change(s);
+    for (int round = 0; round < 2; ++round) {  // read again once the pattern is kept
+      EXPECT_EQ(rtl::FormatDateTime(c.pattern, kAfternoon, s), c.afternoon) << i;
+      EXPECT_EQ(rtl::FormatDateTime(c.pattern, midnight, s), c.midnight) << i;
+    }
+  }
+  const char16_t* patterns[] = {u"d", u"dd", u"m", u"mm", u"yy", u"yyyy", u"h", u"hh", u"n", u"nn", u"s", u"ss"};
+  const char16_t* texts[] = {u"8", u"08", u"5", u"05", u"19", u"2019", u"13", u"13", u"45", u"45", u"30", u"30"};
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < std::size(patterns); ++i)
+      EXPECT_EQ(rtl::FormatDateTime(patterns[i], kAfternoon, De()), texts[i]) << i;
 }
 
 TEST(DateTimeText, ReadingDates) {
