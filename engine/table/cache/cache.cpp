@@ -796,7 +796,9 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // The written pages, ascending, join the shared list in one merge: one at
   // a time, each would move every entry above its place, so that a commit
   // of a few pages would cost in proportion to the cached table.
+  // They stay in it until the apply is recorded, and then follow its state.
   std::vector<TADLPage*> listing = std::move(FApplyListing);
+  bool listed = false;
   // The images of written[0, attempted) belong to runs whose write began;
   // the first image that could not be read is written[missingFrom].
   std::size_t attempted = 0;
@@ -843,14 +845,14 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       }
     }
     ListSharedPages(listing);
-    listing.clear();
+    listed = true;
     if (closingWrite) closingWrite();
   } catch (...) {
     // What the store kept for this apply's writes covers none after it.
     LPageManager->NoteStoredImages({});
     // The pages written before the failure are shared (and dropped again
     // where their stored content goes back).
-    ListSharedPages(listing);
+    if (!listed) ListSharedPages(listing);
     listing.clear();
     FApplyListing = std::move(listing);
     if (keepImages) {
@@ -862,7 +864,6 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     throw;
   }
-  FApplyListing = std::move(listing);
   RecycleImages(FKeptImages);
   for (auto& entry : written) RecycleImage(std::move(entry.second));
   written.clear();
@@ -871,7 +872,6 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // Reserved numbers go back with the removed ones, in one change of the map.
   FDeletedPages.MoveFrom(FReservedPages, 0);
   ReturnPages(FDeletedPages);
-  const std::size_t writtenCount = FAppliedPages.size();
   if (FDeletedPages.Count() > 0) {
     for (int32_t i = 0; i < FDeletedPages.Count(); ++i) {
       FAppliedPages.push_back(FDeletedPages.GetItem(i));
@@ -887,11 +887,12 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   apply.Recorded2 = FState2;
   FStamps.Record(apply);
   // The written pages carry the new state from now on, so that they follow
-  // it however many applies come after.
-  for (std::size_t i = 0; i < writtenCount; ++i) {
-    TADLPage* page = FSharedPages->Find(FAppliedPages[i]);
-    if (page != nullptr && BringStampForward(*page)) FStamps.Stamp(*page);
-  }
+  // it however many applies come after. Only the free-space map's own
+  // cache, whose returns change it again, may have made one private since.
+  for (TADLPage* page : listing)
+    if (page->Parent() == FSharedPages.get()) FStamps.Stamp(*page);
+  listing.clear();
+  FApplyListing = std::move(listing);
   DropOtherCopies(FAppliedPages);
   FAppliedModification.store(FModification.load(std::memory_order_relaxed), std::memory_order_relaxed);
   FActiveSessionID = -1;
