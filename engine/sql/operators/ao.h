@@ -252,6 +252,8 @@ protected:
   void ResolveLinkPath(int32_t fieldNo, TADLFieldPath::TLevel level, TADLFieldPath& path);
   // A new link at the end; its number.
   int32_t AddFieldLink(TADLFieldLink link);
+  // Room for count more links, so that adding them moves none.
+  void ReserveFieldLinks(std::size_t count) { FFieldLinks.reserve(FFieldLinks.size() + count); }
   TADLFieldLink& Link(int32_t fieldNo) { return FFieldLinks[static_cast<std::size_t>(fieldNo)]; }
   // The first link of this operator to field childFieldNo of child; -1 when
   // none.

@@ -92,6 +92,7 @@ TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::s
   // the ones it names.
   const TADLFieldDefs& fields = *FSourceDataset->Handle()->VisibleFieldDefs();
   FSourceFieldCount = FSourceDataset->FieldCount();
+  ReserveFieldLinks(static_cast<std::size_t>(FSourceFieldCount));
   for (int32_t i = 0; i < FSourceFieldCount; ++i) {
     const TADLFieldDef& field = *fields.GetDef(i);
     TADLFieldLink link;

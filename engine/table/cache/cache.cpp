@@ -31,8 +31,10 @@ std::u16string AddressText(const void* address) {
   return std::u16string(text, text + std::strlen(text));
 }
 
-// Keeps the entries for which drop is false, in order, in one pass.
-void CompactPages(TADLSortedPageArray& pages, const std::function<bool(TADLPage*)>& drop) {
+// Keeps the entries for which drop is false, in order, in one pass. A
+// template, so that a pass over a large list calls no function per page.
+template <typename TDrop>
+void CompactPages(TADLSortedPageArray& pages, const TDrop& drop) {
   int32_t kept = 0;
   for (int32_t i = 0; i < pages.Count(); ++i) {
     TADLPage* page = pages.GetValue(i);
@@ -132,6 +134,7 @@ void TADLCache::CopyPageContent(TADLPage& source, TADLPage& dest) {
   dest.SetState(source.State());
   dest.SetStateType(source.StateType());
   dest.SetStampEpoch(source.StampEpoch());
+  dest.SetStampFollows(source.StampFollows());
   dest.SetLastAccessTime(GetCurrentTicks());
 }
 
@@ -156,7 +159,7 @@ void TADLCache::ReplaceSharedPage(TADLPage* page, TADLPage* keep) {
   page->SetParent(FSharedPages.get());
   // The stamp as it stands now: a page read before an apply and listed after
   // it must not pass for one the apply brought forward.
-  page->SetStampEpoch(FStamps.Epoch());
+  FStamps.Stamp(*page);
   if (pos < 0) {
     FSharedPages->Insert(page->PageNo(), page);
     return;
@@ -173,7 +176,7 @@ void TADLCache::ListSharedPages(const std::vector<TADLPage*>& pages) {
   for (TADLPage* page : pages) {
     ADL_ASSERT(added.empty() || added.back()->PageNo() < page->PageNo());
     page->SetParent(FSharedPages.get());
-    page->SetStampEpoch(FStamps.Epoch());
+    FStamps.Stamp(*page);
     TADLPage* listed;
     const int32_t pos = FSharedPages->Find(page->PageNo(), listed);
     if (pos < 0) {
@@ -667,9 +670,7 @@ void TADLCache::RemovePages(const TADLPageArray& pages, int32_t sessionID, TADLD
   FDeletedPages.AppendFrom(pages, numPagesFromEnd);
 }
 
-bool TADLCache::CurrentStamp(const TADLPage& page, uint32_t& state) const {
-  return FStamps.Resolve(page.State(), page.StampEpoch(), page.StateType(), state);
-}
+bool TADLCache::CurrentStamp(const TADLPage& page, uint32_t& state) const { return FStamps.Resolve(page, state); }
 
 bool TADLCache::BringStampForward(TADLPage& page) const {
   uint32_t current = 0;
@@ -682,18 +683,6 @@ TADLPage* TADLCache::CurrentSharedPage(int32_t pageNo) const {
   TADLPage* page = FSharedPages->Find(pageNo);
   uint32_t current = 0;
   return page != nullptr && CurrentStamp(*page, current) ? page : nullptr;
-}
-
-void TADLCache::SweepStamps() {
-  CompactPages(*FSharedPages, [&](TADLPage* page) {
-    if (page != nullptr && BringStampForward(*page)) {
-      page->SetStampEpoch(FStamps.Epoch());
-      return false;
-    }
-    DropPage(page);
-    return true;
-  });
-  FStamps.Swept();
 }
 
 bool TADLCache::KeepsStoredImages() const { return LParentCache != nullptr && LPageManager->DiskPageManager(); }
@@ -807,7 +796,9 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   // The written pages, ascending, join the shared list in one merge: one at
   // a time, each would move every entry above its place, so that a commit
   // of a few pages would cost in proportion to the cached table.
+  // They stay in it until the apply is recorded, and then follow its state.
   std::vector<TADLPage*> listing = std::move(FApplyListing);
+  bool listed = false;
   // The images of written[0, attempted) belong to runs whose write began;
   // the first image that could not be read is written[missingFrom].
   std::size_t attempted = 0;
@@ -854,14 +845,14 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
       }
     }
     ListSharedPages(listing);
-    listing.clear();
+    listed = true;
     if (closingWrite) closingWrite();
   } catch (...) {
     // What the store kept for this apply's writes covers none after it.
     LPageManager->NoteStoredImages({});
     // The pages written before the failure are shared (and dropped again
     // where their stored content goes back).
-    ListSharedPages(listing);
+    if (!listed) ListSharedPages(listing);
     listing.clear();
     FApplyListing = std::move(listing);
     if (keepImages) {
@@ -873,7 +864,6 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
     }
     throw;
   }
-  FApplyListing = std::move(listing);
   RecycleImages(FKeptImages);
   for (auto& entry : written) RecycleImage(std::move(entry.second));
   written.clear();
@@ -891,13 +881,18 @@ void TADLCache::ApplyChanges(uint32_t state1, TADLDBStateType stateType2, uint32
   FDeletedPages.SetSize(0);
   FAddedPages.Clear();
   // Every other shared page's stamp moves forward with this record, without
-  // a visit; once per window of the history they are all restamped. The
-  // recorded states are taken as they stand now: returning pages may have
-  // changed them (the free-space map's own cache).
+  // a visit. The recorded states are taken as they stand now: returning
+  // pages may have changed them (the free-space map's own cache).
   apply.Recorded1 = FState1;
   apply.Recorded2 = FState2;
   FStamps.Record(apply);
-  if (FStamps.SweepDue()) SweepStamps();
+  // The written pages carry the new state from now on, so that they follow
+  // it however many applies come after. Only the free-space map's own
+  // cache, whose returns change it again, may have made one private since.
+  for (TADLPage* page : listing)
+    if (page->Parent() == FSharedPages.get()) FStamps.Stamp(*page);
+  listing.clear();
+  FApplyListing = std::move(listing);
   DropOtherCopies(FAppliedPages);
   FAppliedModification.store(FModification.load(std::memory_order_relaxed), std::memory_order_relaxed);
   FActiveSessionID = -1;
@@ -911,7 +906,6 @@ bool TADLCache::FollowCommits(uint32_t state1, uint32_t state2, uint32_t metaDat
   for (int32_t pageNo : changed) DropSharedPage(pageNo);
   DropOtherCopies(changed);
   FStamps.Record({state1, state2, dbstTableMetaData, metaDataState, metaDataState});
-  if (FStamps.SweepDue()) SweepStamps();
   return true;
 }
 
@@ -983,7 +977,7 @@ void TADLCache::ClearSharedCache(uint32_t currentTicks, int64_t memoryAllocated)
     CompactPages(pages, [&](TADLPage* page) {
       if (page == nullptr) return true;
       uint32_t current = 0;
-      if (stamps.Resolve(page->State(), page->StampEpoch(), page->StateType(), current) &&
+      if (stamps.Resolve(*page, current) &&
           !CanFreePage(*page, currentTicks, memoryAllocated))
         return false;
       DropPage(page);
@@ -1051,7 +1045,7 @@ void TADLCache::CheckInvariants() const {
     if (page == nullptr) continue;
     ADL_ASSERT(page->Parent() == FSharedPages.get());
     ADL_ASSERT(!page->Updated() && !page->Deleted());
-    ADL_ASSERT(FStamps.InWindow(page->StampEpoch()));
+    ADL_ASSERT(page->StampEpoch() <= FStamps.Epoch());
     page->CheckInvariants();
   }
   for (const auto& [tableID, parked] : FParkedPages) {
@@ -1061,7 +1055,7 @@ void TADLCache::CheckInvariants() const {
       const TADLPage* page = parked.Pages->GetValue(i);
       if (page == nullptr) continue;
       ADL_ASSERT(page->Parent() == parked.Pages.get() && page->TableID() == tableID);
-      ADL_ASSERT(!page->Updated() && !page->Deleted() && parked.Stamps.InWindow(page->StampEpoch()));
+      ADL_ASSERT(!page->Updated() && !page->Deleted() && page->StampEpoch() <= parked.Stamps.Epoch());
       page->CheckInvariants();
     }
   }
@@ -1167,7 +1161,7 @@ void TADLTableCache::ImportPagesFromParent() {
   for (int32_t i = 0; i < parked.Pages->Count(); ++i) {
     TADLPage* page = parked.Pages->GetValue(i);
     uint32_t current = 0;
-    if (page != nullptr && parked.Stamps.Resolve(page->State(), page->StampEpoch(), page->StateType(), current) &&
+    if (page != nullptr && parked.Stamps.Resolve(*page, current) &&
         FSharedPages->Find(page->PageNo()) == nullptr) {
       page->SetState(current);
       moved.push_back(page);

@@ -195,7 +195,7 @@ protected:
   // (nil), which the page's return at the apply fills in place: removing
   // and inserting the entry would move every entry above it each time, so
   // that an edit would cost in proportion to the cached table. Vacant
-  // entries go at the stamps' sweep and at eviction.
+  // entries go at eviction.
   std::unique_ptr<TADLSortedPageArray> FSharedPages = NewPageList();
   // Lookups of shared pages go in through its lookup door (see
   // shared_page_sync.h); everything else takes it as a read/write lock.
@@ -231,10 +231,6 @@ private:
   // The listed page of pageNo unless an apply made it stale. Under
   // SharedSync.
   TADLPage* CurrentSharedPage(int32_t pageNo) const;
-  // Restamps every shared page as of the current epoch and drops the stale
-  // ones, so that the history's window holds every listed page's epoch.
-  // Under SharedSync write.
-  void SweepStamps();
   // Lists pages, ascending by number and from another cache, among the
   // shared pages as ReplaceSharedPage would one at a time, in one merge.
   // Under SharedSync write.

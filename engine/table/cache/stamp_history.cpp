@@ -10,7 +10,6 @@ std::size_t TADLStampHistory::Kind(TADLDBStateType stateType) {
 }
 
 void TADLStampHistory::Record(const TApply& apply) {
-  ADL_ASSERT(!SweepDue());
   // Before the first apply the slot holds no apply; a drop it seems to show
   // comes no later than the first apply of any page, so it concerns none.
   const TApply& last = FApplies[FEpoch % Capacity];
@@ -20,25 +19,30 @@ void TADLStampHistory::Record(const TApply& apply) {
   }
   ++FEpoch;
   FApplies[FEpoch % Capacity] = apply;
+  if (FEpoch == 1) FFirst = apply;
 }
 
-void TADLStampHistory::Swept() {
-  FSweptAt = FEpoch;
-  FDroppedAt.fill(FEpoch);
-}
-
-bool TADLStampHistory::Resolve(uint32_t stamp, uint32_t epoch, TADLDBStateType stateType, uint32_t& current) const {
-  ADL_ASSERT(InWindow(epoch));
+bool TADLStampHistory::Resolve(uint32_t stamp, uint64_t epoch, bool follows, TADLDBStateType stateType,
+                               uint32_t& current) const {
+  ADL_ASSERT(epoch <= FEpoch);
   if (epoch == FEpoch) {
     current = stamp;
     return true;
   }
-  // The first apply since the stamp must keep it; from then on the page has
-  // the stamp every page of its kind has, which each later apply kept unless
-  // one dropped it (a drop after the first apply lies nearer the present).
-  const uint32_t sinceFirst = FEpoch - (epoch + 1);
-  if (!FApplies[(epoch + 1) % Capacity].Keeps(stateType, stamp) || FEpoch - FDroppedAt[Kind(stateType)] < sinceFirst)
-    return false;
+  // A following page is kept by every apply that keeps its kind's state,
+  // the first one after it among them. Any other page needs its first apply
+  // to keep its stamp; from then on it has the stamp every page of its kind
+  // has, which each later apply kept unless one dropped it.
+  const uint64_t dropped = FDroppedAt[Kind(stateType)];
+  bool kept;
+  if (follows)
+    kept = dropped <= epoch;
+  else if (epoch == 0)
+    kept = FFirst.Keeps(stateType, stamp) && dropped <= 1;
+  else
+    kept = FEpoch - epoch <= Capacity && FApplies[(epoch + 1) % Capacity].Keeps(stateType, stamp) &&
+           dropped <= epoch + 1;
+  if (!kept) return false;
   current = FApplies[FEpoch % Capacity].NewState(stateType);
   return true;
 }

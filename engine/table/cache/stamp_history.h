@@ -9,15 +9,17 @@
 // on the value. Metadata pages follow the second state of an apply that names
 // their kind, every other page the first.
 //
-// Instead of restamping each page, the cache counts its applies (the epoch),
-// a listed page keeps the epoch its stamp was given under, and the history
-// keeps the last Capacity applies. A page's current stamp then follows from
-// two facts: the first apply after its epoch kept its stamp, and no later
-// apply dropped what the one before it produced for the page's kind (one
-// epoch per kind, kept up to date by Record). The cache restamps its pages
-// itself once every Capacity applies (Swept), so that no listed page's epoch
-// falls out of the window. Epochs count modulo 2^32: only their distances
-// from the current one, never more than Capacity, are compared.
+// Instead of restamping each page, the cache counts its applies (the epoch)
+// and a listed page keeps the epoch its stamp was given under. A page
+// stamped with the state the last apply left for its kind (it "follows" its
+// kind) stays current until an apply drops what the one before it produced
+// for the kind: one epoch per kind tells, however long ago the page was
+// stamped, so no page is ever visited to keep it current. Any other stamp
+// is resolved through the last Capacity applies (its first apply must keep
+// it); once those are forgotten the page counts as stale and is read again
+// when next asked for. Before the first apply the state is not known, so
+// pages stamped then are resolved through the first apply, which is kept.
+// Epochs count in 64 bits and never come round.
 #pragma once
 
 #include <array>
@@ -30,7 +32,6 @@ namespace adl {
 class TADLStampHistory {
 public:
   static constexpr uint32_t Capacity = 256;
-  static_assert((Capacity & (Capacity - 1)) == 0, "the ring's slots must stay put when the epoch wraps");
 
   // One apply: the states the modification recorded and the new ones.
   struct TApply {
@@ -51,34 +52,41 @@ public:
     bool Second(TADLDBStateType stateType) const { return StateType2 != dbstNone && StateType2 == stateType; }
   };
 
-  // A history whose count starts at epoch (0 for a new cache).
-  explicit TADLStampHistory(uint32_t epoch = 0) : FEpoch(epoch), FSweptAt(epoch) { FDroppedAt.fill(epoch); }
-
   // Applies so far.
-  uint32_t Epoch() const { return FEpoch; }
+  uint64_t Epoch() const { return FEpoch; }
   void Record(const TApply& apply);
-  // A page of stateType stamped stamp at epoch: false when an apply since
-  // made it stale, else true with the state it is current for.
-  bool Resolve(uint32_t stamp, uint32_t epoch, TADLDBStateType stateType, uint32_t& current) const;
-  // Every listed page must be restamped at the current epoch before the
-  // next Record.
-  bool SweepDue() const { return FEpoch - FSweptAt >= Capacity; }
-  void Swept();
-  // An epoch a listed page may carry: from the last sweep on.
-  bool InWindow(uint32_t epoch) const { return FEpoch - epoch <= FEpoch - FSweptAt; }
+  // A stamp given now follows its kind: it is the state the last apply left
+  // for it (never before the first apply).
+  bool Follows(uint32_t stamp, TADLDBStateType stateType) const {
+    return FEpoch != 0 && stamp == FApplies[FEpoch % Capacity].NewState(stateType);
+  }
+  // Gives page the current epoch, and whether its stamp (State and
+  // StateType, set before) follows its kind.
+  void Stamp(TADLPage& page) const {
+    page.SetStampEpoch(FEpoch);
+    page.SetStampFollows(Follows(page.State(), page.StateType()));
+  }
+  // A page stamped stamp at epoch, following its kind or not: false when an
+  // apply since made it stale or its first apply is forgotten, else true
+  // with the state it is current for.
+  bool Resolve(uint32_t stamp, uint64_t epoch, bool follows, TADLDBStateType stateType, uint32_t& current) const;
+  bool Resolve(const TADLPage& page, uint32_t& current) const {
+    return Resolve(page.State(), page.StampEpoch(), page.StampFollows(), page.StateType(), current);
+  }
 
 private:
   static constexpr std::size_t KindCount = static_cast<std::size_t>(dbstBLOB) + 1;
   static std::size_t Kind(TADLDBStateType stateType);
 
-  uint32_t FEpoch;
-  uint32_t FSweptAt;
+  uint64_t FEpoch = 0;
   // Apply e at e % Capacity.
   std::array<TApply, Capacity> FApplies{};
+  // Apply 1, which resolves the pages stamped before it.
+  TApply FFirst;
   // Per kind, the last apply that dropped the stamp the apply before it
-  // gave: only pages whose first apply came no earlier than it are current.
-  // Never before the last sweep, whose pages no earlier drop concerns.
-  std::array<uint32_t, KindCount> FDroppedAt{};
+  // gave (0 for none): only pages whose first apply came no earlier than it
+  // are current.
+  std::array<uint64_t, KindCount> FDroppedAt{};
 };
 
 }  // namespace adl

@@ -113,10 +113,13 @@ public:
   void SetState(uint32_t value) { FState = value; }
   TADLDBStateType StateType() const { return FStateType; }
   void SetStateType(TADLDBStateType value) { FStateType = value; }
-  // The count of its cache's applies when a shared page got its stamp; the
+  // The count of its cache's applies when a shared page got its stamp, and
+  // whether the stamp was the state the last apply left for its kind; the
   // cache brings the stamp forward from there (TADLStampHistory).
-  uint32_t StampEpoch() const { return FStampEpoch; }
-  void SetStampEpoch(uint32_t value) { FStampEpoch = value; }
+  uint64_t StampEpoch() const { return FStampEpoch; }
+  void SetStampEpoch(uint64_t value) { FStampEpoch = value; }
+  bool StampFollows() const { return FStampFollows; }
+  void SetStampFollows(bool value) { FStampFollows = value; }
   int32_t TableID() const { return FTableID; }
   void SetTableID(int32_t value) { FTableID = value; }
   uint32_t LastAccessTime() const { return FLastAccessTime.load(std::memory_order_relaxed); }
@@ -168,7 +171,7 @@ private:
   // the one cache line the alignment gives: a read over pages in no
   // particular order then misses once per page object, not three times.
   int32_t FPageNo = -1;
-  uint32_t FStampEpoch = 0;  // beside FPageNo, where the object has room
+  uint64_t FStampEpoch = 0;
   std::atomic<uint32_t> FUseState{0};
   uint8_t* FPageBuffer = nullptr;
   int32_t FBufferSize = 0;
@@ -182,6 +185,7 @@ private:
   TADLDBStateType FStateType = dbstData;
   bool FOwnBuffer = true;
   bool FUpdated = false;
+  bool FStampFollows = false;
   TADLPageManager* LPageManager;
   TADLCache* LCache;
   TADLReadWriteThreadSyncBySingleCriticalSection FThreadSync;

@@ -127,8 +127,8 @@ TEST_F(CachedPagesProcessesTest, AnotherProcesssChangeBetweenOwnCommitsIsReadAga
   Update(ProcessRecordCount, -3);
   EXPECT_EQ(ValueOf(1), -100);
 
-  // And once more after a run of own commits long enough to restamp the
-  // cache in between.
+  // And once more after a run of own commits longer than the cache's stamp
+  // history remembers.
   for (int32_t i = 0; i < static_cast<int32_t>(TADLStampHistory::Capacity) + 6; ++i) Update(ProcessRecordCount - 2, i);
   EXPECT_EQ(helper.Ask("u 2 -200"), "updated");
   Update(ProcessRecordCount - 2, -4);

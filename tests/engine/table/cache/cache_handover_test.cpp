@@ -17,6 +17,7 @@
 #include "engine/core/system/constants.h"
 #include "engine/core/sync/wait_timing.h"
 #include "engine/table/cache/cache.h"
+#include "engine/table/cache/stamp_history.h"
 #include "engine/table/data/table_page_access.h"
 #include "support/fake_page_manager.h"
 
@@ -238,6 +239,42 @@ TEST_P(CacheHandOverTest, EveryPageMatchesTheModelThroughOpensCommitsRollbacksAn
     CheckAll();
     if (HasFailure()) return;
   }
+}
+
+// Every table's pages cached, and one table's pages all written once; then
+// that table commits and rolls back changes of two of its pages many times
+// more than the stamp history remembers, closing and opening now and then:
+// every step matches the model, and no page is read again, neither the
+// other tables' nor the ones written only at the start.
+TEST_P(CacheHandOverTest, CommitsOfOneTableLeaveEveryOtherCachedPageCurrent) {
+  std::mt19937 random(GetParam());
+  const auto below = [&](int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); };
+  for (TModelTable& table : FTables) Open(table);
+  CheckAll();
+  const int reads = FManager.Reads;
+  TModelTable& table = FTables[below(TableCount)];
+  // Not the table's first commit, whose pages its history resolves anyway.
+  Change(table, FirstPage(table.TableID - 1), 98, true);
+  Commit(table);
+  for (int32_t pageNo = FirstPage(table.TableID - 1); pageNo < FirstPage(table.TableID); ++pageNo)
+    Change(table, pageNo, 99, true);
+  Commit(table);
+  const int steps = 3 * static_cast<int>(TADLStampHistory::Capacity);
+  for (int step = 0; step < steps; ++step) {
+    SCOPED_TRACE(testing::Message() << "step " << step);
+    Change(table, FirstPage(table.TableID - 1) + below(2), static_cast<uint8_t>(100 + step % 150), true);
+    if (below(4) == 0)
+      Rollback(table);
+    else
+      Commit(table);
+    if (below(50) == 0) {
+      Close(table);
+      Open(table);
+    }
+    if (step % 16 == 0 || step + 1 == steps) CheckAll();
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(FManager.Reads, reads);
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ TEST_P(CacheTest, StalePageIsReadAgainOnceUnderTheStateAskedFor) {
 
 // A commit leaves the pages it did not write current for its new state,
 // however many commits follow and whether or not the pages are looked up
-// in between (past several restamping sweeps).
+// in between (many more than the stamp history remembers).
 TEST_P(CacheTest, OwnCommitsKeepTheOtherPagesCurrentWithoutReadingThem) {
   for (int32_t pageNo = 0; pageNo < 3; ++pageNo) FTable.PutPage(Read(pageNo));
   const uint32_t commits = 3 * TADLStampHistory::Capacity + 5;
@@ -585,8 +585,8 @@ TEST_P(CacheTest, AnApplyNotesAllStoredImagesBeforeItsFirstWrite) {
 }
 
 // A page made private leaves its entry in the shared list vacant; the apply
-// lists it there again, a cancel leaves it to the next read, and the
-// stamps' sweep and eviction take vacant entries out.
+// lists it there again, a cancel leaves it to the next read, and eviction
+// takes vacant entries out.
 TEST_P(CacheTest, APrivatePageLeavesItsSharedEntryVacantUntilItsApply) {
   constexpr int32_t Pages = 40;
   for (int32_t pageNo = 3; pageNo < Pages; ++pageNo) FManager.Store(pageNo, Stamped(static_cast<uint8_t>(pageNo)));
@@ -614,8 +614,8 @@ TEST_P(CacheTest, APrivatePageLeavesItsSharedEntryVacantUntilItsApply) {
   EXPECT_EQ(ReadsFor(21, CacheState + 1), 1);
   EXPECT_EQ(ReadsFor(19, CacheState + 1), 0);
   EXPECT_EQ(FCache.SharedPageCount(), Pages);
-  // Many applies of one page: its entry is taken and filled in place each
-  // time, through the sweeps of the stamps.
+  // Many applies of one page, more than the stamp history remembers: its
+  // entry is taken and filled in place each time.
   for (uint32_t state = CacheState + 1; state < CacheState + 2 * TADLStampHistory::Capacity; ++state)
     Commit(5, static_cast<uint8_t>(state), state, state + 1);
   EXPECT_EQ(FCache.SharedPageCount(), Pages);
