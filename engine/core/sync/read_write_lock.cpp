@@ -40,10 +40,7 @@ TADLReadWriteThreadSyncByCriticalSections::TADLReadWriteThreadSyncByCriticalSect
     bool /*bAllowNestedLocks*/, const void* owner, std::string_view ownerClassName, std::string_view ownerDesc,
     uint32_t maxWaitTime)
     : TADLReadWriteThreadSync(owner, ownerClassName, ownerDesc),
-      FMaxWaitTime(maxWaitTime) {
-  // Room for the usual few readers, so that taking a read hold never allocates.
-  FReadHolds.reserve(8);
-}
+      FMaxWaitTime(maxWaitTime) {}
 
 void TADLReadWriteThreadSyncByCriticalSections::WaitAndLockForRead() { WaitAndLock(false); }
 
@@ -107,6 +104,10 @@ bool TADLReadWriteThreadSyncByCriticalSections::TryGrant(bool write, uint8_t lev
   ++FActive;
   auto holds = FindReadHolds(thread);
   if (holds == FReadHolds.end()) {
+    // Room for the usual few readers at the first read hold, so that later
+    // ones do not allocate: most locks (a result table has several) are
+    // only ever taken for writing and need none.
+    if (FReadHolds.capacity() == 0) FReadHolds.reserve(8);
     FReadHolds.emplace_back(thread, 1);
   } else {
     ++holds->second;

@@ -18,7 +18,6 @@
 #include "engine/table/manager/index_manager.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
-#include "rtl/time/date_time.h"
 
 namespace adl {
 namespace {
@@ -150,7 +149,9 @@ void TADLTemporaryTableData::CreateTable(TADLCursor& cursor, TADLFieldDefs& fiel
   CreateRecordManager();
   InitCursorRecordLayout(cursor);
   ResetBLOBFile();
-  SetCreationDate(rtl::Now());
+  // The time the table data was made, a moment ago: reading the clock
+  // again (a time zone conversion) would cost each result as much again.
+  SetCreationDate(TableState().LastModificationDate);
 }
 
 void TADLTemporaryTableData::OpenTable(TADLCursor& cursor) {

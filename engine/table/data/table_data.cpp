@@ -1,7 +1,7 @@
 #include "engine/table/data/table_data.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -28,6 +28,24 @@ namespace {
 // A sequence's stored form takes at least: name length 4, ObjectID 4,
 // DataType 1, four 8-byte values, Cycled 1.
 constexpr int32_t SequenceDefMinStoredSize = 4 + 4 + 1 + 4 * 8 + 1;
+
+// The name hashes of a new table's definitions, to find a repeated name:
+// one sorted array rather than a tree node a name, since every temporary
+// result is checked as it is made.
+class TNameHashes {
+public:
+  explicit TNameHashes(int32_t count) { FHashes.reserve(static_cast<std::size_t>(count)); }
+  // False when hash is already in.
+  bool Insert(uint32_t hash) {
+    const auto at = std::lower_bound(FHashes.begin(), FHashes.end(), hash);
+    if (at != FHashes.end() && *at == hash) return false;
+    FHashes.insert(at, hash);
+    return true;
+  }
+
+private:
+  std::vector<uint32_t> FHashes;
+};
 
 }  // namespace
 
@@ -200,21 +218,21 @@ void TADLTableData::RaiseCreateTableError(int32_t code, std::u16string_view text
 
 void TADLTableData::CheckFieldDefs(const TADLFieldDefs& fieldDefs) const {
   if (fieldDefs.Count() == 0) throw EADLException(11429, msg::SCreateTableNoFields, {FTableName});
-  std::set<uint32_t> names;
+  TNameHashes names(fieldDefs.Count());
   for (const TADLFieldDef* def : fieldDefs) {
     if (def->Name().empty()) throw EADLException(11432, msg::SCreateTableUnnamedField, {FTableName});
-    if (!names.insert(def->NameCRC()).second)
+    if (!names.Insert(def->NameCRC()))
       RaiseCreateTableError(11430, msg::SCreateTableDuplicateField, rtl::WideUpperCase(def->Name()));
   }
 }
 
 void TADLTableData::CheckIndexDefs(const TADLIndexDefs& indexDefs) const {
-  std::set<uint32_t> names;
+  TNameHashes names(indexDefs.Count());
   int32_t primaryCount = 0;
   for (const TADLIndexDef* def : indexDefs) {
     if (def->Name().empty()) throw EADLException(11433, msg::SCreateTableUnnamedIndex, {FTableName});
     if (def->ColumnCount() == 0) RaiseCreateTableError(11434, msg::SCreateTableNoIndexFields, def->Name());
-    if (!names.insert(def->NameCRC()).second)
+    if (!names.Insert(def->NameCRC()))
       RaiseCreateTableError(11428, msg::SCreateTableDuplicateIndex, rtl::WideUpperCase(def->Name()));
     if (def->Primary()) ++primaryCount;
   }
@@ -222,10 +240,10 @@ void TADLTableData::CheckIndexDefs(const TADLIndexDefs& indexDefs) const {
 }
 
 void TADLTableData::CheckConstraintDefs(const TADLConstraintDefs& constraintDefs) const {
-  std::set<uint32_t> names;
+  TNameHashes names(constraintDefs.Count());
   for (const TADLConstraintDef* def : constraintDefs) {
     if (def->Name().empty()) continue;
-    if (!names.insert(def->NameCRC()).second)
+    if (!names.Insert(def->NameCRC()))
       RaiseCreateTableError(11431, msg::SCreateTableDuplicateConstraint, rtl::WideUpperCase(def->Name()));
   }
 }
