@@ -160,10 +160,10 @@ public:
   bool IsMemoryTable() override { return Flags().InMemory; }
   void DisableRecordBitmap() override { ++DisableRecordBitmapCount; }
   void ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) override {
-    VisibleFieldDefs()->Clear();
+    EditVisibleFieldDefs()->Clear();
     for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
       const int32_t fieldNo = FieldDefs()->GetDefNumberByName(fieldNamesList.Strings(i));
-      TADLFieldDef* copy = VisibleFieldDefs()->AddCreated();
+      TADLFieldDef* copy = EditVisibleFieldDefs()->AddCreated();
       copy->Assign(*FieldDefs()->GetDef(fieldNo));
       copy->SetFieldNoReference(fieldNo);
       if (!aliasList.Strings(i).empty()) copy->SetName(aliasList.Strings(i));

@@ -23,12 +23,26 @@ TADLRecordViewOf<Byte> ViewOf(Byte* buffer, int32_t size, const TADLFieldDefs& f
   return {{buffer, static_cast<std::size_t>(size)}, fieldDefs};
 }
 
+// The list writable (copied says whether a shared one was copied). A
+// field's copy leaves out the cursor's mapping (FieldNoReference): it is
+// carried over by hand.
+TADLFieldDefs* EditFieldList(TADLCopyOnWriteDefs<TADLFieldDefs>& list, bool& copied) {
+  std::vector<int32_t> references;
+  if (const TADLFieldDefs* current = list.Get())
+    for (const TADLFieldDef* def : *current) references.push_back(def->FieldNoReference());
+  TADLFieldDefs* defs = list.Edit(&copied);
+  if (copied)
+    for (int32_t i = 0; i < defs->Count(); ++i)
+      defs->GetDef(i)->SetFieldNoReference(references[static_cast<std::size_t>(i)]);
+  return defs;
+}
+
 }  // namespace
 
 TADLCursor::~TADLCursor() = default;
 
 void TADLCursor::RenameField(std::u16string_view fieldName, std::u16string_view newFieldName) {
-  TADLFieldDefs* fieldDefs = FieldDefs();
+  TADLFieldDefs* fieldDefs = EditFieldDefs();
   TADLFieldDef* def = fieldDefs != nullptr ? fieldDefs->GetFieldDefByName(fieldName) : nullptr;
   if (def == nullptr) throw EADLException(30345, msg::SFieldNotFound, {fieldName});
   if (fieldDefs->GetDefNumberByName(newFieldName) >= 0)
@@ -199,7 +213,7 @@ void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool d
 
 void TADLCursor::ReceiveFieldNoReferences(rtl::TStream& stream) {
   if (VisibleFieldDefs() == nullptr) return;
-  for (TADLFieldDef* def : *VisibleFieldDefs()) {
+  for (TADLFieldDef* def : *EditVisibleFieldDefs()) {
     int32_t fieldNoReference = 0;
     LoadScalarFromStream(fieldNoReference, stream, 11186);
     def->SetFieldNoReference(fieldNoReference);
@@ -329,39 +343,39 @@ void TADLCursor::UpdateIndexDefinitions() {
 }
 
 void TADLCursor::CheckInvariants() const {
-  const TDefinitions& defs = FDefinitions;
+  const TADLFieldDefs* fieldDefs = FieldDefs();
   if (FIsOpen) {
-    ADL_ASSERT(defs.FieldDefs && defs.VisibleFieldDefs && defs.IndexDefs && defs.ConstraintDefs);
+    ADL_ASSERT(fieldDefs && VisibleFieldDefs() && FDefinitions.IndexDefs.Get() && ConstraintDefs());
     ADL_ASSERT(FBLOBStreams.has_value());
   }
-  if (!defs.FieldDefs) return;
-  const int32_t fieldCount = defs.FieldDefs->Count();
-  const TADLRecordBufferLayout& expected = defs.FieldDefs->RecordBufferLayout();
+  if (fieldDefs == nullptr) return;
+  const int32_t fieldCount = fieldDefs->Count();
+  const TADLRecordBufferLayout& expected = fieldDefs->RecordBufferLayout();
   const TADLRecordBufferLayout& layout = FBuffers.Layout;
   ADL_ASSERT(layout.FieldValuesOffset == expected.FieldValuesOffset);
   ADL_ASSERT(layout.BookmarkOffset == expected.BookmarkOffset && layout.KeyOffset == expected.KeyOffset);
   ADL_ASSERT(layout.KeyBufferSize == expected.KeyBufferSize && layout.RecordSize == expected.RecordSize);
   ADL_ASSERT(layout.CalculatedFieldsOffset == expected.CalculatedFieldsOffset);
   ADL_ASSERT(layout.RecordBufferSize >= layout.RecordSize);
-  if (defs.VisibleFieldDefs) {
-    for (const TADLFieldDef* def : *defs.VisibleFieldDefs)
+  if (const TADLFieldDefs* visible = VisibleFieldDefs()) {
+    for (const TADLFieldDef* def : *visible)
       ADL_ASSERT(def->FieldNoReference() >= 0 && def->FieldNoReference() < fieldCount);
     // The reads' lookups, while current, say what the definitions say.
     const TFieldResolution& resolution = FResolution;
-    if (!resolution.Fields.empty() && resolution.FieldDefsChange == defs.FieldDefs->ChangeCount() &&
-        resolution.VisibleChange == defs.VisibleFieldDefs->ChangeCount()) {
-      ADL_ASSERT(resolution.Fields.size() == static_cast<std::size_t>(defs.VisibleFieldDefs->Count()));
+    if (!resolution.Fields.empty() && resolution.FieldDefsChange == fieldDefs->ChangeCount() &&
+        resolution.VisibleChange == visible->ChangeCount()) {
+      ADL_ASSERT(resolution.Fields.size() == static_cast<std::size_t>(visible->Count()));
       for (std::size_t i = 0; i < resolution.Fields.size(); ++i) {
-        const int32_t stored = defs.VisibleFieldDefs->GetDef(static_cast<int32_t>(i))->FieldNoReference();
+        const int32_t stored = visible->GetDef(static_cast<int32_t>(i))->FieldNoReference();
         ADL_ASSERT(resolution.Fields[i].StoredFieldNo == stored &&
-                   resolution.Fields[i].Def == defs.FieldDefs->GetDef(stored));
+                   resolution.Fields[i].Def == fieldDefs->GetDef(stored));
       }
     }
   }
   if (FBLOBStreams) {
     for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
       ADL_ASSERT(entry.Stream != nullptr && entry.FieldNo >= 0 && entry.FieldNo < fieldCount);
-      ADL_ASSERT(IsBLOBFieldType(defs.FieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
+      ADL_ASSERT(IsBLOBFieldType(fieldDefs->GetDef(entry.FieldNo)->BaseFieldType()));
     }
   }
 }
@@ -378,25 +392,67 @@ void TADLCursor::AssignFieldDefs(const TADLFieldDefs& fieldDefs) {
   copy->Assign(fieldDefs);
   copy->RecalcFieldOffsets();
   FBuffers.Layout = copy->RecordBufferLayout();
-  FDefinitions.FieldDefs = std::move(copy);
   ForgetResolvedFields();
-  if (FFlags.SettingProjection) return;
-  auto visible = std::make_unique<TADLFieldDefs>();
-  visible->Assign(*FDefinitions.FieldDefs);
-  for (int32_t i = 0; i < visible->Count(); ++i) visible->GetDef(i)->SetFieldNoReference(i);
-  FDefinitions.VisibleFieldDefs = std::move(visible);
+  if (!FFlags.SettingProjection) {
+    auto visible = std::make_unique<TADLFieldDefs>();
+    visible->Assign(*copy);
+    for (int32_t i = 0; i < visible->Count(); ++i) visible->GetDef(i)->SetFieldNoReference(i);
+    FDefinitions.VisibleFieldDefs.Own(std::move(visible));
+  }
+  FDefinitions.FieldDefs.Own(std::move(copy));
 }
 
 void TADLCursor::AssignIndexDefs(const TADLIndexDefs& indexDefs) {
   auto copy = std::make_unique<TADLIndexDefs>();
   copy->Assign(indexDefs);
-  FDefinitions.IndexDefs = std::move(copy);
+  FDefinitions.IndexDefs.Own(std::move(copy));
 }
 
 void TADLCursor::AssignConstraintDefs(const TADLConstraintDefs& constraintDefs) {
   auto copy = std::make_unique<TADLConstraintDefs>();
   copy->Assign(constraintDefs);
-  FDefinitions.ConstraintDefs = std::move(copy);
+  FDefinitions.ConstraintDefs.Own(std::move(copy));
+}
+
+void TADLCursor::ShareFieldDefs(const TADLSharedTableDefinitions& definitions) {
+  FBuffers.Layout = definitions.FieldDefs->RecordBufferLayout();
+  ForgetResolvedFields();
+  FDefinitions.FieldDefs.Share(definitions.FieldDefs);
+  if (!FFlags.SettingProjection) FDefinitions.VisibleFieldDefs.Share(definitions.VisibleFieldDefs);
+}
+
+void TADLCursor::ShareIndexDefs(const TADLSharedTableDefinitions& definitions) {
+  FDefinitions.IndexDefs.Share(definitions.IndexDefs);
+}
+
+void TADLCursor::ShareConstraintDefs(const TADLSharedTableDefinitions& definitions) {
+  FDefinitions.ConstraintDefs.Share(definitions.ConstraintDefs);
+}
+
+TADLFieldDefs* TADLCursor::EditFieldDefs() {
+  bool copied = false;
+  TADLFieldDefs* defs = EditFieldList(FDefinitions.FieldDefs, copied);
+  if (copied) {
+    // A copy carries the definitions, not the list's layout figures.
+    defs->RecalcFieldOffsets();
+    ForgetResolvedFields();
+  }
+  return defs;
+}
+
+TADLFieldDefs* TADLCursor::EditVisibleFieldDefs() {
+  bool copied = false;
+  TADLFieldDefs* defs = EditFieldList(FDefinitions.VisibleFieldDefs, copied);
+  if (copied) ForgetResolvedFields();
+  return defs;
+}
+
+TADLConstraintDefs* TADLCursor::EditConstraintDefs() { return FDefinitions.ConstraintDefs.Edit(); }
+
+TADLIndexDefs* TADLCursor::EditIndexDefs() {
+  // The implementation's refresh comes first: the copy is of what it reads.
+  if (GetIndexDefs() == nullptr) return nullptr;
+  return FDefinitions.IndexDefs.Edit();
 }
 
 void TADLCursor::SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap) {
@@ -410,9 +466,11 @@ void TADLCursor::ClearOpenState() {
   FBuffers.TempRecordBuffer.Free();
   FBLOBStreams.reset();
   FFilters = {};
-  std::unique_ptr<TADLFieldDefs> visible = std::move(FDefinitions.VisibleFieldDefs);
-  FDefinitions = {};
-  if (FFlags.SettingProjection) FDefinitions.VisibleFieldDefs = std::move(visible);
+  // Reset rather than replaced: the lists' assignment counts keep growing.
+  FDefinitions.FieldDefs.Reset();
+  if (!FFlags.SettingProjection) FDefinitions.VisibleFieldDefs.Reset();
+  FDefinitions.IndexDefs.Reset();
+  FDefinitions.ConstraintDefs.Reset();
   ForgetResolvedFields();
   FIsOpen = false;
 }

@@ -42,6 +42,7 @@
 
 #include "engine/core/cursor/filter_objects.h"
 #include "engine/core/cursor/owner_dataset.h"
+#include "engine/core/cursor/shared_definitions.h"
 #include "engine/core/cursor/sql_export_options.h"
 #include "engine/core/meta/constraint_defs.h"
 #include "engine/core/meta/field_defs.h"
@@ -243,9 +244,11 @@ public:
 
   // ---- Indexes -------------------------------------------------------
   // Here IndexDefs; the implementation refreshes them first. nullptr when
-  // closed.
-  virtual TADLIndexDefs* GetIndexDefs() { return FDefinitions.IndexDefs.get(); }
-  TADLIndexDefs* IndexDefs() { return GetIndexDefs(); }
+  // closed. Read-only: they may be shared (EditIndexDefs).
+  virtual const TADLIndexDefs* GetIndexDefs() { return FDefinitions.IndexDefs.Get(); }
+  const TADLIndexDefs* IndexDefs() { return GetIndexDefs(); }
+  // GetIndexDefs as the cursor's own writable copy; nullptr when closed.
+  TADLIndexDefs* EditIndexDefs();
   // 20022 "Cannot create index '%s'. Index already exists"; refreshes the
   // copies of the definitions.
   virtual void AddIndex(const TADLIndexDef& indexDef) = 0;
@@ -427,10 +430,17 @@ public:
     if (FLastError.ReadFailure) std::rethrow_exception(FLastError.ReadFailure);
   }
 
-  // Definitions, BLOB streams and filters: nullptr while closed.
-  TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.get(); }
-  TADLFieldDefs* VisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.get(); }
-  TADLConstraintDefs* ConstraintDefs() const { return FDefinitions.ConstraintDefs.get(); }
+  // Definitions, BLOB streams and filters: nullptr while closed. The
+  // definitions may be shared with the table's other cursors
+  // (shared_definitions.h): these are for reading, whatever the lists'
+  // const-ness lets through; a change goes through the Edit accessors,
+  // which give the cursor a copy of its own first.
+  const TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.Get(); }
+  const TADLFieldDefs* VisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.Get(); }
+  const TADLConstraintDefs* ConstraintDefs() const { return FDefinitions.ConstraintDefs.Get(); }
+  TADLFieldDefs* EditFieldDefs();
+  TADLFieldDefs* EditVisibleFieldDefs();
+  TADLConstraintDefs* EditConstraintDefs();
   std::vector<TADLCursorBLOBStream>* BLOBStreams() { return FBLOBStreams ? &*FBLOBStreams : nullptr; }
   TADLRecordBitmapBase* RecordBitmap() const { return FFilters.RecordBitmap.get(); }
   // The dataset's filter and a query's WHERE filter; nullptr when none.
@@ -495,6 +505,16 @@ protected:
   void AssignFieldDefs(const TADLFieldDefs& fieldDefs);
   void AssignIndexDefs(const TADLIndexDefs& indexDefs);
   void AssignConstraintDefs(const TADLConstraintDefs& constraintDefs);
+  // The same from a table's shared set, without copying: FieldDefs and
+  // (unless a projection is being set) VisibleFieldDefs; the indexes; the
+  // constraints.
+  void ShareFieldDefs(const TADLSharedTableDefinitions& definitions);
+  void ShareIndexDefs(const TADLSharedTableDefinitions& definitions);
+  void ShareConstraintDefs(const TADLSharedTableDefinitions& definitions);
+  // Grow with every assignment or share of the list (not with the copy an
+  // Edit accessor makes): whether the list was replaced since.
+  uint64_t IndexDefsAssignments() const { return FDefinitions.IndexDefs.Assignments(); }
+  uint64_t ConstraintDefsAssignments() const { return FDefinitions.ConstraintDefs.Assignments(); }
   // Opening: before the first record, a new BLOB-stream list, the table
   // engine's record bitmap, IsOpen.
   void SetOpenState(std::unique_ptr<TADLRecordBitmapBase> recordBitmap);
@@ -522,10 +542,10 @@ private:
   // Exist while the table is open (VisibleFieldDefs also while a projection
   // is being set).
   struct TDefinitions {
-    std::unique_ptr<TADLFieldDefs> FieldDefs;
-    std::unique_ptr<TADLFieldDefs> VisibleFieldDefs;
-    std::unique_ptr<TADLIndexDefs> IndexDefs;
-    std::unique_ptr<TADLConstraintDefs> ConstraintDefs;
+    TADLCopyOnWriteDefs<TADLFieldDefs> FieldDefs;
+    TADLCopyOnWriteDefs<TADLFieldDefs> VisibleFieldDefs;
+    TADLCopyOnWriteDefs<TADLIndexDefs> IndexDefs;
+    TADLCopyOnWriteDefs<TADLConstraintDefs> ConstraintDefs;
   };
   // Layout holds the figures of FieldDefs. Only TempRecordBuffer is the
   // cursor's own (from the engine memory manager); the others belong to
@@ -571,8 +591,8 @@ private:
     const std::vector<TResolvedField>& fields = FResolution.Fields;
     if (!direct && fieldNo >= 0 && static_cast<std::size_t>(fieldNo) < fields.size() &&
         fields[static_cast<std::size_t>(fieldNo)].Def != nullptr &&
-        FResolution.FieldDefsChange == FDefinitions.FieldDefs->ChangeCount() &&
-        FResolution.VisibleChange == FDefinitions.VisibleFieldDefs->ChangeCount()) {
+        FResolution.FieldDefsChange == FDefinitions.FieldDefs.Get()->ChangeCount() &&
+        FResolution.VisibleChange == FDefinitions.VisibleFieldDefs.Get()->ChangeCount()) {
       *storedFieldNo = fields[static_cast<std::size_t>(fieldNo)].StoredFieldNo;
       return *fields[static_cast<std::size_t>(fieldNo)].Def;
     }

@@ -298,7 +298,9 @@ void CreateRepairTarget(TADLCursor& cursor, TADLCursor& target, TADLConstraintDe
   TADLConstraintDefs constraints;
   constraints.Assign(*cursor.ConstraintDefs());
   if (constraintDefs != nullptr) constraints.ExtractForeignKeys(constraintDefs);
-  target.CreateTable(cursor.FieldDefs(), cursor.GetIndexDefs(), &constraints);
+  // The table's create gives the definitions new object ids: the cursor's
+  // own copies take them.
+  target.CreateTable(cursor.EditFieldDefs(), cursor.EditIndexDefs(), &constraints);
   target.OpenTableByFieldDefs(nullptr, nullptr, nullptr);
   target.InternalInitFieldDefs();
 }

@@ -43,7 +43,7 @@ std::unique_ptr<TADLCursor> OpenViewCursor(TADLBaseSession& session, const TADLV
   cursor->SetComment(view.Comment());
   std::u16string columns;
   const TADLObjectNameArray& names = view.ColumnNames();
-  TADLFieldDefs* visible = cursor->VisibleFieldDefs();
+  TADLFieldDefs* visible = cursor->EditVisibleFieldDefs();
   for (int32_t i = 0; i < names.Count(); ++i) {
     const std::u16string name = names.GetString(i);
     if (i > 0) columns += u",";

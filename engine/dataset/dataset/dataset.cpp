@@ -322,7 +322,7 @@ void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
 
 void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
   FAdvIndexDefs.Clear();
-  if (TADLIndexDefs* indexDefs = cursor.GetIndexDefs()) {
+  if (const TADLIndexDefs* indexDefs = cursor.GetIndexDefs()) {
     FAdvIndexDefs.Assign(*indexDefs);
     EngineIndexDefsToIndexDefs(*indexDefs, FIndexDefs);
   } else {

@@ -201,53 +201,47 @@ void TADLLocalCursor::OpenTable(TADLTableData& tableData) {
 }
 
 void TADLLocalCursor::RefreshIndexAndConstraintDefs() {
-  AssignTableIndexDefs();
-  AssignTableConstraintDefs();
+  const std::shared_ptr<const TADLSharedTableDefinitions> definitions = FTableData->SharedDefinitions();
+  ShareTableIndexDefs(*definitions);
+  ShareTableConstraintDefs(*definitions);
 }
 
-void TADLLocalCursor::AssignTableIndexDefs() {
-  const TADLBaseIndexManager* indexes = FTableData->IndexManager();
-  FCopied.IndexStamp = indexes != nullptr ? indexes->DefinitionsStamp() : TADLDefinitionsStamp();
-  if (indexes != nullptr)
-    AssignIndexDefs(indexes->IndexDefs());
-  else
-    AssignIndexDefs(TADLIndexDefs());
-  FCopied.Indexes = TADLCursor::GetIndexDefs();
+void TADLLocalCursor::ShareTableIndexDefs(const TADLSharedTableDefinitions& definitions) {
+  ShareIndexDefs(definitions);
+  FCopied.IndexStamp = definitions.IndexStamp;
+  FCopied.IndexAssignments = IndexDefsAssignments();
 }
 
-void TADLLocalCursor::AssignTableConstraintDefs() {
-  const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager();
-  FCopied.ConstraintStamp = constraints != nullptr ? constraints->DefinitionsStamp() : TADLDefinitionsStamp();
-  if (constraints != nullptr)
-    AssignConstraintDefs(constraints->ConstraintDefs());
-  else
-    AssignConstraintDefs(TADLConstraintDefs());
-  FCopied.Constraints = ConstraintDefs();
+void TADLLocalCursor::ShareTableConstraintDefs(const TADLSharedTableDefinitions& definitions) {
+  ShareConstraintDefs(definitions);
+  FCopied.ConstraintStamp = definitions.ConstraintStamp;
+  FCopied.ConstraintAssignments = ConstraintDefsAssignments();
 }
 
 bool TADLLocalCursor::CopiedDefinitionsCurrent() {
   const TADLBaseIndexManager* indexes = FTableData->IndexManager();
   const TADLBaseConstraintManager* constraints = FTableData->ConstraintManager();
-  return indexes != nullptr && constraints != nullptr && FCopied.Indexes == TADLCursor::GetIndexDefs() &&
-         FCopied.Constraints == ConstraintDefs() && FCopied.IndexStamp.Matches(indexes->DefinitionsStamp()) &&
+  return indexes != nullptr && constraints != nullptr && FCopied.IndexAssignments == IndexDefsAssignments() &&
+         FCopied.ConstraintAssignments == ConstraintDefsAssignments() &&
+         FCopied.IndexStamp.Matches(indexes->DefinitionsStamp()) &&
          FCopied.ConstraintStamp.Matches(constraints->DefinitionsStamp());
 }
 
 void TADLLocalCursor::InternalInitFieldDefs() {
-  const TADLTableData& tableData = RequireTableData(CursorClosedCode);
+  TADLTableData& tableData = RequireTableData(CursorClosedCode);
   FLocateSearch = {};
-  if (const TADLBaseFieldManager* fields = tableData.FieldManager())
-    AssignFieldDefs(fields->FieldDefs());
-  else
-    AssignFieldDefs(TADLFieldDefs());
-  AssignTableConstraintDefs();
+  const std::shared_ptr<const TADLSharedTableDefinitions> definitions = tableData.SharedDefinitions();
+  ShareFieldDefs(*definitions);
+  ShareTableConstraintDefs(*definitions);
 }
 
 void TADLLocalCursor::UpdateTableDefinitions() {
   if (FTableData == nullptr) return;
-  // The field definitions' refresh copies the constraints as well.
-  AssignTableIndexDefs();
-  InternalInitFieldDefs();
+  FLocateSearch = {};
+  const std::shared_ptr<const TADLSharedTableDefinitions> definitions = FTableData->SharedDefinitions();
+  ShareTableIndexDefs(*definitions);
+  ShareFieldDefs(*definitions);
+  ShareTableConstraintDefs(*definitions);
 }
 
 void TADLLocalCursor::CloseTable() {
@@ -310,7 +304,7 @@ void TADLLocalCursor::UpdateVisibleRecords(const TADLWideStringList& fieldNames,
 
 // ---- Indexes ------------------------------------------------------------------
 
-TADLIndexDefs* TADLLocalCursor::GetIndexDefs() {
+const TADLIndexDefs* TADLLocalCursor::GetIndexDefs() {
   if (TADLCursor::GetIndexDefs() != nullptr && FTableData != nullptr && !CopiedDefinitionsCurrent())
     RefreshIndexAndConstraintDefs();
   return TADLCursor::GetIndexDefs();
@@ -366,7 +360,7 @@ void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, 
   if (fieldNamesList.Count() == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
   FLocateSearch = {};
   const TADLFieldDefs& fieldDefs = *FieldDefs();
-  TADLFieldDefs& visible = *VisibleFieldDefs();
+  TADLFieldDefs& visible = *EditVisibleFieldDefs();
   // The names are the ones the cursor shows: a view's own column names, or
   // the aliases an earlier projection gave (a sub-query's result read by
   // another query); a field not shown goes by its stored name.

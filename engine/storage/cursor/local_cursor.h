@@ -102,7 +102,7 @@ public:
                             bool skipFKCheck) override;
 
   // ---- Indexes ---------------------------------------------------------
-  TADLIndexDefs* GetIndexDefs() override;
+  const TADLIndexDefs* GetIndexDefs() override;
   void AddIndex(const TADLIndexDef& indexDef) override;
   void DeleteIndex(std::u16string_view name) override;
   void DeleteAllIndexes() override;
@@ -187,12 +187,14 @@ private:
   // OpenTableByFieldDefs of a memory table in design mode.
   void RecreateIfDefinitionsDiffer(TADLFieldDefs& fieldDefs, TADLIndexDefs* indexDefs,
                                    TADLConstraintDefs* constraintDefs);
-  // The index and constraint copies from the table data's managers.
+  // The index and constraint lists from the table data's shared
+  // definitions, noted in FCopied.
   void RefreshIndexAndConstraintDefs();
-  void AssignTableIndexDefs();
-  void AssignTableConstraintDefs();
-  // Whether both copies are still those taken from the managers and the
-  // managers' definitions have not changed since.
+  void ShareTableIndexDefs(const TADLSharedTableDefinitions& definitions);
+  void ShareTableConstraintDefs(const TADLSharedTableDefinitions& definitions);
+  // Whether both lists are still those taken from the table data (or the
+  // cursor's own edited copies of them) and the managers' definitions have
+  // not changed since.
   bool CopiedDefinitionsCurrent();
   // The two halves of InternalPost.
   void PostInsert();
@@ -216,13 +218,13 @@ private:
   TADLExpression& LocateSearch(std::u16string_view keyFields, const rtl::Variant& keyValues, bool caseInsensitive,
                                bool partialKey);
 
-  // What the index and constraint copies were taken from: the managers'
-  // stamps at the copy, and the copies themselves.
+  // What the index and constraint lists were taken from: the managers'
+  // stamps at the copy, and the lists' assignment counts then.
   struct TCopiedDefinitions {
     TADLDefinitionsStamp IndexStamp;
     TADLDefinitionsStamp ConstraintStamp;
-    const TADLIndexDefs* Indexes = nullptr;
-    const TADLConstraintDefs* Constraints = nullptr;
+    uint64_t IndexAssignments = 0;
+    uint64_t ConstraintAssignments = 0;
   };
 
   TADLTableData* FTableData = nullptr;

@@ -666,7 +666,7 @@ void TADLMemoryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStream& 
 void TADLMemoryTableData::LoadBody(rtl::TStream& body) {
   LoadSequencesFromStream(body);
   FieldManager()->LoadFromStream(body);
-  TADLFieldDefs& defs = FieldManager()->FieldDefs();
+  TADLFieldDefs& defs = FieldManager()->EditFieldDefs();
   defs.RecalcFieldOffsets();
   ConstraintManager()->LoadFromStream(body);
   AsEngineStream(body, [&](TADLStream& engineBody) { IndexManager()->LoadFromStream(engineBody); });

@@ -222,9 +222,9 @@ void TADLDiskTableData::SaveMetaDataToStream(rtl::TStream& stream) {
 void TADLDiskTableData::LoadMetaDataFromStream(rtl::TStream& stream) {
   TADLBaseFieldManager& fields = *FieldManager();
   fields.SetEngineVersion(LPageManager != nullptr ? LPageManager->DBHeader().Version : fields.EngineVersion());
-  fields.FieldDefs().Clear();
+  fields.EditFieldDefs().Clear();
   fields.LoadFromStream(stream);
-  fields.FieldDefs().RecalcFieldOffsets();
+  fields.EditFieldDefs().RecalcFieldOffsets();
   // Open indexes were made on the definitions about to be replaced.
   for (const TADLIndexDef* def : IndexManager()->IndexDefs()) IndexManager()->CloseIndex(def->ObjectID());
   IndexManager()->EditIndexDefs().Clear();

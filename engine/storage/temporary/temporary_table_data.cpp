@@ -432,7 +432,7 @@ void TADLTemporaryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStrea
 
   auto fieldManager = std::make_unique<TADLBaseFieldManager>(this, nullptr);
   fieldManager->LoadFromStream(stream);
-  TADLFieldDefs& fieldDefs = fieldManager->FieldDefs();
+  TADLFieldDefs& fieldDefs = fieldManager->EditFieldDefs();
   fieldDefs.RecalcFieldOffsets();
   bool blobFields = false;
   for (const TADLFieldDef* def : fieldDefs) {

@@ -1,6 +1,7 @@
 #include "engine/table/data/table_data.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/core/error/exception.h"
@@ -76,6 +77,34 @@ const TADLFieldDefs* TADLTableData::IndexFieldDefs() const {
   return FFieldManager ? &FFieldManager->FieldDefs() : nullptr;
 }
 
+std::shared_ptr<const TADLSharedTableDefinitions> TADLTableData::SharedDefinitions() {
+  const TADLDefinitionsStamp none;
+  const TADLDefinitionsStamp& fieldStamp = FFieldManager ? FFieldManager->DefinitionsStamp() : none;
+  const TADLDefinitionsStamp& indexStamp = FIndexManager ? FIndexManager->DefinitionsStamp() : none;
+  const TADLDefinitionsStamp& constraintStamp = FConstraintManager ? FConstraintManager->DefinitionsStamp() : none;
+  std::lock_guard lock(FSharedDefinitionsLock);
+  if (FSharedDefinitions && FSharedDefinitions->FieldStamp.Matches(fieldStamp) &&
+      FSharedDefinitions->IndexStamp.Matches(indexStamp) &&
+      FSharedDefinitions->ConstraintStamp.Matches(constraintStamp))
+    return FSharedDefinitions;
+  // The stamps go before the copies: an edit in between fails the next
+  // comparison.
+  const TADLDefinitionsStamp takenFields = fieldStamp;
+  const TADLDefinitionsStamp takenIndexes = indexStamp;
+  const TADLDefinitionsStamp takenConstraints = constraintStamp;
+  const TADLFieldDefs noFields;
+  const TADLIndexDefs noIndexes;
+  const TADLConstraintDefs noConstraints;
+  auto definitions = TADLSharedTableDefinitions::Build(
+      FFieldManager ? FFieldManager->FieldDefs() : noFields, FIndexManager ? FIndexManager->IndexDefs() : noIndexes,
+      FConstraintManager ? std::as_const(*FConstraintManager).ConstraintDefs() : noConstraints);
+  definitions->FieldStamp = takenFields;
+  definitions->IndexStamp = takenIndexes;
+  definitions->ConstraintStamp = takenConstraints;
+  FSharedDefinitions = definitions;
+  return definitions;
+}
+
 // ---- State counters ---------------------------------------------------------
 
 void TADLTableData::IncrementTableState(TADLLastTableOperation lastTableOperation) {
@@ -131,7 +160,7 @@ void TADLTableData::InitSequenceManager() { FSequenceManager = std::make_unique<
 void TADLTableData::InitFieldManager(TADLFieldDefs& fieldDefs) {
   FFieldManager = std::make_unique<TADLBaseFieldManager>(this, FSequenceManager.get());
   AssignNewObjectIds(fieldDefs);
-  TADLFieldDefs& defs = FFieldManager->FieldDefs();
+  TADLFieldDefs& defs = FFieldManager->EditFieldDefs();
   defs.Assign(fieldDefs);
   defs.RecalcFieldOffsets();
   FBLOBFieldsPresent = false;
@@ -170,7 +199,7 @@ void TADLTableData::InstallManagers(TADLCursor& cursor, TADLFieldDefs& fieldDefs
 }
 
 void TADLTableData::CreateAutoincSequences() {
-  for (TADLFieldDef* field : FFieldManager->FieldDefs()) {
+  for (TADLFieldDef* field : FFieldManager->EditFieldDefs()) {
     if (!IsAutoIncAdvancedFieldType(field->AdvancedFieldType())) continue;
     std::u16string name = FSequenceManager->GenerateSequenceName(true, field->Name(), FTableName);
     TADLSequenceDef* sequence = FSequenceManager->SequenceDefs().AddCreated();

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -523,6 +524,11 @@ public:
   TADLBaseFieldManager* FieldManager() const { return FFieldManager.get(); }
   TADLBaseIndexManager* IndexManager() const { return FIndexManager.get(); }
   TADLBaseConstraintManager* ConstraintManager() const { return FConstraintManager.get(); }
+  // The definitions the table's cursors share (core/cursor/
+  // shared_definitions.h): the last ones while no manager's stamp moved
+  // since, else copies taken now (empty lists for a missing manager). Any
+  // thread.
+  std::shared_ptr<const TADLSharedTableDefinitions> SharedDefinitions();
   TADLBaseRecordManager* RecordManager() const override { return FRecordManager.get(); }
   const TADLFieldDefs* IndexFieldDefs() const override;
   uint32_t CurrentTableState() const override { return FTableState.TableState; }
@@ -609,6 +615,8 @@ private:
   std::unique_ptr<TADLBaseIndexManager> FIndexManager;
   std::vector<TADLCursor*> FCursorList;
   TADLReadWriteThreadSyncByCriticalSections FCursorListThreadSync;
+  std::mutex FSharedDefinitionsLock;
+  std::shared_ptr<const TADLSharedTableDefinitions> FSharedDefinitions;
   bool FBLOBFieldsPresent = false;
   bool FInMemory = false;
   bool FTemporary = false;

@@ -54,7 +54,7 @@ TADLPartnerCursor& PartnerFor(std::vector<TADLPartnerCursor>& partners, TADLCurs
 
 void TADLTableData::RefreshCursorIndexDefs() {
   for (TADLCursor* cursor : FCursorList) {
-    if (TADLIndexDefs* defs = cursor->GetIndexDefs()) defs->Assign(FIndexManager->IndexDefs());
+    if (TADLIndexDefs* defs = cursor->EditIndexDefs()) defs->Assign(FIndexManager->IndexDefs());
     cursor->UpdateIndexDefinitions();
   }
 }
@@ -126,7 +126,7 @@ std::u16string TADLTableData::StripTempForeignKeyPrefix(std::u16string_view name
 
 void TADLTableData::RenameField(TADLCursor& /*cursor*/, std::u16string_view fieldName,
                                 std::u16string_view newFieldName) {
-  TADLFieldDefs& fieldDefs = FFieldManager->FieldDefs();
+  TADLFieldDefs& fieldDefs = FFieldManager->EditFieldDefs();
   TADLFieldDef* field = fieldDefs.GetFieldDefByName(fieldName);
   if (field == nullptr) throw EADLException(30343, msg::SFieldNotFound, {fieldName});
   if (fieldDefs.GetFieldDefByName(newFieldName) != nullptr)

@@ -39,6 +39,7 @@ TADLBaseFieldManager::TADLBaseFieldManager(TADLTableData* tableData, TADLBaseSeq
     : FTableData(tableData), FSequenceManager(sequenceManager) {}
 
 void TADLBaseFieldManager::LoadFromStream(rtl::TStream& stream) {
+  FDefinitionsStamp.NoteChange();
   FFieldDefs.SetEngineVersion(FEngineVersion);
   FFieldDefs.LoadFromStream(stream);
 }

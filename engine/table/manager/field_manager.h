@@ -38,14 +38,21 @@ public:
   // layout.
   void ApplyAutoIncValuesToRecordBuffer(TADLBaseSession& session, std::span<uint8_t> recordBuffer);
 
-  TADLFieldDefs& FieldDefs() { return FFieldDefs; }
+  // The writable list counts as an edit (DefinitionsStamp), so that the
+  // cursors' shared copies are taken again; readers use FieldDefs.
+  TADLFieldDefs& EditFieldDefs() {
+    FDefinitionsStamp.NoteChange();
+    return FFieldDefs;
+  }
   const TADLFieldDefs& FieldDefs() const { return FFieldDefs; }
+  const TADLDefinitionsStamp& DefinitionsStamp() const { return FDefinitionsStamp; }
   TADLTableData* TableData() const { return FTableData; }
   double EngineVersion() const { return FEngineVersion; }
   void SetEngineVersion(double value) { FEngineVersion = value; }
 
 private:
   TADLFieldDefs FFieldDefs;
+  TADLDefinitionsStamp FDefinitionsStamp = TADLDefinitionsStamp::ForNewOwner();
   TADLTableData* FTableData;
   TADLBaseSequenceManager* FSequenceManager;
   double FEngineVersion = 16.0;

@@ -192,7 +192,7 @@ TEST_F(CursorTest, FieldReadsFollowEveryChangeOfTheFieldMap) {
   EXPECT_EQ(first(), "7");
   Project({u"Price", u"Name"}, {u"", u""});
   EXPECT_EQ(first(), "2.5");
-  FCursor.VisibleFieldDefs()->Move(1, 0);
+  FCursor.EditVisibleFieldDefs()->Move(1, 0);
   EXPECT_EQ(first(), "Pen");
   double price = 0;
   EXPECT_EQ(CodeOf([&] { FCursor.GetFieldData(2, &price, FBuffer); }), 10005);
@@ -443,9 +443,9 @@ TEST_F(CursorTest, AProjectionBeingSetOutlivesClosingAndReopening) {
 
 #ifdef ADL_ASSERTIONS
 TEST_F(CursorTest, InvariantsCatchAFieldMapPointingNowhere) {
-  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(6);
+  FCursor.EditVisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(6);
   EXPECT_DEATH(FCursor.CheckInvariants(), "FieldNoReference");
-  FCursor.VisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(Price);
+  FCursor.EditVisibleFieldDefs()->GetDef(Price)->SetFieldNoReference(Price);
 }
 #endif
 

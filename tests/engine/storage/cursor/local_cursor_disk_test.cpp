@@ -350,9 +350,11 @@ TEST_F(LocalCursorDiskTest, ADiskTableRefusesTableStreamsAndStaysIntact) {
   EXPECT_EQ(CodeOf([&] { cursor.SaveTableToStream(stream, acaNone, 0, 102400, true, true); }), 11669);
 }
 
-// Each open cursor holds definitions of its own: a change to one cursor's
-// copies stays with it, while a change made to the table reaches another
-// cursor when that one reads its definitions again.
+// Each open cursor sees definitions of its own: the cursors of a table share
+// one read-only set until one edits its lists, which gives that cursor
+// copies of its own; a change to them stays with it, while a change made to
+// the table reaches another cursor when that one reads its definitions
+// again.
 TEST_F(LocalCursorDiskTest, EachCursorHoldsItsOwnCopiesOfTheTablesDefinitions) {
   TADLLocalCursor& first = TableOf(u"T", {1}, true);
   TADLLocalCursor& second = NewCursor(u"T");
@@ -362,16 +364,26 @@ TEST_F(LocalCursorDiskTest, EachCursorHoldsItsOwnCopiesOfTheTablesDefinitions) {
   first.AddIndex(*added.GetDef(0));
   EXPECT_NE(second.GetIndexDefs()->GetIndexDefByName(u"ByName"), nullptr);
 
-  first.FieldDefs()->GetDef(NameField)->SetName(u"Title");
-  first.GetIndexDefs()->GetDef(0)->SetName(u"Renamed");
+  first.EditFieldDefs()->GetDef(NameField)->SetName(u"Title");
+  first.EditIndexDefs()->GetDef(0)->SetName(u"Renamed");
   const int32_t constraints = second.ConstraintDefs()->Count();
-  first.ConstraintDefs()->Clear();
+  first.EditConstraintDefs()->Clear();
+  EXPECT_EQ(first.FieldDefs()->GetDef(NameField)->Name(), u"Title");
+  EXPECT_EQ(first.GetIndexDefs()->GetDef(0)->Name(), u"Renamed");
+  EXPECT_EQ(first.ConstraintDefs()->Count(), 0);
   for (const TADLLocalCursor* cursor : {&first, &second})
     EXPECT_EQ(cursor->VisibleFieldDefs()->GetDef(NameField)->Name(), u"Name");
   EXPECT_EQ(second.FieldDefs()->GetDef(NameField)->Name(), u"Name");
   EXPECT_EQ(second.IndexDefs()->GetDef(0)->Name(), first.TableData()->IndexManager()->IndexDefs().GetDef(0)->Name());
   EXPECT_EQ(second.ConstraintDefs()->Count(), constraints);
   EXPECT_EQ(constraints, first.TableData()->ConstraintManager()->ConstraintDefs().Count());
+  // Nor does a cursor opened now see them: it gets the table's set.
+  TADLLocalCursor& third = NewCursor(u"T");
+  Open(third);
+  EXPECT_EQ(third.FieldDefs()->GetDef(NameField)->Name(), u"Name");
+  EXPECT_EQ(third.GetIndexDefs()->GetDef(0)->Name(), second.GetIndexDefs()->GetDef(0)->Name());
+  EXPECT_EQ(third.ConstraintDefs()->Count(), constraints);
+  third.CheckInvariants();
 
   // Reading the definitions again gives the table's back.
   first.UpdateTableDefinitions();
@@ -379,6 +391,25 @@ TEST_F(LocalCursorDiskTest, EachCursorHoldsItsOwnCopiesOfTheTablesDefinitions) {
   EXPECT_EQ(first.ConstraintDefs()->Count(), constraints);
   first.CheckInvariants();
   second.CheckInvariants();
+}
+
+// A change of the table's field definitions while its table data stays
+// open (another cursor keeps it) reaches the next cursor opened, and an open
+// one when it reads its definitions again: the shared set is taken anew.
+TEST_F(LocalCursorDiskTest, AFieldChangeReachesTheNextOpenThroughTheSharedDefinitions) {
+  TADLLocalCursor& first = TableOf(u"T", {1}, true);
+  TADLLocalCursor& second = NewCursor(u"T");
+  Open(second);
+  first.TableData()->RenameField(first, u"Name", u"Title");
+  TADLLocalCursor& third = NewCursor(u"T");
+  Open(third);
+  EXPECT_EQ(third.FieldDefs()->GetDef(NameField)->Name(), u"Title");
+  EXPECT_EQ(third.VisibleFieldDefs()->GetDef(NameField)->Name(), u"Title");
+  EXPECT_EQ(second.FieldDefs()->GetDef(NameField)->Name(), u"Name");
+  second.UpdateTableDefinitions();
+  EXPECT_EQ(second.VisibleFieldDefs()->GetDef(NameField)->Name(), u"Title");
+  second.CheckInvariants();
+  third.CheckInvariants();
 }
 
 // A cursor's copies are taken again only when the table's definitions

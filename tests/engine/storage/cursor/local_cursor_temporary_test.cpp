@@ -161,7 +161,7 @@ TEST_F(LocalCursorTemporaryTest, ProjectionChoosesAndRenamesVisibleFields) {
   TADLWideStringList none;
   EXPECT_EQ(CodeOf([&] { cursor.ApplyProjection(none, none); }), 10322);
   cursor.ApplyProjection(names, aliases);
-  TADLFieldDefs& visible = *cursor.VisibleFieldDefs();
+  const TADLFieldDefs& visible = *cursor.VisibleFieldDefs();
   ASSERT_EQ(visible.Count(), 2);
   EXPECT_EQ(visible.GetDef(0)->Name(), u"Title");
   EXPECT_EQ(visible.GetDef(0)->FieldNoReference(), NameField);

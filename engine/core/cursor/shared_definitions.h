@@ -1,0 +1,88 @@
+// Definitions a table's cursors share until one of them edits its own.
+//
+// Opening a cursor used to copy every definitions list of its table; most
+// cursors only read them. A table keeps one read-only set
+// (TADLSharedTableDefinitions) per state of its definitions, and each
+// cursor list (TADLCopyOnWriteDefs) points at the set's list until the
+// cursor asks for it writable: then the cursor gets a copy of its own, so
+// that its change never shows in another cursor nor in the shared set.
+//
+// The shared lists are never written after they are built, so any thread
+// may read them; the holders belong to their cursor (one thread at a time).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "engine/core/meta/constraint_defs.h"
+#include "engine/core/meta/field_defs.h"
+#include "engine/core/meta/index_defs.h"
+
+namespace adl {
+
+// A table's definitions as a cursor opens with them: the stored fields with
+// their offsets computed, the same fields as the visible list
+// (FieldNoReference = position), the indexes and the constraints. Complete
+// once built, and read-only from then on.
+struct TADLSharedTableDefinitions {
+  std::shared_ptr<const TADLFieldDefs> FieldDefs;
+  std::shared_ptr<const TADLFieldDefs> VisibleFieldDefs;
+  std::shared_ptr<const TADLIndexDefs> IndexDefs;
+  std::shared_ptr<const TADLConstraintDefs> ConstraintDefs;
+  // The owners' stamps when the copies were taken (taken before copying).
+  TADLDefinitionsStamp FieldStamp;
+  TADLDefinitionsStamp IndexStamp;
+  TADLDefinitionsStamp ConstraintStamp;
+
+  // Copies of the three lists, laid out as above.
+  static std::shared_ptr<TADLSharedTableDefinitions> Build(const TADLFieldDefs& fieldDefs,
+                                                                 const TADLIndexDefs& indexDefs,
+                                                                 const TADLConstraintDefs& constraintDefs);
+};
+
+// One of a cursor's definitions lists: shared read-only, or the cursor's
+// own. Assignments counts Share and Own calls (not the copy Edit makes), so
+// that a reader can tell whether the list was replaced since it looked.
+template <typename TDefs>
+class TADLCopyOnWriteDefs {
+public:
+  void Share(std::shared_ptr<const TDefs> defs) {
+    FDefs = std::move(defs);
+    FOwn = false;
+    ++FAssignments;
+  }
+  void Own(std::unique_ptr<TDefs> defs) {
+    FDefs = std::shared_ptr<const TDefs>(std::move(defs));
+    FOwn = true;
+    ++FAssignments;
+  }
+  void Reset() {
+    FDefs.reset();
+    FOwn = false;
+    ++FAssignments;
+  }
+  const TDefs* Get() const { return FDefs.get(); }
+  // The list writable: a shared one is copied first. nullptr when none.
+  // copied (may be null) tells whether this call made the copy.
+  TDefs* Edit(bool* copied = nullptr) {
+    const bool copy = FDefs != nullptr && !FOwn;
+    if (copy) {
+      auto own = std::make_shared<TDefs>();
+      own->Assign(*FDefs);
+      FDefs = std::move(own);
+      FOwn = true;
+    }
+    if (copied != nullptr) *copied = copy;
+    // The list is the cursor's own object, created writable.
+    return const_cast<TDefs*>(FDefs.get());
+  }
+  uint64_t Assignments() const { return FAssignments; }
+
+private:
+  std::shared_ptr<const TDefs> FDefs;
+  bool FOwn = false;
+  uint64_t FAssignments = 0;
+};
+
+}  // namespace adl
