@@ -317,6 +317,9 @@ public:
   // Visible field fieldNo of recordBuffer into a dataset field buffer
   // (record/record_buffer.h); false when NULL. 10005 for a bad fieldNo.
   bool GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const;
+  // Whether visible field fieldNo of recordBuffer (not nil) is NULL, as
+  // GetFieldData without a buffer tells it. 10005.
+  bool IsFieldNull(int32_t fieldNo, const uint8_t* recordBuffer) const;
   // The reverse; a nil buffer makes the field NULL. 10006.
   void SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const;
   // The BLOB of stored field fieldNo (counting in FieldDefs) of the current
