@@ -125,13 +125,6 @@ bool TADLCursor::GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* reco
   return RecordView(recordBuffer).GetFieldData(stored, buffer);
 }
 
-bool TADLCursor::IsFieldNull(int32_t fieldNo, const uint8_t* recordBuffer) const {
-  ADL_ASSERT(recordBuffer != nullptr);
-  int32_t stored = 0;
-  ResolveField(fieldNo, false, 10005, 10005, &stored);
-  return RecordView(recordBuffer).IsFieldNull(stored);
-}
-
 void TADLCursor::SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const {
   int32_t stored = 0;
   ResolveField(fieldNo, false, 10006, 10006, &stored);
