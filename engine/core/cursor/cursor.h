@@ -53,6 +53,7 @@
 #include "engine/core/stream/engine_stream.h"
 #include "engine/core/system/memory_manager.h"
 #include "engine/core/meta/table_info.h"
+#include "rtl/base/assert.h"
 #include "rtl/stream/stream.h"
 #include "rtl/base/variant.h"
 
@@ -317,6 +318,15 @@ public:
   // Visible field fieldNo of recordBuffer into a dataset field buffer
   // (record/record_buffer.h); false when NULL. 10005 for a bad fieldNo.
   bool GetFieldData(int32_t fieldNo, void* buffer, const uint8_t* recordBuffer) const;
+  // Whether visible field fieldNo of recordBuffer (not nil) is NULL, as
+  // GetFieldData without a buffer tells it. 10005.
+  // Inline: the grid asks it of every field of every row.
+  bool IsFieldNull(int32_t fieldNo, const uint8_t* recordBuffer) const {
+    ADL_ASSERT(recordBuffer != nullptr);
+    int32_t stored = 0;
+    ResolveField(fieldNo, false, 10005, 10005, &stored);
+    return NullFlag(recordBuffer, stored);
+  }
   // The reverse; a nil buffer makes the field NULL. 10006.
   void SetFieldData(int32_t fieldNo, const void* buffer, uint8_t* recordBuffer) const;
   // The BLOB of stored field fieldNo (counting in FieldDefs) of the current

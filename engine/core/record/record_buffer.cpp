@@ -40,7 +40,7 @@ std::span<Byte> TADLRecordViewOf<Byte>::Slice(int64_t offset, int64_t size) cons
 
 template <typename Byte>
 bool TADLRecordViewOf<Byte>::IsFieldNull(int32_t fieldNo) const {
-  return (Slice(fieldNo / 8, 1)[0] & (1u << (fieldNo % 8))) != 0;
+  return NullFlag(Slice(0, NullBitmapSize(fieldNo + 1)).data(), fieldNo);
 }
 
 template <typename Byte>

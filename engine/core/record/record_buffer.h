@@ -41,6 +41,12 @@ inline constexpr TADLRecordID NewRecordID = {-1, 65535};
 
 constexpr int32_t NullBitmapSize(int32_t fieldCount) { return (fieldCount + 7) / 8; }
 
+// Stored field fieldNo's bit in the null bitmap a buffer starts with; the
+// caller has checked fieldNo against the buffer's field list.
+inline bool NullFlag(const uint8_t* buffer, int32_t fieldNo) {
+  return (buffer[fieldNo / 8] & (1u << (fieldNo % 8))) != 0;
+}
+
 // The figures of a record buffer for a field list (RecalcFieldOffsets).
 struct TADLRecordBufferLayout {
   int32_t FieldValuesOffset = 0;       // the first field, after the bitmap

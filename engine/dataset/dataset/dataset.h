@@ -201,6 +201,9 @@ public:
   // calculated and lookup fields, a column of another width and states
   // without a record, which GetFieldData reads.
   bool GetFieldText(rtl::TField* field, std::span<const uint8_t>& text) override;
+  // A data field's null flag in the browsed record; false in other states
+  // and for calculated and lookup fields, which GetFieldData reads.
+  bool GetFieldIsNull(rtl::TField* field, bool& isNull) override;
   bool GetIsIndexField(rtl::TField* field) override;
   // Field fieldNo (0-based, as AdvFieldDefs counts) of the current state's
   // buffer as an engine value; a BLOB is read whole, its block ending in two

@@ -95,6 +95,14 @@ bool TADLDataSet::GetFieldText(rtl::TField* field, std::span<const uint8_t>& tex
   return true;
 }
 
+bool TADLDataSet::GetFieldIsNull(rtl::TField* field, bool& isNull) {
+  if (State() != rtl::dsBrowse || IsCalculatedSlot(*field)) return false;
+  const uint8_t* record = GetActiveRecordBuffer();
+  if (!Active() || record == nullptr) return false;
+  isNull = FHandle->IsFieldNull(field->FieldNo() - 1, record);
+  return true;
+}
+
 void TADLDataSet::SetFieldData(rtl::TField* field, const void* buffer, bool) {
   const rtl::TDataSetState state = State();
   if (state == rtl::dsInactive || state == rtl::dsBrowse || state == rtl::dsOpening)

@@ -190,6 +190,9 @@ public:
   // it, valid until the record or its buffer changes; false when only
   // GetFieldData reads it.
   virtual bool GetFieldText(TField*, std::span<const uint8_t>& /*text*/) { return false; }
+  // Whether a field is NULL, where the descendant tells it more cheaply
+  // than GetFieldData without a buffer; false when only that reads it.
+  virtual bool GetFieldIsNull(TField*, bool& /*isNull*/) { return false; }
   virtual std::unique_ptr<TStream> CreateBlobStream(TField* field, TBlobStreamMode mode);
   // Hands the BLOB field's whole value to `take` without a stream where the
   // descendant can (the bytes are valid during the call only); false leaves

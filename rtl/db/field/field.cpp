@@ -102,7 +102,13 @@ void TField::Change() {
   if (OnChange) OnChange(this);
 }
 
-bool TField::IsNull() { return !GetData(nullptr); }
+bool TField::IsNull() {
+  if (FDataSet == nullptr) DatabaseErrorFmt(dbmsg::SDataSetMissing, {DisplayName()});
+  // A value being validated lies in the caller's buffer.
+  bool isNull = false;
+  if (!FValidating && FDataSet->GetFieldIsNull(this, isNull)) return isNull;
+  return !GetData(nullptr);
+}
 
 void TField::Assign(const TPersistent& source) {
   if (const auto* field = dynamic_cast<const TField*>(&source)) {
