@@ -1,11 +1,10 @@
 // Definitions a table's cursors share until one of them edits its own.
 //
-// Opening a cursor used to copy every definitions list of its table; most
-// cursors only read them. A table keeps one read-only set
-// (TADLSharedTableDefinitions) per state of its definitions, and each
-// cursor list (TADLCopyOnWriteDefs) points at the set's list until the
-// cursor asks for it writable: then the cursor gets a copy of its own, so
-// that its change never shows in another cursor nor in the shared set.
+// Most cursors only read their table's definitions, so a table keeps one
+// read-only set (TADLSharedTableDefinitions) per state of its definitions,
+// and each cursor list (TADLCopyOnWriteDefs) points at the set's list until
+// the cursor asks for it writable: then the cursor gets a copy of its own,
+// so that its change never shows in another cursor nor in the shared set.
 //
 // The shared lists are never written after they are built, so any thread
 // may read them; the holders belong to their cursor (one thread at a time).
