@@ -168,8 +168,8 @@ bool TADLTable::FindKey(const std::vector<rtl::Variant>& keyValues) {
 }
 
 bool TADLTable::LookUpKey(const TADLVariant& keyValue) {
-  TADLCursor& cursor = RequireCursor(Handle(), 10290);
   CheckBrowseMode();
+  TADLCursor& cursor = RequireCursor(Handle(), 10289);
   if (cursor.IndexID() == -1) rtl::DatabaseError(rtl::dbmsg::SNoFieldIndexes, this);
   uint8_t* key = InitKeyBuffer(KeyBuffer(kbLookup));
   cursor.SetFieldValue(keyValue, GetIndexField(0)->FieldNo() - 1, false, key);
