@@ -140,10 +140,12 @@ public:
   // The lookup key from values for the leading index fields, then GotoKey
   // or GotoNearest. 10289; "No index currently active".
   bool FindKey(const std::vector<rtl::Variant>& keyValues);
-  // FindKey on the leading index field's value as the engine holds it, of
-  // that field's type and size: written into the key as it is, without the
-  // field's conversions (a join's lookup per row).
-  bool FindKey(const TADLVariant& keyValue);
+  // A join's lookup per row: FindKey on the leading index field's value as
+  // the engine holds it, of that field's type and size, written into the
+  // key as it is, without the field's conversions. The table is a reader's
+  // own: the search runs without the set-key state and the scroll events,
+  // and the found record becomes the current one as after GotoKey.
+  bool LookUpKey(const TADLVariant& keyValue);
   void FindNearest(const std::vector<rtl::Variant>& keyValues);
 
   // ---- Ranges ----------------------------------------------------------

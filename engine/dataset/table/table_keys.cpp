@@ -167,10 +167,20 @@ bool TADLTable::FindKey(const std::vector<rtl::Variant>& keyValues) {
   return GotoKey();
 }
 
-bool TADLTable::FindKey(const TADLVariant& keyValue) {
+bool TADLTable::LookUpKey(const TADLVariant& keyValue) {
   CheckBrowseMode();
-  SetKeyValue(kbLookup, keyValue);
-  return GotoKey();
+  TADLCursor& cursor = RequireCursor(Handle(), 10289);
+  if (cursor.IndexID() == -1) rtl::DatabaseError(rtl::dbmsg::SNoFieldIndexes, this);
+  uint8_t* key = InitKeyBuffer(KeyBuffer(kbLookup));
+  cursor.SetFieldValue(keyValue, GetIndexField(0)->FieldNo() - 1, false, key);
+  SetHeaderCount(cursor, key, 1);
+  // As a field's change would.
+  Header(cursor, key)[HeaderModified] = 1;
+  CursorPosChanged();
+  PrepareKeySearch(cursor);
+  if (!cursor.FindKey(scEqual)) return false;
+  Resync({rtl::rmExact, rtl::rmCenter});
+  return true;
 }
 
 void TADLTable::FindNearest(const std::vector<rtl::Variant>& keyValues) {

@@ -573,7 +573,7 @@ bool TADLAOJoin::FirstMatch() {
   if (FLookupUnique) {
     // The row the key search finds is the only candidate; a case-blind
     // index may find one whose value differs in case.
-    if (!FLookupTable->FindKey(value)) return false;
+    if (!FLookupTable->LookUpKey(value)) return false;
     FOnMatch = LookedUpRowMatches();
     return FOnMatch;
   }
@@ -585,8 +585,10 @@ bool TADLAOJoin::FirstMatch() {
 
 bool TADLAOJoin::LookedUpRowMatches() {
   if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, nullptr)) return false;
-  for (std::size_t k = 0; k < FKey.size(); ++k)
-    if (FLookupRowKey[k]->Compare(*FKey[k], false, false, false) != cmprEqual) return false;
+  for (std::size_t k = 0; k < FKey.size(); ++k) {
+    const TADLVariant& stored = *FLookupRowKey[k];
+    if (!SameKeyBytes(stored, *FKey[k]) && stored.Compare(*FKey[k], false, false, false) != cmprEqual) return false;
+  }
   return true;
 }
 

@@ -16,8 +16,10 @@
 #include "engine/sql/operators/fields.h"
 #include "engine/sql/processor/local_sql_processor.h"
 #include "engine/sql/statements/cursor_command.h"
+#include "support/engine_sql_database.h"
 #include "support/memory_queries.h"
 #include "support/operator_result_rows.h"
+#include "support/temp_dir.h"
 
 namespace adl::test {
 namespace {
@@ -449,6 +451,82 @@ TEST_F(LookupJoinTest, JoinsSharingTheTableTheStatementWrites) {
   // Entry 2's group 'G1' has no partner: its inserted row has no name.
   EXPECT_EQ(values, (TLookupRows{"1|one|one", "2||", "3|one|one", "4|two|"}));
 }
+
+// A few rows left-joined to a larger table by its unique indexes, on a text
+// and on an integer key, on disk and in memory: each row of the few is one
+// key search. Keys: found, repeated, missing, NULL. A partner whose key
+// changes between two runs of one query, through another statement or
+// through a table component, is found under its new key only.
+class LookupJoinKeysTest : public ::testing::TestWithParam<bool> {
+protected:
+  LookupJoinKeysTest() : FDatabase(GetParam(), FDir, "LOOKUPKEYS") {
+    FDatabase.Execute(
+        "CREATE TABLE LkTarget (Code WideString(10) NOT NULL, Num Integer, Name WideString(20), PRIMARY KEY (Code)); "
+        "CREATE UNIQUE INDEX LkTargetNum ON LkTarget (Num); "
+        "CREATE TABLE LkSource (Id Integer NOT NULL, Code WideString(10), Num Integer, PRIMARY KEY (Id))");
+    for (int i = 0; i < 64; ++i)
+      FDatabase.Execute("INSERT INTO LkTarget VALUES ('T" + std::to_string(i) + "', " + std::to_string(i * 10) +
+                        ", 'name " + std::to_string(i) + "')");
+    FDatabase.Execute(
+        "INSERT INTO LkSource VALUES (1, 'T3', 30); INSERT INTO LkSource VALUES (2, 'T3', 30); "
+        "INSERT INTO LkSource VALUES (3, 'T99', 31); INSERT INTO LkSource VALUES (4, NULL, NULL); "
+        "INSERT INTO LkSource VALUES (5, 't5', 50); INSERT INTO LkSource VALUES (6, 'T63', 630)");
+  }
+  ~LookupJoinKeysTest() override {
+    if (!FDatabase.OnDisk()) FDatabase.Execute("DROP TABLE LkTarget; DROP TABLE LkSource");
+  }
+
+  // Id, the name found by the text key, the one found by the integer key.
+  std::vector<std::string> Rows(TADLQuery& query) const {
+    query.Close();
+    query.Open();
+    std::vector<std::string> rows;
+    for (query.First(); !query.Eof(); query.Next()) {
+      std::string row;
+      for (const char16_t* name : {u"Id", u"ByCode", u"ByNum"}) {
+        rtl::TField& field = *query.FieldByName(name);
+        row += (row.empty() ? "" : "|") + (field.IsNull() ? std::string("NULL") : rtl::WideToAnsi(field.AsString()));
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  TempDir FDir;
+  TEngineSQLDatabase FDatabase;
+};
+
+TEST_P(LookupJoinKeysTest, RowsFollowTheKeysOfTheLookedUpTable) {
+  TADLQuery query(nullptr);
+  FDatabase.Place(query);
+  query.SQL().SetText(
+      u"SELECT s.Id, a.Name AS ByCode, b.Name AS ByNum FROM LkSource s LEFT JOIN LkTarget a ON a.Code = s.Code "
+      u"LEFT JOIN LkTarget b ON b.Num = s.Num ORDER BY s.Id");
+  // 't5' differs from 'T5' in case only: no partner.
+  EXPECT_EQ(Rows(query), (std::vector<std::string>{"1|name 3|name 3", "2|name 3|name 3", "3|NULL|NULL", "4|NULL|NULL",
+                                                   "5|NULL|name 5", "6|name 63|name 63"}));
+  FDatabase.Execute("UPDATE LkTarget SET Code = 'T99', Num = 31 WHERE Code = 'T3'");
+  EXPECT_EQ(Rows(query), (std::vector<std::string>{"1|NULL|NULL", "2|NULL|NULL", "3|name 3|name 3", "4|NULL|NULL",
+                                                   "5|NULL|name 5", "6|name 63|name 63"}));
+  {
+    TADLTable table(nullptr);
+    FDatabase.Place(table);
+    table.SetTableName(u"LkTarget");
+    table.Open();
+    ASSERT_TRUE(table.Locate(u"Code", rtl::Variant(std::u16string(u"T63")), {}));
+    table.Delete();
+    ASSERT_TRUE(table.Locate(u"Code", rtl::Variant(std::u16string(u"T99")), {}));
+    table.Edit();
+    table.FieldByName(u"Code")->SetAsString(u"T3");
+    table.FieldByName(u"Num")->SetAsInteger(630);
+    table.Post();
+  }
+  EXPECT_EQ(Rows(query), (std::vector<std::string>{"1|name 3|NULL", "2|name 3|NULL", "3|NULL|NULL", "4|NULL|NULL",
+                                                   "5|NULL|name 5", "6|NULL|name 3"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, LookupJoinKeysTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
 }  // namespace
 }  // namespace adl::test
