@@ -171,10 +171,10 @@ public:
   void ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value);
   // Builds every index left pending by appends.
   void BuildPendingIndexes(int32_t sessionID);
-  // Renumbers the records into the order of index indexName, still
-  // pending, so that reading them by number shows what the index would
-  // (equal keys keep their order), and leaves the index pending; false,
-  // changing nothing, for another index or once records have spilled.
+  // Renumbers the records into the order of index indexName, so that
+  // reading them by number shows what the index would (equal keys keep
+  // their order), and leaves the indexes pending; false, changing nothing,
+  // unless every index is still pending and every record in memory.
   bool SortRecordsByPendingIndex(std::u16string_view indexName);
   bool IndexesPending() const { return !FPendingIndexIDs.empty(); }
 

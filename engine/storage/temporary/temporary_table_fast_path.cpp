@@ -304,8 +304,11 @@ void TADLTemporaryTableData::GiveBackKeys(std::vector<uint8_t>& keys) noexcept {
 }
 
 bool TADLTemporaryTableData::SortRecordsByPendingIndex(std::u16string_view indexName) {
-  const TADLIndexDef* def = IndexManager()->IndexDefs().GetIndexDefByName(indexName);
+  // Every index must still be pending: a built one holds the old numbers.
+  const TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  const TADLIndexDef* def = defs.GetIndexDefByName(indexName);
   if (def == nullptr || RequireRecordManager(10134).TempPageRecordCount() > 0 ||
+      FPendingIndexIDs.size() != static_cast<std::size_t>(defs.Count()) ||
       std::find(FPendingIndexIDs.begin(), FPendingIndexIDs.end(), def->ObjectID()) == FPendingIndexIDs.end())
     return false;
   auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(def->ObjectID()));
