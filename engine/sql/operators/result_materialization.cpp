@@ -255,11 +255,17 @@ void TADLResultMaterialization::Fill() {
   FFillStarted = false;
   FRowsSeen = 0;
   FRowsAdded = 0;
+  FRowsInOrder = false;
   const bool appended = FRowAppender != nullptr;
   if (FillRows(CanStream() ? FirstStreamedRows : -1))
     StartStream();
   else
     FRowAppender.reset();  // while its cursor surely lives
+  // A statement's sorted result is put in order by renumbering its rows
+  // before they are read, where it can be: its index need not be built.
+  if (appended && FOrderBy && !FSortWithoutIndex && FAO.FActivateIndexAfterMaterialize && StatementResult() &&
+      FRowsAdded > 1)
+    FRowsInOrder = SortRowsByIndex();
   // The dataset reads the rows written from the start.
   if (appended) FAO.FResultDataset->First();
 }
@@ -473,15 +479,15 @@ void TADLResultMaterialization::AfterFill() {
     const rtl::TIndexDefs& indexDefs = std::as_const(*table).IndexDefs();
     const int32_t indexCount = indexDefs.Count();
     if (indexCount != 1) throw EADLException(11385, msg::SInvalidResultIndexCount, {indexCount});
-    // A statement's result of one row or none is in order as it stands:
-    // its index is not built. A sub-query's result is searched by its index.
-    // A statement's result is read next by its query, which starts from the
-    // first row: the table need not read its current one again.
-    const bool readHere = !FAO.FIsRootAO || FAO.ReExecution().SubQuery();
+    // A statement's result of one row or none is in order as it stands, as
+    // is one whose rows the fill put in order: its index is not built. A
+    // sub-query's result is searched by its index. A statement's result is
+    // read next by its query, which starts from the first row: the table
+    // need not read its current one again.
     const std::u16string name = indexDefs[0]->Name();
-    if (readHere)
+    if (!StatementResult())
       table->SetIndexName(name);
-    else if (FRowsAdded > 1)
+    else if (FRowsAdded > 1 && !FRowsInOrder)
       table->SetIndexNameUnread(name);
   }
   const int32_t visible = FAO.FResultFieldCount > 0 ? FAO.FResultFieldCount : FAO.FResultFieldsOrder->ItemCount;
@@ -506,7 +512,14 @@ void TADLResultMaterialization::AfterFill() {
   }
   // A streaming operator still makes its rows: materialised with its last.
   FAO.FIsMaterialized = FStream == nullptr;
-  if (!FAO.FIsRootAO || FAO.ReExecution().SubQuery()) FAO.ReleaseSources(true);
+  if (!StatementResult()) FAO.ReleaseSources(true);
+}
+
+bool TADLResultMaterialization::StatementResult() const { return FAO.FIsRootAO && !FAO.ReExecution().SubQuery(); }
+
+bool TADLResultMaterialization::SortRowsByIndex() {
+  TADLTemporaryTableData* data = TemporaryTableOf(FAppendCursor);
+  return data != nullptr && data->SortRecordsByPendingIndex(ResultIndexName);
 }
 
 void TADLResultMaterialization::CopyResult() {

@@ -2,7 +2,8 @@
 // table, and the state of that fill. The table is defined from the
 // operator's result columns (the sort index too, selected only once the
 // rows are in, and for a statement's result only when there is more than
-// one), filled row by row with DISTINCT and a TOP without ORDER BY
+// one and its rows, in memory, could not be renumbered into the index's
+// order instead), filled row by row with DISTINCT and a TOP without ORDER BY
 // applied on the way, sorted, cut to its visible columns, cut by a TOP after
 // sorting or copied into the SELECT INTO table; the operator's links then
 // read it.
@@ -136,6 +137,13 @@ private:
   // visible columns, filled from the result by fill, replaces the result;
   // a failure deletes it.
   void ReplaceResultByCopy(bool intoTarget, const std::function<void(TADLTable&, TADLTable&)>& fill);
+  // The operator's result is the statement's, read by its query, rather
+  // than a sub-query's, searched by its index.
+  bool StatementResult() const;
+  // Puts the rows appended to a temporary result table in the order of its
+  // sort index, still to be built, so that the index need not be; false
+  // when they cannot be.
+  bool SortRowsByIndex();
   // The ORDER BY lists as a sort key.
   TADLResultSortKey SortKey() const;
   // The column name the result table gets for link fieldNo, unique among
@@ -175,6 +183,8 @@ private:
   // The sort key is too long for an index page: the result is sorted by a
   // copy in key order instead of an index.
   bool FSortWithoutIndex = false;
+  // The fill renumbered the result's rows into its sort order.
+  bool FRowsInOrder = false;
   // The result table's column names, in result order.
   std::vector<std::u16string> FStoredColumnNames;
   // While filling: one value, or the row's values held for DISTINCT's

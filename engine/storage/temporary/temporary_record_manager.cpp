@@ -168,6 +168,16 @@ bool TADLTemporaryRecordManager::AddRecord(uint8_t* recordBuffer, TADLRecordID& 
   return true;
 }
 
+bool TADLTemporaryRecordManager::RenumberRecords(std::span<const uint32_t> order) {
+  if (FTempPageRecordCount > 0) return false;
+  ADL_ASSERT(order.size() == FPlaces.size());
+  std::vector<TRecordPlace> places;
+  places.reserve(FPlaces.size());
+  for (const uint32_t recordNo : order) places.push_back(FPlaces[recordNo]);
+  FPlaces = std::move(places);
+  return true;
+}
+
 bool TADLTemporaryRecordManager::ReadRecord(uint8_t* buffer, int64_t recordNo) {
   if (recordNo < 0 || recordNo >= FRecordCount) return false;
   if (recordNo < FCachedRecordCount) {

@@ -1,8 +1,9 @@
 // TADLTemporaryRecordManager: the records of a temporary table, insert only.
 //
-// Records (numbered from 0 in insertion order) go into memory buffers of
-// AllocRecordsBy × RecordBufferSize bytes while no record has spilled and
-// the process-wide budget for temporary records (record_memory_budget.h)
+// Records (numbered from 0 in insertion order, unless renumbered while all
+// are in memory) go into memory buffers of AllocRecordsBy ×
+// RecordBufferSize bytes while no record has spilled and the process-wide
+// budget for temporary records (record_memory_budget.h)
 // has room for a new buffer and the memory manager gives it. The first
 // buffers are small, each as large as those before it together, until they
 // hold a full buffer's worth, so that the many small results take memory
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/system/memory_manager.h"
@@ -68,6 +70,11 @@ public:
 
   // Copies record recordNo into buffer; false when it cannot be read.
   bool ReadRecord(uint8_t* buffer, int64_t recordNo);
+
+  // Renumbers the records: the one numbered order[n] becomes number n.
+  // Only while every record is in memory, else false and nothing changes;
+  // order holds each number once.
+  bool RenumberRecords(std::span<const uint32_t> order);
 
   static int64_t RecordNoOf(const TADLRecordID& recordID);
   static TADLRecordID RecordIDOf(int64_t recordNo);

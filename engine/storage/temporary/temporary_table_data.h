@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/compress/compressed_blob_stream.h"
@@ -43,6 +44,8 @@
 #include "engine/table/data/table_data.h"
 
 namespace adl {
+
+class TADLBTreeKeyRef;
 
 // Holds the page manager of a temporary table's index pages: a base of the
 // table data, so that it is made before and goes after the table cache and
@@ -168,6 +171,11 @@ public:
   void ReadBLOBItem(const TBLOBItem& item, int32_t fieldNo, std::vector<uint8_t>& value);
   // Builds every index left pending by appends.
   void BuildPendingIndexes(int32_t sessionID);
+  // Renumbers the records into the order of index indexName, so that
+  // reading them by number shows what the index would (equal keys keep
+  // their order), and leaves the indexes pending; false, changing nothing,
+  // unless every index is still pending and every record in memory.
+  bool SortRecordsByPendingIndex(std::u16string_view indexName);
   bool IndexesPending() const { return !FPendingIndexIDs.empty(); }
 
   // ---- Rows still to come (temporary_table_pending_rows.cpp) ----------------
@@ -216,6 +224,10 @@ private:
                      std::span<const uint8_t> bytes, rtl::TStream* host, int64_t hostSize);
   // The bulk build of one pending index from every record's key.
   void BuildIndex(int32_t sessionID, int32_t indexID);
+  // Every record's key by keyRef, back to back in record order, in a key
+  // array of the pool's when there is one; GiveBackKeys returns it.
+  std::vector<uint8_t> RecordKeys(const TADLBTreeKeyRef& keyRef);
+  void GiveBackKeys(std::vector<uint8_t>& keys) noexcept;
   // Builds what a read of the cursor needs: every pending index for a
   // restricted view (its bitmap and range search any index), else the
   // selected one.

@@ -20,6 +20,7 @@
 #include "engine/table/manager/index_manager.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
+#include "rtl/base/scope_guard.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -277,6 +278,49 @@ void TADLTemporaryTableData::BuildIndexesForRead(TADLCursor& cursor) {
   }
 }
 
+std::vector<uint8_t> TADLTemporaryTableData::RecordKeys(const TADLBTreeKeyRef& keyRef) {
+  TADLTemporaryRecordManager& records = RequireRecordManager(10134);
+  const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
+  const int64_t count = records.GetRecordCount();
+  const std::size_t keyBytes = static_cast<std::size_t>(count) * keySize;
+  std::vector<uint8_t> keys =
+      FStoragePool != nullptr ? FStoragePool->TakeKeyBytes(keyBytes) : std::vector<uint8_t>(keyBytes);
+  std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
+  const TADLConstRecordView view(record, FieldManager()->FieldDefs());
+  rtl::OnFailure(
+      [&] {
+        for (int64_t recordNo = 0; recordNo < count; ++recordNo) {
+          if (!records.ReadRecord(record.data(), recordNo)) throw EADLException(10135, msg::SNilPointer);
+          const auto at = static_cast<std::size_t>(recordNo) * keySize;
+          keyRef.MakeKeyFromRecordBuffer(view, std::span(keys).subspan(at, keySize));
+        }
+      },
+      [&] { GiveBackKeys(keys); });
+  return keys;
+}
+
+void TADLTemporaryTableData::GiveBackKeys(std::vector<uint8_t>& keys) noexcept {
+  if (FStoragePool != nullptr) FStoragePool->GiveBackKeyBytes(keys);
+}
+
+bool TADLTemporaryTableData::SortRecordsByPendingIndex(std::u16string_view indexName) {
+  // Every index must still be pending: a built one holds the old numbers.
+  const TADLIndexDefs& defs = IndexManager()->IndexDefs();
+  const TADLIndexDef* def = defs.GetIndexDefByName(indexName);
+  if (def == nullptr || RequireRecordManager(10134).TempPageRecordCount() > 0 ||
+      FPendingIndexIDs.size() != static_cast<std::size_t>(defs.Count()) ||
+      std::find(FPendingIndexIDs.begin(), FPendingIndexIDs.end(), def->ObjectID()) == FPendingIndexIDs.end())
+    return false;
+  auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(def->ObjectID()));
+  if (index == nullptr) return false;
+  std::vector<uint8_t> keys = RecordKeys(index->KeyRef());
+  // The index's own order: equal keys keep their record order, as in the
+  // index built from them.
+  const std::vector<uint32_t> order =
+      rtl::Finally([&] { return index->KeyRef().StableOrder(keys); }, [&] { GiveBackKeys(keys); });
+  return TemporaryRecordManager()->RenumberRecords(order);
+}
+
 void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
   TADLTemporaryRecordManager& records = RequireRecordManager(10134);
   TADLIndexDef* def = IndexManager()->EditIndexDefs().GetDefByObjectId(indexID);
@@ -292,37 +336,24 @@ void TADLTemporaryTableData::BuildIndex(int32_t sessionID, int32_t indexID) {
   // The key array goes back to the pool for the next build however this
   // one ends.
   std::vector<uint8_t> keys;
-  auto giveBackKeys = [&] {
-    if (FStoragePool != nullptr) FStoragePool->GiveBackKeyBytes(keys);
-  };
   try {
     auto* index = dynamic_cast<TADLBTreeIndex*>(&IndexManager()->OpenIndex(indexID));
     if (index == nullptr) throw EADLException(20044, msg::SPointerIsNil);
-    const TADLFieldDefs& fieldDefs = FieldManager()->FieldDefs();
-    const auto keySize = static_cast<std::size_t>(index->KeyRef().KeySize());
-    const int64_t count = records.GetRecordCount();
-    const std::size_t keyBytes = static_cast<std::size_t>(count) * keySize;
-    keys = FStoragePool != nullptr ? FStoragePool->TakeKeyBytes(keyBytes) : std::vector<uint8_t>(keyBytes);
-    std::vector<TADLRecordID> recordIDs(static_cast<std::size_t>(count));
-    std::vector<uint8_t> record(static_cast<std::size_t>(GetRecordBufferSize()));
-    const TADLConstRecordView view(record, fieldDefs);
-    for (int64_t recordNo = 0; recordNo < count; ++recordNo) {
-      if (!records.ReadRecord(record.data(), recordNo)) throw EADLException(10135, msg::SNilPointer);
-      const auto at = static_cast<std::size_t>(recordNo);
-      index->KeyRef().MakeKeyFromRecordBuffer(view, std::span(keys).subspan(at * keySize, keySize));
-      recordIDs[at] = TADLTemporaryRecordManager::RecordIDOf(recordNo);
-    }
+    keys = RecordKeys(index->KeyRef());
+    std::vector<TADLRecordID> recordIDs(static_cast<std::size_t>(records.GetRecordCount()));
+    for (std::size_t at = 0; at < recordIDs.size(); ++at)
+      recordIDs[at] = TADLTemporaryRecordManager::RecordIDOf(static_cast<int64_t>(at));
     index->BuildFromKeys(sessionID, keys, recordIDs);
     def->SetRootPageNo(index->RootPageNo());
     ApplyChanges(CurrentTableState(), dbstNone, 0);
   } catch (...) {
-    giveBackKeys();
+    GiveBackKeys(keys);
     CancelChanges();
     def->SetRootPageNo(rootPageNo);
     IndexManager()->CloseIndex(indexID);
     throw;
   }
-  giveBackKeys();
+  GiveBackKeys(keys);
   std::erase(FPendingIndexIDs, indexID);
 }
 

@@ -117,6 +117,9 @@ TEST(Materialization, TreeToRows) {
       {"case-insensitive descending key", {.Columns = {u"S", u"Id"}, .OrderBy = {By(u"S", true, true), By(u"Id")}},
        {"xyz|8", first + "|5", second + "|6", "abc|1", "ABC|2", "abc|3", "ABC|9", "NULL|4", "NULL|7"}},
       {"filter per row", {.Columns = {u"Id"}, .Where = u"K >= 3"}, {"1", "3", "8"}},
+      // Rows of equal keys keep the order they came in.
+      {"ties in input order", {.Columns = {u"Id", u"K"}, .OrderBy = {By(u"K", true)}},
+       {"8|5", "1|3", "3|3", "5|2", "6|2", "2|1", "9|1", "4|NULL", "7|NULL"}},
       // A sorted result of two rows is read through its index, one of one
       // row or none without it.
       {"two rows sorted", {.Columns = {u"Id"}, .OrderBy = {By(u"Id", true)}, .Where = u"K = 1"}, {"9", "2"}},

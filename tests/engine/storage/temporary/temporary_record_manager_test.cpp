@@ -299,6 +299,48 @@ TEST(TemporaryRecordManagerTest, PackedRecordsReadBackAndShareBuffers) {
   EXPECT_EQ(Saved(loaded), bytes);
 }
 
+// Renumbering moves no bytes: packed and whole records across buffers read
+// back under their new numbers, and the stream and navigation follow them;
+// once a record has spilled the numbers stay as they are.
+TEST(TemporaryRecordManagerTest, RenumberingGivesRecordsTheirNewNumbers) {
+  TScopedRecordBudget budget(1000);
+  TADLTemporaryRecordManager records(PackedRecordSize, 10, 100);
+  constexpr int64_t Count = 250;
+  for (int64_t n = 0; n < Count; ++n) {
+    std::vector<uint8_t> bytes = PackableRecord(n);
+    TADLRecordID id;
+    ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1));
+  }
+  // Odd numbers first, then the even ones backwards.
+  std::vector<uint32_t> order;
+  for (uint32_t n = 1; n < Count; n += 2) order.push_back(n);
+  for (uint32_t n = Count - 1; n + 1 > 0; --n)
+    if (n % 2 == 0) order.push_back(n);
+  ASSERT_TRUE(records.RenumberRecords(order));
+  records.CheckInvariants();
+  std::vector<uint8_t> buffer(PackedRecordSize);
+  for (int64_t n = 0; n < Count; ++n) {
+    ASSERT_TRUE(records.ReadRecord(buffer.data(), n));
+    ASSERT_EQ(buffer, PackableRecord(order[static_cast<std::size_t>(n)])) << n;
+  }
+  TADLNavigationInfo info;
+  info.GetRecordMode = grmNext;
+  info.RecordID = TADLTemporaryRecordManager::RecordIDOf(0);
+  info.RecordBuffer = buffer.data();
+  records.GetRecordBuffer(info);
+  ASSERT_EQ(info.GetRecordResult, grrOK);
+  EXPECT_EQ(buffer, PackableRecord(order[1]));
+  const std::vector<uint8_t> bytes = Saved(records);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 24, bytes.begin() + 24 + PackedRecordSize), PackableRecord(order[0]));
+
+  TScopedRecordBudget none(0);
+  TADLTemporaryRecordManager spilled(RecordSize, 10, 1000);
+  AddRecords(spilled, 0, 3);
+  ASSERT_EQ(spilled.TempPageRecordCount(), 3);
+  EXPECT_FALSE(spilled.RenumberRecords(std::vector<uint32_t>{2, 1, 0}));
+  ExpectRecords(spilled, 3);
+}
+
 // Zero runs of every length at every place against the eight-byte steps
 // the packing takes, inside wide text (a zero byte in every character) and
 // inside data without zeros, at the start, inside and at the end.

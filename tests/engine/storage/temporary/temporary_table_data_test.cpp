@@ -314,6 +314,37 @@ TEST_F(TemporaryTableTest, TheLastCursorClosingDeletesTheTableUnlessCreatingIt) 
   EXPECT_EQ(Database.DeletedTableDataCount(), 0);
 }
 
+// Records renumbered into the pending index's order read by number as the
+// index reads them, equal keys in the order they came; the index, built
+// afterwards, agrees. Renumbering is refused, changing nothing, for an
+// index that is not the table's, or once the index is built.
+TEST_F(TemporaryTableTest, RecordsRenumberedIntoThePendingIndexsOrder) {
+  TADLTemporaryTableData& table = CreateTable(false);
+  TTestCursor& cursor = *Cursors.back();
+  std::vector<int32_t> keys;
+  for (int32_t n = 0; n < 40; ++n) {
+    keys.push_back((n * 7) % 5);
+    cursor.Record().SetAllFieldsNull();
+    cursor.Record().SetFieldData(0, &keys.back());
+    const std::string name = NameOf(keys.back());
+    cursor.Record().SetFieldData(1, name.c_str());
+    ASSERT_TRUE(table.AppendRecord(cursor));
+  }
+  EXPECT_FALSE(table.SortRecordsByPendingIndex(u"NoSuchIndex"));
+  EXPECT_EQ(ReadKeys(table, cursor), keys);
+  ASSERT_TRUE(table.SortRecordsByPendingIndex(u"ByKey"));
+  EXPECT_TRUE(table.IndexesPending());
+  std::vector<int32_t> sorted = keys;
+  std::stable_sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(ReadKeys(table, cursor), sorted);
+  table.TemporaryRecordManager()->CheckInvariants();
+  cursor.SetIndexName(u"ByKey");
+  EXPECT_EQ(ReadKeys(table, cursor), sorted);
+  EXPECT_FALSE(table.IndexesPending());
+  // Built, the index holds the record numbers as they are now.
+  EXPECT_FALSE(table.SortRecordsByPendingIndex(u"ByKey"));
+}
+
 // A result's index pages, key array and BLOB file go to the temporary
 // database's pool with it and serve the next result, zeroed or empty:
 // results of different sizes after one another read as fresh ones do, and
