@@ -402,6 +402,7 @@ bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecord
     // The stored row has the record buffer's null bitmap.
     const TADLConstRecordView old(stored, defs);
     const TADLRecordView next(record, defs);
+    TADLDiskValueStorage::TDeleteRun deletes(Values(), sessionID);
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
       if (!IsValueField(field) || old.IsFieldNull(fieldNo)) continue;
@@ -415,8 +416,10 @@ bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecord
         kept[static_cast<std::size_t>(fieldNo)] = !blob;
         continue;
       }
-      Values().DeleteFieldValue(sessionID, field, stored);
+      deletes.Delete(field, stored);
     }
+    // The values written next find their pages' room as the deletes left it.
+    deletes.Finish();
   }
   std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
   RecordBufferToDiskRecord(sessionID, record, row, kept, stored);
@@ -462,10 +465,12 @@ bool TADLDiskRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t session
     std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
     ReadDiskRecord(sessionID, recordID, row);
     const TADLConstRecordView stored(row, defs);
+    TADLDiskValueStorage::TDeleteRun deletes(Values(), sessionID);
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
-      if (IsValueField(field) && !stored.IsFieldNull(fieldNo)) Values().DeleteFieldValue(sessionID, field, row);
+      if (IsValueField(field) && !stored.IsFieldNull(fieldNo)) deletes.Delete(field, row);
     }
+    deletes.Finish();
   }
   if (FLargeRows)
     DeleteLargeRecord(sessionID, recordID);

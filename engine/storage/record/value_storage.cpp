@@ -417,58 +417,97 @@ void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, const TADLFieldDef&
 
 void TADLDiskValueStorage::DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field,
                                             std::span<const uint8_t> storedRow) {
+  TDeleteRun run(*this, sessionID);
+  run.Delete(field, storedRow);
+  run.Finish();
+}
+
+TADLDiskValueStorage::TDeleteRun::TDeleteRun(TADLDiskValueStorage& storage, int32_t sessionID)
+    : LStorage(storage),
+      FSessionID(sessionID),
+      FVarchar(storage.LTable.StoragePages()),
+      FBLOB(storage.LTable.StoragePages()) {}
+
+TADLDiskValueStorage::TDeleteRun::~TDeleteRun() {
+  try {
+    Finish();
+  } catch (const rtl::Exception&) {
+    // An error is passing already; the change it breaks off is undone.
+  }
+}
+
+void TADLDiskValueStorage::TDeleteRun::Finish() {
+  Settle(FVarchar, true);
+  Settle(FBLOB, false);
+}
+
+void TADLDiskValueStorage::TDeleteRun::Settle(TKept& kept, bool isVarchar) {
+  if (kept.Page.Page() == nullptr) return;
+  if (kept.Due) {
+    kept.Due = false;
+    LStorage.LPageMaps.SetPageRecordCount(FSessionID, kept.Page->PageNo(), isVarchar ? tptVarchar : tptBLOB,
+                                          kept.FreeBytes);
+  }
+  kept.Page.Reset(nullptr);
+  kept.Updated = false;
+}
+
+void TADLDiskValueStorage::TDeleteRun::Delete(const TADLFieldDef& field, std::span<const uint8_t> storedRow) {
   const bool isVarchar = !IsBLOBFieldType(field.BaseFieldType());
   const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
   const TADLDBStateType stateType = isVarchar ? dbstVarchar : dbstBLOB;
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
-  TADLTablePageAccess& access = LTable.StoragePages();
-  TADLDiskPageHeader pageHeader;
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10544, pageHeader));
+  TADLTablePageAccess& access = LStorage.LTable.StoragePages();
+  const uint32_t state = LStorage.State();
   const int32_t pageNo = reference.PageNo;
+  TKept& kept = isVarchar ? FVarchar : FBLOB;
+  if (kept.Page.Page() == nullptr || kept.Page->PageNo() != pageNo) {
+    Settle(kept, isVarchar);
+    TADLDiskPageHeader pageHeader;
+    TADLHeldPage held(access, LStorage.GetValuePage(FSessionID, pageNo, isVarchar, 10544, pageHeader));
+    if (pageHeader.PageType != ItemPageType) {
+      // A chain holds one value: its pages go.
+      for (int32_t current = pageNo;;) {
+        LStorage.LPageMaps.RemovePage(FSessionID, current, type);
+        const int32_t next = held->PageHeader().NextPageNo;
+        held.Reset(nullptr);
+        access.RemovePage(FSessionID, current, stateType, state);
+        if (next == -1) return;
+        held.Reset(access.GetPage(FSessionID, next, stateType, state, true, false, false));
+        current = next;
+      }
+    }
+    kept.Page.Reset(held.Release());
+  }
 
-  if (pageHeader.PageType == ItemPageType) {
-    std::vector<TADLDataItem> items = ReadDataItemsMap(10545, *held.Page());
-    if (items.size() == 1) {
-      LPageMaps.RemovePage(sessionID, pageNo, type);
-      held.Reset(nullptr);
-      access.RemovePage(sessionID, pageNo, stateType, State());
-      return;
-    }
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [&](const TADLDataItem& item) { return item.ItemID == reference.ItemID; });
-    std::size_t offset = 0;
-    std::size_t used = 0;
-    for (auto it = items.begin(); it != items.end(); ++it) {
-      if (it < found) offset += it->DataSize;
-      used += it->DataSize;
-    }
-    const std::size_t directory = static_cast<std::size_t>(PageDataSize()) - 2 - 4 * items.size();
-    if (found == items.end() || found->DataSize == 0 || used > directory)
-      throw EADLException(10546, msg::SCannotDeleteBlobItem,
-                          {FTableName, field.Name(), pageNo, int32_t{reference.ItemID},
-                           static_cast<int32_t>(items.size())});
-    access.UpdatePage(sessionID, held.Page(), stateType, State(), false);
-    // The data area stays gapless: the items behind move down.
-    const auto pageData = held->PageData();
-    std::memmove(pageData.data() + offset, pageData.data() + offset + found->DataSize, used - offset - found->DataSize);
-    used -= found->DataSize;
-    items.erase(found);
-    WriteDataItemsMap(*held.Page(), items);
-    LPageMaps.SetPageRecordCount(sessionID, pageNo, type,
-                                 static_cast<uint16_t>(PageDataSize() - (used + 4 * items.size() + 2)));
+  const TADLDataItemSlot slot = LocateDataItem(10545, *kept.Page.Page(), reference.ItemID);
+  if (slot.Count == 1) {
+    // Its last item goes with the page.
+    kept.Due = false;
+    LStorage.LPageMaps.RemovePage(FSessionID, pageNo, type);
+    kept.Page.Reset(nullptr);
+    kept.Updated = false;
+    access.RemovePage(FSessionID, pageNo, stateType, state);
     return;
   }
-
-  for (int32_t current = pageNo;;) {
-    LPageMaps.RemovePage(sessionID, current, type);
-    const int32_t next = held->PageHeader().NextPageNo;
-    held.Reset(nullptr);
-    access.RemovePage(sessionID, current, stateType, State());
-    if (next == -1) return;
-    held.Reset(access.GetPage(sessionID, next, stateType, State(), true, false, false));
-    current = next;
+  const std::size_t directory = static_cast<std::size_t>(LStorage.PageDataSize()) - 2 - 4 * std::size_t{slot.Count};
+  if (slot.Index == slot.Count || slot.DataSize == 0 || slot.UsedBytes > directory)
+    throw EADLException(10546, msg::SCannotDeleteBlobItem,
+                        {LStorage.FTableName, field.Name(), pageNo, int32_t{reference.ItemID},
+                         int32_t{slot.Count}});
+  if (!kept.Updated) {
+    access.UpdatePage(FSessionID, kept.Page.Page(), stateType, state, false);
+    kept.Updated = true;
   }
+  // The data area stays gapless: the items behind move down.
+  const auto pageData = kept.Page->PageData();
+  std::memmove(pageData.data() + slot.Offset, pageData.data() + slot.Offset + slot.DataSize,
+               slot.UsedBytes - slot.Offset - slot.DataSize);
+  RemoveDataItem(*kept.Page.Page(), slot.Count, slot.Index);
+  const std::size_t used = slot.UsedBytes - slot.DataSize;
+  kept.FreeBytes = static_cast<uint16_t>(LStorage.PageDataSize() - (used + 4 * (std::size_t{slot.Count} - 1) + 2));
+  kept.Due = true;
 }
 
 }  // namespace adl

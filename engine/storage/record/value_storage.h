@@ -135,6 +135,41 @@ public:
   // 10546 for an item missing or empty.
   void DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
 
+  // Frees a row's values one after the other as DeleteFieldValue does,
+  // leaving the same pages, but keeps the item page of the last varchar and
+  // of the last BLOB it freed from at hand: a row's values mostly share a
+  // page of each kind, which is then looked up and made private once, and
+  // its page map item is set once, when the run moves to another page of the
+  // kind or finishes. Finish sets the items still due and gives the pages
+  // back; a run that ends without it (an error passing) does so as it goes.
+  class TDeleteRun {
+  public:
+    TDeleteRun(TADLDiskValueStorage& storage, int32_t sessionID);
+    ~TDeleteRun();
+    TDeleteRun(const TDeleteRun&) = delete;
+    TDeleteRun& operator=(const TDeleteRun&) = delete;
+
+    void Delete(const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+    void Finish();
+
+  private:
+    // An item page of one kind; FreeBytes, when Due, its page map item.
+    struct TKept {
+      explicit TKept(TADLTablePageAccess& access) : Page(access, nullptr) {}
+      TADLHeldPage Page;
+      bool Updated = false;
+      bool Due = false;
+      uint16_t FreeBytes = 0;
+    };
+    // Sets the kept page's map item when due and gives the page back.
+    void Settle(TKept& kept, bool isVarchar);
+
+    TADLDiskValueStorage& LStorage;
+    int32_t FSessionID;
+    TKept FVarchar;
+    TKept FBLOB;
+  };
+
 private:
   int32_t PageDataSize() const { return FPageDataSize; }
   uint32_t State() const;
