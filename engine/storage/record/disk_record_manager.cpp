@@ -163,6 +163,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(record.begin(), NullBitmapSize(defs.Count()), row.begin());
+  TADLDiskValueStorage::TWriteRun values(Values());
   for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
     if (view.IsFieldNull(fieldNo)) continue;
     const TADLFieldDef& field = *defs.GetDef(fieldNo);
@@ -171,7 +172,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
         const auto reference = stored.subspan(static_cast<std::size_t>(field.DiskOffset()), TADLValueReference::Size);
         std::copy(reference.begin(), reference.end(), row.begin() + field.DiskOffset());
       } else {
-        Values().WriteFieldValue(sessionID, field, view, row);
+        Values().WriteFieldValue(sessionID, field, view, row, &values);
       }
       continue;
     }

@@ -92,25 +92,35 @@ TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, 
 
 // ---- Writing ------------------------------------------------------------------
 
+TADLDiskValueStorage::TWriteRun::TWriteRun(TADLDiskValueStorage& storage)
+    : FVarchar(storage.LTable.StoragePages()), FBLOB(storage.LTable.StoragePages()) {}
+
 TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
-                                                    std::span<const uint8_t> data) {
+                                                    std::span<const uint8_t> data, TWriteRun* run) {
   ADL_ASSERT(header.CompressedSize == static_cast<int64_t>(data.size()));
   const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
   const int64_t total = header.CompressedSize + static_cast<int64_t>(TADLValueHeader::Size);
-  const bool onItemPage = total < PageDataSize() - 6;
-  uint16_t entry = PFSItemUnused;
-  TADLHeldPage pfs(LTable.StoragePages(), nullptr);
-  TADLPage* page = onItemPage ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4),
-                                                                  entry, &pfs)
-                              : LPageMaps.AddPage(sessionID, type);
-  if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
-  TADLValueReference reference{page->PageNo(), 0};
-  if (!onItemPage) {
-    WriteChain(sessionID, page, isVarchar, header, data);
+  if (total >= PageDataSize() - 6) {
+    TADLPage* first = LPageMaps.AddPage(sessionID, type);
+    if (first == nullptr) throw EADLException(11878, msg::SNilPointer);
+    const TADLValueReference reference{first->PageNo(), 0};
+    WriteChain(sessionID, first, isVarchar, header, data);
     return reference;
   }
-  TADLHeldPage held(LTable.StoragePages(), page);
-  WriteItem(*pfs.Page(), *page, entry, isVarchar, header, data, reference);
+  const auto size = static_cast<uint16_t>(total + 4);
+  TWriteRun::TKept own(LTable.StoragePages());
+  TWriteRun::TKept& kept = run == nullptr ? own : isVarchar ? run->FVarchar : run->FBLOB;
+  uint16_t entry = PFSItemUnused;
+  if (kept.Page.Page() == nullptr ||
+      !LPageMaps.KeptPageHasRoom(*kept.PFS.Page(), *kept.Page.Page(), type, size, entry)) {
+    kept.PFS.Reset(nullptr);
+    kept.Page.Reset(nullptr);
+    TADLPage* page = LPageMaps.GetPageForAddingNewData(sessionID, type, size, entry, &kept.PFS);
+    if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
+    kept.Page.Reset(page);
+  }
+  TADLValueReference reference{kept.Page->PageNo(), 0};
+  WriteItem(*kept.PFS.Page(), *kept.Page.Page(), entry, isVarchar, header, data, reference);
   return reference;
 }
 
@@ -192,7 +202,7 @@ void TADLDiskValueStorage::SettleBLOBSlot(std::span<uint8_t> slot, const TADLVal
 }
 
 void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                                           std::span<uint8_t> storedRow) {
+                                           std::span<uint8_t> storedRow, TWriteRun* run) {
   const std::span<uint8_t> slot = record.FieldBytes(field);
   const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
   if (IsBLOBFieldType(field.BaseFieldType())) {
@@ -201,7 +211,7 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
       return;
     }
     TADLValueHeader header;
-    const TADLValueReference reference = WriteValue(sessionID, header, false, ModifiedBLOB(slot, header));
+    const TADLValueReference reference = WriteValue(sessionID, header, false, ModifiedBLOB(slot, header), run);
     SettleBLOBSlot(slot, reference);
     reference.WriteTo(storedRow, diskOffset);
     return;
@@ -209,7 +219,7 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
   std::vector<uint8_t> storage;
   TADLValueHeader header;
   const std::span<const uint8_t> data = EncodeVarchar(field, slot, storage, header);
-  WriteValue(sessionID, header, true, data).WriteTo(storedRow, diskOffset);
+  WriteValue(sessionID, header, true, data, run).WriteTo(storedRow, diskOffset);
 }
 
 std::span<const uint8_t> TADLDiskValueStorage::EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,

@@ -78,10 +78,31 @@ public:
   bool Repair() const { return FRepair; }
   void SetRepair(bool value) { FRepair = value; }
 
+  // The item pages a row's last varchar and BLOB values went to, each with
+  // its PFS page, both held for update, kept for the row's next values:
+  // while the page map would give the same page again
+  // (TADLTablePageMapsManager::KeptPageHasRoom), the next value goes there
+  // without looking either page up. The pages go back with the run.
+  class TWriteRun {
+  public:
+    explicit TWriteRun(TADLDiskValueStorage& storage);
+
+  private:
+    friend class TADLDiskValueStorage;
+    struct TKept {
+      explicit TKept(TADLTablePageAccess& access) : Page(access, nullptr), PFS(access, nullptr) {}
+      TADLHeldPage Page;
+      TADLHeldPage PFS;
+    };
+    TKept FVarchar;
+    TKept FBLOB;
+  };
+
   // Stores header and its CompressedSize bytes of data (11878 when no page
-  // is had); returns the reference.
+  // is had); returns the reference. A value that goes onto an item page
+  // tries run's kept page of its kind first and leaves its page there.
   TADLValueReference WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
-                                std::span<const uint8_t> data);
+                                std::span<const uint8_t> data, TWriteRun* run = nullptr);
   // The stored header and data bytes of a value. 10536 for a page that is
   // not a value page, 10537 for a directory without items, 10549 for an
   // item missing or outside its page, 10538 for data bytes that differ from
@@ -104,7 +125,7 @@ public:
   // names none); its slot then holds the new reference, marked not
   // modified, and the block is freed.
   void WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                       std::span<uint8_t> storedRow);
+                       std::span<uint8_t> storedRow, TWriteRun* run = nullptr);
   // Puts the varchar field's value of the record in the place of the one the
   // stored row refers to when both take the same stored size, so that the
   // reference, the page's room and the page map stay as they are; an equal

@@ -165,6 +165,37 @@ TEST_F(ValueStorageTest, MissedValuePagesBringTheTablesPagesAfterThemAlong) {
   Maps.CheckInvariants(ValueSession);
 }
 
+// Values written as runs, a run a row, go to the same pages, with the same
+// bytes and page map, as values written one by one: a row whose values fill
+// their page and go on to a new one, a chain among them, and varchars and
+// BLOBs in turn, each kind on pages of its own.
+TEST_F(ValueStorageTest, ValuesWrittenAsRunsLieAsValuesWrittenOneByOne) {
+  test::TFakePageManager alonePM{256, 21};
+  test::TFakeDiskTable aloneTable{&alonePM};
+  TADLTablePageMapsManager aloneMaps{&aloneTable, 10};
+  TADLDiskValueStorage alone{aloneTable, aloneMaps, u"T"};
+  const std::vector<std::vector<int64_t>> rows = {{30, 50, 20, 9}, {120, 60, 300, 70, 1}, {90, 90, 90, 90}, {5}};
+  uint32_t seed = 0;
+  for (const std::vector<int64_t>& row : rows) {
+    TADLDiskValueStorage::TWriteRun run(Values);
+    for (std::size_t i = 0; i < row.size(); ++i, ++seed) {
+      const bool varchar = i % 2 == 0;
+      const std::vector<uint8_t> data = test::NoiseBytes(static_cast<std::size_t>(row[i]), seed);
+      const TADLValueHeader header{varchar ? -1 : 1, row[i], row[i]};
+      const TADLValueReference inRun = Values.WriteValue(ValueSession, header, varchar, data, &run);
+      const TADLValueReference byItself = alone.WriteValue(ValueSession, header, varchar, data);
+      EXPECT_EQ(inRun.PageNo, byItself.PageNo) << seed;
+      EXPECT_EQ(inRun.ItemID, byItself.ItemID) << seed;
+    }
+  }
+  Maps.CheckInvariants(ValueSession);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  aloneTable.Pages.ApplyChanges(1, dbstNone, 0);
+  ASSERT_EQ(PM.AllocatedCount(), alonePM.AllocatedCount());
+  for (int32_t pageNo = 0; pageNo < PM.AllocatedCount(); ++pageNo)
+    EXPECT_EQ(PM.Stored(pageNo), alonePM.Stored(pageNo)) << pageNo;
+}
+
 class FieldValueTest : public ValueStorageTest {
 protected:
   TADLFieldDefs Defs;
