@@ -154,4 +154,35 @@ void AppendDataItem(TADLPage& page, uint16_t count, TADLDataItem item) {
   writer.Write(static_cast<uint16_t>(count + 1));
 }
 
+TADLDataItemSlot LocateDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID) {
+  const std::span<const uint8_t> entries = DirectoryEntries(nativeErrorCode, page);
+  TADLDataItemSlot slot;
+  slot.Count = static_cast<uint16_t>(entries.size() / EntrySize);
+  slot.Index = slot.Count;
+  const uint8_t* entry = entries.data();
+  for (std::size_t i = 0; i < slot.Count; ++i, entry += EntrySize) {
+    const auto word = rtl::GetLE<uint32_t>(entry);
+    const auto size = static_cast<uint16_t>(word >> 16);
+    if (slot.Index == slot.Count) {
+      if ((word & 0xFFFF) == itemID) {
+        slot.Index = i;
+        slot.DataSize = size;
+      } else {
+        slot.Offset += size;
+      }
+    }
+    slot.UsedBytes += size;
+  }
+  return slot;
+}
+
+void RemoveDataItem(TADLPage& page, uint16_t count, std::size_t index) {
+  const auto data = page.PageData().first(static_cast<std::size_t>(page.PageDataSize()));
+  const int64_t offset = DirectoryOffset(page, count);
+  ADL_ASSERT(offset >= 0 && index < count);
+  const auto first = static_cast<std::size_t>(offset);
+  std::memmove(data.data() + first + EntrySize, data.data() + first, EntrySize * index);
+  rtl::WriteLE<uint16_t>(data, data.size() - 2, static_cast<uint16_t>(count - 1));
+}
+
 }  // namespace adl

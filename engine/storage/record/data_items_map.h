@@ -48,6 +48,23 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
 // Writes the entries and their count (at most what fits in the page data).
 void WriteDataItemsMap(TADLPage& page, const std::vector<TADLDataItem>& items);
 
+// Where a delete finds the first entry with an ItemID, read in place: its
+// index in directory order (Count when no entry has the ItemID), the offset
+// and size of its data, and the data bytes all entries use. The count is
+// checked as ReadDataItemsMap checks it.
+struct TADLDataItemSlot {
+  uint16_t Count = 0;
+  std::size_t Index = 0;
+  std::size_t Offset = 0;
+  uint16_t DataSize = 0;
+  std::size_t UsedBytes = 0;
+};
+TADLDataItemSlot LocateDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID);
+// Takes entry index out of a directory of count entries: the entries before
+// it move one entry up and the count drops by one, which leaves the page's
+// bytes as WriteDataItemsMap of the other entries does.
+void RemoveDataItem(TADLPage& page, uint16_t count, std::size_t index);
+
 // What adding an entry needs to know of a directory, read in place: its
 // entry count, the data bytes its entries use and the smallest ItemID none
 // of them uses. The count is checked as ReadDataItemsMap checks it.

@@ -163,6 +163,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
   const TADLFieldDefs& defs = FieldDefs();
   const TADLRecordView view(record, defs);
   std::copy_n(record.begin(), NullBitmapSize(defs.Count()), row.begin());
+  TADLDiskValueStorage::TWriteRun values(Values());
   for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
     if (view.IsFieldNull(fieldNo)) continue;
     const TADLFieldDef& field = *defs.GetDef(fieldNo);
@@ -171,7 +172,7 @@ void TADLDiskRecordManager::RecordBufferToDiskRecord(int32_t sessionID, std::spa
         const auto reference = stored.subspan(static_cast<std::size_t>(field.DiskOffset()), TADLValueReference::Size);
         std::copy(reference.begin(), reference.end(), row.begin() + field.DiskOffset());
       } else {
-        Values().WriteFieldValue(sessionID, field, view, row);
+        Values().WriteFieldValue(sessionID, field, view, row, &values);
       }
       continue;
     }
@@ -402,6 +403,7 @@ bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecord
     // The stored row has the record buffer's null bitmap.
     const TADLConstRecordView old(stored, defs);
     const TADLRecordView next(record, defs);
+    TADLDiskValueStorage::TDeleteRun deletes(Values(), sessionID);
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
       if (!IsValueField(field) || old.IsFieldNull(fieldNo)) continue;
@@ -415,8 +417,10 @@ bool TADLDiskRecordManager::UpdateRecord(uint8_t* recordBuffer, const TADLRecord
         kept[static_cast<std::size_t>(fieldNo)] = !blob;
         continue;
       }
-      Values().DeleteFieldValue(sessionID, field, stored);
+      deletes.Delete(field, stored);
     }
+    // The values written next find their pages' room as the deletes left it.
+    deletes.Finish();
   }
   std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
   RecordBufferToDiskRecord(sessionID, record, row, kept, stored);
@@ -462,10 +466,12 @@ bool TADLDiskRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t session
     std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
     ReadDiskRecord(sessionID, recordID, row);
     const TADLConstRecordView stored(row, defs);
+    TADLDiskValueStorage::TDeleteRun deletes(Values(), sessionID);
     for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
       const TADLFieldDef& field = *defs.GetDef(fieldNo);
-      if (IsValueField(field) && !stored.IsFieldNull(fieldNo)) Values().DeleteFieldValue(sessionID, field, row);
+      if (IsValueField(field) && !stored.IsFieldNull(fieldNo)) deletes.Delete(field, row);
     }
+    deletes.Finish();
   }
   if (FLargeRows)
     DeleteLargeRecord(sessionID, recordID);

@@ -237,7 +237,6 @@ void TADLTablePageMapsManager::RemovePage(int32_t sessionID, int32_t pageNo, TAD
 TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
                                                             uint16_t& pageRecordCount, TADLHeldPage* pfsOfPage) {
   TADLTablePageAccess& access = LTableData->StoragePages();
-  const bool rows = type == tptRowStart;
   // The page this search found last is tried first: a table that grows
   // fills one page at a time, and the scan below would cross all the full
   // pages before it on every call. Its item, as the session sees it now,
@@ -245,14 +244,10 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
   // A table that asks for no search (a retry count of 0) gets a new page.
   const int32_t hint = FLastPageWithRoom[type];
   if (FRandomSearchRetryCount > 0 && hint >= 0 && hint < FPageCount) {
-    const int32_t index = hint / FPFSItemsPerPage;
-    const int32_t item = hint % FPFSItemsPerPage;
     // Fetched for update right away when the caller takes it: the hint
     // has room nearly always, and the item is set next.
-    TADLHeldPage pfs(access, GetPFSPage(sessionID, index, pfsOfPage != nullptr));
-    const uint16_t value = ItemValue(*pfs.Page(), item);
-    if (HasRoom(value, rows, size) && ItemType(*pfs.Page(), FPageTypeOffset, item) == type) {
-      pageRecordCount = value;
+    TADLHeldPage pfs(access, GetPFSPage(sessionID, hint / FPFSItemsPerPage, pfsOfPage != nullptr));
+    if (HintHasRoom(*pfs.Page(), hint, type, size, pageRecordCount)) {
       TADLPage* page =
           access.GetPage(sessionID, hint, StateTypeOf(type), LTableData->StorageTableState(), true, true, false);
       if (pfsOfPage != nullptr) pfsOfPage->Reset(pfs.Release());
@@ -293,6 +288,24 @@ TADLPage* TADLTablePageMapsManager::GetPageForAddingNewData(int32_t sessionID, T
   TADLPage* page = AddPage(sessionID, type, pfsOfPage);
   FLastPageWithRoom[type] = page->PageNo();
   return page;
+}
+
+bool TADLTablePageMapsManager::HintHasRoom(const TADLPage& pfs, int32_t hint, TADLTablePageType type, uint16_t size,
+                                           uint16_t& pageRecordCount) const {
+  const int32_t item = hint % FPFSItemsPerPage;
+  const uint16_t value = ItemValue(pfs, item);
+  if (!HasRoom(value, type == tptRowStart, size) || ItemType(pfs, FPageTypeOffset, item) != type) return false;
+  pageRecordCount = value;
+  return true;
+}
+
+bool TADLTablePageMapsManager::KeptPageHasRoom(const TADLPage& pfs, const TADLPage& page, TADLTablePageType type,
+                                               uint16_t size, uint16_t& pageRecordCount) const {
+  const int32_t hint = page.PageNo();
+  if (FRandomSearchRetryCount <= 0 || hint != FLastPageWithRoom[type] || hint < 0 || hint >= FPageCount) return false;
+  ADL_ASSERT(pfs.Updated() && page.Updated() &&
+             pfs.PageNo() == FTablePFSPageMapItems[static_cast<std::size_t>(hint / FPFSItemsPerPage)].PageNo);
+  return HintHasRoom(pfs, hint, type, size, pageRecordCount);
 }
 
 // ---- Navigation and row numbers ---------------------------------------------------

@@ -75,6 +75,13 @@ public:
   // for update, so that the caller sets the item without a lookup.
   TADLPage* GetPageForAddingNewData(int32_t sessionID, TADLTablePageType type, uint16_t size,
                                     uint16_t& pageRecordCount, TADLHeldPage* pfsOfPage = nullptr);
+  // Whether GetPageForAddingNewData would give page again, right away: it is
+  // still the page that call tries first for the type and its item, in pfs,
+  // shows room of size; pageRecordCount then takes the item's value. For a
+  // caller that keeps the page and its PFS page, both held for update, from
+  // that call for the next value it stores.
+  bool KeptPageHasRoom(const TADLPage& pfs, const TADLPage& page, TADLTablePageType type, uint16_t size,
+                       uint16_t& pageRecordCount) const;
 
   // Row-start pages in page order; -1 when there is none.
   int32_t GetFirstRowBeginPageNo(int32_t sessionID);
@@ -176,6 +183,10 @@ private:
   // Pages the cache missed with a TPagesAhead, counted up to
   // MissesBeforeReadingAhead.
   std::atomic<int32_t> FPageMisses{0};
+  // Whether the item of page hint in pfs, its PFS page, is of the type and
+  // has room of size; pageRecordCount then takes its value.
+  bool HintHasRoom(const TADLPage& pfs, int32_t hint, TADLTablePageType type, uint16_t size,
+                   uint16_t& pageRecordCount) const;
   // Per table page type, the page GetPageForAddingNewData gave last; -1 none.
   std::array<int32_t, 4> FLastPageWithRoom{-1, -1, -1, -1};
 };

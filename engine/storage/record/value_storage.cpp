@@ -92,25 +92,35 @@ TADLPage* TADLDiskValueStorage::GetValuePage(int32_t sessionID, int32_t pageNo, 
 
 // ---- Writing ------------------------------------------------------------------
 
+TADLDiskValueStorage::TWriteRun::TWriteRun(TADLDiskValueStorage& storage)
+    : FVarchar(storage.LTable.StoragePages()), FBLOB(storage.LTable.StoragePages()) {}
+
 TADLValueReference TADLDiskValueStorage::WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
-                                                    std::span<const uint8_t> data) {
+                                                    std::span<const uint8_t> data, TWriteRun* run) {
   ADL_ASSERT(header.CompressedSize == static_cast<int64_t>(data.size()));
   const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
   const int64_t total = header.CompressedSize + static_cast<int64_t>(TADLValueHeader::Size);
-  const bool onItemPage = total < PageDataSize() - 6;
-  uint16_t entry = PFSItemUnused;
-  TADLHeldPage pfs(LTable.StoragePages(), nullptr);
-  TADLPage* page = onItemPage ? LPageMaps.GetPageForAddingNewData(sessionID, type, static_cast<uint16_t>(total + 4),
-                                                                  entry, &pfs)
-                              : LPageMaps.AddPage(sessionID, type);
-  if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
-  TADLValueReference reference{page->PageNo(), 0};
-  if (!onItemPage) {
-    WriteChain(sessionID, page, isVarchar, header, data);
+  if (total >= PageDataSize() - 6) {
+    TADLPage* first = LPageMaps.AddPage(sessionID, type);
+    if (first == nullptr) throw EADLException(11878, msg::SNilPointer);
+    const TADLValueReference reference{first->PageNo(), 0};
+    WriteChain(sessionID, first, isVarchar, header, data);
     return reference;
   }
-  TADLHeldPage held(LTable.StoragePages(), page);
-  WriteItem(*pfs.Page(), *page, entry, isVarchar, header, data, reference);
+  const auto size = static_cast<uint16_t>(total + 4);
+  TWriteRun::TKept own(LTable.StoragePages());
+  TWriteRun::TKept& kept = run == nullptr ? own : isVarchar ? run->FVarchar : run->FBLOB;
+  uint16_t entry = PFSItemUnused;
+  if (kept.Page.Page() == nullptr ||
+      !LPageMaps.KeptPageHasRoom(*kept.PFS.Page(), *kept.Page.Page(), type, size, entry)) {
+    kept.PFS.Reset(nullptr);
+    kept.Page.Reset(nullptr);
+    TADLPage* page = LPageMaps.GetPageForAddingNewData(sessionID, type, size, entry, &kept.PFS);
+    if (page == nullptr) throw EADLException(11878, msg::SNilPointer);
+    kept.Page.Reset(page);
+  }
+  TADLValueReference reference{kept.Page->PageNo(), 0};
+  WriteItem(*kept.PFS.Page(), *kept.Page.Page(), entry, isVarchar, header, data, reference);
   return reference;
 }
 
@@ -192,7 +202,7 @@ void TADLDiskValueStorage::SettleBLOBSlot(std::span<uint8_t> slot, const TADLVal
 }
 
 void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                                           std::span<uint8_t> storedRow) {
+                                           std::span<uint8_t> storedRow, TWriteRun* run) {
   const std::span<uint8_t> slot = record.FieldBytes(field);
   const auto diskOffset = static_cast<std::size_t>(field.DiskOffset());
   if (IsBLOBFieldType(field.BaseFieldType())) {
@@ -201,7 +211,7 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
       return;
     }
     TADLValueHeader header;
-    const TADLValueReference reference = WriteValue(sessionID, header, false, ModifiedBLOB(slot, header));
+    const TADLValueReference reference = WriteValue(sessionID, header, false, ModifiedBLOB(slot, header), run);
     SettleBLOBSlot(slot, reference);
     reference.WriteTo(storedRow, diskOffset);
     return;
@@ -209,7 +219,7 @@ void TADLDiskValueStorage::WriteFieldValue(int32_t sessionID, const TADLFieldDef
   std::vector<uint8_t> storage;
   TADLValueHeader header;
   const std::span<const uint8_t> data = EncodeVarchar(field, slot, storage, header);
-  WriteValue(sessionID, header, true, data).WriteTo(storedRow, diskOffset);
+  WriteValue(sessionID, header, true, data, run).WriteTo(storedRow, diskOffset);
 }
 
 std::span<const uint8_t> TADLDiskValueStorage::EncodeVarchar(const TADLFieldDef& field, std::span<const uint8_t> slot,
@@ -417,58 +427,97 @@ void TADLDiskValueStorage::ReadFieldValue(int32_t sessionID, const TADLFieldDef&
 
 void TADLDiskValueStorage::DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field,
                                             std::span<const uint8_t> storedRow) {
+  TDeleteRun run(*this, sessionID);
+  run.Delete(field, storedRow);
+  run.Finish();
+}
+
+TADLDiskValueStorage::TDeleteRun::TDeleteRun(TADLDiskValueStorage& storage, int32_t sessionID)
+    : LStorage(storage),
+      FSessionID(sessionID),
+      FVarchar(storage.LTable.StoragePages()),
+      FBLOB(storage.LTable.StoragePages()) {}
+
+TADLDiskValueStorage::TDeleteRun::~TDeleteRun() {
+  try {
+    Finish();
+  } catch (const rtl::Exception&) {
+    // An error is passing already; the change it breaks off is undone.
+  }
+}
+
+void TADLDiskValueStorage::TDeleteRun::Finish() {
+  Settle(FVarchar, true);
+  Settle(FBLOB, false);
+}
+
+void TADLDiskValueStorage::TDeleteRun::Settle(TKept& kept, bool isVarchar) {
+  if (kept.Page.Page() == nullptr) return;
+  if (kept.Due) {
+    kept.Due = false;
+    LStorage.LPageMaps.SetPageRecordCount(FSessionID, kept.Page->PageNo(), isVarchar ? tptVarchar : tptBLOB,
+                                          kept.FreeBytes);
+  }
+  kept.Page.Reset(nullptr);
+  kept.Updated = false;
+}
+
+void TADLDiskValueStorage::TDeleteRun::Delete(const TADLFieldDef& field, std::span<const uint8_t> storedRow) {
   const bool isVarchar = !IsBLOBFieldType(field.BaseFieldType());
   const TADLTablePageType type = isVarchar ? tptVarchar : tptBLOB;
   const TADLDBStateType stateType = isVarchar ? dbstVarchar : dbstBLOB;
   const TADLValueReference reference =
       TADLValueReference::ReadFrom(storedRow, static_cast<std::size_t>(field.DiskOffset()));
-  TADLTablePageAccess& access = LTable.StoragePages();
-  TADLDiskPageHeader pageHeader;
-  TADLHeldPage held(access, GetValuePage(sessionID, reference.PageNo, isVarchar, 10544, pageHeader));
+  TADLTablePageAccess& access = LStorage.LTable.StoragePages();
+  const uint32_t state = LStorage.State();
   const int32_t pageNo = reference.PageNo;
+  TKept& kept = isVarchar ? FVarchar : FBLOB;
+  if (kept.Page.Page() == nullptr || kept.Page->PageNo() != pageNo) {
+    Settle(kept, isVarchar);
+    TADLDiskPageHeader pageHeader;
+    TADLHeldPage held(access, LStorage.GetValuePage(FSessionID, pageNo, isVarchar, 10544, pageHeader));
+    if (pageHeader.PageType != ItemPageType) {
+      // A chain holds one value: its pages go.
+      for (int32_t current = pageNo;;) {
+        LStorage.LPageMaps.RemovePage(FSessionID, current, type);
+        const int32_t next = held->PageHeader().NextPageNo;
+        held.Reset(nullptr);
+        access.RemovePage(FSessionID, current, stateType, state);
+        if (next == -1) return;
+        held.Reset(access.GetPage(FSessionID, next, stateType, state, true, false, false));
+        current = next;
+      }
+    }
+    kept.Page.Reset(held.Release());
+  }
 
-  if (pageHeader.PageType == ItemPageType) {
-    std::vector<TADLDataItem> items = ReadDataItemsMap(10545, *held.Page());
-    if (items.size() == 1) {
-      LPageMaps.RemovePage(sessionID, pageNo, type);
-      held.Reset(nullptr);
-      access.RemovePage(sessionID, pageNo, stateType, State());
-      return;
-    }
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [&](const TADLDataItem& item) { return item.ItemID == reference.ItemID; });
-    std::size_t offset = 0;
-    std::size_t used = 0;
-    for (auto it = items.begin(); it != items.end(); ++it) {
-      if (it < found) offset += it->DataSize;
-      used += it->DataSize;
-    }
-    const std::size_t directory = static_cast<std::size_t>(PageDataSize()) - 2 - 4 * items.size();
-    if (found == items.end() || found->DataSize == 0 || used > directory)
-      throw EADLException(10546, msg::SCannotDeleteBlobItem,
-                          {FTableName, field.Name(), pageNo, int32_t{reference.ItemID},
-                           static_cast<int32_t>(items.size())});
-    access.UpdatePage(sessionID, held.Page(), stateType, State(), false);
-    // The data area stays gapless: the items behind move down.
-    const auto pageData = held->PageData();
-    std::memmove(pageData.data() + offset, pageData.data() + offset + found->DataSize, used - offset - found->DataSize);
-    used -= found->DataSize;
-    items.erase(found);
-    WriteDataItemsMap(*held.Page(), items);
-    LPageMaps.SetPageRecordCount(sessionID, pageNo, type,
-                                 static_cast<uint16_t>(PageDataSize() - (used + 4 * items.size() + 2)));
+  const TADLDataItemSlot slot = LocateDataItem(10545, *kept.Page.Page(), reference.ItemID);
+  if (slot.Count == 1) {
+    // Its last item goes with the page.
+    kept.Due = false;
+    LStorage.LPageMaps.RemovePage(FSessionID, pageNo, type);
+    kept.Page.Reset(nullptr);
+    kept.Updated = false;
+    access.RemovePage(FSessionID, pageNo, stateType, state);
     return;
   }
-
-  for (int32_t current = pageNo;;) {
-    LPageMaps.RemovePage(sessionID, current, type);
-    const int32_t next = held->PageHeader().NextPageNo;
-    held.Reset(nullptr);
-    access.RemovePage(sessionID, current, stateType, State());
-    if (next == -1) return;
-    held.Reset(access.GetPage(sessionID, next, stateType, State(), true, false, false));
-    current = next;
+  const std::size_t directory = static_cast<std::size_t>(LStorage.PageDataSize()) - 2 - 4 * std::size_t{slot.Count};
+  if (slot.Index == slot.Count || slot.DataSize == 0 || slot.UsedBytes > directory)
+    throw EADLException(10546, msg::SCannotDeleteBlobItem,
+                        {LStorage.FTableName, field.Name(), pageNo, int32_t{reference.ItemID},
+                         int32_t{slot.Count}});
+  if (!kept.Updated) {
+    access.UpdatePage(FSessionID, kept.Page.Page(), stateType, state, false);
+    kept.Updated = true;
   }
+  // The data area stays gapless: the items behind move down.
+  const auto pageData = kept.Page->PageData();
+  std::memmove(pageData.data() + slot.Offset, pageData.data() + slot.Offset + slot.DataSize,
+               slot.UsedBytes - slot.Offset - slot.DataSize);
+  RemoveDataItem(*kept.Page.Page(), slot.Count, slot.Index);
+  const std::size_t used = slot.UsedBytes - slot.DataSize;
+  kept.FreeBytes = static_cast<uint16_t>(LStorage.PageDataSize() - (used + 4 * (std::size_t{slot.Count} - 1) + 2));
+  kept.Due = true;
 }
 
 }  // namespace adl

@@ -78,10 +78,31 @@ public:
   bool Repair() const { return FRepair; }
   void SetRepair(bool value) { FRepair = value; }
 
+  // The item pages a row's last varchar and BLOB values went to, each with
+  // its PFS page, both held for update, kept for the row's next values:
+  // while the page map would give the same page again
+  // (TADLTablePageMapsManager::KeptPageHasRoom), the next value goes there
+  // without looking either page up. The pages go back with the run.
+  class TWriteRun {
+  public:
+    explicit TWriteRun(TADLDiskValueStorage& storage);
+
+  private:
+    friend class TADLDiskValueStorage;
+    struct TKept {
+      explicit TKept(TADLTablePageAccess& access) : Page(access, nullptr), PFS(access, nullptr) {}
+      TADLHeldPage Page;
+      TADLHeldPage PFS;
+    };
+    TKept FVarchar;
+    TKept FBLOB;
+  };
+
   // Stores header and its CompressedSize bytes of data (11878 when no page
-  // is had); returns the reference.
+  // is had); returns the reference. A value that goes onto an item page
+  // tries run's kept page of its kind first and leaves its page there.
   TADLValueReference WriteValue(int32_t sessionID, const TADLValueHeader& header, bool isVarchar,
-                                std::span<const uint8_t> data);
+                                std::span<const uint8_t> data, TWriteRun* run = nullptr);
   // The stored header and data bytes of a value. 10536 for a page that is
   // not a value page, 10537 for a directory without items, 10549 for an
   // item missing or outside its page, 10538 for data bytes that differ from
@@ -104,7 +125,7 @@ public:
   // names none); its slot then holds the new reference, marked not
   // modified, and the block is freed.
   void WriteFieldValue(int32_t sessionID, const TADLFieldDef& field, const TADLRecordView& record,
-                       std::span<uint8_t> storedRow);
+                       std::span<uint8_t> storedRow, TWriteRun* run = nullptr);
   // Puts the varchar field's value of the record in the place of the one the
   // stored row refers to when both take the same stored size, so that the
   // reference, the page's room and the page map stay as they are; an equal
@@ -134,6 +155,41 @@ public:
   // page that is not a value page, 10545 for a directory without items,
   // 10546 for an item missing or empty.
   void DeleteFieldValue(int32_t sessionID, const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+
+  // Frees a row's values one after the other as DeleteFieldValue does,
+  // leaving the same pages, but keeps the item page of the last varchar and
+  // of the last BLOB it freed from at hand: a row's values mostly share a
+  // page of each kind, which is then looked up and made private once, and
+  // its page map item is set once, when the run moves to another page of the
+  // kind or finishes. Finish sets the items still due and gives the pages
+  // back; a run that ends without it (an error passing) does so as it goes.
+  class TDeleteRun {
+  public:
+    TDeleteRun(TADLDiskValueStorage& storage, int32_t sessionID);
+    ~TDeleteRun();
+    TDeleteRun(const TDeleteRun&) = delete;
+    TDeleteRun& operator=(const TDeleteRun&) = delete;
+
+    void Delete(const TADLFieldDef& field, std::span<const uint8_t> storedRow);
+    void Finish();
+
+  private:
+    // An item page of one kind; FreeBytes, when Due, its page map item.
+    struct TKept {
+      explicit TKept(TADLTablePageAccess& access) : Page(access, nullptr) {}
+      TADLHeldPage Page;
+      bool Updated = false;
+      bool Due = false;
+      uint16_t FreeBytes = 0;
+    };
+    // Sets the kept page's map item when due and gives the page back.
+    void Settle(TKept& kept, bool isVarchar);
+
+    TADLDiskValueStorage& LStorage;
+    int32_t FSessionID;
+    TKept FVarchar;
+    TKept FBLOB;
+  };
 
 private:
   int32_t PageDataSize() const { return FPageDataSize; }

@@ -1,11 +1,14 @@
 // The directory of a value item page: its bytes at the end of the page
 // data, the refusal of a count of 0 or one that runs past the page,
 // finding an item's data (also going on from an earlier search of the
-// page), and adding an entry: its ItemID, the data bytes
-// in use, the entries kept.
+// page), adding an entry: its ItemID, the data bytes in use, the entries
+// kept, and a delete's search and removal of one.
 #include "engine/storage/record/data_items_map.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "engine/table/page/page.h"
 #include "rtl/base/little_endian.h"
@@ -152,6 +155,39 @@ TEST_F(DataItemsMapTest, ASearchGoingOnFromAnEarlierOneFindsTheSame) {
   WriteDataItemsMap(Page, {{0, 15}, {1, 20}, {2, 30}});
   ASSERT_TRUE(FindDataItem(10537, Page, 2, place, &trail));
   EXPECT_EQ(place.Offset, 35u);
+}
+
+// A delete finds the first entry with the ItemID and the bytes in use, and
+// taking the entry out leaves every byte of the page as writing the other
+// entries anew does, also the place the first entry had.
+TEST_F(DataItemsMapTest, RemovingAnEntryLeavesThePageAsWritingTheOthers) {
+  const std::vector<TADLDataItem> items = {{3, 30}, {0, 25}, {7, 9}, {0, 4}, {5, 11}};
+  struct {
+    uint16_t ItemID;
+    std::size_t Index;
+    std::size_t Offset;
+  } const cases[] = {{3, 0, 0}, {0, 1, 30}, {7, 2, 55}, {5, 4, 68}, {8, 5, 79}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ItemID);
+    std::fill(Page.PageData().begin(), Page.PageData().end(), uint8_t{0xA5});
+    WriteDataItemsMap(Page, items);
+    const TADLDataItemSlot slot = LocateDataItem(10546, Page, c.ItemID);
+    EXPECT_EQ(slot.Count, 5);
+    EXPECT_EQ(slot.Index, c.Index);
+    EXPECT_EQ(slot.UsedBytes, 79u);
+    if (slot.Index == slot.Count) continue;
+    EXPECT_EQ(slot.Offset, c.Offset);
+    EXPECT_EQ(slot.DataSize, items[c.Index].DataSize);
+    std::vector<TADLDataItem> others = items;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(c.Index));
+    WriteDataItemsMap(Page, others);
+    const std::vector<uint8_t> expected(Page.PageData().begin(), Page.PageData().end());
+    WriteDataItemsMap(Page, items);
+    RemoveDataItem(Page, slot.Count, slot.Index);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), Page.PageData().begin()));
+  }
+  SetCount(0);
+  EXPECT_EQ(CodeOf([&] { LocateDataItem(10545, Page, 0); }), 10545);
 }
 
 }  // namespace

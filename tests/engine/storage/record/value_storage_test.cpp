@@ -165,6 +165,37 @@ TEST_F(ValueStorageTest, MissedValuePagesBringTheTablesPagesAfterThemAlong) {
   Maps.CheckInvariants(ValueSession);
 }
 
+// Values written as runs, a run a row, go to the same pages, with the same
+// bytes and page map, as values written one by one: a row whose values fill
+// their page and go on to a new one, a chain among them, and varchars and
+// BLOBs in turn, each kind on pages of its own.
+TEST_F(ValueStorageTest, ValuesWrittenAsRunsLieAsValuesWrittenOneByOne) {
+  test::TFakePageManager alonePM{256, 21};
+  test::TFakeDiskTable aloneTable{&alonePM};
+  TADLTablePageMapsManager aloneMaps{&aloneTable, 10};
+  TADLDiskValueStorage alone{aloneTable, aloneMaps, u"T"};
+  const std::vector<std::vector<int64_t>> rows = {{30, 50, 20, 9}, {120, 60, 300, 70, 1}, {90, 90, 90, 90}, {5}};
+  uint32_t seed = 0;
+  for (const std::vector<int64_t>& row : rows) {
+    TADLDiskValueStorage::TWriteRun run(Values);
+    for (std::size_t i = 0; i < row.size(); ++i, ++seed) {
+      const bool varchar = i % 2 == 0;
+      const std::vector<uint8_t> data = test::NoiseBytes(static_cast<std::size_t>(row[i]), seed);
+      const TADLValueHeader header{varchar ? -1 : 1, row[i], row[i]};
+      const TADLValueReference inRun = Values.WriteValue(ValueSession, header, varchar, data, &run);
+      const TADLValueReference byItself = alone.WriteValue(ValueSession, header, varchar, data);
+      EXPECT_EQ(inRun.PageNo, byItself.PageNo) << seed;
+      EXPECT_EQ(inRun.ItemID, byItself.ItemID) << seed;
+    }
+  }
+  Maps.CheckInvariants(ValueSession);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  aloneTable.Pages.ApplyChanges(1, dbstNone, 0);
+  ASSERT_EQ(PM.AllocatedCount(), alonePM.AllocatedCount());
+  for (int32_t pageNo = 0; pageNo < PM.AllocatedCount(); ++pageNo)
+    EXPECT_EQ(PM.Stored(pageNo), alonePM.Stored(pageNo)) << pageNo;
+}
+
 class FieldValueTest : public ValueStorageTest {
 protected:
   TADLFieldDefs Defs;
@@ -302,6 +333,69 @@ TEST_F(FieldValueTest, ItemIdsAreReusedAndDeletesCompact) {
   Table.Pages.ApplyChanges(1, dbstNone, 0);
   EXPECT_FALSE(PM.IsAllocated(page));
   EXPECT_EQ(CodeOf([&] { Values.ReadFieldValue(ValueSession, 3, View(), row3); }), 10536);
+}
+
+// A row's values freed in one run leave their pages, the page map and the
+// freed pages exactly as freeing them one by one does: items before, among
+// and behind the row's on a shared varchar page, and a BLOB page whose only
+// item goes mid-run.
+TEST_F(FieldValueTest, ARunOfDeletesLeavesThePagesOfDeletesOneByOne) {
+  StoreText(0, "stays before");
+  const std::vector<uint8_t> before = Row;
+  StoreText(0, "row value");
+  StoreText(1, "w");
+  const TADLValueReference blob = Write(40);
+  blob.WriteTo(Row, static_cast<std::size_t>(Field(2).DiskOffset()));
+  const std::vector<uint8_t> row = Row;
+  StoreText(3, "stays between");
+  const std::vector<uint8_t> between = Row;
+  Row = row;
+  StoreText(3, "row value too");
+  const std::vector<uint8_t> victim = Row;
+  StoreText(0, "stays behind");
+  const int32_t page = TADLValueReference::ReadFrom(victim, static_cast<std::size_t>(Field(0).DiskOffset())).PageNo;
+  for (const int32_t fieldNo : {1, 3})
+    ASSERT_EQ(TADLValueReference::ReadFrom(victim, static_cast<std::size_t>(Field(fieldNo).DiskOffset())).PageNo,
+              page);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+
+  struct TOutcome {
+    std::vector<uint8_t> Bytes;
+    uint16_t PageRoom = 0;
+    uint16_t BLOBRoom = 0;
+    bool operator==(const TOutcome&) const = default;
+  };
+  const auto outcome = [&] {
+    TOutcome result;
+    TADLPage* held = Table.Pages.GetPage(ValueSession, page, dbstVarchar, 1, true, false, false);
+    result.Bytes.assign(held->PageData().begin(), held->PageData().begin() + PDS);
+    Table.Pages.PutPage(held);
+    result.PageRoom = Maps.GetPageRecordCount(ValueSession, page);
+    result.BLOBRoom = Maps.GetPageRecordCount(ValueSession, blob.PageNo);
+    Maps.CheckInvariants(ValueSession);
+    return result;
+  };
+  {
+    TADLDiskValueStorage::TDeleteRun run(Values, ValueSession);
+    for (const int32_t fieldNo : {0, 1, 2, 3}) run.Delete(Field(fieldNo), victim);
+    run.Finish();
+  }
+  const TOutcome inOneRun = outcome();
+  Table.Pages.CancelChanges();
+  for (const int32_t fieldNo : {0, 1, 2, 3}) Values.DeleteFieldValue(ValueSession, Field(fieldNo), victim);
+  EXPECT_EQ(outcome(), inOneRun);
+  EXPECT_EQ(inOneRun.BLOBRoom, 0xFFFF);
+  Table.Pages.ApplyChanges(1, dbstNone, 0);
+  EXPECT_FALSE(PM.IsAllocated(blob.PageNo));
+  const struct {
+    int32_t FieldNo;
+    const std::vector<uint8_t>* Row;
+    std::string Text;
+  } kept[] = {{0, &before, "stays before"}, {3, &between, "stays between"}, {0, &Row, "stays behind"}};
+  for (const auto& read : kept) {
+    Values.ReadFieldValue(ValueSession, read.FieldNo, View(), *read.Row);
+    EXPECT_EQ(TextOf(read.FieldNo), read.Text);
+  }
 }
 
 TEST_F(FieldValueTest, DeletingAChainFreesEveryPage) {
