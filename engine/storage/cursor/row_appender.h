@@ -79,11 +79,14 @@ public:
 private:
   const TADLFieldDef& Field(int32_t fieldNo) const;
   TADLRecordView Record() const;
-  // The row being written, about to get field fieldNo's bytes.
-  TADLRecordView Writing(int32_t fieldNo);
+  // The bytes of field def in the row being written, about to be written
+  // (kept to be cleared for the next row).
+  std::span<uint8_t> Writing(const TADLFieldDef& def);
+  // Sets or clears field fieldNo's null bit in the row being written.
+  void MarkNull(int32_t fieldNo, bool isNull);
   // Text of either width (unitSize 1 or 2) into a character column.
   void WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units, int32_t unitSize);
-  void WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value);
+  void WriteBLOB(int32_t fieldNo, const TADLFieldDef& def, std::span<const uint8_t> value);
   // Runs work with the appender's buffer as the cursor's current record.
   template <typename Work>
   void AsCurrentRecord(Work work);
