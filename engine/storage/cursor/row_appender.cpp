@@ -200,26 +200,59 @@ void TADLRowAppender::SetWideText(int32_t fieldNo, std::u16string_view value) {
 
 void TADLRowAppender::SetBytes(int32_t fieldNo, std::span<const uint8_t> value) {
   const TADLFieldDef& def = Field(fieldNo);
-  if (IsBLOBFieldType(def.BaseFieldType())) {
-    WriteBLOB(fieldNo, def, value);
-    return;
-  }
-  if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongFieldKind(def);
-  const std::span<uint8_t> field = Writing(def);
-  const std::size_t size = std::min(value.size(), field.size());
-  if (size > 0) std::memcpy(field.data(), value.data(), size);
-  std::memset(field.data() + size, 0, field.size() - size);
-  MarkNull(fieldNo, false);
+  const TADLColumnWrite write = WriteOf(def);
+  if (write != TADLColumnWrite::BLOB && write != TADLColumnWrite::Bytes) RaiseWrongFieldKind(def);
+  Write(fieldNo, def, write, value);
 }
 
 void TADLRowAppender::SetStoredBytes(int32_t fieldNo, const void* data, int32_t size) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLBaseFieldType type = def.BaseFieldType();
-  if (IsStringFieldType(type) || IsWideStringFieldType(type) || IsBLOBFieldType(type) || type == bftBytes ||
-      type == bftVarBytes)
-    RaiseWrongFieldKind(def);
-  Writing(def);
-  Record().WriteValue(def, data, size);
+  if (WriteOf(def) != TADLColumnWrite::Stored) RaiseWrongFieldKind(def);
+  Write(fieldNo, def, TADLColumnWrite::Stored, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
+}
+
+TADLColumnWrite TADLRowAppender::WriteOf(const TADLFieldDef& def) {
+  switch (def.BaseFieldType()) {
+    case bftChar:
+    case bftVarchar: return TADLColumnWrite::Text;
+    case bftWideChar:
+    case bftWideVarchar: return TADLColumnWrite::WideText;
+    case bftBlob:
+    case bftClob:
+    case bftWideClob: return TADLColumnWrite::BLOB;
+    case bftBytes:
+    case bftVarBytes: return TADLColumnWrite::Bytes;
+    default: return TADLColumnWrite::Stored;
+  }
+}
+
+TADLColumnWrite TADLRowAppender::ColumnWrite(int32_t fieldNo) const { return WriteOf(Field(fieldNo)); }
+
+void TADLRowAppender::SetColumnBytes(int32_t fieldNo, TADLColumnWrite write, std::span<const uint8_t> bytes) {
+  const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
+  ADL_ASSERT(write == ColumnWrite(fieldNo));
+  Write(fieldNo, def, write, bytes);
+}
+
+void TADLRowAppender::Write(int32_t fieldNo, const TADLFieldDef& def, TADLColumnWrite write,
+                            std::span<const uint8_t> bytes) {
+  const auto size = static_cast<int32_t>(bytes.size());
+  switch (write) {
+    case TADLColumnWrite::Text: WriteText(fieldNo, def, bytes.data(), size, 1); return;
+    case TADLColumnWrite::WideText: WriteText(fieldNo, def, bytes.data(), size / 2, 2); return;
+    case TADLColumnWrite::BLOB: WriteBLOB(fieldNo, def, bytes); return;
+    case TADLColumnWrite::Bytes: {
+      const std::span<uint8_t> field = Writing(def);
+      const std::size_t used = std::min(bytes.size(), field.size());
+      if (used > 0) std::memcpy(field.data(), bytes.data(), used);
+      std::memset(field.data() + used, 0, field.size() - used);
+      break;
+    }
+    case TADLColumnWrite::Stored:
+      Writing(def);
+      Record().WriteValue(def, bytes.data(), size);
+      break;
+  }
   MarkNull(fieldNo, false);
 }
 
