@@ -187,9 +187,20 @@ const TADLFieldDef& TADLCursor::FieldBytes(int32_t fieldNo, bool directAccess, u
                                            std::span<uint8_t>& bytes, int32_t* storedFieldNo) const {
   int32_t stored = 0;
   const TADLFieldDef& def = ResolveField(fieldNo, directAccess, 10317, 10737, &stored);
-  const TADLRecordView view = RecordView(record);
-  bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.FieldBytes(def);
   if (storedFieldNo != nullptr) *storedFieldNo = stored;
+  if (record == nullptr) {
+    // A view without bytes raises for the read.
+    const TADLRecordView view = RecordView(record);
+    bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.FieldBytes(def);
+    return def;
+  }
+  // The layout puts every field inside the key buffer: the grid and the
+  // result fill read each field of each row here without a view's checks.
+  ADL_ASSERT(def.MemoryOffset() >= 0 && def.MemoryDataSize() >= 0 &&
+             def.MemoryOffset() + def.MemoryDataSize() <= FBuffers.Layout.KeyBufferSize);
+  bytes = NullFlag(record, stored)
+              ? std::span<uint8_t>()
+              : std::span<uint8_t>(record + def.MemoryOffset(), static_cast<std::size_t>(def.MemoryDataSize()));
   return def;
 }
 

@@ -168,7 +168,11 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
     FCastValue = std::make_unique<TADLVariant>();
     const TADLFieldDefs& defs = *FAppendCursor->FieldDefs();
     FColumnDefs.resize(static_cast<std::size_t>(defs.Count()));
-    for (int32_t k = 0; k < defs.Count(); ++k) FColumnDefs[static_cast<std::size_t>(k)] = defs.GetDef(k);
+    FColumnWrites.resize(static_cast<std::size_t>(defs.Count()));
+    for (int32_t k = 0; k < defs.Count(); ++k) {
+      FColumnDefs[static_cast<std::size_t>(k)] = defs.GetDef(k);
+      FColumnWrites[static_cast<std::size_t>(k)] = FRowAppender->ColumnWrite(k);
+    }
   }
 }
 
@@ -359,24 +363,15 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
 }
 
 void TADLResultMaterialization::AppendData(int32_t k, const void* data, int32_t size) {
-  const TADLBaseFieldType type = FColumnDefs[static_cast<std::size_t>(k)]->BaseFieldType();
-  if (IsBLOBFieldType(type) || type == bftBytes || type == bftVarBytes) {
-    FRowAppender->SetBytes(k, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
-  } else if (IsWideStringFieldType(type)) {
-    // The appender ends the text at its first zero unit: the value's whole
-    // buffer is handed over rather than measured twice.
-    FRowAppender->SetWideText(k, {static_cast<const char16_t*>(data), static_cast<std::size_t>(size / 2)});
-  } else if (IsStringFieldType(type)) {
-    FRowAppender->SetText(k, {static_cast<const char*>(data), static_cast<std::size_t>(size)});
-  } else {
-    // Fixed-width values are stored as their bytes.
-    FRowAppender->SetStoredBytes(k, data, size);
-  }
+  // A text ends at its first zero unit: the value's whole buffer is handed
+  // over rather than measured twice.
+  FRowAppender->SetColumnBytes(k, FColumnWrites[static_cast<std::size_t>(k)],
+                               {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
 }
 
 bool TADLResultMaterialization::AppendDatasetField(int32_t k, TADLDataSet& dataset, int32_t fieldNo) {
   const TADLFieldDef& column = *FColumnDefs[static_cast<std::size_t>(k)];
-  if (IsBLOBFieldType(column.BaseFieldType()))
+  if (FColumnWrites[static_cast<std::size_t>(k)] == TADLColumnWrite::BLOB)
     return dataset.ReadFieldBLOBBytes(fieldNo, [&](std::span<const uint8_t> bytes) { FRowAppender->SetBytes(k, bytes); });
   std::span<uint8_t> bytes;
   const TADLFieldDef* def = dataset.FieldValueBytes(fieldNo, bytes);

@@ -42,6 +42,7 @@ class TADLRowAppender;
 class TADLTable;
 class TADLVariant;
 struct TADLResultSortKey;
+enum class TADLColumnWrite : uint8_t;
 
 class TADLResultMaterialization {
 public:
@@ -197,8 +198,10 @@ private:
   std::unique_ptr<TADLVariant> FCastValue;
   // On the fast row path, where each result column's values lie.
   std::vector<TADLFieldPath> FColumnPaths;
-  // The result table's columns, by stored number.
+  // The result table's columns, by stored number, and how the appender
+  // takes each one's values by their bytes (looked up once a fill).
   std::vector<const TADLFieldDef*> FColumnDefs;
+  std::vector<TADLColumnWrite> FColumnWrites;
   // The last fill's temporary result table, while a re-execution waits to
   // fill it again.
   std::unique_ptr<TADLTable> FSpareResultTable;

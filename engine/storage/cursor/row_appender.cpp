@@ -15,6 +15,7 @@
 #include "engine/storage/cursor/cursor_field_access.h"
 #include "engine/storage/cursor/local_cursor.h"
 #include "engine/storage/temporary/temporary_table_data.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/exceptions.h"
 #include "rtl/base/little_endian.h"
 #include "rtl/text/format.h"
@@ -47,11 +48,22 @@ TADLRowAppender::~TADLRowAppender() { FCursor.FreeRecordBuffer(FRecordBuffer); }
 
 TADLRecordView TADLRowAppender::Record() const { return FCursor.RecordView(FRecordBuffer); }
 
-TADLRecordView TADLRowAppender::Writing(int32_t fieldNo) {
+std::span<uint8_t> TADLRowAppender::Writing(const TADLFieldDef& def) {
   FRowClean = false;
-  const TADLRecordView record = Record();
-  FWrittenBytes.push_back(record.FieldBytes(*FFieldDefs.GetDef(fieldNo)));
-  return record;
+  // The layout puts every field inside the buffer: each value of each row
+  // comes here, so without a view's checks.
+  ADL_ASSERT(def.MemoryOffset() >= 0 && def.MemoryDataSize() >= 0 &&
+             def.MemoryOffset() + def.MemoryDataSize() <= FRecordSize);
+  const std::span<uint8_t> field(FRecordBuffer + def.MemoryOffset(), static_cast<std::size_t>(def.MemoryDataSize()));
+  FWrittenBytes.push_back(field);
+  return field;
+}
+
+void TADLRowAppender::MarkNull(int32_t fieldNo, bool isNull) {
+  ADL_ASSERT(fieldNo >= 0 && fieldNo < FFieldDefs.Count());
+  uint8_t& bits = FRecordBuffer[fieldNo / 8];
+  const auto bit = static_cast<uint8_t>(1u << (fieldNo % 8));
+  bits = isNull ? static_cast<uint8_t>(bits | bit) : static_cast<uint8_t>(bits & ~bit);
 }
 
 void TADLRowAppender::BeginRow() {
@@ -79,13 +91,12 @@ const TADLFieldDef& TADLRowAppender::Field(int32_t fieldNo) const {
 
 void TADLRowAppender::SetNull(int32_t fieldNo) {
   Field(fieldNo);
-  Record().SetFieldNull(fieldNo, true);
+  MarkNull(fieldNo, true);
 }
 
 void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Writing(fieldNo);
-  const std::span<uint8_t> field = record.FieldBytes(def);
+  const std::span<uint8_t> field = Writing(def);
   switch (def.BaseFieldType()) {
     case bftSignedInt8:
     case bftSignedInt16:
@@ -105,13 +116,12 @@ void TADLRowAppender::SetInteger(int32_t fieldNo, int64_t value) {
     case bftCurrency: SetFloat(fieldNo, static_cast<double>(value)); return;
     default: RaiseWrongFieldKind(def);
   }
-  record.SetFieldNull(fieldNo, false);
+  MarkNull(fieldNo, false);
 }
 
 void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Writing(fieldNo);
-  uint8_t* field = record.FieldBytes(def).data();
+  uint8_t* field = Writing(def).data();
   switch (def.BaseFieldType()) {
     case bftSingle: rtl::PutLE<float>(field, SingleOf(value)); break;
     case bftDouble:
@@ -119,35 +129,32 @@ void TADLRowAppender::SetFloat(int32_t fieldNo, double value) {
     case bftExtended: StoreExtended(field, static_cast<long double>(value)); break;
     default: RaiseWrongFieldKind(def);
   }
-  record.SetFieldNull(fieldNo, false);
+  MarkNull(fieldNo, false);
 }
 
 void TADLRowAppender::SetBoolean(int32_t fieldNo, bool value) {
   const TADLFieldDef& def = Field(fieldNo);
   if (def.BaseFieldType() != bftLogical) RaiseWrongFieldKind(def);
-  const TADLRecordView record = Writing(fieldNo);
   // True is all bits set, as the framework's Boolean field writes it.
-  rtl::PutLE<int16_t>(record.FieldBytes(def).data(), static_cast<int16_t>(value ? -1 : 0));
-  record.SetFieldNull(fieldNo, false);
+  rtl::PutLE<int16_t>(Writing(def).data(), static_cast<int16_t>(value ? -1 : 0));
+  MarkNull(fieldNo, false);
 }
 
 void TADLRowAppender::SetDateTime(int32_t fieldNo, rtl::TDateTime value) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLRecordView record = Writing(fieldNo);
-  uint8_t* field = record.FieldBytes(def).data();
+  uint8_t* field = Writing(def).data();
   switch (def.BaseFieldType()) {
     case bftDate: rtl::PutLE<int32_t>(field, DateTimeToADLDate(value)); break;
     case bftTime: rtl::PutLE<int32_t>(field, DateTimeToADLTime(value)); break;
     case bftDateTime: StoreADLDateTime(field, DateTimeToADLDateTime(value)); break;
     default: RaiseWrongFieldKind(def);
   }
-  record.SetFieldNull(fieldNo, false);
+  MarkNull(fieldNo, false);
 }
 
 void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units,
                                 int32_t unitSize) {
-  const TADLRecordView record = Writing(fieldNo);
-  const std::span<uint8_t> field = record.FieldBytes(def);
+  const std::span<uint8_t> field = Writing(def);
   // Up to the first zero character, and no more than the field holds
   // before its terminator.
   const auto* bytes = static_cast<const uint8_t*>(text);
@@ -155,7 +162,7 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   const auto length = static_cast<int32_t>(TerminatedTextUnits(bytes, std::min(units, room), unitSize));
   if (length <= 0) {
     FWrittenBytes.pop_back();
-    record.SetFieldNull(fieldNo, true);
+    MarkNull(fieldNo, true);
     return;
   }
   const auto size = static_cast<std::size_t>(length * unitSize);
@@ -164,7 +171,7 @@ void TADLRowAppender::WriteText(int32_t fieldNo, const TADLFieldDef& def, const 
   if (unitSize == 2) field[size + 1] = 0;
   // The rest of the field stays zero: only the text is cleared again.
   FWrittenBytes.back() = field.first(size + static_cast<std::size_t>(unitSize));
-  record.SetFieldNull(fieldNo, false);
+  MarkNull(fieldNo, false);
 }
 
 void TADLRowAppender::SetText(int32_t fieldNo, std::string_view value) {
@@ -173,7 +180,7 @@ void TADLRowAppender::SetText(int32_t fieldNo, std::string_view value) {
     case bftChar:
     case bftVarchar: WriteText(fieldNo, def, value.data(), static_cast<int32_t>(value.size()), 1); return;
     case bftClob:
-      WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
+      WriteBLOB(fieldNo, def, {reinterpret_cast<const uint8_t*>(value.data()), value.size()});
       return;
     default: RaiseWrongFieldKind(def);
   }
@@ -185,7 +192,7 @@ void TADLRowAppender::SetWideText(int32_t fieldNo, std::u16string_view value) {
     case bftWideChar:
     case bftWideVarchar: WriteText(fieldNo, def, value.data(), static_cast<int32_t>(value.size()), 2); return;
     case bftWideClob:
-      WriteBLOB(fieldNo, {reinterpret_cast<const uint8_t*>(value.data()), value.size() * 2});
+      WriteBLOB(fieldNo, def, {reinterpret_cast<const uint8_t*>(value.data()), value.size() * 2});
       return;
     default: RaiseWrongFieldKind(def);
   }
@@ -193,28 +200,60 @@ void TADLRowAppender::SetWideText(int32_t fieldNo, std::u16string_view value) {
 
 void TADLRowAppender::SetBytes(int32_t fieldNo, std::span<const uint8_t> value) {
   const TADLFieldDef& def = Field(fieldNo);
-  if (IsBLOBFieldType(def.BaseFieldType())) {
-    WriteBLOB(fieldNo, value);
-    return;
-  }
-  if (def.BaseFieldType() != bftBytes && def.BaseFieldType() != bftVarBytes) RaiseWrongFieldKind(def);
-  const TADLRecordView record = Writing(fieldNo);
-  const std::span<uint8_t> field = record.FieldBytes(def);
-  const std::size_t size = std::min(value.size(), field.size());
-  if (size > 0) std::memcpy(field.data(), value.data(), size);
-  std::memset(field.data() + size, 0, field.size() - size);
-  record.SetFieldNull(fieldNo, false);
+  const TADLColumnWrite write = WriteOf(def);
+  if (write != TADLColumnWrite::BLOB && write != TADLColumnWrite::Bytes) RaiseWrongFieldKind(def);
+  Write(fieldNo, def, write, value);
 }
 
 void TADLRowAppender::SetStoredBytes(int32_t fieldNo, const void* data, int32_t size) {
   const TADLFieldDef& def = Field(fieldNo);
-  const TADLBaseFieldType type = def.BaseFieldType();
-  if (IsStringFieldType(type) || IsWideStringFieldType(type) || IsBLOBFieldType(type) || type == bftBytes ||
-      type == bftVarBytes)
-    RaiseWrongFieldKind(def);
-  const TADLRecordView record = Writing(fieldNo);
-  record.WriteValue(def, data, size);
-  record.SetFieldNull(fieldNo, false);
+  if (WriteOf(def) != TADLColumnWrite::Stored) RaiseWrongFieldKind(def);
+  Write(fieldNo, def, TADLColumnWrite::Stored, {static_cast<const uint8_t*>(data), static_cast<std::size_t>(size)});
+}
+
+TADLColumnWrite TADLRowAppender::WriteOf(const TADLFieldDef& def) {
+  switch (def.BaseFieldType()) {
+    case bftChar:
+    case bftVarchar: return TADLColumnWrite::Text;
+    case bftWideChar:
+    case bftWideVarchar: return TADLColumnWrite::WideText;
+    case bftBlob:
+    case bftClob:
+    case bftWideClob: return TADLColumnWrite::BLOB;
+    case bftBytes:
+    case bftVarBytes: return TADLColumnWrite::Bytes;
+    default: return TADLColumnWrite::Stored;
+  }
+}
+
+TADLColumnWrite TADLRowAppender::ColumnWrite(int32_t fieldNo) const { return WriteOf(Field(fieldNo)); }
+
+void TADLRowAppender::SetColumnBytes(int32_t fieldNo, TADLColumnWrite write, std::span<const uint8_t> bytes) {
+  const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
+  ADL_ASSERT(write == ColumnWrite(fieldNo));
+  Write(fieldNo, def, write, bytes);
+}
+
+void TADLRowAppender::Write(int32_t fieldNo, const TADLFieldDef& def, TADLColumnWrite write,
+                            std::span<const uint8_t> bytes) {
+  const auto size = static_cast<int32_t>(bytes.size());
+  switch (write) {
+    case TADLColumnWrite::Text: WriteText(fieldNo, def, bytes.data(), size, 1); return;
+    case TADLColumnWrite::WideText: WriteText(fieldNo, def, bytes.data(), size / 2, 2); return;
+    case TADLColumnWrite::BLOB: WriteBLOB(fieldNo, def, bytes); return;
+    case TADLColumnWrite::Bytes: {
+      const std::span<uint8_t> field = Writing(def);
+      const std::size_t used = std::min(bytes.size(), field.size());
+      if (used > 0) std::memcpy(field.data(), bytes.data(), used);
+      std::memset(field.data() + used, 0, field.size() - used);
+      break;
+    }
+    case TADLColumnWrite::Stored:
+      Writing(def);
+      Record().WriteValue(def, bytes.data(), size);
+      break;
+  }
+  MarkNull(fieldNo, false);
 }
 
 template <typename Work>
@@ -230,8 +269,8 @@ void TADLRowAppender::AsCurrentRecord(Work work) {
   FCursor.SetCurrentRecordBuffer(saved);
 }
 
-void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value) {
-  Writing(fieldNo);
+void TADLRowAppender::WriteBLOB(int32_t fieldNo, const TADLFieldDef& def, std::span<const uint8_t> value) {
+  Writing(def);
   if (FTemporaryTable != nullptr) {
     FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
     return;
@@ -240,7 +279,7 @@ void TADLRowAppender::WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value)
   FClearWhole = true;
   // Other tables keep their BLOB values as the cursor's streams write them;
   // the stream numbers fields as the cursor shows them.
-  if (FCursor.Flags().IsProjectionSet) RaiseWrongFieldKind(Field(fieldNo));
+  if (FCursor.Flags().IsProjectionSet) RaiseWrongFieldKind(def);
   AsCurrentRecord([&] {
     TADLStream* stream = FCursor.InternalCreateBlobStream(true, fieldNo, bomWrite);
     if (!value.empty()) stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));

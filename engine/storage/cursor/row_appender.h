@@ -41,6 +41,12 @@ class TADLFieldDefs;
 class TADLLocalCursor;
 class TADLTemporaryTableData;
 
+// How a column takes a value given in its own storage type by its bytes:
+// text of one or the other width (up to its first zero character), a BLOB
+// of any kind, a byte column (a shorter value padded with zeros), or any
+// other column in the engine's record form.
+enum class TADLColumnWrite : uint8_t { Text, WideText, BLOB, Bytes, Stored };
+
 class TADLRowAppender {
 public:
   // 20081 "Nil pointer occured" for a closed cursor.
@@ -70,6 +76,13 @@ public:
   // A column of any other kind given in the engine's record form: at most
   // its size of the bytes, as a record's field holds them.
   void SetStoredBytes(int32_t fieldNo, const void* data, int32_t size);
+  // How field fieldNo takes values given by their bytes, found once for a
+  // run of rows (10004 for a number outside the record).
+  TADLColumnWrite ColumnWrite(int32_t fieldNo) const;
+  // A value of field fieldNo given by its bytes, written as the setter of
+  // write's kind writes it, without the field's number or type checked
+  // again: write is ColumnWrite(fieldNo).
+  void SetColumnBytes(int32_t fieldNo, TADLColumnWrite write, std::span<const uint8_t> bytes);
   // Stores the row; the next one starts empty.
   void Post();
 
@@ -79,11 +92,17 @@ public:
 private:
   const TADLFieldDef& Field(int32_t fieldNo) const;
   TADLRecordView Record() const;
-  // The row being written, about to get field fieldNo's bytes.
-  TADLRecordView Writing(int32_t fieldNo);
+  // The bytes of field def in the row being written, about to be written
+  // (kept to be cleared for the next row).
+  std::span<uint8_t> Writing(const TADLFieldDef& def);
+  // Sets or clears field fieldNo's null bit in the row being written.
+  void MarkNull(int32_t fieldNo, bool isNull);
   // Text of either width (unitSize 1 or 2) into a character column.
   void WriteText(int32_t fieldNo, const TADLFieldDef& def, const void* text, int32_t units, int32_t unitSize);
-  void WriteBLOB(int32_t fieldNo, std::span<const uint8_t> value);
+  void WriteBLOB(int32_t fieldNo, const TADLFieldDef& def, std::span<const uint8_t> value);
+  static TADLColumnWrite WriteOf(const TADLFieldDef& def);
+  // The value of a field of write's kind by its bytes.
+  void Write(int32_t fieldNo, const TADLFieldDef& def, TADLColumnWrite write, std::span<const uint8_t> bytes);
   // Runs work with the appender's buffer as the cursor's current record.
   template <typename Work>
   void AsCurrentRecord(Work work);
