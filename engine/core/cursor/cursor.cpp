@@ -430,14 +430,27 @@ void TADLCursor::ShareFieldDefs(const TADLSharedTableDefinitions& definitions) {
   ForgetResolvedFields();
   FDefinitions.FieldDefs.Share(definitions.FieldDefs);
   if (!FFlags.SettingProjection) FDefinitions.VisibleFieldDefs.Share(definitions.VisibleFieldDefs);
+  FSharedSet = definitions.shared_from_this();
 }
 
 void TADLCursor::ShareIndexDefs(const TADLSharedTableDefinitions& definitions) {
   FDefinitions.IndexDefs.Share(definitions.IndexDefs);
+  FSharedSet = definitions.shared_from_this();
 }
 
 void TADLCursor::ShareConstraintDefs(const TADLSharedTableDefinitions& definitions) {
   FDefinitions.ConstraintDefs.Share(definitions.ConstraintDefs);
+  FSharedSet = definitions.shared_from_this();
+}
+
+const TADLSharedTableDefinitions* TADLCursor::SharedDefinitionsInUse() const {
+  const TADLSharedTableDefinitions* set = FSharedSet.get();
+  if (set == nullptr || FDefinitions.FieldDefs.Get() != set->FieldDefs.get() ||
+      FDefinitions.VisibleFieldDefs.Get() != set->VisibleFieldDefs.get() ||
+      FDefinitions.IndexDefs.Get() != set->IndexDefs.get() ||
+      FDefinitions.ConstraintDefs.Get() != set->ConstraintDefs.get())
+    return nullptr;
+  return set;
 }
 
 TADLFieldDefs* TADLCursor::EditFieldDefs() {
@@ -482,6 +495,7 @@ void TADLCursor::ClearOpenState() {
   if (!FFlags.SettingProjection) FDefinitions.VisibleFieldDefs.Reset();
   FDefinitions.IndexDefs.Reset();
   FDefinitions.ConstraintDefs.Reset();
+  FSharedSet.reset();
   ForgetResolvedFields();
   FIsOpen = false;
 }

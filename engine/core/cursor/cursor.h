@@ -448,6 +448,11 @@ public:
   const TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.Get(); }
   const TADLFieldDefs* VisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.Get(); }
   const TADLConstraintDefs* ConstraintDefs() const { return FDefinitions.ConstraintDefs.Get(); }
+  // The shared set all four lists are now taken from, unchanged; nullptr
+  // when any of them is the cursor's own or from another set (a projection,
+  // an edit, indexes refreshed after the fields). The set's lists are never
+  // written, so what is derived from it holds for this cursor's lists.
+  const TADLSharedTableDefinitions* SharedDefinitionsInUse() const;
   TADLFieldDefs* EditFieldDefs();
   TADLFieldDefs* EditVisibleFieldDefs();
   TADLConstraintDefs* EditConstraintDefs();
@@ -631,6 +636,8 @@ private:
   bool FIsOpen = false;
   bool FCaseInsensitive = false;
   TDefinitions FDefinitions;
+  // The set last shared into FDefinitions (SharedDefinitionsInUse).
+  std::shared_ptr<const TADLSharedTableDefinitions> FSharedSet;
   TRecordBuffers FBuffers;
   TADLCursorRange FRange;
   TFilters FFilters;

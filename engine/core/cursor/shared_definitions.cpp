@@ -22,4 +22,16 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLSharedTableDefinitions::Build(
   return definitions;
 }
 
+std::shared_ptr<const TADLDerivedDefinitions> TADLSharedTableDefinitions::Derived(
+    const std::function<std::shared_ptr<const TADLDerivedDefinitions>()>& build) const {
+  {
+    std::lock_guard lock(FDerivedLock);
+    if (FDerived) return FDerived;
+  }
+  std::shared_ptr<const TADLDerivedDefinitions> built = build();
+  std::lock_guard lock(FDerivedLock);
+  if (!FDerived) FDerived = std::move(built);
+  return FDerived;
+}
+
 }  // namespace adl

@@ -8,10 +8,16 @@
 //
 // The shared lists are never written after they are built, so any thread
 // may read them; the holders belong to their cursor (one thread at a time).
+//
+// An upper layer that turns the definitions into a form of its own (the
+// dataset's field and index definitions) keeps that form with the set, so
+// that it is built once per state of the definitions, not on every open.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "engine/core/meta/constraint_defs.h"
@@ -20,11 +26,17 @@
 
 namespace adl {
 
+// What an upper layer derives from one set: read-only once built.
+class TADLDerivedDefinitions {
+public:
+  virtual ~TADLDerivedDefinitions() = default;
+};
+
 // A table's definitions as a cursor opens with them: the stored fields with
 // their offsets computed, the same fields as the visible list
 // (FieldNoReference = position), the indexes and the constraints. Complete
 // once built, and read-only from then on.
-struct TADLSharedTableDefinitions {
+struct TADLSharedTableDefinitions : std::enable_shared_from_this<TADLSharedTableDefinitions> {
   std::shared_ptr<const TADLFieldDefs> FieldDefs;
   std::shared_ptr<const TADLFieldDefs> VisibleFieldDefs;
   std::shared_ptr<const TADLIndexDefs> IndexDefs;
@@ -38,6 +50,16 @@ struct TADLSharedTableDefinitions {
   static std::shared_ptr<TADLSharedTableDefinitions> Build(const TADLFieldDefs& fieldDefs,
                                                                  const TADLIndexDefs& indexDefs,
                                                                  const TADLConstraintDefs& constraintDefs);
+
+  // The upper layer's form of these definitions: build makes it on the first
+  // ask (outside the lock; of two threads building at once, the first to
+  // finish is kept). An exception from build leaves nothing kept.
+  std::shared_ptr<const TADLDerivedDefinitions> Derived(
+      const std::function<std::shared_ptr<const TADLDerivedDefinitions>()>& build) const;
+
+private:
+  mutable std::mutex FDerivedLock;
+  mutable std::shared_ptr<const TADLDerivedDefinitions> FDerived;
 };
 
 // One of a cursor's definitions lists: shared read-only, or the cursor's

@@ -12,6 +12,7 @@
 #include "engine/core/text/name_hash.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/dataset/dataset_messages.h"
+#include "engine/dataset/definitions/dataset_definitions.h"
 #include "engine/dataset/definitions/definition_conversions.h"
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
@@ -247,8 +248,9 @@ void TADLDataSet::InternalInitFieldDefs() {
 
 void TADLDataSet::AllocFieldValues() {
   FreeFieldValues();
+  const int32_t count = FAdvFieldDefs.Get().Count();
   for (TADLFieldValues* values : {&FOldFieldValues, &FNewFieldValues})
-    for (int32_t i = 0; i < FAdvFieldDefs.Count(); ++i) values->push_back(std::make_unique<TADLVariant>(bftUnknown));
+    for (int32_t i = 0; i < count; ++i) values->push_back(std::make_unique<TADLVariant>(bftUnknown));
 }
 
 void TADLDataSet::FreeFieldValues() {
@@ -272,11 +274,16 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   TakeRestructureCopies();
   // Copies due from this cursor would be taken from it as it is now.
   if (cursor != FHandle) TakeEngineCopies();
-  EngineFieldDefsToFieldDefs(*cursor->VisibleFieldDefs(), *cursor->ConstraintDefs(), *FieldDefs());
-  EngineFieldDefsToAdvFieldDefs(*cursor->VisibleFieldDefs(), *cursor->FieldDefs(), *cursor->ConstraintDefs(),
-                                FAdvFieldDefs);
-  UpdateIndexDefinitions(*cursor);
-  ConstraintDefsToForeignKeyDefs(*cursor->ConstraintDefs(), FForeignKeyDefs, true);
+  if (const std::shared_ptr<const TADLDatasetDefinitions> converted = ConvertedDefinitions(*cursor)) {
+    AssignCollection(converted->FieldDefs, *FieldDefs());
+    FAdvFieldDefs.Show(converted, converted->AdvFieldDefs);
+    ShowIndexDefinitions(converted);
+    FForeignKeyDefs.Show(converted, converted->ForeignKeyDefs);
+  } else {
+    TADLDatasetDefinitions::ConvertFields(*cursor, *FieldDefs(), FAdvFieldDefs.Replace());
+    UpdateIndexDefinitions(*cursor);
+    ConstraintDefsToForeignKeyDefs(*cursor->ConstraintDefs(), FForeignKeyDefs.Replace(), true);
+  }
   if (cursor == FHandle) {
     FEngineCopiesDue = true;
   } else {
@@ -289,13 +296,11 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
 
 void TADLDataSet::CopyRestructureDefinitions(bool handOverFields) {
   FRestructureCopiesDue = false;
-  if (handOverFields) {
-    FRestructureFieldDefs.Swap(FAdvFieldDefs);
-    FAdvFieldDefs.Clear();
-  } else {
-    FRestructureFieldDefs.Assign(FAdvFieldDefs);
-  }
-  FRestructureForeignKeyDefs.Assign(FForeignKeyDefs);
+  if (handOverFields)
+    FAdvFieldDefs.HandOverTo(FRestructureFieldDefs);
+  else
+    FRestructureFieldDefs.AssignFrom(FAdvFieldDefs);
+  FRestructureForeignKeyDefs.AssignFrom(FForeignKeyDefs);
 }
 
 void TADLDataSet::CopyEngineDefinitions() {
@@ -315,21 +320,43 @@ void TADLDataSet::CopyRestructureIndexDefinitions() {
 void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
   TakeRestructureCopies();
   TakeRestructureIndexCopy();
-  FAdvFieldDefs.Assign(source.FAdvFieldDefs);
+  FAdvFieldDefs.Replace().Assign(source.FAdvFieldDefs.Get());
   IndexDefsAssign(source.FIndexDefs, FIndexDefs);
-  FForeignKeyDefs.Assign(source.FForeignKeyDefs);
+  FForeignKeyDefs.Replace().Assign(source.FForeignKeyDefs.Get());
 }
 
 void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
-  FAdvIndexDefs.Clear();
-  if (const TADLIndexDefs* indexDefs = cursor.GetIndexDefs()) {
-    FAdvIndexDefs.Assign(*indexDefs);
-    EngineIndexDefsToIndexDefs(*indexDefs, FIndexDefs);
-  } else {
-    FIndexDefs.Clear();
+  if (const std::shared_ptr<const TADLDatasetDefinitions> converted = ConvertedDefinitions(cursor)) {
+    ShowIndexDefinitions(converted);
+    return;
   }
+  TADLDatasetDefinitions::ConvertIndexes(cursor.GetIndexDefs(), FAdvIndexDefs.Replace(), FIndexDefs);
   FRestructureIndexCopyDue = true;
   FIndexDefs.SetUpdated(true);
+}
+
+void TADLDataSet::ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted) {
+  FAdvIndexDefs.Show(converted, converted->AdvIndexDefs);
+  AssignCollection(converted->IndexDefs, FIndexDefs);
+  FRestructureIndexCopyDue = true;
+  FIndexDefs.SetUpdated(true);
+}
+
+std::shared_ptr<const TADLDatasetDefinitions> TADLDataSet::ConvertedDefinitions(TADLCursor& cursor) {
+  try {
+    return TADLDatasetDefinitions::OfCursor(cursor);
+  } catch (...) {
+    // Converted again onto the dataset's own lists, the failure raises as
+    // it does there, naming the dataset.
+    return nullptr;
+  }
+}
+
+template <typename TCollection>
+void TADLDataSet::AssignCollection(const TCollection& source, TCollection& dest) {
+  // A conversion onto an empty list adding nothing reports no change.
+  if (source.Count() == 0 && dest.Count() == 0) return;
+  dest.Assign(source);
 }
 
 void TADLDataSet::IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest) { dest.Assign(source); }

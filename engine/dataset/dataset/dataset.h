@@ -38,6 +38,7 @@
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/dataset/field_conversion.h"
 #include "engine/dataset/definitions/adv_field_defs.h"
+#include "engine/dataset/definitions/dataset_definitions.h"
 #include "engine/dataset/definitions/foreign_key_defs.h"
 #include "rtl/db/dataset/data_set.h"
 #include "rtl/db/defs/index_defs.h"
@@ -120,13 +121,13 @@ public:
   TADLSession* DBSession() const;
 
   // ---- Definitions -------------------------------------------------------
-  const TADLAdvFieldDefs& AdvFieldDefs() const { return FAdvFieldDefs; }
-  const TADLIndexDefs& AdvIndexDefs() const { return FAdvIndexDefs; }
-  const TADLForeignKeyDefs& ForeignKeyDefs() const { return FForeignKeyDefs; }
+  const TADLAdvFieldDefs& AdvFieldDefs() const { return FAdvFieldDefs.Get(); }
+  const TADLIndexDefs& AdvIndexDefs() const { return FAdvIndexDefs.Get(); }
+  const TADLForeignKeyDefs& ForeignKeyDefs() const { return FForeignKeyDefs.Get(); }
   // The foreign keys CreateTable adds, for those who fill them.
   TADLForeignKeyDefs& EditForeignKeyDefs() {
     TakeRestructureCopies();
-    return FForeignKeyDefs;
+    return FForeignKeyDefs.Edit();
   }
   rtl::TIndexDefs& IndexDefs() {
     TakeRestructureIndexCopy();
@@ -154,11 +155,11 @@ public:
   }
   TADLAdvFieldDefs& RestructureFieldDefs() {
     TakeRestructureCopies();
-    return FRestructureFieldDefs;
+    return FRestructureFieldDefs.Edit();
   }
   TADLForeignKeyDefs& RestructureForeignKeyDefs() {
     TakeRestructureCopies();
-    return FRestructureForeignKeyDefs;
+    return FRestructureForeignKeyDefs.Edit();
   }
   // Dest := Source, with each index's case-insensitive and descending
   // field lists.
@@ -392,7 +393,7 @@ protected:
     TakeEngineCopies();
     return FADLFieldDefs;
   }
-  TADLIndexDefs& EditAdvIndexDefs() { return FAdvIndexDefs; }
+  TADLIndexDefs& EditAdvIndexDefs() { return FAdvIndexDefs.Edit(); }
   TADLConstraintDefs& EditEngineConstraintDefs() {
     TakeEngineCopies();
     return FADLConstraintDefs;
@@ -402,7 +403,7 @@ protected:
   rtl::TIndexDefs& IndexDefsKeepingEntries() { return FIndexDefs; }
   TADLAdvFieldDefs& EditAdvFieldDefs() {
     TakeRestructureCopies();
-    return FAdvFieldDefs;
+    return FAdvFieldDefs.Edit();
   }
 
   // The cursor reused instead of created while a projection reopens.
@@ -447,6 +448,15 @@ private:
     if (FEngineCopiesDue) CopyEngineDefinitions();
   }
   void CopyEngineDefinitions();
+  // The converted definitions kept with the cursor's shared set
+  // (dataset_definitions.h); nullptr when the cursor's lists are its own or
+  // converting them failed, which the caller then redoes on its lists.
+  static std::shared_ptr<const TADLDatasetDefinitions> ConvertedDefinitions(TADLCursor& cursor);
+  void ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted);
+  // Dest := Source, as a conversion would leave it, reporting the change as
+  // that would (once, and not at all for two empty lists).
+  template <typename TCollection>
+  static void AssignCollection(const TCollection& source, TCollection& dest);
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -498,15 +508,16 @@ private:
   rtl::TUpdateRecordEvent FOnUpdateRecord;
   TADLFieldValues FOldFieldValues;
   TADLFieldValues FNewFieldValues;
-  TADLAdvFieldDefs FAdvFieldDefs;
-  TADLIndexDefs FAdvIndexDefs;
-  TADLForeignKeyDefs FForeignKeyDefs;
+  // Shown from the cursor's converted set until changed (dataset_definitions.h).
+  TADLDatasetDefsList<TADLAdvFieldDefs> FAdvFieldDefs;
+  TADLDatasetDefsList<TADLIndexDefs> FAdvIndexDefs;
+  TADLDatasetDefsList<TADLForeignKeyDefs> FForeignKeyDefs;
   rtl::TIndexDefs FIndexDefs;
   TADLFieldDefs FADLFieldDefs;
   TADLConstraintDefs FADLConstraintDefs;
   rtl::TIndexDefs FRestructureIndexDefs;
-  TADLAdvFieldDefs FRestructureFieldDefs;
-  TADLForeignKeyDefs FRestructureForeignKeyDefs;
+  TADLDatasetDefsList<TADLAdvFieldDefs> FRestructureFieldDefs;
+  TADLDatasetDefsList<TADLForeignKeyDefs> FRestructureForeignKeyDefs;
 };
 
 }  // namespace adl

@@ -152,7 +152,7 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
   TADLCursor& cursor = RequiredHandle(10315);
   uint8_t* record = GetActiveRecordBuffer();
   cursor.SetCurrentRecordBuffer(record);
-  const TADLAdvancedFieldType type = FAdvFieldDefs.GetDef(fieldNo)->DataType;
+  const TADLAdvancedFieldType type = FAdvFieldDefs.Get().GetDef(fieldNo)->DataType;
   if (record == nullptr) {
     value.Clear(AdvancedFieldTypeToBaseFieldType(type));
     return;
@@ -180,7 +180,7 @@ void TADLDataSet::GetFieldValue(TADLVariant& value, int32_t fieldNo, bool direct
 bool TADLDataSet::ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& take) {
   TADLCursor& cursor = RequiredHandle(10315);
   uint8_t* record = GetActiveRecordBuffer();
-  if (record == nullptr || EditingRecord() || !IsBLOBAdvancedFieldType(FAdvFieldDefs.GetDef(fieldNo)->DataType))
+  if (record == nullptr || EditingRecord() || !IsBLOBAdvancedFieldType(FAdvFieldDefs.Get().GetDef(fieldNo)->DataType))
     return false;
   cursor.SetCurrentRecordBuffer(record);
   return cursor.ReadBLOBBytes(fieldNo, take);
@@ -189,14 +189,14 @@ bool TADLDataSet::ReadFieldBLOBBytes(int32_t fieldNo, const TADLBLOBBytesSink& t
 const TADLFieldDef* TADLDataSet::FieldValueBytes(int32_t fieldNo, std::span<uint8_t>& bytes) {
   TADLCursor& cursor = RequiredHandle(10315);
   uint8_t* record = GetActiveRecordBuffer();
-  if (record == nullptr || IsBLOBAdvancedFieldType(FAdvFieldDefs.GetDef(fieldNo)->DataType)) return nullptr;
+  if (record == nullptr || IsBLOBAdvancedFieldType(FAdvFieldDefs.Get().GetDef(fieldNo)->DataType)) return nullptr;
   return &cursor.FieldBytes(fieldNo, false, record, bytes);
 }
 
 void TADLDataSet::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool directAccess) {
   TADLCursor& cursor = RequiredHandle(10316);
   cursor.SetCurrentRecordBuffer(GetActiveRecordBuffer());
-  const TADLAdvancedFieldType type = FAdvFieldDefs.GetDef(fieldNo)->DataType;
+  const TADLAdvancedFieldType type = FAdvFieldDefs.Get().GetDef(fieldNo)->DataType;
   if (!IsBLOBAdvancedFieldType(type) || value.IsNull()) {
     cursor.SetFieldValue(value, fieldNo, directAccess, nullptr);
     return;
@@ -493,9 +493,9 @@ void TADLDataSet::ApplyProjection(const TADLWideStringList& fieldNamesList, cons
   TADLCursor& cursor = RequiredHandle(10320);
   cursor.Flags().SettingProjection = false;
   FIsProjectionSet = false;
-  bool same = FAdvFieldDefs.Count() == fieldNamesList.Count();
-  for (int32_t i = 0; same && i < FAdvFieldDefs.Count(); ++i)
-    same = i < aliasList.Count() && FAdvFieldDefs.GetDef(i)->Name == aliasList.Strings(i);
+  bool same = FAdvFieldDefs.Get().Count() == fieldNamesList.Count();
+  for (int32_t i = 0; same && i < FAdvFieldDefs.Get().Count(); ++i)
+    same = i < aliasList.Count() && FAdvFieldDefs.Get().GetDef(i)->Name == aliasList.Strings(i);
   if (same) return;
   cursor.ApplyProjection(fieldNamesList, aliasList);
   cursor.Flags().SettingProjection = true;

@@ -263,6 +263,45 @@ TEST_F(TableStatementsTest, CreateAndDropIndex) {
   EXPECT_LT(table->IndexDefs().IndexOf(u"mx"), 0);
 }
 
+// Each change of a table's definitions reaches the next open of another
+// dataset and the next query, also when both read the table before it.
+TEST_F(TableStatementsTest, AChangeReachesOpensThatReadTheTableBefore) {
+  Run(u"CREATE TABLE Changing (k INTEGER NOT NULL, a VARCHAR(10), PRIMARY KEY [PK] (k))");
+  Run(u"INSERT INTO Changing VALUES (1, 'one')");
+  // Field names, required flags and indexes as a dataset and a query read them.
+  const auto shape = [&] {
+    auto table = Open(u"Changing");
+    std::string text;
+    for (int i = 0; i < table->FieldDefs()->Count(); ++i)
+      text += rtl::WideToUtf8(table->FieldDefs()->Items(i)->Name()) +
+              (table->AdvFieldDefs().GetDef(i)->Required ? "! " : " ");
+    table->IndexDefs().Update();
+    for (int i = 0; i < table->IndexDefs().Count(); ++i)
+      text += "[" + rtl::WideToUtf8(table->IndexDefs()[i]->Name()) + "]";
+    TADLQuery query(nullptr);
+    query.SetInMemory(true);
+    query.SQL().SetText(u"SELECT * FROM Changing");
+    query.Open();
+    text += " /";
+    for (int i = 0; i < query.FieldCount(); ++i) text += " " + rtl::WideToUtf8(query.Fields()->Fields(i)->FieldName());
+    return text;
+  };
+  EXPECT_EQ(shape(), "k! a [PK] / k a");
+  struct TCase {
+    const char16_t* Sql;
+    const char* Expected;
+  };
+  for (const TCase& c : {TCase{u"ALTER TABLE Changing ADD (b INTEGER)", "k! a b [PK] / k a b"},
+                         {u"CREATE INDEX ByA ON Changing (a)", "k! a b [PK][ByA] / k a b"},
+                         {u"ALTER TABLE Changing RENAME COLUMN b TO c", "k! a c [PK][ByA] / k a c"},
+                         {u"ALTER TABLE Changing MODIFY (a VARCHAR(10) NOT NULL)", "k! a! c [PK][ByA] / k a c"},
+                         {u"DROP INDEX Changing.ByA", "k! a! c [PK] / k a c"},
+                         {u"ALTER TABLE Changing DROP COLUMN c", "k! a! [PK] / k a"}}) {
+    Run(c.Sql);
+    EXPECT_EQ(shape(), c.Expected) << rtl::WideToUtf8(c.Sql);
+  }
+}
+
 // An index made over a filled table orders every row, equal keys in the
 // order of the rows, over trees of several levels.
 TEST_F(TableStatementsTest, AnIndexOverManyRowsOrdersThemAll) {

@@ -1,0 +1,126 @@
+// The dataset's definitions converted once per state of a table's shared
+// definitions: datasets on one table get equal copies, never one object; a
+// change of the table's definitions reaches the next open of any dataset.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/cursor/cursor.h"
+#include "engine/dataset/table/table.h"
+#include "rtl/db/defs/field_defs.h"
+#include "rtl/db/defs/index_defs.h"
+#include "rtl/text/code_page.h"
+#include "definitions_fixture.h"
+
+namespace adl::test {
+namespace {
+
+// Every definition list an open dataset keeps, as one line each.
+std::vector<std::string> Shape(TADLTable& table) {
+  std::string fields, advanced, indexes, foreignKeys;
+  for (int i = 0; i < table.FieldDefs()->Count(); ++i) {
+    const rtl::TFieldDef& def = *table.FieldDefs()->Items(i);
+    fields += rtl::WideToUtf8(def.Name()) + ":" + std::to_string(def.DataType()) + ":" + std::to_string(def.Size()) +
+              (def.Required() ? "!" : "") + " ";
+  }
+  for (int32_t i = 0; i < table.AdvFieldDefs().Count(); ++i) {
+    const TADLAdvFieldDef& def = *table.AdvFieldDefs().GetDef(i);
+    advanced += rtl::WideToUtf8(def.Name) + ":" + std::to_string(def.DataType) + (def.Required ? "!" : "") + " ";
+  }
+  const rtl::TIndexDefs& indexDefs = std::as_const(table).IndexDefs();
+  for (int i = 0; i < indexDefs.Count(); ++i)
+    indexes += rtl::WideToUtf8(indexDefs[i]->Name()) + "(" + rtl::WideToUtf8(indexDefs[i]->Fields()) + ") ";
+  indexes += "/" + std::to_string(table.AdvIndexDefs().Count());
+  for (int32_t i = 0; i < table.ForeignKeyDefs().Count(); ++i)
+    foreignKeys += rtl::WideToUtf8(table.ForeignKeyDefs().GetDef(i)->Name) + " ";
+  return {fields, advanced, indexes, foreignKeys};
+}
+
+using ConvertedDefinitions = TableFixture;
+
+TEST_F(ConvertedDefinitions, DatasetsOnOneTableShareTheConversionNotTheirLists) {
+  CreateParentAndChild();
+  auto first = Table(u"Child");
+  auto second = Table(u"Child");
+  first->Open();
+  second->Open();
+  // Both cursors show the table's shared set, and the datasets read it alike.
+  ASSERT_NE(first->Handle()->SharedDefinitionsInUse(), nullptr);
+  EXPECT_EQ(first->Handle()->SharedDefinitionsInUse(), second->Handle()->SharedDefinitionsInUse());
+  const std::vector<std::string> shape = Shape(*first);
+  EXPECT_EQ(Shape(*second), shape);
+  EXPECT_EQ(shape[3], "FK_Parent ");
+
+  // One dataset's lists changed leave the other's and the next open's alone.
+  first->FieldDefs()->Items(1)->SetRequired(true);
+  first->RestructureFieldDefs().GetDef(1)->Name = u"Changed";
+  first->EditAdvFieldDefs().GetDef(1)->Required = true;
+  first->IndexDefs().Clear();
+  first->EditForeignKeyDefs().Clear();
+  EXPECT_EQ(Shape(*second), shape);
+  auto third = Table(u"Child");
+  third->Open();
+  EXPECT_EQ(Shape(*third), shape);
+
+  // A cursor that edits its own lists no longer shows the shared set; the
+  // others still do, and still read the table's definitions.
+  ASSERT_NE(second->Handle()->EditFieldDefs(), nullptr);
+  EXPECT_EQ(second->Handle()->SharedDefinitionsInUse(), nullptr);
+  EXPECT_EQ(third->Handle()->SharedDefinitionsInUse(), first->Handle()->SharedDefinitionsInUse());
+  third->Close();
+  third->Open();
+  EXPECT_EQ(Shape(*third), shape);
+}
+
+TEST_F(ConvertedDefinitions, AChangedTableIsReadAgainOnTheNextOpen) {
+  CreateParentAndChild();
+  auto reader = Table(u"Child");
+  auto changer = Table(u"Child");
+  const auto shapeOnOpen = [&] {
+    reader->Open();
+    std::vector<std::string> shape = Shape(*reader);
+    reader->Close();
+    return shape;
+  };
+  struct TCase {
+    const char* Change;
+    std::function<void()> Make;
+    std::vector<std::string> Expected;
+  };
+  const std::string f = ":" + std::to_string(rtl::ftInteger) + ":0";
+  const std::string a = ":" + std::to_string(aftInteger);
+  const std::vector<TCase> cases = {
+      {"none", [] {},
+       {"Id" + f + "! ParentId" + f + " ", "Id" + a + "! ParentId" + a + " ", "PK(Id) /1", "FK_Parent "}},
+      {"drop a foreign key", [&] { changer->DeleteConstraint(u"FK_Parent", false); },
+       {"Id" + f + "! ParentId" + f + " ", "Id" + a + "! ParentId" + a + " ", "PK(Id) /1", ""}},
+      {"rename a field", [&] { changer->RenameField(u"ParentId", u"Owner"); },
+       {"Id" + f + "! Owner" + f + " ", "Id" + a + "! Owner" + a + " ", "PK(Id) /1", ""}},
+      {"add an index", [&] { changer->AddIndex(u"ByOwner", u"Owner", {}); },
+       {"Id" + f + "! Owner" + f + " ", "Id" + a + "! Owner" + a + " ", "PK(Id) ByOwner(Owner) /2", ""}},
+      {"drop an index", [&] { changer->DeleteIndex(u"ByOwner"); },
+       {"Id" + f + "! Owner" + f + " ", "Id" + a + "! Owner" + a + " ", "PK(Id) /1", ""}},
+  };
+  for (const TCase& c : cases) {
+    // Read before the change too, so that the change has a conversion to
+    // outdate.
+    shapeOnOpen();
+    c.Make();
+    EXPECT_EQ(shapeOnOpen(), c.Expected) << c.Change;
+  }
+
+  // A restructure adding a column.
+  changer->Open();
+  changer->Close();
+  changer->RestructureFieldDefs().Add(u"Note", aftString, 12, false);
+  std::string log;
+  ASSERT_TRUE(changer->RestructureTable(log)) << log;
+  const std::vector<std::string> restructured = shapeOnOpen();
+  EXPECT_EQ(restructured[1], "Id" + a + "! Owner" + a + " Note:" + std::to_string(aftString) + " ");
+}
+
+}  // namespace
+}  // namespace adl::test
