@@ -448,6 +448,9 @@ public:
   const TADLFieldDefs* FieldDefs() const { return FDefinitions.FieldDefs.Get(); }
   const TADLFieldDefs* VisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.Get(); }
   const TADLConstraintDefs* ConstraintDefs() const { return FDefinitions.ConstraintDefs.Get(); }
+  // The same lists held past the cursor's life, while they are shared.
+  std::shared_ptr<const TADLFieldDefs> SharedVisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.Shared(); }
+  std::shared_ptr<const TADLConstraintDefs> SharedConstraintDefs() const { return FDefinitions.ConstraintDefs.Shared(); }
   TADLFieldDefs* EditFieldDefs();
   TADLFieldDefs* EditVisibleFieldDefs();
   TADLConstraintDefs* EditConstraintDefs();

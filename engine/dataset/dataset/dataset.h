@@ -441,12 +441,14 @@ private:
   }
   void CopyRestructureIndexDefinitions();
   // The engine copies of the open cursor's field and constraint definitions
-  // likewise: taken when asked for, or before the cursor goes; a dataset
-  // freed with its cursor (a statement's table) never takes them.
+  // likewise: taken when asked for; a dataset freed with its cursor (a
+  // statement's table) never takes them. A closing cursor's shared lists
+  // are kept to copy from later (they never change), its own lists copied.
   void TakeEngineCopies() {
     if (FEngineCopiesDue) CopyEngineDefinitions();
   }
   void CopyEngineDefinitions();
+  void KeepEngineDefinitions();
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -504,6 +506,9 @@ private:
   rtl::TIndexDefs FIndexDefs;
   TADLFieldDefs FADLFieldDefs;
   TADLConstraintDefs FADLConstraintDefs;
+  // A closed cursor's lists the engine copies are still due from.
+  std::shared_ptr<const TADLFieldDefs> FKeptFieldDefs;
+  std::shared_ptr<const TADLConstraintDefs> FKeptConstraintDefs;
   rtl::TIndexDefs FRestructureIndexDefs;
   TADLAdvFieldDefs FRestructureFieldDefs;
   TADLForeignKeyDefs FRestructureForeignKeyDefs;
