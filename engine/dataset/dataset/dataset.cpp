@@ -317,7 +317,8 @@ void TADLDataSet::CopyEngineDefinitions() {
 }
 
 void TADLDataSet::KeepEngineDefinitions() {
-  if (!FEngineCopiesDue) return;
+  // Copies still due from an earlier cursor's lists stay due from them.
+  if (!FEngineCopiesDue || FKeptFieldDefs != nullptr) return;
   FKeptFieldDefs = FHandle->SharedVisibleFieldDefs();
   FKeptConstraintDefs = FHandle->SharedConstraintDefs();
   if (FKeptFieldDefs != nullptr && FKeptConstraintDefs != nullptr) return;
