@@ -453,6 +453,9 @@ public:
   // an edit, indexes refreshed after the fields). The set's lists are never
   // written, so what is derived from it holds for this cursor's lists.
   const TADLSharedTableDefinitions* SharedDefinitionsInUse() const;
+  // The same lists held past the cursor's life, while they are shared.
+  std::shared_ptr<const TADLFieldDefs> SharedVisibleFieldDefs() const { return FDefinitions.VisibleFieldDefs.Shared(); }
+  std::shared_ptr<const TADLConstraintDefs> SharedConstraintDefs() const { return FDefinitions.ConstraintDefs.Shared(); }
   TADLFieldDefs* EditFieldDefs();
   TADLFieldDefs* EditVisibleFieldDefs();
   TADLConstraintDefs* EditConstraintDefs();

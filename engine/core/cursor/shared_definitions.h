@@ -84,6 +84,9 @@ public:
     ++FAssignments;
   }
   const TDefs* Get() const { return FDefs.get(); }
+  // The list for a reader that may outlive the cursor: only a shared list,
+  // which never changes; nullptr for none or the cursor's own.
+  std::shared_ptr<const TDefs> Shared() const { return FOwn ? nullptr : FDefs; }
   // The list writable: a shared one is copied first. nullptr when none.
   // copied (may be null) tells whether this call made the copy.
   TDefs* Edit(bool* copied = nullptr) {

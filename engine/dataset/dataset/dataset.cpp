@@ -286,6 +286,8 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   }
   if (cursor == FHandle) {
     FEngineCopiesDue = true;
+    FKeptFieldDefs.reset();
+    FKeptConstraintDefs.reset();
   } else {
     FADLFieldDefs.Assign(*cursor->VisibleFieldDefs());
     FADLConstraintDefs.Assign(*cursor->ConstraintDefs());
@@ -305,11 +307,29 @@ void TADLDataSet::CopyRestructureDefinitions(bool handOverFields) {
 
 void TADLDataSet::CopyEngineDefinitions() {
   FEngineCopiesDue = false;
+  const std::shared_ptr<const TADLFieldDefs> keptFields = std::move(FKeptFieldDefs);
+  const std::shared_ptr<const TADLConstraintDefs> keptConstraints = std::move(FKeptConstraintDefs);
+  if (keptFields != nullptr) {
+    FADLFieldDefs.Assign(*keptFields);
+    FADLConstraintDefs.Assign(*keptConstraints);
+    return;
+  }
   // A cursor whose table went from under it has no definitions left: the
   // copies stay as they were.
   if (FHandle == nullptr || FHandle->VisibleFieldDefs() == nullptr || FHandle->ConstraintDefs() == nullptr) return;
   FADLFieldDefs.Assign(*FHandle->VisibleFieldDefs());
   FADLConstraintDefs.Assign(*FHandle->ConstraintDefs());
+}
+
+void TADLDataSet::KeepEngineDefinitions() {
+  // Copies still due from an earlier cursor's lists stay due from them.
+  if (!FEngineCopiesDue || FKeptFieldDefs != nullptr) return;
+  FKeptFieldDefs = FHandle->SharedVisibleFieldDefs();
+  FKeptConstraintDefs = FHandle->SharedConstraintDefs();
+  if (FKeptFieldDefs != nullptr && FKeptConstraintDefs != nullptr) return;
+  FKeptFieldDefs.reset();
+  FKeptConstraintDefs.reset();
+  CopyEngineDefinitions();
 }
 
 void TADLDataSet::CopyRestructureIndexDefinitions() {
@@ -404,7 +424,7 @@ void TADLDataSet::InternalClose() {
 void TADLDataSet::DestroyHandle() {
   if (FHandle == nullptr) return;
   if (IsDestroying()) FEngineCopiesDue = false;
-  TakeEngineCopies();
+  KeepEngineDefinitions();
   if (FHandle->Dataset == this) FHandle->Dataset = nullptr;
   if (FExternalHandle != nullptr) FHandle->Flags().SettingProjection = false;
   FHandle->FilterRecord = nullptr;

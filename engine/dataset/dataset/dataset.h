@@ -442,8 +442,9 @@ private:
   }
   void CopyRestructureIndexDefinitions();
   // The engine copies of the open cursor's field and constraint definitions
-  // likewise: taken when asked for, or before the cursor goes; a dataset
-  // freed with its cursor (a statement's table) never takes them.
+  // likewise: taken when asked for; a dataset freed with its cursor (a
+  // statement's table) never takes them. A closing cursor's shared lists
+  // are kept to copy from later (they never change), its own lists copied.
   void TakeEngineCopies() {
     if (FEngineCopiesDue) CopyEngineDefinitions();
   }
@@ -457,6 +458,7 @@ private:
   // that would (once, and not at all for two empty lists).
   template <typename TCollection>
   static void AssignCollection(const TCollection& source, TCollection& dest);
+  void KeepEngineDefinitions();
   void FreeEditBuffer();
   // The table name the record events are given.
   std::u16string EventTableName() const;
@@ -515,6 +517,9 @@ private:
   rtl::TIndexDefs FIndexDefs;
   TADLFieldDefs FADLFieldDefs;
   TADLConstraintDefs FADLConstraintDefs;
+  // A closed cursor's lists the engine copies are still due from.
+  std::shared_ptr<const TADLFieldDefs> FKeptFieldDefs;
+  std::shared_ptr<const TADLConstraintDefs> FKeptConstraintDefs;
   rtl::TIndexDefs FRestructureIndexDefs;
   TADLDatasetDefsList<TADLAdvFieldDefs> FRestructureFieldDefs;
   TADLDatasetDefsList<TADLForeignKeyDefs> FRestructureForeignKeyDefs;

@@ -945,5 +945,24 @@ TEST_F(DMLStatementsTest, StatementsSeeWhatAnotherSessionDidToTheTable) {
   db.Disk.Close();
 }
 
+// A closed query answers for the definitions of the result it last had,
+// whether its cursor shared them (a copied result, freed with the close) or
+// held its own (a live result's projection), and the next result's replace
+// them.
+TEST_F(DMLStatementsTest, AClosedQueryKeepsItsLastResultsDefinitions) {
+  CreateKeyedTable();
+  const auto namesAfterClose = [&](std::u16string_view select, bool live) {
+    Query->SetRequestLive(live);
+    RowsOn(*Query, select);
+    Query->Close();
+    std::vector<std::u16string> names;
+    for (const TADLFieldDef* def : Query->EngineFieldDefs()) names.push_back(def->Name());
+    return names;
+  };
+  EXPECT_EQ(namesAfterClose(u"SELECT s, k FROM t ORDER BY s DESC", false), (std::vector<std::u16string>{u"s", u"k"}));
+  EXPECT_EQ(namesAfterClose(u"SELECT n FROM t", true), std::vector<std::u16string>{u"n"});
+  EXPECT_EQ(namesAfterClose(u"SELECT k FROM t ORDER BY n", false), std::vector<std::u16string>{u"k"});
+}
+
 }  // namespace
 }  // namespace adl
