@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "rtl/base/assert.h"
@@ -103,6 +104,14 @@ struct TChangedCaseChar {
   }
 };
 
+// The n characters of v from at, known to lie inside it: a run's bounds are
+// checked where they are laid out, not again per text.
+template <typename Char>
+std::basic_string_view<Char> Part(std::basic_string_view<Char> v, std::size_t at, std::size_t n) {
+  ADL_ASSERT(at <= v.size() && n <= v.size() - at);
+  return {v.data() + at, n};
+}
+
 // Whether text, its characters mapped, is run.
 template <typename Char, typename Map>
 bool SameRun(std::basic_string_view<Char> text, std::basic_string_view<Char> run, Map map) {
@@ -187,37 +196,61 @@ std::size_t FindRun(std::basic_string_view<Char> text, std::basic_string_view<Ch
     const TRunStart<Char> start(run.front(), map);
     const std::size_t end = text.size() - run.size() + 1;
     for (std::size_t at = from; (at = NextRunStart(text, at, end, start)) != std::basic_string_view<Char>::npos; ++at)
-      if (SameRun(text.substr(at, run.size()), run, map)) return at;
+      if (SameRun(Part(text, at, run.size()), run, map)) return at;
     return std::basic_string_view<Char>::npos;
   }
 }
 
+}  // namespace
+
+// Where the literal runs of such a pattern lie, found once per pattern: the
+// first begins the text, the last ends it, each between is searched for.
+struct TLiteralRuns {
+  bool Whole = false;  // no "%": the pattern is one run
+  std::size_t FirstLength = 0;
+  std::size_t LastStart = 0;  // the last run reaches the pattern's end
+  std::vector<std::pair<std::size_t, std::size_t>> Middle;  // start, length
+
+  explicit TLiteralRuns(const std::vector<TLikeElement>& kinds) {
+    const auto runEnd = [&](std::size_t from) {
+      std::size_t j = from;
+      while (j < kinds.size() && kinds[j] == TLikeElement::Literal) ++j;
+      return j;
+    };
+    std::size_t j = runEnd(0);
+    if (j == kinds.size()) {
+      Whole = true;
+      return;
+    }
+    FirstLength = j;
+    LastStart = kinds.size();
+    while (LastStart > 0 && kinds[LastStart - 1] == TLikeElement::Literal) --LastStart;
+    // j stands on a "%"; the one before the last run ends the middle runs.
+    while (j + 1 < LastStart) {
+      const std::size_t from = j + 1;
+      j = runEnd(from);
+      Middle.emplace_back(from, j - from);
+    }
+  }
+};
+
+namespace {
+
 template <typename Char, typename Map>
-bool MatchLiteralRuns(std::basic_string_view<Char> str, const std::vector<TLikeElement>& kinds,
-                      const std::vector<Char>& chars, Map map) {
-  const std::basic_string_view<Char> pattern(chars.data(), chars.size());
-  const auto runEnd = [&](std::size_t from) {
-    std::size_t j = from;
-    while (j < kinds.size() && kinds[j] == TLikeElement::Literal) ++j;
-    return j;
-  };
-  std::size_t j = runEnd(0);
-  if (j == kinds.size()) return SameRun(str, pattern, map);
-  if (!SameRun(str.substr(0, j), pattern.substr(0, j), map)) return false;
-  std::size_t lastStart = kinds.size();
-  while (lastStart > 0 && kinds[lastStart - 1] == TLikeElement::Literal) --lastStart;
-  const std::size_t lastLength = kinds.size() - lastStart;
-  if (str.size() < j + lastLength) return false;
+bool MatchLiteralRuns(std::basic_string_view<Char> str, std::basic_string_view<Char> pattern,
+                      const TLiteralRuns& runs, Map map) {
+  if (runs.Whole) return SameRun(str, pattern, map);
+  const std::size_t lastLength = pattern.size() - runs.LastStart;
+  if (str.size() < runs.FirstLength + lastLength) return false;
+  if (!SameRun(Part(str, 0, runs.FirstLength), Part(pattern, 0, runs.FirstLength), map)) return false;
   const std::size_t end = str.size() - lastLength;
-  if (!SameRun(str.substr(end), pattern.substr(lastStart), map)) return false;
-  // j stands on a "%"; the one before the last run ends the middle runs.
-  std::size_t at = j;
-  while (j + 1 < lastStart) {
-    const std::size_t from = j + 1;
-    j = runEnd(from);
-    const std::size_t found = FindRun(str.substr(0, end), pattern.substr(from, j - from), at, map);
+  if (!SameRun(Part(str, end, lastLength), Part(pattern, runs.LastStart, lastLength), map)) return false;
+  const std::basic_string_view<Char> between = Part(str, 0, end);
+  std::size_t at = runs.FirstLength;
+  for (const auto& [from, length] : runs.Middle) {
+    const std::size_t found = FindRun(between, Part(pattern, from, length), at, map);
     if (found == std::basic_string_view<Char>::npos) return false;
-    at = found + (j - from);
+    at = found + length;
   }
   return true;
 }
@@ -234,7 +267,8 @@ struct TADLLikeMatcher::TCompiled {
   bool CaseInsensitive = false;
   std::vector<TLikeElement> Kinds;
   std::vector<Char> Chars;
-  bool LiteralRuns = false;
+  // Set for literal runs between single "%"s compared exactly.
+  std::optional<TLiteralRuns> LiteralRuns;
   TLikeCharEquality<Char> Equal{false};
   std::vector<char> Next;
   std::vector<char> Cur;
@@ -258,14 +292,16 @@ struct TADLLikeMatcher::TCompiled {
       Kinds.push_back(kind);
       Chars.push_back(c);
     }
-    LiteralRuns = IsLiteralRuns(Kinds, caseInsensitive);
+    LiteralRuns.reset();
+    if (IsLiteralRuns(Kinds, caseInsensitive)) LiteralRuns.emplace(Kinds);
   }
 
   // Matches[i] after processing pattern element j tells whether str[i..]
   // matches the elements from j on; elements are processed from the end.
   template <typename Map>
   bool Matches(std::basic_string_view<Char> str, Map map) {
-    if (LiteralRuns) return MatchLiteralRuns(str, Kinds, Chars, map);
+    if (LiteralRuns)
+      return MatchLiteralRuns(str, std::basic_string_view<Char>(Chars.data(), Chars.size()), *LiteralRuns, map);
     const std::size_t n = str.size();
     const std::size_t m = Kinds.size();
     Next.assign(n + 1, 0);

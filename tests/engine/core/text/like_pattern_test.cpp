@@ -222,4 +222,42 @@ TEST(LikePattern, RunSearchAnswersAsEverySplitOfTheChangedCopy) {
   }
 }
 
+// A kept wide matcher with "\" as escape, the text read lowered (as a
+// column under LOWER is) and as its lowered copy: runs found anywhere and
+// at either end, non-ASCII letters mapped, surrogate pairs and combining
+// marks as two code units each, escaped wildcards, empty texts.
+TEST(LikePattern, LoweredWideTextTable) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* pattern;
+    bool match;
+  } cases[] = {
+      {u"Im Garten", u"%garten%", true},          {u"GARTENHAUS", u"garten%", true},
+      {u"Gartenhaus", u"%garten", false},         {u"Vorgarten", u"%garten", true},
+      {u"Gartenzwerg", u"%garten%", true},        {u"Garte", u"%garten%", false},
+      {u"G\u00C4RTEN", u"%g\u00E4rten%", true},   {u"G\u00C4RTEN", u"%garten%", false},
+      {u"PAR\u212A", u"%park%", true},            {u"gartengarten", u"%garten%garten%", true},
+      {u"gartengarte", u"%garten%garten%", false}, {u"x\U0001F600Garten", u"%garten%", true},
+      {u"\U0001F600", u"_", false},               {u"\U0001F600", u"__", true},
+      {u"a\U0001F600b", u"a_b", false},           {u"a\U0001F600b", u"a__b", true},
+      {u"a\U0001F600b", u"a%b", true},            {u"x\U0001F600Y", u"%\U0001F600%", true},
+      {u"e\u0301", u"_", false},                  {u"E\u0301", u"e_", true},
+      {u"50% Rabatt", u"%\\%%", true},            {u"50 Rabatt", u"%\\%%", false},
+      {u"A_B", u"a\\_b", true},                   {u"AxB", u"a\\_b", false},
+      {u"C:\\Garten", u"%\\\\garten", true},      {u"C:Garten", u"%\\\\garten", false},
+      {u"", u"%", true},                          {u"", u"%%", false},
+      {u"", u"", true},                           {u"x", u"", false},
+      {u"", u"%garten%", false},                  {u"garten", u"%garten%", true},
+  };
+  adl::TADLLikeMatcher matcher;
+  for (const Case& c : cases) {
+    matcher.Prepare(std::u16string_view(c.pattern), u'\\', false);
+    const std::u16string text = c.text;
+    EXPECT_EQ(matcher.Matches(text, adl::TLikeTextCase::Lower), c.match)
+        << "LOWER(" << rtl::WideToUtf8(text) << ") LIKE " << rtl::WideToUtf8(c.pattern);
+    EXPECT_EQ(matcher.Matches(rtl::WideLowerCase(text)), c.match)
+        << rtl::WideToUtf8(rtl::WideLowerCase(text)) << " LIKE " << rtl::WideToUtf8(c.pattern);
+  }
+}
+
 }  // namespace
