@@ -543,6 +543,63 @@ TEST_F(DMLStatementsTest, TextsThatWouldBeCutAreRefused) {
   EXPECT_EQ(Rows(u"h"), std::vector<std::string>{"1|kept|kept|NULL|NULL"});
 }
 
+// UPDATE's row path (a SET value that reads the row) writes a text of
+// either width into character columns of either width, from literals,
+// parameters and other columns: whole up to the column's size, 8-bit text
+// widened by the code page, UTF-16 text narrowed with its replacements,
+// an empty text and NULL stored as NULL, a value equal to the old one kept.
+TEST_F(DMLStatementsTest, RowPathUpdatesWriteTextsOfEitherWidth) {
+  Run(u"CREATE TABLE h (n Integer, s VarChar(5), w WideString(5), d Date)");
+  SetEngineFormatSettings(rtl::FormatSettings::English());
+  Run(u"INSERT INTO h VALUES (1, 'old', 'old', '01/02/2024')");
+  const std::string narrowed = rtl::WideToUtf8(rtl::AnsiToWide(rtl::WideToAnsi(u"\u0416\u00e4bcd")));
+  struct TCase {
+    const char16_t* Set;
+    std::string Row;
+  };
+  const TCase cases[] = {
+      {u"s = 'abcde', w = 'fghij', n = n + 0", "1|abcde|fghij|01/02/2024"},
+      {u"s = 'abcde', w = 'fghij', n = n + 0", "1|abcde|fghij|01/02/2024"},
+      {u"s = '\u00e4\u00f6', w = '\u00e4\u00f6x', n = n + 0", "1|\u00e4\u00f6|\u00e4\u00f6x|01/02/2024"},
+      {u"s = '\u0416\u00e4bcd', w = '\u0416\u00e4bcd', n = n + 0", "1|" + narrowed + "|\u0416\u00e4bcd|01/02/2024"},
+      {u"s = w, w = s, n = n + 0", "1|" + narrowed + "|" + narrowed + "|01/02/2024"},
+      {u"s = 'ab' + 'c', w = 12 * 3, n = n + 0", "1|abc|36|01/02/2024"},
+      {u"s = '', w = NULL, n = n + 0", "1|NULL|NULL|01/02/2024"},
+      {u"w = :q, s = :p, n = n + 0", "1|pa|q\u0416|01/02/2024"},
+      {u"n = '7', d = '03/04/2025', s = s", "7|pa|q\u0416|03/04/2025"},
+  };
+  for (const TCase& c : cases) {
+    Query->Close();
+    Query->SQL().SetText(std::u16string(u"UPDATE h SET ") + c.Set);
+    if (Query->Params().Count() > 0) {
+      Query->ParamByName(u"p")->SetAsString(u"pa");
+      Query->ParamByName(u"q")->SetAsWideString(u"q\u0416");
+    }
+    Query->ExecSQL();
+    EXPECT_EQ(Query->RowsAffected(), 1) << rtl::WideToUtf8(c.Set);
+    EXPECT_EQ(Rows(u"h"), std::vector<std::string>{c.Row}) << rtl::WideToUtf8(c.Set);
+  }
+  // Values the column cannot take are refused and leave the row as it was.
+  const TStatementCode refused[] = {
+      {u"UPDATE h SET d = 'no date', s = s", 30051},
+      {u"UPDATE h SET w = 'abcdef', n = n + 0", 30358},
+      {u"UPDATE h SET s = '\u0416\u0416\u0416\u0416\u0416\u0416', n = n + 0", 30358},
+      {u"UPDATE h SET s = :p, n = n + 0", 30358},
+  };
+  for (const TStatementCode& c : refused) {
+    Query->Close();
+    Query->SQL().SetText(c.Sql);
+    if (Query->Params().Count() > 0) Query->ParamByName(u"p")->SetAsString(u"toolong");
+    EXPECT_EQ(CodeOf([&] {
+                Query->ExecSQL();
+                throw EADLException(0, u"");
+              }),
+              c.Code)
+        << rtl::WideToUtf8(c.Sql);
+  }
+  EXPECT_EQ(Rows(u"h"), std::vector<std::string>{"7|pa|q\u0416|03/04/2025"});
+}
+
 struct TChangeCase {
   const char16_t* Sql;
   int32_t Rows;
