@@ -264,15 +264,20 @@ std::vector<uint8_t> PackableRecord(int64_t n) {
   return bytes;
 }
 
-TEST(TemporaryRecordManagerTest, PackedRecordsReadBackAndShareBuffers) {
-  TScopedRecordBudget budget(1000);
-  TADLTemporaryRecordManager records(PackedRecordSize, 10, 100);
-  constexpr int64_t Count = 700;
-  for (int64_t n = 0; n < Count; ++n) {
+// Adds records 0 .. count - 1 as PackableRecord makes them.
+void AddPackableRecords(TADLTemporaryRecordManager& records, int64_t count) {
+  for (int64_t n = 0; n < count; ++n) {
     std::vector<uint8_t> bytes = PackableRecord(n);
     TADLRecordID id;
     ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1));
   }
+}
+
+TEST(TemporaryRecordManagerTest, PackedRecordsReadBackAndShareBuffers) {
+  TScopedRecordBudget budget(1000);
+  TADLTemporaryRecordManager records(PackedRecordSize, 10, 100);
+  constexpr int64_t Count = 700;
+  ASSERT_NO_FATAL_FAILURE(AddPackableRecords(records, Count));
   records.CheckInvariants();
   // Two in seven are kept whole: 200 of them, two buffers' worth, with
   // the packed ones in the room left.
@@ -306,11 +311,7 @@ TEST(TemporaryRecordManagerTest, RenumberingGivesRecordsTheirNewNumbers) {
   TScopedRecordBudget budget(1000);
   TADLTemporaryRecordManager records(PackedRecordSize, 10, 100);
   constexpr int64_t Count = 250;
-  for (int64_t n = 0; n < Count; ++n) {
-    std::vector<uint8_t> bytes = PackableRecord(n);
-    TADLRecordID id;
-    ASSERT_TRUE(records.AddRecord(bytes.data(), id, -1));
-  }
+  ASSERT_NO_FATAL_FAILURE(AddPackableRecords(records, Count));
   // Odd numbers first, then the even ones backwards.
   std::vector<uint32_t> order;
   for (uint32_t n = 1; n < Count; n += 2) order.push_back(n);
