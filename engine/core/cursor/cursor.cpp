@@ -194,13 +194,8 @@ const TADLFieldDef& TADLCursor::FieldBytes(int32_t fieldNo, bool directAccess, u
     bytes = view.IsFieldNull(stored) ? std::span<uint8_t>() : view.FieldBytes(def);
     return def;
   }
-  // The layout puts every field inside the key buffer: the grid and the
-  // result fill read each field of each row here without a view's checks.
-  ADL_ASSERT(def.MemoryOffset() >= 0 && def.MemoryDataSize() >= 0 &&
-             def.MemoryOffset() + def.MemoryDataSize() <= FBuffers.Layout.KeyBufferSize);
-  bytes = NullFlag(record, stored)
-              ? std::span<uint8_t>()
-              : std::span<uint8_t>(record + def.MemoryOffset(), static_cast<std::size_t>(def.MemoryDataSize()));
+  // The grid and the result fill read each field of each row here.
+  bytes = NullFlag(record, stored) ? std::span<uint8_t>() : FieldPlace(record, FBuffers.Layout.KeyBufferSize, def);
   return def;
 }
 

@@ -14,7 +14,9 @@
 // EngineVersion before a column is loaded or saved. Offsets are not stored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "engine/core/value/variant.h"
@@ -22,6 +24,7 @@
 #include "engine/core/value/field_types.h"
 #include "engine/core/meta/object_defs.h"
 #include "engine/core/record/record_buffer.h"
+#include "rtl/base/assert.h"
 
 namespace adl {
 
@@ -117,6 +120,15 @@ private:
   bool FAutoincCycled = false;
   double FEngineVersion = 0;
 };
+
+// The MemoryDataSize bytes of def in a record buffer of bufferSize bytes
+// whose layout holds every field: for paths that touch each value of each
+// row, without a record view's checks (asserted in the sanitizer build).
+inline std::span<uint8_t> FieldPlace(uint8_t* buffer, int32_t bufferSize, const TADLFieldDef& def) {
+  ADL_ASSERT(def.MemoryOffset() >= 0 && def.MemoryDataSize() >= 0 &&
+             def.MemoryOffset() + def.MemoryDataSize() <= bufferSize);
+  return {buffer + def.MemoryOffset(), static_cast<std::size_t>(def.MemoryDataSize())};
+}
 
 class TADLFieldDefs : public TADLMetaObjectDefList<TADLFieldDef> {
 public:

@@ -47,9 +47,7 @@ template <typename Byte>
 void TADLRecordViewOf<Byte>::SetFieldNull(int32_t fieldNo, bool isNull) const
   requires Writable
 {
-  uint8_t& bits = Slice(fieldNo / 8, 1)[0];
-  const auto bit = static_cast<uint8_t>(1u << (fieldNo % 8));
-  bits = isNull ? static_cast<uint8_t>(bits | bit) : static_cast<uint8_t>(bits & ~bit);
+  SetNullFlag(Slice(0, NullBitmapSize(fieldNo + 1)).data(), fieldNo, isNull);
 }
 
 template <typename Byte>

@@ -46,6 +46,12 @@ constexpr int32_t NullBitmapSize(int32_t fieldCount) { return (fieldCount + 7) /
 inline bool NullFlag(const uint8_t* buffer, int32_t fieldNo) {
   return (buffer[fieldNo / 8] & (1u << (fieldNo % 8))) != 0;
 }
+// Sets or clears that bit, on the same terms.
+inline void SetNullFlag(uint8_t* buffer, int32_t fieldNo, bool isNull) {
+  uint8_t& bits = buffer[fieldNo / 8];
+  const auto bit = static_cast<uint8_t>(1u << (fieldNo % 8));
+  bits = isNull ? static_cast<uint8_t>(bits | bit) : static_cast<uint8_t>(bits & ~bit);
+}
 
 // The figures of a record buffer for a field list (RecalcFieldOffsets).
 struct TADLRecordBufferLayout {

@@ -50,20 +50,15 @@ TADLRecordView TADLRowAppender::Record() const { return FCursor.RecordView(FReco
 
 std::span<uint8_t> TADLRowAppender::Writing(const TADLFieldDef& def) {
   FRowClean = false;
-  // The layout puts every field inside the buffer: each value of each row
-  // comes here, so without a view's checks.
-  ADL_ASSERT(def.MemoryOffset() >= 0 && def.MemoryDataSize() >= 0 &&
-             def.MemoryOffset() + def.MemoryDataSize() <= FRecordSize);
-  const std::span<uint8_t> field(FRecordBuffer + def.MemoryOffset(), static_cast<std::size_t>(def.MemoryDataSize()));
+  // Each value of each row comes here.
+  const std::span<uint8_t> field = FieldPlace(FRecordBuffer, FRecordSize, def);
   FWrittenBytes.push_back(field);
   return field;
 }
 
 void TADLRowAppender::MarkNull(int32_t fieldNo, bool isNull) {
   ADL_ASSERT(fieldNo >= 0 && fieldNo < FFieldDefs.Count());
-  uint8_t& bits = FRecordBuffer[fieldNo / 8];
-  const auto bit = static_cast<uint8_t>(1u << (fieldNo % 8));
-  bits = isNull ? static_cast<uint8_t>(bits | bit) : static_cast<uint8_t>(bits & ~bit);
+  SetNullFlag(FRecordBuffer, fieldNo, isNull);
 }
 
 void TADLRowAppender::BeginRow() {

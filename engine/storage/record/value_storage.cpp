@@ -441,7 +441,7 @@ TADLDiskValueStorage::TDeleteRun::TDeleteRun(TADLDiskValueStorage& storage, int3
 TADLDiskValueStorage::TDeleteRun::~TDeleteRun() {
   try {
     Finish();
-  } catch (const rtl::Exception&) {
+  } catch (...) {
     // An error is passing already; the change it breaks off is undone.
   }
 }
