@@ -1,19 +1,28 @@
 // A result that is not live keeps the long texts it showed. Opened on a
 // disk table of wide and 8-bit memos (wide texts of one-byte characters and
-// of wider ones), its first rows read, the source's memos are updated, rows
-// deleted and the table altered, by the same connection or another one of
-// this process; or, once every row was read, by another process. The result
-// then reads the same rows forwards and backwards, with the same RecordCount
-// and bookmarks.
+// of wider ones; NULL, empty and texts longer than a value page among
+// them), its first rows read, the source's memos are updated, rows deleted
+// and the table altered, by the same connection or another one of this
+// process; emptied, dropped or changed through a table cursor; changed in
+// a transaction that is then rolled back, or one the result was opened in;
+// or, once every row was read, changed by another thread's connection or by
+// another process. The result then reads the same rows forwards and
+// backwards, with the same RecordCount and bookmarks. A live result shows
+// the changes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/session/session.h"
+#include "engine/dataset/table/table.h"
 #include "rtl/text/code_page.h"
 #include "support/engine_sql_database.h"
 #include "support/helper_process.h"
@@ -34,6 +43,48 @@ const char* const Changes[] = {
     "ALTER TABLE lt DROP COLUMN m",
 };
 
+// Another connection to the test's database: its own session and database
+// component.
+class TOtherConnection {
+public:
+  explicit TOtherConnection(const TempDir& dir) {
+    FSession.SetSessionName("LongTextOther");
+    FDatabase.SetSessionName("LongTextOther");
+    FDatabase.SetDatabaseName("LONGTEXT_OTHER");
+    FDatabase.SetDatabaseFileName(dir.File("LONGTEXT.adb"));
+    FDatabase.Open();
+  }
+  ~TOtherConnection() { FDatabase.Close(); }
+  TOtherConnection(const TOtherConnection&) = delete;
+  TOtherConnection& operator=(const TOtherConnection&) = delete;
+
+  void Execute(const std::string& sql) {
+    TADLQuery change(nullptr);
+    change.SetSessionName("LongTextOther");
+    change.SetDatabaseName("LONGTEXT_OTHER");
+    change.SQL().SetText(rtl::Utf8ToWide(sql));
+    change.ExecSQL();
+  }
+  // The same from a thread of its own; "" when every statement ran, else
+  // the first error's text.
+  std::string ExecuteInAnotherThread(const std::vector<std::string>& statements) {
+    std::string failure;
+    std::thread other([&] {
+      try {
+        for (const std::string& sql : statements) Execute(sql);
+      } catch (const rtl::Exception& e) {
+        failure = e.what();
+      }
+    });
+    other.join();
+    return failure;
+  }
+
+private:
+  TADLSession FSession{nullptr};
+  TADLDatabase FDatabase{nullptr};
+};
+
 class ResultLongTextTest : public ::testing::Test {
 protected:
   ResultLongTextTest() { CreateAndFill(); }
@@ -43,14 +94,24 @@ protected:
     FDatabase.Execute("CREATE TABLE lt (id INTEGER, name VARCHAR(20), w WideMemo, m MEMO, PRIMARY KEY [IDX_PRIMARY] (id))");
     FDatabase.Execute("CREATE INDEX lt_name ON lt (name)");
     for (int i = 1; i <= EntryCount; ++i) {
-      // Every seventh wide text has a character past one byte.
+      // Every seventh wide text has a character past one byte; some texts
+      // run over several value pages.
       const std::string wide = "Text f\xC3\xBCr Eintrag " + std::to_string(i) + (i % 7 == 0 ? " \xE2\x82\xAC" : "") +
-                               std::string(static_cast<std::size_t>(i % 50), '.');
+                               std::string(static_cast<std::size_t>(i % 41 == 0 ? 12000 : i % 50), '.');
       FDatabase.Execute("INSERT INTO lt VALUES (" + std::to_string(i) + ", 'N" + std::to_string((i * 37) % EntryCount) +
-                        "', '" + wide + "', 'memo " + std::to_string(i) + "')");
+                        "', '" + wide + "', " + Memo(i) + ")");
     }
     std::unique_ptr<TADLQuery> live = Open(true);
     FExpected = ResultRows(*live, false);
+  }
+
+  // The 8-bit memo of entry i as an SQL value: NULL, empty, longer than a
+  // value page, or short.
+  static std::string Memo(int i) {
+    if (i % 30 == 0) return "NULL";
+    if (i % 30 == 1) return "''";
+    if (i % 43 == 0) return "'lang " + std::to_string(i) + std::string(30000, '-') + "'";
+    return "'memo " + std::to_string(i) + "'";
   }
 
   std::unique_ptr<TADLQuery> Open(bool live) const {
@@ -64,19 +125,27 @@ protected:
 
   // The result read whole, forwards and backwards, counted and gone back to
   // by a bookmark, is the rows the table had.
-  void ExpectTheRowsItWasOpenedWith(TADLQuery& query) const {
-    EXPECT_EQ(query.RecordCount(), static_cast<int64_t>(FExpected.size()));
-    EXPECT_EQ(ResultRows(query, false), FExpected);
+  void ExpectTheRowsItWasOpenedWith(TADLQuery& query) const { ExpectRows(query, FExpected); }
+
+  static void ExpectRows(TADLQuery& query, const TRows& expected) {
+    EXPECT_EQ(query.RecordCount(), static_cast<int64_t>(expected.size()));
+    EXPECT_EQ(ResultRows(query, false), expected);
     TRows backwards;
     for (query.Last(); !query.Bof(); query.Prior()) backwards.insert(backwards.begin(), CurrentResultRow(query));
-    EXPECT_EQ(backwards, FExpected);
+    EXPECT_EQ(backwards, expected);
     query.First();
     for (int i = 0; i < 10; ++i) query.Next();
     const rtl::TBookmark mark = query.GetBookmark();
     query.Last();
     query.GotoBookmark(mark);
-    EXPECT_EQ(CurrentResultRow(query), FExpected[10]);
-    EXPECT_EQ(query.RecordCount(), static_cast<int64_t>(FExpected.size()));
+    EXPECT_EQ(CurrentResultRow(query), expected[10]);
+    EXPECT_EQ(query.RecordCount(), static_cast<int64_t>(expected.size()));
+  }
+
+  // The table made again as it was, whatever the change left of it.
+  void Recreate() {
+    FDatabase.Execute("DROP TABLE IF EXISTS lt");
+    CreateAndFill();
   }
 
   TempDir FDir;
@@ -86,21 +155,7 @@ protected:
 
 TEST_F(ResultLongTextTest, ChangesOfThisProcessDoNotShow) {
   ASSERT_EQ(FExpected.size(), std::size_t{EntryCount});
-  // Another connection: its own session and database component.
-  TADLSession otherSession(nullptr);
-  otherSession.SetSessionName("LongTextOther");
-  TADLDatabase otherDatabase(nullptr);
-  otherDatabase.SetSessionName("LongTextOther");
-  otherDatabase.SetDatabaseName("LONGTEXT_OTHER");
-  otherDatabase.SetDatabaseFileName(FDir.File("LONGTEXT.adb"));
-  otherDatabase.Open();
-  auto runOther = [&](const std::string& sql) {
-    TADLQuery change(nullptr);
-    change.SetSessionName("LongTextOther");
-    change.SetDatabaseName("LONGTEXT_OTHER");
-    change.SQL().SetText(rtl::Utf8ToWide(sql));
-    change.ExecSQL();
-  };
+  TOtherConnection other(FDir);
   for (const bool sameConnection : {true, false}) {
     SCOPED_TRACE(sameConnection ? "same connection" : "other connection");
     std::unique_ptr<TADLQuery> query = Open(false);
@@ -114,14 +169,13 @@ TEST_F(ResultLongTextTest, ChangesOfThisProcessDoNotShow) {
       if (sameConnection)
         FDatabase.Execute(change);
       else
-        runOther(change);
+        other.Execute(change);
     }
     ExpectTheRowsItWasOpenedWith(*query);
     query.reset();
     FDatabase.Execute("DROP TABLE lt");
     CreateAndFill();
   }
-  otherDatabase.Close();
 }
 
 TEST_F(ResultLongTextTest, AnotherProcessesChangesDoNotShowInRowsRead) {
@@ -132,6 +186,89 @@ TEST_F(ResultLongTextTest, AnotherProcessesChangesDoNotShowInRowsRead) {
   for (const char* change : Changes) EXPECT_EQ(other.Ask(change), "done") << change;
   EXPECT_EQ(other.Finish(), 0);
   ExpectTheRowsItWasOpenedWith(*query);
+}
+
+// Every kind of write to the source by this connection, made while the
+// result still has rows to come.
+TEST_F(ResultLongTextTest, EveryKindOfWriteLeavesTheResultAsOpened) {
+  const auto sql = [this](const char* statement) { return [this, statement] { FDatabase.Execute(statement); }; };
+  const std::pair<const char*, std::function<void()>> writes[] = {
+      {"empty", sql("EMPTY TABLE lt")},
+      {"drop", sql("DROP TABLE lt")},
+      {"restructure",
+       [this] {
+         FDatabase.Execute("ALTER TABLE lt ADD (extra INTEGER)");
+         FDatabase.Execute("ALTER TABLE lt DROP COLUMN w");
+       }},
+      {"rolled back",
+       [this] {
+         FDatabase.Execute("START TRANSACTION");
+         FDatabase.Execute("UPDATE lt SET w = 'vorl', m = NULL WHERE id > 20");
+         FDatabase.Execute("DELETE FROM lt WHERE id <= 20");
+         FDatabase.Execute("ROLLBACK");
+       }},
+      {"table cursor",
+       [this] {
+         TADLTable table(nullptr);
+         FDatabase.Place(table);
+         table.SetTableName(u"lt");
+         table.Open();
+         for (int i = 0; i < 50 && !table.Eof(); ++i) {
+           table.Edit();
+           table.FieldByName(u"m")->SetAsString(u"vom Cursor");
+           table.FieldByName(u"w")->Clear();
+           table.Post();
+           table.Next();
+         }
+         table.Last();
+         table.Delete();
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<TADLQuery> query = Open(false);
+    for (int i = 0; i < 5; ++i) query->Next();
+    write();
+    ExpectTheRowsItWasOpenedWith(*query);
+    query.reset();
+    Recreate();
+  }
+}
+
+// A result opened inside a transaction shows its uncommitted texts, and
+// keeps them when the transaction is rolled back.
+TEST_F(ResultLongTextTest, UncommittedTextsStayWhenRolledBack) {
+  FDatabase.Execute("START TRANSACTION");
+  FDatabase.Execute("UPDATE lt SET w = 'vorl\xC3\xA4ufig', m = 'offen' WHERE id > 150");
+  FDatabase.Execute("DELETE FROM lt WHERE id % 3 = 0");
+  const TRows uncommitted = ResultRows(*Open(true), false);
+  ASSERT_NE(uncommitted, FExpected);
+  std::unique_ptr<TADLQuery> query = Open(false);
+  for (int i = 0; i < 5; ++i) query->Next();
+  FDatabase.Execute("ROLLBACK");
+  ExpectRows(*query, uncommitted);
+  EXPECT_EQ(ResultRows(*Open(false), false), FExpected);
+}
+
+// Another thread's connection changes the source once the result holds
+// every row.
+TEST_F(ResultLongTextTest, AnotherThreadsChangesDoNotShow) {
+  TOtherConnection other(FDir);
+  std::unique_ptr<TADLQuery> query = Open(false);
+  query->Last();
+  EXPECT_EQ(other.ExecuteInAnotherThread({Changes, Changes + std::size(Changes)}), "");
+  ExpectTheRowsItWasOpenedWith(*query);
+}
+
+// A live result reads the source: a change shows once it is read again.
+TEST_F(ResultLongTextTest, ALiveResultShowsTheChanges) {
+  std::unique_ptr<TADLQuery> query = Open(true);
+  for (int i = 0; i < 5; ++i) query->Next();
+  FDatabase.Execute("UPDATE lt SET w = NULL, m = 'neu' WHERE id > 100");
+  FDatabase.Execute("DELETE FROM lt WHERE id <= 50");
+  query->Refresh();
+  EXPECT_EQ(ResultRows(*query, false), ResultRows(*Open(false), false));
+  EXPECT_NE(ResultRows(*query, false), FExpected);
 }
 
 }  // namespace
