@@ -22,7 +22,6 @@
 #include "engine/storage/cursor/row_appender.h"
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/base/assert.h"
-#include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -311,14 +310,11 @@ void TADLResultMaterialization::StartStream() {
 }
 
 bool TADLResultMaterialization::FillMore(int64_t count) {
-  // The tables are locked while a batch is read, as while the first one
-  // was: each read then need not take the lock on its own.
-  bool more = false;
-  FAO.LockTable(false);
-  rtl::Finally([&] { more = FillRows(count); }, [&] { FAO.UnlockTable(); });
-  if (more) return true;
+  // The sources stay read-locked from the first batch to the last.
+  if (FillRows(count)) return true;
   // The last row is in: the stream goes with this answer, and what the
-  // fill needed with it.
+  // fill needed with it, its sources' lock first.
+  FAO.UnlockTable();
   FStream = nullptr;
   FStreamTable = nullptr;
   FAO.FIsMaterialized = true;

@@ -52,10 +52,10 @@ void TADLSQLCursorCommand::ExecSQL(bool isRoot, bool requestLive, bool& readOnly
     readOnly = !FRequestLive || cursor == nullptr || cursor->IsTemporaryTable();
     if (cursor != nullptr) cursor->Flags().ReadOnly = readOnly;
   };
-  if (FKeepTablesLocked)
-    rtl::OnFailure(run, [&] { FRootAO->UnlockTable(); });
-  else
-    rtl::Finally(run, [&] { FRootAO->UnlockTable(); });
+  rtl::OnFailure(run, [&] { FRootAO->UnlockTable(); });
+  // A result whose rows are still to come keeps its sources read-locked
+  // until its last row is in: no other connection changes them under it.
+  if (!FKeepTablesLocked && !FRootAO->ResultStreaming()) FRootAO->UnlockTable();
 }
 
 void TADLSQLCursorCommand::UnlockTables() {

@@ -463,6 +463,9 @@ void TADLLocalCursor::SetLastAutoincValue(int64_t value, int32_t fieldNo) {
 TADLTableState TADLLocalCursor::GetTableState() { return RequireTableData(CursorClosedCode).LoadTableState(); }
 
 void TADLLocalCursor::LockTable(bool writeMode) {
+  // This thread's results with rows still to come hold their sources
+  // read-locked: they take their rows before a writer waits on them.
+  if (writeMode) BeforeTableChange();
   RequireTableData(CursorClosedCode).LockTable(writeMode, Session(), 11892, true);
 }
 

@@ -6,9 +6,12 @@
 // another cursor than the last one closes it.
 //
 // A result that is not live must not show a change made after it was
-// opened: before this thread changes a table that is not temporary, or
-// rolls a transaction back, every pending result of the thread is completed
-// (CompletePendingRowsOfThread). The table owns its producer; dropping it
+// opened: its producer keeps its sources read-locked until the last row is
+// in, so other threads and processes cannot change them meanwhile; and
+// before this thread write-locks or changes a table that is not temporary,
+// or rolls a transaction back, every pending result of the thread is
+// completed (CompletePendingRowsOfThread), so its own writes do not wait on
+// that lock. The table owns its producer; dropping it
 // (the last cursor closing, the table emptied or deleted) ends the result
 // where it stands. Used by the thread whose temporary database holds the
 // table.

@@ -5,10 +5,10 @@
 // and the table altered, by the same connection or another one of this
 // process; emptied, dropped or changed through a table cursor; changed in
 // a transaction that is then rolled back, or one the result was opened in;
-// or, once every row was read, changed by another thread's connection or by
-// another process. The result then reads the same rows forwards and
-// backwards, with the same RecordCount and bookmarks. A live result shows
-// the changes.
+// or changed by another thread's connection or by another process, whose
+// writes are refused until the result has every row. The result then reads the
+// same rows forwards and backwards, with the same RecordCount and
+// bookmarks. A live result shows the changes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -159,12 +159,9 @@ TEST_F(ResultLongTextTest, ChangesOfThisProcessDoNotShow) {
   for (const bool sameConnection : {true, false}) {
     SCOPED_TRACE(sameConnection ? "same connection" : "other connection");
     std::unique_ptr<TADLQuery> query = Open(false);
-    // While the result has rows to come, its source is held against
-    // another connection's writes.
-    if (sameConnection)
-      for (int i = 0; i < 5; ++i) query->Next();
-    else
-      query->Last();
+    // The result still has rows to come: a write of this thread, by either
+    // connection, lets it take them first.
+    for (int i = 0; i < 5; ++i) query->Next();
     for (const char* change : Changes) {
       if (sameConnection)
         FDatabase.Execute(change);
@@ -173,16 +170,20 @@ TEST_F(ResultLongTextTest, ChangesOfThisProcessDoNotShow) {
     }
     ExpectTheRowsItWasOpenedWith(*query);
     query.reset();
-    FDatabase.Execute("DROP TABLE lt");
-    CreateAndFill();
+    Recreate();
   }
 }
 
+// While the result has rows to come, its source stays read-locked against
+// another process: the other's write is refused, and goes through once
+// the last row is in.
 TEST_F(ResultLongTextTest, AnotherProcessesChangesDoNotShowInRowsRead) {
   std::unique_ptr<TADLQuery> query = Open(false);
-  query->Last();
+  for (int i = 0; i < 5; ++i) query->Next();
   THelperProcess other(ADL_SQL_HELPER, {rtl::WideToUtf8(FDir.File("LONGTEXT.adb")), "exec"});
   ASSERT_EQ(other.Receive(), "ready");
+  EXPECT_EQ(other.Ask(Changes[0]).rfind("error", 0), 0u);
+  query->Last();
   for (const char* change : Changes) EXPECT_EQ(other.Ask(change), "done") << change;
   EXPECT_EQ(other.Finish(), 0);
   ExpectTheRowsItWasOpenedWith(*query);
@@ -250,11 +251,13 @@ TEST_F(ResultLongTextTest, UncommittedTextsStayWhenRolledBack) {
   EXPECT_EQ(ResultRows(*Open(false), false), FExpected);
 }
 
-// Another thread's connection changes the source once the result holds
-// every row.
+// Another thread's connection: its write is refused while the result has
+// rows to come, and goes through once the last row is in.
 TEST_F(ResultLongTextTest, AnotherThreadsChangesDoNotShow) {
   TOtherConnection other(FDir);
   std::unique_ptr<TADLQuery> query = Open(false);
+  for (int i = 0; i < 5; ++i) query->Next();
+  EXPECT_NE(other.ExecuteInAnotherThread({Changes[0]}), "");
   query->Last();
   EXPECT_EQ(other.ExecuteInAnotherThread({Changes, Changes + std::size(Changes)}), "");
   ExpectTheRowsItWasOpenedWith(*query);
