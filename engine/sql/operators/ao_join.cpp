@@ -559,8 +559,10 @@ bool TADLAOJoin::FindLookup(TADLAO& searched, bool leftSide) {
 void TADLAOJoin::EndLookups() {
   if (FLookupTable == nullptr) return;
   TADLTable& table = *std::exchange(FLookupTable, nullptr);
-  table.CancelRange();
-  // Whoever reads the table next starts it with First.
+  // Whoever reads the table next starts it with First: neither the range's
+  // end nor the index's return reads a row.
+  table.CheckBrowseMode();
+  table.ResetCursorRange();
   table.SetIndexNameUnread(FLookupPreviousIndex);
 }
 

@@ -294,9 +294,11 @@ void TADLAOTable::HandOutLive() {
         throw EADLException(11500, SEmptyFieldDisplayName, {FTableName, link.FieldName, fieldNo});
       unchanged = unchanged && defs.GetDef(k)->Name == link.DisplayName;
     }
-    // A filtered root moves to its first row once its filter is set: no
-    // unfiltered row is read before.
-    if (!FFilterExpr || !FIsRootAO) result.First();
+    // A parent positions its leaf before it reads it (by First, or by the
+    // key or range it looks up), so only a root moves to its first row
+    // here; a filtered root once its filter is set, so that no unfiltered
+    // row is read before.
+    if (FIsRootAO && !FFilterExpr) result.First();
     if (columns > 0 && !unchanged) {
       TADLWideStringList names, aliases;
       for (int32_t k = 0; k < columns; ++k) {
@@ -304,15 +306,18 @@ void TADLAOTable::HandOutLive() {
         names.Add(link.FieldName);
         aliases.Add(link.DisplayName);
       }
+      // The projection opens the table again: a leaf its parent positions
+      // reads no row there either (nor does a later open, should the
+      // projection find nothing to change).
+      auto* table = FIsRootAO ? nullptr : dynamic_cast<TADLTable*>(&result);
+      if (table != nullptr) table->SetNoReadOnOpen(true);
       result.ApplyProjection(names, aliases);
+      if (table != nullptr) table->SetNoReadOnOpen(false);
     }
     if (FFilterExpr) {
       FUnfilteredRows = result.RecordCount();
       result.SetSQLFilter(std::move(FFilterExpr));
       result.Handle()->DisableRecordBitmap();
-      // A parent positions the leaf before it reads it, by First or by a
-      // range of the rows it looks up: moving here would test the filter
-      // on every row of the table at once.
       if (FIsRootAO) result.First();
     }
     // The projection renumbered the fields: the result columns read their

@@ -489,6 +489,48 @@ TEST_F(TableOperatorTest, ALeafOpensWithoutReadingARow) {
   EXPECT_TRUE(writer.CanLock());
 }
 
+// A live leaf below a parent is handed out unpositioned: its parent moves
+// it (to its first row, or to a key or range it looks up) before it reads
+// it, so neither the hand-out nor the projection's reopen reads a row. A
+// root, read by its caller alone, stands on its first row at once.
+TEST_F(TableOperatorTest, OnlyARootLeafIsHandedOutOnItsFirstRow) {
+  const struct {
+    const char* Name;
+    std::vector<std::u16string> Columns;  // empty: every column
+    std::u16string Where;
+    std::string First;
+  } cases[] = {
+      {"every column", {}, u"", "1|2|3|b"},
+      {"projected", {u"S", u"Id"}, u"", "b|1"},
+      {"filtered", {}, u"C = 4", "3|1|4|c"},
+      {"projected and filtered", {u"Id"}, u"A = 3", "4"},
+  };
+  for (const auto& c : cases)
+    for (const bool root : {false, true}) {
+      SCOPED_TRACE(std::string(c.Name) + (root ? ", root" : ", below a parent"));
+      auto leaf = Leaf(u"T", u"t", true);
+      std::vector<TADLSelectListItem> items(c.Columns.size());
+      for (std::size_t i = 0; i < c.Columns.size(); ++i) items[i].FieldName = c.Columns[i];
+      leaf->SetResultFields(items, false);
+      if (!c.Where.empty()) leaf->SetFilter(ParseExpression(c.Where, true));
+      leaf->Execute(root);
+      leaf->CheckInvariants();
+      ASSERT_TRUE(leaf->Live());
+      TADLDataSet& result = *leaf->ResultDataset();
+      EXPECT_EQ(result.IsEmpty(), !root);
+      if (root) {
+        EXPECT_EQ(CurrentResultRow(result), c.First);
+      }
+      leaf->First();
+      EXPECT_FALSE(leaf->Eof());
+      EXPECT_EQ(CurrentResultRow(result), c.First);
+      // Moved on and back, it shows the same row.
+      result.Next();
+      result.Prior();
+      EXPECT_EQ(CurrentResultRow(result), c.First);
+    }
+}
+
 std::string Text(TADLDataSet& dataset, const char16_t* column) {
   return rtl::WideToUtf8(dataset.FieldByName(column)->AsString());
 }

@@ -525,6 +525,73 @@ TEST_P(LookupJoinKeysTest, RowsFollowTheKeysOfTheLookedUpTable) {
                                                    "5|NULL|name 5", "6|NULL|name 3"}));
 }
 
+// The looked-up tables are positioned by their joins alone: the entry
+// list's shapes (a WHERE on a left-joined key that makes its join inner and
+// looks the other table up by a range, the rest left joins by unique keys)
+// give their rows alike read forwards or backwards, the query opens on
+// its first row and keeps its current row through a refresh, and a reopen
+// after a change shows the change.
+TEST_P(LookupJoinKeysTest, LookedUpTablesShowTheRowsTheirJoinsPositioned) {
+  FDatabase.Execute("CREATE INDEX LkSourceCode ON LkSource (Code)");
+  using TRows = std::vector<std::string>;
+  const struct {
+    const char* Name;
+    std::u16string Where;
+    TRows Before, After;
+  } cases[] = {
+      {"every entry", u"",
+       {"1|name 3|name 3", "2|name 3|name 3", "3|NULL|NULL", "4|NULL|NULL", "5|NULL|name 5", "6|name 63|name 63"},
+       {"1|three|three", "2|three|name 5", "3|NULL|NULL", "4|NULL|NULL", "5|NULL|name 5", "6|name 63|name 63"}},
+      {"one key's entries", u"WHERE a.Code = 'T3'", {"1|name 3|name 3", "2|name 3|name 3"},
+       {"1|three|three", "2|three|name 5"}},
+      {"a key no entry has", u"WHERE a.Code = 'T7'", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TADLQuery query(nullptr);
+    FDatabase.Place(query);
+    query.SQL().SetText(u"SELECT s.Id, a.Name AS ByCode, b.Name AS ByNum FROM LkSource s LEFT JOIN LkTarget a ON "
+                        u"a.Code = s.Code LEFT JOIN LkTarget b ON b.Num = s.Num " +
+                        c.Where + u" ORDER BY s.Id");
+    auto current = [&] {
+      std::string row;
+      for (const char16_t* name : {u"Id", u"ByCode", u"ByNum"}) {
+        rtl::TField& field = *query.FieldByName(name);
+        row += (row.empty() ? "" : "|") + (field.IsNull() ? std::string("NULL") : rtl::WideToAnsi(field.AsString()));
+      }
+      return row;
+    };
+    auto check = [&](const TRows& expected) {
+      query.Open();
+      const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
+      auto* root =
+          dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+      ASSERT_NE(root, nullptr);
+      EXPECT_TRUE(root->LookedUp());
+      EXPECT_EQ(query.IsEmpty(), expected.empty());
+      if (!expected.empty()) {
+        EXPECT_EQ(current(), expected.front());
+      }
+      TRows forwards, backwards;
+      for (query.First(); !query.Eof(); query.Next()) forwards.push_back(current());
+      for (query.Last(); !query.Bof(); query.Prior()) backwards.insert(backwards.begin(), current());
+      EXPECT_EQ(forwards, expected);
+      EXPECT_EQ(backwards, expected);
+      if (expected.size() > 1) {
+        query.First();
+        query.Next();
+        query.Refresh();
+        EXPECT_EQ(current(), expected[1]);
+      }
+      query.Close();
+    };
+    check(c.Before);
+    FDatabase.Execute("UPDATE LkTarget SET Name = 'three' WHERE Code = 'T3'; UPDATE LkSource SET Num = 50 WHERE Id = 2");
+    check(c.After);
+    FDatabase.Execute("UPDATE LkTarget SET Name = 'name 3' WHERE Code = 'T3'; UPDATE LkSource SET Num = 30 WHERE Id = 2");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Tables, LookupJoinKeysTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Disk" : "Memory"; });
 
