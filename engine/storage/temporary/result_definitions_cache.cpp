@@ -33,9 +33,4 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLResultDefinitionsCache::Take(con
   return built;
 }
 
-std::size_t TADLResultDefinitionsCache::KeptCount() const {
-  std::lock_guard lock(FMutex);
-  return FSets.size();
-}
-
 }  // namespace adl

@@ -27,15 +27,13 @@ public:
   inline static constexpr std::size_t MaxSets = 8;
 
   // A new set over a kept set's lists when one is what Build would make of
-  // these lists; otherwise the set Build makes, whose lists are kept. The
-  // caller stamps the set it gets.
+  // these lists; otherwise the set Build makes, whose lists are kept unless
+  // it has constraints (never compared). The caller stamps the set it gets.
   std::shared_ptr<TADLSharedTableDefinitions> Take(const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
                                                    const TADLConstraintDefs& constraintDefs);
 
-  std::size_t KeptCount() const;
-
 private:
-  mutable std::mutex FMutex;
+  std::mutex FMutex;
   // The last found or kept first. Never stamped.
   std::vector<std::shared_ptr<const TADLSharedTableDefinitions>> FSets;
 };
