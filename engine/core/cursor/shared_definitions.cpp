@@ -22,16 +22,35 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLSharedTableDefinitions::Build(
   return definitions;
 }
 
+std::shared_ptr<TADLSharedTableDefinitions> TADLSharedTableDefinitions::SameListsAs() const {
+  auto definitions = std::make_shared<TADLSharedTableDefinitions>();
+  definitions->FieldDefs = FieldDefs;
+  definitions->VisibleFieldDefs = VisibleFieldDefs;
+  definitions->IndexDefs = IndexDefs;
+  definitions->ConstraintDefs = ConstraintDefs;
+  definitions->FDerived = FDerived;
+  return definitions;
+}
+
+bool TADLSharedTableDefinitions::BuiltOf(const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
+                                         const TADLConstraintDefs& constraintDefs) const {
+  // Build lays the fields out again: a list laid out already compares with
+  // its copy as it is.
+  return constraintDefs.Count() == 0 && ConstraintDefs->Count() == 0 && IndexDefs->SameAs(indexDefs) &&
+         FieldDefs->SameAs(fieldDefs);
+}
+
 std::shared_ptr<const TADLDerivedDefinitions> TADLSharedTableDefinitions::Derived(
     const std::function<std::shared_ptr<const TADLDerivedDefinitions>()>& build) const {
+  TDerivedSlot& slot = *FDerived;
   {
-    std::lock_guard lock(FDerivedLock);
-    if (FDerived) return FDerived;
+    std::lock_guard lock(slot.Lock);
+    if (slot.Form) return slot.Form;
   }
   std::shared_ptr<const TADLDerivedDefinitions> built = build();
-  std::lock_guard lock(FDerivedLock);
-  if (!FDerived) FDerived = std::move(built);
-  return FDerived;
+  std::lock_guard lock(slot.Lock);
+  if (!slot.Form) slot.Form = std::move(built);
+  return slot.Form;
 }
 
 }  // namespace adl

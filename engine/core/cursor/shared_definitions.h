@@ -12,6 +12,9 @@
 // An upper layer that turns the definitions into a form of its own (the
 // dataset's field and index definitions) keeps that form with the set, so
 // that it is built once per state of the definitions, not on every open.
+//
+// Tables whose definitions are equal may share one set's lists and derived
+// form (SameListsAs): each then holds a set of its own stamps over them.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,12 @@ struct TADLSharedTableDefinitions : std::enable_shared_from_this<TADLSharedTable
   static std::shared_ptr<TADLSharedTableDefinitions> Build(const TADLFieldDefs& fieldDefs,
                                                                  const TADLIndexDefs& indexDefs,
                                                                  const TADLConstraintDefs& constraintDefs);
+  // A new set over this one's lists and derived form, without stamps.
+  std::shared_ptr<TADLSharedTableDefinitions> SameListsAs() const;
+  // Whether Build would make this set's lists of these, compared exactly;
+  // only sets without constraints compare (false otherwise).
+  bool BuiltOf(const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
+               const TADLConstraintDefs& constraintDefs) const;
 
   // The upper layer's form of these definitions: build makes it on the first
   // ask (outside the lock; of two threads building at once, the first to
@@ -58,8 +67,12 @@ struct TADLSharedTableDefinitions : std::enable_shared_from_this<TADLSharedTable
       const std::function<std::shared_ptr<const TADLDerivedDefinitions>()>& build) const;
 
 private:
-  mutable std::mutex FDerivedLock;
-  mutable std::shared_ptr<const TADLDerivedDefinitions> FDerived;
+  // Shared by the sets over the same lists.
+  struct TDerivedSlot {
+    std::mutex Lock;
+    std::shared_ptr<const TADLDerivedDefinitions> Form;
+  };
+  std::shared_ptr<TDerivedSlot> FDerived = std::make_shared<TDerivedSlot>();
 };
 
 // One of a cursor's definitions lists: shared read-only, or the cursor's

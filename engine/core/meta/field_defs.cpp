@@ -1,5 +1,6 @@
 #include "engine/core/meta/field_defs.h"
 
+#include <cstring>
 #include <limits>
 
 #include "engine/core/error/exception.h"
@@ -14,6 +15,14 @@ namespace {
 constexpr double VarcharCompressionEngineVersion = 2.099;
 // A stored record holds this reference to a value kept outside it.
 constexpr int32_t OutOfRecordReferenceSize = 6;
+
+// Two values of one type, both null or holding the same bytes.
+bool SameValue(const TADLVariant& a, const TADLVariant& b) {
+  if (a.DataType() != b.DataType() || a.IsNull() != b.IsNull()) return false;
+  if (a.IsNull()) return true;
+  return a.IsBlob() == b.IsBlob() && a.DataSize() == b.DataSize() &&
+         std::memcmp(a.PData(), b.PData(), static_cast<std::size_t>(a.DataSize())) == 0;
+}
 
 }  // namespace
 
@@ -62,6 +71,20 @@ void TADLFieldDef::Assign(const TADLMetaObjectDef& source) {
   FAutoincMinValue = field->FAutoincMinValue;
   FAutoincMaxValue = field->FAutoincMaxValue;
   FAutoincCycled = field->FAutoincCycled;
+}
+
+bool TADLFieldDef::SameAs(const TADLFieldDef& other) const {
+  return SameHeadAs(other) && FBaseFieldType == other.FBaseFieldType &&
+         FAdvancedFieldType == other.FAdvancedFieldType && FFieldSize == other.FFieldSize &&
+         FDiskDataSize == other.FDiskDataSize && FMemoryDataSize == other.FMemoryDataSize &&
+         FDiskOffset == other.FDiskOffset && FMemoryOffset == other.FMemoryOffset &&
+         FSequenceDefObjectId == other.FSequenceDefObjectId &&
+         SameValue(FDefaultValue, other.FDefaultValue) &&
+         FBLOBCompressionAlgorithm == other.FBLOBCompressionAlgorithm &&
+         FBLOBCompressionMode == other.FBLOBCompressionMode && FBLOBBlockSize == other.FBLOBBlockSize &&
+         FAutoincIncrement == other.FAutoincIncrement && FAutoincInitialValue == other.FAutoincInitialValue &&
+         FAutoincMinValue == other.FAutoincMinValue && FAutoincMaxValue == other.FAutoincMaxValue &&
+         FAutoincCycled == other.FAutoincCycled;
 }
 
 bool TADLFieldDef::HasCompressionInStream() const {

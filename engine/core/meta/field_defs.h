@@ -87,6 +87,8 @@ public:
   // From a field definition: everything but FieldNoReference and
   // EngineVersion, the default value deep.
   void Assign(const TADLMetaObjectDef& source) override;
+  // Everything Assign copies equal; default values by type and bytes.
+  bool SameAs(const TADLFieldDef& other) const;
   // Sets the default to null of the loaded storage type first and
   // recomputes the data sizes last.
   void LoadFromStream(rtl::TStream& stream) override;

@@ -97,6 +97,12 @@ void TADLIndexDef::Assign(const TADLMetaObjectDef& source) {
   FIndexColumns = index->FIndexColumns;
 }
 
+bool TADLIndexDef::SameAs(const TADLIndexDef& other) const {
+  return SameHeadAs(other) && FIndexType == other.FIndexType && FUnique == other.FUnique &&
+         FPrimary == other.FPrimary && FRootPageNo == other.FRootPageNo && FTemporary == other.FTemporary &&
+         FIndexColumns == other.FIndexColumns;
+}
+
 void TADLIndexDef::LoadFromStream(rtl::TStream& stream) {
   TADLMetaObjectDef::LoadFromStream(stream);
   uint8_t indexType = 0;

@@ -42,6 +42,8 @@ public:
   void LoadFromStream(rtl::TStream& stream);
   void SaveToStream(rtl::TStream& stream) const;
 
+  bool operator==(const TADLIndexColumn&) const = default;
+
 private:
   std::u16string FFieldName;
   uint32_t FNameCRC = 0;
@@ -80,6 +82,8 @@ public:
   int32_t FindField(std::u16string_view fieldName) const;
 
   void Assign(const TADLMetaObjectDef& source) override;
+  // Everything Assign copies equal.
+  bool SameAs(const TADLIndexDef& other) const;
   // Loading makes the index not Temporary.
   void LoadFromStream(rtl::TStream& stream) override;
   void SaveToStream(rtl::TStream& stream) const override;

@@ -46,6 +46,12 @@ public:
   virtual void LoadFromStream(rtl::TStream& stream);
   virtual void SaveToStream(rtl::TStream& stream) const;
 
+protected:
+  // The name and ObjectID equal, as the kinds' SameAs begin.
+  bool SameHeadAs(const TADLMetaObjectDef& other) const {
+    return FObjectID == other.FObjectID && FName == other.FName;
+  }
+
 private:
   std::u16string FName;
   int32_t FObjectID = -1;
@@ -174,6 +180,13 @@ public:
   int32_t Add(std::unique_ptr<TDef> def) { return TADLMetaObjectDefs::Add(std::move(def)); }
   void Insert(int32_t index, std::unique_ptr<TDef> def) { TADLMetaObjectDefs::Insert(index, std::move(def)); }
   void SetDef(int32_t index, std::unique_ptr<TDef> def) { TADLMetaObjectDefs::SetDef(index, std::move(def)); }
+  // The same definitions in the same order, each equal by its kind's SameAs.
+  bool SameAs(const TADLMetaObjectDefList& other) const {
+    if (Count() != other.Count()) return false;
+    for (int32_t i = 0; i < Count(); ++i)
+      if (!GetDef(i)->SameAs(*other.GetDef(i))) return false;
+    return true;
+  }
 
   auto begin() const { return DefIterator{FDefsList.begin()}; }
   auto end() const { return DefIterator{FDefsList.end()}; }

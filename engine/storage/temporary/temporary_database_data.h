@@ -13,11 +13,13 @@
 // as its base.
 //
 // Its tables take index page buffers and key arrays from its storage pool
-// and give them back as they go, so that the next result reuses them. The
-// pool lives as long as the database: sessions connect to it for a single
-// statement each, and what it keeps is bounded.
+// and give them back as they go, so that the next result reuses them, and
+// their shared definitions sets from its cache of recent ones. Both live as
+// long as the database: sessions connect to it for a single statement each,
+// and what they keep is bounded.
 #pragma once
 
+#include "engine/storage/temporary/result_definitions_cache.h"
 #include "engine/storage/temporary/temporary_storage_pool.h"
 #include "engine/table/database/database_data.h"
 
@@ -49,10 +51,12 @@ public:
   std::u16string GenerateTableName();
 
   TADLTemporaryStoragePool& StoragePool() { return FStoragePool; }
+  TADLResultDefinitionsCache& ResultDefinitions() { return FResultDefinitions; }
 
 private:
-  // Freed after the tables, which give their buffers back to it.
+  // Both freed after the tables, which use them.
   TADLTemporaryStoragePool FStoragePool;
+  TADLResultDefinitionsCache FResultDefinitions;
   // The number the last generated table name took.
   uint64_t FLastTableNumber = 0;
 };

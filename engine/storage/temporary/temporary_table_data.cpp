@@ -1,6 +1,7 @@
 #include "engine/storage/temporary/temporary_table_data.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -32,6 +33,12 @@ int32_t SessionIDOf(const TADLCursor& cursor) {
   return cursor.Session() != nullptr ? cursor.Session()->SessionID() : -1;
 }
 
+int32_t HighestObjectId(const TADLMetaObjectDefs& defs) {
+  int32_t highest = 0;
+  for (int32_t i = 0; i < defs.Count(); ++i) highest = std::max(highest, defs.GetDef(i)->ObjectID());
+  return highest;
+}
+
 }  // namespace
 
 TADLTemporaryTableData::TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, int32_t recordsPerPage,
@@ -42,6 +49,7 @@ TADLTemporaryTableData::TADLTemporaryTableData(TADLDatabaseData* aDatabaseData, 
   UseOwnPageManager(FPageManager.get());
   if (auto* database = dynamic_cast<TADLTemporaryDatabaseData*>(aDatabaseData)) {
     FStoragePool = &database->StoragePool();
+    FDefinitionsCache = &database->ResultDefinitions();
     FPageManager->UseStoragePool(FStoragePool);
   }
 }
@@ -124,6 +132,17 @@ void TADLTemporaryTableData::RestoreIndexesAfterFailedInsert(TADLCursor& cursor,
   }
   cursor.SetCurrentRecordBuffer(savedBuffer);
   cursor.CurrentRecordID = savedRecordID;
+}
+
+int32_t TADLTemporaryTableData::NewObjectId() {
+  if (FLastObjectId == std::numeric_limits<int32_t>::max()) rtl::RaiseRangeError();
+  return ++FLastObjectId;
+}
+
+std::shared_ptr<TADLSharedTableDefinitions> TADLTemporaryTableData::BuildSharedDefinitions(
+    const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs, const TADLConstraintDefs& constraintDefs) {
+  if (FDefinitionsCache == nullptr) return TADLTableData::BuildSharedDefinitions(fieldDefs, indexDefs, constraintDefs);
+  return FDefinitionsCache->Take(fieldDefs, indexDefs, constraintDefs);
 }
 
 void TADLTemporaryTableData::CreateRecordManager() {
@@ -449,6 +468,8 @@ void TADLTemporaryTableData::LoadTableFromStream(TADLCursor& cursor, rtl::TStrea
     CreateRecordManager();
     TemporaryRecordManager()->LoadFromStream(engineStream);
   });
+  // Ids given later must differ from the loaded ones.
+  FLastObjectId = std::max(HighestObjectId(FieldManager()->FieldDefs()), HighestObjectId(IndexManager()->IndexDefs()));
 
   int64_t blobFileSize = 0;
   LoadScalarFromStream(blobFileSize, stream, BLOBFileSizeReadCode);

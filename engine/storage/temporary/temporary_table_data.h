@@ -39,6 +39,7 @@
 #include "engine/core/stream/temporary_stream.h"
 #include "engine/storage/page/temporary_page_manager.h"
 #include "engine/storage/temporary/pending_rows.h"
+#include "engine/storage/temporary/result_definitions_cache.h"
 #include "engine/storage/temporary/temporary_record_manager.h"
 #include "engine/storage/temporary/temporary_storage_pool.h"
 #include "engine/table/data/table_data.h"
@@ -64,6 +65,11 @@ public:
   ~TADLTemporaryTableData() override;
 
   TADLPageManager* GetPageManager() override { return FPageManager.get(); }
+  // Numbered within the table from 1, not drawn from the database: nothing
+  // outside a temporary table refers to its definitions (it has no foreign
+  // keys, sequences or catalogue entry, and its database is never saved),
+  // so that results of one shape have equal definitions and share them.
+  int32_t NewObjectId() override;
   bool IndexPagesUnshared() const override { return true; }
   // A new record manager for the current field layout.
   void CreateRecordManager() override;
@@ -196,6 +202,13 @@ public:
   int32_t RecordsPerPage() const { return FRecordsPerPage; }
   int32_t AllocRecordsBy() const { return FAllocRecordsBy; }
 
+protected:
+  // Through the temporary database's cache of recent sets, so that results
+  // of one shape share theirs.
+  std::shared_ptr<TADLSharedTableDefinitions> BuildSharedDefinitions(
+      const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
+      const TADLConstraintDefs& constraintDefs) override;
+
 private:
   TADLTemporaryRecordManager& RequireRecordManager(int32_t errorCode) const;
   // The table has an index.
@@ -265,6 +278,7 @@ private:
 
   // The temporary database's, nullptr for a table outside one.
   TADLTemporaryStoragePool* FStoragePool = nullptr;
+  TADLResultDefinitionsCache* FDefinitionsCache = nullptr;
   std::unique_ptr<TADLPendingRows> FPendingRows;
   // Rows asked of the producer at once: grows as the result is read.
   int64_t FPullSize = 0;
@@ -278,6 +292,8 @@ private:
   // (which reads no other value of the table before it returns).
   std::vector<uint8_t> FNarrowBuffer;
   std::vector<uint8_t> FWideBuffer;
+  // The last id NewObjectId gave, or the highest a loaded table holds.
+  int32_t FLastObjectId = 0;
   // Indexes whose entries a fill by appends left out, by object id.
   std::vector<int32_t> FPendingIndexIDs;
   // The session of the appends that left them pending.

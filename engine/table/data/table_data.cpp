@@ -95,7 +95,7 @@ std::shared_ptr<const TADLSharedTableDefinitions> TADLTableData::SharedDefinitio
   const TADLFieldDefs noFields;
   const TADLIndexDefs noIndexes;
   const TADLConstraintDefs noConstraints;
-  auto definitions = TADLSharedTableDefinitions::Build(
+  auto definitions = BuildSharedDefinitions(
       FFieldManager ? FFieldManager->FieldDefs() : noFields, FIndexManager ? FIndexManager->IndexDefs() : noIndexes,
       FConstraintManager ? std::as_const(*FConstraintManager).ConstraintDefs() : noConstraints);
   definitions->FieldStamp = takenFields;
@@ -103,6 +103,11 @@ std::shared_ptr<const TADLSharedTableDefinitions> TADLTableData::SharedDefinitio
   definitions->ConstraintStamp = takenConstraints;
   FSharedDefinitions = definitions;
   return definitions;
+}
+
+std::shared_ptr<TADLSharedTableDefinitions> TADLTableData::BuildSharedDefinitions(
+    const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs, const TADLConstraintDefs& constraintDefs) {
+  return TADLSharedTableDefinitions::Build(fieldDefs, indexDefs, constraintDefs);
 }
 
 // ---- State counters ---------------------------------------------------------
@@ -151,8 +156,10 @@ void TADLTableData::SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> 
   FSequenceManager = std::move(value);
 }
 
+int32_t TADLTableData::NewObjectId() { return FDatabaseData->GetNewObjectId(); }
+
 void TADLTableData::AssignNewObjectIds(TADLMetaObjectDefs& defs) {
-  for (int32_t i = 0; i < defs.Count(); ++i) defs.GetDef(i)->SetObjectID(FDatabaseData->GetNewObjectId());
+  for (int32_t i = 0; i < defs.Count(); ++i) defs.GetDef(i)->SetObjectID(NewObjectId());
 }
 
 void TADLTableData::InitSequenceManager() { FSequenceManager = std::make_unique<TADLBaseSequenceManager>(FDatabaseData); }
@@ -204,7 +211,7 @@ void TADLTableData::CreateAutoincSequences() {
     std::u16string name = FSequenceManager->GenerateSequenceName(true, field->Name(), FTableName);
     TADLSequenceDef* sequence = FSequenceManager->SequenceDefs().AddCreated();
     sequence->SetName(name);
-    sequence->SetObjectID(FDatabaseData->GetNewObjectId());
+    sequence->SetObjectID(NewObjectId());
     sequence->SetDataType(field->BaseFieldType());
     sequence->SetMinValue(field->AutoincMinValue());
     sequence->SetMaxValue(field->AutoincMaxValue());

@@ -499,6 +499,10 @@ public:
 
   // ---- Properties --------------------------------------------------------
   TADLDatabaseData* DatabaseData() const { return FDatabaseData; }
+  // The id of a new column, index, constraint or sequence of the table: the
+  // database's next, unique in it, since other tables' definitions (foreign
+  // keys, their actions) refer to them.
+  virtual int32_t NewObjectId();
   TADLPageManager* PageManager() { return GetPageManager(); }
   int32_t TableID() { return GetTableID(); }
   TADLLastTableOperation LastTableOperation() { return GetLastTableOperation(); }
@@ -547,6 +551,10 @@ protected:
   void SetSequenceManager(std::unique_ptr<TADLBaseSequenceManager> value);
   // Every cursor of the table takes the index manager's definitions again.
   void RefreshCursorIndexDefs();
+  // The unstamped set SharedDefinitions hands out for these lists, which it
+  // calls under its lock: TADLSharedTableDefinitions::Build here.
+  virtual std::shared_ptr<TADLSharedTableDefinitions> BuildSharedDefinitions(
+      const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs, const TADLConstraintDefs& constraintDefs);
   // For field definitions loaded by the storage rather than set by
   // InitFieldManager.
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }

@@ -203,7 +203,7 @@ void TADLTableData::AddForeignKey(TADLCursor& cursor, const TADLConstraintDefFor
   }
   CheckForeignKeyDefinition(key, referencedCursor, selfReferencing);
   CheckForeignKeyOnExistingRecords(cursor, referencedCursor, key);
-  key.SetObjectID(FDatabaseData->GetNewObjectId());
+  key.SetObjectID(NewObjectId());
   const TADLConstraintDefForeignKeyAction* action =
       referenced.AddForeignKeyAction(referencedCursor, key, FTableName, -1);
   key.SetReferencedFKName(action->Name());

@@ -170,7 +170,7 @@ TADLConstraintDef* TADLBaseConstraintManager::AddConstraintFromIndex(const TADLI
   TADLConstraintDef* def = IndexDefToConstraintDef(indexDef, FConstraintDefs);
   if (def == nullptr) return nullptr;
   FEmpty = false;
-  def->SetObjectID(FTableData->DatabaseData()->GetNewObjectId());
+  def->SetObjectID(FTableData->NewObjectId());
   LinkObjectId(*def);
   return def;
 }
@@ -198,7 +198,7 @@ TADLConstraintDefForeignKeyAction* TADLBaseConstraintManager::AddForeignKeyActio
   TADLConstraintDefForeignKeyAction* action = FConstraintDefs.AddFKAction();
   if (action == nullptr) return nullptr;
   action->SetName(name);
-  action->SetObjectID(FTableData->DatabaseData()->GetNewObjectId());
+  action->SetObjectID(FTableData->NewObjectId());
   action->SetReferencedTableName(referencedTableName);
   action->SetReferencedTableObjectID(referencedTableObjectID);
   action->SetReferencedFKName(constraintDef.Name());

@@ -97,7 +97,7 @@ auto TADLBaseIndexManager::WithIndexOpened(int32_t indexID, Work work) {
 // ---- Creating and dropping ----------------------------------------------
 
 int32_t TADLBaseIndexManager::CreateIndex(TADLCursor& cursor, TADLIndexDef& indexDef) {
-  indexDef.SetObjectID(LTableData->DatabaseData()->GetNewObjectId());
+  indexDef.SetObjectID(LTableData->NewObjectId());
   FIndexDefs.AddCreated()->Assign(indexDef);
   FDefinitionsStamp.NoteChange();
   BuildIndex(cursor, indexDef);
