@@ -239,17 +239,35 @@ TADLStream* TADLCursor::InternalCreateBlobStream(bool toInsert, int32_t fieldNo,
 
 TADLStream* TADLCursor::OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode) {
   if (!FBLOBStreams) throw EADLException(10113, msg::SNilPointer);
-  if (openMode != bomRead) {
-    for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
-      if (entry.FieldNo == storedFieldNo && entry.OpenMode != bomRead)
-        throw EADLException(10115, msg::SBLOBFieldAlreadyOpened,
-                            {storedFieldNo, FieldDefs()->GetDef(storedFieldNo)->Name()});
-    }
-  }
+  if (openMode != bomRead) CheckBLOBWritable(storedFieldNo);
   std::unique_ptr<TADLStream> stream = CreateBLOBStream(toInsert, storedFieldNo, openMode);
   TADLStream* result = stream.get();
   if (stream) FBLOBStreams->push_back({std::move(stream), storedFieldNo, openMode});
   return result;
+}
+
+void TADLCursor::CheckBLOBWritable(int32_t storedFieldNo) const {
+  if (!FBLOBStreams) throw EADLException(10113, msg::SNilPointer);
+  for (const TADLCursorBLOBStream& entry : *FBLOBStreams) {
+    if (entry.FieldNo == storedFieldNo && entry.OpenMode != bomRead)
+      throw EADLException(10115, msg::SBLOBFieldAlreadyOpened,
+                          {storedFieldNo, FieldDefs()->GetDef(storedFieldNo)->Name()});
+  }
+}
+
+void TADLCursor::WriteBLOBValue(int32_t fieldNo, std::span<const uint8_t> bytes) {
+  const int32_t stored = StoredBLOBFieldNo(fieldNo, 10110);
+  CheckBLOBWritable(stored);
+  WriteStoredBLOB(stored, bytes);
+}
+
+void TADLCursor::WriteStoredBLOB(int32_t fieldNo, std::span<const uint8_t> bytes) {
+  // A written value starts empty, whether the row is new or not.
+  std::unique_ptr<TADLStream> stream = CreateBLOBStream(true, fieldNo, bomWrite);
+  if (!stream) throw EADLException(10108, msg::SNilPointer);
+  if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream->SetModified(true);
+  WriteBLOBStreamToRecordBuffer(fieldNo, *stream);
 }
 
 void TADLCursor::InternalCloseBLOB(int32_t fieldNo) {

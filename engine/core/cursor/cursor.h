@@ -304,6 +304,11 @@ public:
   virtual void InternalCloseBLOB(int32_t fieldNo);
   // Closes every stream, or only the write and read-write ones, unwritten.
   virtual void ClearBLOBStreams(bool writeOnly);
+  // The whole new value of visible BLOB field fieldNo of the current
+  // record, as a write stream written with bytes and closed leaves it (NULL
+  // when empty), without the stream where the storage can: 10110, 10113
+  // and 10115 as InternalCreateBlobStream raises them.
+  void WriteBLOBValue(int32_t fieldNo, std::span<const uint8_t> bytes);
 
   // ---- Autoinc, table state, locks ---------------------------------
   virtual int64_t LastAutoincValue(int32_t fieldNo) = 0;
@@ -508,6 +513,9 @@ protected:
   virtual std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo,
                                                        TADLBLOBOpenMode openMode) = 0;
   virtual void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) = 0;
+  // The storage's write of a whole value of stored field fieldNo (see
+  // WriteBLOBValue); by default a write stream written and written back.
+  virtual void WriteStoredBLOB(int32_t fieldNo, std::span<const uint8_t> bytes);
   // The storage's read of stored BLOB field fieldNo without a stream (see
   // ReadBLOBBytes); none by default.
   virtual bool ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& take) {
@@ -628,6 +636,9 @@ private:
   // Visible field fieldNo mapped to its stored number.
   int32_t StoredBLOBFieldNo(int32_t fieldNo, int32_t invalidCode) const;
   TADLStream* OpenBLOBStream(bool toInsert, int32_t storedFieldNo, TADLBLOBOpenMode openMode);
+  // 10113 without a stream list, 10115 while a write or read-write stream
+  // of stored field storedFieldNo is open.
+  void CheckBLOBWritable(int32_t storedFieldNo) const;
   // Drops one read stream of the list, leaving the field's others open.
   void ReleaseBLOBStream(const TADLStream* stream);
 

@@ -249,6 +249,9 @@ public:
   std::unique_ptr<rtl::TStream> CreateBlobStream(rtl::TField* field, rtl::TBlobStreamMode mode) override;
   // A stored value, outside editing, copied once from where it lies.
   bool ReadBlobBytes(rtl::TField* field, const std::function<void(std::span<const uint8_t>)>& take) override;
+  // The stream's checks and its close's notices (10107, 10108, 10111 and
+  // the cursor's), the value written into the record by the cursor at once.
+  bool WriteBlobBytes(rtl::TField* field, std::span<const uint8_t> bytes) override;
   void CloseBlob(rtl::TField* field) override;
   // The engine BLOB stream of field fieldNo (0-based, visible) behind a
   // TADLBlobStream (10108 without cursor, 10111 writing outside edit and
@@ -416,6 +419,10 @@ private:
   // not yet stored.
   bool EditingRecord() const { return State() == rtl::dsEdit || State() == rtl::dsInsert; }
   TADLCursor& RequiredHandle(int32_t code) const;
+  // The cursor on the active record buffer and its record, for a BLOB of
+  // it read or written in mode (10108 without cursor, 10111 writing
+  // outside edit and insert).
+  TADLCursor& CursorAtBlobRecord(rtl::TBlobStreamMode mode);
   int RunProviderStatement(const std::u16string& sql, rtl::TParams* params,
                            std::unique_ptr<rtl::TDataSet>& resultSet, bool handOver);
   // A record's id from the 6 bytes at p.

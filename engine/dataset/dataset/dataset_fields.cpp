@@ -247,16 +247,30 @@ void TADLDataSet::CloseBlobByNumber(int32_t fieldNo) {
   cursor.InternalCloseBLOB(fieldNo);
 }
 
-TADLStream* TADLDataSet::OpenCursorBlobStream(int32_t fieldNo, rtl::TBlobStreamMode mode) {
+bool TADLDataSet::WriteBlobBytes(rtl::TField* field, std::span<const uint8_t> bytes) {
+  if (ReadOnly()) throw EADLException(10107, dsmsg::SDataSetReadOnly);
+  CursorAtBlobRecord(rtl::bmWrite).WriteBLOBValue(field->FieldNo() - 1, bytes);
+  FValuesChangedByEventHandler = true;
+  if (field->IsBlob()) static_cast<rtl::TBlobField*>(field)->SetModified(true);
+  DataEvent(rtl::deFieldChange, reinterpret_cast<intptr_t>(field));
+  return true;
+}
+
+TADLCursor& TADLDataSet::CursorAtBlobRecord(rtl::TBlobStreamMode mode) {
   TADLCursor& cursor = RequiredHandle(10108);
   if (mode != rtl::bmRead && !EditingRecord())
     throw EADLException(10111, dsmsg::SNotEditing);
-  const TADLBLOBOpenMode openMode = mode == rtl::bmWrite ? bomWrite : mode == rtl::bmReadWrite ? bomReadWrite : bomRead;
   uint8_t* record = GetActiveRecordBuffer();
   cursor.SetCurrentRecordBuffer(record);
-  if (record == nullptr) return cursor.InternalCreateBlobStream(true, fieldNo, openMode);
-  cursor.CurrentRecordID = ReadRecordID(record + cursor.BookmarkOffset());
-  return cursor.InternalCreateBlobStream(State() == rtl::dsInsert, fieldNo, openMode);
+  if (record != nullptr) cursor.CurrentRecordID = ReadRecordID(record + cursor.BookmarkOffset());
+  return cursor;
+}
+
+TADLStream* TADLDataSet::OpenCursorBlobStream(int32_t fieldNo, rtl::TBlobStreamMode mode) {
+  TADLCursor& cursor = CursorAtBlobRecord(mode);
+  const TADLBLOBOpenMode openMode = mode == rtl::bmWrite ? bomWrite : mode == rtl::bmReadWrite ? bomReadWrite : bomRead;
+  const bool toInsert = cursor.CurrentRecordBuffer() == nullptr || State() == rtl::dsInsert;
+  return cursor.InternalCreateBlobStream(toInsert, fieldNo, openMode);
 }
 
 bool TADLDataSet::IsWideMemoField(rtl::TField* field) const {

@@ -10,7 +10,8 @@
 #include "engine/core/error/messages.h"
 #include "engine/core/value/block.h"
 #include "engine/core/value/variant.h"
-#include "rtl/db/dataset/data_set.h"
+#include "rtl/base/assert.h"
+#include "rtl/db/field/blob_fields.h"
 #include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/wide_text_buffer.h"
@@ -20,14 +21,13 @@ namespace {
 
 bool IsTextValue(const TADLVariant& value) { return value.IsStringDataType() || value.IsWideStringDataType(); }
 
-// Writes the bytes a BLOB field receives. A memo stores text of its own
-// width, whatever the width of the value: text converted, never
-// reinterpreted. A text value that is no BLOB is read where it lies and
-// converted at most once.
-void WriteBlobValue(const TADLVariant& value, rtl::TField& field) {
-  std::unique_ptr<rtl::TStream> stream = field.DataSet()->CreateBlobStream(&field, rtl::bmWrite);
-  const auto write = [&stream](const void* data, std::size_t bytes) {
-    if (bytes > 0) stream->WriteBuffer(data, static_cast<int64_t>(bytes));
+// Writes the bytes a BLOB field receives, whole, as its setters do. A memo
+// stores text of its own width, whatever the width of the value: text
+// converted, never reinterpreted. A text value that is no BLOB is read
+// where it lies and converted at most once.
+void WriteBlobValue(const TADLVariant& value, rtl::TBlobField& field) {
+  const auto write = [&field](const void* data, std::size_t bytes) {
+    field.SetBlobBytes({static_cast<const uint8_t*>(data), bytes});
   };
   const rtl::TFieldType fieldType = field.DataType();
   const bool inPlace = IsTextValue(value) && !value.IsBlob();
@@ -145,7 +145,9 @@ void AssignVariantToField(const TADLVariant* value, rtl::TField& field) {
     case rtl::ftGraphic:
     case rtl::ftFmtMemo:
     case rtl::ftWideMemo:
-      WriteBlobValue(*value, field);
+      // Every field class of these types is a BLOB field.
+      ADL_ASSERT(field.IsBlob());
+      WriteBlobValue(*value, static_cast<rtl::TBlobField&>(field));
       return;
     case rtl::ftLargeint:
       field.SetAsLargeInt(value->AsInt64());

@@ -145,6 +145,8 @@ protected:
   std::unique_ptr<TADLStream> CreateBLOBStream(bool toInsert, int32_t fieldNo, TADLBLOBOpenMode openMode) override;
   void WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) override;
   bool ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& take) override;
+  // The table data makes the value's block from the bytes.
+  void WriteStoredBLOB(int32_t fieldNo, std::span<const uint8_t> bytes) override;
 
 private:
   // Raised ("Nil pointer occured") by an operation that needs the table on

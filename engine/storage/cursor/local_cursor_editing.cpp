@@ -118,6 +118,10 @@ bool TADLLocalCursor::ReadStoredBLOB(int32_t fieldNo, const TADLBLOBBytesSink& t
   return RequireTableData(CursorClosedCode).ReadStoredBLOB(*this, fieldNo, take);
 }
 
+void TADLLocalCursor::WriteStoredBLOB(int32_t fieldNo, std::span<const uint8_t> bytes) {
+  RequireTableData(CursorClosedCode).WriteBLOBValueToRecordBuffer(*this, fieldNo, bytes);
+}
+
 void TADLLocalCursor::WriteBLOBStreamToRecordBuffer(int32_t fieldNo, TADLStream& stream) {
   // Every stream in the cursor's list is one CreateBLOBStream made.
   auto& blobStream = static_cast<TADLLocalBLOBStream&>(stream);

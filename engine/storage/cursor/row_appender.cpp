@@ -270,17 +270,12 @@ void TADLRowAppender::WriteBLOB(int32_t fieldNo, const TADLFieldDef& def, std::s
     FTemporaryTable->AppendBLOBValue(FRecordBuffer, fieldNo, value);
     return;
   }
-  // The cursor's streams keep the value their own way.
+  // The cursor keeps the value its own way.
   FClearWhole = true;
-  // Other tables keep their BLOB values as the cursor's streams write them;
-  // the stream numbers fields as the cursor shows them.
+  // Other tables keep their BLOB values as the cursor writes them, which
+  // numbers fields as it shows them.
   if (FCursor.Flags().IsProjectionSet) RaiseWrongFieldKind(def);
-  AsCurrentRecord([&] {
-    TADLStream* stream = FCursor.InternalCreateBlobStream(true, fieldNo, bomWrite);
-    if (!value.empty()) stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
-    stream->SetModified(true);
-    FCursor.InternalCloseBLOB(fieldNo);
-  });
+  AsCurrentRecord([&] { FCursor.WriteBLOBValue(fieldNo, value); });
 }
 
 void TADLRowAppender::Post() {

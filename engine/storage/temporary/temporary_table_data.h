@@ -101,6 +101,10 @@ public:
   // In place while the BLOB file is in memory, else read once.
   bool ReadStoredBLOB(TADLCursor& cursor, int32_t fieldNo, const TADLBLOBBytesSink& take) override;
   void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, TADLCompressedBLOBStream& blobStream) override;
+  // Through this kind's write stream, which the BLOB file's item takes.
+  void WriteBLOBValueToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, std::span<const uint8_t> bytes) override {
+    WriteBLOBValueThroughStream(cursor, fieldNo, bytes);
+  }
   // Nothing: a value in the BLOB file is never released on its own.
   void ClearBLOBFieldInRecordBuffer(uint8_t* /*recordBuffer*/, int32_t /*fieldNo*/) override {}
   bool InsertRecord(TADLCursor& cursor) override;

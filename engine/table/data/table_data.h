@@ -29,6 +29,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -357,6 +358,11 @@ public:
   // owned by the buffer; 10117 when its bytes read short.
   virtual void WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
                                             TADLCompressedBLOBStream& blobStream);
+  // The field's whole new value in the cursor's current record buffer, as
+  // a write stream written with bytes and closed leaves it (NULL when
+  // empty): an uncompressed field's block made from bytes at once, a
+  // compressed one's through the stream that lays out its blocks.
+  virtual void WriteBLOBValueToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, std::span<const uint8_t> bytes);
   // Frees the block of a non-NULL BLOB field (10118 when the slot names
   // none) and makes the field NULL.
   virtual void ClearBLOBFieldInRecordBuffer(uint8_t* recordBuffer, int32_t fieldNo);
@@ -560,6 +566,9 @@ protected:
   void SetBLOBFieldsPresent(bool value) { FBLOBFieldsPresent = value; }
   // A record buffer of the table seen through the table's fields.
   TADLRecordView TableRecordView(uint8_t* recordBuffer) const;
+  // WriteBLOBValueToRecordBuffer through a write stream of the kind's own,
+  // written and handed to WriteBLOBFieldToRecordBuffer.
+  void WriteBLOBValueThroughStream(TADLCursor& cursor, int32_t fieldNo, std::span<const uint8_t> bytes);
   void NoteChange() {
     FChangeCount.fetch_add(1, std::memory_order_acq_rel);
     NotePageViewChange();
@@ -576,6 +585,11 @@ protected:
   bool FindKeyRecord(TADLCursor& cursor, TADLSearchCondition searchCondition, TADLFoundRecord* foundRecord = nullptr);
 
 private:
+  // The field's slot takes a new value block: its head (numBlocks,
+  // uncompressedSize) and size bytes that fill writes behind it, returning
+  // how many it wrote (10117 for fewer); an owned block before it is freed.
+  void PutBLOBBlock(uint8_t* recordBuffer, int32_t fieldNo, int32_t numBlocks, int64_t uncompressedSize, int64_t size,
+                    const std::function<int64_t(uint8_t*)>& fill);
   // Whether FindKeyRecord's search is a lookup of one key by one descent of
   // the cursor's index: an equality on every column of that index, and,
   // where the cursor filters, a key a unique index holds at most once.

@@ -59,25 +59,54 @@ std::unique_ptr<TADLCompressedBLOBStream> TADLTableData::InternalCreateBlobStrea
 void TADLTableData::WriteBLOBFieldToRecordBuffer(TADLCursor& cursor, int32_t fieldNo,
                                                  TADLCompressedBLOBStream& blobStream) {
   if (!blobStream.Modified()) return;
-  uint8_t* record = cursor.CurrentRecordBuffer();
+  rtl::TStream& data = blobStream.CompressedStream();
+  const TADLBLOBDescriptor& descriptor = blobStream.BLOBDescriptor();
+  PutBLOBBlock(cursor.CurrentRecordBuffer(), fieldNo, static_cast<int32_t>(descriptor.NumBlocks),
+               descriptor.UncompressedSize, blobStream.Size() == 0 ? 0 : data.Size(), [&](uint8_t* out) {
+                 data.Seek(0, rtl::soBeginning);
+                 return data.Read(out, data.Size());
+               });
+}
+
+void TADLTableData::WriteBLOBValueToRecordBuffer(TADLCursor& cursor, int32_t fieldNo, std::span<const uint8_t> bytes) {
+  const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
+  if (field.BLOBCompressionAlgorithm() != 0) {
+    WriteBLOBValueThroughStream(cursor, fieldNo, bytes);
+    return;
+  }
+  // Uncompressed, the block holds the bytes as they are: no stream needed.
+  if (field.BLOBBlockSize() == 0) throw EADLException(10420, msg::SStreamBlockSizeZero);
+  const auto size = static_cast<int64_t>(bytes.size());
+  PutBLOBBlock(cursor.CurrentRecordBuffer(), fieldNo, 0, size, size, [&](uint8_t* out) {
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return size;
+  });
+}
+
+void TADLTableData::WriteBLOBValueThroughStream(TADLCursor& cursor, int32_t fieldNo, std::span<const uint8_t> bytes) {
+  std::unique_ptr<TADLCompressedBLOBStream> stream = InternalCreateBlobStream(cursor, false, fieldNo, bomWrite);
+  if (!bytes.empty()) stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  stream->SetModified(true);
+  WriteBLOBFieldToRecordBuffer(cursor, fieldNo, *stream);
+}
+
+void TADLTableData::PutBLOBBlock(uint8_t* record, int32_t fieldNo, int32_t numBlocks, int64_t uncompressedSize,
+                                 int64_t size, const std::function<int64_t(uint8_t*)>& fill) {
   const TADLRecordView view = TableRecordView(record);
   const TADLFieldDef& field = *FFieldManager->FieldDefs().GetDef(fieldNo);
   const std::span<uint8_t> slot = view.FieldBytes(field);
   if (IsBLOBSlotModified(slot)) ClearBLOBFieldInRecordBuffer(record, fieldNo);
-  if (blobStream.Size() == 0) {
+  if (size == 0) {
     WriteBLOBHandle(slot, NoBLOBHandle);
     view.SetFieldNull(fieldNo, true);
     return;
   }
-  rtl::TStream& data = blobStream.CompressedStream();
-  const int64_t size = data.Size();
   ValueBlockPtr block = AllocValueBlock(size + BLOBBlockHeadSize);
   const std::span<uint8_t> bytes(static_cast<uint8_t*>(block.get()), static_cast<std::size_t>(size + BLOBBlockHeadSize));
   rtl::TByteWriter head(bytes);
-  head.Write(static_cast<int32_t>(blobStream.BLOBDescriptor().NumBlocks));
-  head.Write(blobStream.BLOBDescriptor().UncompressedSize);
-  data.Seek(0, rtl::soBeginning);
-  const int64_t read = data.Read(bytes.data() + BLOBBlockHeadSize, size);
+  head.Write(numBlocks);
+  head.Write(uncompressedSize);
+  const int64_t read = fill(bytes.data() + BLOBBlockHeadSize);
   if (read != size) {
     if (EncryptionInUse) std::memset(bytes.data(), 0, bytes.size());
     throw EADLException(10117, msg::SCannotReadFromStream, {int64_t{0}, size, size, read});

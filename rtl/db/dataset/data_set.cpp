@@ -9,6 +9,7 @@
 #include "rtl/db/field/field_names.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/base/assert.h"
+#include "rtl/text/text_case.h"
 
 namespace rtl {
 
@@ -156,8 +157,10 @@ void TDataSet::DestroyFields() { FFields->Clear(); }
 void TDataSet::BindFields(bool binding) {
   FCalcFieldsSize = 0;
   FInternalCalcFields = false;
+  int position = 0;
   for (const auto& owned : *FFields) {
     TField* field = owned.get();
+    const int hint = position++;
     if (!binding) {
       field->Bind(false);
       field->FFieldNo = 0;
@@ -170,7 +173,10 @@ void TDataSet::BindFields(bool binding) {
       field->FOffset = FCalcFieldsSize;
       FCalcFieldsSize += field->DataSize() + 1;  // has-value byte, then the value
     } else {
-      int index = FFieldDefs->IndexOf(field->FieldName());
+      // Fields made from the definitions stand in their order: the one in
+      // the field's place is tried first (names are unique in both lists).
+      const bool inPlace = hint < FFieldDefs->Count() && SameText(FFieldDefs->Items(hint)->Name(), field->FieldName());
+      const int index = inPlace ? hint : FFieldDefs->IndexOf(field->FieldName());
       if (index < 0) DatabaseErrorFmt(dbmsg::SFieldNotFound, {field->DisplayName()}, this);
       TFieldDef* def = FFieldDefs->Items(index);
       if (!CompatibleTypes(field->DataType(), def->DataType()))

@@ -200,6 +200,9 @@ public:
   virtual bool ReadBlobBytes(TField*, const std::function<void(std::span<const uint8_t>)>& /*take*/) {
     return false;
   }
+  // Writes the BLOB field's whole value without a stream where the
+  // descendant can; false leaves it to CreateBlobStream.
+  virtual bool WriteBlobBytes(TField*, std::span<const uint8_t> /*bytes*/) { return false; }
   virtual void CloseBlob(TField*) {}
   // Reads the cursor's current record into `buffer`; false when it cannot.
   virtual bool GetCurrentRecord(TRecordBuffer) { return false; }

@@ -36,9 +36,12 @@ std::vector<uint8_t> TBlobField::GetAsBytes() {
   return bytes;
 }
 
-void TBlobField::SetAsBytes(const std::vector<uint8_t>& value) {
+void TBlobField::SetAsBytes(const std::vector<uint8_t>& value) { SetBlobBytes(value); }
+
+void TBlobField::SetBlobBytes(std::span<const uint8_t> bytes) {
+  if (DataSet() != nullptr && DataSet()->WriteBlobBytes(this, bytes)) return;
   std::unique_ptr<TStream> stream = OpenStream(bmWrite);
-  stream->WriteBuffer(value.data(), static_cast<int64_t>(value.size()));
+  stream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 AnsiString TBlobField::GetAsAnsiString() {

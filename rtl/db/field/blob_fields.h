@@ -25,6 +25,10 @@ public:
   void SetAsBytes(const std::vector<uint8_t>& value) override;
   void SetAsAnsiString(const AnsiString& value) override;
   void SetAsString(const std::u16string& value) override { SetAsAnsiString(WideToAnsi(value)); }
+  // The field's whole value as bytes: written by the dataset without a
+  // stream where it can, else through a write stream. Every setter ends
+  // here, and so do writers that hold the bytes already.
+  void SetBlobBytes(std::span<const uint8_t> bytes);
   // Set by the dataset's BLOB stream when it changed the value; cleared
   // when the field is bound or unbound.
   bool Modified() const { return FModified; }

@@ -4,7 +4,8 @@
 // (over a page, on a chain, and within one) kept, changed and shortened,
 // and deletes of rows with long texts: after each statement the rows read
 // back as a model has them, each row is found through each index by its
-// key, and the file's consistency check is clean.
+// key, and the file's consistency check is clean. Memo columns of either
+// width take every kind of value, and a refused one leaves the row.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/error/exception.h"
 #include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
+#include "rtl/db/field/field.h"
 #include "rtl/text/code_page.h"
 #include "support/dataset_fixture.h"
 #include "support/operator_result_rows.h"
@@ -102,6 +105,9 @@ protected:
       EXPECT_EQ(Rows("SELECT E_KEY FROM Entries WHERE E_Category = '" + e.Category + "' AND E_KEY = '" + key + "'"),
                 one);
     }
+    CheckFileAndReopen();
+  }
+  void CheckFileAndReopen() {
     Database->Close();
     EXPECT_EQ(test::workload::CheckFile(FileName), std::vector<std::u16string>{});
     Database.reset();
@@ -172,6 +178,66 @@ TEST_F(RowChangeStatementsTest, DeletesOfRowsWithLongTexts) {
   Execute("DELETE FROM Entries");
   Model.clear();
   ExpectAsModel();
+}
+
+TEST_F(RowChangeStatementsTest, MemoValuesOfEitherWidth) {
+  Execute(
+      "CREATE TABLE Notes (N_KEY WideString(10) NOT NULL, N_Wide WideMemo, N_Ansi Memo, N_Short WideString(4), "
+      "PRIMARY KEY [IDX_PRIMARY] (N_KEY))");
+  Execute("INSERT INTO Notes VALUES ('N1', 'first', 'first', 'ab')");
+  using TText = std::optional<std::u16string>;
+  const auto read = [&] {
+    TADLQuery query(nullptr);
+    query.SetDatabaseName("RowChanges");
+    query.SQL().SetText(u"SELECT N_Wide, N_Ansi, N_Short FROM Notes WHERE N_KEY = 'N1'");
+    query.Open();
+    std::vector<TText> row;
+    for (const char16_t* name : {u"N_Wide", u"N_Ansi", u"N_Short"}) {
+      rtl::TField& field = *query.FieldByName(name);
+      row.push_back(field.IsNull() ? std::nullopt : TText(field.AsString()));
+    }
+    return row;
+  };
+  // An 8-bit memo holds what its code page keeps of a text.
+  const auto kept = [](const std::u16string& text) { return rtl::AnsiToWide(rtl::WideToAnsi(text)); };
+  const std::u16string long1 = rtl::Utf8ToWide(Text(20000, 'p'));
+  const std::u16string long2 = rtl::Utf8ToWide(Text(9000, 'q'));
+  const std::u16string wide = u"\u03a9\u03bc\u03ad\u03b3\u03b1 \u00fc";
+  const struct {
+    const char* What;
+    std::u16string Value;  // as SQL
+    TText Text;            // as the wide memo reads it; the 8-bit one reads what it keeps
+  } cases[] = {
+      {"short", u"'short'", u"short"},
+      {"across value pages", u"'" + long1 + u"'", long1},
+      {"shrunk but long", u"'" + long2 + u"'", long2},
+      {"unchanged", u"'" + long2 + u"'", long2},
+      {"shrunk to one character", u"'s'", u"s"},
+      {"8-bit characters", u"'Gr\u00fc\u00dfe caf\u00e9'", u"Gr\u00fc\u00dfe caf\u00e9"},
+      {"wide characters", u"'" + wide + u"'", wide},
+      {"empty, read as NULL", u"''", std::nullopt},
+      {"NULL", u"NULL", std::nullopt},
+      {"grown from NULL", u"'" + long1 + u"'", long1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Execute(rtl::WideToUtf8(u"UPDATE Notes SET N_Wide = " + c.Value + u", N_Ansi = " + c.Value +
+                            u" WHERE N_KEY = 'N1'"));
+    EXPECT_EQ(read(), (std::vector<TText>{c.Text, c.Text ? TText(kept(*c.Text)) : std::nullopt, u"ab"}));
+    CheckFileAndReopen();
+  }
+  // A value the row cannot take after the memos were written: the row and
+  // its memos stay, and their new blocks are not left behind.
+  const std::vector<TText> before = read();
+  try {
+    Execute("UPDATE Notes SET N_Wide = 'changed', N_Ansi = 'changed', N_Short = 'too long' WHERE N_KEY = 'N1'");
+    ADD_FAILURE() << "a value too long for its column was taken";
+  } catch (const EADLException& e) {
+    EXPECT_EQ(e.NativeError(), 30358);
+  }
+  EXPECT_EQ(read(), before);
+  CheckFileAndReopen();
+  EXPECT_EQ(read(), before);
 }
 
 }  // namespace
