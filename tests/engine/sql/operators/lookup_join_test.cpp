@@ -529,7 +529,8 @@ TEST_P(LookupJoinKeysTest, RowsFollowTheKeysOfTheLookedUpTable) {
 // Keys looked up across a table of many index leaves, by its text primary
 // key and its unique integer index: in key order (each lookup on the last
 // one's leaf, up to its ends), between two stored keys, scattered, below
-// and above every key, NULL, and differing in case only. Then a run of
+// and above every key, NULL, differing in case only, and filling its
+// column. Then a run of
 // rows is deleted (leaves merge) and keys inserted between the others
 // (leaves split), and the same query finds what a scan of the table would.
 TEST_P(LookupJoinKeysTest, KeysAcrossLeavesBeforeAndAfterTheTreeChanges) {
@@ -550,6 +551,9 @@ TEST_P(LookupJoinKeysTest, KeysAcrossLeavesBeforeAndAfterTheTreeChanges) {
               std::to_string(value) + "'); ";
   };
   for (int k = 0; k < 600; ++k) insert(k * 3);
+  // A code that fills its column has no terminator where it is stored.
+  const std::string full(60, 'Z');
+  script += "INSERT INTO LkLeaf VALUES ('" + full + "', 9999, 'full')";
   FDatabase.Execute(script);
   TADLQuery query(nullptr);
   FDatabase.Place(query);
@@ -580,8 +584,10 @@ TEST_P(LookupJoinKeysTest, KeysAcrossLeavesBeforeAndAfterTheTreeChanges) {
       // NULL keys, and a code that differs from a stored one in case only.
       fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", NULL, NULL); ";
       expected.push_back(std::to_string(id) + "|NULL|NULL");
-      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", 'key 00003', 3)";
+      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", 'key 00003', 3); ";
       expected.push_back(std::to_string(id) + "|NULL|" + (stored.count(3) != 0 ? "n3" : "NULL"));
+      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", '" + full + "', 9999)";
+      expected.push_back(std::to_string(id) + "|full|full");
       FDatabase.Execute(fill);
       EXPECT_EQ(Rows(query), expected);
       const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
