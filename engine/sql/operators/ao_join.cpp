@@ -60,6 +60,22 @@ bool SameKeyBytes(const TADLVariant& a, const TADLVariant& b) {
          a.DataSize() == b.DataSize() && std::memcmp(a.PData(), b.PData(), static_cast<std::size_t>(a.DataSize())) == 0;
 }
 
+// Whether a field's bytes where a record holds it (to the field's end, no
+// data for NULL) are a value's bytes in the field's type: then the two are
+// equal. A text value counts only when it ends with its terminator, which
+// the field's bytes then hold at the same place.
+bool FieldHoldsValueBytes(const TADLFieldDef& def, std::span<const uint8_t> bytes, const TADLVariant& value) {
+  if (bytes.data() == nullptr || value.IsNull() || value.IsBlob() || def.BaseFieldType() != value.DataType())
+    return false;
+  const auto size = static_cast<std::size_t>(value.DataSize());
+  if (size > bytes.size() || std::memcmp(bytes.data(), value.PData(), size) != 0) return false;
+  if (!IsCharacterFieldType(def.BaseFieldType())) return size == bytes.size();
+  const std::size_t unit = IsWideStringFieldType(def.BaseFieldType()) ? 2 : 1;
+  if (size < unit || size % unit != 0) return false;
+  const auto* end = static_cast<const uint8_t*>(value.PData()) + size;
+  return std::all_of(end - unit, end, [](uint8_t byte) { return byte == 0; });
+}
+
 // The rows a child is expected to deliver, -1 when only a pass over a
 // filtered table would tell: an outer join not materialised yields at
 // least those of the side it keeps whole; an inner one is taken to be as
@@ -585,7 +601,22 @@ bool TADLAOJoin::FirstMatch() {
   return FOnMatch;
 }
 
+bool TADLAOJoin::LookedUpRowHoldsKeyBytes() const {
+  const std::vector<TADLFieldPath>& paths = FKeyPaths[FScanLeft ? 1 : 0];
+  for (std::size_t k = 0; k < FKey.size(); ++k) {
+    const TADLRowValueSource source = paths[k].Locate();
+    if (source.Kind != TADLRowValueSource::rvsDatasetField) return false;
+    std::span<uint8_t> bytes;
+    const TADLFieldDef* def = source.Dataset->FieldValueBytes(source.FieldNo, bytes);
+    if (def == nullptr || !FieldHoldsValueBytes(*def, bytes, *FKey[k])) return false;
+  }
+  return true;
+}
+
 bool TADLAOJoin::LookedUpRowMatches() {
+  // The found row mostly holds the key's very bytes: no value of its own
+  // is made for them.
+  if (LookedUpRowHoldsKeyBytes()) return true;
   if (!ReadKey(Searched(), !FScanLeft, FLookupRowKey, nullptr)) return false;
   for (std::size_t k = 0; k < FKey.size(); ++k) {
     const TADLVariant& stored = *FLookupRowKey[k];

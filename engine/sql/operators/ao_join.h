@@ -167,6 +167,9 @@ private:
   bool SkipToLookedUpMatch();
   // Whether the looked-up table's row has the scanned row's join values.
   bool LookedUpRowMatches();
+  // Each key column of the row looked up holds the bytes of the key's value
+  // in the value's type: the row matches without a value read from it.
+  bool LookedUpRowHoldsKeyBytes() const;
   // Moves to the next row of the join; fresh: the scanned side stands on a
   // row not yet looked up.
   void Advance(bool fresh);

@@ -816,8 +816,9 @@ bool TADLTableData::LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondi
     GetRecordByNavigationInfo(sessionID, info);
     return info.GetRecordResult == grrOK && info.RecordID == found;
   };
-  // The filters' test reads only the columns they look at, into a scratch
-  // buffer: most records a filtered lookup meets fail it.
+  // The filters' test reads only the columns they look at: most records a
+  // filtered lookup meets fail it. They are read into the found record's
+  // room, which a pass then fills whole, or else into a scratch buffer.
   const auto passes = [&] {
     // One filter's own set serves as it is, kept by the filter.
     std::vector<bool> merged;
@@ -826,18 +827,18 @@ bool TADLTableData::LookUpWholeKey(TADLCursor& cursor, const TADLScanSearchCondi
       merged = *fieldsRead;
       fieldsRead = filters[1]->MarkFieldsRead(&cursor, merged) ? &merged : nullptr;
     }
+    const auto test = [&](uint8_t* buffer) {
+      if (!read(buffer, fieldsRead)) return false;
+      for (TADLExpression* filter : filters) {
+        filter->AssignCursorBuffer(buffer);
+        if (!filter->GetResult()) return false;
+      }
+      return true;
+    };
+    if (foundRecord != nullptr) return test(foundRecord->Buffer);
     TADLRecordBufferCache& cache = *RecordBufferCache();
     uint8_t* const scratch = cache.GetBuffer();
-    return rtl::Finally(
-        [&] {
-          if (!read(scratch, fieldsRead)) return false;
-          for (TADLExpression* filter : filters) {
-            filter->AssignCursorBuffer(scratch);
-            if (!filter->GetResult()) return false;
-          }
-          return true;
-        },
-        [&] { cache.FreeBuffer(scratch); });
+    return rtl::Finally([&] { return test(scratch); }, [&] { cache.FreeBuffer(scratch); });
   };
   // A found record read whole is one read batch: its values mostly share a
   // value page, then taken from the cache once.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -590,6 +591,112 @@ TEST_P(LookupJoinKeysTest, LookedUpTablesShowTheRowsTheirJoinsPositioned) {
     check(c.After);
     FDatabase.Execute("UPDATE LkTarget SET Name = 'name 3' WHERE Code = 'T3'; UPDATE LkSource SET Num = 30 WHERE Id = 2");
   }
+}
+
+// Keys looked up across a table of many index leaves, by its text primary
+// key and its unique integer index: in key order (each lookup on the last
+// one's leaf, up to its ends), between two stored keys, scattered, below
+// and above every key, NULL, differing in case only, and filling its
+// column. Then a run of
+// rows is deleted (leaves merge) and keys inserted between the others
+// (leaves split), and the same query finds what a scan of the table would.
+TEST_P(LookupJoinKeysTest, KeysAcrossLeavesBeforeAndAfterTheTreeChanges) {
+  // Wide codes make small leaves. A stored key is its number times three.
+  FDatabase.Execute(
+      "CREATE TABLE LkLeaf (Code WideString(60) NOT NULL, Num Integer, Name WideString(20), PRIMARY KEY (Code)); "
+      "CREATE UNIQUE INDEX LkLeafNum ON LkLeaf (Num); "
+      "CREATE TABLE LkProbe (Id Integer NOT NULL, Code WideString(60), Num Integer, PRIMARY KEY (Id))");
+  const auto code = [](int value) {
+    std::string digits = std::to_string(value);
+    return "Key " + std::string(5 - digits.size(), '0') + digits;
+  };
+  std::map<int, std::string> stored;  // by Num, as a scan finds them
+  std::string script;
+  const auto insert = [&](int value) {
+    stored[value] = "n" + std::to_string(value);
+    script += "INSERT INTO LkLeaf VALUES ('" + code(value) + "', " + std::to_string(value) + ", 'n" +
+              std::to_string(value) + "'); ";
+  };
+  for (int k = 0; k < 600; ++k) insert(k * 3);
+  // A code that fills its column has no terminator where it is stored.
+  const std::string full(60, 'Z');
+  script += "INSERT INTO LkLeaf VALUES ('" + full + "', 9999, 'full')";
+  FDatabase.Execute(script);
+  TADLQuery query(nullptr);
+  FDatabase.Place(query);
+  query.SQL().SetText(
+      u"SELECT p.Id, a.Name AS ByCode, b.Name AS ByNum FROM LkProbe p LEFT JOIN LkLeaf a ON a.Code = p.Code "
+      u"LEFT JOIN LkLeaf b ON b.Num = p.Num ORDER BY p.Id");
+  // Each probe set stays smaller than the table, so that looking up pays.
+  std::vector<std::vector<int>> probes(3);
+  for (int k = 0; k < 300; ++k) probes[0].push_back(k * 3);
+  for (int k = 0; k < 200; ++k) probes[0].push_back(k * 3 + 1);
+  for (int k = 300; k < 600; ++k) probes[1].push_back(k * 3);
+  for (int k = 400; k < 600; ++k) probes[1].push_back(k * 3 + 2);
+  for (int i = 0; i < 300; ++i) probes[2].push_back((i * 37) % 600 * 3);
+  probes[2].insert(probes[2].end(), {-1, 1800, 5000});
+  const auto check = [&](const char* when) {
+    for (std::size_t set = 0; set < probes.size(); ++set) {
+      SCOPED_TRACE(std::string(when) + ", probe set " + std::to_string(set));
+      std::string fill = "DELETE FROM LkProbe; ";
+      std::vector<std::string> expected;
+      int id = 0;
+      for (const int value : probes[set]) {
+        fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", '" + code(value) + "', " +
+                std::to_string(value) + "); ";
+        const auto found = stored.find(value);
+        const std::string name = found != stored.end() ? found->second : "NULL";
+        expected.push_back(std::to_string(id) + "|" + name + "|" + name);
+      }
+      // NULL keys, and a code that differs from a stored one in case only.
+      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", NULL, NULL); ";
+      expected.push_back(std::to_string(id) + "|NULL|NULL");
+      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", 'key 00003', 3); ";
+      expected.push_back(std::to_string(id) + "|NULL|" + (stored.count(3) != 0 ? "n3" : "NULL"));
+      fill += "INSERT INTO LkProbe VALUES (" + std::to_string(++id) + ", '" + full + "', 9999)";
+      expected.push_back(std::to_string(id) + "|full|full");
+      FDatabase.Execute(fill);
+      EXPECT_EQ(Rows(query), expected);
+      const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
+      auto* root =
+          dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+      ASSERT_NE(root, nullptr);
+      auto* first = dynamic_cast<const TADLAOJoin*>(root->Left());
+      ASSERT_NE(first, nullptr);
+      EXPECT_TRUE(root->LookedUp() && first->LookedUp());
+    }
+  };
+  check("as built");
+  script = "DELETE FROM LkLeaf WHERE Num >= 300 AND Num < 600; ";
+  for (auto it = stored.lower_bound(300); it != stored.end() && it->first < 600;) it = stored.erase(it);
+  for (int k = 400; k < 500; ++k) insert(k * 3 + 2);
+  FDatabase.Execute(script);
+  check("after deletes and inserts");
+  query.Close();
+  FDatabase.Execute("DROP TABLE LkLeaf; DROP TABLE LkProbe");
+}
+
+// A filtered table looked up by its text primary key: most keys found
+// fail the filter, and a key that passes gives its row whole.
+TEST_P(LookupJoinKeysTest, FilteredLookupsGiveWholeRows) {
+  TADLQuery query(nullptr);
+  FDatabase.Place(query);
+  query.SQL().SetText(
+      u"SELECT s.Id, t.Code, t.Num, t.Name FROM LkSource s INNER JOIN LkTarget t ON t.Code = s.Code "
+      u"WHERE t.Name LIKE '%3' ORDER BY s.Id");
+  std::vector<std::string> rows;
+  query.Open();
+  for (query.First(); !query.Eof(); query.Next()) {
+    std::string row;
+    for (const char16_t* name : {u"Id", u"Code", u"Num", u"Name"})
+      row += (row.empty() ? "" : "|") + rtl::WideToAnsi(query.FieldByName(name)->AsString());
+    rows.push_back(row);
+  }
+  const auto& processor = static_cast<const TADLLocalSQLProcessor&>(*query.StmtHandle());
+  auto* root = dynamic_cast<const TADLAOJoin*>(static_cast<const TADLSQLCursorCommand&>(*processor.Query()).RootAO());
+  ASSERT_NE(root, nullptr);
+  EXPECT_TRUE(root->LookedUp());
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|T3|30|name 3", "2|T3|30|name 3", "6|T63|630|name 63"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, LookupJoinKeysTest, ::testing::Values(false, true),
