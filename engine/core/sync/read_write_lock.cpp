@@ -48,29 +48,29 @@ void TADLReadWriteThreadSyncByCriticalSections::WaitAndLockForWrite() { WaitAndL
 
 void TADLReadWriteThreadSyncByCriticalSections::WaitAndLock(bool write) {
   const int32_t thread = CallingThread();
-  // Levels change once per step; waking more often than that (or than every
-  // 10 ms) only matters when the lock changes, which notifies.
-  const uint32_t levelStep = FMaxWaitTime <= 255 ? 1 : FMaxWaitTime / 255 + 1;
-  const auto pollPeriod = std::chrono::milliseconds(std::clamp<uint32_t>(levelStep, 1, 10));
   std::unique_lock lock(FSect);
   // Our own read hold would keep the write lock away until the limit.
   if (write && FActive > 0 && FindReadHolds(thread) != FReadHolds.end())
     throw EADLException(12363, msg::SLockTimeoutExceeded, {0, FMaxWaitTime});
   uint8_t& maxWaitLevel = write ? FMaxWaitWriteLevel : FMaxWaitReadLevel;
-  // The first attempt has waited no time; the clock is read only once it is
-  // refused, which keeps the uncontended path off the tick source.
+  // The first attempt has waited no time, and most are granted: the clock
+  // and the timing of a wait are looked at only once it is refused.
   uint8_t level = GetWaitLevelAt(0, 0, FMaxWaitTime);
-  uint32_t start = 0;
-  for (bool first = true;; first = false) {
-    if (TryGrant(write, level, thread)) {
-      maxWaitLevel = 0;
-      NotifyWaiters();
-      return;
-    }
+  const auto granted = [&] {
+    if (!TryGrant(write, level, thread)) return false;
+    maxWaitLevel = 0;
+    NotifyWaiters();
+    return true;
+  };
+  if (granted()) return;
+  // Levels change once per step; waking more often than that (or than every
+  // 10 ms) only matters when the lock changes, which notifies.
+  const uint32_t levelStep = FMaxWaitTime <= 255 ? 1 : FMaxWaitTime / 255 + 1;
+  const auto pollPeriod = std::chrono::milliseconds(std::clamp<uint32_t>(levelStep, 1, 10));
+  const uint32_t start = GetCurrentTicks();
+  for (uint32_t now = start;; now = GetCurrentTicks()) {
     maxWaitLevel = std::max(maxWaitLevel, level);
-    uint32_t now = GetCurrentTicks();
-    if (first) start = now;
-    uint32_t elapsed = GetTicksElapsed(now, start);
+    const uint32_t elapsed = GetTicksElapsed(now, start);
     if (elapsed > FMaxWaitTime) {
       // Withdraw our claim: left standing it would hold every newcomer of
       // this kind back for the whole limit.
@@ -83,6 +83,7 @@ void TADLReadWriteThreadSyncByCriticalSections::WaitAndLock(bool write) {
     FChanged.wait_for(lock, pollPeriod);
     --FWaiting;
     level = GetWaitLevel(start, FMaxWaitTime);
+    if (granted()) return;
   }
 }
 

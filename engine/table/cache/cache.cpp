@@ -68,7 +68,10 @@ TADLCache::TADLCache(TADLPageManager* pageManager, TADLCache* parentCache)
 TADLCache::~TADLCache() {
   UnregisterCache(this, LParentCache == nullptr);
   try {
-    ClearAllSharedPages();
+    // Out of the manager's lists nobody else reaches the cache: its lists
+    // are read without the lock, and an empty one (a result table's, most
+    // often) is not cleared under it.
+    if (FSharedPages->Count() > 0 || !FParkedPages.empty()) ClearAllSharedPages();
     CancelChanges();
   } catch (const rtl::Exception&) {
     Discard();

@@ -123,19 +123,33 @@ void TADLDatabaseData::FreeHeldTableData(TADLTableData& tableData) {
 
 void TADLDatabaseData::DeleteTableData(TADLTableData& tableData) {
   TADLThreadSyncGuard guard(FThreadSync, true);
+  // Counted before the mark: a holder that sees the mark go with its last
+  // hold then sees a count and waits for this lock to free.
+  FDeletedTableDataCount.fetch_add(1);
   tableData.MarkDeleted();
   if (std::unique_ptr<TADLTableData> listed = TakeTableData(FTableDataList, &tableData))
     FDeletedTableDataList.push_back(std::move(listed));
+  FDeletedTableDataCount.store(FDeletedTableDataList.size());
 }
 
 void TADLDatabaseData::FreeDeletedTableData() {
+  if (FDeletedTableDataCount.load() == 0) return;
   // Declared before the guard: freed once the lock is released.
   std::vector<std::unique_ptr<TADLTableData>> freed;
   TADLThreadSyncGuard guard(FThreadSync, true);
-  auto unheld = std::stable_partition(FDeletedTableDataList.begin(), FDeletedTableDataList.end(),
-                                      [](const auto& tableData) { return tableData->IsHeld(); });
-  std::move(unheld, FDeletedTableDataList.end(), std::back_inserter(freed));
-  FDeletedTableDataList.erase(unheld, FDeletedTableDataList.end());
+  freed.reserve(FDeletedTableDataList.size());
+  // The held ones stay, in their order.
+  std::size_t kept = 0;
+  for (std::unique_ptr<TADLTableData>& tableData : FDeletedTableDataList) {
+    if (!tableData->IsHeld()) {
+      freed.push_back(std::move(tableData));
+    } else {
+      std::unique_ptr<TADLTableData>& slot = FDeletedTableDataList[kept++];
+      if (&slot != &tableData) slot = std::move(tableData);
+    }
+  }
+  FDeletedTableDataList.resize(kept);
+  FDeletedTableDataCount.store(kept);
 }
 
 int32_t TADLDatabaseData::DeletedTableDataCount() {
@@ -192,7 +206,10 @@ std::unique_ptr<TADLTableData> TADLDatabaseData::TakeTableData(std::vector<std::
 std::unique_ptr<TADLTableData> TADLDatabaseData::RemoveTableData(TADLTableData* tableData) {
   TADLThreadSyncGuard guard(FThreadSync, true);
   std::unique_ptr<TADLTableData> result = TakeTableData(FTableDataList, tableData);
-  return result ? std::move(result) : TakeTableData(FDeletedTableDataList, tableData);
+  if (result) return result;
+  result = TakeTableData(FDeletedTableDataList, tableData);
+  FDeletedTableDataCount.store(FDeletedTableDataList.size());
+  return result;
 }
 
 void TADLDatabaseData::FreeAllTableData() {
@@ -202,6 +219,7 @@ void TADLDatabaseData::FreeAllTableData() {
     freed.swap(FTableDataList);
     std::move(FDeletedTableDataList.begin(), FDeletedTableDataList.end(), std::back_inserter(freed));
     FDeletedTableDataList.clear();
+    FDeletedTableDataCount.store(0);
   }
   for (auto& tableData : freed) tableData.reset();
 }

@@ -23,6 +23,7 @@
 // thread may draw one whatever it holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -232,6 +233,12 @@ private:
   std::vector<TADLBaseSession*> FSessionList;
   std::vector<std::unique_ptr<TADLTableData>> FTableDataList;
   std::vector<std::unique_ptr<TADLTableData>> FDeletedTableDataList;
+  // The deleted list's size, set under the lock with every change of it, so
+  // that a free with nothing to free (most calls: every temporary table's
+  // close and create asks) takes no lock. A delete raises it before it sets
+  // the deleted mark: whoever sees the mark (its last hold going) sees the
+  // count too, and waits for the lock that the delete still holds.
+  std::atomic<std::size_t> FDeletedTableDataCount{0};
   std::string FDatabaseName;
   std::u16string FDatabaseNameUnicode;
   std::mutex FObjectIdSync;

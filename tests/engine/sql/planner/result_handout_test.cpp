@@ -19,6 +19,7 @@
 #include "support/dataset_fixture.h"
 #include "support/memory_queries.h"
 #include "support/operator_result_rows.h"
+#include "support/raised_error.h"
 
 namespace adl::test {
 namespace {
@@ -188,6 +189,31 @@ TEST_F(ResultHandOutTest, ResultsOpenedAgainAndSideBySide) {
   first.reset();
   second->Close();
   EXPECT_EQ(TemporaryTableCount(), tablesBefore);
+}
+
+// Every shape closed part-way through its rows, live or not, several times
+// in a row, and a statement that fails while it fills its result: none
+// leaves a temporary table behind, nor a deleted one still waiting to be
+// freed (the sanitizer build's leak check sees the rest).
+TEST_F(ResultHandOutTest, ClosedAndFailedStatementsLeaveNoTemporaryTable) {
+  TADLDatabaseData& temporary = *FindDatabaseData(false, true, "TEMP", u"");
+  const std::size_t tablesBefore = TemporaryTableCount();
+  for (const std::u16string& sql : Shapes()) {
+    for (const bool live : {false, true, false}) {
+      std::unique_ptr<TADLQuery> query = Open(sql, live);
+      query->Next();
+      query->Close();
+      EXPECT_EQ(TemporaryTableCount(), tablesBefore) << rtl::WideToAnsi(sql);
+      EXPECT_EQ(temporary.DeletedTableDataCount(), 0) << rtl::WideToAnsi(sql);
+      query->Open();
+      query.reset();
+      EXPECT_EQ(TemporaryTableCount(), tablesBefore) << rtl::WideToAnsi(sql);
+    }
+  }
+  // The third row divides by zero, with the fill under way.
+  EXPECT_NE(CodeOf([] { Open(u"SELECT id, 10 / (id - 3) AS q FROM kb ORDER BY id", false); }), 0);
+  EXPECT_EQ(TemporaryTableCount(), tablesBefore);
+  EXPECT_EQ(temporary.DeletedTableDataCount(), 0);
 }
 
 // A statement with a parameter keeps its result table for the next run,

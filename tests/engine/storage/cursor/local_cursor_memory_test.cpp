@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/record/blob_handles.h"
@@ -104,6 +105,39 @@ TEST_F(LocalCursorMemoryTest, ATableDroppedWhileHeldLeavesAtOnceAndGoesWithTheLa
   held->LetGo();
   EXPECT_EQ(database.DeletedTableDataCount(), 0);
   EXPECT_EQ(Keys(renewed), (std::vector<int32_t>{2}));
+}
+
+// Several tables dropped while held wait together; each goes with its own
+// last hold, whatever the order, and those still held stay refused.
+TEST_F(LocalCursorMemoryTest, TablesDroppedWhileHeldGoEachWithItsLastHoldInAnyOrder) {
+  TADLDatabaseData& database = *Session.DatabaseData();
+  const std::vector<std::u16string> names{u"T", u"Other", u"Saved"};
+  std::vector<std::pair<TADLLocalCursor*, TADLTableData*>> holds;
+  for (const std::u16string& name : names) {
+    TADLLocalCursor& creator = NewCursor(name);
+    CreateAndOpen(creator, false);
+    creator.CloseTable();
+    TADLLocalCursor& holder = NewCursor(name);
+    holds.emplace_back(&holder, database.HoldTableData(holder, TTableDataLookup::Find));
+    ASSERT_NE(holds.back().second, nullptr);
+    NewCursor(name).DeleteTable(false);
+  }
+  EXPECT_EQ(database.DeletedTableDataCount(), 3);
+
+  // The middle one first: the last moves up past the gap it leaves.
+  int32_t waiting = 3;
+  for (const std::size_t goes : {std::size_t{1}, std::size_t{2}, std::size_t{0}}) {
+    holds[goes].second->LetGo();
+    holds[goes].second = nullptr;
+    EXPECT_EQ(database.DeletedTableDataCount(), --waiting);
+    for (const auto& [holder, held] : holds) {
+      if (held != nullptr) {
+        EXPECT_EQ(CodeOf([&] { held->OpenTable(*holder); }), 12434);
+      }
+    }
+  }
+  database.FreeDeletedTableData();
+  EXPECT_EQ(database.DeletedTableDataCount(), 0);
 }
 
 // A closed cursor keeps the table data it created; once another cursor has
