@@ -507,9 +507,9 @@ void TADLDataSet::ApplyProjection(const TADLWideStringList& fieldNamesList, cons
   TADLCursor& cursor = RequiredHandle(10320);
   cursor.Flags().SettingProjection = false;
   FIsProjectionSet = false;
-  bool same = FAdvFieldDefs.Get().Count() == fieldNamesList.Count();
-  for (int32_t i = 0; same && i < FAdvFieldDefs.Get().Count(); ++i)
-    same = i < aliasList.Count() && FAdvFieldDefs.Get().GetDef(i)->Name == aliasList.Strings(i);
+  const int32_t count = FAdvFieldDefs.Get().Count();
+  bool same = count == fieldNamesList.Count() && count <= aliasList.Count();
+  for (int32_t i = 0; same && i < count; ++i) same = FAdvFieldDefs.Get().GetDef(i)->Name == aliasList.Strings(i);
   if (same) return;
   cursor.ApplyProjection(fieldNamesList, aliasList);
   cursor.Flags().SettingProjection = true;

@@ -355,23 +355,29 @@ void TADLLocalCursor::DisableRecordBitmap() {
 }
 
 void TADLLocalCursor::ApplyProjection(const TADLWideStringList& fieldNamesList, const TADLWideStringList& aliasList) {
-  if (fieldNamesList.Count() != aliasList.Count())
-    throw EADLException(10321, msg::SDifferentListsLength, {fieldNamesList.Count(), aliasList.Count()});
-  if (fieldNamesList.Count() == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
+  // Each Count and Strings of the lists takes their lock: read once.
+  const int32_t count = fieldNamesList.Count();
+  if (count != aliasList.Count())
+    throw EADLException(10321, msg::SDifferentListsLength, {count, aliasList.Count()});
+  if (count == 0) throw EADLException(10322, msg::SNoFieldsForProjection);
   FLocateSearch = {};
   const TADLFieldDefs& fieldDefs = *FieldDefs();
   TADLFieldDefs& visible = *EditVisibleFieldDefs();
   // The names are the ones the cursor shows: a view's own column names, or
   // the aliases an earlier projection gave (a sub-query's result read by
   // another query); a field not shown goes by its stored name.
+  std::vector<std::u16string> names;
   std::vector<int32_t> viewColumns;
-  for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
-    const int32_t visibleNo = visible.GetDefNumberByName(fieldNamesList.Strings(i));
+  names.reserve(static_cast<std::size_t>(count));
+  viewColumns.reserve(static_cast<std::size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    names.push_back(fieldNamesList.Strings(i));
+    const int32_t visibleNo = visible.GetDefNumberByName(names.back());
     viewColumns.push_back(visibleNo < 0 ? -1 : visible.GetDef(visibleNo)->FieldNoReference());
   }
   visible.Clear();
-  for (int32_t i = 0; i < fieldNamesList.Count(); ++i) {
-    const std::u16string name = fieldNamesList.Strings(i);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::u16string& name = names[static_cast<std::size_t>(i)];
     const int32_t viewColumn = viewColumns[static_cast<std::size_t>(i)];
     const int32_t fieldNo = viewColumn >= 0 ? viewColumn : fieldDefs.GetDefNumberByName(name);
     if (fieldNo < 0) throw EADLException(10323, msg::SCannotFindField, {name});
