@@ -29,10 +29,11 @@ public:
                    const std::vector<int32_t>& sizes, int64_t rows, TRowMaker maker, std::u16string_view tableName = u"t")
       : TADLAO(nullptr, nullptr, nullptr, nullptr, tableName, u"", u""), FRows(rows), FMaker(std::move(maker)) {
     FIsAOTable = true;
+    const auto table = std::make_shared<const TADLLinkTable>(TADLLinkTable{FTableName, u""});
     for (std::size_t i = 0; i < columns.size(); ++i) {
       TADLFieldLink link;
       link.FieldName = columns[i].first;
-      link.TableName = FTableName;
+      link.Table = table;
       link.FieldType = columns[i].second;
       link.FieldSize = sizes[i];
       link.BLOBBlockSize = 102400;

@@ -60,11 +60,11 @@ public:
               const std::vector<std::vector<std::string>>& rows)
       : TADLAO(nullptr, nullptr, nullptr, nullptr, tableName, tableAlias, u""), FColumns(std::move(columns)) {
     FIsAOTable = true;
+    const auto table = std::make_shared<const TADLLinkTable>(TADLLinkTable{FTableName, FTableAlias});
     for (const TTestColumn& column : FColumns) {
       TADLFieldLink link;
       link.FieldName = column.Name;
-      link.TableName = FTableName;
-      link.TableAlias = FTableAlias;
+      link.Table = table;
       link.FieldType = column.Type;
       link.FieldSize = column.Size;
       link.BLOBBlockSize = IsBLOBAdvancedFieldType(column.Type) ? 102400 : 0;

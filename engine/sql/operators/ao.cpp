@@ -212,7 +212,6 @@ void TADLAO::SetResultFields(std::span<TADLSelectListItem> fieldRefs, bool disti
         link.Expr->AssignAO(this);
         link.FieldName = item.Pseudonym.empty() ? rtl::AnsiToWide(GenerateUniqueName("Expr")) : item.Pseudonym;
         link.DisplayName = link.FieldName;
-        link.OriginalFieldName = link.FieldName;
         link.FieldType = link.Expr->GetDataType();
         link.FieldSize = link.Expr->GetDataSize();
         // A bare NULL (also '' as the dialect reads it) has no type of its
@@ -273,7 +272,6 @@ void TADLAO::AddOuterColumn(const std::u16string& tableName, const std::u16strin
   link.Expr->SetRootExprNode(std::make_unique<TADLExprNodeField>(link.Expr.get(), nullptr, name, tableName));
   link.FieldName = rtl::AnsiToWide(GenerateUniqueName("Expr"));
   link.DisplayName = pseudonym.empty() ? name : pseudonym;
-  link.OriginalFieldName = link.FieldName;
   link.FieldType = aftString;
   link.FieldSize = 1;
   link.AO = this;

@@ -43,7 +43,7 @@ TADLAOGroupBy::TADLAOGroupBy(TADLBaseSession* session, TADLSQLParams* params, st
     FValues.push_back(std::make_unique<TADLVariant>());
     const TADLFieldLink& source = input.FieldLink(fieldNo);
     // By the alias: the table's name may stand for several occurrences.
-    order.push_back({source.TableAlias.empty() ? source.TableName : source.TableAlias, source.ResultName(), -1,
+    order.push_back({source.TableAlias().empty() ? source.TableName() : source.TableAlias(), source.ResultName(), -1,
                      false, false});
   }
   input.SetOrderBy(order, u"");

@@ -123,11 +123,9 @@ TADLAOJoin::TADLAOJoin(TADLBaseSession* session, TADLSQLParams* params, std::uni
   const int32_t count2 = fieldList2 != nullptr ? fieldList2->ItemCount() : 0;
   if (!FDekart && !FIsNatural && count1 != count2)
     throw EADLException(10330, msg::SDifferentListsLength, {count1, count2});
-  for (TADLAO* child : {Left(), Right()}) {
-    for (int32_t i = 0; i < child->FieldCount(); ++i) {
-      AddFieldLink(LinkToChildField(*child, i));
-    }
-  }
+  ReserveFieldLinks(static_cast<std::size_t>(Left()->FieldCount() + Right()->FieldCount()));
+  for (TADLAO* child : {Left(), Right()})
+    for (int32_t i = 0; i < child->FieldCount(); ++i) AddFieldLink(LinkToChildField(*child, i));
   if (FDekart) return;
   const int32_t leftCount = Left()->FieldCount();
   if (FIsNatural) {
@@ -471,7 +469,7 @@ void TADLAOJoin::Execute(bool isRootAO) {
     for (int32_t i = 0; i < child->FieldCount() && !visible; ++i) visible = !child->FieldLink(i).IsHidden;
     if (visible) continue;
     TADLIntegerArray scratch(0, 10, 100);
-    child->FieldExists(child->FieldLink(0).FieldName, child->FieldLink(0).TableName, true, &scratch, false);
+    child->FieldExists(child->FieldLink(0).FieldName, child->FieldLink(0).TableName(), true, &scratch, false);
   }
   TADLAO::Execute(isRootAO);
 }

@@ -93,12 +93,12 @@ TADLAOTable::TADLAOTable(TADLBaseSession* session, TADLSQLParams* params, std::s
   const TADLFieldDefs& fields = *FSourceDataset->Handle()->VisibleFieldDefs();
   FSourceFieldCount = FSourceDataset->FieldCount();
   ReserveFieldLinks(static_cast<std::size_t>(FSourceFieldCount));
+  const auto table = std::make_shared<const TADLLinkTable>(TADLLinkTable{FTableName, FTableAlias});
   for (int32_t i = 0; i < FSourceFieldCount; ++i) {
     const TADLFieldDef& field = *fields.GetDef(i);
     TADLFieldLink link;
     link.FieldName = field.Name();
-    link.TableName = FTableName;
-    link.TableAlias = FTableAlias;
+    link.Table = table;
     link.FieldType = field.AdvancedFieldType();
     link.FieldSize = field.FieldSize();
     link.BLOBCompressionAlgorithm = static_cast<uint8_t>(field.BLOBCompressionAlgorithm());

@@ -97,9 +97,7 @@ TADLAOUnion::TADLAOUnion(TADLBaseSession* session, TADLSQLParams* params, std::u
     TADLFieldLink link;
     link.FieldName = l.ResultName();
     link.DisplayName = link.FieldName;
-    link.OriginalFieldName = link.FieldName;
-    link.TableName = l.TableName;
-    link.TableAlias = l.TableAlias;
+    link.Table = l.Table;
     link.FieldType = type;
     link.FieldSize = std::max(l.FieldSize, r.FieldSize);
     link.FieldPrecision = std::max(l.FieldPrecision, r.FieldPrecision);

@@ -14,9 +14,7 @@ inline TADLFieldLink LinkToChildField(TADLAO& child, int32_t fieldNo) {
   const TADLFieldLink& source = child.FieldLink(fieldNo);
   TADLFieldLink link;
   link.FieldName = source.ResultName();
-  link.OriginalFieldName = link.FieldName;
-  link.TableName = source.TableName;
-  link.TableAlias = source.TableAlias;
+  link.Table = source.Table;
   link.TableNameHidden = source.TableNameHidden;
   link.FieldType = source.FieldType;
   link.FieldSize = source.FieldSize;

@@ -20,12 +20,18 @@ class TADLExpression;
 
 enum TADLDistinctAlgorithm : uint8_t { adaNone, adaBySourceIndex, adaByDestIndex, adaByRecordHash };
 
+// The table a field comes from, held once by its leaf and shared by every
+// link that offers one of its fields, at any level of the tree.
+struct TADLLinkTable {
+  std::u16string Name;
+  std::u16string Alias;
+};
+
 struct TADLFieldLink {
   std::u16string FieldName;
   std::u16string DisplayName;
-  std::u16string OriginalFieldName;
-  std::u16string TableName;
-  std::u16string TableAlias;
+  // None for a computed field.
+  std::shared_ptr<const TADLLinkTable> Table;
   TADLAdvancedFieldType FieldType = aftUnknown;
   int32_t FieldPrecision = 0;
   int32_t FieldSize = 0;
@@ -51,10 +57,18 @@ struct TADLFieldLink {
 
   // The name the result knows the field by.
   const std::u16string& ResultName() const { return DisplayName.empty() ? FieldName : DisplayName; }
+  const std::u16string& TableName() const { return Table != nullptr ? Table->Name : NoName(); }
+  const std::u16string& TableAlias() const { return Table != nullptr ? Table->Alias : NoName(); }
   // Whether a column reference qualified by tableName names this link's
   // table: by its alias, or by its own name unless the alias hides it.
   bool NamesTable(std::u16string_view tableName) const {
-    return rtl::SameText(tableName, TableAlias) || (!TableNameHidden && rtl::SameText(tableName, TableName));
+    return rtl::SameText(tableName, TableAlias()) || (!TableNameHidden && rtl::SameText(tableName, TableName()));
+  }
+
+private:
+  static const std::u16string& NoName() {
+    static const std::u16string none;
+    return none;
   }
 };
 

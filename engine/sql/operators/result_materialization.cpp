@@ -122,7 +122,7 @@ std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo, cons
   TADLFieldLink& link = FAO.Link(fieldNo);
   const std::u16string name = link.ResultName();
   if (defined.IndexOf(name) < 0) return name;
-  const std::u16string base = (link.TableAlias.empty() ? link.TableName : link.TableAlias) + u"_" + name;
+  const std::u16string base = (link.TableAlias().empty() ? link.TableName() : link.TableAlias()) + u"_" + name;
   std::u16string unique = base;
   for (int32_t k = 1; defined.IndexOf(unique) >= 0; ++k) unique = base + u"_" + rtl::AnsiToWide(std::to_string(k));
   link.DisplayName = unique;

@@ -259,6 +259,52 @@ TEST_F(SelectRunTest, RefusedStatements) {
   }
 }
 
+// Result column names through joins: a column's name keeps the case it is
+// selected by, an alias replaces it, and a name both sides have is told
+// apart by its table's alias or name; a table by name and aliased twice
+// answers to its name once; a reference no side has, or one that names
+// several in a grouping, is refused.
+TEST_F(SelectRunTest, ColumnNamesThroughJoins) {
+  const auto names = [](TADLQuery& query) {
+    std::string line;
+    for (int i = 0; i < query.FieldDefs()->Count(); ++i)
+      line += (i > 0 ? "|" : "") + rtl::WideToUtf8(query.FieldDefs()->Items(i)->Name());
+    return line;
+  };
+  struct TCase {
+    const char16_t* Sql;
+    const char* Names;
+  };
+  for (const TCase& c : {
+           TCase{u"SELECT * FROM t JOIN u ON t.k = u.k", "k|s|n|u_k|w"},
+           TCase{u"SELECT * FROM t a JOIN u b ON a.k = b.k", "k|s|n|b_k|w"},
+           TCase{u"SELECT T.K, U.k, W FROM t JOIN u ON t.k = u.k", "K|u_k|W"},
+           TCase{u"SELECT b.K AS Key2, a.k FROM t a JOIN u b ON a.k = b.k", "Key2|k"},
+           TCase{u"SELECT u.*, t.k FROM t JOIN u ON t.k = u.k", "k|w|t_k"},
+           TCase{u"SELECT x.k, y.k FROM t x JOIN u JOIN u y ON y.w = u.w ON u.k = x.k", "k|y_k"},
+           TCase{u"SELECT a.k, t.k FROM t a JOIN t ON a.k = t.k", "k|t_k"},
+           TCase{u"SELECT s AS S2, S FROM t LEFT JOIN u ON t.k = u.k", "S2|S"},
+           TCase{u"SELECT u.*, a.* FROM u JOIN u a ON a.k = u.k", "k|w|a_k|a_w"},
+       }) {
+    SCOPED_TRACE(rtl::WideToUtf8(c.Sql));
+    try {
+      EXPECT_EQ(names(*OpenMemoryQuery(c.Sql)), c.Names);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  struct TRefused {
+    const char16_t* Sql;
+    int32_t Code;
+  };
+  for (const TRefused& c : {TRefused{u"SELECT t.k FROM t JOIN t a ON a.k = t.k WHERE a.w = 1", 11764},
+                            TRefused{u"SELECT b.k FROM t a JOIN u ON a.k = u.k", 10305},
+                            TRefused{u"SELECT k, COUNT(*) FROM t JOIN u ON t.k = u.k GROUP BY k", 10343}}) {
+    const EADLException error = RaisedBy([&] { Rows(c.Sql, false); });
+    EXPECT_EQ(error.NativeError(), c.Code) << rtl::WideToUtf8(c.Sql) << ": " << rtl::WideToUtf8(error.Message());
+  }
+}
+
 // Names that are hard to write, also inside FROM sub-queries, whose text is
 // written back and run again: a name never ends its quoting early, so a
 // statement hidden in it stays a name.
