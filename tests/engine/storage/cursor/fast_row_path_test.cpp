@@ -406,6 +406,90 @@ TEST_F(FastRowPathAppenderTest, RowKeepsNothingOfTheRowsBefore) {
   }
 }
 
+// Rows of every shape a result row takes, packed by the table, read back
+// as written: all NULL, every column full, texts of every length up to one
+// past the field's room, 8-bit and wide, numbers with zero bytes, memos.
+TEST_F(FastRowPathAppenderTest, RowsOfEveryShapeReadBackAsWritten) {
+  struct TShape {
+    std::optional<int32_t> Id;
+    std::string Name;
+    std::u16string Wide;
+    std::optional<double> Amount;
+    std::optional<int16_t> Small;
+    std::optional<std::array<uint8_t, 4>> Bits;
+    std::string Memo;
+    std::u16string WMemo;
+  };
+  std::vector<TShape> shapes = {
+      {},  // all NULL
+      {-1, std::string(60, '\xE9'), std::u16string(12, u'\u65e5'), -1.5, -1, std::array<uint8_t, 4>{255, 1, 2, 3},
+       std::string(3000, 'm'), std::u16string(700, u'\u03a9')},
+  };
+  for (int32_t n = 0; n <= 61; ++n) {
+    TShape& shape = shapes.emplace_back();
+    shape.Id = n % 5 == 0 ? 0 : n << 8;
+    shape.Name = std::string(static_cast<std::size_t>(n), n % 2 == 0 ? char('a' + n % 26) : char(0xC0 + n % 32));
+    const char16_t wide[] = {u'w', u'\u00e4', u'\u65e5'};
+    shape.Wide = std::u16string(static_cast<std::size_t>(n % 14), wide[n % 3]);
+    if (n % 4 != 0) shape.Amount = n % 4 == 1 ? 0.0 : n * 2.0;
+    if (n % 3 != 0) shape.Small = static_cast<int16_t>(n % 2 == 0 ? 0 : 256 * n);
+    if (n % 2 == 1) shape.Bits = std::array<uint8_t, 4>{0, 0, 0, static_cast<uint8_t>(n)};
+    shape.Memo = std::string(static_cast<std::size_t>(n * 7 % 200), 'm');
+    shape.WMemo = std::u16string(static_cast<std::size_t>(n % 9), n % 2 == 0 ? u'v' : u'\u03a9');
+  }
+  auto bytesOf = [](const auto& value) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    return std::vector<uint8_t>(bytes, bytes + sizeof value);
+  };
+  // A text as read back: cut to room characters, NULL when empty.
+  auto textOf = [](const auto& text, std::size_t room = SIZE_MAX) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const std::size_t length = std::min(text.size(), room) * sizeof text[0];
+    return length == 0 ? std::vector<uint8_t>{0xEE} : std::vector<uint8_t>(bytes, bytes + length);
+  };
+  TADLLocalCursor& cursor = NewTable();
+  std::vector<std::vector<std::vector<uint8_t>>> expected;
+  {
+    TADLRowAppender appender(cursor);
+    for (const TShape& shape : shapes) {
+      std::vector<std::vector<uint8_t>> row(fCount, std::vector<uint8_t>{0xEE});
+      appender.BeginRow();
+      if (shape.Id) {
+        appender.SetInteger(fId, *shape.Id);
+        row[fId] = bytesOf(*shape.Id);
+      }
+      appender.SetText(fName, shape.Name);
+      row[fName] = textOf(shape.Name, 60);
+      appender.SetWideText(fWide, shape.Wide);
+      row[fWide] = textOf(shape.Wide, 12);
+      if (shape.Amount) {
+        appender.SetFloat(fAmount, *shape.Amount);
+        row[fAmount] = bytesOf(*shape.Amount);
+      }
+      if (shape.Small) {
+        appender.SetInteger(fSmall, *shape.Small);
+        row[fSmall] = bytesOf(*shape.Small);
+      }
+      if (shape.Bits) {
+        appender.SetBytes(fBits, *shape.Bits);
+        row[fBits] = bytesOf(*shape.Bits);
+      }
+      appender.SetText(fMemo, shape.Memo);
+      row[fMemo] = textOf(shape.Memo);
+      appender.SetWideText(fWMemo, shape.WMemo);
+      row[fWMemo] = textOf(shape.WMemo);
+      appender.Post();
+      expected.push_back(std::move(row));
+    }
+  }
+  const auto rows = Rows(cursor);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t n = 0; n < rows.size(); ++n)
+    for (int32_t field = 0; field < fCount; ++field)
+      EXPECT_EQ(rows[n][field], expected[n][field]) << "row " << n << ", field " << field;
+  Table(cursor).TemporaryRecordManager()->CheckInvariants();
+}
+
 TEST_F(FastRowPathAppenderTest, AllocatesNothingPerRow) {
   TADLLocalCursor& cursor = NewTable();
   TADLRowAppender appender(cursor);
