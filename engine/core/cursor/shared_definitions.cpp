@@ -35,9 +35,9 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLSharedTableDefinitions::SameList
 bool TADLSharedTableDefinitions::BuiltOf(const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
                                          const TADLConstraintDefs& constraintDefs) const {
   // Build lays the fields out again: a list laid out already compares with
-  // its copy as it is.
+  // its copy as it is. A table's manager may hold this set's very list.
   return constraintDefs.Count() == 0 && ConstraintDefs->Count() == 0 && IndexDefs->SameAs(indexDefs) &&
-         FieldDefs->SameAs(fieldDefs);
+         (FieldDefs.get() == &fieldDefs || FieldDefs->SameAs(fieldDefs));
 }
 
 std::shared_ptr<const TADLDerivedDefinitions> TADLSharedTableDefinitions::Derived(

@@ -33,4 +33,11 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLResultDefinitionsCache::Take(con
   return built;
 }
 
+std::shared_ptr<const TADLFieldDefs> TADLResultDefinitionsCache::KeptFieldDefs(const TADLFieldDefs& fieldDefs) {
+  std::lock_guard lock(FMutex);
+  const auto found =
+      std::find_if(FSets.begin(), FSets.end(), [&](const auto& set) { return set->FieldDefs->SameAs(fieldDefs); });
+  return found != FSets.end() ? (*found)->FieldDefs : nullptr;
+}
+
 }  // namespace adl

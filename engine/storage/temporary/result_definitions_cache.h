@@ -32,6 +32,11 @@ public:
   std::shared_ptr<TADLSharedTableDefinitions> Take(const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
                                                    const TADLConstraintDefs& constraintDefs);
 
+  // The fields list of a kept set equal to fieldDefs (laid out), for a new
+  // table's field manager to share; nullptr when none. The set is found
+  // again by Take, cheaply, as its list is then the table's own.
+  std::shared_ptr<const TADLFieldDefs> KeptFieldDefs(const TADLFieldDefs& fieldDefs);
+
 private:
   std::mutex FMutex;
   // The last found or kept first. Never stamped.

@@ -145,6 +145,12 @@ std::shared_ptr<TADLSharedTableDefinitions> TADLTemporaryTableData::BuildSharedD
   return FDefinitionsCache->Take(fieldDefs, indexDefs, constraintDefs);
 }
 
+std::shared_ptr<const TADLFieldDefs> TADLTemporaryTableData::KeptFieldDefs(TADLFieldDefs& numbered) {
+  if (FDefinitionsCache == nullptr) return nullptr;
+  numbered.RecalcFieldOffsets();
+  return FDefinitionsCache->KeptFieldDefs(numbered);
+}
+
 void TADLTemporaryTableData::CreateRecordManager() {
   SetRecordManager(nullptr);
   SetRecordManager(std::make_unique<TADLTemporaryRecordManager>(GetRecordBufferSize(), FRecordsPerPage,

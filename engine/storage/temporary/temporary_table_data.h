@@ -212,6 +212,9 @@ protected:
   std::shared_ptr<TADLSharedTableDefinitions> BuildSharedDefinitions(
       const TADLFieldDefs& fieldDefs, const TADLIndexDefs& indexDefs,
       const TADLConstraintDefs& constraintDefs) override;
+  // The fields list of a kept set of that shape, so that a new result's
+  // field manager shares it (numbered is laid out here to compare).
+  std::shared_ptr<const TADLFieldDefs> KeptFieldDefs(TADLFieldDefs& numbered) override;
 
 private:
   TADLTemporaryRecordManager& RequireRecordManager(int32_t errorCode) const;

@@ -165,13 +165,17 @@ void TADLTableData::AssignNewObjectIds(TADLMetaObjectDefs& defs) {
 void TADLTableData::InitSequenceManager() { FSequenceManager = std::make_unique<TADLBaseSequenceManager>(FDatabaseData); }
 
 void TADLTableData::InitFieldManager(TADLFieldDefs& fieldDefs) {
-  FFieldManager = std::make_unique<TADLBaseFieldManager>(this, FSequenceManager.get());
   AssignNewObjectIds(fieldDefs);
-  TADLFieldDefs& defs = FFieldManager->EditFieldDefs();
-  defs.Assign(fieldDefs);
-  defs.RecalcFieldOffsets();
+  std::shared_ptr<const TADLFieldDefs> kept = KeptFieldDefs(fieldDefs);
+  const bool copy = kept == nullptr;
+  FFieldManager = std::make_unique<TADLBaseFieldManager>(this, FSequenceManager.get(), std::move(kept));
+  if (copy) {
+    TADLFieldDefs& defs = FFieldManager->EditFieldDefs();
+    defs.Assign(fieldDefs);
+    defs.RecalcFieldOffsets();
+  }
   FBLOBFieldsPresent = false;
-  for (const TADLFieldDef* def : defs) {
+  for (const TADLFieldDef* def : FFieldManager->FieldDefs()) {
     if (!IsBLOBFieldType(def->BaseFieldType())) continue;
     FBLOBFieldsPresent = true;
     if (def->BLOBBlockSize() == 0) throw EADLException(10421, msg::SBLOBBlockSizeZero, {def->Name()});

@@ -101,6 +101,10 @@ public:
   // A new index manager holding IndexDefs, each definition first given a
   // new object id (written into the caller's definitions).
   virtual void InitIndexManager(TADLIndexDefs& indexDefs);
+  // A read-only list, laid out, equal to what the field manager would make
+  // of numbered (given its object ids), for it to share instead of a copy;
+  // nullptr here.
+  virtual std::shared_ptr<const TADLFieldDefs> KeptFieldDefs(TADLFieldDefs& /*numbered*/) { return nullptr; }
   // Checks that the cursor's record layout is the table's: the first
   // field's MemoryOffset and GetRecordBufferSize (the cursor computes both
   // from its copy of the definitions).
@@ -422,8 +426,8 @@ public:
   void CheckConstraintDefs(const TADLConstraintDefs& constraintDefs) const;
   void InitSequenceManager();
   // A new field manager holding the definitions (given new object ids in
-  // the caller's list), offsets computed; 10421 for a BLOB field with block
-  // size 0.
+  // the caller's list), offsets computed, or the equal list KeptFieldDefs
+  // finds; 10421 for a BLOB field with block size 0.
   void InitFieldManager(TADLFieldDefs& fieldDefs);
   // A new constraint manager holding the definitions (new object ids in the
   // caller's list), linked and named.

@@ -35,25 +35,40 @@ void WriteAutoIncValue(std::span<uint8_t> bytes, int64_t value) {
 
 }  // namespace
 
-TADLBaseFieldManager::TADLBaseFieldManager(TADLTableData* tableData, TADLBaseSequenceManager* sequenceManager)
-    : FTableData(tableData), FSequenceManager(sequenceManager) {}
+TADLBaseFieldManager::TADLBaseFieldManager(TADLTableData* tableData, TADLBaseSequenceManager* sequenceManager,
+                                           std::shared_ptr<const TADLFieldDefs> sharedFieldDefs)
+    : FSharedFieldDefs(std::move(sharedFieldDefs)), FTableData(tableData), FSequenceManager(sequenceManager) {
+  if (FSharedFieldDefs != nullptr)
+    FFieldDefs.Share(FSharedFieldDefs);
+  else
+    FFieldDefs.Own(std::make_unique<TADLFieldDefs>());
+}
 
 void TADLBaseFieldManager::LoadFromStream(rtl::TStream& stream) {
-  FDefinitionsStamp.NoteChange();
-  FFieldDefs.SetEngineVersion(FEngineVersion);
-  FFieldDefs.LoadFromStream(stream);
+  TADLFieldDefs& defs = EditFieldDefs();
+  defs.SetEngineVersion(FEngineVersion);
+  defs.LoadFromStream(stream);
 }
 
 void TADLBaseFieldManager::SaveToStream(rtl::TStream& stream) {
-  FFieldDefs.SetEngineVersion(FEngineVersion);
-  FFieldDefs.SaveToStream(stream);
+  // Saving stamps the version into the definitions: a shared list is saved
+  // from a copy, so that it stays as every sharer read it.
+  TADLFieldDefs copy;
+  TADLFieldDefs* defs = &copy;
+  if (FFieldDefs.Shared() == nullptr)
+    defs = FFieldDefs.Edit();
+  else
+    copy.Assign(FieldDefs());
+  defs->SetEngineVersion(FEngineVersion);
+  defs->SaveToStream(stream);
 }
 
 void TADLBaseFieldManager::ApplyAutoIncValuesToRecordBuffer(TADLBaseSession& session,
                                                           std::span<uint8_t> recordBuffer) {
-  TADLRecordView record(recordBuffer, FFieldDefs);
-  for (int32_t fieldNo = 0; fieldNo < FFieldDefs.Count(); ++fieldNo) {
-    const TADLFieldDef& def = *FFieldDefs.GetDef(fieldNo);
+  const TADLFieldDefs& defs = FieldDefs();
+  TADLRecordView record(recordBuffer, defs);
+  for (int32_t fieldNo = 0; fieldNo < defs.Count(); ++fieldNo) {
+    const TADLFieldDef& def = *defs.GetDef(fieldNo);
     if (!IsAutoIncAdvancedFieldType(def.AdvancedFieldType())) continue;
     std::span<uint8_t> bytes = record.FieldBytes(def);
     int64_t value = record.IsFieldNull(fieldNo)

@@ -119,6 +119,44 @@ TEST_F(TemporaryDefinitionsTest, AnAlteredResultGetsItsOwnSetAndLeavesTheOthersA
   EXPECT_EQ(SetOf(TableOf()).IndexDefs, shared);
 }
 
+TEST_F(TemporaryDefinitionsTest, AResultOfAKnownShapeHoldsTheKeptFieldListAndAlteringItLeavesTheListAlone) {
+  TADLLocalCursor& first = TableOf();
+  TADLLocalCursor& sharing = TableOf();
+  const std::shared_ptr<const TADLFieldDefs> kept = SetOf(first).FieldDefs;
+  // The table's own field list is the kept one, not a copy of it.
+  ASSERT_EQ(&sharing.TableData()->FieldManager()->FieldDefs(), kept.get());
+  std::vector<double> versions{kept->EngineVersion()};
+  for (const TADLFieldDef* def : *kept) versions.push_back(def->EngineVersion());
+  for (int32_t key : {3, 1}) Insert(sharing, key);
+  for (int32_t key : {20, 10}) Insert(first, key);
+  // An index built over the shared fields.
+  TADLIndexDefs more;
+  sharing.AddIndex(test::AddIndex(more, u"ByName", {u"Name"}));
+  Insert(sharing, 2);
+  // Saving stamps a version into what it saves: never into the kept list.
+  TADLMemoryStream stream;
+  sharing.SaveTableToStream(stream, acaNone, 0, 102400, true, true);
+  std::vector<double> versionsAfter{kept->EngineVersion()};
+  for (const TADLFieldDef* def : *kept) versionsAfter.push_back(def->EngineVersion());
+  EXPECT_EQ(versionsAfter, versions);
+  EXPECT_EQ(&sharing.TableData()->FieldManager()->FieldDefs(), kept.get());
+  TADLLocalCursor& loaded = NewCursor();
+  stream.SetPosition(0);
+  loaded.LoadTableFromStream(stream);
+  Open(loaded);
+  for (TADLLocalCursor* cursor : {&sharing, &loaded}) {
+    cursor->SetIndexName(u"ByName");
+    EXPECT_EQ(Keys(*cursor), (std::vector<int32_t>{1, 2, 3}));
+  }
+  // The other table of the shape: its definitions and rows as they were.
+  EXPECT_EQ(SetOf(first).FieldDefs, kept);
+  EXPECT_EQ(first.GetIndexDefs()->Count(), 1);
+  first.SetIndexName(u"ById");
+  EXPECT_EQ(Keys(first), (std::vector<int32_t>{10, 20}));
+  EXPECT_EQ(SetOf(TableOf()).FieldDefs, kept);
+  for (TADLLocalCursor* cursor : {&first, &sharing, &loaded}) cursor->CheckInvariants();
+}
+
 TEST_F(TemporaryDefinitionsTest, TablesWithEqualIdsWorkApart) {
   TADLLocalCursor& first = TableOf();
   TADLLocalCursor& second = TableOf();
