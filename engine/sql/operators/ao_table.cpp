@@ -15,6 +15,7 @@
 #include "engine/expr/lexer/lexer.h"
 #include "engine/sql/operators/table_listing.h"
 #include "rtl/base/assert.h"
+#include "rtl/base/scope_guard.h"
 #include "rtl/text/code_page.h"
 
 namespace adl {
@@ -311,8 +312,10 @@ void TADLAOTable::HandOutLive() {
       // projection find nothing to change).
       auto* table = FIsRootAO ? nullptr : dynamic_cast<TADLTable*>(&result);
       if (table != nullptr) table->SetNoReadOnOpen(true);
-      result.ApplyProjection(names, aliases);
-      if (table != nullptr) table->SetNoReadOnOpen(false);
+      rtl::Finally([&] { result.ApplyProjection(names, aliases); },
+                   [&] {
+                     if (table != nullptr) table->SetNoReadOnOpen(false);
+                   });
     }
     if (FFilterExpr) {
       FUnfilteredRows = result.RecordCount();
