@@ -9,7 +9,8 @@
 // Owned by the result table. The tree stays its statement's until the
 // statement hands the result's cursor to the query; the tree then comes
 // along (TakeTree) and goes with the stream, when the last row is in or
-// the result is closed. Used by one thread.
+// the result is closed; until then the tree's source tables stay
+// read-locked. Used by one thread.
 #pragma once
 
 #include <cstdint>
