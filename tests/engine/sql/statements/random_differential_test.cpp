@@ -12,13 +12,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/dataset/query/query.h"
+#include "support/engine_sql_database.h"
 #include "support/soak.h"
 #include "support/sql_random_differential.h"
 #include "support/temp_dir.h"
@@ -190,6 +191,45 @@ TEST(RandomSQLDifferential, SeededStatementsGiveSQLitesAnswers) {
   EXPECT_EQ(figures.SQLiteRefused, 0) << "the generator wrote a statement SQLite does not take";
   for (const auto& [verdict, count] : figures.Failures)
     EXPECT_EQ(verdict.rfind("dialect limit", 0), 0u) << count << " × " << verdict;
+}
+
+// Seed 18755, statement 8: TOP with a start over a join, ordered by a text
+// column that has an index. SQLite 3.40.1 answers this one statement's
+// LIMIT 1 OFFSET 1 with a row its own unlimited order puts third, so the
+// engine's answer is held against that unlimited order instead.
+TEST(RandomSQLDifferential, TopWithAStartTakesTheOrderedRowsItNames) {
+  const std::vector<std::string> tables = {
+      "CREATE TABLE t1 (id INTEGER, k INTEGER, n INTEGER, s $TEXT)",
+      "INSERT INTO t1 VALUES (3, 1, 4, 'abc')",
+      "INSERT INTO t1 VALUES (2, 3, NULL, 'x y')",
+      "CREATE TABLE t2 (id INTEGER, k INTEGER, n INTEGER, s $TEXT)",
+      "CREATE UNIQUE INDEX t2_u ON t2 (id)",
+      "CREATE INDEX t2_s ON t2 (s)",
+      "INSERT INTO t2 VALUES (6, 2, -2, 'x y')",
+      "INSERT INTO t2 VALUES (7, NULL, 5, '\xC3\xA4" "B9')"};
+  const std::string from = " t2.s FROM t1 LEFT JOIN t2 a8 ON t1.id = a8.id, t2 ORDER BY 1 DESC";
+  TSQLDifferential sqlite;
+  TempDir folder;
+  for (const bool disk : {false, true}) {
+    SCOPED_TRACE(disk ? "disk" : "memory");
+    TEngineSQLDatabase engine(disk, folder, disk ? "TOPSTART_DISK" : "TOPSTART");
+    for (const std::string& sql : tables) {
+      const auto in = [&sql](const std::string& textType) {
+        const std::size_t at = sql.find("$TEXT");
+        return at == std::string::npos ? sql : std::string(sql).replace(at, 5, textType);
+      };
+      sqlite.Execute(in(dialect::TextType().SQLite));
+      engine.Execute(in(dialect::TextType().Engine));
+    }
+    const TSQLRows ordered = sqlite.Rows("SELECT" + from);
+    ASSERT_EQ(ordered.size(), 4u);
+    TADLQuery query(nullptr);
+    engine.Place(query);
+    query.SQL().SetText(rtl::Utf8ToWide("SELECT TOP 1, 2" + from));
+    query.Open();
+    EXPECT_EQ(Utf8Rows(query), TSQLRows{ordered[1]});
+    sqlite.Execute("DROP TABLE t1; DROP TABLE t2;");
+  }
 }
 
 }  // namespace
