@@ -210,10 +210,16 @@ void TADLCursor::SetFieldValue(const TADLVariant& value, int32_t fieldNo, bool d
   }
   if (IsBLOBFieldType(def.BaseFieldType()))
     throw EADLException(directAccess ? 11589 : 11591, msg::SSettingBlobValueNotAllowed, {fieldNo, FTable.TableName});
-  TADLVariant fieldValue;
-  fieldValue.Assign(&value, false);
-  if (fieldValue.DataType() != def.BaseFieldType()) fieldValue.Cast(def.BaseFieldType());
-  record.WriteValue(def, fieldValue.PData(), fieldValue.DataSize());
+  // A value of the field's type is written as it lies; only another type
+  // needs a converted copy.
+  if (value.DataType() == def.BaseFieldType()) {
+    record.WriteValue(def, value.PData(), value.DataSize());
+  } else {
+    TADLVariant fieldValue;
+    fieldValue.Assign(&value, false);
+    fieldValue.Cast(def.BaseFieldType());
+    record.WriteValue(def, fieldValue.PData(), fieldValue.DataSize());
+  }
   record.SetFieldNull(stored, false);
 }
 

@@ -492,8 +492,8 @@ bool TADLDataSet::ResetCursorRange() {
   };
   const bool reset = modified(kbCurRangeStart) || modified(kbCurRangeEnd);
   if (reset) {
-    InitKeyBuffer(FKeyBuffers[kbCurRangeStart]);
-    InitKeyBuffer(FKeyBuffers[kbCurRangeEnd]);
+    for (const TADLKeyBufferKind kind : {kbCurRangeStart, kbCurRangeEnd})
+      if (FKeyBuffers[kind] != nullptr) InitKeyBuffer(FKeyBuffers[kind]);
   }
   cursor.ResetRange();
   return reset;
@@ -505,17 +505,19 @@ uint8_t* TADLDataSet::InitKeyBuffer(uint8_t* buffer) {
 }
 
 uint8_t* TADLDataSet::KeyBuffer(TADLKeyBufferKind kind) {
-  if (FKeyBuffers[kind] == nullptr) AllocKeyBuffers();
-  return FKeyBuffers[kind];
-}
-
-void TADLDataSet::AllocKeyBuffers() {
-  TADLCursor& cursor = RequiredHandle(10281);
-  rtl::OnFailure(
-      [&] {
-        for (uint8_t*& buffer : FKeyBuffers) buffer = InitKeyBuffer(cursor.AllocateKeyRecordBuffer());
-      },
-      [&] { FreeKeyBuffers(); });
+  // Each kind is made when first asked for: a table only looked up by its
+  // joins needs the lookup key alone.
+  uint8_t*& buffer = FKeyBuffers[kind];
+  if (buffer == nullptr) {
+    uint8_t* made = RequiredHandle(10281).AllocateKeyRecordBuffer();
+    rtl::OnFailure([&] { InitKeyBuffer(made); },
+                   [&] {
+                     void* block = made;
+                     EngineMemoryManager->FreeAndNilMem(block);
+                   });
+    buffer = made;
+  }
+  return buffer;
 }
 
 void TADLDataSet::FreeKeyBuffers() {

@@ -382,7 +382,6 @@ protected:
   bool InternalFilterRecord(uint8_t* buffer);
   void SetFilterData(const std::u16string& text, rtl::TFilterOptions options);
   void GetIndexInfo();
-  void AllocKeyBuffers();
   void FreeKeyBuffers();
   uint8_t* InitKeyBuffer(uint8_t* buffer);
   // The key buffer being edited in the set-key state.

@@ -20,21 +20,15 @@ namespace {
 // The first entry from low whose key is not before key: below it every key
 // compares below (LowerBound) or at most equal (UpperBound).
 template <typename Before>
-int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
-  int32_t high = page.EntryCount();
-  if (low >= high) return low;
-  // The entries' place and size, read from the header once per search.
-  const uint8_t* first = page.GetPKey(0);
-  std::size_t entrySize = static_cast<std::size_t>(page.EntrySize());
-  std::size_t keySize = static_cast<std::size_t>(page.KeyPrefixSize());
+int32_t Bound(const TADLBTreeEntryRun& entries, int32_t low, Before before) {
+  if (low >= entries.Count) return low;
   // Both outcomes of a probe are chosen without a jump: the probes of a
   // search follow the key, which no branch predictor guesses.
-  int32_t count = high - low;
+  int32_t count = entries.Count - low;
   while (count > 0) {
     const int32_t half = count / 2;
     const int32_t middle = low + half;
-    const auto below =
-        static_cast<int32_t>(before(std::span<const uint8_t>(first + static_cast<std::size_t>(middle) * entrySize, keySize)));
+    const auto below = static_cast<int32_t>(before(entries.Key(middle)));
     low += below * (half + 1);
     count = half + below * (count - 2 * half - 1);
   }
@@ -45,27 +39,40 @@ int32_t Bound(const TADLBTreePage& page, int32_t low, Before before) {
 // most equal), by the common integer and text keys' own orders where the
 // layout has one.
 template <bool OrEqual>
-int32_t KeyBound(const TADLBTreePage& page, const TADLBTreeKeyProbe& key, int32_t low) {
+int32_t KeyBound(const TADLBTreeEntryRun& entries, const TADLBTreeKeyProbe& key, int32_t low) {
   const auto before = [](auto order, auto bound) { return OrEqual ? order <= bound : order < bound; };
   if (key.KeyRef().IsSingleInt32Key()) {
     const int64_t order = TADLBTreeKeyRef::Int32KeyOrder(key.Key());
-    return Bound(page, low, [&](std::span<const uint8_t> entry) {
+    return Bound(entries, low, [&](std::span<const uint8_t> entry) {
       return before(TADLBTreeKeyRef::Int32KeyOrder(entry), order);
     });
   }
-  return Bound(page, low, [&](std::span<const uint8_t> entry) { return before(key.CompareEntry(entry), 0); });
+  return Bound(entries, low, [&](std::span<const uint8_t> entry) { return before(key.CompareEntry(entry), 0); });
+}
+
+// The page's entries; their place and size are read from its header once
+// per search.
+TADLBTreeEntryRun EntriesOf(const TADLBTreePage& page) {
+  const int32_t count = page.EntryCount();
+  return {count > 0 ? page.GetPKey(0) : nullptr, static_cast<std::size_t>(page.EntrySize()),
+          static_cast<std::size_t>(page.KeyPrefixSize()), count};
 }
 
 }  // namespace
 
 int32_t TADLBTreePageController::LowerBound(const TADLBTreeKeyProbe& key, int32_t low) const {
   ADL_ASSERT(&key.KeyRef() == &KeyRef());
-  return KeyBound<false>(FPage, key, low);
+  return KeyBound<false>(EntriesOf(FPage), key, low);
+}
+
+int32_t TADLBTreePageController::LowerBound(const TADLBTreeEntryRun& entries, const TADLBTreeKeyProbe& key,
+                                            int32_t low) {
+  return KeyBound<false>(entries, key, low);
 }
 
 int32_t TADLBTreePageController::UpperBound(const TADLBTreeKeyProbe& key, int32_t low) const {
   ADL_ASSERT(&key.KeyRef() == &KeyRef());
-  return KeyBound<true>(FPage, key, low);
+  return KeyBound<true>(EntriesOf(FPage), key, low);
 }
 
 bool TADLBTreePageController::KeyMatch(int32_t keyPosition, const TADLBTreeKeyProbe& searchKey,

@@ -14,6 +14,7 @@
 // holder goes; pages are registered as changed before their bytes change.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -32,6 +33,19 @@ class TADLKeyPath;
 // the place is a leaf's start and an equal key may end the leaf before
 // (Unknown).
 enum class TADLInsertPlace { Free, Duplicate, Unknown };
+
+// A page's entries where they lie, on the page or copied from it: Count
+// entries of EntrySize bytes from First, each led by KeySize key bytes.
+struct TADLBTreeEntryRun {
+  const uint8_t* First = nullptr;
+  std::size_t EntrySize = 0;
+  std::size_t KeySize = 0;
+  int32_t Count = 0;
+
+  std::span<const uint8_t> Key(int32_t entryNo) const {
+    return {First + static_cast<std::size_t>(entryNo) * EntrySize, KeySize};
+  }
+};
 
 class TADLBTreePageController {
 public:
@@ -71,6 +85,8 @@ public:
   // when there is none.
   int32_t LowerBound(const TADLBTreeKeyProbe& key, int32_t low) const;
   int32_t UpperBound(const TADLBTreeKeyProbe& key, int32_t low) const;
+  // LowerBound over entries of the probe's layout, wherever they lie.
+  static int32_t LowerBound(const TADLBTreeEntryRun& entries, const TADLBTreeKeyProbe& key, int32_t low);
   // The entry's key satisfies the condition against searchKey.
   bool KeyMatch(int32_t keyPosition, const TADLBTreeKeyProbe& searchKey, TADLSearchCondition condition) const;
   // Splits the overfull page: a root into two new children, another page

@@ -17,6 +17,7 @@
 #include "engine/core/meta/index_defs.h"
 #include "engine/core/record/record_buffer.h"
 #include "engine/core/session/session.h"
+#include "engine/table/btree/btree_controller.h"
 #include "engine/table/btree/btree_leaf.h"
 #include "engine/table/data/indexed_table.h"
 #include "engine/table/data/storage_cursors.h"
@@ -914,10 +915,14 @@ bool TADLBTreeIndex::FindRecord(int32_t sessionID, bool restart, bool goForward,
 bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCondition& condition,
                                      TADLRecordID& recordID) {
   if (RootPageNo() == -1) return false;
+  std::optional<TADLBTreeKeyRef> partial;
+  const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
+  const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
+  const TADLBTreeKeyProbe probe(layout, key);
   if (condition.Condition == scEqual) {
-    const int32_t leafPageNo = LookupLeafToTry(sessionID);
+    const int32_t leafPageNo = LookupLeafToTry(sessionID, probe);
     if (leafPageNo != -1) {
-      const std::optional<bool> found = FindOnLeaf(sessionID, leafPageNo, condition, recordID);
+      const std::optional<bool> found = FindOnLeaf(sessionID, leafPageNo, probe, recordID);
       if (found) return *found;
     }
   }
@@ -925,8 +930,9 @@ bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCond
   // The leaf hands the found entry's reference over while held: no second fetch.
   TReference reference;
   ADL_ASSERT(KeyRef().ReferenceSize() == reference.size());
-  if (!FindByCondition(sessionID, condition, true, path, reference.data())) return false;
-  NoteLookupLeaf(sessionID, path.Item(path.Count() - 1).PageNo);
+  TADLBTreePage root = LoadRoot(sessionID, &layout);
+  if (!root.FindByCondition(true, probe, condition.Condition, path, reference.data())) return false;
+  NoteLookup(sessionID, root, path);
   recordID = RecordIDOf(reference);
   return true;
 }
@@ -937,37 +943,64 @@ bool TADLBTreeIndex::LookupLeafCurrent(int32_t sessionID) const {
          leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
 }
 
-int32_t TADLBTreeIndex::LookupLeafToTry(int32_t sessionID) {
-  TADLThreadSyncGuard lock(FThreadSync, false);
-  return FLookupLeaf.Repeats && LookupLeafCurrent(sessionID) ? FLookupLeaf.PageNo : -1;
+bool TADLBTreeIndex::LookupRootCurrent(int32_t sessionID) const {
+  const TLookupRoot& root = FLookupRoot;
+  return root.SessionID == sessionID && root.PageNo == RootPageNo() && root.TreeChangeCount == FTreeChangeCount &&
+         root.TableChangeCount == LTableData->ChangeCount() && root.PageViewCount == LTableData->PageViewCount();
 }
 
-void TADLBTreeIndex::NoteLookupLeaf(int32_t sessionID, int32_t pageNo) {
+int32_t TADLBTreeIndex::LookupLeafToTry(int32_t sessionID, const TADLBTreeKeyProbe& key) {
+  TADLThreadSyncGuard lock(FThreadSync, false);
+  if (FLookupLeaf.Repeats && LookupLeafCurrent(sessionID)) return FLookupLeaf.PageNo;
+  if (!LookupRootCurrent(sessionID)) return -1;
+  // The child a descent tries first (the node's search for an equal key).
+  const TLookupRoot& root = FLookupRoot;
+  const TADLBTreeEntryRun entries{root.Entries.data(), static_cast<std::size_t>(root.EntrySize),
+                                  static_cast<std::size_t>(root.KeySize), root.EntryCount};
+  const int32_t child = TADLBTreePageController::LowerBound(entries, key, 1) - 1;
+  const int32_t pageNo = rtl::GetLE<int32_t>(entries.Key(child).data() + root.KeySize);
+  // A damaged link is left to the descent, which reports it.
+  return pageNo >= 0 ? pageNo : -1;
+}
+
+void TADLBTreeIndex::NoteLookup(int32_t sessionID, const TADLBTreePage& root, const TADLKeyPath& path) {
   TADLThreadSyncGuard lock(FThreadSync, true);
   TLookupLeaf& leaf = FLookupLeaf;
+  const int32_t pageNo = path.Item(path.Count() - 1).PageNo;
   leaf.Repeats = leaf.PageNo == pageNo && LookupLeafCurrent(sessionID);
   leaf.SessionID = sessionID;
   leaf.PageNo = pageNo;
   leaf.TreeChangeCount = FTreeChangeCount;
   leaf.TableChangeCount = LTableData->ChangeCount();
   leaf.PageViewCount = LTableData->PageViewCount();
+  // Only a root over leaves, its keys whole, is copied.
+  if (path.Count() != 2 || root.IsLeaf() || root.HasSuffixes() || root.EntryCount() == 0 ||
+      LookupRootCurrent(sessionID))
+    return;
+  TLookupRoot& copy = FLookupRoot;
+  copy.SessionID = sessionID;
+  copy.PageNo = root.PageNo();
+  copy.TreeChangeCount = leaf.TreeChangeCount;
+  copy.TableChangeCount = leaf.TableChangeCount;
+  copy.PageViewCount = leaf.PageViewCount;
+  copy.EntryCount = root.EntryCount();
+  copy.EntrySize = root.EntrySize();
+  copy.KeySize = root.KeyPrefixSize();
+  const uint8_t* entries = root.GetPKey(0);
+  copy.Entries.assign(entries, entries + static_cast<std::ptrdiff_t>(copy.EntryCount) * copy.EntrySize);
 }
 
-std::optional<bool> TADLBTreeIndex::FindOnLeaf(int32_t sessionID, int32_t leafPageNo,
-                                               const TADLScanSearchCondition& condition, TADLRecordID& recordID) {
-  std::optional<TADLBTreeKeyRef> partial;
-  const TADLBTreeKeyRef& layout = LayoutFor(condition.KeyFieldCount, partial);
-  const TADLBTreeKey key = MakeKey(condition.KeyRecordBuffer);
-  const TADLBTreeKeyProbe probe(layout, key);
-  TADLBTreePage leaf = LoadPage(sessionID, leafPageNo, &layout);
+std::optional<bool> TADLBTreeIndex::FindOnLeaf(int32_t sessionID, int32_t leafPageNo, const TADLBTreeKeyProbe& key,
+                                               TADLRecordID& recordID) {
+  TADLBTreePage leaf = LoadPage(sessionID, leafPageNo, &key.KeyRef());
   if (!leaf.IsLeaf()) return std::nullopt;
   TADLBTreeLeafController controller(leaf);
   // An entry below the key before the first one at least the key, both on
   // this leaf: that one is the tree's first at least the key. At either
   // end of the leaf the neighbour may hold it.
-  const int32_t lower = controller.LowerBound(probe, 0);
+  const int32_t lower = controller.LowerBound(key, 0);
   if (lower <= 0 || lower >= leaf.EntryCount()) return std::nullopt;
-  if (!controller.KeyMatch(lower, probe, scEqual)) return false;
+  if (!controller.KeyMatch(lower, key, scEqual)) return false;
   recordID = RecordIDAt(leaf, lower);
   return true;
 }

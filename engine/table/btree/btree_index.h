@@ -268,16 +268,20 @@ private:
   // after it the way forward says (PageNo -1 when the leaf ends there).
   TADLRecordID TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
                              std::span<const uint8_t>& key) const;
-  // The leaf a key lookup tries before a descent from the root (see
-  // FLookupLeaf); -1 for none.
-  int32_t LookupLeafToTry(int32_t sessionID);
+  // The leaf a lookup of the key tries before a descent from the root
+  // (see FLookupLeaf and FLookupRoot); -1 for none.
+  int32_t LookupLeafToTry(int32_t sessionID, const TADLBTreeKeyProbe& key);
   // Under the index's lock: FLookupLeaf is the session's, the tree, the
   // table and the session's view of the pages as they were then.
   bool LookupLeafCurrent(int32_t sessionID) const;
-  void NoteLookupLeaf(int32_t sessionID, int32_t pageNo);
+  // Under the index's lock: the same of FLookupRoot, and it is the root.
+  bool LookupRootCurrent(int32_t sessionID) const;
+  // After a descent from root to the leaf of path: that leaf, and a copy of
+  // the root when its children are leaves and no copy of it serves yet.
+  void NoteLookup(int32_t sessionID, const TADLBTreePage& root, const TADLKeyPath& path);
   // FindFirstRecord's equal key on that leaf alone; nullopt when the leaf
   // cannot tell (the key at or beyond either end of it).
-  std::optional<bool> FindOnLeaf(int32_t sessionID, int32_t leafPageNo, const TADLScanSearchCondition& condition,
+  std::optional<bool> FindOnLeaf(int32_t sessionID, int32_t leafPageNo, const TADLBTreeKeyProbe& key,
                                  TADLRecordID& recordID);
   // Reads the record the step reached, the following one fetched ahead.
   void ReadStepRecord(int32_t sessionID, TADLNavigationInfo& navigationInfo, const TADLRecordID& following);
@@ -345,6 +349,22 @@ private:
     uint64_t TableChangeCount = 0;
     uint64_t PageViewCount = 0;
   } FLookupLeaf;
+  // The root's entries, copied when a lookup found its children to be
+  // leaves: keys looked up in no order pick their leaf here and load the
+  // leaf alone. Like FLookupLeaf, it serves while it is the session's and
+  // the tree, the table and the session's view of the pages are as they
+  // were then. Guarded by FThreadSync.
+  struct TLookupRoot {
+    int32_t SessionID = -1;
+    int32_t PageNo = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    uint64_t PageViewCount = 0;
+    int32_t EntryCount = 0;
+    int32_t EntrySize = 0;
+    int32_t KeySize = 0;
+    std::vector<uint8_t> Entries;
+  } FLookupRoot;
   std::atomic<int32_t> FHeldPages{0};
   // Deletes mostly land on leaves that deletes before them took entries
   // off: in index order (a range) the leaf of the one before, in the order

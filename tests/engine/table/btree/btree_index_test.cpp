@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -343,6 +344,66 @@ TEST(BTreeIndexTest, KeyLookupsOnTheLeafTheyRepeatFindTheTreesEntries) {
   EXPECT_EQ(tree.Index.HeldPageCount(), 0);
   for (int32_t k = 100; k <= 104; ++k) lookUp(k);
   for (int32_t k = 50; k <= 170; ++k) lookUp(k);
+  tree.Index.CheckInvariants(IndexSession);
+}
+
+// Lookups in no order pick their leaf from a copy of the root: each finds
+// the tree's first entry of its key (NULL, runs of equal keys across leaf
+// ends, missing keys) while inserts split leaves, deletes merge them and
+// the tree grows a level and shrinks back between the lookups.
+TEST(BTreeIndexTest, ScatteredKeyLookupsFindTheTreesFirstEntries) {
+  BTreeFixture tree(SmallPage);
+  std::map<int32_t, std::optional<int32_t>> keyOf;  // record id -> K
+  int32_t nextID = 1;
+  const auto insert = [&](std::optional<int32_t> k) {
+    tree.Insert(k, nextID);
+    keyOf[nextID++] = k;
+  };
+  const auto remove = [&](int32_t id) {
+    tree.Delete(keyOf.at(id), id);
+    keyOf.erase(id);
+  };
+  const auto lookUp = [&](std::optional<int32_t> k) {
+    const std::vector<int32_t> walked = tree.Walk();
+    const auto expected = std::find_if(walked.begin(), walked.end(), [&](int32_t id) { return keyOf.at(id) == k; });
+    std::vector<uint8_t> key = tree.Table.Record(k);
+    TADLScanSearchCondition search;
+    search.Condition = scEqual;
+    search.KeyRecordBuffer = key.data();
+    search.KeyFieldCount = 1;
+    TADLRecordID found{};
+    const bool any = tree.Index.FindFirstRecord(IndexSession, search, found);
+    ASSERT_EQ(any, expected != walked.end()) << k.value_or(-1);
+    if (any) {
+      EXPECT_EQ(found.PageNo, *expected) << k.value_or(-1);
+    }
+  };
+  // Keys 0..119 in a scattered order, each once to four times: runs of
+  // equal keys reach over leaf ends.
+  for (int32_t i = 0; i < 120; ++i)
+    for (int32_t copy = 0; copy <= (i * 7) % 4; ++copy) insert((i * 37) % 120);
+  insert(std::nullopt);
+  insert(std::nullopt);
+  const auto scattered = [&] {
+    for (int32_t i = 0; i < 130; ++i) lookUp((i * 53) % 130 - 3);
+    lookUp(std::nullopt);
+  };
+  scattered();
+  // Leaves split under the copied root.
+  for (int32_t i = 0; i < 60; ++i) insert(40 + (i * 11) % 20);
+  scattered();
+  // Leaves emptied and merged away.
+  for (int32_t id = 1; id < nextID; id += 2)
+    if (keyOf.count(id) != 0 && keyOf.at(id).value_or(0) % 3 != 0) remove(id);
+  scattered();
+  EXPECT_EQ(tree.Index.HeldPageCount(), 0);
+  // A level more, and back.
+  const int32_t grownFrom = nextID;
+  for (int32_t i = 0; i < 600; ++i) insert(200 + i);
+  for (int32_t i = 0; i < 20; ++i) lookUp(200 + (i * 97) % 600);
+  scattered();
+  for (int32_t id = grownFrom; id < nextID; ++id) remove(id);
+  scattered();
   tree.Index.CheckInvariants(IndexSession);
 }
 
