@@ -214,6 +214,7 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   if (plan.Steps.empty()) return;
   const TADLRecordView view(record, FieldDefs());
   std::optional<TADLHeldPage> ownPage;
+  if (valuePage == nullptr) valuePage = BatchValuePage();
   if (valuePage == nullptr) valuePage = &ownPage.emplace(LTableData->StoragePages(), nullptr);
   for (const TFieldStep& step : plan.Steps)
     if (!IsNullBitSet(record, step.FieldNo)) ReadField(sessionID, step, row, view, *valuePage);
@@ -225,7 +226,9 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   ADL_ASSERT(FieldDefs().Count() == static_cast<int32_t>(FFieldSteps.size()));
   const TADLRecordView view(record, FieldDefs());
   std::copy_n(row.begin(), FWholeRow.UnreadFields.size(), record.begin());
-  TADLHeldPage rowPage = Values().NoRowPage();
+  std::optional<TADLHeldPage> ownPage;
+  TADLHeldPage* valuePage = BatchValuePage();
+  if (valuePage == nullptr) valuePage = &ownPage.emplace(LTableData->StoragePages(), nullptr);
   for (const TFieldStep& step : FFieldSteps) {
     // A scan's conditions look at their own columns only: the others are
     // left unread (a copy, or a value page).
@@ -233,9 +236,18 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
     if (!(index < fieldsRead->size() && (*fieldsRead)[index]))
       record[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
     else if (!IsNullBitSet(record, step.FieldNo))
-      ReadField(sessionID, step, row, view, rowPage);
+      ReadField(sessionID, step, row, view, *valuePage);
   }
 }
+
+TADLHeldPage* TADLDiskRecordManager::BatchValuePage() {
+  TADLTablePageAccess& pages = LTableData->StoragePages();
+  if (!pages.InReadBatch()) return nullptr;
+  if (!FBatchValuePage) FBatchValuePage.emplace(pages, nullptr);
+  return &*FBatchValuePage;
+}
+
+void TADLDiskRecordManager::ReadBatchEnding() { FBatchValuePage.reset(); }
 
 void TADLDiskRecordManager::ReadField(int32_t sessionID, const TFieldStep& step, std::span<const uint8_t> row,
                                       const TADLRecordView& view, TADLHeldPage& rowPage) {

@@ -80,6 +80,7 @@ public:
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
   // Small rows outside a repair: every row of a row page is read under one
   // hold of the page, and the visitor runs while the page is held.
+  void ReadBatchEnding() override;
   bool ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* fieldsRead,
                       TRecordVisitor& visitor) override;
   // Within a read batch: a small row's page object and row line.
@@ -225,6 +226,13 @@ private:
     std::vector<uint64_t> Bits;
   };
   TPagesInUse FPagesInUse;
+  // The value page the reads of the table's read batch read their varchars
+  // from, kept from one record to the next (rows read in order mostly
+  // share value pages, and a search of the page's directory goes on from
+  // the last one) until the batch ends. Only the batch's thread uses it.
+  std::optional<TADLHeldPage> FBatchValuePage;
+  // The batch's value page, held from now on; nullptr outside a batch.
+  TADLHeldPage* BatchValuePage();
 
   // Every field's step, in field order, and the plan of a whole row's read.
   std::vector<TFieldStep> FFieldSteps;
