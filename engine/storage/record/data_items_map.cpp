@@ -62,10 +62,13 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
   const std::span<const uint8_t> directory = DirectoryEntries(nativeErrorCode, page);
   const std::size_t count = directory.size() / EntrySize;
   // Every value read searches here: the entries are read in place, their
-  // bounds checked once above. A directory spans several cache lines,
-  // fetched together rather than one after the other as the walk meets them.
-  constexpr std::size_t LineSize = 64;
-  for (std::size_t at = 0; at < directory.size(); at += LineSize) __builtin_prefetch(directory.data() + at);
+  // bounds checked once above. The entries a walk meets span several cache
+  // lines, fetched together rather than one after the other.
+  const auto prefetch = [&](std::size_t from, std::size_t to) {
+    constexpr std::size_t LineSize = 64;
+    for (std::size_t at = from * EntrySize; at < to * EntrySize; at += LineSize)
+      __builtin_prefetch(directory.data() + at);
+  };
   const auto idAt = [&](std::size_t i) { return rtl::GetLE<uint16_t>(directory.data() + EntrySize * i); };
   const auto sizeAt = [&](std::size_t i) { return rtl::GetLE<uint16_t>(directory.data() + EntrySize * i + 2); };
   const std::size_t dataEnd = static_cast<std::size_t>(page.PageDataSize()) - 2 - EntrySize * count;
@@ -91,6 +94,7 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
       offset = static_cast<uint32_t>(trail->Offset);
       highest = trail->HighestEarlierID;
     }
+    prefetch(from, index);
     uint32_t earlier = 0;
     for (std::size_t i = from; i < index; ++i) {
       const auto entry = rtl::GetLE<uint32_t>(directory.data() + EntrySize * i);
@@ -106,6 +110,7 @@ bool FindDataItem(int32_t nativeErrorCode, const TADLPage& page, uint16_t itemID
     }
   }
   // Otherwise the first entry with the ItemID in directory order.
+  prefetch(0, count);
   std::size_t offset = 0;
   for (index = 0; index < count && idAt(index) != itemID; ++index) offset += sizeAt(index);
   return index < count && found(offset, index);

@@ -214,7 +214,7 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   if (plan.Steps.empty()) return;
   const TADLRecordView view(record, FieldDefs());
   std::optional<TADLHeldPage> ownPage;
-  if (valuePage == nullptr) valuePage = &ownPage.emplace(LTableData->StoragePages(), nullptr);
+  if (valuePage == nullptr) valuePage = &ValuePageForRead(sessionID, ownPage);
   for (const TFieldStep& step : plan.Steps)
     if (!IsNullBitSet(record, step.FieldNo)) ReadField(sessionID, step, row, view, *valuePage);
 }
@@ -225,7 +225,8 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
   ADL_ASSERT(FieldDefs().Count() == static_cast<int32_t>(FFieldSteps.size()));
   const TADLRecordView view(record, FieldDefs());
   std::copy_n(row.begin(), FWholeRow.UnreadFields.size(), record.begin());
-  TADLHeldPage rowPage = Values().NoRowPage();
+  std::optional<TADLHeldPage> ownPage;
+  TADLHeldPage& valuePage = ValuePageForRead(sessionID, ownPage);
   for (const TFieldStep& step : FFieldSteps) {
     // A scan's conditions look at their own columns only: the others are
     // left unread (a copy, or a value page).
@@ -233,8 +234,42 @@ void TADLDiskRecordManager::DiskRecordToRecordBuffer(int32_t sessionID, std::spa
     if (!(index < fieldsRead->size() && (*fieldsRead)[index]))
       record[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
     else if (!IsNullBitSet(record, step.FieldNo))
-      ReadField(sessionID, step, row, view, rowPage);
+      ReadField(sessionID, step, row, view, valuePage);
   }
+}
+
+TADLDiskRecordManager::TBatchHolds* TADLDiskRecordManager::BatchHolds(int32_t sessionID) {
+  if (!LTableData->StoragePages().InReadBatch()) return nullptr;
+  if (FBatch.SessionID != sessionID) {
+    ReadBatchEnding();
+    FBatch.SessionID = sessionID;
+  }
+  return &FBatch;
+}
+
+TADLHeldPage& TADLDiskRecordManager::ValuePageForRead(int32_t sessionID, std::optional<TADLHeldPage>& own) {
+  TBatchHolds* batch = BatchHolds(sessionID);
+  std::optional<TADLHeldPage>& hold = batch != nullptr ? batch->Values : own;
+  if (!hold) hold.emplace(LTableData->StoragePages(), nullptr);
+  return *hold;
+}
+
+TADLHeldPage& TADLDiskRecordManager::RowPageForRead(int32_t sessionID, int32_t pageNo,
+                                                    std::optional<TADLHeldPage>& own,
+                                                    const TADLPageReadHint* hint) {
+  TBatchHolds* batch = BatchHolds(sessionID);
+  if (batch != nullptr && batch->Row && batch->Row->Page() != nullptr && batch->Row->Page()->PageNo() == pageNo)
+    return *batch->Row;
+  std::optional<TADLHeldPage>& hold = batch != nullptr ? batch->Row : own;
+  TADLPage* page = GetRowPage(sessionID, pageNo, false, hint);
+  hold.reset();
+  return hold.emplace(LTableData->StoragePages(), page);
+}
+
+void TADLDiskRecordManager::ReadBatchEnding() {
+  FBatch.Row.reset();
+  FBatch.Values.reset();
+  FBatch.SessionID = -1;
 }
 
 void TADLDiskRecordManager::ReadField(int32_t sessionID, const TFieldStep& step, std::span<const uint8_t> row,
@@ -673,35 +708,39 @@ void TADLDiskRecordManager::GetRecordBuffer(TADLNavigationInfo& info) {
   while (!ReadNavigatedRecord(info)) info.FirstPosition = info.LastPosition = false;
 }
 
-bool TADLDiskRecordManager::StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held) {
+bool TADLDiskRecordManager::StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& own,
+                                           TADLHeldPage*& held) {
   if (FLargeRows || FRepair || info.FirstPosition || info.LastPosition || info.GetRecordMode == grmCurrent ||
       info.RecordID.PageNo < 0)
     return false;
   const bool forward = info.GetRecordMode == grmNext;
   const int32_t start = forward ? info.RecordID.PageItemNo + 1 : info.RecordID.PageItemNo - 1;
   if (start < 0) return false;
+  TADLHeldPage* page = nullptr;
   try {
-    held.emplace(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false));
+    page = &RowPageForRead(info.SessionID, info.RecordID.PageNo, own);
   } catch (const rtl::Exception&) {
     // The general step meets the same failure and answers it.
     return false;
   }
-  const uint16_t slot = IsRowPageOfTable(*held->Page()) ? FindRecordSlot(*held->Page(), start, forward) : NoRecordSlot;
+  const uint16_t slot = IsRowPageOfTable(*page->Page()) ? FindRecordSlot(*page->Page(), start, forward) : NoRecordSlot;
   if (slot == NoRecordSlot) {
-    held.reset();
+    own.reset();
     return false;
   }
   info.RecordID.PageItemNo = slot;
+  held = page;
   return true;
 }
 
 bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
   // A step to another row of the same page (most steps of a scan) reads it
   // under the one hold of the page that found it.
-  std::optional<TADLHeldPage> held;
+  std::optional<TADLHeldPage> own;
+  TADLHeldPage* held = nullptr;
   TADLGetRecordResult result;
   try {
-    if (StepOnSamePage(info, held)) {
+    if (StepOnSamePage(info, own, held)) {
       result = grrOK;
     } else if (info.FirstPosition) {
       result = GetEndRecordID(info, true);
@@ -732,17 +771,17 @@ bool TADLDiskRecordManager::ReadNavigatedRecord(TADLNavigationInfo& info) {
     if (values && !FLargeRows) {
       // The values are read while the row page is held: the row is
       // converted in place.
-      if (!held) {
+      if (held == nullptr) {
         // The row's line is fetched with the page's.
         const TADLPageReadHint hint = RowReadHint(info.RecordID);
-        held.emplace(LTableData->StoragePages(), GetRowPage(info.SessionID, info.RecordID.PageNo, false, &hint));
+        held = &RowPageForRead(info.SessionID, info.RecordID.PageNo, own, &hint);
       }
       DiskRecordToRecordBuffer(info.SessionID, SmallRow(*held->Page(), info.RecordID), record, info.FieldsRead);
     } else if (values) {
       std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));
       ReadDiskRecord(info.SessionID, info.RecordID, row);
       DiskRecordToRecordBuffer(info.SessionID, row, record, info.FieldsRead);
-    } else if (held) {
+    } else if (held != nullptr) {
       const std::span<const uint8_t> row = SmallRow(*held->Page(), info.RecordID);
       std::copy(row.begin(), row.end(), record.begin());
     } else {

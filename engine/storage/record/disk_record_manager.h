@@ -80,6 +80,7 @@ public:
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
   // Small rows outside a repair: every row of a row page is read under one
   // hold of the page, and the visitor runs while the page is held.
+  void ReadBatchEnding() override;
   bool ReadAllRecords(int32_t sessionID, uint8_t* recordBuffer, const std::vector<bool>* fieldsRead,
                       TRecordVisitor& visitor) override;
   // Within a read batch: a small row's page object and row line.
@@ -154,7 +155,7 @@ private:
   // nullptr: all.
   TRowReadPlan MakeRowReadPlan(const std::vector<bool>* fieldsRead) const;
   // valuePage: the value page the varchars are read from, kept from row to
-  // row by a pass that reads many (nullptr: held for this row only).
+  // row by a pass that reads many (nullptr: ValuePageForRead's).
   void DiskRecordToRecordBuffer(int32_t sessionID, std::span<const uint8_t> row, std::span<uint8_t> record,
                                 const TRowReadPlan& plan, TADLHeldPage* valuePage = nullptr);
   // A single row's read: with fieldsRead the fields' own steps are walked,
@@ -207,9 +208,10 @@ private:
   // read and counts their rows as lost.
   TADLGetRecordResult RecordFromPage(int32_t sessionID, int32_t pageNo, bool forward, TADLRecordID& recordID);
   // A step of grmNext or grmPrior that finds its row on the page it starts
-  // from, the page left held in held for the row's read; false (nothing
-  // held) when the general step is to be taken. Not in a repair.
-  bool StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& held);
+  // from, held points to that page's hold (RowPageForRead) for the row's
+  // read; false (nothing held) when the general step is to be taken. Not in
+  // a repair.
+  bool StepOnSamePage(TADLNavigationInfo& info, std::optional<TADLHeldPage>& own, TADLHeldPage*& held);
   // A record's read failed: 10518, or 10519 with varchar or BLOB fields.
   [[noreturn]] void RaiseRecordReadError(int32_t sessionID, const TADLRecordID& recordID, bool values) const;
   // One navigation step and the record's read; false when a repair could
@@ -225,6 +227,28 @@ private:
     std::vector<uint64_t> Bits;
   };
   TPagesInUse FPagesInUse;
+  // What the reads of the table's read batch keep from one record to the
+  // next until the batch ends, for the session that read them: the row
+  // page of the last record (a scan's next row mostly lies on it) and the
+  // value page its varchars were read from (rows read in order mostly share
+  // value pages, and a search of the page's directory goes on from the last
+  // one). Only the batch's thread uses them.
+  struct TBatchHolds {
+    int32_t SessionID = -1;
+    std::optional<TADLHeldPage> Row;
+    std::optional<TADLHeldPage> Values;
+  };
+  TBatchHolds FBatch;
+  // The batch's holds for sessionID, another session's given back first;
+  // nullptr outside a batch.
+  TBatchHolds* BatchHolds(int32_t sessionID);
+  // The value page a record's varchars are read from: the batch's, else
+  // own, emplaced.
+  TADLHeldPage& ValuePageForRead(int32_t sessionID, std::optional<TADLHeldPage>& own);
+  // Row page pageNo for reading, held by the batch (kept from the record
+  // before when it is the same page), else by own; the hint as GetRowPage's.
+  TADLHeldPage& RowPageForRead(int32_t sessionID, int32_t pageNo, std::optional<TADLHeldPage>& own,
+                               const TADLPageReadHint* hint = nullptr);
 
   // Every field's step, in field order, and the plan of a whole row's read.
   std::vector<TFieldStep> FFieldSteps;

@@ -147,6 +147,9 @@ uint8_t TADLTableData::GetRandomByteState() const {
 void TADLTableData::SetRecordManager(std::unique_ptr<TADLBaseRecordManager> value) {
   FRecordManager = std::move(value);
 }
+void TADLTableData::ReadBatchEnding() {
+  if (FRecordManager) FRecordManager->ReadBatchEnding();
+}
 void TADLTableData::SetFieldManager(std::unique_ptr<TADLBaseFieldManager> value) { FFieldManager = std::move(value); }
 void TADLTableData::SetIndexManager(std::unique_ptr<TADLBaseIndexManager> value) { FIndexManager = std::move(value); }
 void TADLTableData::SetConstraintManager(std::unique_ptr<TADLBaseConstraintManager> value) {

@@ -580,6 +580,8 @@ protected:
   // A write operation starts or ends: read-aheads go, while the session's
   // view of the pages changes only through the write itself.
   void NoteWriteBoundary() { FChangeCount.fetch_add(1, std::memory_order_acq_rel); }
+  // The record manager gives back what it kept across the batch's reads.
+  void ReadBatchEnding() override;
   // Locate, answering also how the found record was read (grrEOF when none
   // was found); the caller holds the table lock.
   bool LocateAndRead(TADLCursor& cursor, TADLExpression* searchExpression, TADLGetRecordResult& readResult);

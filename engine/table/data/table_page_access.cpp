@@ -65,6 +65,7 @@ void TADLTablePageAccess::BeginReadBatch() {
 }
 
 void TADLTablePageAccess::EndReadBatch() {
+  ReadBatchEnding();
   FReadBatchThread.store(std::thread::id());
   for (TBatchPage& kept : FBatchPages) {
     if (kept.Page != nullptr) {

@@ -71,6 +71,10 @@ public:
 
 protected:
   void NotePageViewChange() { FPageViewCount.fetch_add(1, std::memory_order_acq_rel); }
+  // Told as a read batch ends, before the batch's pages go back: holds the
+  // table kept from one read of the batch to the next are given back here.
+  // Nothing in the base.
+  virtual void ReadBatchEnding() {}
   // For a table whose pages live in a page manager of its own rather than
   // the database's (a temporary table's index pages): the cache, replaced,
   // runs over that manager alone, without a parent cache.

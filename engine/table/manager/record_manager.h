@@ -54,6 +54,10 @@ public:
   // its work on the one before. A hint: it changes nothing and may do
   // nothing, which the base does.
   virtual void FetchRecordAhead(int32_t /*sessionID*/, const TADLRecordID& /*recordID*/) {}
+  // The table's read batch ends (TADLTablePageAccess::BeginReadBatch): a
+  // store that kept pages from one read of the batch to the next gives them
+  // back. Nothing in the base.
+  virtual void ReadBatchEnding() {}
   // Told of each record of a whole pass (ReadAllRecords) right after its
   // read.
   class TRecordVisitor {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,6 +460,78 @@ TEST_F(LocalCursorReadAheadTest, AFilteredKeyLookupTestsTheFilterInForceThen) {
   expression.AssignCursor(&other.Cursor());
   EXPECT_EQ(expression.FieldsRead(&cursor), nullptr);
   EXPECT_EQ(read(expression.FieldsRead(&other.Cursor())), (std::vector<int32_t>{ifOwner, ifName}));
+}
+
+// A scan in stored order reads each row's text from the value pages
+// through a hold kept from row to row of its batch. Rows on several row and
+// value pages, NULL and full-width texts, deleted rows and rows the scanning
+// session changes between two of its reads must all read back as stored,
+// forwards and backwards.
+TEST_F(LocalCursorReadAheadTest, AScanInStoredOrderReadsEveryTextAsStored) {
+  using TNames = std::vector<std::pair<int32_t, std::optional<std::string>>>;
+  const auto nameOf = [](TOpenTable& items) -> std::optional<std::string> {
+    char text[64] = {};
+    if (!items.Cursor().GetFieldData(ifName, text, items.Record())) return std::nullopt;
+    return std::string(text);
+  };
+  const auto rename = [](TOpenTable& items, int32_t key, const std::optional<std::string>& name) {
+    ASSERT_TRUE(items.MoveTo(key));
+    items.Edit();
+    items.Cursor().SetFieldData(ifName, name ? name->c_str() : nullptr, items.Record());
+    ASSERT_EQ(items.Post(false), 0) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+  };
+  const auto remove = [](TOpenTable& items, int32_t key) {
+    ASSERT_TRUE(items.MoveTo(key));
+    items.Cursor().InternalDelete();
+    ASSERT_EQ(items.Cursor().ErrorCode(), 0) << rtl::WideToUtf8(items.Cursor().ErrorMessage());
+  };
+  std::map<int32_t, std::optional<std::string>> names;
+  for (int32_t position = 1; position <= RecordCount; ++position)
+    names[KeyAt(position)] = "name " + std::to_string(KeyAt(position));
+  {
+    TOpenTable changes(*Writer, u"Items");
+    for (int32_t position = 2; position <= RecordCount; position += 5) {
+      const int32_t key = KeyAt(position);
+      if (position % 3 == 0) {
+        remove(changes, key);
+        names.erase(key);
+      } else {
+        names[key] = position % 3 == 1 ? std::nullopt : std::optional(std::string(40, 'a' + position % 26));
+        rename(changes, key, names[key]);
+      }
+    }
+  }
+  TOpenTable items(*Reader, u"Items");
+  TADLCursor& cursor = items.Cursor();
+  const auto read = [&](TADLGetRecordMode mode, std::size_t count, TNames& seen) {
+    TADLGetRecordResult result = grrOK;
+    while (seen.size() < count && (result = cursor.GetRecordBuffer(mode)) == grrOK)
+      seen.emplace_back(items.Int(ifId), nameOf(items));
+    return result;
+  };
+  TNames forwards, backwards;
+  cursor.InternalFirst();
+  EXPECT_EQ(read(grmNext, SIZE_MAX, forwards), grrEOF);
+  cursor.InternalLast();
+  EXPECT_EQ(read(grmPrior, SIZE_MAX, backwards), grrBOF);
+  EXPECT_EQ(std::map(forwards.begin(), forwards.end()), names);
+  EXPECT_EQ(TNames(backwards.rbegin(), backwards.rend()), forwards);
+
+  // Mid-scan the scanning session renames a row ahead (its text moves to
+  // another value item) and deletes the one after it.
+  TNames changed;
+  cursor.InternalFirst();
+  ASSERT_EQ(read(grmNext, forwards.size() / 3, changed), grrOK);
+  const std::size_t renamed = 2 * forwards.size() / 3;
+  {
+    TOpenTable other(*Reader, u"Items");
+    forwards[renamed].second = std::string(40, 'z');
+    rename(other, forwards[renamed].first, forwards[renamed].second);
+    remove(other, forwards[renamed + 1].first);
+    forwards.erase(forwards.begin() + static_cast<std::ptrdiff_t>(renamed) + 1);
+  }
+  EXPECT_EQ(read(grmNext, SIZE_MAX, changed), grrEOF);
+  EXPECT_EQ(changed, forwards);
 }
 
 }  // namespace
