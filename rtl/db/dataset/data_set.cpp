@@ -146,17 +146,13 @@ void TDataSet::DefChanged(TDefCollection*) {}
 // --- Fields ------------------------------------------------------------------
 
 void TDataSet::CreateFields() {
-  // Into an empty list, fields named after the definitions (whose names are
-  // unique) need no search for a name taken before them.
-  const bool namesNew = FFields->Count() == 0;
-  FFields->Reserve(FFields->Count() + FFieldDefs->Count());
+  // Default fields start from an empty list, named after the definitions,
+  // whose names are unique: none needs a search among those made before it.
+  ADL_ASSERT(FFields->Count() == 0);
+  FFields->Reserve(FFieldDefs->Count());
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
     const TFieldDef* def = FFieldDefs->Items(i);
-    if (def->DataType() == ftUnknown) continue;
-    if (namesNew)
-      FFields->AddField(def->NewField(), false);
-    else
-      def->CreateField();
+    if (def->DataType() != ftUnknown) FFields->AddField(def->NewField(), false);
   }
 }
 
