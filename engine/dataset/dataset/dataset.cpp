@@ -239,8 +239,10 @@ void TADLDataSet::PrepareFieldAccess() {
 }
 
 void TADLDataSet::InternalInitFieldDefs() {
-  FieldDefs()->Clear();
-  if (FHandle == nullptr) return;
+  if (FHandle == nullptr) {
+    FieldDefs()->Clear();
+    return;
+  }
   GetTableDefinitions(FHandle);
   FreeFieldValues();
   FFieldValuesDue = true;
@@ -275,7 +277,7 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   // Copies due from this cursor would be taken from it as it is now.
   if (cursor != FHandle) TakeEngineCopies();
   if (const std::shared_ptr<const TADLDatasetDefinitions> converted = ConvertedDefinitions(*cursor)) {
-    AssignCollection(converted->FieldDefs, *FieldDefs());
+    CopyFieldDefinitions(converted);
     FAdvFieldDefs.Show(converted, converted->AdvFieldDefs);
     ShowIndexDefinitions(converted);
     FForeignKeyDefs.Show(converted, converted->ForeignKeyDefs);
@@ -353,6 +355,15 @@ void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
   TADLDatasetDefinitions::ConvertIndexes(cursor.GetIndexDefs(), FAdvIndexDefs.Replace(), FIndexDefs);
   FRestructureIndexCopyDue = true;
   FIndexDefs.SetUpdated(true);
+}
+
+void TADLDataSet::CopyFieldDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted) {
+  rtl::TFieldDefs& fieldDefs = *FieldDefs();
+  // Copied from this set before and unchanged since, they hold its items.
+  if (FFieldDefsCopiedFrom == converted && FFieldDefsCopyStamp == fieldDefs.ChangeStamp()) return;
+  AssignCollection(converted->FieldDefs, fieldDefs);
+  FFieldDefsCopiedFrom = converted;
+  FFieldDefsCopyStamp = fieldDefs.ChangeStamp();
 }
 
 void TADLDataSet::ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted) {

@@ -460,6 +460,9 @@ private:
   // converting them failed, which the caller then redoes on its lists.
   static std::shared_ptr<const TADLDatasetDefinitions> ConvertedDefinitions(TADLCursor& cursor);
   void ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted);
+  // FieldDefs := the converted set's, unless they were copied from that set
+  // and have not changed since (a reopen on the same definitions).
+  void CopyFieldDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted);
   // Dest := Source, as a conversion would leave it, reporting the change as
   // that would (once, and not at all for two empty lists).
   template <typename TCollection>
@@ -521,6 +524,10 @@ private:
   TADLDatasetDefsList<TADLIndexDefs> FAdvIndexDefs;
   TADLDatasetDefsList<TADLForeignKeyDefs> FForeignKeyDefs;
   rtl::TIndexDefs FIndexDefs;
+  // The set FieldDefs were last copied from, and their change stamp then;
+  // holding the set keeps another from taking its address.
+  std::shared_ptr<const TADLDatasetDefinitions> FFieldDefsCopiedFrom;
+  uint64_t FFieldDefsCopyStamp = 0;
   TADLFieldDefs FADLFieldDefs;
   TADLConstraintDefs FADLConstraintDefs;
   // A closed cursor's lists the engine copies are still due from.

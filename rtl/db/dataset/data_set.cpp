@@ -146,9 +146,13 @@ void TDataSet::DefChanged(TDefCollection*) {}
 // --- Fields ------------------------------------------------------------------
 
 void TDataSet::CreateFields() {
+  // Default fields start from an empty list, named after the definitions,
+  // whose names are unique: none needs a search among those made before it.
+  ADL_ASSERT(FFields->Count() == 0);
+  FFields->Reserve(FFieldDefs->Count());
   for (int i = 0; i < FFieldDefs->Count(); ++i) {
-    TFieldDef* def = FFieldDefs->Items(i);
-    if (def->DataType() != ftUnknown) def->CreateField();
+    const TFieldDef* def = FFieldDefs->Items(i);
+    if (def->DataType() != ftUnknown) FFields->AddField(def->NewField(), false);
   }
 }
 
@@ -173,10 +177,13 @@ void TDataSet::BindFields(bool binding) {
       field->FOffset = FCalcFieldsSize;
       FCalcFieldsSize += field->DataSize() + 1;  // has-value byte, then the value
     } else {
-      // Fields made from the definitions stand in their order: the one in
-      // the field's place is tried first (names are unique in both lists).
-      const bool inPlace = hint < FFieldDefs->Count() && SameText(FFieldDefs->Items(hint)->Name(), field->FieldName());
-      const int index = inPlace ? hint : FFieldDefs->IndexOf(field->FieldName());
+      // Fields made from the definitions stand in their order, under the
+      // same names: the one in the field's place is tried first, by an exact
+      // compare before the case-blind one (names are unique in both lists).
+      const std::u16string& name = field->FieldName();
+      const bool inPlace = hint < FFieldDefs->Count() && (FFieldDefs->Items(hint)->Name() == name ||
+                                                          SameText(FFieldDefs->Items(hint)->Name(), name));
+      const int index = inPlace ? hint : FFieldDefs->IndexOf(name);
       if (index < 0) DatabaseErrorFmt(dbmsg::SFieldNotFound, {field->DisplayName()}, this);
       TFieldDef* def = FFieldDefs->Items(index);
       if (!CompatibleTypes(field->DataType(), def->DataType()))
@@ -189,7 +196,7 @@ void TDataSet::BindFields(bool binding) {
         DatabaseErrorFmt(dbmsg::SFieldSizeMismatch, {field->DisplayName(), field->Size(), def->Size()},
                          this);
       if (field->FFieldKind == fkInternalCalc) FInternalCalcFields = true;
-      field->FFieldNo = def->FieldNo();
+      field->FFieldNo = index + 1;
     }
     field->Bind(true);
   }

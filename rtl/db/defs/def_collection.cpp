@@ -72,6 +72,7 @@ void TDefCollection::AssignItems(const TDefCollection& source) {
   if (&source == this) return;
   Updating([&] {
     FItems.clear();
+    FItems.reserve(source.FItems.size());
     for (const auto& from : source.FItems) {
       auto item = CreateItem();
       item->FCollection = this;
@@ -79,6 +80,7 @@ void TDefCollection::AssignItems(const TDefCollection& source) {
       item->AssignItem(*from);
       FItems.push_back(std::move(item));
     }
+    ++FChangeStamp;
     FChangedWhileUpdating = true;
   });
 }
@@ -89,11 +91,16 @@ void TDefCollection::EndUpdate() {
   ADL_ASSERT(FUpdateCount > 0);
   if (--FUpdateCount == 0 && FChangedWhileUpdating) {
     FChangedWhileUpdating = false;
-    Changed();
+    ReportChange();
   }
 }
 
 void TDefCollection::Changed() {
+  ++FChangeStamp;
+  ReportChange();
+}
+
+void TDefCollection::ReportChange() {
   if (FUpdateCount > 0) {
     FChangedWhileUpdating = true;
     return;

@@ -6,6 +6,7 @@
 // (`UpdateDefs`). Not thread-safe: a collection belongs to its dataset.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +64,10 @@ public:
   int IndexOf(std::u16string_view name) const;
   void Delete(int index);
   void Clear();
+  // Grows with every change of the items, reported or not: a collection
+  // showing the stamp it had when it was filled still holds what it was
+  // filled with.
+  uint64_t ChangeStamp() const { return FChangeStamp; }
   // True while the definitions mirror the dataset's table.
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool value) { FUpdated = value; }
@@ -94,10 +99,13 @@ protected:
 private:
   friend class TNamedItem;
   void Changed();
+  // Tells OnUpdate about a change, or holds it back until EndUpdate.
+  void ReportChange();
 
   TDataSet* FDataSet;
   std::vector<std::unique_ptr<TNamedItem>> FItems;
   bool FUpdated = false;
+  uint64_t FChangeStamp = 0;
   int FUpdateCount = 0;
   int FInternalUpdateCount = 0;
   bool FChangedWhileUpdating = false;

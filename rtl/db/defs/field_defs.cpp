@@ -20,16 +20,17 @@ void TFieldDef::AssignItem(const TNamedItem& source) {
   FRequired = from.FRequired;
 }
 
-TField* TFieldDef::CreateField() const {
-  TDataSet* dataSet = Collection()->DataSet();
+std::unique_ptr<TField> TFieldDef::NewField() const {
   std::unique_ptr<TField> field = CreateFieldOfType(FDataType);
   if (field == nullptr)
-    DatabaseErrorFmt(dbmsg::SUnknownFieldType, {Name()}, dataSet);
+    DatabaseErrorFmt(dbmsg::SUnknownFieldType, {Name()}, Collection()->DataSet());
   if (HasSizedValue(FDataType)) field->SetSize(FSize);
   field->SetFieldName(Name());
   field->SetRequired(FRequired);
-  return dataSet->Fields()->Add(std::move(field));
+  return field;
 }
+
+TField* TFieldDef::CreateField() const { return Collection()->DataSet()->Fields()->Add(NewField()); }
 
 TFieldDefs::TFieldDefs(TDataSet* dataSet) : TDefCollection(dataSet) {}
 

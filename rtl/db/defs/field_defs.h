@@ -32,6 +32,8 @@ public:
   // a length) in the collection's dataset, which owns it. Raises for a type
   // without a field class.
   TField* CreateField() const;
+  // The same field, not yet in any dataset.
+  std::unique_ptr<TField> NewField() const;
 
 protected:
   void AssignItem(const TNamedItem& source) override;

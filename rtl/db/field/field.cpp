@@ -7,6 +7,7 @@
 #include "rtl/db/dataset/db_messages.h"
 #include "rtl/text/text_case.h"
 #include "rtl/base/scope_guard.h"
+#include "rtl/base/assert.h"
 
 namespace rtl {
 
@@ -181,11 +182,12 @@ TField* TFields::Fields(int index) const {
   return FList[static_cast<std::size_t>(index)].get();
 }
 
-void TFields::AddField(std::unique_ptr<TField> field) {
+void TFields::AddField(std::unique_ptr<TField> field, bool checkName) {
   FDataSet->CheckInactive();
   if (field->FieldName().empty()) DatabaseError(dbmsg::SFieldNameMissing, FDataSet);
-  if (FindField(field->FieldName()) != nullptr)
+  if (checkName && FindField(field->FieldName()) != nullptr)
     DatabaseErrorFmt(dbmsg::SDuplicateFieldName, {field->FieldName()}, FDataSet);
+  ADL_ASSERT(checkName || FindField(field->FieldName()) == nullptr);
   field->FDataSet = FDataSet;
   if (field->FLookupDataSet != nullptr) FDataSet->FreeNotification(field->FLookupDataSet);
   FList.push_back(std::move(field));

@@ -241,12 +241,16 @@ public:
   TField* FieldByName(std::u16string_view fieldName) const;
   TField* FieldByNumber(int fieldNo) const;
   TDataSet* DataSet() const { return FDataSet; }
+  void Reserve(int count) { FList.reserve(static_cast<std::size_t>(count)); }
 
   auto begin() const { return FList.begin(); }
   auto end() const { return FList.end(); }
 
 private:
-  void AddField(std::unique_ptr<TField> field);
+  friend class TDataSet;
+  // checkName false: the caller knows no field has the name yet (the
+  // dataset's default fields, named after its unique definitions).
+  void AddField(std::unique_ptr<TField> field, bool checkName = true);
 
   TDataSet* FDataSet;
   std::vector<std::unique_ptr<TField>> FList;

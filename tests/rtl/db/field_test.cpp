@@ -9,6 +9,7 @@
 #include "rtl/db/field/binary_fields.h"
 #include "rtl/db/field/blob_fields.h"
 #include "rtl/db/field/boolean_field.h"
+#include "rtl/db/field/field_class.h"
 #include "rtl/db/field/date_time_fields.h"
 #include "rtl/db/dataset/db_error.h"
 #include "rtl/db/field/numeric_fields.h"
@@ -418,6 +419,44 @@ TEST(Fields, PersistentFieldsMustMatchTheirDefinition) {
   ds.Open();
   EXPECT_TRUE(ds.Active());
   EXPECT_THROW(ds.Fields()->Fields(0)->SetSize(3), EDatabaseError);  // open
+}
+
+TEST(Fields, DefaultFieldsAreMadeFromTheDefinitionsAtEveryOpen) {
+  TMemoryDataSet ds;
+  ds.SetName(u"T");
+  ds.FieldDefs()->Add(u"Name", ftString, 10, true);
+  ds.FieldDefs()->Add(u"Count", ftInteger);
+  ds.FieldDefs()->Add(u"Shape", ftADT);  // a type without a field class
+  const auto fields = [&] {
+    std::u16string list;
+    for (const auto& field : *ds.Fields())
+      list += field->FieldName() + u":" + FieldTypeName(field->DataType()) + u":" +
+              std::u16string(1, static_cast<char16_t>(u'0' + field->FieldNo())) + (field->Required() ? u"! " : u" ");
+    return list;
+  };
+  // The open fails at the third definition: the fields made before it go.
+  try {
+    ds.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), u"T: Field 'Shape' is of an unknown type");
+  }
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(ds.FieldCount(), 0);
+
+  ds.FieldDefs()->Delete(2);
+  for (int open = 0; open < 2; ++open) {
+    ds.Open();
+    EXPECT_EQ(fields(), u"Name:String:1! Count:Integer:2 ");
+    EXPECT_EQ(ds.FieldByName(u"name")->Size(), 10);
+    ds.Close();
+    EXPECT_EQ(ds.FieldCount(), 0);
+  }
+  // Definitions changed while closed make other fields at the next open.
+  ds.FieldDefs()->Items(0)->SetName(u"Title");
+  ds.FieldDefs()->Add(u"When", ftDateTime);
+  ds.Open();
+  EXPECT_EQ(fields(), u"Title:String:1! Count:Integer:2 When:DateTime:3 ");
 }
 
 }  // namespace

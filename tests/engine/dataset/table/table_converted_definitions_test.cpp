@@ -1,6 +1,7 @@
 // The dataset's definitions converted once per state of a table's shared
 // definitions: datasets on one table get equal copies, never one object; a
-// change of the table's definitions reaches the next open of any dataset.
+// change of the table's definitions reaches the next open of any dataset;
+// a dataset opened again shows the fields of what it opens then.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include "engine/dataset/table/table.h"
 #include "rtl/db/defs/field_defs.h"
 #include "rtl/db/defs/index_defs.h"
+#include "rtl/db/field/numeric_fields.h"
 #include "rtl/text/code_page.h"
 #include "definitions_fixture.h"
 
@@ -120,6 +122,87 @@ TEST_F(ConvertedDefinitions, AChangedTableIsReadAgainOnTheNextOpen) {
   ASSERT_TRUE(changer->RestructureTable(log)) << log;
   const std::vector<std::string> restructured = shapeOnOpen();
   EXPECT_EQ(restructured[1], "Id" + a + "! Owner" + a + " Note:" + std::to_string(aftString) + " ");
+}
+
+// The fields an open dataset shows, as one line: name, type, size, required
+// flag and field number.
+std::string FieldsOf(const TADLTable& table) {
+  std::string fields;
+  for (const auto& field : *table.Fields())
+    fields += rtl::WideToUtf8(field->FieldName()) + ":" + std::to_string(field->DataType()) + ":" +
+              std::to_string(field->Size()) + (field->Required() ? "!" : "") + "#" + std::to_string(field->FieldNo()) +
+              " ";
+  return fields;
+}
+
+TEST_F(ConvertedDefinitions, AReopenedDatasetShowsTheFieldsOfWhatItOpens) {
+  CreateParentAndChild();
+  auto table = Table(u"Child");
+  auto changer = Table(u"Child");
+  const auto shapeOnOpen = [&] {
+    table->Open();
+    std::vector<std::string> shape = Shape(*table);
+    shape.push_back(FieldsOf(*table));
+    table->Close();
+    EXPECT_EQ(table->FieldCount(), 0);
+    return shape;
+  };
+  const std::string i = ":" + std::to_string(rtl::ftInteger) + ":0";
+  const std::vector<std::string> child = shapeOnOpen();
+  EXPECT_EQ(child[0], "Id" + i + "! ParentId" + i + " ");
+  EXPECT_EQ(child[4], "Id" + i + "!#1 ParentId" + i + "#2 ");
+  // The same definitions again, and again after the caller changed the
+  // closed dataset's copy of them: the table's are shown.
+  EXPECT_EQ(shapeOnOpen(), child);
+  table->FieldDefs()->Items(1)->SetRequired(true);
+  EXPECT_EQ(shapeOnOpen(), child);
+
+  // Another table through the same dataset, and back.
+  table->SetTableName(u"Parent");
+  const std::string name = ":" + std::to_string(rtl::ftString) + ":20";
+  EXPECT_EQ(shapeOnOpen()[4], "Id" + i + "!#1 Name" + name + "#2 ");
+  table->SetTableName(u"Child");
+  EXPECT_EQ(shapeOnOpen(), child);
+
+  // The table changed, then restructured with a new column.
+  changer->DeleteConstraint(u"FK_Parent", false);
+  changer->RenameField(u"ParentId", u"Owner");
+  EXPECT_EQ(shapeOnOpen()[4], "Id" + i + "!#1 Owner" + i + "#2 ");
+  changer->Open();
+  changer->Close();
+  changer->RestructureFieldDefs().Add(u"Note", aftString, 12, false);
+  std::string log;
+  ASSERT_TRUE(changer->RestructureTable(log)) << log;
+  EXPECT_EQ(shapeOnOpen()[4], "Id" + i + "!#1 Owner" + i + "#2 Note:" + std::to_string(rtl::ftString) + ":12#3 ");
+}
+
+TEST_F(ConvertedDefinitions, PersistentAndCalculatedFieldsStayAcrossReopens) {
+  CreateParentAndChild();
+  auto table = Table(u"Child");
+  table->FieldDefs()->Update();
+  rtl::TField* id = table->FieldDefs()->Find(u"Id")->CreateField();
+  auto twice = std::make_unique<rtl::TIntegerField>();
+  twice->SetFieldName(u"Twice");
+  twice->SetFieldKind(rtl::fkCalculated);
+  rtl::TField* calculated = table->Fields()->Add(std::move(twice));
+  table->OnCalcFields = [](rtl::TDataSet* ds) {
+    ds->FieldByName(u"Twice")->SetAsInteger(2 * ds->FieldByName(u"Id")->AsInteger());
+  };
+  for (int open = 0; open < 2; ++open) {
+    table->Open();
+    // The caller's fields only, the same objects, bound again.
+    ASSERT_EQ(table->FieldCount(), 2);
+    EXPECT_EQ(table->Fields()->Fields(0), id);
+    EXPECT_EQ(table->Fields()->Fields(1), calculated);
+    EXPECT_EQ(id->FieldNo(), 1);
+    EXPECT_EQ(calculated->FieldNo(), -1);
+    EXPECT_EQ(table->FindField(u"ParentId"), nullptr);
+    EXPECT_EQ(calculated->AsInteger(), 20);
+    table->Next();
+    EXPECT_EQ(calculated->AsInteger(), 22);
+    table->Close();
+    EXPECT_EQ(table->FieldCount(), 2);
+  }
 }
 
 }  // namespace
