@@ -48,7 +48,7 @@ void DecodeStampDate(const TimeStamp& stamp, int64_t& year, uint16_t& month, uin
   // within its cycle serve any year.
   const auto cycleYear = static_cast<uint16_t>((y - 1) % 400 + 1);
   // The days of the year before each month, a leap day after February.
-  static constexpr int64_t kDaysBefore[13] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+  static constexpr int64_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
   const int64_t leapDay = IsLeapYear(cycleYear) ? 1 : 0;
   auto daysBefore = [leapDay](int64_t m) { return kDaysBefore[m - 1] + (m > 2 ? leapDay : 0); };
   // No month has more than 32 days, so this month is never past the day's;
