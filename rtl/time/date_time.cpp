@@ -47,9 +47,16 @@ void DecodeStampDate(const TimeStamp& stamp, int64_t& year, uint16_t& month, uin
   // Leap years repeat every 400 years, so the month lengths of the year
   // within its cycle serve any year.
   const auto cycleYear = static_cast<uint16_t>((y - 1) % 400 + 1);
-  month = 1;
-  for (uint16_t length; days >= (length = DaysInAMonth(cycleYear, month)); ++month) days -= length;
-  day = static_cast<uint16_t>(days + 1);
+  // The days of the year before each month, a leap day after February.
+  static constexpr int64_t kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int64_t leapDay = IsLeapYear(cycleYear) ? 1 : 0;
+  auto daysBefore = [leapDay](int64_t m) { return kDaysBefore[m - 1] + (m > 2 ? leapDay : 0); };
+  // No month has more than 32 days, so this month is never past the day's;
+  // the grid decodes a date for each one it shows.
+  int64_t m = days / 32 + 1;
+  while (m < 12 && days >= daysBefore(m + 1)) ++m;
+  month = static_cast<uint16_t>(m);
+  day = static_cast<uint16_t>(days - daysBefore(m) + 1);
 }
 
 // The time of day of a time stamp.

@@ -33,6 +33,11 @@ public:
     FUnits[FUsed++] = c;
   }
   void Add(std::u16string_view s) {
+    // Separators are one unit: written without a copy call.
+    if (s.size() == 1) {
+      Add(s[0]);
+      return;
+    }
     if (s.size() > kStackUnits - FUsed) {
       Spill();
       if (s.size() > kStackUnits) {
@@ -50,6 +55,12 @@ public:
     if (n < 100 && minDigits <= 2) {  // day, month, hours, minutes, seconds: written straight
       if (n >= 10 || minDigits == 2) FUnits[FUsed++] = static_cast<char16_t>(u'0' + n / 10);
       FUnits[FUsed++] = static_cast<char16_t>(u'0' + n % 10);
+      return;
+    }
+    if (n >= 1000 && n < 10000 && minDigits <= 4) {  // a year of four digits
+      for (std::size_t i = 4; i-- > 0; n = static_cast<uint16_t>(n / 10))
+        FUnits[FUsed + i] = static_cast<char16_t>(u'0' + n % 10);
+      FUsed += 4;
       return;
     }
     FUsed += static_cast<std::size_t>(WriteDigits(FUnits + FUsed, n, 10, minDigits));

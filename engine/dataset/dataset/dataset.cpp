@@ -583,7 +583,7 @@ void TADLDataSet::ClearCalcFields(rtl::TRecordBuffer buffer) {
 
 void TADLDataSet::ClearAndGetCalcFields(uint8_t* recordBuffer) { GetCalcFields(recordBuffer); }
 
-uint8_t* TADLDataSet::GetActiveRecordBuffer() const {
+uint8_t* TADLDataSet::StateRecordBuffer() const {
   if (FHandle == nullptr) return nullptr;
   switch (State()) {
     case rtl::dsBrowse: return IsEmpty() ? nullptr : ActiveBuffer();

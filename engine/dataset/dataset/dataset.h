@@ -167,8 +167,12 @@ public:
 
   // ---- Record buffers and position -------------------------------------
   // The buffer of the framework's current state (browse: the active one,
-  // nil when empty; edit, insert; set-key; calc-fields; filter).
-  uint8_t* GetActiveRecordBuffer() const;
+  // nil when empty; edit, insert; set-key; calc-fields; filter). Browsing
+  // is answered inline: the grid and a result's fill ask for every value.
+  uint8_t* GetActiveRecordBuffer() const {
+    if (FHandle != nullptr && State() == rtl::dsBrowse) return IsEmpty() ? nullptr : ActiveBuffer();
+    return StateRecordBuffer();
+  }
   void ClearAndGetCalcFields(uint8_t* recordBuffer) override;
   void SetRecNo(int value) override;
   bool BookmarkValid(const rtl::TBookmark& bookmark) override;
@@ -418,6 +422,8 @@ private:
   // not yet stored.
   bool EditingRecord() const { return State() == rtl::dsEdit || State() == rtl::dsInsert; }
   TADLCursor& RequiredHandle(int32_t code) const;
+  // GetActiveRecordBuffer for every case but browsing with a cursor.
+  uint8_t* StateRecordBuffer() const;
   // The cursor on the active record buffer and its record, for a BLOB of
   // it read or written in mode (10108 without cursor, 10111 writing
   // outside edit and insert).

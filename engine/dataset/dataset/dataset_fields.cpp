@@ -98,7 +98,7 @@ bool TADLDataSet::GetFieldText(rtl::TField* field, std::span<const uint8_t>& tex
 bool TADLDataSet::GetFieldIsNull(rtl::TField* field, bool& isNull) {
   if (State() != rtl::dsBrowse || IsCalculatedSlot(*field)) return false;
   const uint8_t* record = GetActiveRecordBuffer();
-  if (!Active() || record == nullptr) return false;
+  if (record == nullptr) return false;
   isNull = FHandle->IsFieldNull(field->FieldNo() - 1, record);
   return true;
 }

@@ -38,7 +38,10 @@ std::vector<std::u16string> Rows(rtl::TDataSet& dataSet) {
   std::vector<std::u16string> rows;
   for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
     std::u16string row;
-    for (int i = 0; i < dataSet.FieldCount(); ++i) row += (i > 0 ? u"|" : u"") + (*dataSet.Fields())[i]->AsString();
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+      if (i > 0) row += u'|';
+      row += (*dataSet.Fields())[i]->AsString();
+    }
     rows.push_back(row);
   }
   return rows;

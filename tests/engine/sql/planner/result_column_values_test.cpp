@@ -137,5 +137,75 @@ TEST_F(ResultColumnValuesTest, EveryColumnReadsBackAsItsTableGivesIt) {
   EXPECT_EQ(query.RecordCount(), static_cast<int>(expected.size()));
 }
 
+// One column of each type a result copies, with the literals its rows hold
+// (NULL among them): each comes out of the result as the table gives it.
+TEST(ResultColumnTypes, EveryTypeReadsBackAsItsTableGivesIt) {
+  struct TColumn {
+    const char* Type;
+    std::vector<std::string> Values;  // one per row
+  };
+  const std::vector<TColumn> columns = {
+      {"SHORTINT", {"-128", "NULL", "0", "127"}},
+      {"BYTE", {"255", "0", "NULL", "7"}},
+      {"SMALLINT", {"-32768", "NULL", "256", "32767"}},
+      {"WORD", {"65535", "1", "NULL", "0"}},
+      {"INTEGER", {"-2147483647", "0", "NULL", "65536"}},
+      {"CARDINAL", {"4294967295", "NULL", "16777216", "0"}},
+      {"LARGEINT", {"-9007199254740993", "NULL", "4294967296", "0"}},
+      {"SINGLE", {"1.5", "NULL", "-0.25", "3.4e38"}},
+      {"DOUBLE", {"-1.0e-300", "0", "NULL", "123456789.125"}},
+      {"EXTENDED", {"2.5", "NULL", "-7.75", "1e100"}},
+      {"CURRENCY", {"12.34", "-0.01", "NULL", "0"}},
+      {"BOOLEAN", {"TRUE", "FALSE", "NULL", "TRUE"}},
+      {"DATE", {"'12/31/1899'", "'01/01/0001'", "NULL", "'02/29/2024'"}},
+      {"TIME", {"'00:00:00'", "NULL", "'23:59:59'", "'12:00:01'"}},
+      {"DATETIME", {"'12/30/1899 00:00:00'", "'03/01/2025 10:40:07'", "NULL", "'12/31/9999 23:59:59'"}},
+      {"TIMESTAMP", {"NULL", "'07/04/1776 12:30:00'", "'01/02/2026 00:00:00'", "'10/10/2010 10:10:10'"}},
+      {"CHAR(6)", {"'abc'", "NULL", "'\xC3\xA4\xC3\xB6\xC3\xBC'", "'sechs6'"}},
+      {"VARCHAR(12)", {"'x'", "''", "NULL", "'twelve chars'"}},
+      {"WideString(10)", {"'\xE2\x82\xAC uro'", "NULL", "'\xE6\x97\xA5\xE6\x9C\xAC'", "'ten  chars'"}},
+      {"MEMO", {"'note'", "NULL", "''", "'l\xC3\xA4nger'"}},
+      {"WideMemo", {"NULL", "'\xCE\xA9 wide'", "'plain'", "''"}},
+  };
+  TempDir dir;
+  TEngineSQLDatabase database{true, dir, "COLUMNTYPES"};
+  std::string create = "CREATE TABLE ct (id INTEGER";
+  for (std::size_t c = 0; c < columns.size(); ++c) create += ", c" + std::to_string(c) + " " + columns[c].Type;
+  database.Execute(create + ", PRIMARY KEY [IDX_PRIMARY] (id))");
+  const std::size_t rows = columns[0].Values.size();
+  for (std::size_t r = 0; r < rows; ++r) {
+    std::string insert = "INSERT INTO ct VALUES (" + std::to_string(r + 1);
+    for (const TColumn& column : columns) insert += ", " + column.Values[r];
+    database.Execute(insert + ")");
+  }
+  TADLTable table(nullptr);
+  database.Place(table);
+  table.SetTableName(u"ct");
+  table.Open();
+  std::vector<std::vector<std::string>> expected;
+  for (table.First(); !table.Eof(); table.Next()) expected.push_back(GridReadRow(table));
+  ASSERT_EQ(expected.size(), rows);
+  // Every column holds a NULL and a value somewhere.
+  for (std::size_t c = 1; c <= columns.size(); ++c) {
+    const auto isNull = [c](const std::vector<std::string>& row) { return row[c] == "<NULL>"; };
+    EXPECT_TRUE(std::ranges::any_of(expected, isNull)) << columns[c - 1].Type;
+    EXPECT_FALSE(std::ranges::all_of(expected, isNull)) << columns[c - 1].Type;
+  }
+  // Filled row by row from the table and from a join's side (the same row
+  // found by its key), read as the grid reads them.
+  for (const char16_t* sql : {u"SELECT * FROM ct ORDER BY id",
+                              u"SELECT b.* FROM ct a LEFT JOIN ct b ON b.id = a.id ORDER BY a.id"}) {
+    SCOPED_TRACE(rtl::WideToUtf8(sql));
+    TADLQuery query(nullptr);
+    database.Place(query);
+    query.SetRequestLive(false);
+    query.SQL().SetText(sql);
+    query.Open();
+    std::vector<std::vector<std::string>> read;
+    for (query.First(); !query.Eof(); query.Next()) read.push_back(GridReadRow(query));
+    EXPECT_EQ(read, expected);
+  }
+}
+
 }  // namespace
 }  // namespace adl::test
