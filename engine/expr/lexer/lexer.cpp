@@ -18,6 +18,20 @@ namespace adl {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n' || c == u' '; }
+
+// The characters that end a bare word where they stand: blanks, the end of
+// a command and those StartsNewToken splits a word on. None of the others
+// is a line break.
+bool EndsWord(char16_t c) {
+  switch (c) {
+    case u'\t': case u'\r': case u'\n': case u' ': case u';':
+    case u'>': case u'<': case u'=': case u'(': case u')': case u',': case u'/': case u'*': case u':': case u'|':
+    case u'.': case u'+': case u'-':
+      return true;
+    default:
+      return false;
+  }
+}
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsHexLetter(char16_t c) { return (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
@@ -136,6 +150,7 @@ void TADLLexer::AdvanceTo(char16_t stop) {
   for (; pos < FSQLScriptLength; ++pos) {
     const char16_t c = text[pos];
     if (c == stop) break;
+    if (c > u'\r') continue;  // most characters: neither LF nor CR
     if (c == u'\n') {
       ++line;
       lineStart = pos + 1;
@@ -181,6 +196,10 @@ void TADLLexer::ScanCommand() {
         OpenToken().Text += c;
       }
     } else if (FScan.TokenOpen && !IsBlank(c)) {
+      if (OpenToken().TokenType == tktString) {
+        AppendWordRun();
+        continue;
+      }
       AddToOpenToken(c);
     }
     FScan.Previous = Current();
@@ -229,12 +248,11 @@ void TADLLexer::StartToken(char16_t c) {
     FScan.Started = true;
     FScan.Depth = 0;
   }
-  TToken token;
-  token.Text = std::u16string(1, c);
+  TToken& token = FCurrentCommand.Tokens.emplace_back();
+  token.Text.assign(1, c);
   token.LineNum = line;
   token.ColumnNum = column;
   token.Position = FCurrentPos;
-  FCurrentCommand.Tokens.push_back(std::move(token));
   FCurrentCommand.NumTokens = static_cast<int32_t>(FCurrentCommand.Tokens.size());
   FScan.TokenOpen = true;
   FScan.Hex = false;
@@ -368,6 +386,17 @@ void TADLLexer::ScanString(char16_t closing) {
   }
 }
 
+void TADLLexer::AppendWordRun() {
+  const char16_t* const text = FSQL.data();
+  const int32_t from = FCurrentPos;
+  int32_t pos = from + 1;  // the current character belongs to the word
+  while (pos < FSQLScriptLength && !EndsWord(text[pos])) ++pos;
+  OpenToken().Text.append(text + from, static_cast<std::size_t>(pos - from));
+  FScan.Previous = text[pos - 1];
+  column += pos - from;
+  FCurrentPos = pos;
+}
+
 void TADLLexer::AddToOpenToken(char16_t c) {
   TToken& open = OpenToken();
   if ((open.TokenType == tktInt || open.TokenType == tktFloat) && !IsDigit(c) && c != u'.' && !IsHexLetter(c) &&
@@ -388,8 +417,8 @@ void TADLLexer::CloseToken() {
   FScan.TokenOpen = false;
   TToken& token = OpenToken();
   if (token.TokenType == tktInt) {
-    if (token.Text.find(u'.') != std::u16string::npos ||
-        ADLWideUpperCase(token.Text).find(u'E') != std::u16string::npos) {
+    // A number's characters are ASCII: 'e' is the only one that raises to 'E'.
+    if (token.Text.find_first_of(u".Ee") != std::u16string::npos) {
       token.TokenType = tktFloat;
     }
     if (FScan.Hex) token.Text = Int64ToText(HexStrToInt64(token.Text));
