@@ -5,6 +5,7 @@
 #include "engine/expr/lexer/lexer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "engine/core/error/exception.h"
@@ -40,6 +41,18 @@ int32_t HexDigitValue(char16_t c) {
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return 0;
+}
+
+// Whether any of the four characters at `text` is `stop` or below 14 (LF
+// and CR among them), tested on all four at once: each test is exact for
+// "any" though not for which.
+bool MayHoldStopOrBreak(const char16_t* text, char16_t stop) {
+  constexpr uint64_t Ones = 0x0001000100010001u;
+  constexpr uint64_t Highs = 0x8000800080008000u;
+  uint64_t chars = 0;
+  std::memcpy(&chars, text, sizeof chars);
+  const uint64_t stops = chars ^ (Ones * stop);
+  return ((((stops - Ones) & ~stops) | ((chars - Ones * 14) & ~chars)) & Highs) != 0;
 }
 
 std::u16string Int64ToText(int64_t value) {
@@ -147,10 +160,13 @@ void TADLLexer::AdvanceTo(char16_t stop) {
   int32_t pos = FCurrentPos;
   int32_t lineStart = -1;  // just past the last LF passed
   int32_t returns = 0;     // CRs passed since then: they count no column
-  for (; pos < FSQLScriptLength; ++pos) {
+  while (pos < FSQLScriptLength) {
+    if (pos + 4 <= FSQLScriptLength && !MayHoldStopOrBreak(text + pos, stop)) {
+      pos += 4;
+      continue;
+    }
     const char16_t c = text[pos];
     if (c == stop) break;
-    if (c > u'\r') continue;  // most characters: neither LF nor CR
     if (c == u'\n') {
       ++line;
       lineStart = pos + 1;
@@ -158,6 +174,7 @@ void TADLLexer::AdvanceTo(char16_t stop) {
     } else if (c == u'\r') {
       ++returns;
     }
+    ++pos;
   }
   column = (lineStart < 0 ? column + (pos - FCurrentPos) : 1 + (pos - lineStart)) - returns;
   FCurrentPos = pos;
@@ -168,6 +185,12 @@ void TADLLexer::ScanCommand() {
   column = 1;
   while (FCurrentPos < FSQLScriptLength) {
     const char16_t c = Current();
+    if (IsBlank(c)) {
+      CloseToken();
+      FScan.Previous = c;
+      Advance();
+      continue;
+    }
     if (c == u';') {
       if (FScan.Depth <= 0) {
         FinishCommand();
@@ -186,7 +209,6 @@ void TADLLexer::ScanCommand() {
       SkipComment(false);
       continue;
     }
-    if (FScan.TokenOpen && IsBlank(c)) CloseToken();
     if (StartsNewToken(c)) {
       CloseToken();
       StartToken(c);
@@ -195,7 +217,7 @@ void TADLLexer::ScanCommand() {
         Advance();
         OpenToken().Text += c;
       }
-    } else if (FScan.TokenOpen && !IsBlank(c)) {
+    } else if (FScan.TokenOpen) {
       if (OpenToken().TokenType == tktString) {
         AppendWordRun();
         continue;
