@@ -5,7 +5,9 @@
 #include "engine/expr/lexer/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/core/error/exception.h"
@@ -20,19 +22,26 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n' || c == u' '; }
 
-// The characters that end a bare word where they stand: blanks, the end of
-// a command and those StartsNewToken splits a word on. None of the others
-// is a line break.
-bool EndsWord(char16_t c) {
-  switch (c) {
-    case u'\t': case u'\r': case u'\n': case u' ': case u';':
-    case u'>': case u'<': case u'=': case u'(': case u')': case u',': case u'/': case u'*': case u':': case u'|':
-    case u'.': case u'+': case u'-':
-      return true;
-    default:
-      return false;
-  }
+// The characters that start a new token whatever token is open, and those
+// that besides them end a bare word where they stand (blanks, the end of a
+// command, and '.', '+' and '-', on which StartsNewToken splits a word).
+// None of a word's other characters is a line break.
+constexpr std::u16string_view TokenSplitters = u"><=(),/*:|";
+constexpr std::u16string_view OtherWordEnds = u"\t\r\n ;.+-";
+
+constexpr std::array<bool, 128> CharTable(std::initializer_list<std::u16string_view> sets) {
+  std::array<bool, 128> table{};
+  for (const std::u16string_view set : sets)
+    for (const char16_t c : set) table[c] = true;
+  return table;
 }
+
+constexpr std::array<bool, 128> SplitterTable = CharTable({TokenSplitters});
+constexpr std::array<bool, 128> WordEndTable = CharTable({TokenSplitters, OtherWordEnds});
+
+bool SplitsAnyToken(char16_t c) { return c < SplitterTable.size() && SplitterTable[c]; }
+bool EndsWord(char16_t c) { return c < WordEndTable.size() && WordEndTable[c]; }
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsHexLetter(char16_t c) { return (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
@@ -250,12 +259,7 @@ void TADLLexer::SkipComment(bool lineComment) {
 
 bool TADLLexer::StartsNewToken(char16_t c) const {
   if (!FScan.TokenOpen) return !IsBlank(c);
-  switch (c) {
-    case u'>': case u'<': case u'=': case u'(': case u')': case u',': case u'/': case u'*': case u':': case u'|':
-      return true;
-    default:
-      break;
-  }
+  if (SplitsAnyToken(c)) return true;
   const TTokenType type = FCurrentCommand.Tokens.back().TokenType;
   if (c == u'.' && type != tktInt) return true;
   if (type == tktDot && !IsDigit(c)) return true;
