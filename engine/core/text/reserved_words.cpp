@@ -1,7 +1,6 @@
 #include "engine/core/text/reserved_words.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "engine/core/text/name_hash.h"
 #include "rtl/text/text_case.h"
@@ -67,13 +66,29 @@ constexpr std::array<uint32_t, ReservedWordCount> Hashes = [] {
   return hashes;
 }();
 
-// The hashes in ascending order, each with its word's ordinal: a word is
-// looked up by a binary search (the hashes are distinct).
-constexpr std::array<std::pair<uint32_t, uint16_t>, ReservedWordCount> HashOrder = [] {
-  std::array<std::pair<uint32_t, uint16_t>, ReservedWordCount> order{};
-  for (std::size_t i = 0; i < Words.size(); ++i) order[i] = {Hashes[i], static_cast<uint16_t>(i)};
-  std::sort(order.begin(), order.end());
-  return order;
+// FNV-1a over the characters: cheaper than the name hash, and enough to
+// spread the words over the table below.
+constexpr uint32_t SlotHash(std::u16string_view word) {
+  uint32_t hash = 2166136261u;
+  for (const char16_t c : word) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+// The words' ordinals in an open-addressed table, more than twice as large
+// as the word list: a look-up mostly compares one word.
+constexpr std::size_t SlotCount = 1024;
+constexpr uint16_t EmptySlot = 0xFFFF;
+static_assert(ReservedWordCount * 2 < SlotCount);
+
+constexpr std::array<uint16_t, SlotCount> Slots = [] {
+  std::array<uint16_t, SlotCount> slots{};
+  slots.fill(EmptySlot);
+  for (std::size_t i = 0; i < Words.size(); ++i) {
+    std::size_t slot = SlotHash(Words[i]) % SlotCount;
+    while (slots[slot] != EmptySlot) slot = (slot + 1) % SlotCount;
+    slots[slot] = static_cast<uint16_t>(i);
+  }
+  return slots;
 }();
 
 constexpr std::size_t LongestWord = [] {
@@ -83,10 +98,9 @@ constexpr std::size_t LongestWord = [] {
 }();
 
 TReservedWord FindUpperCased(std::u16string_view upper) {
-  const uint32_t hash = WideNameCRC(upper);
-  const auto it = std::lower_bound(HashOrder.begin(), HashOrder.end(), std::pair<uint32_t, uint16_t>{hash, 0});
-  if (it == HashOrder.end() || it->first != hash) return rwNone;
-  return Words[it->second] == upper ? static_cast<TReservedWord>(it->second) : rwNone;
+  for (std::size_t slot = SlotHash(upper) % SlotCount; Slots[slot] != EmptySlot; slot = (slot + 1) % SlotCount)
+    if (Words[Slots[slot]] == upper) return static_cast<TReservedWord>(Slots[slot]);
+  return rwNone;
 }
 
 }  // namespace

@@ -105,10 +105,12 @@ void TADLExpression::SetParams(std::unique_ptr<rtl::TParams> params) { FParams =
 void TADLExpression::ParseFromLexer(TADLLexer& lexer, int32_t endCode) {
   TreeChanged();
   FRootExprNode.reset();
-  TToken token;
-  if (!lexer.GetCurrentToken(token)) {
+  // Only whether a token is left matters here: a copy would copy a long
+  // literal's text.
+  const TSQLCommand& command = lexer.CurrentCommand();
+  if (command.CurrentTokenNo < 0 || command.CurrentTokenNo >= command.NumTokens) {
     // Past the end: the command's last token tells where it ended.
-    const TSQLCommand& command = lexer.CurrentCommand();
+    TToken token;
     if (command.NumTokens > 0) token = command.Tokens[static_cast<std::size_t>(command.NumTokens - 1)];
     throw EADLException(endCode, msg::SUnexpectedEndOfCommand, {token.LineNum, token.ColumnNum});
   }

@@ -5,6 +5,9 @@
 #include "engine/expr/lexer/lexer.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/core/error/exception.h"
@@ -18,6 +21,27 @@ namespace adl {
 namespace {
 
 bool IsBlank(char16_t c) { return c == u'\t' || c == u'\r' || c == u'\n' || c == u' '; }
+
+// The characters that start a new token whatever token is open, and those
+// that besides them end a bare word where they stand (blanks, the end of a
+// command, and '.', '+' and '-', on which StartsNewToken splits a word).
+// None of a word's other characters is a line break.
+constexpr std::u16string_view TokenSplitters = u"><=(),/*:|";
+constexpr std::u16string_view OtherWordEnds = u"\t\r\n ;.+-";
+
+constexpr std::array<bool, 128> CharTable(std::initializer_list<std::u16string_view> sets) {
+  std::array<bool, 128> table{};
+  for (const std::u16string_view set : sets)
+    for (const char16_t c : set) table[c] = true;
+  return table;
+}
+
+constexpr std::array<bool, 128> SplitterTable = CharTable({TokenSplitters});
+constexpr std::array<bool, 128> WordEndTable = CharTable({TokenSplitters, OtherWordEnds});
+
+bool SplitsAnyToken(char16_t c) { return c < SplitterTable.size() && SplitterTable[c]; }
+bool EndsWord(char16_t c) { return c < WordEndTable.size() && WordEndTable[c]; }
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsHexLetter(char16_t c) { return (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
@@ -26,6 +50,18 @@ int32_t HexDigitValue(char16_t c) {
   if (c >= u'A' && c <= u'F') return c - u'A' + 10;
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
   return 0;
+}
+
+// Whether any of the four characters at `text` is `stop` or below 14 (LF
+// and CR among them), tested on all four at once: each test is exact for
+// "any" though not for which.
+bool MayHoldStopOrBreak(const char16_t* text, char16_t stop) {
+  constexpr uint64_t Ones = 0x0001000100010001u;
+  constexpr uint64_t Highs = 0x8000800080008000u;
+  uint64_t chars = 0;
+  std::memcpy(&chars, text, sizeof chars);
+  const uint64_t stops = chars ^ (Ones * stop);
+  return ((((stops - Ones) & ~stops) | ((chars - Ones * 14) & ~chars)) & Highs) != 0;
 }
 
 std::u16string Int64ToText(int64_t value) {
@@ -133,7 +169,11 @@ void TADLLexer::AdvanceTo(char16_t stop) {
   int32_t pos = FCurrentPos;
   int32_t lineStart = -1;  // just past the last LF passed
   int32_t returns = 0;     // CRs passed since then: they count no column
-  for (; pos < FSQLScriptLength; ++pos) {
+  while (pos < FSQLScriptLength) {
+    if (pos + 4 <= FSQLScriptLength && !MayHoldStopOrBreak(text + pos, stop)) {
+      pos += 4;
+      continue;
+    }
     const char16_t c = text[pos];
     if (c == stop) break;
     if (c == u'\n') {
@@ -143,6 +183,7 @@ void TADLLexer::AdvanceTo(char16_t stop) {
     } else if (c == u'\r') {
       ++returns;
     }
+    ++pos;
   }
   column = (lineStart < 0 ? column + (pos - FCurrentPos) : 1 + (pos - lineStart)) - returns;
   FCurrentPos = pos;
@@ -153,6 +194,12 @@ void TADLLexer::ScanCommand() {
   column = 1;
   while (FCurrentPos < FSQLScriptLength) {
     const char16_t c = Current();
+    if (IsBlank(c)) {
+      CloseToken();
+      FScan.Previous = c;
+      Advance();
+      continue;
+    }
     if (c == u';') {
       if (FScan.Depth <= 0) {
         FinishCommand();
@@ -171,7 +218,6 @@ void TADLLexer::ScanCommand() {
       SkipComment(false);
       continue;
     }
-    if (FScan.TokenOpen && IsBlank(c)) CloseToken();
     if (StartsNewToken(c)) {
       CloseToken();
       StartToken(c);
@@ -180,7 +226,11 @@ void TADLLexer::ScanCommand() {
         Advance();
         OpenToken().Text += c;
       }
-    } else if (FScan.TokenOpen && !IsBlank(c)) {
+    } else if (FScan.TokenOpen) {
+      if (OpenToken().TokenType == tktString) {
+        AppendWordRun();
+        continue;
+      }
       AddToOpenToken(c);
     }
     FScan.Previous = Current();
@@ -209,12 +259,7 @@ void TADLLexer::SkipComment(bool lineComment) {
 
 bool TADLLexer::StartsNewToken(char16_t c) const {
   if (!FScan.TokenOpen) return !IsBlank(c);
-  switch (c) {
-    case u'>': case u'<': case u'=': case u'(': case u')': case u',': case u'/': case u'*': case u':': case u'|':
-      return true;
-    default:
-      break;
-  }
+  if (SplitsAnyToken(c)) return true;
   const TTokenType type = FCurrentCommand.Tokens.back().TokenType;
   if (c == u'.' && type != tktInt) return true;
   if (type == tktDot && !IsDigit(c)) return true;
@@ -229,12 +274,11 @@ void TADLLexer::StartToken(char16_t c) {
     FScan.Started = true;
     FScan.Depth = 0;
   }
-  TToken token;
-  token.Text = std::u16string(1, c);
+  TToken& token = FCurrentCommand.Tokens.emplace_back();
+  token.Text.assign(1, c);
   token.LineNum = line;
   token.ColumnNum = column;
   token.Position = FCurrentPos;
-  FCurrentCommand.Tokens.push_back(std::move(token));
   FCurrentCommand.NumTokens = static_cast<int32_t>(FCurrentCommand.Tokens.size());
   FScan.TokenOpen = true;
   FScan.Hex = false;
@@ -368,6 +412,17 @@ void TADLLexer::ScanString(char16_t closing) {
   }
 }
 
+void TADLLexer::AppendWordRun() {
+  const char16_t* const text = FSQL.data();
+  const int32_t from = FCurrentPos;
+  int32_t pos = from + 1;  // the current character belongs to the word
+  while (pos < FSQLScriptLength && !EndsWord(text[pos])) ++pos;
+  OpenToken().Text.append(text + from, static_cast<std::size_t>(pos - from));
+  FScan.Previous = text[pos - 1];
+  column += pos - from;
+  FCurrentPos = pos;
+}
+
 void TADLLexer::AddToOpenToken(char16_t c) {
   TToken& open = OpenToken();
   if ((open.TokenType == tktInt || open.TokenType == tktFloat) && !IsDigit(c) && c != u'.' && !IsHexLetter(c) &&
@@ -388,8 +443,8 @@ void TADLLexer::CloseToken() {
   FScan.TokenOpen = false;
   TToken& token = OpenToken();
   if (token.TokenType == tktInt) {
-    if (token.Text.find(u'.') != std::u16string::npos ||
-        ADLWideUpperCase(token.Text).find(u'E') != std::u16string::npos) {
+    // A number's characters are ASCII: 'e' is the only one that raises to 'E'.
+    if (token.Text.find_first_of(u".Ee") != std::u16string::npos) {
       token.TokenType = tktFloat;
     }
     if (FScan.Hex) token.Text = Int64ToText(HexStrToInt64(token.Text));

@@ -95,6 +95,9 @@ private:
   bool StartsNewToken(char16_t c) const;
   void StartToken(char16_t c);
   void ScanString(char16_t closing);
+  // Appends the bare word's characters from the scan position on and moves
+  // past them.
+  void AppendWordRun();
   void AddToOpenToken(char16_t c);
   void CloseToken();
   void FinishCommand();
