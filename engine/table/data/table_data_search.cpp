@@ -680,7 +680,8 @@ bool TADLTableData::SearchRecords(TADLCursor& cursor, TADLExpression* searchExpr
   if (InternalGetRecordCount() == 0) return false;
   TADLScanSearchConditionArray conditions;
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
-  // What an index can serve leaves the expressions for the scan's time.
+  // What an index can serve leaves the expressions for the scan's time (an
+  // expression an index answers whole leaves the conditions instead).
   TADLScanConditionsExtraction extraction(conditions, FIndexManager->IndexDefs());
   TNullKeyBounds nullKeyBounds(cursor);
   bool found = false;
