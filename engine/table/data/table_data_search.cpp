@@ -63,7 +63,8 @@ void BuildScanConditions(TADLCursor& cursor, TADLScanSearchConditionArray& condi
 // open on that side would reach them: each such index gets the bound "key
 // is not NULL" (first column only). An equality with a key that is not NULL
 // reaches none and needs no bound. The bounds share one key buffer whose
-// fields are all NULL, held for the scan's time.
+// fields are all NULL, made for the first bound and held for the scan's
+// time.
 class TNullKeyBounds {
 public:
   explicit TNullKeyBounds(TADLCursor& cursor) : FCursor(cursor) {}
@@ -82,7 +83,7 @@ public:
       if (!condition.SkipsNullKeys || !IsKeyCondition(condition)) continue;
       const TADLIndexDef* def = table.IndexManager()->IndexDefs().GetDefByObjectId(condition.IndexID);
       if (def == nullptr || def->ColumnCount() == 0) continue;
-      if (table.CompareRecordBuffersByIndex(condition.IndexID, condition.KeyRecordBuffer, NullKey(), 1) == 0)
+      if (table.IndexManager()->OpenIndex(condition.IndexID).IsFirstKeyColumnNull(condition.KeyRecordBuffer))
         return false;
       if (condition.Condition == scEqual ||
           std::find(bounded.begin(), bounded.end(), condition.IndexID) != bounded.end())
