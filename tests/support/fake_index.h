@@ -71,6 +71,7 @@ public:
     return indexFieldCount;
   }
 
+  bool IsFirstKeyColumnNull(const uint8_t*) override { NotUsed(); }
   std::unique_ptr<TADLIndexPosition> CreateIndexPosition() override { NotUsed(); }
   bool GetIndexPosition(int32_t, const TADLRecordID&, const uint8_t*, TADLIndexPosition&) override { NotUsed(); }
   int32_t CompareRecordPositionsInIndex(const TADLIndexPosition*, const TADLIndexPosition*) override { NotUsed(); }

@@ -227,8 +227,12 @@ public:
   // (the first that can, in order) as key conditions of scanConditions,
   // recording each in extractedConditionsInfo, which then owns it until it
   // is returned (scan_conditions.h). An AND root left without conjuncts is
-  // freed.
-  void ExtractIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+  // freed. A root that is no AND and that its key conditions answer whole
+  // (a comparison, IS NULL) stays in the tree instead, recorded as staying,
+  // and the call returns true: the key conditions then stand for the whole
+  // expression, which the search need not test, and the tree is not
+  // touched (nor its compiled program made again).
+  bool ExtractIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
                                   TADLExtractedConditions& extractedConditionsInfo);
   // With keep set (a cursor's Locate, asked again and again with other
   // values), the comparisons ExtractIndexScanConditions lifts stay out of
@@ -315,6 +319,10 @@ private:
   bool TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
                                              TADLScanSearchConditionArray& scanConditions,
                                              TADLExtractedConditions& extractedConditionsInfo);
+  // ExtractIndexScanConditions for a root that is no AND: true when its key
+  // conditions answer it whole.
+  bool AnswerRootByIndex(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                         TADLExtractedConditions& extractedConditionsInfo);
   // ExtractIndexScanConditions without keeping.
   void LiftIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
                                TADLExtractedConditions& extractedConditionsInfo);

@@ -187,13 +187,32 @@ bool TADLExpression::HasIndexServedConjunct(const TADLIndexDefs& indexDefs) cons
   return false;
 }
 
-void TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
+bool TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
                                                 TADLScanSearchConditionArray& scanConditions,
                                                 TADLExtractedConditions& extractedConditionsInfo) {
-  if (FKeepsIndexScanConditions)
+  if (FKeepsIndexScanConditions) {
     AppendKeptIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
-  else
-    LiftIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+    return false;
+  }
+  if (FRootExprNode != nullptr && !IsAndNode(FRootExprNode.get()))
+    return AnswerRootByIndex(indexDefs, scanConditions, extractedConditionsInfo);
+  LiftIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+  return false;
+}
+
+bool TADLExpression::AnswerRootByIndex(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                                       TADLExtractedConditions& extractedConditionsInfo) {
+  // Lifting the one conjunct would leave the tree empty for the search and
+  // rebuild it afterwards; it stays where it is, and its key conditions
+  // decide in its place. A LIKE's range only narrows the scan: its node
+  // stays to test each record anyway.
+  const std::size_t first = extractedConditionsInfo.size();
+  if (!TryExtractIndexScanConditionsFromNode(FRootExprNode.get(), indexDefs, scanConditions, extractedConditionsInfo))
+    return false;
+  const auto added = extractedConditionsInfo.begin() + static_cast<std::ptrdiff_t>(first);
+  if (std::any_of(added, extractedConditionsInfo.end(), [](const auto& e) { return e.StaysInTree; })) return false;
+  for (auto it = added; it != extractedConditionsInfo.end(); ++it) it->StaysInTree = true;
+  return true;
 }
 
 void TADLExpression::SetKeepsIndexScanConditions(bool keep) {

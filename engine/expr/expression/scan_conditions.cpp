@@ -11,12 +11,23 @@ namespace adl {
 
 void ExtractConditionsFromExpressions(TADLScanSearchConditionArray& scanConditions, const TADLIndexDefs& indexDefs,
                                       TADLExtractedConditions& extractedConditionsInfo) {
-  // The key conditions appended on the way are not visited.
+  // The key conditions appended on the way are not visited. An expression
+  // its key conditions answer whole leaves the array once all are made, so
+  // that they keep the order a lift would give them.
   const int32_t count = scanConditions.Count;
+  int32_t answered = 0;
   for (int32_t i = 0; i < count; ++i) {
-    TADLExpression* expression = scanConditions.Items[static_cast<std::size_t>(i)]->Expression;
-    if (expression != nullptr)
-      expression->ExtractIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
+    TADLScanSearchCondition& condition = *scanConditions.Items[static_cast<std::size_t>(i)];
+    if (condition.Expression == nullptr ||
+        !condition.Expression->ExtractIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo))
+      continue;
+    condition.Expression = nullptr;
+    ++answered;
+  }
+  for (int32_t i = count - 1; answered > 0 && i >= 0; --i) {
+    if (scanConditions.Items[static_cast<std::size_t>(i)]->IsValid()) continue;
+    scanConditions.Delete(i);
+    --answered;
   }
 }
 

@@ -1083,6 +1083,15 @@ int32_t TADLBTreeIndex::CompareRecordBuffersByIndex(const uint8_t* buffer1, cons
   return LayoutFor(indexFieldCount, partial).CompareKeys(MakeKey(buffer1), MakeKey(buffer2));
 }
 
+bool TADLBTreeIndex::IsFirstKeyColumnNull(const uint8_t* recordBuffer) {
+  // The key's NULL flag of a column is the record's (MakeKeyFromRecordBuffer).
+  const TADLBTreeKeyRef& key = KeyRef();
+  if (key.Parts.empty()) return false;
+  const TADLFieldDefs& fieldDefs = FieldDefs();
+  const auto size = static_cast<std::size_t>(fieldDefs.GetMemoryRecordBufferSize());
+  return TADLConstRecordView({recordBuffer, size}, fieldDefs).IsFieldNull(key.Parts[0].FieldNo);
+}
+
 int32_t TADLBTreeIndex::CompareConditions(const TADLScanSearchCondition& condition1,
                                           const TADLScanSearchCondition&) {
   switch (condition1.Condition) {

@@ -112,6 +112,7 @@ public:
                               const TADLScanSearchCondition* endScanCondition) override;
   int32_t CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
                                       int32_t indexFieldCount) override;
+  bool IsFirstKeyColumnNull(const uint8_t* recordBuffer) override;
   int32_t CompareConditions(const TADLScanSearchCondition& condition1,
                             const TADLScanSearchCondition& condition2) override;
   int64_t GetApproxRangeRecordCount(int32_t sessionID, int64_t tableRecordCount,

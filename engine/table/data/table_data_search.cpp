@@ -63,7 +63,8 @@ void BuildScanConditions(TADLCursor& cursor, TADLScanSearchConditionArray& condi
 // open on that side would reach them: each such index gets the bound "key
 // is not NULL" (first column only). An equality with a key that is not NULL
 // reaches none and needs no bound. The bounds share one key buffer whose
-// fields are all NULL, held for the scan's time.
+// fields are all NULL, made for the first bound and held for the scan's
+// time.
 class TNullKeyBounds {
 public:
   explicit TNullKeyBounds(TADLCursor& cursor) : FCursor(cursor) {}
@@ -82,7 +83,7 @@ public:
       if (!condition.SkipsNullKeys || !IsKeyCondition(condition)) continue;
       const TADLIndexDef* def = table.IndexManager()->IndexDefs().GetDefByObjectId(condition.IndexID);
       if (def == nullptr || def->ColumnCount() == 0) continue;
-      if (table.CompareRecordBuffersByIndex(condition.IndexID, condition.KeyRecordBuffer, NullKey(), 1) == 0)
+      if (table.IndexManager()->OpenIndex(condition.IndexID).IsFirstKeyColumnNull(condition.KeyRecordBuffer))
         return false;
       if (condition.Condition == scEqual ||
           std::find(bounded.begin(), bounded.end(), condition.IndexID) != bounded.end())
@@ -113,7 +114,8 @@ private:
 
 // One scan of a search: its conditions, the chosen bounds and a scratch
 // record buffer from the table's cache, which the conditions' expressions
-// are bound to and every record is read into.
+// are bound to and every record is read into. The buffer is taken at its
+// first use: an index scan with nothing to test reads no record.
 class TRecordScan {
 public:
   struct TRequest {
@@ -137,14 +139,12 @@ public:
         FRequest(request),
         FSessionID(TADLTableData::CursorSessionID(cursor)),
         FStartRecordID(cursor.CurrentRecordID) {
-    TADLRecordBufferCache* cache = table.RecordBufferCache();
-    ADL_ASSERT(cache != nullptr);
-    FRecord = cache->GetBuffer();
-    for (int32_t i = 0; i < conditions.Count; ++i)
-      if (TADLExpression* expression = Condition(i).Expression) expression->AssignCursorBuffer(FRecord);
+    ADL_ASSERT(table.RecordBufferCache() != nullptr);
     FReadsSomeFields = ReadsSomeFields();
   }
-  ~TRecordScan() { FTable.RecordBufferCache()->FreeBuffer(FRecord); }
+  ~TRecordScan() {
+    if (FRecord != nullptr) FTable.RecordBufferCache()->FreeBuffer(FRecord);
+  }
   TRecordScan(const TRecordScan&) = delete;
   TRecordScan& operator=(const TRecordScan&) = delete;
 
@@ -187,12 +187,21 @@ private:
       TADLFoundRecord& record = *FRequest.FoundRecord;
       record.Read = FWholeRecordID == found || TryReadWhole(found);
       if (record.Read)
-        std::memcpy(record.Buffer, FRecord, static_cast<std::size_t>(FTable.RecordBufferCache()->BufferSize()));
+        std::memcpy(record.Buffer, Record(), static_cast<std::size_t>(FTable.RecordBufferCache()->BufferSize()));
     }
     return result;
   }
 
   const TADLScanSearchCondition& Condition(int32_t i) const { return *FConditions.Items[static_cast<std::size_t>(i)]; }
+
+  uint8_t* Record() {
+    if (FRecord == nullptr) {
+      FRecord = FTable.RecordBufferCache()->GetBuffer();
+      for (int32_t i = 0; i < FConditions.Count; ++i)
+        if (TADLExpression* expression = Condition(i).Expression) expression->AssignCursorBuffer(FRecord);
+    }
+    return FRecord;
+  }
 
   // Whether only the conditions' expressions look at the scratch record, and
   // which columns they read (FFieldsRead): a full scan then need not read
@@ -233,7 +242,7 @@ private:
   bool ReadRecord(const TADLRecordID& recordID, const std::vector<bool>* fieldsRead = nullptr) {
     TADLNavigationInfo info;
     info.RecordID = recordID;
-    info.RecordBuffer = FRecord;
+    info.RecordBuffer = Record();
     info.FieldsRead = fieldsRead;
     FWholeRecordID.reset();
     FTable.GetRecordByNavigationInfo(FSessionID, info);
@@ -244,7 +253,7 @@ private:
 
   bool IsKeyConditionSatisfied(const TADLScanSearchCondition& condition) {
     const int32_t c =
-        FTable.CompareRecordBuffersByIndex(condition.IndexID, FRecord, condition.KeyRecordBuffer, condition.KeyFieldCount);
+        FTable.CompareRecordBuffersByIndex(condition.IndexID, Record(), condition.KeyRecordBuffer, condition.KeyFieldCount);
     switch (condition.Condition) {
       case scEqual: return c == 0;
       case scLower: return c < 0;
@@ -273,7 +282,7 @@ private:
     TADLCursor* const handle = FCursor.Dataset->Handle();
     if (handle == nullptr) throw EADLException(11636, msg::SNilPointer);
     uint8_t* const current = handle->CurrentRecordBuffer();
-    return rtl::Finally([&] { return FCursor.FilterRecord(FRecord, FCursor.Dataset); },
+    return rtl::Finally([&] { return FCursor.FilterRecord(Record(), FCursor.Dataset); },
                         [&] { handle->SetCurrentRecordBuffer(current); });
   }
 
@@ -286,7 +295,7 @@ private:
     for (int32_t i = 0; i < FConditions.Count; ++i) {
       if (IsBound(i)) continue;
       TADLExpression* expression = Condition(i).Expression;
-      if (expression == nullptr || (!expression->IsEmpty() && !expression->ReadsStoredRowsOf(defs, FRecord)))
+      if (expression == nullptr || (!expression->IsEmpty() && !expression->ReadsStoredRowsOf(defs, Record())))
         return false;
     }
     return true;
@@ -368,7 +377,7 @@ private:
     }
     TADLNavigationInfo info;
     info.IndexID = FCursor.IndexID();
-    info.RecordBuffer = FRecord;
+    info.RecordBuffer = Record();
     info.GetRecordMode = FRequest.GoForward ? grmNext : grmPrior;
     if (FReadsSomeFields && MarkIndexColumnsRead(info.IndexID)) info.FieldsRead = &FFieldsRead;
     if (bitmap != nullptr && FRequest.Restart && FRequest.GoForward && info.IndexID == -1 && !FCursor.FilterRecord &&
@@ -444,7 +453,7 @@ private:
     }
     const int32_t size = FTable.RecordBufferCache()->BufferSize();
     const int32_t i = rows.Served++;
-    std::copy_n(rows.Records.begin() + static_cast<std::ptrdiff_t>(i) * size, size, FRecord);
+    std::copy_n(rows.Records.begin() + static_cast<std::ptrdiff_t>(i) * size, size, Record());
     info.RecordID = rows.RecordIDs[static_cast<std::size_t>(i)];
     info.GetRecordResult = grrOK;
     return true;
@@ -484,7 +493,7 @@ private:
         },
         [&] {
           FTable.EndReadBatch();
-          info.RecordBuffer = FRecord;
+          info.RecordBuffer = Record();
         });
     rows.ChangeCount = FTable.ChangeCount();
   }
@@ -508,14 +517,16 @@ private:
     TADLBaseRecordManager* records = FTable.RecordManager();
     if (records == nullptr || FTable.Repair()) return false;
     records->SetRepair(false);
-    return records->ReadAllRecords(FSessionID, FRecord, fieldsRead, show);
+    return records->ReadAllRecords(FSessionID, Record(), fieldsRead, show);
   }
 
   bool IndexOrderScan(TADLRecordID& found) {
     TADLIndex& index = Index(Condition(FBounds.StartNo).IndexID);
     std::unique_ptr<TADLIndexSearchInfo> search = index.CreateSearchInfo();
     TADLRecordID recordID = FStartRecordID;
-    // Going on from the start record needs its key.
+    // Going on from the start record needs its key. The index reads the
+    // scratch record only then: a scan from the first entry may not have
+    // taken one yet.
     if (!FRequest.Restart && !ReadRecord(recordID)) return false;
     const bool single = IsSingleRecordScan();
     bool first = true;
@@ -586,11 +597,11 @@ private:
       TADLNavigationInfo info;
       info.IndexID = orderID;
       info.RecordID = FStartRecordID;
-      info.RecordBuffer = FRecord;
+      info.RecordBuffer = Record();
       FTable.GetRecordByNavigationInfo(FSessionID, info);
       if (info.GetRecordResult != grrOK) RaiseNoPosition(10387, orderID, FStartRecordID);
       if (!(info.RecordID == FStartRecordID)) RaiseNoPosition(10415, orderID, FStartRecordID);
-      if (!order.GetIndexPosition(FSessionID, FStartRecordID, FRecord, *startPosition))
+      if (!order.GetIndexPosition(FSessionID, FStartRecordID, Record(), *startPosition))
         RaiseNoPosition(10386, orderID, FStartRecordID);
     }
     TADLRecordBitmap* bitmap = FRequest.StopAtFirstFoundRecord ? nullptr : FRequest.RecordBitmap;
@@ -609,7 +620,7 @@ private:
         return true;
       }
       std::unique_ptr<TADLIndexPosition> position = order.CreateIndexPosition();
-      if (!order.GetIndexPosition(FSessionID, recordID, FRecord, *position))
+      if (!order.GetIndexPosition(FSessionID, recordID, Record(), *position))
         RaiseNoPosition(bitmap != nullptr ? 11331 : 10432, orderID, recordID);
       if (bitmap != nullptr) {
         matches.emplace_back(recordID, std::move(position));
@@ -670,7 +681,8 @@ bool TADLTableData::SearchRecords(TADLCursor& cursor, TADLExpression* searchExpr
   if (InternalGetRecordCount() == 0) return false;
   TADLScanSearchConditionArray conditions;
   BuildScanConditions(cursor, conditions, keyCondition, searchExpression);
-  // What an index can serve leaves the expressions for the scan's time.
+  // What an index can serve leaves the expressions for the scan's time (an
+  // expression an index answers whole leaves the conditions instead).
   TADLScanConditionsExtraction extraction(conditions, FIndexManager->IndexDefs());
   TNullKeyBounds nullKeyBounds(cursor);
   bool found = false;

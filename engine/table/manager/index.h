@@ -127,6 +127,9 @@ public:
   // Two record buffers by the first indexFieldCount key columns.
   virtual int32_t CompareRecordBuffersByIndex(const uint8_t* buffer1, const uint8_t* buffer2,
                                               int32_t indexFieldCount) = 0;
+  // Whether the first key column of recordBuffer is NULL: it then compares
+  // equal, over that column, to a key buffer of NULLs only.
+  virtual bool IsFirstKeyColumnNull(const uint8_t* recordBuffer) = 0;
   // Which of two range conditions bounds the range from below (negative:
   // condition1).
   virtual int32_t CompareConditions(const TADLScanSearchCondition& condition1,

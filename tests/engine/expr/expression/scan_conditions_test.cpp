@@ -73,6 +73,8 @@ std::string Print(const TADLExpression& expression) { return PrintTree(expressio
 
 // Each filter: what is left of it after the extraction, the key conditions
 // made (search condition, index, key), and the exact tree after the return.
+// A filter its key conditions answer whole (one comparison or IS NULL) stays
+// as it is and leaves the array; a LIKE stays in it, to test each record.
 TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
   struct TKey {
     TADLSearchCondition Condition;
@@ -86,9 +88,12 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
     std::u16string_view Filter;
     std::string Left;
     std::vector<TKey> Keys;
+    bool AnsweredWhole = false;
   } cases[] = {
       {u"A = 1 AND B > 2", "(AND (> B 2))", {{scEqual, 7, A, "1"}}},
-      {u"A = 1", "nil", {{scEqual, 7, A, "1"}}},
+      {u"A = 1", "(= A 1)", {{scEqual, 7, A, "1"}}, true},
+      {u"5 > A", "(> 5 A)", {{scLower, 7, A, "5"}}, true},
+      {u"B = 1", "(= B 1)", {}},
       {u"B > 2 AND 5 > A", "(AND (> B 2))", {{scLower, 7, A, "5"}}},
       {u"A >= 1 AND A < 9", "nil", {{scGreaterEqual, 7, A, "1"}, {scLower, 7, A, "9"}}},
       {u"B = 1 AND S = 'x' AND B < 3 AND A <= 4",
@@ -109,7 +114,7 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
       // An empty text is stored as NULL: "= ''" is IS NULL, which the NULL
       // keys answer whole. Its negation and IN are left to the records; a
       // comparison with NULL stays one, whose NULL key finds nothing.
-      {u"S = ''", "nil", {{scEqual, 8, S, "NULL", false}}},
+      {u"S = ''", "(IS NULL S)", {{scEqual, 8, S, "NULL", false}}, true},
       {u"B = 1 AND A IS NULL AND S = ''",
        "(AND (= B 1))",
        {{scEqual, 7, A, "NULL", false}, {scEqual, 8, S, "NULL", false}}},
@@ -129,10 +134,11 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
 
     EXPECT_EQ(Print(*expression), c.Left);
     expression->CheckInvariants();
-    ASSERT_EQ(conditions.Count, 1 + static_cast<int32_t>(c.Keys.size()));
-    EXPECT_EQ(conditions.Items[0]->Expression, expression.get());
+    const std::size_t first = c.AnsweredWhole ? 0 : 1;
+    ASSERT_EQ(conditions.Count, static_cast<int32_t>(first + c.Keys.size()));
+    EXPECT_EQ(conditions.Items[0]->Expression, c.AnsweredWhole ? nullptr : expression.get());
     for (std::size_t k = 0; k < c.Keys.size(); ++k) {
-      const TADLScanSearchCondition& condition = *conditions.Items[k + 1];
+      const TADLScanSearchCondition& condition = *conditions.Items[first + k];
       EXPECT_EQ(condition.Condition, c.Keys[k].Condition);
       EXPECT_EQ(condition.SkipsNullKeys, c.Keys[k].SkipsNullKeys);
       EXPECT_EQ(condition.IndexID, c.Keys[k].IndexID);
@@ -173,27 +179,40 @@ TEST_F(ScanConditionsTest, ARepeatedExtractionFollowsThePatternsText) {
   }
 }
 
-// Two expressions in one array (a search expression and a filter): each
+// Several expressions in one array (a search expression and filters): each
 // gives up its own comparisons, the key conditions appended on the way are
-// not visited again, and each gets its own back.
+// not visited again, and each gets its own back. One answered whole leaves
+// the array, the key conditions keeping the order of their expressions.
 TEST_F(ScanConditionsTest, SeveralExpressionsInOneArray) {
-  auto search = Parse(u"A = 3");
+  auto search = Parse(u"A = 3 AND B > 0");
   auto filter = Parse(u"B = 1 AND S = 'y'");
+  auto whole = Parse(u"S = 'z'");
+  const int64_t blocks = EngineMemoryManager->BlockCount();
   TADLScanSearchConditionArray conditions;
+  conditions.AddExpression(whole.get());
   conditions.AddExpression(search.get());
   conditions.AddExpression(filter.get());
   {
     TADLScanConditionsExtraction extraction(conditions, FIndexes);
-    EXPECT_TRUE(search->IsEmpty());
+    EXPECT_EQ(Print(*whole), "(= S 'z')");
+    EXPECT_EQ(Print(*search), "(AND (> B 0))");
     EXPECT_EQ(Print(*filter), "(AND (= B 1))");
-    ASSERT_EQ(conditions.Count, 4);
-    EXPECT_EQ(conditions.Items[2]->IndexID, 7);
-    EXPECT_EQ(conditions.Items[3]->IndexID, 8);
+    ASSERT_EQ(conditions.Count, 5);
+    EXPECT_EQ(conditions.Items[0]->Expression, search.get());
+    EXPECT_EQ(conditions.Items[1]->Expression, filter.get());
+    EXPECT_EQ(conditions.Items[2]->IndexID, 8);
+    EXPECT_EQ(KeyOf(*conditions.Items[2], S), "z");
+    EXPECT_EQ(conditions.Items[3]->IndexID, 7);
+    EXPECT_EQ(conditions.Items[4]->IndexID, 8);
+    EXPECT_EQ(KeyOf(*conditions.Items[4], S), "y");
     extraction.Return();
-    EXPECT_EQ(Print(*search), "(= A 3)");
+    EXPECT_EQ(Print(*search), "(AND (= A 3) (> B 0))");
     EXPECT_EQ(Print(*filter), "(AND (= B 1) (= S 'y'))");
+    EXPECT_EQ(Print(*whole), "(= S 'z')");
+    whole->CheckInvariants();
   }
-  EXPECT_EQ(Print(*search), "(= A 3)");  // returned once only
+  EXPECT_EQ(Print(*search), "(AND (= A 3) (> B 0))");  // returned once only
+  EXPECT_EQ(EngineMemoryManager->BlockCount(), blocks);
 }
 
 // What the joins plan by: a comparison or LIKE an index serves. IS NULL
@@ -271,7 +290,7 @@ TEST_F(ScanConditionsTest, ReturnChecksEveryRecord) {
 
 TEST_F(ScanConditionsTest, RemovingANodeNotInTheTreeRaises) {
   auto expression = Parse(u"A = 1 AND B > 2");
-  auto stranger = Parse(u"A = 2");
+  auto stranger = Parse(u"A = 2 AND B > 1");
   TADLScanSearchConditionArray conditions;
   conditions.AddExpression(stranger.get());
   TADLExtractedConditions extracted;
@@ -284,7 +303,7 @@ TEST_F(ScanConditionsTest, RemovingANodeNotInTheTreeRaises) {
   EXPECT_EQ(CodeOf([&] { expression->ExtractIndexScanConditions(TADLIndexDefs(), conditions, wrong); }), 20059);
   wrong.clear();
   ReturnConditionsToExpressions(extracted);
-  EXPECT_EQ(Print(*stranger), "(= A 2)");
+  EXPECT_EQ(Print(*stranger), "(AND (= A 2) (> B 1))");
 }
 
 }  // namespace
