@@ -326,6 +326,14 @@ public:
   // temporary table goes with its last cursor, so it cannot be emptied
   // closed).
   bool EmptyOpenTemporaryTable();
+  // EmptyOpenTemporaryTable for a result table that a later statement is
+  // to take as new: only when nothing but its own cursor, unfiltered,
+  // unranged and not projected, reads it, and no one else has it as its
+  // dataset; its index selection goes too.
+  bool EmptyForReuse();
+  // The open temporary table's next generated name, as a table made now
+  // would get it.
+  void RenameOpenTemporaryTable();
   TADLRecordReader CurrentRecordReader();
 
 protected:

@@ -3,6 +3,8 @@
 #include "engine/core/error/messages.h"
 #include "engine/dataset/table/table.h"
 #include "engine/storage/cursor/local_cursor.h"
+#include "engine/storage/temporary/temporary_database_data.h"
+#include "engine/storage/temporary/temporary_table_data.h"
 #include "engine/table/data/table_data.h"
 
 namespace adl {
@@ -35,6 +37,31 @@ bool TADLTable::EmptyOpenTemporaryTable() {
   cursor->DisableRecordBitmap();
   First();
   return true;
+}
+
+bool TADLTable::EmptyForReuse() {
+  TADLCursor* cursor = Handle();
+  if (cursor == nullptr || IsProjectionSet() || Filtered() || cursor->Flags().IsProjectionSet ||
+      cursor->IsViewRestricted() || cursor->FilterRecord || (cursor->Dataset != nullptr && cursor->Dataset != this))
+    return false;
+  // A borrower gave the cursor back: it is the table's own again, its
+  // record buffers sized for this dataset's calculated fields.
+  cursor->Dataset = this;
+  cursor->SetRecordBufferSize(cursor->CalculatedFieldsOffset() + CalcFieldsSize());
+  if (!EmptyOpenTemporaryTable()) return false;
+  SetIndexNameUnread(u"");
+  // Index pages the rows needed stay with their manager: such a table is
+  // not kept.
+  const auto* data = dynamic_cast<const TADLTemporaryTableData*>(LocalCursorOf(*this).TableData());
+  return data != nullptr && data->HoldsOnlyPagesInUse() && cursor->IndexName().empty();
+}
+
+void TADLTable::RenameOpenTemporaryTable() {
+  TADLLocalCursor& cursor = LocalCursorOf(*this);
+  auto* database = dynamic_cast<TADLTemporaryDatabaseData*>(cursor.TableData()->DatabaseData());
+  if (database == nullptr) throw EADLException(NotLocalCursorCode, msg::SNilPointer);
+  database->RenameTableData(*cursor.TableData(), cursor);
+  FTableName = cursor.TableName();
 }
 
 TADLConstRecordView TADLTable::CurrentRecordView() {
