@@ -1,12 +1,14 @@
 #include "engine/dataset/table/result_table_pool.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <utility>
 
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/dataset/table/table.h"
+#include "rtl/base/assert.h"
 #include "rtl/base/system.h"
 
 namespace adl {
@@ -66,6 +68,17 @@ void TADLResultTablePool::Clear() noexcept {
 std::size_t TADLResultTablePool::Count() {
   std::lock_guard lock(FMutex);
   return FEntries.size();
+}
+
+void TADLResultTablePool::CheckInvariants() {
+  std::lock_guard lock(FMutex);
+  ADL_ASSERT(FEntries.size() <= MaxTables);
+  for (const TEntry& entry : FEntries) {
+    ADL_ASSERT(entry.Table != nullptr && entry.Table->Active());
+    ADL_ASSERT(std::count_if(FEntries.begin(), FEntries.end(), [&](const TEntry& other) {
+                 return other.ThreadId == entry.ThreadId;
+               }) <= static_cast<std::ptrdiff_t>(MaxTablesPerThread));
+  }
 }
 
 void ClearKeptResultTables() noexcept {

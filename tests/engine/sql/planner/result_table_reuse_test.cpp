@@ -29,7 +29,11 @@ namespace {
 
 using TRows = std::vector<std::string>;
 
-TADLResultTablePool& Pool() { return DefaultSession()->ResultTables(); }
+TADLResultTablePool& Pool() {
+  TADLResultTablePool& pool = DefaultSession()->ResultTables();
+  pool.CheckInvariants();
+  return pool;
+}
 
 // The rows of statement sql as a closed query left them, with its count,
 // the row number and bookmark of its middle row checked on the way.
@@ -55,10 +59,11 @@ class ResultTableReuseTest : public ::testing::Test {
 protected:
   ResultTableReuseTest() {
     Pool().Clear();
-    RunMemorySQL(u"CREATE TABLE t (id INTEGER, k INTEGER, s VARCHAR(12), PRIMARY KEY (id))");
+    RunMemorySQL(u"CREATE TABLE t (id INTEGER, k INTEGER, s VARCHAR(12), m MEMO, PRIMARY KEY (id))");
     std::vector<TRows> rows;
     for (int id = 1; id <= RowCount; ++id)
-      rows.push_back({std::to_string(id), std::to_string(id % 5), "name" + std::to_string(id % 5)});
+      rows.push_back({std::to_string(id), std::to_string(id % 5), "name" + std::to_string(id % 5),
+                      id % 7 == 0 ? "NULL" : "memo " + std::to_string(id % 13)});
     FillMemoryTable(u"t", rows);
     // The statements' connection stays open between them, as a program's
     // does.
@@ -111,6 +116,29 @@ TEST_F(ResultTableReuseTest, StatementsOfOneShapeShowWhatNewTablesWould) {
   // A statement with no rows after one with many, and the other way round.
   EXPECT_EQ(RunAndCheck(u"SELECT id, s FROM t WHERE k = 7 ORDER BY id DESC"), TRows{});
   EXPECT_EQ(RunAndCheck(OfK(3)), ExpectedOfK(3));
+}
+
+// Each kind of result read twice: the second time from the table the first
+// left. (An unnamed expression's column takes a name of its own in every
+// statement, so its results are of a new shape each time.)
+TEST_F(ResultTableReuseTest, EveryKindOfResultReadsAlikeFromAKeptTable) {
+  const char16_t* const statements[] = {
+      u"SELECT * FROM t WHERE k = 2 ORDER BY s, id DESC",
+      u"SELECT k, COUNT(*) AS n, MAX(s) AS top FROM t GROUP BY k ORDER BY 2 DESC, 1",
+      u"SELECT a.id, b.s, b.m FROM t a JOIN t b ON b.id = a.id + 1 WHERE a.k = 3 ORDER BY a.id DESC",
+      u"SELECT id, m FROM t WHERE id < 60 ORDER BY m, id",
+      u"SELECT DISTINCT m FROM t ORDER BY m DESC",
+      u"SELECT id, UPPER(s) AS u FROM t WHERE k = 4 ORDER BY u, id DESC",
+      u"SELECT id FROM t WHERE id > 1195",
+  };
+  for (const char16_t* sql : statements) {
+    SCOPED_TRACE(rtl::WideToUtf8(sql));
+    const TRows first = RunAndCheck(sql);
+    EXPECT_FALSE(first.empty());
+    const std::size_t kept = Pool().Count();
+    EXPECT_EQ(RunAndCheck(sql), first);
+    EXPECT_EQ(Pool().Count(), kept);
+  }
 }
 
 TEST_F(ResultTableReuseTest, ATakenTableHoldsNothingOfTheStatementBefore) {
@@ -167,6 +195,9 @@ TEST_F(ResultTableReuseTest, ShapesThatDifferNeverShare) {
     EXPECT_EQ(Pool().Count(), kept);
     EXPECT_EQ(RunAndCheck(base), rows);
   }
+  // A thread keeps a few, the last kept.
+  for (const TCase& c : cases) RunAndCheck(c.Sql);
+  EXPECT_EQ(Pool().Count(), TADLResultTablePool::MaxTablesPerThread);
 }
 
 TEST_F(ResultTableReuseTest, AStatementThatFailedHalfWayKeepsNothing) {
