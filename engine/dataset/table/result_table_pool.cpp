@@ -74,7 +74,7 @@ void TADLResultTablePool::CheckInvariants() {
   std::lock_guard lock(FMutex);
   ADL_ASSERT(FEntries.size() <= MaxTables);
   for (const TEntry& entry : FEntries) {
-    ADL_ASSERT(entry.Table != nullptr && entry.Table->Active());
+    ADL_ASSERT(entry.Table != nullptr);
     ADL_ASSERT(std::count_if(FEntries.begin(), FEntries.end(), [&](const TEntry& other) {
                  return other.ThreadId == entry.ThreadId;
                }) <= static_cast<std::ptrdiff_t>(MaxTablesPerThread));

@@ -50,8 +50,9 @@ public:
   // Frees every kept table.
   void Clear() noexcept;
   std::size_t Count();
-  // No entry without a table, none of them closed; at most MaxTables
-  // entries and MaxTablesPerThread of one thread.
+  // No entry without a table (one its database closed since is taken by
+  // no one); at most MaxTables entries and MaxTablesPerThread of one
+  // thread.
   void CheckInvariants();
 
 private:

@@ -331,9 +331,11 @@ public:
   // unranged and not projected, reads it, and no one else has it as its
   // dataset; its index selection goes too.
   bool EmptyForReuse();
-  // The open temporary table's next generated name, as a table made now
-  // would get it.
-  void RenameOpenTemporaryTable();
+  // Gives an open temporary table that no other cursor shares the next
+  // generated name, as a table made now would get it; false, with nothing
+  // done, for any other table (one closed by its database meanwhile, or
+  // opened by name by another cursor).
+  bool RenameOpenTemporaryTable();
   TADLRecordReader CurrentRecordReader();
 
 protected:

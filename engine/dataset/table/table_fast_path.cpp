@@ -56,12 +56,15 @@ bool TADLTable::EmptyForReuse() {
   return data != nullptr && data->HoldsOnlyPagesInUse() && cursor->IndexName().empty();
 }
 
-void TADLTable::RenameOpenTemporaryTable() {
-  TADLLocalCursor& cursor = LocalCursorOf(*this);
-  auto* database = dynamic_cast<TADLTemporaryDatabaseData*>(cursor.TableData()->DatabaseData());
-  if (database == nullptr) throw EADLException(NotLocalCursorCode, msg::SNilPointer);
-  database->RenameTableData(*cursor.TableData(), cursor);
-  FTableName = cursor.TableName();
+bool TADLTable::RenameOpenTemporaryTable() {
+  if (!Active()) return false;
+  auto* cursor = dynamic_cast<TADLLocalCursor*>(Handle());
+  TADLTableData* data = cursor != nullptr ? cursor->TableData() : nullptr;
+  auto* database = data != nullptr ? dynamic_cast<TADLTemporaryDatabaseData*>(data->DatabaseData()) : nullptr;
+  if (database == nullptr || data->CursorList().size() != 1) return false;
+  database->RenameTableData(*data, *cursor);
+  FTableName = cursor->TableName();
+  return true;
 }
 
 TADLConstRecordView TADLTable::CurrentRecordView() {

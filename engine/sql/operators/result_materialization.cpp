@@ -260,8 +260,9 @@ bool TADLResultMaterialization::TakePooledResultTable() {
   TADLSession* session = DefaultSession();
   if (session == nullptr) return false;
   std::unique_ptr<TADLTable> table = session->ResultTables().Take(FPoolShape, FAO.Session());
-  if (table == nullptr) return false;
-  table->RenameOpenTemporaryTable();
+  // One its database closed, or another cursor opened by its name, is not
+  // taken as new.
+  if (table == nullptr || !table->RenameOpenTemporaryTable()) return false;
   // A table kept had its sort index: the key fitted then as it does now.
   FSortWithoutIndex = false;
   FPoolableTable = table.get();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/cursor/cursor.h"
+#include "engine/dataset/database/database.h"
 #include "engine/dataset/query/query.h"
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
@@ -254,13 +255,20 @@ TEST_F(ResultTableReuseTest, AnotherThreadTakesNoTableOfThisOne) {
   EXPECT_EQ(Pool().Count(), 2u);
 }
 
-TEST_F(ResultTableReuseTest, NothingIsLeftOnceTheSessionDropsItsConnections) {
+TEST_F(ResultTableReuseTest, NothingIsLeftOnceTheConnectionsGo) {
   RunAndCheck(OfK(1));
   RunAndCheck(u"SELECT s FROM t WHERE k = 2 ORDER BY s");
   EXPECT_EQ(Pool().Count(), 2u);
   DefaultSession()->DropConnections();
   EXPECT_EQ(Pool().Count(), 0u);
   RunAndCheck(OfK(1));
+  EXPECT_EQ(Pool().Count(), 1u);
+  // A kept table its database closed is not taken.
+  TADLDatabase* temporary =
+      DefaultSession()->FindDatabase("TEMP_" + std::to_string(rtl::GetCurrentThreadId()), false, true, nullptr);
+  ASSERT_NE(temporary, nullptr);
+  temporary->CloseDataSets();
+  EXPECT_EQ(RunAndCheck(OfK(1)), ExpectedOfK(1));
   EXPECT_EQ(Pool().Count(), 1u);
   // The temporary catalogue lists no kept table.
   rtl::TStringList names;
