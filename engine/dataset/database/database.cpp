@@ -13,6 +13,7 @@
 #include "engine/dataset/session/session.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/dataset/system/engine_version.h"
+#include "engine/dataset/table/result_table_pool.h"
 #include "engine/storage/session/local_session.h"
 #include "engine/table/database/database_data.h"
 #include "engine/table/database/database_registry.h"
@@ -368,6 +369,8 @@ void TADLDatabase::CloseDataSets() {
 // ---- Catalogue ------------------------------------------------------------------
 
 void TADLDatabase::GetTablesList(TADLWideStringList& list) {
+  // The temporary catalogue lists the tables statements hold, none kept.
+  if (Temporary()) ClearKeptResultTables();
   ConnectedForCall([&](TADLBaseSession& session) { session.GetTablesList(list); });
 }
 

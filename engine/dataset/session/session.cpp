@@ -8,6 +8,7 @@
 #include "engine/dataset/dataset/dataset_registry.h"
 #include "engine/dataset/session/session_component_manager.h"
 #include "engine/dataset/session/session_list.h"
+#include "engine/dataset/table/result_table_pool.h"
 #include "engine/table/database/database_registry.h"
 #include "rtl/base/scope_guard.h"
 #include "rtl/collections/string_list.h"
@@ -18,13 +19,16 @@
 
 namespace adl {
 
-TADLSession::TADLSession(rtl::TComponent* owner) : rtl::TComponent(owner), FList(&RequiredSessions()) {
+TADLSession::TADLSession(rtl::TComponent* owner)
+    : rtl::TComponent(owner), FList(&RequiredSessions()), FResultTables(std::make_unique<TADLResultTablePool>()) {
   ValidateAutoSession(owner, false);
   FList->AddSession(this);
 }
 
 TADLSession::~TADLSession() {
   FDestroying = true;
+  // Kept result tables hold databases of this session.
+  FResultTables->Clear();
   try {
     SetActive(false);
   } catch (const rtl::Exception&) {
@@ -56,6 +60,7 @@ void TADLSession::SetActive(bool value) {
 }
 
 void TADLSession::StartSession(bool value) {
+  if (!value) FResultTables->Clear();
   if (value) {
     if (FOnStartup) FOnStartup(this);
     if (FSessionName.empty()) rtl::DatabaseError(u"Session name missing", this);
@@ -202,6 +207,8 @@ void TADLSession::CloseDatabase(TADLDatabase* database) {
 }
 
 void TADLSession::DropConnections() {
+  // Kept result tables use the temporary databases.
+  FResultTables->Clear();
   TADLSessionLock lock(*this);
   for (size_t i = FDatabases.size(); i-- > 0;) {
     if (i >= FDatabases.size()) continue;
@@ -252,6 +259,8 @@ void TADLSession::GetTableNames(std::string_view databaseName, bool inMemory, bo
 
 void TADLSession::ReadTableNames(std::string_view databaseName, bool inMemory, bool temporary,
                                  const std::function<void(const TADLWideStringList&)>& take) {
+  // The temporary catalogue lists the tables statements hold, none kept.
+  if (temporary) ClearKeptResultTables();
   TADLDatabase* database = OpenDatabase(databaseName, inMemory, temporary);
   if (database == nullptr) return;
   rtl::Finally(

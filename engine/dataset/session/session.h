@@ -29,6 +29,7 @@ namespace adl {
 
 class TADLBaseSession;
 class TADLDatabase;
+class TADLResultTablePool;
 class TADLSessionComponentManager;
 class TADLSessionList;
 class TADLWideStringList;
@@ -102,6 +103,9 @@ public:
 
   // Set by the session list for its first session.
   void SetDefault() { FDefault = true; }
+  // The statements' result tables kept for reuse (temporary tables open
+  // through this session's databases).
+  TADLResultTablePool& ResultTables() { return *FResultTables; }
 
 protected:
   void Loaded() override;
@@ -133,6 +137,7 @@ private:
   std::string FSessionName;
   int32_t FSessionNumber = -1;
   int32_t FLockCount = 0;
+  std::unique_ptr<TADLResultTablePool> FResultTables;
   TADLDatabaseNotifyEvent FOnDBNotify;
   std::function<void(TADLSession*)> FOnStartup;
 };

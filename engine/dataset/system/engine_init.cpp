@@ -9,6 +9,7 @@
 #include "engine/dataset/session/session_component_manager.h"
 #include "engine/dataset/session/session_list.h"
 #include "engine/dataset/table/expr_table_factory.h"
+#include "engine/dataset/table/result_table_pool.h"
 #include "engine/storage/system/storage_init.h"
 #include "engine/table/system/table_init.h"
 
@@ -34,6 +35,8 @@ void StartLayers(const std::function<void()>& registerUpperServices) {
 }
 
 void StopLayers() {
+  // Kept result tables close while their databases are still there.
+  ClearKeptResultTables();
   DataSetRegistry().DisconnectAll();
   FreeSessionList();
   DoneSessionComponentManager();

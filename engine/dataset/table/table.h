@@ -326,6 +326,16 @@ public:
   // temporary table goes with its last cursor, so it cannot be emptied
   // closed).
   bool EmptyOpenTemporaryTable();
+  // EmptyOpenTemporaryTable for a result table that a later statement is
+  // to take as new: only when nothing but its own cursor, unfiltered,
+  // unranged and not projected, reads it, and no one else has it as its
+  // dataset; its index selection goes too.
+  bool EmptyForReuse();
+  // Gives an open temporary table that no other cursor shares the next
+  // generated name, as a table made now would get it; false, with nothing
+  // done, for any other table (one closed by its database meanwhile, or
+  // opened by name by another cursor).
+  bool RenameOpenTemporaryTable();
   TADLRecordReader CurrentRecordReader();
 
 protected:

@@ -59,7 +59,10 @@ TADLAO::TADLAO(TADLBaseSession* session, TADLSQLParams* params, std::unique_ptr<
   }
 }
 
-TADLAO::~TADLAO() = default;
+TADLAO::~TADLAO() {
+  // A statement's result table may serve the next statement of its shape.
+  FMaterialization->PoolResultTable(FResultDataset);
+}
 
 // ---- Row interface ----------------------------------------------------------
 

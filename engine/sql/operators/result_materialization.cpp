@@ -1,6 +1,7 @@
 #include "engine/sql/operators/result_materialization.h"
 
 #include <algorithm>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,9 @@
 #include "engine/core/text/wide_string_list.h"
 #include "engine/core/value/variant.h"
 #include "engine/dataset/definitions/definition_conversions.h"
+#include "engine/dataset/session/session.h"
+#include "engine/dataset/session/session_list.h"
+#include "engine/dataset/table/result_table_pool.h"
 #include "engine/dataset/table/table.h"
 #include "engine/expr/expression/expression.h"
 #include "engine/sql/operators/ao.h"
@@ -23,6 +27,7 @@
 #include "engine/storage/temporary/temporary_table_data.h"
 #include "rtl/base/assert.h"
 #include "rtl/text/code_page.h"
+#include "rtl/text/text_case.h"
 
 namespace adl {
 namespace {
@@ -66,6 +71,26 @@ void CreateAndOpen(TADLTable& table, bool& created) {
   table.CreateTable();
   created = true;
   table.Open();
+}
+
+// Whether names holds name, ignoring case as field definitions do.
+bool IsDefinedName(const std::vector<std::u16string>& names, std::u16string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::u16string& defined) {
+    return rtl::SameText(defined, name);
+  });
+}
+
+// Appends a number to a shape text, as two code units.
+void AppendShapeNumber(std::u16string& shape, int32_t value) {
+  const auto bits = static_cast<uint32_t>(value);
+  shape += static_cast<char16_t>(bits & 0xFFFFu);
+  shape += static_cast<char16_t>(bits >> 16);
+}
+
+// Appends a name to a shape text, after its length.
+void AppendShapeName(std::u16string& shape, std::u16string_view name) {
+  AppendShapeNumber(shape, static_cast<int32_t>(name.size()));
+  shape += name;
 }
 
 // Result tables never generate values: an auto-increment column becomes
@@ -118,13 +143,14 @@ void TADLResultMaterialization::Prepare() {
   FApplyTopWillCopyToResultTable = !FAO.FResultTableName.empty() && ((FTopApplied && !FTopInside) || FOrderBy);
 }
 
-std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined) {
+std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo,
+                                                           const std::vector<std::u16string>& defined) {
   TADLFieldLink& link = FAO.Link(fieldNo);
   const std::u16string name = link.ResultName();
-  if (defined.IndexOf(name) < 0) return name;
+  if (!IsDefinedName(defined, name)) return name;
   const std::u16string base = (link.TableAlias().empty() ? link.TableName() : link.TableAlias()) + u"_" + name;
   std::u16string unique = base;
-  for (int32_t k = 1; defined.IndexOf(unique) >= 0; ++k) unique = base + u"_" + rtl::AnsiToWide(std::to_string(k));
+  for (int32_t k = 1; IsDefinedName(defined, unique); ++k) unique = base + u"_" + rtl::AnsiToWide(std::to_string(k));
   link.DisplayName = unique;
   for (int32_t p = 0; FAO.FResultIndexFieldNumbers && p < FAO.FResultIndexFieldNumbers->ItemCount; ++p)
     if (FAO.FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
@@ -134,6 +160,7 @@ std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo, cons
 
 void TADLResultMaterialization::KeepSpareResultTable(std::unique_ptr<TADLDataSet> result) {
   FSpareResultTable.reset();
+  FPoolableTable = nullptr;
   TADLTable* table = ResultTable(result.get());
   if (table == nullptr || !table->Temporary() || table->Handle() == nullptr || table->IsProjectionSet() ||
       FAO.HasOrderBy() || FTopApplied || FAO.FDistinctApplied || !FAO.FResultTableName.empty())
@@ -175,9 +202,102 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
   }
 }
 
+void TADLResultMaterialization::NameColumns() {
+  FStoredColumnNames.clear();
+  for (int32_t k = 0; k < FAO.FResultFieldsOrder->ItemCount; ++k) {
+    const int32_t fieldNo = FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
+    std::u16string name = UniqueColumnName(fieldNo, FStoredColumnNames);
+    // A sort column whose name would split the index's field list is
+    // stored under a name of its own; the projection after sorting shows
+    // it under its name again.
+    if (FAO.FResultIndexFieldNumbers && FAO.FResultIndexFieldNumbers->IsValueExists(fieldNo) &&
+        name.find_first_of(u";,") != std::u16string::npos) {
+      std::u16string stored;
+      do stored = rtl::AnsiToWide(GenerateUniqueName("SORT_COLUMN_"));
+      while (IsDefinedName(FStoredColumnNames, stored));
+      for (int32_t p = 0; p < FAO.FResultIndexFieldNumbers->ItemCount; ++p)
+        if (FAO.FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
+          FAO.FResultIndexFieldsList->SetStrings(p, stored);
+      name = stored;
+    }
+    FStoredColumnNames.push_back(std::move(name));
+  }
+}
+
+std::u16string TADLResultMaterialization::ResultShape() const {
+  std::size_t length = 32;
+  for (const std::u16string& name : FStoredColumnNames) length += name.size() + 12;
+  std::u16string shape;
+  shape.reserve(length);
+  for (std::size_t k = 0; k < FStoredColumnNames.size(); ++k) {
+    const TADLFieldLink& link = FAO.Link(FAO.FResultFieldsOrder->Items[k]);
+    AppendShapeName(shape, FStoredColumnNames[k]);
+    AppendShapeNumber(shape, static_cast<int32_t>(PlainFieldType(link.FieldType)));
+    AppendShapeNumber(shape, link.FieldSize);
+    AppendShapeNumber(shape, link.BLOBCompressionAlgorithm);
+    AppendShapeNumber(shape, link.BLOBCompressionMode);
+    AppendShapeNumber(shape, link.BLOBBlockSize);
+  }
+  // The sort index.
+  shape += u'|';
+  const int32_t parts = FOrderBy ? FAO.FResultIndexFieldsList->Count() : 0;
+  for (int32_t p = 0; p < parts; ++p) {
+    AppendShapeName(shape, FAO.FResultIndexFieldsList->Strings(p));
+    shape += FAO.FResultIndexAscDescFieldsList->Strings(p) == u"DESC" ? u'D' : u'A';
+    shape += FAO.FResultIndexCaseInsFieldsList->Strings(p) == u"NO_CASE" ? u'I' : u'C';
+  }
+  shape += u'|';
+  shape += FAO.FCaseInsensitive ? u'I' : u'C';
+  shape += FOrderBy ? u'O' : u'-';
+  // How the rows are chosen: an emptied table would serve either way, but
+  // results that differ there never share one.
+  shape += FDistinctAlgorithm != adaNone || FAO.FDistinctApplied ? u'D' : u'-';
+  shape += FTopApplied ? u'T' : u'-';
+  return shape;
+}
+
+bool TADLResultMaterialization::TakePooledResultTable() {
+  TADLSession* session = DefaultSession();
+  if (session == nullptr) return false;
+  std::unique_ptr<TADLTable> table = session->ResultTables().Take(FPoolShape, FAO.Session());
+  // One its database closed, or another cursor opened by its name, is not
+  // taken as new.
+  if (table == nullptr || !table->RenameOpenTemporaryTable()) return false;
+  // A table kept had its sort index: the key fitted then as it does now.
+  FSortWithoutIndex = false;
+  FPoolableTable = table.get();
+  FAO.FResultDataset = std::move(table);
+  FResultTableCreated = true;
+  StartAppending(*FPoolableTable);
+  return true;
+}
+
+void TADLResultMaterialization::PoolResultTable(std::unique_ptr<TADLDataSet>& result) noexcept {
+  if (FPoolableTable == nullptr || result.get() != FPoolableTable || FStream != nullptr) return;
+  TADLSession* session = DefaultSession();
+  if (session == nullptr) return;
+  std::unique_ptr<TADLTable> table(static_cast<TADLTable*>(result.release()));
+  FPoolableTable = nullptr;
+  try {
+    session->ResultTables().Keep(std::move(FPoolShape), FAO.Session(), std::move(table));
+  } catch (const rtl::Exception&) {
+    // Not kept: the table has gone as it would have with its tree.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void TADLResultMaterialization::CreateResultTable() {
+  FPoolableTable = nullptr;
   if (ReuseSpareResultTable()) return;
   TADLTable* table = ResultTable(FAO.FResultDataset.get());
+  NameColumns();
+  // A statement's temporary result may take a table an earlier statement
+  // of its shape left.
+  const bool poolable = table == nullptr && FAO.FResultTableName.empty() && StatementResult();
+  if (poolable) {
+    FPoolShape = ResultShape();
+    if (TakePooledResultTable()) return;
+  }
   if (table == nullptr) {
     FAO.FResultDataset = NewResultTable(!FAO.FResultTableName.empty() && !FApplyTopWillCopyToResultTable);
     table = ResultTable(FAO.FResultDataset.get());
@@ -186,26 +306,9 @@ void TADLResultMaterialization::CreateResultTable() {
     table->ClearDefinitions();
   }
   TADLAdvFieldDefs& columns = table->EditAdvFieldDefs();
-  FStoredColumnNames.clear();
-  for (int32_t k = 0; k < FAO.FResultFieldsOrder->ItemCount; ++k) {
-    const int32_t fieldNo = FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
-    std::u16string name = UniqueColumnName(fieldNo, columns);
-    // A sort column whose name would split the index's field list is
-    // stored under a name of its own; the projection after sorting shows
-    // it under its name again.
-    if (FAO.FResultIndexFieldNumbers && FAO.FResultIndexFieldNumbers->IsValueExists(fieldNo) &&
-        name.find_first_of(u";,") != std::u16string::npos) {
-      std::u16string stored;
-      do stored = rtl::AnsiToWide(GenerateUniqueName("SORT_COLUMN_"));
-      while (columns.IndexOf(stored) >= 0);
-      for (int32_t p = 0; p < FAO.FResultIndexFieldNumbers->ItemCount; ++p)
-        if (FAO.FResultIndexFieldNumbers->Items[static_cast<std::size_t>(p)] == fieldNo)
-          FAO.FResultIndexFieldsList->SetStrings(p, stored);
-      name = stored;
-    }
-    FStoredColumnNames.push_back(name);
-    const TADLFieldLink& link = FAO.Link(fieldNo);
-    TADLAdvFieldDef* column = columns.Add(name, PlainFieldType(link.FieldType), link.FieldSize, false);
+  for (std::size_t k = 0; k < FStoredColumnNames.size(); ++k) {
+    const TADLFieldLink& link = FAO.Link(FAO.FResultFieldsOrder->Items[k]);
+    TADLAdvFieldDef* column = columns.Add(FStoredColumnNames[k], PlainFieldType(link.FieldType), link.FieldSize, false);
     column->BlobCompressionAlgorithm = CompressionAlgorithmFromOrdinal(link.BLOBCompressionAlgorithm);
     column->BlobCompressionMode = link.BLOBCompressionMode;
     if (link.BLOBBlockSize > 0) column->BlobBlockSize = link.BLOBBlockSize;
@@ -228,6 +331,7 @@ void TADLResultMaterialization::CreateResultTable() {
   }
   table->SetCaseInsensitive(FAO.FCaseInsensitive);
   CreateAndOpen(*table, FResultTableCreated);
+  if (poolable && !FSortWithoutIndex) FPoolableTable = table;
   StartAppending(*table);
 }
 
@@ -248,6 +352,7 @@ void TADLResultMaterialization::Finish() {
 }
 
 void TADLResultMaterialization::DiscardResult() {
+  FPoolableTable = nullptr;
   if (TADLTable* table = ResultTable(FAO.FResultDataset.get())) {
     DiscardTable(*table, FResultTableCreated);
     FAO.FResultDataset.reset();
@@ -303,6 +408,8 @@ bool TADLResultMaterialization::CanStream() const {
 }
 
 void TADLResultMaterialization::StartStream() {
+  // Its tree goes with its stream, as its rows end.
+  FPoolableTable = nullptr;
   FStreamTable = TemporaryTableOf(FAppendCursor);
   auto stream = std::make_unique<TADLResultStream>(*this, *FAppendCursor);
   FStream = stream.get();
@@ -549,6 +656,7 @@ void TADLResultMaterialization::ReplaceResultByCopy(bool intoTarget,
     DiscardTable(*copy, created);
     throw;
   }
+  FPoolableTable = nullptr;
   FAO.FResultDataset = std::move(copy);
 }
 

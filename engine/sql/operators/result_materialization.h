@@ -30,7 +30,6 @@
 
 namespace adl {
 
-class TADLAdvFieldDefs;
 class TADLAO;
 class TADLCursor;
 class TADLResultStream;
@@ -90,6 +89,10 @@ public:
   // next fill when it is a plain temporary table (no sort index,
   // projection or copy of its own), else let go.
   void KeepSpareResultTable(std::unique_ptr<TADLDataSet> result);
+  // The statement's result table goes with its tree: one that this fill
+  // made or took as new is kept, emptied, for the next statement of its
+  // shape (TADLResultTablePool); result is left as it is otherwise.
+  void PoolResultTable(std::unique_ptr<TADLDataSet>& result) noexcept;
   // Whether a temporary result table is filled through the table's typed
   // row appends (the default) or row by row through the dataset.
   void SetFastRowPath(bool value) { FFastRowPath = value; }
@@ -149,7 +152,16 @@ private:
   TADLResultSortKey SortKey() const;
   // The column name the result table gets for link fieldNo, unique among
   // the columns defined so far.
-  std::u16string UniqueColumnName(int32_t fieldNo, const TADLAdvFieldDefs& defined);
+  std::u16string UniqueColumnName(int32_t fieldNo, const std::vector<std::u16string>& defined);
+  // The result table's stored column names, in result order, and the
+  // links' display names and sort column names that follow from them.
+  void NameColumns();
+  // Everything a statement's temporary result table's definitions come
+  // from, as a text: equal texts make equal tables.
+  std::u16string ResultShape() const;
+  // A table kept by an earlier statement of this shape, taken as this
+  // fill's result; false when there is none.
+  bool TakePooledResultTable();
   // The spare result table emptied as this fill's result; false when there
   // is none or it cannot be emptied in place.
   bool ReuseSpareResultTable();
@@ -205,6 +217,11 @@ private:
   // The last fill's temporary result table, while a re-execution waits to
   // fill it again.
   std::unique_ptr<TADLTable> FSpareResultTable;
+  // The statement's temporary result table this fill made or took as new,
+  // and its shape: kept for reuse when the tree goes, unless the fill
+  // replaced it, streamed into it or failed.
+  TADLTable* FPoolableTable = nullptr;
+  std::u16string FPoolShape;
 };
 
 }  // namespace adl

@@ -46,9 +46,7 @@ TADLTableData* TADLTemporaryDatabaseData::CreateTableData(TADLCursor& cursor) {
   TADLTableData* result = tableData.get();
   Lock(true);
   try {
-    std::u16string name = GenerateTableName();
-    result->SetTableName(name);
-    cursor.SetTableName(name);
+    NameTableData(*result, cursor);
     AddTableData(std::move(tableData));
   } catch (...) {
     Unlock();
@@ -56,6 +54,23 @@ TADLTableData* TADLTemporaryDatabaseData::CreateTableData(TADLCursor& cursor) {
   }
   Unlock();
   return result;
+}
+
+void TADLTemporaryDatabaseData::RenameTableData(TADLTableData& table, TADLCursor& cursor) {
+  Lock(true);
+  try {
+    NameTableData(table, cursor);
+  } catch (...) {
+    Unlock();
+    throw;
+  }
+  Unlock();
+}
+
+void TADLTemporaryDatabaseData::NameTableData(TADLTableData& table, TADLCursor& cursor) {
+  const std::u16string name = GenerateTableName();
+  table.SetTableName(name);
+  cursor.SetTableName(name);
 }
 
 void TADLTemporaryDatabaseData::LoadDatabaseFromStream(TADLBaseSession& /*session*/, rtl::TStream& /*stream*/) {

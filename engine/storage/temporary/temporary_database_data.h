@@ -49,11 +49,18 @@ public:
   // prefix and the next number of the database's count (the caller holds
   // the database's lock).
   std::u16string GenerateTableName();
+  // Gives table, open on cursor, the next generated name, as a table made
+  // now would get it (a kept result table taken by a new statement).
+  void RenameTableData(TADLTableData& table, TADLCursor& cursor);
 
   TADLTemporaryStoragePool& StoragePool() { return FStoragePool; }
   TADLResultDefinitionsCache& ResultDefinitions() { return FResultDefinitions; }
 
 private:
+  // The table and its cursor take the next generated name (the caller
+  // holds the database's lock).
+  void NameTableData(TADLTableData& table, TADLCursor& cursor);
+
   // Both freed after the tables, which use them.
   TADLTemporaryStoragePool FStoragePool;
   TADLResultDefinitionsCache FResultDefinitions;

@@ -187,6 +187,12 @@ public:
   // unless every index is still pending and every record in memory.
   bool SortRecordsByPendingIndex(std::u16string_view indexName);
   bool IndexesPending() const { return !FPendingIndexIDs.empty(); }
+  // Whether every index page buffer the table holds is in use and none was
+  // spilled: an emptied table then holds what a new one of its definitions
+  // does, whose indexes have their roots only.
+  bool HoldsOnlyPagesInUse() const {
+    return FPageManager->TempPageFile() == nullptr && FPageManager->AllocatedPageCount() == FPageManager->PageCount();
+  }
 
   // ---- Rows still to come (temporary_table_pending_rows.cpp) ----------------
   // The table's rows come from rows as it is read (pending_rows.h).

@@ -289,5 +289,33 @@ TEST_F(TableFastPathTest, EmptiesAnOpenTemporaryTableItAloneHolds) {
   table.SetDBFlag(TestFlag, false);
 }
 
+// Kept for reuse only as a new table would be: empty, no index selected,
+// and no index pages beyond the roots (a table whose index was built keeps
+// its pages with their manager, so it is not kept).
+TEST_F(TableFastPathTest, EmptiesForReuseOnlyWhatHoldsNoMoreThanANewTable) {
+  TADLTable table(nullptr);
+  std::unique_ptr<TADLCursor> maker = MakeResultTable(table);
+  table.Open();
+  maker.reset();
+  {
+    std::unique_ptr<TADLRowAppender> appender = table.RowAppender();
+    for (int32_t i = 0; i < 3; ++i) AppendFast(*appender, {i});
+  }
+  table.First();
+  ASSERT_TRUE(table.EmptyForReuse());
+  EXPECT_EQ(table.RecordCount(), 0);
+  EXPECT_TRUE(table.Handle()->IndexName().empty());
+  {
+    std::unique_ptr<TADLRowAppender> appender = table.RowAppender();
+    for (int32_t i = 0; i < 1200; ++i) AppendFast(*appender, {i});
+  }
+  table.SetIndexName(u"ById");
+  table.First();
+  EXPECT_FALSE(table.EmptyForReuse());
+  EXPECT_EQ(table.RecordCount(), 0);
+  table.Close();
+  table.SetDBFlag(TestFlag, false);
+}
+
 }  // namespace
 }  // namespace adl
