@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace rtl {
@@ -31,6 +32,16 @@ int AnsiByteOf(char16_t c) {
   for (std::size_t i = 0; i < kHighControls.size(); ++i)
     if (kHighControls[i] == c) return static_cast<int>(0x80 + i);
   return -1;
+}
+
+// A unit at a time; false at the first unit the code page lacks.
+bool NarrowEachUnit(std::u16string_view wide, char* out) {
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const int b = AnsiByteOf(wide[i]);
+    if (b < 0) return false;
+    out[i] = static_cast<char>(b);
+  }
+  return true;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -88,12 +99,21 @@ AnsiString WideToAnsi(std::u16string_view wide) {
 }
 
 bool TryWideToAnsi(std::u16string_view wide, char* out) {
-  for (std::size_t i = 0; i < wide.size(); ++i) {
-    const int b = AnsiByteOf(wide[i]);
-    if (b < 0) return false;
-    out[i] = static_cast<char>(b);
+  // Texts are mostly ASCII: four code units are tested at once and copied
+  // byte for byte; a group with any other unit goes through the table.
+  constexpr std::size_t kGroup = 4;
+  constexpr uint64_t kNonAscii = 0xFF80FF80FF80FF80ull;
+  std::size_t i = 0;
+  for (; i + kGroup <= wide.size(); i += kGroup) {
+    uint64_t units;
+    std::memcpy(&units, wide.data() + i, sizeof units);
+    if ((units & kNonAscii) != 0) {
+      if (!NarrowEachUnit(wide.substr(i, kGroup), out + i)) return false;
+      continue;
+    }
+    for (std::size_t k = 0; k < kGroup; ++k) out[i + k] = static_cast<char>(wide[i + k]);
   }
-  return true;
+  return NarrowEachUnit(wide.substr(i), out + i);
 }
 
 bool FitsAnsiCodePage(std::u16string_view wide) {

@@ -121,7 +121,11 @@ std::u16string TADLWideStringList::Text() const {
 }
 
 std::u16string TADLWideStringList::InternalText() const {
+  // Sized once: a statement's text is read whole before every parse.
+  std::size_t size = 0;
+  for (int32_t i = 0; i < FItemCount; ++i) size += FItems[i].size() + WideCRLF.size();
   std::u16string text;
+  text.reserve(size);
   for (int32_t i = 0; i < FItemCount; ++i) {
     text += FItems[i];
     text += WideCRLF;

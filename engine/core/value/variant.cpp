@@ -14,6 +14,7 @@
 #include "engine/core/value/conversion.h"
 #include "rtl/text/code_page.h"
 #include "rtl/text/format.h"
+#include "rtl/text/unit_search.h"
 
 namespace adl {
 namespace {
@@ -289,7 +290,7 @@ void TADLVariant::SetAsNarrowestText(std::u16string_view value) {
   // Only a value that takes the text's own type, and a text without a NUL,
   // can skip the wide form.
   const bool takesText = FIsBLOB || FDataType == bftUnknown || FDataType == bftWideVarchar;
-  if (takesText && value.find(u'\0') == std::u16string_view::npos && TakeNarrowText(value)) return;
+  if (takesText && rtl::FindUnit(value, u'\0') == std::u16string_view::npos && TakeNarrowText(value)) return;
   SetAsWideString(value);
   ConvertWideStringToAnsiStringIfNotUnicode();
 }

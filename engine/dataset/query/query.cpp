@@ -24,6 +24,7 @@
 #include "rtl/base/scope_guard.h"
 #include "rtl/db/dataset/data_source.h"
 #include "rtl/db/dataset/db_error.h"
+#include "rtl/text/unit_search.h"
 
 namespace adl {
 namespace {
@@ -159,7 +160,7 @@ void TADLQuery::SQLChanged() {
 
 std::u16string TADLQuery::FixQuestionMarks() {
   std::u16string text = FSQL->Text();
-  if (text.find(u'?') == std::u16string::npos) return text;
+  if (rtl::FindUnit(text, u'?') == std::u16string_view::npos) return text;
   FFixingParams = true;
   rtl::Finally(
       [&] {

@@ -18,6 +18,36 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarks) {
   EXPECT_TRUE(rtl::FitsAnsiCodePage(u"Stra\u00DFe \u20AC"));
 }
 
+// Texts of every length around the four-unit groups, with a code page
+// character (high half, and from the 0x80 row) or one the page lacks at
+// every place: the narrow copy fails exactly when a lacking one is in.
+TEST(CodePage, TryWideToAnsiAtEveryPlaceOfAGroup) {
+  const struct {
+    char16_t unit;
+    char byte;
+    bool fits;
+  } cases[] = {{u'\u00E4', '\xE4', true}, {u'\u20AC', '\x80', true}, {u'\u0416', '?', false},
+               {u'\u0100', '?', false}, {u'\u0000', '\0', true}};
+  for (std::size_t length = 1; length <= 11; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& c : cases) {
+        std::u16string wide(length, u'x');
+        wide[at] = c.unit;
+        std::string out(length, '-');
+        SCOPED_TRACE(testing::Message() << "length " << length << " at " << at << " unit " << int(c.unit));
+        ASSERT_EQ(rtl::TryWideToAnsi(wide, out.data()), c.fits);
+        if (!c.fits) continue;
+        std::string expected(length, 'x');
+        expected[at] = c.byte;
+        EXPECT_EQ(out, expected);
+      }
+    }
+  }
+  char none = '-';
+  EXPECT_TRUE(rtl::TryWideToAnsi(u"", &none));
+  EXPECT_EQ(none, '-');
+}
+
 TEST(CodePage, Utf8RoundTripAndIllFormedInput) {
   std::u16string text = u"K\u00E4se \u20AC \U0001F600";
   EXPECT_EQ(rtl::Utf8ToWide(rtl::WideToUtf8(text)), text);
