@@ -209,7 +209,7 @@ public:
     Change(sessionID, recordID.PageNo, recordBuffer);
     return true;
   }
-  bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override {
+  bool DeleteRecord(const TADLRecordID& recordID, int32_t sessionID) override {
     if (Find(sessionID, recordID.PageNo) == nullptr) return false;
     Change(sessionID, recordID.PageNo, nullptr);
     return true;

@@ -228,8 +228,7 @@ void TADLMemoryRecordManager::RewriteBLOBValues(uint8_t* sourceRecordBuffer, uin
     if (IsBLOBFieldType(field->BaseFieldType())) LTableData->SetBLOBModified(false, sourceRecordBuffer, *field);
 }
 
-bool TADLMemoryRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t sessionID) {
-  recordID.PageItemNo = 0;
+bool TADLMemoryRecordManager::DeleteRecord(const TADLRecordID& recordID, int32_t sessionID) {
   const int32_t slot = recordID.PageNo;
   if (FRecordCount == 0 || slot < FFirstRecordID || slot > FLastRecordID || IsSlotDeleted(slot)) return false;
   if (--FRecordCount == 0) {
@@ -237,10 +236,7 @@ bool TADLMemoryRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t sessi
   } else {
     SetSlotDeleted(slot, true);
     if (slot == FFirstRecordID) FFirstRecordID = NextLiveSlot(slot, true);
-    if (slot == FLastRecordID) {
-      FLastRecordID = NextLiveSlot(slot, false);
-      recordID.PageNo = FLastRecordID;
-    }
+    if (slot == FLastRecordID) FLastRecordID = NextLiveSlot(slot, false);
   }
   FNoRecordsDeleted = false;
   return true;

@@ -57,8 +57,7 @@ public:
   // False when the slot cannot be allocated.
   bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) override;
   bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override;
-  // A deleted last slot moves recordID to the new last slot.
-  bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override;
+  bool DeleteRecord(const TADLRecordID& recordID, int32_t sessionID) override;
   bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override;
   void GetRecordBuffer(TADLNavigationInfo& navigationInfo) override;
   // Round((slot - first) / (last - first) * (count - 1)) + 1, halves to

@@ -495,7 +495,7 @@ void TADLDiskRecordManager::UpdateLargeRecord(int32_t sessionID, std::span<const
 
 // ---- Deleting rows ----------------------------------------------------------------
 
-bool TADLDiskRecordManager::DeleteRecord(TADLRecordID& recordID, int32_t sessionID) {
+bool TADLDiskRecordManager::DeleteRecord(const TADLRecordID& recordID, int32_t sessionID) {
   const TADLFieldDefs& defs = FieldDefs();
   if (defs.VarcharOrBLOBFieldsExists()) {
     std::vector<uint8_t> row(static_cast<std::size_t>(FDiskRecordBufferSize));

@@ -70,7 +70,7 @@ public:
   // that the new record modifies or makes NULL, then writes the row over
   // the old one.
   bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID) override;
-  bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID) override;
+  bool DeleteRecord(const TADLRecordID& recordID, int32_t sessionID) override;
   bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) override;
   // A step whose pages cannot be read, or that lands on a row-start page
   // without rows, gives grrError; a failed read of the row found raises

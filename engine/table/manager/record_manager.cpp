@@ -4,7 +4,7 @@ namespace adl {
 
 bool TADLBaseRecordManager::UpdateRecord(uint8_t*, const TADLRecordID&, int32_t) { return false; }
 
-bool TADLBaseRecordManager::DeleteRecord(TADLRecordID&, int32_t) { return false; }
+bool TADLBaseRecordManager::DeleteRecord(const TADLRecordID&, int32_t) { return false; }
 
 void TADLBaseRecordManager::LoadFromStream(TADLStream&) {}
 

@@ -45,8 +45,9 @@ public:
   virtual bool AddRecord(uint8_t* recordBuffer, TADLRecordID& recordID, int32_t sessionID) = 0;
   // Replaces the stored record by the buffer; true when replaced.
   virtual bool UpdateRecord(uint8_t* recordBuffer, const TADLRecordID& recordID, int32_t sessionID);
-  // True when removed.
-  virtual bool DeleteRecord(TADLRecordID& recordID, int32_t sessionID);
+  // True when removed; the id is the caller's and stays as given (a
+  // restricted view hides it from its bitmap afterwards).
+  virtual bool DeleteRecord(const TADLRecordID& recordID, int32_t sessionID);
   virtual bool IsRecordExists(TADLRecordID& recordID, int32_t sessionID) = 0;
   virtual void GetRecordBuffer(TADLNavigationInfo& navigationInfo) = 0;
   // Starts fetching the memory a read of the record will meet, so that a

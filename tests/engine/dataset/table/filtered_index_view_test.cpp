@@ -2,12 +2,14 @@
 // condition shows where no index serves it ("F OR F"): the rows in the
 // cursor's order, read forwards and backwards, counted, and reached again by
 // bookmark, also after rows that meet the condition are added and changed
-// out of it through the filtered view itself, and changed into it and
-// deleted through an unfiltered one.
+// out of it through the filtered view itself, changed into it through an
+// unfiltered one, and then the first shown is deleted (through either view)
+// or changed out once more.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rtl/text/code_page.h"
@@ -42,6 +44,16 @@ TView Read(TADLTable& table) {
   return view;
 }
 
+enum TLastStep { DeletedUnfiltered, DeletedFiltered, ChangedOutFiltered };
+
+// Each last step, with the cursor on no index and on the one given.
+std::vector<std::pair<const char16_t*, TLastStep>> IndexAndLastStep(const char16_t* index) {
+  std::vector<std::pair<const char16_t*, TLastStep>> runs;
+  for (const char16_t* i : {u"", index})
+    for (TLastStep step : {DeletedUnfiltered, DeletedFiltered, ChangedOutFiltered}) runs.emplace_back(i, step);
+  return runs;
+}
+
 void ExpectSame(const TView& indexed, const TView& scanned) {
   EXPECT_EQ(indexed.Forwards, scanned.Forwards);
   EXPECT_EQ(indexed.Backwards, scanned.Backwards);
@@ -60,7 +72,7 @@ TEST_F(FilteredIndexViewTest, AnIndexedEqualityShowsWhatTheUnservedConditionShow
   // appended that meets it (Added), one is changed into it (ChangedIn: the
   // first row in storage order that does not meet it gets the values of
   // Added) and one out of it (the first shown gets Id+100 and Out's values),
-  // and the first shown is deleted.
+  // and the first shown is deleted or changed out (Id+200) as the last step.
   const rtl::Variant null = rtl::Variant::Null();
   const std::vector<std::vector<rtl::Variant>> rows = {
       {1, u"ab", 3, 1, 5},  {2, u"AB", 7, 2, 1},   {3, u"ab  ", 3, 2, 4}, {4, null, null, 2, 2},
@@ -85,10 +97,12 @@ TEST_F(FilteredIndexViewTest, AnIndexedEqualityShowsWhatTheUnservedConditionShow
       // The first column of a two-column key.
       {u"G = 2", u"ByGH", {u"g", 1, 2, 0}, {u"g", 1, null, 0}},
   };
+  const char* const lastStepNames[] = {"deleted through an unfiltered view", "deleted through the filtered view",
+                                       "changed out through the filtered view"};
   for (const TCase& c : cases) {
-    for (const char16_t* index : {u"", c.Index}) {
+    for (const auto& [index, lastStep] : IndexAndLastStep(c.Index)) {
       SCOPED_TRACE(::testing::Message() << rtl::WideToUtf8(c.Filter) << " on index '" << rtl::WideToUtf8(index)
-                                        << "'");
+                                        << "', last " << lastStepNames[lastStep]);
       auto indexed = NewMemoryTable(columns, indexes);
       indexed->Open();
       for (const auto& row : rows) indexed->AppendRecord(row);
@@ -135,28 +149,38 @@ TEST_F(FilteredIndexViewTest, AnIndexedEqualityShowsWhatTheUnservedConditionShow
       scanned.SetFiltered(true);
       compare("after a row was changed into the filter");
 
-      indexed->First();
-      if (!indexed->Eof()) {
+      const auto changeOut = [&](int idStep) {
+        indexed->First();
+        if (indexed->Eof()) return;
         indexed->Edit();
-        indexed->FieldByName(u"Id")->SetValue(Id(*indexed) + 100);
+        indexed->FieldByName(u"Id")->SetValue(Id(*indexed) + idStep);
         for (int k = 0; k < 4; ++k) indexed->Fields()->Fields(k + 1)->SetValue(c.Out[static_cast<std::size_t>(k)]);
         indexed->Post();
-      }
+      };
+      changeOut(100);
       compare("after a shown row was changed out of the filter");
 
-      // Deleted through an unfiltered view.
+      // The first shown is often the row appended last: the last record
+      // in storage leaving the view must leave its bitmap too.
       indexed->First();
       if (!indexed->Eof()) {
-        const int shown = Id(*indexed);
-        scanned.SetFiltered(false);
-        for (scanned.First(); !scanned.Eof(); scanned.Next())
-          if (Id(scanned) == shown) {
-            scanned.Delete();
+        switch (lastStep) {
+          case DeletedUnfiltered: {
+            const int shown = Id(*indexed);
+            scanned.SetFiltered(false);
+            for (scanned.First(); !scanned.Eof(); scanned.Next())
+              if (Id(scanned) == shown) {
+                scanned.Delete();
+                break;
+              }
+            indexed->Refresh();
             break;
           }
-        indexed->Refresh();
+          case DeletedFiltered: indexed->Delete(); break;
+          case ChangedOutFiltered: changeOut(200); break;
+        }
       }
-      compare("after a shown row was deleted");
+      compare("after the first shown row was deleted or changed out");
     }
   }
 }

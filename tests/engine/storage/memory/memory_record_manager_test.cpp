@@ -35,12 +35,9 @@ protected:
     Records->CheckInvariants();
     return id.PageNo;
   }
-  TADLRecordID Delete(int32_t slot) {
-    TADLRecordID id{slot, 7};
-    EXPECT_TRUE(Records->DeleteRecord(id, 1));
-    EXPECT_EQ(id.PageItemNo, 0);
+  void Delete(int32_t slot) {
+    EXPECT_TRUE(Records->DeleteRecord({slot, 0}, 1));
     Records->CheckInvariants();
-    return id;
   }
   // The slots navigation visits forward, or backward from the last.
   std::vector<int32_t> Walk(bool forward) {
@@ -115,12 +112,11 @@ TEST_F(MemoryRecordManagerTest, ApproximateRecordNumbersRunFromFirstToLast) {
 
 TEST_F(MemoryRecordManagerTest, DeletingTheLastRecordsMovesTheEndsAndEmpties) {
   for (int i = 0; i < 3; ++i) Add();
-  EXPECT_EQ(Delete(2).PageNo, 1);
+  Delete(2);
   EXPECT_EQ(Records->LastRecordID(), 1);
   Delete(0);
   EXPECT_EQ(Records->FirstRecordID(), 1);
-  TADLRecordID gone{0, 0};
-  EXPECT_FALSE(Records->DeleteRecord(gone, 1));
+  EXPECT_FALSE(Records->DeleteRecord({0, 0}, 1));
   Delete(1);
   EXPECT_EQ(Records->AllocatedRecordCount(), 0);
   EXPECT_EQ(Add(), 0);
