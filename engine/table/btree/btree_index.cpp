@@ -697,9 +697,8 @@ bool TADLBTreeIndex::StepFromKnownPosition(int32_t sessionID, TADLNavigationInfo
 
 bool TADLBTreeIndex::StepLeafHolds(int32_t sessionID, const TADLKeyPathItem& item) const {
   const TStepLeaf& leaf = FStepLeaf;
-  return leaf.SessionID == sessionID && leaf.PageNo == item.PageNo && leaf.EntryCount == item.EntryCount &&
-         item.EntryNo >= 0 && item.EntryNo < item.EntryCount && leaf.TreeChangeCount == FTreeChangeCount &&
-         leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
+  return leaf.PageNo == item.PageNo && leaf.EntryCount == item.EntryCount && item.EntryNo >= 0 &&
+         item.EntryNo < item.EntryCount && leaf.View == CurrentView(sessionID);
 }
 
 TADLRecordID TADLBTreeIndex::TakeStepEntry(TADLNavigationInfo& navigationInfo, int32_t entryNo, bool forward,
@@ -747,13 +746,10 @@ void TADLBTreeIndex::FinishStep(int32_t sessionID, TADLNavigationInfo& navigatio
     const TADLBTreePage leaf = LoadPathLeaf(sessionID, path);
     TADLThreadSyncGuard lock(FThreadSync, true);
     TStepLeaf& copy = FStepLeaf;
-    copy.SessionID = sessionID;
+    copy.View = CurrentView(sessionID);
     copy.PageNo = leaf.PageNo();
     copy.EntryCount = leaf.EntryCount();
     copy.EntrySize = leaf.EntrySize();
-    copy.TreeChangeCount = FTreeChangeCount;
-    copy.TableChangeCount = LTableData->ChangeCount();
-    copy.PageViewCount = LTableData->PageViewCount();
     const uint8_t* entries = leaf.GetPKey(0);
     copy.Entries.assign(entries, entries + static_cast<std::ptrdiff_t>(copy.EntryCount) * copy.EntrySize);
     following = take();
@@ -937,16 +933,14 @@ bool TADLBTreeIndex::FindFirstRecord(int32_t sessionID, const TADLScanSearchCond
   return true;
 }
 
-bool TADLBTreeIndex::LookupLeafCurrent(int32_t sessionID) const {
-  const TLookupLeaf& leaf = FLookupLeaf;
-  return leaf.SessionID == sessionID && leaf.TreeChangeCount == FTreeChangeCount &&
-         leaf.TableChangeCount == LTableData->ChangeCount() && leaf.PageViewCount == LTableData->PageViewCount();
+TADLBTreeIndex::TView TADLBTreeIndex::CurrentView(int32_t sessionID) const {
+  return {sessionID, FTreeChangeCount, LTableData->ChangeCount(), LTableData->PageViewCount()};
 }
 
+bool TADLBTreeIndex::LookupLeafCurrent(int32_t sessionID) const { return FLookupLeaf.View == CurrentView(sessionID); }
+
 bool TADLBTreeIndex::LookupRootCurrent(int32_t sessionID) const {
-  const TLookupRoot& root = FLookupRoot;
-  return root.SessionID == sessionID && root.PageNo == RootPageNo() && root.TreeChangeCount == FTreeChangeCount &&
-         root.TableChangeCount == LTableData->ChangeCount() && root.PageViewCount == LTableData->PageViewCount();
+  return FLookupRoot.PageNo == RootPageNo() && FLookupRoot.View == CurrentView(sessionID);
 }
 
 int32_t TADLBTreeIndex::LookupLeafToTry(int32_t sessionID, const TADLBTreeKeyProbe& key) {
@@ -968,21 +962,15 @@ void TADLBTreeIndex::NoteLookup(int32_t sessionID, const TADLBTreePage& root, co
   TLookupLeaf& leaf = FLookupLeaf;
   const int32_t pageNo = path.Item(path.Count() - 1).PageNo;
   leaf.Repeats = leaf.PageNo == pageNo && LookupLeafCurrent(sessionID);
-  leaf.SessionID = sessionID;
+  leaf.View = CurrentView(sessionID);
   leaf.PageNo = pageNo;
-  leaf.TreeChangeCount = FTreeChangeCount;
-  leaf.TableChangeCount = LTableData->ChangeCount();
-  leaf.PageViewCount = LTableData->PageViewCount();
   // Only a root over leaves, its keys whole, is copied.
   if (path.Count() != 2 || root.IsLeaf() || root.HasSuffixes() || root.EntryCount() == 0 ||
       LookupRootCurrent(sessionID))
     return;
   TLookupRoot& copy = FLookupRoot;
-  copy.SessionID = sessionID;
+  copy.View = leaf.View;
   copy.PageNo = root.PageNo();
-  copy.TreeChangeCount = leaf.TreeChangeCount;
-  copy.TableChangeCount = leaf.TableChangeCount;
-  copy.PageViewCount = leaf.PageViewCount;
   copy.EntryCount = root.EntryCount();
   copy.EntrySize = root.EntrySize();
   copy.KeySize = root.KeyPrefixSize();

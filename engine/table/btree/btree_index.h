@@ -309,6 +309,17 @@ private:
   void KeepLeafDirectoryAfterInsert(int32_t sessionID, std::span<const uint8_t> key, const uint8_t* reference);
 
   std::unique_ptr<TADLBTreeKeyRef> FKeyRef;
+  // What a copy kept from the tree is valid for: the session that made it,
+  // and the tree, the table and that session's view of the pages as they
+  // were then (CurrentView).
+  struct TView {
+    int32_t SessionID = -1;
+    uint64_t TreeChangeCount = 0;
+    uint64_t TableChangeCount = 0;
+    uint64_t PageViewCount = 0;
+    bool operator==(const TView&) const = default;
+  };
+  TView CurrentView(int32_t sessionID) const;
   struct TLeafDirectory {
     bool Valid = false;
     int32_t SessionID = -1;
@@ -326,13 +337,10 @@ private:
   // the table and the session's view of the pages are as they were then.
   // Guarded by FThreadSync, like the cache whose paths lead to it.
   struct TStepLeaf {
-    int32_t SessionID = -1;
+    TView View;
     int32_t PageNo = -1;
     int32_t EntryCount = 0;
     int32_t EntrySize = 0;
-    uint64_t TreeChangeCount = 0;
-    uint64_t TableChangeCount = 0;
-    uint64_t PageViewCount = 0;
     std::vector<uint8_t> Entries;
   } FStepLeaf;
   // The leaf of the last key lookup (FindFirstRecord). Keys looked up in
@@ -343,12 +351,9 @@ private:
   // session's view of the pages are as they were then. Guarded by
   // FThreadSync.
   struct TLookupLeaf {
-    int32_t SessionID = -1;
+    TView View;
     int32_t PageNo = -1;
     bool Repeats = false;
-    uint64_t TreeChangeCount = 0;
-    uint64_t TableChangeCount = 0;
-    uint64_t PageViewCount = 0;
   } FLookupLeaf;
   // The root's entries, copied when a lookup found its children to be
   // leaves: keys looked up in no order pick their leaf here and load the
@@ -356,11 +361,8 @@ private:
   // the tree, the table and the session's view of the pages are as they
   // were then. Guarded by FThreadSync.
   struct TLookupRoot {
-    int32_t SessionID = -1;
+    TView View;
     int32_t PageNo = -1;
-    uint64_t TreeChangeCount = 0;
-    uint64_t TableChangeCount = 0;
-    uint64_t PageViewCount = 0;
     int32_t EntryCount = 0;
     int32_t EntrySize = 0;
     int32_t KeySize = 0;
