@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "engine/dataset/session/session.h"
@@ -48,8 +49,11 @@ void TADLResultTablePool::Keep(std::u16string shape, const void* owner, std::uni
 std::unique_ptr<TADLTable> TADLResultTablePool::Take(std::u16string_view shape, const void* owner) {
   const uint32_t threadId = rtl::GetCurrentThreadId();
   std::lock_guard lock(FMutex);
+  // Shapes are compared as bytes: a unit-by-unit text comparison costs
+  // more than the rest of the search.
   const auto found = std::find_if(FEntries.begin(), FEntries.end(), [&](const TEntry& entry) {
-    return entry.ThreadId == threadId && entry.Owner == owner && entry.Shape == shape;
+    return entry.ThreadId == threadId && entry.Owner == owner && entry.Shape.size() == shape.size() &&
+           std::memcmp(entry.Shape.data(), shape.data(), shape.size() * sizeof(char16_t)) == 0;
   });
   if (found == FEntries.end()) return nullptr;
   std::unique_ptr<TADLTable> table = std::move(found->Table);

@@ -83,8 +83,8 @@ bool IsDefinedName(const std::vector<std::u16string>& names, std::u16string_view
 // Appends a number to a shape text, as two code units.
 void AppendShapeNumber(std::u16string& shape, int32_t value) {
   const auto bits = static_cast<uint32_t>(value);
-  shape += static_cast<char16_t>(bits & 0xFFFFu);
-  shape += static_cast<char16_t>(bits >> 16);
+  const char16_t units[2] = {static_cast<char16_t>(bits & 0xFFFFu), static_cast<char16_t>(bits >> 16)};
+  shape.append(units, 2);
 }
 
 // Appends a name to a shape text, after its length.
@@ -146,7 +146,7 @@ void TADLResultMaterialization::Prepare() {
 std::u16string TADLResultMaterialization::UniqueColumnName(int32_t fieldNo,
                                                            const std::vector<std::u16string>& defined) {
   TADLFieldLink& link = FAO.Link(fieldNo);
-  const std::u16string name = link.ResultName();
+  const std::u16string& name = link.ResultName();
   if (!IsDefinedName(defined, name)) return name;
   const std::u16string base = (link.TableAlias().empty() ? link.TableName() : link.TableAlias()) + u"_" + name;
   std::u16string unique = base;
@@ -191,7 +191,6 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
   if (FFastRowPath && table.Temporary()) {
     FRowAppender = table.RowAppender();
     FAppendCursor = table.Handle();
-    FCastValue = std::make_unique<TADLVariant>();
     const TADLFieldDefs& defs = *FAppendCursor->FieldDefs();
     FColumnDefs.resize(static_cast<std::size_t>(defs.Count()));
     FColumnWrites.resize(static_cast<std::size_t>(defs.Count()));
@@ -204,6 +203,7 @@ void TADLResultMaterialization::StartAppending(TADLTable& table) {
 
 void TADLResultMaterialization::NameColumns() {
   FStoredColumnNames.clear();
+  FStoredColumnNames.reserve(static_cast<std::size_t>(FAO.FResultFieldsOrder->ItemCount));
   for (int32_t k = 0; k < FAO.FResultFieldsOrder->ItemCount; ++k) {
     const int32_t fieldNo = FAO.FResultFieldsOrder->Items[static_cast<std::size_t>(k)];
     std::u16string name = UniqueColumnName(fieldNo, FStoredColumnNames);
@@ -454,6 +454,7 @@ void TADLResultMaterialization::AppendValue(int32_t k, const TADLVariant& value)
   const TADLVariant* typed = &value;
   if (value.DataType() != type && !(IsBLOBFieldType(type) && value.IsBlob()) &&
       !IsSameTextForm(value.DataType(), type)) {
+    if (!FCastValue) FCastValue = std::make_unique<TADLVariant>();
     FCastValue->Assign(&value, true);
     FCastValue->Cast(type);
     typed = FCastValue.get();

@@ -205,7 +205,8 @@ private:
   std::unique_ptr<TADLVariant> FFieldValue;
   std::vector<std::unique_ptr<TADLVariant>> FDistinctFieldValues;
   std::unique_ptr<TADLRecordComparison> FRecordComparison;
-  // While a temporary result table is filled on the fast path.
+  // While a temporary result table is filled on the fast path, and a
+  // value converted to its column's type there (made when first needed).
   std::unique_ptr<TADLRowAppender> FRowAppender;
   std::unique_ptr<TADLVariant> FCastValue;
   // On the fast row path, where each result column's values lie.

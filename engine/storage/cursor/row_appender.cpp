@@ -41,6 +41,8 @@ TADLRowAppender::TADLRowAppender(TADLLocalCursor& cursor)
       FTemporaryTable(dynamic_cast<TADLTemporaryTableData*>(cursor.TableData())) {
   FRecordBuffer = cursor.AllocateRecordBuffer();
   FRecordSize = cursor.RecordSize();
+  // A row writes each field about once.
+  FWrittenBytes.reserve(static_cast<std::size_t>(FFieldDefs.Count()));
   BeginRow();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/storage/temporary/temporary_database_data.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "engine/core/error/exception.h"
@@ -8,7 +9,6 @@
 #include "engine/core/session/session.h"
 #include "engine/core/text/name_hash.h"
 #include "engine/storage/temporary/temporary_table_data.h"
-#include "rtl/text/code_page.h"
 
 namespace adl {
 
@@ -31,8 +31,15 @@ std::u16string TADLTemporaryDatabaseData::GenerateTableName() {
   // A count rather than a drawn name: the names need only differ within the
   // process, and a name a table took by its own choice is passed over.
   const auto& list = TableDataList();
+  std::u16string name(TableNamePrefix.begin(), TableNamePrefix.end());
   for (;;) {
-    std::u16string name = rtl::AnsiToWide(std::string(TableNamePrefix) + std::to_string(++FLastTableNumber));
+    name.resize(TableNamePrefix.size());
+    // The number's digits, written from the last.
+    char16_t digits[20];
+    char16_t* first = std::end(digits);
+    for (uint64_t number = ++FLastTableNumber; first == std::end(digits) || number != 0; number /= 10)
+      *--first = static_cast<char16_t>(u'0' + number % 10);
+    name.append(first, std::end(digits));
     const uint32_t hash = GetNameHashW(name, true);
     if (std::none_of(list.begin(), list.end(), [&](const auto& table) { return table->TableNameCRC() == hash; }))
       return name;

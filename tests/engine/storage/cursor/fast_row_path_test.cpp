@@ -271,6 +271,34 @@ INSTANTIATE_TEST_SUITE_P(Tables, FastRowPathTest,
 
 class FastRowPathAppenderTest : public FastRowPathTest {};
 
+// A handful of appended rows renumbered into a pending index's order (as a
+// small sorted result is, its index never built) read in their natural
+// order as the index built from the same rows reads them: NULL names and
+// a descending case-insensitive text part included.
+TEST_F(FastRowPathAppenderTest, RowsRenumberedIntoAPendingIndexReadInItsOrder) {
+  for (const int32_t rows : {2, 3, 5, 16}) {
+    for (const char16_t* index : {u"ById", u"ByName"}) {
+      SCOPED_TRACE(rtl::WideToUtf8(index) + " " + std::to_string(rows));
+      TADLLocalCursor& perRow = NewTable();
+      TADLLocalCursor& fast = NewTable();
+      {
+        TADLRowAppender appender(fast);
+        for (int32_t i = 0; i < rows; ++i) {
+          // Out of key order; a NULL name from the eighth row on.
+          const TFastRow row{(i * 23) % 47};
+          Post(perRow, row);
+          Append(appender, row);
+        }
+      }
+      ASSERT_TRUE(Table(fast).SortRecordsByPendingIndex(index));
+      perRow.SetIndexName(index);
+      ASSERT_EQ(Rows(fast), Rows(perRow));
+      fast.SetIndexName(index);
+      ASSERT_EQ(Rows(fast), Rows(perRow));
+    }
+  }
+}
+
 TEST_F(FastRowPathAppenderTest, RefusesWrongKindsAndKeepsTheEngineForms) {
   TADLLocalCursor& cursor = NewTable();
   TADLRowAppender appender(cursor);
