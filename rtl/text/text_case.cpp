@@ -213,11 +213,33 @@ constexpr int PrefixPlaceBits = CollationPrefixPlaceBits;
 constexpr std::size_t PrefixPlaces = 64 / PrefixPlaceBits;
 static_assert(11 + 25 + 1 < (1 << PrefixPlaceBits), "a rank fits its place");
 
+// The place of an ASCII unit followed by another ASCII unit or the end,
+// which always stands alone: 0 for one that ends the prefix.
+constexpr std::array<uint8_t, 0x80> AsciiPrefixPlaces = [] {
+  std::array<uint8_t, 0x80> places{};
+  for (std::size_t c = 0; c < places.size(); ++c)
+    places[c] = c == ' ' ? 1 : (AsciiCollationRanks[c] == 0 ? 0 : static_cast<uint8_t>(AsciiCollationRanks[c] + 1));
+  return places;
+}();
+
 template <typename Units>
 uint64_t RankPrefix(Units text, std::size_t length) {
-  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
   uint64_t prefix = 0;
-  for (std::size_t i = 0, end = std::min(length, PrefixPlaces); i < end; ++i) {
+  const std::size_t end = std::min(length, PrefixPlaces);
+  // Sorts take the prefix of every key, and keys are mostly ASCII: ASCII
+  // units followed by ASCII or the end stand alone and need no Latin table.
+  unsigned units = 0;
+  for (std::size_t i = 0, read = std::min(length, PrefixPlaces + 1); i < read; ++i) units |= text[i];
+  if (units < 0x80) {
+    for (std::size_t i = 0; i < end; ++i) {
+      const unsigned place = AsciiPrefixPlaces[text[i]];
+      if (place == 0) break;
+      prefix |= uint64_t{place} << (PrefixPlaceBits * (PrefixPlaces - 1 - i));
+    }
+    return prefix;
+  }
+  const std::array<TLatinWeight, LatinLimit>& weights = LatinWeights();
+  for (std::size_t i = 0; i < end; ++i) {
     const unsigned unit = text[i];
     if (unit >= LatinLimit || !StandsAlone(text, length, i, weights)) break;
     const unsigned place = unit == u' ' ? 1 : (weights[unit].Rank == 0 ? 0 : weights[unit].Rank + 1u);

@@ -96,58 +96,119 @@ bool LeadsWithText(const TADLBTreeKeyRef& keyRef) {
   return keyRef.PartCount() >= 1 && keyRef.CompareFieldCount() >= 1 && IsCharacterFieldType(keyRef.Parts[0].DataType);
 }
 
+// Sorts the runs of `entries` whose order their prefixes leave open:
+// every entry whose prefix ends early goes with all those whose prefixes
+// begin as its does, and an entry with a whole prefix with those of an
+// equal one. Such runs nest or lie apart; each overlapping set is sorted
+// again by `before` (the whole comparison).
+template <typename TEntry, typename PrefixOf, typename Before>
+void SortUndecidedRuns(std::vector<TEntry>& entries, PrefixOf&& prefixOf, Before&& before) {
+  constexpr int Bits = rtl::CollationPrefixPlaceBits;
+  constexpr int Places = 64 / Bits;  // as many as fill the word
+  const std::size_t count = entries.size();
+  // +1 where a run starts, -1 behind its end.
+  std::vector<int32_t> runs(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const uint64_t prefix = prefixOf(entries[i]);
+    const int filled = prefix == 0 ? 0 : Places - std::countr_zero(prefix) / Bits;
+    if (filled == Places) {
+      if (i + 1 < count && entries[i + 1].Order == entries[i].Order) {
+        ++runs[i];
+        --runs[i + 2];
+      }
+      continue;
+    }
+    // The entries whose orders agree with this one's above its empty places.
+    const int shift = Bits * (Places - filled);
+    const uint64_t high = entries[i].Order >> shift;
+    const auto first = std::partition_point(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                                            [&](const TEntry& e) { return (e.Order >> shift) < high; });
+    const auto last = std::partition_point(entries.begin() + static_cast<std::ptrdiff_t>(i) + 1, entries.end(),
+                                           [&](const TEntry& e) { return (e.Order >> shift) == high; });
+    if (last - first < 2) continue;
+    ++runs[static_cast<std::size_t>(first - entries.begin())];
+    --runs[static_cast<std::size_t>(last - entries.begin())];
+  }
+  int32_t open = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= count; ++i) {
+    if (open == 0) start = i;
+    open += runs[i];
+    if (open == 0 && i > start)
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(start), entries.begin() + static_cast<std::ptrdiff_t>(i),
+                before);
+  }
+}
+
 // The order CompareKeys gives keys that lead with a text part (NULL first,
 // then the collation of the texts up to their terminators; reversed when
-// descending; the parts after it by `orderRest`), with the texts measured
-// once instead of at every comparison and most of them told apart by their
-// collation prefixes alone.
+// descending; the parts after it by `orderRest`), stable. The texts are
+// measured once, and their collation prefixes, sorted as numbers, place
+// most keys; only the runs of keys whose prefixes cannot tell them apart
+// are compared whole.
 template <typename OrderRest>
 void SortByLeadingText(const TADLBTreeKeyRef& keyRef, std::span<const uint8_t> keys, std::vector<uint32_t>& order,
                        OrderRest&& orderRest) {
   const TADLKeyPart& part = keyRef.Parts[0];
   const bool wide = IsWideStringFieldType(part.DataType);
   const bool caseSensitive = !part.CaseInsensitive;
+  const bool descending = part.Descending;
   const bool onlyText = keyRef.PartCount() == 1 || keyRef.CompareFieldCount() == 1;
   const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
   const std::size_t dataSize = static_cast<std::size_t>(part.Size - 1);
-  // Each key's text where it lies and measured, for the comparisons its
-  // prefix leaves open; the sort moves entries of the prefix, the ordinal
-  // and whether the text is NULL, which decide most comparisons alone.
+  // Each key's text where it lies, measured, and its prefix.
   struct TKeyText {
     const uint8_t* Data;
+    uint64_t Prefix;
     uint32_t Length;
   };
+  // A key with a text: its prefix as a number that orders as the texts
+  // (complemented when descending) and its ordinal.
   struct TEntry {
-    uint64_t Prefix;
+    uint64_t Order;
     uint32_t Ordinal;
-    bool Null;
   };
   std::vector<TKeyText> texts(order.size());
-  std::vector<TEntry> entries(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
+  std::vector<TEntry> entries;
+  entries.reserve(order.size());
+  std::vector<uint32_t> nulls;
+  for (uint32_t i = 0; i < order.size(); ++i) {
     const uint8_t* key = keys.data() + i * keySize + part.OffsetInKeyBuffer;
+    if (key[0] != 0) {
+      nulls.push_back(i);
+      continue;
+    }
     const std::span<const uint8_t> data(key + 1, dataSize);
     const std::size_t length = wide ? WideText(data).Length : AnsiText(data).size();
-    const bool null = key[0] != 0;
-    texts[i] = {data.data(), static_cast<uint32_t>(length)};
-    entries[i] = {null ? 0 : rtl::CollationPrefix({data.data(), length, wide}), static_cast<uint32_t>(i), null};
+    const uint64_t prefix = rtl::CollationPrefix({data.data(), length, wide});
+    texts[i] = {data.data(), prefix, static_cast<uint32_t>(length)};
+    entries.push_back({descending ? ~prefix : prefix, i});
   }
-  std::stable_sort(entries.begin(), entries.end(), [&](const TEntry& x, const TEntry& y) {
-    int result;
-    if (x.Null || y.Null) {
-      result = x.Null && y.Null ? 0 : (x.Null ? -1 : 1);
-    } else {
-      result = rtl::CompareCollationPrefixes(x.Prefix, y.Prefix);
-      if (result == 0) {
+  std::sort(entries.begin(), entries.end(), [](const TEntry& x, const TEntry& y) {
+    return x.Order != y.Order ? x.Order < y.Order : x.Ordinal < y.Ordinal;
+  });
+  // Equal texts, and equal NULLs, go by the other parts, then by ordinal.
+  const auto restBefore = [&](uint32_t x, uint32_t y) {
+    const int32_t rest = onlyText ? 0 : orderRest(x, y);
+    return rest != 0 ? rest < 0 : x < y;
+  };
+  SortUndecidedRuns(
+      entries, [&](const TEntry& entry) { return texts[entry.Ordinal].Prefix; },
+      [&](const TEntry& x, const TEntry& y) {
         const TKeyText& a = texts[x.Ordinal];
         const TKeyText& b = texts[y.Ordinal];
-        result = rtl::CompareStoredTexts({a.Data, a.Length, wide}, {b.Data, b.Length, wide}, caseSensitive);
-      }
-    }
-    if (result != 0) return (part.Descending ? -result : result) < 0;
-    return !onlyText && orderRest(x.Ordinal, y.Ordinal) < 0;
-  });
-  for (std::size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].Ordinal;
+        int result = rtl::CompareCollationPrefixes(a.Prefix, b.Prefix);
+        if (result == 0)
+          result = rtl::CompareStoredTexts({a.Data, a.Length, wide}, {b.Data, b.Length, wide}, caseSensitive);
+        if (result != 0) return (descending ? -result : result) < 0;
+        return restBefore(x.Ordinal, y.Ordinal);
+      });
+  if (!onlyText) std::sort(nulls.begin(), nulls.end(), restBefore);
+  // NULL sorts before every text, after it when descending.
+  auto at = order.begin();
+  if (!descending) at = std::copy(nulls.begin(), nulls.end(), at);
+  for (const TEntry& entry : entries) *at++ = entry.Ordinal;
+  if (descending) std::copy(nulls.begin(), nulls.end(), at);
 }
 
 }  // namespace

@@ -193,6 +193,48 @@ TEST(BTreeKeyTest, StableOrderOfTextKeysIsCompareKeysOrder) {
           }
 }
 
+// A list's names: many share their first ten letters, or begin as a
+// shorter one does, or end their prefix early (an accent followed by a
+// combining mark, punctuation, a letter outside Latin), so that the keys
+// the prefixes leave open nest in each other. The order is CompareKeys',
+// stable.
+TEST(BTreeKeyTest, StableOrderOfNamesSharingBeginningsIsCompareKeysOrder) {
+  const std::u16string_view syllables[] = {u"ka", u"lo", u"mi", u"Tan", u"ber", u"gu", u"sa", u" ", u"é", u"e\u0301",
+                                           u"-",  u"1",  u"Ω",  u"ä",   u"A"};
+  constexpr int32_t TextSize = 40;
+  std::vector<std::u16string> names;
+  uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 1500; ++i) {
+    std::u16string name;
+    for (int n = 0; n < 3; ++n) name += syllables[next() % 4];
+    for (uint32_t n = next() % 6; n > 0; --n) name += syllables[next() % (next() % 3 == 0 ? std::size(syllables) : 4)];
+    names.push_back(name.substr(0, TextSize / 2));
+  }
+  for (const bool withNumber : {false, true})
+    for (const bool descending : {false, true})
+      for (const bool caseInsensitive : {false, true}) {
+        const TADLKeyPart text = Part(bftWideVarchar, TextSize, descending, caseInsensitive);
+        const TADLBTreeKeyRef keyRef = withNumber ? Layout({text, Part(bftSignedInt32, 4)}) : Layout({text});
+        std::vector<uint8_t> keys;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          std::vector<uint8_t> key = i % 97 == 5 ? NullKey(TextSize) : WideKey(TextSize, names[i]);
+          if (withNumber) {
+            const std::vector<uint8_t> number = KeyOf<int32_t>(static_cast<int32_t>(i % 5));
+            key.insert(key.end(), number.begin(), number.end());
+          }
+          keys.insert(keys.end(), key.begin(), key.end());
+        }
+        std::vector<uint32_t> expected(names.size());
+        for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+        const auto keySize = static_cast<std::size_t>(keyRef.KeySize());
+        const auto keyAt = [&](uint32_t i) { return std::span<const uint8_t>(keys).subspan(i * keySize, keySize); };
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](uint32_t a, uint32_t b) { return keyRef.CompareKeys(keyAt(a), keyAt(b)) < 0; });
+        EXPECT_EQ(keyRef.StableOrder(keys), expected) << withNumber << descending << caseInsensitive;
+      }
+}
+
 // A descent prepares its search key once and compares it with entries a
 // word at a time up to their first difference: its order against every
 // entry must be CompareKeys', wherever the collation orders otherwise than
