@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "rtl/base/little_endian.h"
 
@@ -71,9 +72,13 @@ public:
   // Spelled out: GCC needs the destructor defined for the constexpr use.
   constexpr ~TByteReader() override {}
 
+  // Outside constant evaluation a field is one load (GetLE), not a byte
+  // loop the compiler does not always merge: every stored form is read here.
   template <LittleEndianField T>
   constexpr T Read() {
-    return detail::LoadBytes<T>(Take(sizeof(T)).data());
+    const uint8_t* bytes = Take(sizeof(T)).data();
+    if (std::is_constant_evaluated()) return detail::LoadBytes<T>(bytes);
+    return GetLE<T>(bytes);
   }
   // The 10-byte extended form.
   long double ReadExtended();
@@ -90,9 +95,14 @@ public:
   // Spelled out: GCC needs the destructor defined for the constexpr use.
   constexpr ~TByteWriter() override {}
 
+  // One store outside constant evaluation, as Read.
   template <LittleEndianField T>
   constexpr void Write(T value) {
-    detail::StoreBytes<T>(Take(sizeof(T)).data(), value);
+    uint8_t* bytes = Take(sizeof(T)).data();
+    if (std::is_constant_evaluated())
+      detail::StoreBytes<T>(bytes, value);
+    else
+      PutLE<T>(bytes, value);
   }
   void WriteExtended(long double value);
   constexpr void WriteBytes(std::span<const uint8_t> bytes) {
