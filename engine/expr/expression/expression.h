@@ -227,11 +227,11 @@ public:
   // (the first that can, in order) as key conditions of scanConditions,
   // recording each in extractedConditionsInfo, which then owns it until it
   // is returned (scan_conditions.h). An AND root left without conjuncts is
-  // freed. A root that is no AND and that its key conditions answer whole
-  // (a comparison, IS NULL) stays in the tree instead, recorded as staying,
-  // and the call returns true: the key conditions then stand for the whole
-  // expression, which the search need not test, and the tree is not
-  // touched (nor its compiled program made again).
+  // freed. When its key conditions answer every conjunct whole (each a
+  // comparison or IS NULL), all stay in the tree instead, recorded as
+  // staying, and the call returns true: the key conditions then stand for
+  // the whole expression, which the search need not test, and the tree is
+  // not touched (nor its compiled program made again).
   bool ExtractIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
                                   TADLExtractedConditions& extractedConditionsInfo);
   // With keep set (a cursor's Locate, asked again and again with other
@@ -319,11 +319,12 @@ private:
   bool TryExtractIndexScanConditionsFromNode(TADLExprNode* node, const TADLIndexDefs& indexDefs,
                                              TADLScanSearchConditionArray& scanConditions,
                                              TADLExtractedConditions& extractedConditionsInfo);
-  // ExtractIndexScanConditions for a root that is no AND: true when its key
-  // conditions answer it whole.
-  bool AnswerRootByIndex(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
-                         TADLExtractedConditions& extractedConditionsInfo);
-  // ExtractIndexScanConditions without keeping.
+  // Records the key conditions of every conjunct an index serves, each
+  // with its place, leaving the tree as it is; true when every conjunct
+  // had some.
+  bool AddIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
+                              TADLExtractedConditions& extractedConditionsInfo);
+  // The same, the recorded comparisons then taken out of the tree.
   void LiftIndexScanConditions(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
                                TADLExtractedConditions& extractedConditionsInfo);
   // The same for an expression that keeps its lifted comparisons.

@@ -194,25 +194,20 @@ bool TADLExpression::ExtractIndexScanConditions(const TADLIndexDefs& indexDefs,
     AppendKeptIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
     return false;
   }
-  if (FRootExprNode != nullptr && !IsAndNode(FRootExprNode.get()))
-    return AnswerRootByIndex(indexDefs, scanConditions, extractedConditionsInfo);
-  LiftIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
-  return false;
-}
-
-bool TADLExpression::AnswerRootByIndex(const TADLIndexDefs& indexDefs, TADLScanSearchConditionArray& scanConditions,
-                                       TADLExtractedConditions& extractedConditionsInfo) {
-  // Lifting the one conjunct would leave the tree empty for the search and
-  // rebuild it afterwards; it stays where it is, and its key conditions
-  // decide in its place. A LIKE's range only narrows the scan: its node
-  // stays to test each record anyway.
+  // When every conjunct is answered whole by its key conditions (one or two
+  // comparisons, IS NULL), lifting them would leave the tree empty for the
+  // search and rebuild it afterwards: they stay where they are, and the key
+  // conditions decide in the tree's place. A LIKE's range only narrows the
+  // scan: its node stays to test each record anyway.
   const std::size_t first = extractedConditionsInfo.size();
-  if (!TryExtractIndexScanConditionsFromNode(FRootExprNode.get(), indexDefs, scanConditions, extractedConditionsInfo))
-    return false;
+  const bool everyConjunct = AddIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
   const auto added = extractedConditionsInfo.begin() + static_cast<std::ptrdiff_t>(first);
-  if (std::any_of(added, extractedConditionsInfo.end(), [](const auto& e) { return e.StaysInTree; })) return false;
-  for (auto it = added; it != extractedConditionsInfo.end(); ++it) it->StaysInTree = true;
-  return true;
+  if (everyConjunct && std::none_of(added, extractedConditionsInfo.end(), [](const auto& e) { return e.StaysInTree; })) {
+    for (auto it = added; it != extractedConditionsInfo.end(); ++it) it->StaysInTree = true;
+    return true;
+  }
+  RemoveExtractedNodes(extractedConditionsInfo);
+  return false;
 }
 
 void TADLExpression::SetKeepsIndexScanConditions(bool keep) {
@@ -265,20 +260,31 @@ void TADLExpression::ReturnKeptIndexScanConditions() {
 void TADLExpression::LiftIndexScanConditions(const TADLIndexDefs& indexDefs,
                                              TADLScanSearchConditionArray& scanConditions,
                                              TADLExtractedConditions& extractedConditionsInfo) {
-  TreeChanged();
-  const bool conjunction = IsAndNode(FRootExprNode.get());
-  for (int32_t i = 0; i < ConjunctCount(); ++i) {
-    if (TryExtractIndexScanConditionsFromNode(Conjunct(i), indexDefs, scanConditions, extractedConditionsInfo))
-      extractedConditionsInfo.back().Position = conjunction ? i : -1;
-  }
+  AddIndexScanConditions(indexDefs, scanConditions, extractedConditionsInfo);
   RemoveExtractedNodes(extractedConditionsInfo);
 }
 
+bool TADLExpression::AddIndexScanConditions(const TADLIndexDefs& indexDefs,
+                                            TADLScanSearchConditionArray& scanConditions,
+                                            TADLExtractedConditions& extractedConditionsInfo) {
+  const bool conjunction = IsAndNode(FRootExprNode.get());
+  const int32_t count = ConjunctCount();
+  bool every = count > 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (TryExtractIndexScanConditionsFromNode(Conjunct(i), indexDefs, scanConditions, extractedConditionsInfo))
+      extractedConditionsInfo.back().Position = conjunction ? i : -1;
+    else
+      every = false;
+  }
+  return every;
+}
+
 void TADLExpression::RemoveExtractedNodes(TADLExtractedConditions& extractedConditionsInfo) {
-  TreeChanged();
+  // A tree nothing leaves keeps its compiled program.
   for (TADLExtractedCondition& extracted : extractedConditionsInfo) {
     if (extracted.Expression != this || extracted.DetachedNode || extracted.Node == nullptr || extracted.StaysInTree)
       continue;
+    TreeChanged();
     if (extracted.Node == FRootExprNode.get()) {
       extracted.DetachedNode = std::move(FRootExprNode);
       continue;

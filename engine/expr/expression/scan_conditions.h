@@ -32,10 +32,10 @@ class TADLScanSearchConditionArray;
 // becomes a key condition appended to scanConditions (its own key buffer
 // with the compared value, one key field, the serving index) and a record
 // in extractedConditionsInfo. Conditions appended during the call are not
-// visited. An expression that is one comparison (or IS NULL) an index
-// answers whole keeps it in its tree; its key condition is appended the
-// same way and the expression's own condition leaves scanConditions, as
-// nothing is left of it to test. On a failure the comparisons already
+// visited. An expression whose conjuncts (comparisons, IS NULL) indexes
+// answer whole, each of them, keeps them in its tree; their key conditions
+// are appended the same way and the expression's own condition leaves
+// scanConditions, as nothing is left of it to test. On a failure the comparisons already
 // lifted are recorded, so returning them restores the expressions.
 void ExtractConditionsFromExpressions(TADLScanSearchConditionArray& scanConditions, const TADLIndexDefs& indexDefs,
                                       TADLExtractedConditions& extractedConditionsInfo);

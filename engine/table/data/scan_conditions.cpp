@@ -168,23 +168,24 @@ void RemoveDuplicateScanConditions(TADLTableData& table, TADLScanSearchCondition
 bool NormalizeScanConditions(TADLTableData& table, TADLScanSearchConditionArray& conditions) {
   std::vector<int32_t> indexIDs;
   int32_t keyConditions = 0;
-  int32_t keyConditionNo = -1;
   for (int32_t i = 0; i < conditions.Count; ++i) {
     const TADLScanSearchCondition& condition = Item(conditions, i);
     // Any expression that can never hold answers the whole search.
     if (condition.Expression != nullptr && condition.Expression->IsIncompatible()) return true;
     if (!IsKeyCondition(condition)) continue;
-    if (keyConditions++ == 0) keyConditionNo = i;
+    ++keyConditions;
     if (std::find(indexIDs.begin(), indexIDs.end(), condition.IndexID) == indexIDs.end())
       indexIDs.push_back(condition.IndexID);
   }
-  // A lone key condition folds with nothing: it moves to the front, the
-  // others keep their order, and no copy is made (a search per Locate or key
-  // check).
-  if (keyConditions <= 1) {
-    if (keyConditionNo > 0) {
-      const auto first = conditions.Items.begin();
-      std::rotate(first, first + keyConditionNo, first + keyConditionNo + 1);
+  // Key conditions each on an index of its own fold with nothing: they
+  // move to the front in their order, the others keep theirs, and no copy
+  // is made (a search per Locate, key check or filtered view).
+  if (keyConditions == static_cast<int32_t>(indexIDs.size())) {
+    const auto first = conditions.Items.begin();
+    for (int32_t i = 0, placed = 0; placed < keyConditions; ++i) {
+      if (!IsKeyCondition(Item(conditions, i))) continue;
+      std::rotate(first + placed, first + i, first + i + 1);
+      ++placed;
     }
     return false;
   }
@@ -220,8 +221,12 @@ bool IsUniqueLookupIndex(TADLTableData& table, int32_t indexID) {
   if (def == nullptr) return false;
   if (def->Unique() || def->Primary()) return true;
   if (def->ColumnCount() == 0) return false;
-  const TADLFieldDef* field = table.FieldManager()->FieldDefs().GetFieldDefByName(def->GetIndexColumn(0).FieldName());
-  return field != nullptr && IsAutoIncAdvancedFieldType(field->AdvancedFieldType());
+  // The column keeps its name's hash: the field is found without hashing
+  // the name again (a search per statement asks this of each equality).
+  const TADLIndexColumn& column = def->GetIndexColumn(0);
+  const TADLFieldDefs& fields = table.FieldManager()->FieldDefs();
+  const int32_t fieldNo = fields.GetDefNumberByName(column.FieldName(), column.NameCRC());
+  return fieldNo >= 0 && IsAutoIncAdvancedFieldType(fields.GetDef(fieldNo)->AdvancedFieldType());
 }
 
 TADLScanBounds ChooseEqualityIndexScan(TADLTableData& table, const TADLScanSearchConditionArray& conditions,

@@ -223,7 +223,8 @@ private:
     const TADLBaseFieldManager* fields = FTable.FieldManager();
     if (def == nullptr || fields == nullptr) return false;
     for (int32_t i = 0; i < def->ColumnCount(); ++i) {
-      const int32_t fieldNo = fields->FieldDefs().GetDefNumberByName(def->GetIndexColumn(i).FieldName());
+      const TADLIndexColumn& column = def->GetIndexColumn(i);
+      const int32_t fieldNo = fields->FieldDefs().GetDefNumberByName(column.FieldName(), column.NameCRC());
       if (fieldNo < 0) return false;
       const auto index = static_cast<std::size_t>(fieldNo);
       if (FFieldsRead.size() <= index) FFieldsRead.resize(index + 1, false);
@@ -252,6 +253,12 @@ private:
   }
 
   bool IsKeyConditionSatisfied(const TADLScanSearchCondition& condition) {
+    // An IS NULL's key is NULL in its one column, which only a NULL equals:
+    // the record's own flag answers it without making two keys to compare.
+    if (condition.Condition == scEqual && condition.KeyFieldCount == 1) {
+      TADLIndex& index = Index(condition.IndexID);
+      if (index.IsFirstKeyColumnNull(condition.KeyRecordBuffer)) return index.IsFirstKeyColumnNull(Record());
+    }
     const int32_t c =
         FTable.CompareRecordBuffersByIndex(condition.IndexID, Record(), condition.KeyRecordBuffer, condition.KeyFieldCount);
     switch (condition.Condition) {

@@ -95,7 +95,11 @@ TEST_F(ScanConditionsTest, ExtractionAndReturnRestoreTheExpression) {
       {u"5 > A", "(> 5 A)", {{scLower, 7, A, "5"}}, true},
       {u"B = 1", "(= B 1)", {}},
       {u"B > 2 AND 5 > A", "(AND (> B 2))", {{scLower, 7, A, "5"}}},
-      {u"A >= 1 AND A < 9", "nil", {{scGreaterEqual, 7, A, "1"}, {scLower, 7, A, "9"}}},
+      // Conjuncts that indexes answer each whole stay in the tree.
+      {u"A >= 1 AND A < 9", "(AND (>= A 1) (< A 9))", {{scGreaterEqual, 7, A, "1"}, {scLower, 7, A, "9"}}, true},
+      {u"S = 'x' AND A = 1", "(AND (= S 'x') (= A 1))", {{scEqual, 8, S, "x"}, {scEqual, 7, A, "1"}}, true},
+      {u"A = 1 AND S = ''", "(AND (= A 1) (IS NULL S))", {{scEqual, 7, A, "1"}, {scEqual, 8, S, "NULL", false}},
+       true},
       {u"B = 1 AND S = 'x' AND B < 3 AND A <= 4",
        "(AND (= B 1) (< B 3))",
        {{scEqual, 8, S, "x"}, {scLowerEqual, 7, A, "4"}}},
