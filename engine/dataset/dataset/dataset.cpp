@@ -279,7 +279,7 @@ void TADLDataSet::GetTableDefinitions(TADLCursor* cursor) {
   if (const std::shared_ptr<const TADLDatasetDefinitions> converted = ConvertedDefinitions(*cursor)) {
     CopyFieldDefinitions(converted);
     FAdvFieldDefs.Show(converted, converted->AdvFieldDefs);
-    ShowIndexDefinitions(converted);
+    ShowIndexDefinitions(converted, cursor == FHandle);
     FForeignKeyDefs.Show(converted, converted->ForeignKeyDefs);
   } else {
     TADLDatasetDefinitions::ConvertFields(*cursor, *FieldDefs(), FAdvFieldDefs.Replace());
@@ -335,6 +335,7 @@ void TADLDataSet::KeepEngineDefinitions() {
 }
 
 void TADLDataSet::CopyRestructureIndexDefinitions() {
+  TakeIndexDefsCopy();
   FRestructureIndexCopyDue = false;
   IndexDefsAssign(FIndexDefs, FRestructureIndexDefs);
 }
@@ -343,15 +344,16 @@ void TADLDataSet::AssignDefinitions(const TADLDataSet& source) {
   TakeRestructureCopies();
   TakeRestructureIndexCopy();
   FAdvFieldDefs.Replace().Assign(source.FAdvFieldDefs.Get());
-  IndexDefsAssign(source.FIndexDefs, FIndexDefs);
+  IndexDefsAssign(source.IndexDefs(), FIndexDefs);
   FForeignKeyDefs.Replace().Assign(source.FForeignKeyDefs.Get());
 }
 
 void TADLDataSet::UpdateIndexDefinitions(TADLCursor& cursor) {
   if (const std::shared_ptr<const TADLDatasetDefinitions> converted = ConvertedDefinitions(cursor)) {
-    ShowIndexDefinitions(converted);
+    ShowIndexDefinitions(converted, false);
     return;
   }
+  TakeIndexDefsCopy();
   TADLDatasetDefinitions::ConvertIndexes(cursor.GetIndexDefs(), FAdvIndexDefs.Replace(), FIndexDefs);
   FRestructureIndexCopyDue = true;
   FIndexDefs.SetUpdated(true);
@@ -366,9 +368,21 @@ void TADLDataSet::CopyFieldDefinitions(const std::shared_ptr<const TADLDatasetDe
   FFieldDefsCopyStamp = fieldDefs.ChangeStamp();
 }
 
-void TADLDataSet::ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted) {
+void TADLDataSet::ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted,
+                                       bool deferCopy) {
   FAdvIndexDefs.Show(converted, converted->AdvIndexDefs);
-  AssignCollection(converted->IndexDefs, FIndexDefs);
+  // A conversion onto an empty list adding nothing reports no change; a
+  // deferred copy reports it now, when the copy would have been made.
+  const rtl::TIndexDefs& shown = FIndexDefsDue != nullptr ? FIndexDefsDue->IndexDefs : FIndexDefs;
+  if (converted->IndexDefs.Count() > 0 || shown.Count() > 0) {
+    if (deferCopy) {
+      FIndexDefsDue = converted;
+      FIndexDefs.ReportDeferredCopy();
+    } else {
+      FIndexDefsDue.reset();
+      FIndexDefs.Assign(converted->IndexDefs);
+    }
+  }
   FRestructureIndexCopyDue = true;
   FIndexDefs.SetUpdated(true);
 }
@@ -390,11 +404,17 @@ void TADLDataSet::AssignCollection(const TCollection& source, TCollection& dest)
   dest.Assign(source);
 }
 
+void TADLDataSet::CopyIndexDefinitions() const {
+  FIndexDefs.AssignUnreported(FIndexDefsDue->IndexDefs);
+  FIndexDefsDue.reset();
+}
+
 void TADLDataSet::IndexDefsAssign(const rtl::TIndexDefs& source, rtl::TIndexDefs& dest) { dest.Assign(source); }
 
 void TADLDataSet::ClearDefinitions() {
   TakeRestructureCopies();
   TakeRestructureIndexCopy();
+  TakeIndexDefsCopy();
   FieldDefs()->Clear();
   FAdvFieldDefs.Clear();
   FIndexDefs.Clear();

@@ -131,9 +131,13 @@ public:
   }
   rtl::TIndexDefs& IndexDefs() {
     TakeRestructureIndexCopy();
+    TakeIndexDefsCopy();
     return FIndexDefs;
   }
-  const rtl::TIndexDefs& IndexDefs() const { return FIndexDefs; }
+  const rtl::TIndexDefs& IndexDefs() const {
+    TakeIndexDefsCopy();
+    return FIndexDefs;
+  }
   void GetTableDefinitions(TADLCursor* cursor);
   void UpdateIndexDefinitions(TADLCursor& cursor) override;
   void ClearDefinitions();
@@ -453,6 +457,14 @@ private:
     if (FRestructureIndexCopyDue) CopyRestructureIndexDefinitions();
   }
   void CopyRestructureIndexDefinitions();
+  // IndexDefs' copy of the converted set an open shows is taken when first
+  // read: a statement's table never reads it. A copy made in the open of
+  // the index definitions themselves (IndexDefs().Update()) is made at once,
+  // as the framework's lookups read the items right after.
+  void TakeIndexDefsCopy() const {
+    if (FIndexDefsDue != nullptr) CopyIndexDefinitions();
+  }
+  void CopyIndexDefinitions() const;
   // The engine copies of the open cursor's field and constraint definitions
   // likewise: taken when asked for; a dataset freed with its cursor (a
   // statement's table) never takes them. A closing cursor's shared lists
@@ -465,7 +477,7 @@ private:
   // (dataset_definitions.h); nullptr when the cursor's lists are its own or
   // converting them failed, which the caller then redoes on its lists.
   static std::shared_ptr<const TADLDatasetDefinitions> ConvertedDefinitions(TADLCursor& cursor);
-  void ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted);
+  void ShowIndexDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted, bool deferCopy);
   // FieldDefs := the converted set's, unless they were copied from that set
   // and have not changed since (a reopen on the same definitions).
   void CopyFieldDefinitions(const std::shared_ptr<const TADLDatasetDefinitions>& converted);
@@ -529,7 +541,10 @@ private:
   TADLDatasetDefsList<TADLAdvFieldDefs> FAdvFieldDefs;
   TADLDatasetDefsList<TADLIndexDefs> FAdvIndexDefs;
   TADLDatasetDefsList<TADLForeignKeyDefs> FForeignKeyDefs;
-  rtl::TIndexDefs FIndexDefs;
+  // Mutable: a copy due is taken on the first read, also a const one.
+  mutable rtl::TIndexDefs FIndexDefs;
+  // The converted set IndexDefs' copy is still due from.
+  mutable std::shared_ptr<const TADLDatasetDefinitions> FIndexDefsDue;
   // The set FieldDefs were last copied from, and their change stamp then;
   // holding the set keeps another from taking its address.
   std::shared_ptr<const TADLDatasetDefinitions> FFieldDefsCopiedFrom;

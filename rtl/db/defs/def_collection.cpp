@@ -85,6 +85,16 @@ void TDefCollection::AssignItems(const TDefCollection& source) {
   });
 }
 
+void TDefCollection::AssignUnreported(const TDefCollection& source) {
+  const bool pending = FChangedWhileUpdating;
+  ++FInternalUpdateCount;
+  Finally([&] { AssignItems(source); },
+          [&] {
+            --FInternalUpdateCount;
+            FChangedWhileUpdating = pending;
+          });
+}
+
 void TDefCollection::BeginUpdate() { ++FUpdateCount; }
 
 void TDefCollection::EndUpdate() {

@@ -82,6 +82,11 @@ public:
     return Finally(change, [this] { EndUpdate(); });
   }
   std::function<void(TDefCollection*)> OnUpdate;
+  // A copy the dataset defers until the items are first read: the change
+  // is reported when the copy becomes due (ReportDeferredCopy), the copy
+  // made later is not (AssignUnreported).
+  void ReportDeferredCopy() { Changed(); }
+  void AssignUnreported(const TDefCollection& source);
 
 protected:
   explicit TDefCollection(TDataSet* dataSet);

@@ -124,6 +124,48 @@ TEST_F(ConvertedDefinitions, AChangedTableIsReadAgainOnTheNextOpen) {
   EXPECT_EQ(restructured[1], "Id" + a + "! Owner" + a + " Note:" + std::to_string(aftString) + " ");
 }
 
+// The index definitions' names, as one line.
+std::string IndexNames(const rtl::TIndexDefs& defs) {
+  std::string names;
+  for (int i = 0; i < defs.Count(); ++i) names += rtl::WideToUtf8(defs[i]->Name()) + " ";
+  return names;
+}
+
+// An open copies IndexDefs from the table's converted set when they are
+// first read: opens in between without a read, a change of the table, the
+// restructure copy and the change report all see what an open copying at
+// once would.
+TEST_F(ConvertedDefinitions, IndexDefsReadLateShowTheLastOpen) {
+  CreateParentAndChild();
+  auto table = Table(u"Child");
+  auto changer = Table(u"Child");
+  table->Open();
+  EXPECT_TRUE(table->StoreDefs());  // the copy is reported as a change when the open makes it due
+  table->Close();
+  changer->AddIndex(u"ByParent", u"ParentId", {});
+  table->Open();
+  table->Close();
+  EXPECT_EQ(IndexNames(std::as_const(*table).IndexDefs()), "PK ByParent ");
+  EXPECT_TRUE(table->IndexDefs().Updated());
+
+  // The restructure copy taken before IndexDefs were read, and an open
+  // whose copy is never taken before the next open replaces it.
+  table->Open();
+  EXPECT_EQ(IndexNames(table->RestructureIndexDefs()), "PK ByParent ");
+  table->Close();
+  table->Open();
+  table->Close();
+  changer->DeleteIndex(u"ByParent");
+  table->Open();
+  EXPECT_EQ(IndexNames(table->IndexDefs()), "PK ");
+  table->Close();
+
+  // A closed table's definitions read on demand are copied at once.
+  auto closed = Table(u"Child");
+  EXPECT_EQ(closed->IndexDefs().FindIndexForFields(u"Id")->Name(), u"PK");
+  EXPECT_FALSE(closed->StoreDefs());
+}
+
 // The fields an open dataset shows, as one line: name, type, size, required
 // flag and field number.
 std::string FieldsOf(const TADLTable& table) {
