@@ -1,9 +1,9 @@
 #include "engine/core/meta/index_defs.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/error/exception.h"
-#include "engine/core/text/strings.h"
 #include "engine/core/error/messages.h"
 #include "engine/core/meta/stream_form.h"
 #include "engine/core/text/name_hash.h"
@@ -144,14 +144,31 @@ int32_t TADLIndexDefs::FindIndex(const TADLWideStringList* fieldNames, const TAD
   const int32_t n = fieldNames->Count();
   CheckSameLength(n, ascDescList->Count(), 10276);
   CheckSameLength(n, caseSensitivityList->Count(), 10277);
+  // Each wanted column read and hashed once, not once per index: a name's
+  // upper-cased hash equals the column's exactly when their upper-cased
+  // texts may be equal.
+  struct TWanted {
+    std::u16string Name;
+    uint32_t NameCRC;
+    std::u16string AscDesc;
+    std::u16string CaseSensitivity;
+  };
+  std::vector<TWanted> wanted;
+  wanted.reserve(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    std::u16string name = fieldNames->Strings(i);
+    const uint32_t crc = GetNameHashW(name, true);
+    wanted.push_back({std::move(name), crc, ascDescList->Strings(i), caseSensitivityList->Strings(i)});
+  }
   for (const TADLIndexDef* def : *this) {
     if (def->ColumnCount() < n) continue;
     bool matches = true;
     for (int32_t i = 0; i < n && matches; ++i) {
       const TADLIndexColumn& column = def->GetIndexColumn(i);
-      matches = ADLWideUpperCase(fieldNames->Strings(i)) == ADLWideUpperCase(column.FieldName()) &&
-                Accepts(ascDescList->Strings(i), u"DESC", u"ASC", column.Descending()) &&
-                Accepts(caseSensitivityList->Strings(i), u"NO_CASE", u"CASE", column.CaseInsensitive());
+      const TWanted& part = wanted[static_cast<std::size_t>(i)];
+      matches = IsSameName(part.NameCRC, part.Name, column.NameCRC(), column.FieldName()) &&
+                Accepts(part.AscDesc, u"DESC", u"ASC", column.Descending()) &&
+                Accepts(part.CaseSensitivity, u"NO_CASE", u"CASE", column.CaseInsensitive());
     }
     if (matches) return def->ObjectID();
   }

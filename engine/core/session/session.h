@@ -191,7 +191,8 @@ public:
   // Kept by the catalogue.
   virtual TADLStoredFunction* GetStoredFunctionByName(std::u16string_view functionName) = 0;
   // The stored function the token names, with its call arguments parsed
-  // into params; nullptr when the token names none.
+  // into params; nullptr when the token names none, the lexer and the
+  // token left as they were.
   virtual TADLStoredFunction* ParseStoredFunctionParams(TADLLexer& lexer, TADLStoredFunction* parentFunction,
                                                         TToken& token,
                                                         std::unique_ptr<TADLExpressions>& params) = 0;

@@ -64,7 +64,7 @@ bool TADLExprNodeField::RefersOnlyToSourceDataset(TADLAOBase* ao) {
   if (ao == nullptr || ao != LAO) return false;
   TADLCursor* source = ao->SourceDatasetCursor();
   return source != nullptr && source->VisibleFieldDefs() != nullptr &&
-         source->VisibleFieldDefs()->GetDefNumberByName(FFieldName) >= 0;
+         source->VisibleFieldDefs()->GetDefNumberByName(FFieldName, FFieldNameCRC) >= 0;
 }
 
 TADLVariant* TADLExprNodeField::GetDataValue() {

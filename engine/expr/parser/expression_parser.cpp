@@ -603,12 +603,14 @@ TADLExpressionParser::TNodePtr TADLExpressionParser::ParseDateParam() {
 TADLExpressionParser::TNodePtr TADLExpressionParser::ParseStoredFunctionCall() {
   TADLBaseSession* session = FExpression.Session();
   if (session == nullptr || !IsIdentifier(FToken)) return nullptr;
-  const std::u16string name = FToken.Text;
+  // The name stays in the command's tokens: most names call nothing.
+  const int32_t nameNo = SaveTokenNo();
   std::unique_ptr<TADLExpressions> params;
   TADLStoredFunction* function = session->ParseStoredFunctionParams(FLexer, FExpression.StoredFunction(), FToken,
                                                                     params);
-  FLexer.GetCurrentToken(FToken);
   if (function == nullptr) return nullptr;
+  FLexer.GetCurrentToken(FToken);
+  const std::u16string& name = FLexer.CurrentCommand().Tokens[static_cast<std::size_t>(nameNo)].Text;
   return SQLNodeFactory().CreateStoredFunctionNode(&FExpression, name, std::move(params));
 }
 

@@ -102,6 +102,7 @@ void TADLSQLStoredFunctionCatalog::CheckConsistency(int32_t firstCode) const {
 
 void TADLSQLStoredFunctionCatalog::CheckInvariants() const {
   ADL_ASSERT(FHeader.Count == static_cast<int32_t>(FEntries.size()));
+  ADL_ASSERT(FHasEntries.load() == !FEntries.empty());
   for (const TEntry& entry : FEntries) {
     ADL_ASSERT(!entry.Function || entry.Function->FunctionName() == entry.Name);
     ADL_ASSERT(!entry.Head || (entry.Head->FunctionName() == entry.Name && entry.Head->Commands().empty()));
@@ -237,6 +238,7 @@ TADLStoredFunction* TADLSQLStoredFunctionCatalog::ParseStoredFunctionParams(TADL
   if (token.TokenType != tktString && token.TokenType != tktBracketedString &&
       token.TokenType != tktBackQuotedString)
     return nullptr;
+  if (!FHasEntries.load(std::memory_order_acquire)) return nullptr;
   // Held while its arguments are parsed against its parameter list; the
   // call node looks the function up again when it runs.
   const std::shared_ptr<TADLStoredFunction> function = AcquireCallSignature(token.Text, &session);
@@ -313,6 +315,7 @@ void TADLSQLStoredFunctionCatalog::InternalCreateStoredFunction(TADLStoredFuncti
   entry.Header.SQLCRC = ScriptCRC(sqlScript, false);
   entry.Function.reset(storedFunction);
   FEntries.push_back(std::move(entry));
+  EntriesChanged();
   ++FHeader.Count;
   AdvanceState();
 }
@@ -322,6 +325,7 @@ void TADLSQLStoredFunctionCatalog::InternalDropStoredFunction(TADLBaseSession&, 
   const int32_t index = FindFunctionIndex(functionName);
   if (index < 0) throw EADLException(12085, msg::SCannotFindFunction, {std::u16string(functionName)});
   FEntries.erase(FEntries.begin() + index);
+  EntriesChanged();
   --FHeader.Count;
   AdvanceState();
 }
@@ -360,7 +364,10 @@ void TADLSQLStoredFunctionCatalog::InternalAlterStoredFunctionRename(TADLBaseSes
   AdvanceState();
 }
 
-void TADLSQLStoredFunctionCatalog::Clear() { FEntries.clear(); }
+void TADLSQLStoredFunctionCatalog::Clear() {
+  FEntries.clear();
+  EntriesChanged();
+}
 
 // ---- Stream form ------------------------------------------------------------
 
@@ -393,6 +400,8 @@ void TADLSQLStoredFunctionCatalog::Save(rtl::TStream& stream, bool skipHeader) {
 }
 
 void TADLSQLStoredFunctionCatalog::Load(rtl::TStream& stream, bool skipHeader) {
+  // Readers without the lock see the entries before the load until the
+  // new ones are in: a reload of an unchanged catalogue hides none.
   std::vector<TEntry> kept = std::move(FEntries);
   FEntries.clear();
   try {
@@ -430,8 +439,10 @@ void TADLSQLStoredFunctionCatalog::Load(rtl::TStream& stream, bool skipHeader) {
         }
     }
     FEntries = std::move(loaded);
+    EntriesChanged();
   } catch (...) {
     FEntries.clear();
+    EntriesChanged();
     throw;
   }
 }

@@ -21,9 +21,11 @@
 // Thread-safety: the reader/writer lock (Lock) guards the entries; readers
 // that parse an entry on first use do it under a second lock so that each
 // entry is parsed once. Lock order: the catalogue's lock, then the parse
-// lock.
+// lock. Asked whether a name calls a function, a catalogue that holds none
+// answers without its lock.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -135,11 +137,17 @@ private:
   // AcquireCallSignature under the caller's catalogue lock.
   std::shared_ptr<TADLStoredFunction> GetCallSignature(int32_t index, TADLBaseSession* session);
   void AdvanceState() { ++FHeader.State; }
+  // After every change of FEntries.
+  void EntriesChanged() { FHasEntries.store(!FEntries.empty(), std::memory_order_release); }
 
   TADLReadWriteThreadSyncByCriticalSections FThreadSync;
   mutable std::recursive_mutex FParseLock;
   TADLSFMHeader FHeader;
   std::vector<TEntry> FEntries;
+  // Whether FEntries holds any: every name a statement parses is asked
+  // whether it calls a function, and a catalogue without functions answers
+  // without its lock.
+  std::atomic<bool> FHasEntries{false};
 };
 
 class TADLSQLStoredFunctionCatalogFactory : public TADLStoredFunctionCatalogFactory {

@@ -1,6 +1,7 @@
 #include "engine/sql/statements/sql_insert.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/error/exception.h"
 #include "engine/core/error/messages.h"
@@ -47,14 +48,17 @@ void TADLSQLInsert::NextTokenOrRaise(int32_t code) {
 }
 
 void TADLSQLInsert::ParseColumnList() {
+  // The names go into the list at once: it takes its lock per call.
+  std::vector<std::u16string> names;
   for (;;) {
     NextTokenOrRaise(30213);
     if (!NameAndReservedTokens.Contains(Token.TokenType)) RaiseAtToken(2156, msg::SFieldNameExpected);
-    FFieldNames.Add(Token.Text);
+    names.push_back(Token.Text);
     NextTokenOrRaise(30213);
     if (Token.TokenType == tktRightParenthesis) break;
     if (Token.TokenType != tktComma) RaiseAtToken(30212, msg::SRightParenthesisOrCommaExpected);
   }
+  FFieldNames.AssignStrings(names);
   NextTokenOrRaise(30213);
 }
 

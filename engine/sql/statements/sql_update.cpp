@@ -44,9 +44,11 @@ void TADLSQLUpdate::Parse() {
 }
 
 void TADLSQLUpdate::ParseAssignments() {
+  // The names go into the list at once: it takes its lock per call.
+  std::vector<std::u16string> names;
   for (;;) {
     if (!NameAndReservedTokens.Contains(Token.TokenType)) RaiseAtToken(30217, msg::SFieldNameExpected);
-    FFieldNames.Add(Token.Text);
+    names.push_back(Token.Text);
     ExpectNextToken({}, 30221);
     if (!IsSymbolToken(Token, u"="))
       throw EADLException(30221, msg::STokenExpected, {u"=", Token.Text, Token.LineNum, Token.ColumnNum});
@@ -55,11 +57,12 @@ void TADLSQLUpdate::ParseAssignments() {
     value->ParseForValueExpression(*Lexer());
     CollectParamNodes(*value);
     FFieldValues.Append(std::move(value));
-    if (!ReadCurrentToken() || IsReservedWord(Token, rwWHERE)) return;
+    if (!ReadCurrentToken() || IsReservedWord(Token, rwWHERE)) break;
     if (Token.TokenType != tktComma)
       throw EADLException(30222, msg::STokenExpected, {u",", Token.Text, Token.LineNum, Token.ColumnNum});
     ExpectNextToken({}, 30223);
   }
+  FFieldNames.AssignStrings(names);
 }
 
 // ---- Execution ----------------------------------------------------------------

@@ -242,6 +242,7 @@ TEST(IndexDefs, FindIndexRules) {
   AddIndex(defs, 10, {{u"Name", true, false}});
   AddIndex(defs, 11, {{u"Name", false, true}, {u"City", false, false}});
   AddIndex(defs, 12, {{u"City", false, false}});
+  AddIndex(defs, 13, {{u"Gr\u00f6\u00dfe", false, false}});
   struct TCase {
     std::initializer_list<const char16_t*> Fields, Directions, Cases;
     int32_t Expected;
@@ -254,6 +255,9 @@ TEST(IndexDefs, FindIndexRules) {
       {{u"Name", u"City"}, {u"", u""}, {u"", u""}, 11},       // leading columns, in order
       {{u"City", u"Name"}, {u"", u""}, {u"", u""}, -1},
       {{}, {}, {}, 10},                                       // empty lists: the first index
+      {{u"Names"}, {u""}, {u""}, -1},                         // whole names only
+      {{u"GR\u00d6\u00dfE"}, {u""}, {u""}, 13},             // beyond ASCII too; sharp s stays
+      {{u"GR\u00d6SSE"}, {u""}, {u""}, -1},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(defs.FindIndex(List(c.Fields).get(), List(c.Directions).get(), List(c.Cases).get()), c.Expected)

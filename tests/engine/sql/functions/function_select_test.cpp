@@ -69,6 +69,54 @@ TEST_F(FunctionSelectTest, ACallPerRowEqualsTheExpressionItWraps) {
   RunSQL(u"DROP TABLE t");
 }
 
+// A name is a call when the catalogue holds a function of that name (in
+// any case, bracketed or back-quoted too, with or without parentheses),
+// else a column; a qualified or quoted name never calls. Each statement's
+// rows, or its error code, before the function exists, while it does, and
+// after it is dropped.
+TEST_F(FunctionSelectTest, NamesReadAsCallsOrColumns) {
+  RunSQL(u"CREATE TABLE t (f INTEGER, g VARCHAR(10))");
+  RunSQL(u"INSERT INTO t (f, g) VALUES (1, 'one')");
+  RunSQL(u"INSERT INTO t (F, G) VALUES (2, 'two')");
+  auto outcome = [&](std::u16string_view sql) {
+    try {
+      std::string joined;
+      for (const std::string& row : Rows(sql, true)) joined += (joined.empty() ? "" : ";") + row;
+      return joined;
+    } catch (const EADLException& e) {
+      return "error " + std::to_string(e.NativeError());
+    }
+  };
+  struct TCase {
+    std::u16string_view SQL;
+    const char* AsColumn;
+    const char* AsCall;
+  };
+  const TCase cases[] = {
+      {u"SELECT f FROM t", "1;2", "42;42"},
+      {u"SELECT F FROM t", "1;2", "42;42"},
+      {u"SELECT [f] FROM t", "1;2", "42;42"},
+      {u"SELECT `F` FROM t", "1;2", "42;42"},
+      {u"SELECT f() + f FROM t", "error 12525", "84;84"},
+      {u"SELECT 'f' FROM t", "f;f", "f;f"},
+      {u"SELECT t.f FROM t", "1;2", "1;2"},
+      {u"SELECT g FROM t WHERE F = 2", "two", ""},
+      {u"SELECT g FROM t WHERE t.F = 2 ORDER BY G", "two", "two"},
+  };
+  auto check = [&](bool calls) {
+    for (const TCase& c : cases)
+      EXPECT_EQ(outcome(c.SQL), calls ? c.AsCall : c.AsColumn) << rtl::WideToUtf8(c.SQL) << (calls ? " (call)" : "");
+  };
+  check(false);
+  RunSQL(u"CREATE FUNCTION f(): INTEGER; BEGIN RESULT := 42; END;");
+  check(true);
+  Catalog().CheckInvariants();
+  RunSQL(u"DROP FUNCTION F");
+  check(false);
+  Catalog().CheckInvariants();
+  RunSQL(u"DROP TABLE t");
+}
+
 // Connects a session to the database a stress runs in.
 using TConnect = std::function<void(TADLLocalSession&)>;
 

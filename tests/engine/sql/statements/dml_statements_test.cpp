@@ -751,6 +751,7 @@ TEST_F(DMLStatementsTest, UpdateAndDeleteRefusals) {
   CreateKeyedTable();
   for (const TStatementCode& c : {TStatementCode{u"UPDATE t SET zz = 1", 11590},
                                   {u"UPDATE t SET n 1", 30221},
+                                  {u"UPDATE t SET n = 1, 2 = 3", 30217},
                                   {u"UPDATE t n = 1", 30220},
                                   {u"UPDATE t SET n = 1 ORDER BY k", 30222},
                                   {u"UPDATE missing SET n = 1", 11505},
