@@ -180,6 +180,38 @@ TEST_F(RowChangeStatementsTest, DeletesOfRowsWithLongTexts) {
   ExpectAsModel();
 }
 
+// Deletes by key and by category rolled back bring rows, index entries and
+// long texts back whole; a table without memos (whose deletes read rows a
+// run ahead) deletes by a column no index holds and keeps every other
+// row's entries.
+TEST_F(RowChangeStatementsTest, DeletesTakeTheirEntriesAndARollbackRestoresThem) {
+  Database->StartTransaction();
+  Execute("DELETE FROM Entries WHERE E_KEY = 'K100'");
+  Execute("DELETE FROM Entries WHERE E_Category = 'C1'");
+  EXPECT_EQ(Rows("SELECT E_KEY FROM Entries WHERE E_Name = 'name 101'"),
+            (std::vector<std::vector<std::optional<std::string>>>{}));
+  Database->Rollback();
+  ExpectAsModel();
+
+  Execute(
+      "CREATE TABLE Plain (P_KEY Integer NOT NULL, P_Name WideString(20), P_Note WideString(20), "
+      "PRIMARY KEY [IDX_PRIMARY] (P_KEY))");
+  Execute("CREATE INDEX IDX_PName ON Plain (P_Name)");
+  for (int i = 0; i < 60; ++i)
+    Execute("INSERT INTO Plain VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "', '" +
+            (i % 3 == 0 ? "gone" : "kept") + "')");
+  Execute("DELETE FROM Plain WHERE P_Note = 'gone'");
+  CheckFileAndReopen();
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<std::vector<std::optional<std::string>>> found =
+        i % 3 == 0 ? std::vector<std::vector<std::optional<std::string>>>{}
+                   : std::vector<std::vector<std::optional<std::string>>>{{std::to_string(i)}};
+    EXPECT_EQ(Rows("SELECT P_KEY FROM Plain WHERE P_Name = 'n" + std::to_string(i) + "'"), found);
+    EXPECT_EQ(Rows("SELECT P_KEY FROM Plain WHERE P_KEY = " + std::to_string(i)), found);
+  }
+}
+
 TEST_F(RowChangeStatementsTest, MemoValuesOfEitherWidth) {
   Execute(
       "CREATE TABLE Notes (N_KEY WideString(10) NOT NULL, N_Wide WideMemo, N_Ansi Memo, N_Short WideString(4), "
