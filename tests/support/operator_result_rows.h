@@ -1,6 +1,7 @@
 // The rows of an operator's result as texts, fields joined by "|" and NULL
 // written "NULL", in the dataset's order or sorted (or its current row); as values; its column
-// names; and the sorted ids a filtered table shows.
+// names; the sorted ids a filtered table shows; and the check that the
+// middle row's number and bookmark find it again.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "engine/core/value/variant.h"
 #include "engine/dataset/dataset/dataset.h"
@@ -55,6 +58,19 @@ inline std::vector<std::u16string> ResultColumnNames(TADLDataSet& dataset) {
   std::vector<std::u16string> names;
   for (int32_t i = 0; i < dataset.FieldCount(); ++i) names.push_back(dataset.FieldByNumber(i + 1)->FieldName());
   return names;
+}
+
+// Row numbers count the rows as shown, and a bookmark finds its row again:
+// checked on the middle one of rows, the dataset's rows in its order.
+inline void ExpectMiddleRowFoundAgain(TADLDataSet& dataset, const std::vector<std::string>& rows) {
+  const auto middle = static_cast<int>(rows.size() / 2);
+  dataset.First();
+  dataset.MoveBy(middle);
+  EXPECT_EQ(dataset.RecNo(), middle + 1);
+  const rtl::TBookmark mark = dataset.GetBookmark();
+  dataset.Last();
+  dataset.GotoBookmark(mark);
+  EXPECT_EQ(CurrentResultRow(dataset), rows[static_cast<std::size_t>(middle)]);
 }
 
 // The "id" column of every row table shows once filter applies, sorted; the

@@ -42,16 +42,7 @@ TRows RunAndCheck(std::u16string_view sql) {
   std::unique_ptr<TADLQuery> query = OpenMemoryQuery(sql);
   TRows rows = ResultRows(*query, false);
   EXPECT_EQ(query->RecordCount(), static_cast<int64_t>(rows.size()));
-  if (!rows.empty()) {
-    const auto middle = static_cast<int>(rows.size() / 2);
-    query->First();
-    query->MoveBy(middle);
-    EXPECT_EQ(query->RecNo(), middle + 1);
-    const rtl::TBookmark mark = query->GetBookmark();
-    query->Last();
-    query->GotoBookmark(mark);
-    EXPECT_EQ(CurrentResultRow(*query), rows[static_cast<std::size_t>(middle)]);
-  }
+  if (!rows.empty()) ExpectMiddleRowFoundAgain(*query, rows);
   return rows;
 }
 

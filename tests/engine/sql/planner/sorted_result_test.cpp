@@ -114,15 +114,7 @@ TEST_F(SortedResultTest, EverySizeReadsInOrderBothWaysWithNumbersAndBookmarks) {
       std::reverse(backwards.begin(), backwards.end());
       EXPECT_EQ(backwards, expected.Rows);
       if (expected.Rows.empty()) continue;
-      // Row numbers count the rows as shown; a bookmark finds its row again.
-      const auto middle = static_cast<int>(expected.Rows.size() / 2);
-      query->First();
-      query->MoveBy(middle);
-      EXPECT_EQ(query->RecNo(), middle + 1);
-      const rtl::TBookmark mark = query->GetBookmark();
-      query->Last();
-      query->GotoBookmark(mark);
-      EXPECT_EQ(CurrentResultRow(*query), expected.Rows[static_cast<std::size_t>(middle)]);
+      ExpectMiddleRowFoundAgain(*query, expected.Rows);
       query->SetRecNo(static_cast<int>(expected.Rows.size()));
       EXPECT_EQ(CurrentResultRow(*query), expected.Rows.back());
     }
